@@ -1,0 +1,27 @@
+# Test helpers: GoogleTest executables and pytest suites, all run through CTest.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+find_package(Python3 COMPONENTS Interpreter)
+
+set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
+
+# lumo_add_gtest(<name> SOURCES ... [LIBS ...])
+function(lumo_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${LUMO_TEST_ENV}")
+endfunction()
+
+# lumo_add_pytest(<name> FILES ... [ENV VAR=value ...] [DEPENDS targets...])
+# Runs pytest over the given files; ENV passes paths of built programs to the tests.
+function(lumo_add_pytest name)
+  cmake_parse_arguments(T "" "" "FILES;ENV;DEPENDS" ${ARGN})
+  add_test(NAME ${name}
+    COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${T_FILES}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${LUMO_TEST_ENV};${T_ENV}")
+endfunction()

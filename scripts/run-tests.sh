@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the normal tree (build/) and the sanitizer
+# tree (build-asan/), and runs every test in both. Exits non-zero on any failure.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$ROOT"
+t_all=$SECONDS
+
+stage "install dependencies" bash scripts/install-deps.sh
+stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage "build (build-asan/)" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMO_SANITIZE=ON
+
+status=0
+stage "tests (build/)" ctest --test-dir build --output-on-failure -j "$JOBS" || status=1
+stage "tests (build-asan/)" ctest --test-dir build-asan --output-on-failure -j "$JOBS" || status=1
+
+echo "==> all stages: $((SECONDS - t_all)) s"
+exit $status
