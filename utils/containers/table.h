@@ -2,6 +2,7 @@
 // lists. Grows by a fixed step, never by doubling.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
