@@ -1,0 +1,372 @@
+// QuickArchive: block storage, little-endian field codecs, dump and load.
+#include "scenemodel/archive/quick_archive.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "scenemodel/paths/path_functions.h"
+#include "scenemodel/text/text_conversion.h"
+#include "scenemodel/text/uuid.h"
+
+namespace TmkLumoCore {
+
+namespace {
+
+uint32_t FloatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+float BitsFloat(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+void StoreWord(char *out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t LoadWord(const char *in) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<unsigned char>(in[i])) << (8 * i);
+  return v;
+}
+
+bool WriteAll(int fd, const char *data, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+} // namespace
+
+QuickArchive::QuickArchive(int blockCount) {
+  if (blockCount > 0) Preallocate(static_cast<unsigned>(blockCount));
+}
+
+QuickArchive::QuickArchive(const char *data, unsigned size) {
+  Clear();
+  for (unsigned i = 0; i < size; ++i) PutByte(data[i]);
+  readPos_ = 0;
+}
+
+QuickArchive::~QuickArchive() = default;
+
+void QuickArchive::Clear() {
+  blocks_.clear();
+  readPos_ = writePos_ = 0;
+  loaded_ = false;
+  overruns_ = 0;
+  depth_ = 0;
+}
+
+void QuickArchive::Preallocate(unsigned n) {
+  blocks_.reserve(n);
+  while (blocks_.size() < n) AppendBlock();
+}
+
+void QuickArchive::AppendBlock() { blocks_.push_back(std::make_shared<Block>()); }
+
+uint64_t QuickArchive::BytesLeft() const {
+  const uint64_t end = DataEnd();
+  return readPos_ < end ? end - readPos_ : 0;
+}
+
+void QuickArchive::PutByteAt(unsigned pos, char b) {
+  while ((pos >> 12) >= blocks_.size()) AppendBlock();
+  (*blocks_[pos >> 12])[pos & 0xFFF] = b;
+}
+
+bool QuickArchive::GetByteAt(unsigned pos, char *out) {
+  if (pos >= DataEnd()) ++overruns_;
+  if ((pos >> 12) >= blocks_.size()) return false;
+  *out = (*blocks_[pos >> 12])[pos & 0xFFF];
+  return true;
+}
+
+void QuickArchive::PutByte(char b) { PutByteAt(writePos_++, b); }
+
+bool QuickArchive::GetByte(char *out) { return GetByteAt(readPos_++, out); }
+
+bool QuickArchive::EnterNested() {
+  if (depth_ >= MaxNesting) return false;
+  ++depth_;
+  return true;
+}
+
+void QuickArchive::LeaveNested() {
+  if (depth_ > 0) --depth_;
+}
+
+// Writers.
+
+void QuickArchive::WriteUInt(uint32_t v) {
+  for (int i = 0; i < 4; ++i) PutByte(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void QuickArchive::WriteInt(int32_t v) { WriteUInt(static_cast<uint32_t>(v)); }
+void QuickArchive::WriteLength(uint32_t v) { WriteUInt(v); }
+void QuickArchive::WriteFloat(float v) { WriteUInt(FloatBits(v)); }
+void QuickArchive::WriteDouble(double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  WriteUInt(static_cast<uint32_t>(u & 0xFFFFFFFFu));
+  WriteUInt(static_cast<uint32_t>(u >> 32));
+}
+void QuickArchive::WriteBool(bool v) { PutByte(v ? 1 : 0); }
+void QuickArchive::WriteChar(char v) { PutByte(v); }
+void QuickArchive::WriteChar(unsigned char v) { PutByte(static_cast<char>(v)); }
+void QuickArchive::WriteColor(const LUtils::Color &c) {
+  WriteFloat(c.r);
+  WriteFloat(c.g);
+  WriteFloat(c.b);
+}
+void QuickArchive::WriteAColor(const LUtils::AColor &c) {
+  WriteColor(c.color);
+  WriteFloat(c.alpha);
+}
+void QuickArchive::WriteVector(const LUtils::Vector &v) {
+  WriteFloat(v.x);
+  WriteFloat(v.y);
+  WriteFloat(v.z);
+}
+void QuickArchive::WriteMatrix(const LUtils::Matrix &m) {
+  for (int i = 0; i < 3; ++i) WriteVector(m.f[i]);
+}
+void QuickArchive::WriteTransform(const LUtils::Transform &t) {
+  WriteMatrix(t.m);
+  WriteVector(t.offs);
+}
+void QuickArchive::WriteRegion(const ImageRegion &r) {
+  WriteInt(r.x0);
+  WriteInt(r.y0);
+  WriteInt(r.x1);
+  WriteInt(r.y1);
+}
+void QuickArchive::WriteString(const std::string &s) {
+  WriteLength(static_cast<uint32_t>(s.size()));
+  WriteBytes(s.data(), static_cast<unsigned>(s.size()));
+}
+void QuickArchive::WriteWString(const std::wstring &s) { WriteString(WideToUtf8(s)); }
+void QuickArchive::WriteBytes(const char *data, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) PutByte(data[i]);
+}
+unsigned QuickArchive::WriteByteBlock(const char *data, unsigned n) {
+  WriteLength(n);
+  WriteBytes(data, n);
+  return n;
+}
+
+// Readers. Bytes that are not there leave the matching bytes of `current`.
+
+uint32_t QuickArchive::ReadWord(uint32_t current) {
+  for (int i = 0; i < 4; ++i) {
+    char c;
+    if (GetByte(&c)) {
+      current &= ~(uint32_t(0xFF) << (8 * i));
+      current |= uint32_t(static_cast<unsigned char>(c)) << (8 * i);
+    }
+  }
+  return current;
+}
+
+void QuickArchive::ReadUInt(uint32_t &v) { v = ReadWord(v); }
+void QuickArchive::ReadInt(int32_t &v) { v = static_cast<int32_t>(ReadWord(static_cast<uint32_t>(v))); }
+void QuickArchive::ReadLength(uint32_t &v) { v = ReadWord(v); }
+void QuickArchive::ReadFloat(float &v) { v = BitsFloat(ReadWord(FloatBits(v))); }
+void QuickArchive::ReadDouble(double &v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  uint32_t lo = ReadWord(static_cast<uint32_t>(u & 0xFFFFFFFFu));
+  uint32_t hi = ReadWord(static_cast<uint32_t>(u >> 32));
+  u = (uint64_t(hi) << 32) | lo;
+  std::memcpy(&v, &u, 8);
+}
+void QuickArchive::ReadBool(bool &v) {
+  char c;
+  if (GetByte(&c)) v = c != 0;
+}
+void QuickArchive::ReadChar(char &v) {
+  char c;
+  if (GetByte(&c)) v = c;
+}
+void QuickArchive::ReadChar(unsigned char &v) {
+  char c;
+  if (GetByte(&c)) v = static_cast<unsigned char>(c);
+}
+void QuickArchive::ReadColor(LUtils::Color &c) {
+  LUtils::Color t(0.0f, 0.0f, 0.0f);
+  ReadFloat(t.r);
+  ReadFloat(t.g);
+  ReadFloat(t.b);
+  c = t;
+}
+void QuickArchive::ReadAColor(LUtils::AColor &c) {
+  LUtils::AColor t(0.0f, 0.0f, 0.0f, 0.0f);
+  ReadColor(t.color);
+  ReadFloat(t.alpha);
+  c = t;
+}
+void QuickArchive::ReadVector(LUtils::Vector &v) {
+  LUtils::Vector t(0.0f, 0.0f, 0.0f);
+  ReadFloat(t.x);
+  ReadFloat(t.y);
+  ReadFloat(t.z);
+  v = t;
+}
+void QuickArchive::ReadMatrix(LUtils::Matrix &m) {
+  for (int i = 0; i < 3; ++i) ReadVector(m.f[i]);
+}
+void QuickArchive::ReadTransform(LUtils::Transform &t) {
+  ReadMatrix(t.m);
+  ReadVector(t.offs);
+}
+void QuickArchive::ReadRegion(ImageRegion &r) {
+  int32_t v[4] = {0, 0, 0, 0};
+  for (int32_t &x : v) ReadInt(x);
+  r = ImageRegion(v[0], v[1], v[2], v[3]);
+}
+
+void QuickArchive::ReadBytes(unsigned char *out, unsigned n) {
+  for (unsigned i = 0; i < n; ++i) {
+    if ((readPos_ >> 12) >= blocks_.size()) {
+      // Nothing more is stored: skip the rest in one step.
+      ++overruns_;
+      readPos_ += n - i;
+      return;
+    }
+    char c;
+    if (GetByte(&c)) out[i] = static_cast<unsigned char>(c);
+  }
+}
+
+void QuickArchive::ReadString(std::string &s) {
+  uint32_t n = 0;
+  ReadLength(n);
+  if (n == 0) {
+    s.clear();
+    return;
+  }
+  if (n > BytesLeft()) {
+    // A length the data cannot hold: no allocation, no read.
+    ++overruns_;
+    s.clear();
+    return;
+  }
+  std::string bytes(n, '\0');
+  ReadBytes(reinterpret_cast<unsigned char *>(&bytes[0]), n);
+  bytes.resize(std::strlen(bytes.c_str()));
+  s.swap(bytes);
+}
+
+void QuickArchive::ReadWString(std::wstring &s) {
+  std::string bytes;
+  ReadString(bytes);
+  s = Utf8OrAnsiToWide(bytes);
+}
+
+unsigned QuickArchive::ReadByteBlock(void *buffer, unsigned capacity, bool rewindOnMismatch) {
+  const unsigned start = readPos_;
+  uint32_t n = 0;
+  ReadLength(n);
+  if (n > BytesLeft()) {
+    ++overruns_;
+    return 0;
+  }
+  const unsigned copied = n < capacity ? n : capacity;
+  ReadBytes(static_cast<unsigned char *>(buffer), copied);
+  if (capacity != n && rewindOnMismatch) readPos_ = start;
+  else if (n > capacity) readPos_ += n - capacity;
+  return n;
+}
+
+// Dump and load.
+
+bool QuickArchive::SaveToStream(std::ostream &out) const {
+  char count[4];
+  StoreWord(count, BlockCount());
+  out.write(count, 4);
+  for (const auto &block : blocks_) out.write(block->data(), kBlockSize);
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+bool QuickArchive::SaveToFile(const std::wstring &path) const {
+  namespace fs = std::filesystem;
+  const fs::path target(NativePath(path));
+  if (target.filename().empty()) return false;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    fs::path candidate = target;
+    candidate.replace_filename("." + target.filename().string() + ".tmp-" + WideToUtf8(NewUuidString()).substr(0, 8));
+    temp = candidate.string();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+
+  char count[4];
+  StoreWord(count, BlockCount());
+  bool ok = WriteAll(fd, count, 4);
+  for (size_t i = 0; ok && i < blocks_.size(); ++i) ok = WriteAll(fd, blocks_[i]->data(), kBlockSize);
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool QuickArchive::SaveToFile(const std::string &path) const { return SaveToFile(Utf8OrAnsiToWide(path)); }
+
+bool QuickArchive::LoadFromStream(std::istream &in) {
+  char count[4];
+  if (!in.read(count, 4)) return false;
+  const uint64_t n = LoadWord(count);
+  // Refuse at once a count the stream cannot hold, where its size is known.
+  const std::streampos here = in.tellg();
+  if (here != std::streampos(-1)) {
+    in.seekg(0, std::ios::end);
+    const std::streampos end = in.tellg();
+    in.seekg(here);
+    if (end != std::streampos(-1) && uint64_t(end - here) < n * kBlockSize) return false;
+  }
+  // Blocks are allocated only as their bytes arrive, so memory stays bounded
+  // by the stream even when its size is unknown.
+  std::vector<std::shared_ptr<Block>> loaded;
+  for (uint64_t i = 0; i < n; ++i) {
+    auto block = std::make_shared<Block>();
+    if (!in.read(block->data(), kBlockSize)) return false;
+    loaded.push_back(std::move(block));
+  }
+  Clear();
+  blocks_.swap(loaded);
+  loaded_ = true;
+  return true;
+}
+
+bool QuickArchive::LoadFromFile(const std::wstring &path) {
+  std::ifstream in(NativePath(path), std::ios::binary);
+  if (!in.is_open()) return false;
+  return LoadFromStream(in);
+}
+
+bool QuickArchive::LoadFromFile(const std::string &path) { return LoadFromFile(Utf8OrAnsiToWide(path)); }
+
+} // namespace TmkLumoCore
