@@ -9,6 +9,7 @@
 #include <new>
 
 #include "utils/memory/aligned_alloc.h"
+#include "utils/system/ascii_text.h"
 
 namespace LUtils {
 
@@ -29,20 +30,6 @@ void copyName(char *dst, const char *src) {
     for (; n < ChannelBufferInfo::kNameSize - 1 && src[n] != '\0'; ++n)
       dst[n] = src[n];
   dst[n] = '\0';
-}
-
-bool equalNoCase(const char *a, const char *b) {
-  for (;; ++a, ++b) {
-    char ca = *a, cb = *b;
-    if (ca >= 'A' && ca <= 'Z')
-      ca = char(ca - 'A' + 'a');
-    if (cb >= 'A' && cb <= 'Z')
-      cb = char(cb - 'A' + 'a');
-    if (ca != cb)
-      return false;
-    if (ca == '\0')
-      return true;
-  }
 }
 
 } // namespace
@@ -284,7 +271,7 @@ int LMRegionData::findChannelByName(const char *name) {
   if (!name)
     return -1;
   for (int i = channels.count() - 1; i >= 0; --i)
-    if (equalNoCase(channels[i].name, name))
+    if (equalsNoCase(channels[i].name, name))
       return i;
   return -1;
 }
