@@ -9,16 +9,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "utils/messages/debug.h"
@@ -27,6 +24,7 @@
 #include "utils/threads/event.h"
 #include "utils/threads/processors.h"
 #include "utils/threads/win_thread_manager.h"
+#include "recording_progress.h"
 
 using namespace LUtils;
 
@@ -80,9 +78,9 @@ struct SumJob : MultiThreaded {
   }
 };
 
-// A progress callback that records what the thread manager tells it.
-struct RecordingProgress : ProgressCallback {
-  std::vector<std::pair<int, std::string>> messages;
+// Records the polling and progress calls of run besides its messages, and
+// whether any of them came from another thread than the caller's.
+struct PollingProgress : RecordingProgress {
   std::vector<int> progressValues, abortsSet;
   int indent = 0;
   std::function<int()> abortPoll = [] { return 0; };
@@ -92,36 +90,22 @@ struct RecordingProgress : ProgressCallback {
   void note() {
     if (std::this_thread::get_id() != owner) offThread = true;
   }
-  int Init() override { return 0; }
-  int Done() override { return 0; }
-  int SetTotal(int) override { return 0; }
-  int GetTotal() override { return 0; }
-  int SetProgress(int p) override { note(); progressValues.push_back(p); return 0; }
-  int GetProgress() override { return 0; }
-  void SetMainTitle(const char *) override {}
-  void SetProgTitle(const char *) override {}
-  int CheckForAbort() override { note(); return abortPoll(); }
-  int GetAbort() override { return 0; }
-  int SetAbort(int v) override { note(); abortsSet.push_back(v); return 0; }
-  int DoesMessageProcessing() override { return 0; }
-  int ProcessMessages() override { return 0; }
-  int GetPause() override { return 0; }
-  void SetPause(int) override {}
-  void DumpMsg(int, int level, const char *format, ...) override {
+  int SetProgress(int p) override {
     note();
-    char buf[512];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    messages.emplace_back(level, buf);
+    progressValues.push_back(p);
+    return 0;
   }
-  void DisableDump() override {}
-  void EnableDump() override {}
-  void IncMsgIndent() override { indent++; }
-  void DecMsgIndent() override { indent--; }
-  void ClearException() override {}
-  void SetException(int, const char *) override {}
+  int CheckForAbort() override {
+    note();
+    return abortPoll();
+  }
+  int SetAbort(int v) override {
+    note();
+    abortsSet.push_back(v);
+    return 0;
+  }
+  void IncMsgIndent() override { note(); indent++; }
+  void DecMsgIndent() override { note(); indent--; }
 };
 
 struct ProcedureProbe : ThreadProcedure {
@@ -209,7 +193,7 @@ TEST(ThreadManager, NegativeCountMeansOnePerProcessor) {
   EXPECT_EQ(m.tm->run(-1, &job, &progress, 0), 0);
   EXPECT_EQ(static_cast<int>(job.indexes.size()), getNumProcessors());
   ASSERT_FALSE(progress.messages.empty());
-  EXPECT_EQ(progress.messages.front().second, "Setting up " + std::to_string(getNumProcessors()) + " thread(s)\n");
+  EXPECT_EQ(progress.messages.front().text, "Setting up " + std::to_string(getNumProcessors()) + " thread(s)\n");
 }
 
 // Slices that publish progress and then wait for the abort word.
@@ -228,7 +212,7 @@ TEST(ThreadManager, AbortIsPolledOnTheCallingThreadAndEveryoneFinishes) {
   Manager m;
   const int n = 3;
   AbortableJob job;
-  RecordingProgress progress;
+  PollingProgress progress;
   // Abort on the poll after the one that first saw every slice running, so
   // the progress reported just before the abort covers all slices.
   bool sawAll = false;
@@ -246,9 +230,11 @@ TEST(ThreadManager, AbortIsPolledOnTheCallingThreadAndEveryoneFinishes) {
   EXPECT_EQ(progress.progressValues.back(), n);
   EXPECT_FALSE(progress.offThread);
   EXPECT_EQ(progress.indent, 0);
-  std::vector<std::pair<int, std::string>> expected = {{30000, "Setting up 3 thread(s)\n"},
-                                                       {30000, "Threads completed\n"}};
-  EXPECT_EQ(progress.messages, expected);
+  ASSERT_EQ(progress.messages.size(), 2u);
+  EXPECT_EQ(progress.at(30000), (std::vector<std::string>{"Setting up 3 thread(s)\n", "Threads completed\n"}));
+  EXPECT_EQ(progress.messages[0].format, "Setting up %i thread(s)\n");
+  EXPECT_EQ(progress.messages[0].first, 0);
+  EXPECT_EQ(progress.messages[1].first, 0);
 }
 
 struct ThrowingJob : MultiThreaded {
@@ -306,7 +292,7 @@ TEST(ThreadManager, LowPriorityAndStackSizeReachTheWorker) {
   ProcedureProbe probe(m.tm);
   m.tm->postJob(&probe, nullptr);
   ASSERT_TRUE(probe.finished.wait(10000));
-  EXPECT_EQ(probe.nice, base + 1);
+  EXPECT_EQ(probe.nice, base < 19 ? base + 1 : 19); // niceness ends at 19
   EXPECT_GE(probe.stack, static_cast<size_t>(4 << 20));
 }
 
