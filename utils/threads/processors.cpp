@@ -10,9 +10,18 @@ int readProcessorCount() {
   long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
 }
-const int gNumProcessors = readProcessorCount();
 } // namespace
 
-int getNumProcessors() { return gNumProcessors; }
+int getNumProcessors() {
+  // A function static, so that code running before this file's initialisers
+  // still gets the count.
+  static const int count = readProcessorCount();
+  return count;
+}
+
+namespace {
+// Reads the count while the library loads.
+const int gReadAtLoad = getNumProcessors();
+} // namespace
 
 } // namespace LUtils
