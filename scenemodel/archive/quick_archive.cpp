@@ -88,6 +88,12 @@ uint64_t QuickArchive::BytesLeft() const {
   return readPos_ < end ? end - readPos_ : 0;
 }
 
+bool QuickArchive::CheckRemaining(uint64_t bytes) {
+  if (bytes <= BytesLeft()) return true;
+  ++overruns_;
+  return false;
+}
+
 void QuickArchive::PutByteAt(unsigned pos, char b) {
   while ((pos >> 12) >= blocks_.size()) AppendBlock();
   (*blocks_[pos >> 12])[pos & 0xFFF] = b;
@@ -188,6 +194,13 @@ uint32_t QuickArchive::ReadWord(uint32_t current) {
 void QuickArchive::ReadUInt(uint32_t &v) { v = ReadWord(v); }
 void QuickArchive::ReadInt(int32_t &v) { v = static_cast<int32_t>(ReadWord(static_cast<uint32_t>(v))); }
 void QuickArchive::ReadLength(uint32_t &v) { v = ReadWord(v); }
+bool QuickArchive::ReadCount(uint32_t &n, uint32_t elementBytes) {
+  uint32_t count = 0;
+  ReadLength(count);
+  // Both factors are below 2^32, so the product cannot overflow 64 bits.
+  n = CheckRemaining(uint64_t(count) * elementBytes) ? count : 0;
+  return n == count;
+}
 void QuickArchive::ReadFloat(float &v) { v = BitsFloat(ReadWord(FloatBits(v))); }
 void QuickArchive::ReadDouble(double &v) {
   uint64_t u;
@@ -262,9 +275,8 @@ void QuickArchive::ReadString(std::string &s) {
     s.clear();
     return;
   }
-  if (n > BytesLeft()) {
+  if (!CheckRemaining(n)) {
     // A length the data cannot hold: no allocation, no read.
-    ++overruns_;
     s.clear();
     return;
   }
@@ -284,10 +296,7 @@ unsigned QuickArchive::ReadByteBlock(void *buffer, unsigned capacity, bool rewin
   const unsigned start = readPos_;
   uint32_t n = 0;
   ReadLength(n);
-  if (n > BytesLeft()) {
-    ++overruns_;
-    return 0;
-  }
+  if (!CheckRemaining(n)) return 0;
   const unsigned copied = n < capacity ? n : capacity;
   ReadBytes(static_cast<unsigned char *>(buffer), copied);
   if (capacity != n && rewindOnMismatch) readPos_ = start;

@@ -65,7 +65,10 @@ public:
   unsigned BlockCount() const { return static_cast<unsigned>(blocks_.size()); }
   static int BlockSize() { return kBlockSize; }
   uint64_t Capacity() const { return uint64_t(blocks_.size()) * kBlockSize; }
-  std::shared_ptr<Block> BlockAt(int i) const { return blocks_.at(static_cast<size_t>(i)); }
+  // Block i, shared with this archive; empty for an index outside the blocks.
+  std::shared_ptr<Block> BlockAt(int i) const {
+    return i >= 0 && static_cast<size_t>(i) < blocks_.size() ? blocks_[static_cast<size_t>(i)] : nullptr;
+  }
   void AppendBlock();
   unsigned ReadPosition() const { return readPos_; }
   unsigned WritePosition() const { return writePos_; }
@@ -74,6 +77,10 @@ public:
   uint64_t DataEnd() const { return loaded_ ? Capacity() : writePos_; }
   // Bytes between the read position and the data end.
   uint64_t BytesLeft() const;
+  // True when `bytes` more bytes can be read; otherwise sets the overrun flag
+  // and returns false. Readers of lengths and counts check them with this
+  // before they size anything from them.
+  bool CheckRemaining(uint64_t bytes);
 
   // Single bytes.
   void PutByte(char b);
@@ -115,6 +122,10 @@ public:
   void ReadInt(int32_t &v);
   void ReadUInt(uint32_t &v);
   void ReadLength(uint32_t &v);
+  // Reads an element count and checks that count elements of at least
+  // elementBytes each fit in the bytes left; false (n = 0, overrun flag set)
+  // when they cannot.
+  bool ReadCount(uint32_t &n, uint32_t elementBytes);
   void ReadBool(bool &v);
   void ReadChar(char &v);
   void ReadChar(unsigned char &v);

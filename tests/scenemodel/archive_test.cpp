@@ -226,6 +226,25 @@ TEST(QuickArchive, LengthsBeyondTheDataReadAsEmpty) {
   }
 }
 
+TEST(QuickArchive, CountsAreBoundedByTheBytesLeft) {
+  struct Case {
+    uint32_t count, elementBytes;
+    bool fits;
+  };
+  // Eight bytes follow the count word.
+  const std::vector<Case> cases = {{0, 4, true}, {2, 4, true}, {3, 4, false}, {8, 1, true},
+                                   {0xFFFFFFFFu, 0xFFFFFFFFu, false}};
+  for (const Case &c : cases) {
+    QuickArchive a(1);
+    a.WriteLength(c.count);
+    a.WriteDouble(0.0);
+    uint32_t n = 77;
+    EXPECT_EQ(a.ReadCount(n, c.elementBytes), c.fits) << c.count;
+    EXPECT_EQ(n, c.fits ? c.count : 0u) << c.count;
+    EXPECT_EQ(a.Overrun(), !c.fits) << c.count;
+  }
+}
+
 TEST(QuickArchive, DumpLoadAndReadGiveTheSameValues) {
   QuickArchive a(1);
   for (int k = 0; k < 1500; ++k) a.WriteInt(k * 3);
