@@ -1,0 +1,38 @@
+// GenericPrimitive: a generator the core can intersect; InfinitePrimitive: one
+// without bounds, tested against every ray.
+#pragma once
+
+#include "core/include/lumo/geometry/geometry_generator.h"
+
+namespace LUtils {
+
+// Kind codes answered by getPrimitiveType. They are reported, never switched on.
+enum PrimitiveType {
+  primitiveNone = 0,
+  primitiveStaticTriangle = 0x300,
+  primitiveMovingTriangle = 0x500,
+  primitiveInfinitePlane = 0x20061220,
+};
+
+class GenericPrimitive : public GeometryGenerator {
+ public:
+  // Intersect the ray; on a hit nearer than ray.hitDist (and strictly inside
+  // the ray's bounds) write hitDist, the weights, hitPrim and hitID and return 1,
+  // otherwise return 0 and write nothing. A primitive whose id equals the ray's
+  // skipID must not report a hit. Called from many threads at once.
+  virtual int intersect(RayHit &ray) {
+    (void)ray;
+    return 0;
+  }
+  virtual int getPrimitiveType() { return primitiveNone; }
+
+ protected:
+  ~GenericPrimitive() = default;
+};
+
+class InfinitePrimitive : public GenericPrimitive {
+ protected:
+  ~InfinitePrimitive() = default;
+};
+
+} // namespace LUtils

@@ -1,0 +1,111 @@
+// The core's ray records: RayHit for one ray and RayBundle for rays held as
+// parallel arrays. Primitives read the ray and write the nearest hit into it.
+#pragma once
+
+#include <cstdint>
+
+#include "utils/math/vector.h"
+
+namespace LUtils {
+
+class GenericPrimitive;
+
+// Face and skip tags pack (primitive id << 32) | face index, so two tags are
+// equal only for the same face of the same primitive.
+inline uint64_t makeFaceTag(int primitiveId, int faceIndex) {
+  return (uint64_t(uint32_t(primitiveId)) << 32) | uint32_t(faceIndex);
+}
+
+// One ray and its nearest hit so far. Distances are in units of the direction's
+// length along the ray; a hit at distance t must lie strictly between the two
+// bounds (either order) and strictly before hitDist. Time is normalised to the
+// frame: 0 at the first motion sample, 1 at the last. Owned by the tracing
+// thread; primitives write only the hit fields.
+struct RayHit {
+  Vector origin;
+  Vector direction;
+  double minDist;
+  double maxDist;
+  float time;
+  double hitDist;             // nearest hit so far; start it at maxDist or larger
+  GenericPrimitive *hitPrim;  // null while nothing was hit
+  float w0, w1, w2;           // barycentric weights of the hit face's corners 0, 1, 2
+  int hitID;                  // id of the hit primitive
+  int skipID;                 // a primitive with this id is never hit; -1 for none
+  int threadIndex;            // the render thread tracing this ray
+  int faceIndex;              // face of the hit primitive, where it has faces
+  uint64_t faceTag;           // tag of the hit face
+  uint64_t skipTag;           // a face with this tag is never hit; ~0 for none
+
+  // A fresh ray with no hit, nothing skipped and the search range [minD, maxD].
+  void init(const Vector &o, const Vector &d, double minD, double maxD, float t = 0.0f, int thread = 0) {
+    origin = o;
+    direction = d;
+    minDist = minD;
+    maxDist = maxD;
+    time = t;
+    hitDist = maxD;
+    hitPrim = nullptr;
+    w0 = w1 = w2 = 0.0f;
+    hitID = -1;
+    skipID = -1;
+    threadIndex = thread;
+    faceIndex = -1;
+    faceTag = ~uint64_t(0);
+    skipTag = ~uint64_t(0);
+  }
+};
+
+// Rays as parallel arrays of `count` entries, owned by the caller (the camera
+// sampler). `current` is the ray being shaded; the hit fill and normal queries
+// read that entry. All rays of a bundle belong to one render thread.
+struct RayBundle {
+  int count;
+  int current;
+  int threadIndex;
+  Vector *origin;
+  Vector *direction;
+  double *minDist;
+  double *maxDist;
+  float *time;
+  double *hitDist;
+  GenericPrimitive **hitPrim;
+  float *w0, *w1, *w2;
+  int *hitID;
+  int *skipID;
+  int *faceIndex;
+  uint64_t *faceTag;
+  uint64_t *skipTag;
+
+  // Ray i as a RayHit, and the hit fields of a RayHit back into entry i.
+  void load(int i, RayHit &r) const {
+    r.origin = origin[i];
+    r.direction = direction[i];
+    r.minDist = minDist[i];
+    r.maxDist = maxDist[i];
+    r.time = time[i];
+    r.hitDist = hitDist[i];
+    r.hitPrim = hitPrim[i];
+    r.w0 = w0[i];
+    r.w1 = w1[i];
+    r.w2 = w2[i];
+    r.hitID = hitID[i];
+    r.skipID = skipID[i];
+    r.threadIndex = threadIndex;
+    r.faceIndex = faceIndex[i];
+    r.faceTag = faceTag[i];
+    r.skipTag = skipTag[i];
+  }
+  void store(int i, const RayHit &r) {
+    hitDist[i] = r.hitDist;
+    hitPrim[i] = r.hitPrim;
+    w0[i] = r.w0;
+    w1[i] = r.w1;
+    w2[i] = r.w2;
+    hitID[i] = r.hitID;
+    faceIndex[i] = r.faceIndex;
+    faceTag[i] = r.faceTag;
+  }
+};
+
+} // namespace LUtils

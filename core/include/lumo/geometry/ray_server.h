@@ -1,0 +1,52 @@
+// RayServerInterface: how geometry reaches the core's ray tracing. Generators
+// register triangles and primitives at compile time; the core builds the tree.
+#pragma once
+
+#include <cstdint>
+
+#include "core/include/lumo/geometry/dynamic_primitive.h"
+
+namespace LUtils {
+
+class ProgressCallback;
+class ThreadManager;
+
+// The sequence's ray server (the core's own unless a plug-in installs one).
+// Registration, build and freeTree run on the one compile thread while no ray
+// is traced; tracing and the id operations may run on any thread. Triangles
+// are copied; primitives are referenced, not owned, and must live until
+// freeTree. Indices (tags) come from one 32-bit counter that starts at 1 and
+// is shared with the on-demand raycaster.
+class RayServerInterface {
+ public:
+  virtual ~RayServerInterface() = default;
+  // A static triangle: three corners x, y, z in order (world units).
+  virtual int addTriangle(GeometryGenerator *owner, int index, const float corners[9]) = 0;
+  // A triangle moving linearly from `start` at t0 to `end` at t1; it exists for
+  // ray times t0 <= t < t1 (times normalised to the frame).
+  virtual int addMovingTriangle(GeometryGenerator *owner, int index, const float start[9], const float end[9],
+                                float t0, float t1) = 0;
+  // A bounded primitive; sets its owner (when owner is not null) and id.
+  virtual int addPrimitive(StaticPrimitive *prim, GeometryGenerator *owner, int index) = 0;
+  virtual int addMovingPrimitive(MovingPrimitive *prim, GeometryGenerator *owner, int index) = 0;
+  // An unbounded primitive, tested for every ray; sets its owner and id.
+  virtual int addInfinitePrimitive(InfinitePrimitive *prim, GeometryGenerator *owner, int index) = 0;
+  // Builds the tree over everything registered; threadCount > 1 builds on the
+  // thread manager's threads. The second argument is unused.
+  virtual int build(int threadCount, int reserved, ProgressCallback *progress, ThreadManager *threadManager) = 0;
+  // Scene box (min x, y, z, max x, y, z) into `box`; returns `box`.
+  virtual float *getBounds(float *box) = 0;
+  virtual void reserved9() = 0;
+  // Drops the tree and everything registered; the counter restarts at 1.
+  virtual void freeTree() = 0;
+  virtual int reserved11(void *a, void *b, void *c, void *d, void *e) = 0;
+  // Bytes held by the tree and by expanded on-demand geometry.
+  virtual uint64_t memoryInUse() = 0;
+  virtual uint64_t raysTraced() = 0;
+  // One new index.
+  virtual int nextTag() = 0;
+  // The first of n consecutive indices; n = 0 answers the next one and takes none.
+  virtual int reserveTags(int n) = 0;
+};
+
+} // namespace LUtils

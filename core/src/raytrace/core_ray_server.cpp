@@ -1,0 +1,124 @@
+// The core's ray server: registration into the stores, the build of their
+// trees, and the trace that visits each store in turn.
+#include "core/src/raytrace/core_ray_server.h"
+
+namespace LUtils {
+
+CoreRayServer::CoreRayServer() : raycaster_(ids_) {}
+
+CoreRayServer::~CoreRayServer() { freeTree(); }
+
+int CoreRayServer::addTriangle(GeometryGenerator *owner, int index, const float corners[9]) {
+  if (!corners) return 0;
+  staticTris_.add(owner, index, corners);
+  return 1;
+}
+
+int CoreRayServer::addMovingTriangle(GeometryGenerator *owner, int index, const float start[9], const float end[9],
+                                     float t0, float t1) {
+  if (!start || !end) return 0;
+  movingTris_.add(owner, index, start, end, t0, t1);
+  return 1;
+}
+
+int CoreRayServer::addPrimitive(StaticPrimitive *prim, GeometryGenerator *owner, int index) {
+  if (!prim) return 0;
+  if (owner) prim->owner = owner;
+  prim->id = index;
+  DynamicNode *node = prim->isDynamic() == 1 ? raycaster_.addTopLevel(prim, false) : nullptr;
+  staticPrims_.add(prim, node);
+  return 1;
+}
+
+int CoreRayServer::addMovingPrimitive(MovingPrimitive *prim, GeometryGenerator *owner, int index) {
+  if (!prim) return 0;
+  if (owner) prim->owner = owner;
+  prim->id = index;
+  DynamicNode *node = prim->isDynamic() == 1 ? raycaster_.addTopLevel(prim, true) : nullptr;
+  movingPrims_.add(prim, node);
+  return 1;
+}
+
+int CoreRayServer::addInfinitePrimitive(InfinitePrimitive *prim, GeometryGenerator *owner, int index) {
+  if (!prim) return 0;
+  prim->owner = owner;
+  prim->id = index;
+  infinite_.push_back(prim);
+  return 1;
+}
+
+int CoreRayServer::build(int threadCount, int, ProgressCallback *progress, ThreadManager *threadManager) {
+  staticTris_.build(settings_, threadCount, threadManager, progress);
+  movingTris_.build(settings_, threadCount, threadManager, progress);
+  staticPrims_.build(settings_, threadCount, threadManager, progress);
+  movingPrims_.build(settings_, threadCount, threadManager, progress);
+  raycaster_.setChildBuildSettings(settings_);
+  built_ = true;
+  return 1;
+}
+
+float *CoreRayServer::getBounds(float *box) {
+  StaticBox b;
+  b.makeEmpty();
+  b.extend(staticTris_.bounds());
+  b.extend(movingTris_.bounds());
+  b.extend(staticPrims_.bounds());
+  b.extend(movingPrims_.bounds());
+  if (b.isEmpty()) b.makeEmpty();
+  for (int k = 0; k < 3; k++) {
+    box[k] = b.min[k];
+    box[3 + k] = b.max[k];
+  }
+  return box;
+}
+
+void CoreRayServer::freeTree() {
+  raycaster_.clear(0);
+  staticTris_.clear();
+  movingTris_.clear();
+  staticPrims_.clear();
+  movingPrims_.clear();
+  infinite_.clear();
+  infinite_.shrink_to_fit();
+  ids_.store(1);
+  built_ = false;
+}
+
+uint64_t CoreRayServer::memoryInUse() {
+  return staticTris_.bytes() + movingTris_.bytes() + staticPrims_.bytes() + movingPrims_.bytes() +
+         raycaster_.bytesInUse();
+}
+
+int CoreRayServer::nextTag() { return ids_.fetch_add(1); }
+
+int CoreRayServer::reserveTags(int n) {
+  if (n <= 0) return ids_.load();
+  return ids_.fetch_add(n);
+}
+
+void CoreRayServer::setBuildSettings(const BvhBuildSettings &settings) { settings_ = settings; }
+
+int CoreRayServer::traceRay(RayHit &ray) {
+  uint64_t stamp = rays_.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (!built_) return 0;
+  TraversalRay tr(ray);
+  WatertightRay wr(ray);
+  bool hit = staticTris_.intersect(ray, tr, wr);
+  hit |= movingTris_.intersect(ray, tr, wr);
+  hit |= staticPrims_.intersect(ray, tr, raycaster_, stamp);
+  hit |= movingPrims_.intersect(ray, tr, raycaster_, stamp);
+  for (InfinitePrimitive *p : infinite_)
+    if (p->id != ray.skipID && p->intersect(ray)) hit = true;
+  return hit ? 1 : 0;
+}
+
+void CoreRayServer::traceBundle(RayBundle &rays) {
+  for (int i = 0; i < rays.count; i++) {
+    RayHit r;
+    rays.load(i, r);
+    traceRay(r);
+    rays.store(i, r);
+  }
+}
+
+} // namespace LUtils

@@ -1,0 +1,72 @@
+// CoreRayServer: the core's own ray server. Geometry registers through
+// RayServerInterface; the render loop traces rays through traceRay.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/include/lumo/geometry/ray_server.h"
+#include "core/src/raytrace/on_demand_raycaster.h"
+#include "core/src/raytrace/primitive_set.h"
+#include "core/src/raytrace/triangle_sets.h"
+
+namespace LUtils {
+
+// Registration, build, collapseAll and freeTree run on the compile thread
+// while no ray is traced. traceRay and traceBundle run on any number of render
+// threads between build and the next freeTree; ids may be taken from any
+// thread at any time. Each frame: register, build, trace, collapseAll, then
+// the generators' clearGeometry, then freeTree.
+class CoreRayServer : public RayServerInterface {
+ public:
+  CoreRayServer();
+  ~CoreRayServer() override;
+
+  int addTriangle(GeometryGenerator *owner, int index, const float corners[9]) override;
+  int addMovingTriangle(GeometryGenerator *owner, int index, const float start[9], const float end[9], float t0,
+                        float t1) override;
+  int addPrimitive(StaticPrimitive *prim, GeometryGenerator *owner, int index) override;
+  int addMovingPrimitive(MovingPrimitive *prim, GeometryGenerator *owner, int index) override;
+  int addInfinitePrimitive(InfinitePrimitive *prim, GeometryGenerator *owner, int index) override;
+  int build(int threadCount, int reserved, ProgressCallback *progress, ThreadManager *threadManager) override;
+  float *getBounds(float *box) override;
+  void reserved9() override {}
+  void freeTree() override;
+  int reserved11(void *, void *, void *, void *, void *) override { return 0; }
+  uint64_t memoryInUse() override;
+  uint64_t raysTraced() override { return rays_.load(std::memory_order_relaxed); }
+  int nextTag() override;
+  int reserveTags(int n) override;
+
+  // Tree tuning (the render settings' maxLevels, minLeafSize, faceLevelCoef).
+  void setBuildSettings(const BvhBuildSettings &settings);
+  // The on-demand memory limit in megabytes (dynMemLimit), or in bytes.
+  void setDynamicMemoryLimit(uint32_t megabytes) { raycaster_.setMemoryLimit(uint64_t(megabytes) << 20); }
+  void setDynamicMemoryLimitBytes(uint64_t bytes) { raycaster_.setMemoryLimit(bytes); }
+
+  // Nearest hit along the ray, written into it; 1 on a hit. Each ray counts
+  // once in raysTraced.
+  int traceRay(RayHit &ray);
+  // traceRay for every ray of the bundle, writing the hits back.
+  void traceBundle(RayBundle &rays);
+  // Collapses every expanded primitive; call before the generators' clearGeometry.
+  void collapseAll(int threadIndex = 0) { raycaster_.collapseAll(threadIndex); }
+
+  OnDemandRaycaster &raycaster() { return raycaster_; }
+  const StaticTriangleSet &staticTriangles() const { return staticTris_; }
+
+ private:
+  std::atomic<int> ids_{1};
+  std::atomic<uint64_t> rays_{0};
+  BvhBuildSettings settings_;
+  StaticTriangleSet staticTris_;
+  MovingTriangleSet movingTris_;
+  PrimitiveSet<StaticBox> staticPrims_;
+  PrimitiveSet<MovingBox> movingPrims_;
+  std::vector<InfinitePrimitive *> infinite_;
+  OnDemandRaycaster raycaster_;
+  bool built_ = false;
+};
+
+} // namespace LUtils

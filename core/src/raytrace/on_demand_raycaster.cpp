@@ -1,0 +1,216 @@
+// On-demand expansion: per-primitive locking, child trees, the 64-bit memory
+// ledger and least-recently-used collapse of primitives no ray is inside.
+#include "core/src/raytrace/on_demand_raycaster.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace LUtils {
+
+// The children a primitive registers while its expand runs on this thread.
+struct OnDemandRaycaster::ExpandContext {
+  OnDemandRaycaster *raycaster;
+  DynamicNode *node;
+  std::vector<std::pair<GenericPrimitive *, DynamicNode *>> children;
+  std::vector<std::unique_ptr<DynamicNode>> childNodes;
+};
+
+namespace {
+thread_local void *currentExpand = nullptr;
+}
+
+OnDemandRaycaster::OnDemandRaycaster(std::atomic<int> &ids) : ids_(ids) {}
+
+OnDemandRaycaster::~OnDemandRaycaster() { clear(0); }
+
+DynamicNode *OnDemandRaycaster::addTopLevel(GenericPrimitive *prim, bool moving) {
+  auto node = std::make_unique<DynamicNode>();
+  node->prim = prim;
+  node->moving = moving;
+  DynamicNode *p = node.get();
+  std::lock_guard<std::mutex> g(registryLock_);
+  top_.push_back(std::move(node));
+  return p;
+}
+
+bool OnDemandRaycaster::visit(DynamicNode *node, RayHit &ray, const TraversalRay &tr, uint64_t stamp) {
+  // Counting the ray in before reading the state pairs with tryCollapse,
+  // which marks the node busy before it reads the count: one of the two
+  // always sees the other.
+  node->inside.fetch_add(1);
+  node->lastUse.store(stamp, std::memory_order_relaxed);
+  bool expandedNow = false;
+  if (node->state.load() != DynamicNode::expanded) {
+    std::lock_guard<std::mutex> g(node->lock);
+    if (node->state.load() == DynamicNode::collapsed) {
+      expandNode(node, ray);
+      expandedNow = true;
+    }
+  }
+  bool hit = false;
+  if (node->staticChildren) hit = node->staticChildren->intersect(ray, tr, *this, stamp);
+  if (node->movingChildren) hit |= node->movingChildren->intersect(ray, tr, *this, stamp);
+  node->inside.fetch_sub(1);
+  if (expandedNow && ledger_.load() > limit_.load()) enforceLimit(ray.threadIndex);
+  return hit;
+}
+
+void OnDemandRaycaster::expandNode(DynamicNode *node, RayHit &ray) {
+  node->state.store(DynamicNode::busy);
+  ExpandContext ctx{this, node, {}, {}};
+  void *outer = currentExpand;
+  currentExpand = &ctx;
+  unsigned bytes = node->prim->requestExpand(&ray, ray.threadIndex, this);
+  currentExpand = outer;
+
+  if (node->moving) {
+    auto set = std::make_unique<PrimitiveSet<MovingBox>>();
+    for (auto &c : ctx.children) set->add(static_cast<MovingPrimitive *>(c.first), c.second);
+    set->build(childSettings_, 1, nullptr, nullptr);
+    node->movingChildren = std::move(set);
+  } else {
+    auto set = std::make_unique<PrimitiveSet<StaticBox>>();
+    for (auto &c : ctx.children) set->add(static_cast<StaticPrimitive *>(c.first), c.second);
+    set->build(childSettings_, 1, nullptr, nullptr);
+    node->staticChildren = std::move(set);
+  }
+  node->childNodes = std::move(ctx.childNodes);
+  // Expansions may report only the low 32 bits of their figure; it is kept
+  // as given and credited back unchanged at collapse.
+  node->expandBytes = bytes;
+  ledger_.fetch_add(uint64_t(bytes));
+  expansions_.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> g(registryLock_);
+    expanded_.insert(node);
+  }
+  node->state.store(DynamicNode::expanded);
+}
+
+void OnDemandRaycaster::enforceLimit(int threadIndex) {
+  std::unique_lock<std::mutex> pass(collapseLock_, std::try_to_lock);
+  if (!pass.owns_lock()) return;  // another thread is already collapsing
+  std::vector<std::tuple<uint64_t, int, DynamicNode *>> order;
+  {
+    std::lock_guard<std::mutex> g(registryLock_);
+    order.reserve(expanded_.size());
+    for (DynamicNode *n : expanded_) order.emplace_back(n->lastUse.load(std::memory_order_relaxed), -n->depth, n);
+  }
+  // Oldest first; among equally old ones the deepest, so children go before
+  // the parents that contain them.
+  std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
+    if (std::get<1>(a) != std::get<1>(b)) return std::get<1>(a) < std::get<1>(b);
+    return std::get<2>(a)->prim < std::get<2>(b)->prim;
+  });
+  for (auto &o : order) {
+    if (ledger_.load() <= limit_.load()) break;
+    DynamicNode *n = std::get<2>(o);
+    bool alive;
+    {
+      // A node collapsed with an ancestor earlier in this pass waits in
+      // garbage_ and is no longer listed as expanded.
+      std::lock_guard<std::mutex> g(registryLock_);
+      alive = expanded_.count(n) != 0;
+    }
+    if (alive) tryCollapse(n, threadIndex);
+  }
+  garbage_.clear();
+}
+
+bool OnDemandRaycaster::tryCollapse(DynamicNode *node, int threadIndex) {
+  std::unique_lock<std::mutex> g(node->lock, std::try_to_lock);
+  if (!g.owns_lock() || node->state.load() != DynamicNode::expanded) return false;
+  node->state.store(DynamicNode::busy);
+  if (node->inside.load() != 0) {
+    node->state.store(DynamicNode::expanded);
+    return false;
+  }
+  collapseLocked(node, threadIndex);
+  return true;
+}
+
+void OnDemandRaycaster::collapseLocked(DynamicNode *node, int threadIndex) {
+  // Children first: no ray is inside them, since every ray in a child is
+  // also counted in this node.
+  for (auto &c : node->childNodes) {
+    if (c->state.load() != DynamicNode::expanded) continue;
+    std::lock_guard<std::mutex> g(c->lock);
+    c->state.store(DynamicNode::busy);
+    collapseLocked(c.get(), threadIndex);
+  }
+  node->prim->requestCollapse(nullptr, threadIndex, this);
+  // The primitive's own collapse figure may differ from its expand figure;
+  // the ledger takes back exactly what it was given.
+  ledger_.fetch_sub(uint64_t(node->expandBytes));
+  node->expandBytes = 0;
+  node->staticChildren.reset();
+  node->movingChildren.reset();
+  {
+    std::lock_guard<std::mutex> g(registryLock_);
+    expanded_.erase(node);
+    for (auto &c : node->childNodes) expanded_.erase(c.get());
+  }
+  for (auto &c : node->childNodes) garbage_.push_back(std::move(c));
+  node->childNodes.clear();
+  collapses_.fetch_add(1);
+  node->state.store(DynamicNode::collapsed);
+}
+
+void OnDemandRaycaster::collapseAll(int threadIndex) {
+  std::lock_guard<std::mutex> pass(collapseLock_);
+  std::vector<DynamicNode *> tops;
+  {
+    std::lock_guard<std::mutex> g(registryLock_);
+    for (auto &n : top_) tops.push_back(n.get());
+  }
+  for (DynamicNode *n : tops) {
+    if (n->state.load() != DynamicNode::expanded) continue;
+    std::lock_guard<std::mutex> g(n->lock);
+    n->state.store(DynamicNode::busy);
+    collapseLocked(n, threadIndex);
+  }
+  garbage_.clear();
+}
+
+void OnDemandRaycaster::clear(int threadIndex) {
+  collapseAll(threadIndex);
+  std::lock_guard<std::mutex> g(registryLock_);
+  top_.clear();
+  expanded_.clear();
+}
+
+void OnDemandRaycaster::notifyCollapse(int, GenericPrimitive *) {}
+
+int OnDemandRaycaster::addPrimitive(int, GenericPrimitive *prim, GeometryGenerator *owner, int id) {
+  auto *ctx = static_cast<ExpandContext *>(currentExpand);
+  // Children can only be registered by the expand running on this thread.
+  if (!prim || !ctx || ctx->raycaster != this) return 0;
+  prim->owner = owner;
+  prim->id = id;
+  DynamicNode *child = nullptr;
+  if (prim->isDynamic() == 1) {
+    auto n = std::make_unique<DynamicNode>();
+    n->prim = prim;
+    n->moving = ctx->node->moving;
+    n->depth = ctx->node->depth + 1;
+    child = n.get();
+    ctx->childNodes.push_back(std::move(n));
+  }
+  ctx->children.emplace_back(prim, child);
+  return 1;
+}
+
+int OnDemandRaycaster::removePrimitive(int, GenericPrimitive *prim) {
+  // The child tree of a collapsing primitive is dropped as a whole.
+  return prim ? 1 : 0;
+}
+
+int OnDemandRaycaster::takeIndex() { return ids_.fetch_add(1); }
+
+int OnDemandRaycaster::takeIndices(int n) {
+  if (n <= 0) return ids_.load();
+  return ids_.fetch_add(n);
+}
+
+} // namespace LUtils

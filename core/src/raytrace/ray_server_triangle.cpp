@@ -1,0 +1,111 @@
+// The core's stored triangles: their stored form, normals and own test.
+#include "core/include/lumo/geometry/ray_server_triangle.h"
+
+#include "core/src/raytrace/triangle_sets.h"
+#include "core/src/raytrace/watertight.h"
+
+namespace LUtils {
+
+namespace {
+
+void toStoredForm(const float *c, float *out) {
+  for (int k = 0; k < 3; k++) {
+    out[k] = c[k];
+    out[3 + k] = c[3 + k] - c[k];
+    out[6 + k] = c[6 + k] - c[k];
+  }
+}
+
+void fromStoredForm(const float *s, float *c) {
+  for (int k = 0; k < 3; k++) {
+    c[k] = s[k];
+    c[3 + k] = s[k] + s[3 + k];
+    c[6 + k] = s[k] + s[6 + k];
+  }
+}
+
+Vector &storedNormal(const float *s, Vector &out) {
+  double e1[3] = {s[3], s[4], s[5]}, e2[3] = {s[6], s[7], s[8]};
+  out.set(float(e1[1] * e2[2] - e1[2] * e2[1]), float(e1[2] * e2[0] - e1[0] * e2[2]),
+          float(e1[0] * e2[1] - e1[1] * e2[0]));
+  return out;
+}
+
+template <class Real>
+int intersectCorners(GenericPrimitive *self, const Real *c, RayHit &ray) {
+  if (self->id == ray.skipID) return 0;
+  WatertightRay wr(ray);
+  double tmin, tmax, t, w0, w1, w2;
+  rayRange(ray, tmin, tmax);
+  if (!hitTriangle(wr, c, c + 3, c + 6, tmin, tmax, t, w0, w1, w2)) return 0;
+  ray.hitDist = t;
+  ray.w0 = float(w0);
+  ray.w1 = float(w1);
+  ray.w2 = float(w2);
+  ray.hitPrim = self;
+  ray.hitID = self->id;
+  return 1;
+}
+
+} // namespace
+
+void RayServerTriangle::set(GeometryGenerator *ownerGen, int index, const float corners[9]) {
+  owner = ownerGen;
+  id = index;
+  toStoredForm(corners, tri);
+  t0 = 0.0f;
+  t1 = 1.0f;
+}
+
+Vector RayServerTriangle::corner(int k) const {
+  if (k == 0) return Vector(tri[0], tri[1], tri[2]);
+  const float *e = tri + 3 * k;
+  return Vector(tri[0] + e[0], tri[1] + e[1], tri[2] + e[2]);
+}
+
+int RayServerTriangle::intersect(RayHit &ray) {
+  float c[9];
+  fromStoredForm(tri, c);
+  return intersectCorners(this, c, ray);
+}
+
+Vector &RayServerTriangle::getGeomNormalBundle(Vector &out, const RayBundle &) { return storedNormal(tri, out); }
+Vector &RayServerTriangle::getGeomNormal(Vector &out, const RayHit &) { return storedNormal(tri, out); }
+
+void RayServerMovingTriangle::set(GeometryGenerator *ownerGen, int index, const float startCorners[9],
+                                  const float endCorners[9], float time0, float time1) {
+  owner = ownerGen;
+  id = index;
+  toStoredForm(startCorners, start);
+  toStoredForm(endCorners, end);
+  t0 = time0;
+  t1 = time1;
+}
+
+void RayServerMovingTriangle::trianglesAt(float t, float out[9]) const {
+  movingCornersAt<float>(start, end, t0, t1, t, out);
+}
+
+int RayServerMovingTriangle::intersect(RayHit &ray) {
+  if (!(t0 <= ray.time && ray.time < t1)) return 0;
+  float s[9], e[9];
+  fromStoredForm(start, s);
+  fromStoredForm(end, e);
+  double c[9];
+  movingCornersAt(s, e, t0, t1, ray.time, c);
+  return intersectCorners(this, c, ray);
+}
+
+Vector &RayServerMovingTriangle::getGeomNormalBundle(Vector &out, const RayBundle &rays) {
+  float s[9];
+  trianglesAt(rays.time[rays.current], s);
+  return storedNormal(s, out);
+}
+
+Vector &RayServerMovingTriangle::getGeomNormal(Vector &out, const RayHit &ray) {
+  float s[9];
+  trianglesAt(ray.time, s);
+  return storedNormal(s, out);
+}
+
+} // namespace LUtils

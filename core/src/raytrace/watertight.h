@@ -1,0 +1,72 @@
+// Watertight ray/triangle test in double precision: edge functions in a frame
+// sheared along the ray, so rays through a shared edge hit exactly one side.
+#pragma once
+
+#include <cmath>
+
+#include "core/include/lumo/geometry/ray_hit.h"
+
+namespace LUtils {
+
+struct WatertightRay {
+  double ox, oy, oz;
+  int kx, ky, kz;
+  double sx, sy, sz;
+
+  explicit WatertightRay(const RayHit &r) {
+    double d[3] = {r.direction.x, r.direction.y, r.direction.z};
+    ox = r.origin.x;
+    oy = r.origin.y;
+    oz = r.origin.z;
+    kz = 0;
+    if (std::fabs(d[1]) > std::fabs(d[kz])) kz = 1;
+    if (std::fabs(d[2]) > std::fabs(d[kz])) kz = 2;
+    kx = (kz + 1) % 3;
+    ky = (kx + 1) % 3;
+    // Keep the winding of the sheared frame independent of the ray's sign.
+    if (d[kz] < 0) std::swap(kx, ky);
+    sx = d[kx] / d[kz];
+    sy = d[ky] / d[kz];
+    sz = 1.0 / d[kz];
+  }
+};
+
+// Corners a, b, c (three floats or doubles each). On a hit strictly inside (tmin, tmax)
+// writes the distance and the weights of the corners and returns true; both
+// sides hit, degenerate triangles and NaN input never do.
+template <class Real>
+inline bool hitTriangle(const WatertightRay &r, const Real *a, const Real *b, const Real *c, double tmin,
+                        double tmax, double &t, double &w0, double &w1, double &w2) {
+  const double o[3] = {r.ox, r.oy, r.oz};
+  double A[3], B[3], C[3];
+  for (int k = 0; k < 3; k++) {
+    A[k] = double(a[k]) - o[k];
+    B[k] = double(b[k]) - o[k];
+    C[k] = double(c[k]) - o[k];
+  }
+  double ax = A[r.kx] - r.sx * A[r.kz], ay = A[r.ky] - r.sy * A[r.kz];
+  double bx = B[r.kx] - r.sx * B[r.kz], by = B[r.ky] - r.sy * B[r.kz];
+  double cx = C[r.kx] - r.sx * C[r.kz], cy = C[r.ky] - r.sy * C[r.kz];
+  double u = cx * by - cy * bx;
+  double v = ax * cy - ay * cx;
+  double w = bx * ay - by * ax;
+  if ((u < 0 || v < 0 || w < 0) && (u > 0 || v > 0 || w > 0)) return false;
+  double det = u + v + w;
+  if (det == 0.0 || !std::isfinite(det)) return false;
+  double tt = (u * A[r.kz] + v * B[r.kz] + w * C[r.kz]) * r.sz / det;
+  if (!(tt > tmin && tt < tmax)) return false;
+  t = tt;
+  w0 = u / det;
+  w1 = v / det;
+  w2 = w / det;
+  return true;
+}
+
+// The search range of a ray: strictly between its bounds and before its hit.
+inline void rayRange(const RayHit &r, double &tmin, double &tmax) {
+  tmin = r.minDist < r.maxDist ? r.minDist : r.maxDist;
+  tmax = r.minDist < r.maxDist ? r.maxDist : r.minDist;
+  if (r.hitDist < tmax) tmax = r.hitDist;
+}
+
+} // namespace LUtils

@@ -1,0 +1,222 @@
+// The ray server against an independent double-precision brute force over
+// random scenes, and tree builds with 1 and 8 threads giving identical hits.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/core/raytrace/scene_fixtures.h"
+#include "utils/threads/thread_manager.h"
+
+#ifndef LUMO_RAYTRACE_RAYS
+#define LUMO_RAYTRACE_RAYS 100000
+#endif
+#ifndef LUMO_RAYTRACE_LARGE
+#define LUMO_RAYTRACE_LARGE 100000
+#endif
+
+namespace raytrace_test {
+namespace {
+
+using LUtils::CoreRayServer;
+
+struct SceneCase {
+  const char *name;
+  int triangles;   // random static triangles
+  int special;     // 1: add degenerate, axis-parallel and coincident faces
+  int moving;      // random moving triangles
+  int spheres;
+  int plane;       // 1: an infinite plane
+  int expanding;   // 1: an expanding primitive two levels deep
+  int rays;        // rays traced (the budget scales it down under sanitizers)
+};
+
+// Everything a scene owns besides the ray server's copies.
+struct Scene {
+  Reference ref;
+  std::vector<std::unique_ptr<SpherePrimitive>> spheres;
+  std::unique_ptr<PlanePrimitive> plane;
+  std::unique_ptr<ExpandingPrimitive> expanding;
+};
+
+void addSpecialFaces(std::mt19937 &g, std::vector<Tri> &out) {
+  for (int i = 0; i < 50; i++) {
+    Tri t = randomTriangle(g, 8.0f, 1.0f);
+    // Degenerate: a repeated corner, then three collinear corners.
+    Tri d = t;
+    for (int k = 0; k < 3; k++) d.c[6 + k] = d.c[3 + k];
+    out.push_back(d);
+    for (int k = 0; k < 3; k++) d.c[6 + k] = 2 * d.c[3 + k] - d.c[k];
+    out.push_back(d);
+    // Axis-parallel: all corners on one coordinate plane.
+    Tri a = t;
+    int axis = i % 3;
+    for (int k = 0; k < 3; k++) a.c[3 * k + axis] = t.c[axis];
+    out.push_back(a);
+    // Coincident: the same face again, once with the corners rotated.
+    out.push_back(a);
+    Tri r;
+    for (int k = 0; k < 9; k++) r.c[k] = a.c[(k + 3) % 9];
+    out.push_back(r);
+  }
+}
+
+void buildScene(const SceneCase &sc, uint32_t seed, CoreRayServer &rs, Scene &s) {
+  std::mt19937 g(seed);
+  std::vector<Tri> tris;
+  float size = sc.triangles > 10000 ? 0.3f : 1.5f;
+  for (int i = 0; i < sc.triangles; i++) tris.push_back(randomTriangle(g, 10.0f, size));
+  if (sc.special) addSpecialFaces(g, tris);
+  int first = rs.reserveTags(int(tris.size()));
+  for (size_t i = 0; i < tris.size(); i++) {
+    rs.addTriangle(nullptr, first + int(i), tris[i].c);
+    s.ref.triangles.push_back({tris[i], first + int(i)});
+  }
+  for (int i = 0; i < sc.moving; i++) {
+    Tri a = randomTriangle(g, 10.0f, 1.5f);
+    Reference::Moving m;
+    Vector shift(urand(g, -2, 2), urand(g, -2, 2), urand(g, -2, 2));
+    for (int k = 0; k < 9; k++) {
+      m.s[k] = a.c[k];
+      m.e[k] = a.c[k] + shift[k % 3];
+    }
+    m.t0 = (i % 3 == 0) ? 0.0f : urand(g, 0.0f, 0.5f);
+    m.t1 = (i % 3 == 0) ? 1.0f : urand(g, 0.5f, 1.0f);
+    m.id = rs.nextTag();
+    rs.addMovingTriangle(nullptr, m.id, m.s, m.e, m.t0, m.t1);
+    s.ref.moving.push_back(m);
+  }
+  for (int i = 0; i < sc.spheres; i++) {
+    s.spheres.push_back(std::make_unique<SpherePrimitive>(
+        Vec3d{urand(g, -8, 8), urand(g, -8, 8), urand(g, -8, 8)}, urand(g, 0.5f, 2.0f)));
+    int id = rs.nextTag();
+    rs.addPrimitive(s.spheres.back().get(), nullptr, id);
+    s.ref.spheres.push_back({s.spheres.back().get(), id});
+  }
+  if (sc.plane) {
+    s.plane = std::make_unique<PlanePrimitive>(Vec3d{0, -9, 0}, Vec3d{0.1, 1, 0.05});
+    int id = rs.nextTag();
+    rs.addInfinitePrimitive(s.plane.get(), nullptr, id);
+    s.ref.planes.push_back({s.plane.get(), id});
+  }
+  if (sc.expanding) {
+    s.expanding = std::make_unique<ExpandingPrimitive>();
+    s.expanding->subs.resize(4);
+    for (auto &sub : s.expanding->subs) {
+      sub.leaves.resize(60);
+      for (auto &l : sub.leaves) {
+        Tri t = randomTriangle(g, 9.0f, 1.5f);
+        std::copy(t.c, t.c + 9, l.c);
+      }
+    }
+    rs.addPrimitive(s.expanding.get(), nullptr, rs.nextTag());
+  }
+}
+
+// The expanding primitive's leaves, with the ids its expansion gave them.
+void addExpandedLeaves(Scene &s) {
+  if (!s.expanding) return;
+  for (auto &sub : s.expanding->subs)
+    for (auto &l : sub.leaves) {
+      Tri t;
+      std::copy(l.c, l.c + 9, t.c);
+      s.ref.triangles.push_back({t, l.id});
+    }
+}
+
+RayHit randomRay(std::mt19937 &g, int i, bool moving) {
+  RayHit r;
+  Vector o(urand(g, -14, 14), urand(g, -14, 14), urand(g, -14, 14));
+  Vector target(urand(g, -9, 9), urand(g, -9, 9), urand(g, -9, 9));
+  Vector d = target - o;
+  // Some rays run parallel to an axis, so reciprocal directions hit the clamp.
+  if (i % 17 == 0) d.set(0.0f, 0.0f, i % 2 ? 1.0f : -1.0f);
+  if (i % 17 == 0) o.set(target.x, target.y, -20.0f * d.z);
+  float time = moving ? urand(g, 0.0f, 1.0f) : 0.0f;
+  r.init(o, d, 0.0, 1e30, time, 0);
+  return r;
+}
+
+int rayCount(const SceneCase &sc) { return int(int64_t(sc.rays) * LUMO_RAYTRACE_RAYS / 100000); }
+
+std::vector<RayHit> traceAll(CoreRayServer &rs, const SceneCase &sc, uint32_t seed) {
+  std::mt19937 g(seed);
+  std::vector<RayHit> out;
+  for (int i = 0; i < rayCount(sc); i++) {
+    RayHit r = randomRay(g, i, sc.moving > 0);
+    rs.traceRay(r);
+    out.push_back(r);
+  }
+  return out;
+}
+
+class BruteForce : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(BruteForce, MatchesReference) {
+  const SceneCase &sc = GetParam();
+  CoreRayServer rs;
+  Scene s;
+  buildScene(sc, 1234, rs, s);
+  rs.build(1, 0, nullptr, nullptr);
+  std::vector<RayHit> hits = traceAll(rs, sc, 99);
+  addExpandedLeaves(s);
+
+  std::mt19937 g(99);
+  int compared = 0, hitsSeen = 0;
+  for (size_t i = 0; i < hits.size(); i++) {
+    RayHit r = randomRay(g, int(i), sc.moving > 0);
+    Reference::Hit ref = s.ref.trace(r);
+    const RayHit &h = hits[i];
+    // Away from edges and from near-ties between different faces.
+    if (ref.hit && (ref.minWeight < 1e-5 || ref.second < ref.t * (1 + 1e-6))) continue;
+    compared++;
+    ASSERT_EQ(ref.hit, h.hitPrim != nullptr) << sc.name << " ray " << i;
+    if (!ref.hit) continue;
+    hitsSeen++;
+    ASSERT_EQ(ref.id, h.hitID) << sc.name << " ray " << i;
+    ASSERT_NEAR(ref.t, h.hitDist, 1e-6 * ref.t) << sc.name << " ray " << i;
+    if (ref.hasWeights) {
+      EXPECT_NEAR(ref.w[0], h.w0, 1e-5) << sc.name << " ray " << i;
+      EXPECT_NEAR(ref.w[1], h.w1, 1e-5) << sc.name << " ray " << i;
+      EXPECT_NEAR(ref.w[2], h.w2, 1e-5) << sc.name << " ray " << i;
+    }
+  }
+  // The comparison must not be vacuous.
+  EXPECT_GT(compared, int(hits.size() * 9 / 10)) << sc.name;
+  EXPECT_GT(hitsSeen, compared / 20) << sc.name;
+  rs.collapseAll();
+  EXPECT_EQ(rs.raycaster().bytesInUse(), 0u);
+}
+
+TEST_P(BruteForce, OneAndEightBuildThreadsAgree) {
+  const SceneCase &sc = GetParam();
+  LUtils::ThreadManager *tm = LUtils::newThreadManager();
+  CoreRayServer one, eight;
+  Scene s1, s8;
+  buildScene(sc, 1234, one, s1);
+  buildScene(sc, 1234, eight, s8);
+  one.build(1, 0, nullptr, tm);
+  eight.build(8, 0, nullptr, tm);
+  std::vector<RayHit> a = traceAll(one, sc, 7), b = traceAll(eight, sc, 7);
+  for (size_t i = 0; i < a.size(); i++) {
+    ASSERT_EQ(a[i].hitID, b[i].hitID) << sc.name << " ray " << i;
+    ASSERT_EQ(a[i].hitDist, b[i].hitDist) << sc.name << " ray " << i;
+    ASSERT_EQ(a[i].w1, b[i].w1) << sc.name << " ray " << i;
+  }
+  one.collapseAll();
+  eight.collapseAll();
+  LUtils::deleteThreadManager(tm);
+}
+
+const SceneCase sceneCases[] = {
+    {"soup", 600, 1, 0, 0, 0, 0, 100000},
+    {"large", LUMO_RAYTRACE_LARGE, 1, 0, 0, 0, 0, 1000},
+    {"moving", 0, 0, 700, 0, 0, 0, 100000},
+    {"mixed", 400, 0, 200, 6, 1, 0, 100000},
+    {"expanding", 200, 0, 0, 2, 0, 1, 100000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, BruteForce, ::testing::ValuesIn(sceneCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace raytrace_test

@@ -1,0 +1,290 @@
+// Test geometry for the ray server: an analytic sphere, an infinite plane, an
+// expanding primitive over leaf triangles, random scenes and a brute-force
+// double-precision reference that knows nothing of the trees.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "core/include/lumo/geometry/dynamic_primitive.h"
+#include "core/src/raytrace/core_ray_server.h"
+
+namespace raytrace_test {
+
+using LUtils::DynamicRaycaster;
+using LUtils::GenericPrimitive;
+using LUtils::GeometryGenerator;
+using LUtils::RayHit;
+using LUtils::StaticBox;
+using LUtils::Vector;
+
+struct Vec3d {
+  double x, y, z;
+};
+inline Vec3d sub(Vec3d a, Vec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline double dot(Vec3d a, Vec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3d cross(Vec3d a, Vec3d b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline Vec3d toD(const Vector &v) { return {v.x, v.y, v.z}; }
+template <class Real>
+inline Vec3d cornerD(const Real *c, int k) { return {c[3 * k], c[3 * k + 1], c[3 * k + 2]}; }
+
+// Moeller-Trumbore in double; u, v are the weights of corners 1 and 2.
+template <class Real>
+inline bool mollerTrumbore(Vec3d o, Vec3d d, const Real *c, double &t, double &u, double &v) {
+  Vec3d p0 = cornerD(c, 0), e1 = sub(cornerD(c, 1), p0), e2 = sub(cornerD(c, 2), p0);
+  Vec3d p = cross(d, e2);
+  double det = dot(e1, p);
+  if (det == 0.0) return false;
+  double inv = 1.0 / det;
+  Vec3d s = sub(o, p0);
+  u = dot(s, p) * inv;
+  if (u < 0.0 || u > 1.0) return false;
+  Vec3d q = cross(s, e1);
+  v = dot(d, q) * inv;
+  if (v < 0.0 || u + v > 1.0) return false;
+  t = dot(e2, q) * inv;
+  return true;
+}
+
+inline bool sphereHit(Vec3d o, Vec3d d, Vec3d c, double r, double tmin, double tmax, double &t) {
+  Vec3d oc = sub(o, c);
+  double a = dot(d, d), b = dot(oc, d), cc = dot(oc, oc) - r * r;
+  double disc = b * b - a * cc;
+  if (disc < 0) return false;
+  double s = std::sqrt(disc);
+  for (double root : {(-b - s) / a, (-b + s) / a})
+    if (root > tmin && root < tmax) {
+      t = root;
+      return true;
+    }
+  return false;
+}
+
+// An analytic sphere as a bounded, non-dynamic primitive.
+class SpherePrimitive : public LUtils::StaticPrimitive {
+ public:
+  Vec3d center;
+  double radius;
+  SpherePrimitive(Vec3d c, double r) : center(c), radius(r) {}
+  int intersect(RayHit &ray) override {
+    if (id == ray.skipID) return 0;
+    double tmin, tmax, t;
+    LUtils::rayRange(ray, tmin, tmax);
+    if (!sphereHit(toD(ray.origin), toD(ray.direction), center, radius, tmin, tmax, t)) return 0;
+    ray.hitDist = t;
+    ray.hitPrim = this;
+    ray.hitID = id;
+    ray.w0 = 1.0f;
+    ray.w1 = ray.w2 = 0.0f;
+    return 1;
+  }
+  void getBBox(StaticBox &b) override {
+    float r = float(radius) * 1.0001f;
+    b.min.set(float(center.x) - r, float(center.y) - r, float(center.z) - r);
+    b.max.set(float(center.x) + r, float(center.y) + r, float(center.z) + r);
+  }
+  void splitBBox(int dim, float value, StaticBox &left, StaticBox &right) override {
+    getBBox(left);
+    getBBox(right);
+    left.max[dim] = value;
+    right.min[dim] = value;
+  }
+};
+
+// The plane through `point` with normal `normal`, tested for every ray.
+class PlanePrimitive : public LUtils::InfinitePrimitive {
+ public:
+  Vec3d point, normal;
+  PlanePrimitive(Vec3d p, Vec3d n) : point(p), normal(n) {}
+  int intersect(RayHit &ray) override {
+    if (id == ray.skipID) return 0;
+    double tmin, tmax;
+    LUtils::rayRange(ray, tmin, tmax);
+    double dn = dot(toD(ray.direction), normal);
+    if (dn == 0.0) return 0;
+    double t = dot(sub(point, toD(ray.origin)), normal) / dn;
+    if (!(t > tmin && t < tmax)) return 0;
+    ray.hitDist = t;
+    ray.hitPrim = this;
+    ray.hitID = id;
+    return 1;
+  }
+};
+
+// A triangle child of an expanding primitive, with a Moeller-Trumbore test.
+class LeafTriangle : public LUtils::StaticPrimitive {
+ public:
+  float c[9];
+  int intersect(RayHit &ray) override {
+    if (id == ray.skipID) return 0;
+    double tmin, tmax, t, u, v;
+    LUtils::rayRange(ray, tmin, tmax);
+    if (!mollerTrumbore(toD(ray.origin), toD(ray.direction), c, t, u, v) || !(t > tmin && t < tmax)) return 0;
+    ray.hitDist = t;
+    ray.w0 = float(1.0 - u - v);
+    ray.w1 = float(u);
+    ray.w2 = float(v);
+    ray.hitPrim = this;
+    ray.hitID = id;
+    return 1;
+  }
+  void getBBox(StaticBox &b) override {
+    b.makeEmpty();
+    for (int k = 0; k < 3; k++) b.extend(Vector(c[3 * k], c[3 * k + 1], c[3 * k + 2]));
+  }
+  int canSplitBBox() override { return 1; }
+  void splitBBox(int dim, float value, StaticBox &left, StaticBox &right) override {
+    StaticBox all;
+    getBBox(all);
+    LUtils::splitTriangleBox(c, all, dim, value, left, right);
+  }
+};
+
+// A dynamic primitive whose expansion registers either leaf triangles or
+// further expanding primitives. Ids are reserved once and kept across
+// collapses, so every expansion produces the same children.
+class ExpandingPrimitive : public LUtils::StaticPrimitive {
+ public:
+  std::vector<LeafTriangle> leaves;
+  std::vector<ExpandingPrimitive> subs;
+  unsigned reportBytes = 0;    // what expand reports; 0: the children's size
+  unsigned collapseBytes = 0;  // what collapse reports (may under-report)
+  int firstId = -1;
+  int expandCount = 0;
+  int registered = 0;
+
+  int isDynamic() override { return 1; }
+  void getBBox(StaticBox &b) override {
+    b.makeEmpty();
+    for (auto &l : leaves) {
+      StaticBox lb;
+      l.getBBox(lb);
+      b.extend(lb);
+    }
+    for (auto &s : subs) {
+      StaticBox sb;
+      s.getBBox(sb);
+      b.extend(sb);
+    }
+  }
+  void splitBBox(int dim, float value, StaticBox &left, StaticBox &right) override {
+    getBBox(left);
+    getBBox(right);
+    left.max[dim] = value;
+    right.min[dim] = value;
+  }
+  unsigned expand(DynamicRaycaster *rc, int thread) override {
+    int n = int(leaves.size() + subs.size());
+    if (firstId < 0) firstId = rc->takeIndices(n);
+    int k = 0;
+    for (auto &l : leaves) rc->addPrimitive(thread, &l, this, firstId + k++);
+    for (auto &s : subs) rc->addPrimitive(thread, &s, this, firstId + k++);
+    expandCount++;
+    registered = n;
+    unsigned bytes = unsigned(leaves.size() * sizeof(LeafTriangle) + subs.size() * sizeof(ExpandingPrimitive));
+    return reportBytes ? reportBytes : bytes;
+  }
+  unsigned collapse(DynamicRaycaster *rc, int thread) override {
+    for (auto &l : leaves) rc->removePrimitive(thread, &l);
+    for (auto &s : subs) rc->removePrimitive(thread, &s);
+    registered = 0;
+    return collapseBytes;
+  }
+};
+
+inline float urand(std::mt19937 &g, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(g); }
+
+struct Tri {
+  float c[9];
+};
+
+inline Tri randomTriangle(std::mt19937 &g, float extent, float size) {
+  Tri t;
+  float cx = urand(g, -extent, extent), cy = urand(g, -extent, extent), cz = urand(g, -extent, extent);
+  for (int k = 0; k < 3; k++) {
+    t.c[3 * k] = cx + urand(g, -size, size);
+    t.c[3 * k + 1] = cy + urand(g, -size, size);
+    t.c[3 * k + 2] = cz + urand(g, -size, size);
+  }
+  return t;
+}
+
+// What the scene holds, for the brute force: every intersectable thing with
+// its id, in world space.
+struct Reference {
+  std::vector<std::pair<Tri, int>> triangles;
+  struct Moving {
+    float s[9], e[9];
+    float t0, t1;
+    int id;
+  };
+  std::vector<Moving> moving;
+  std::vector<std::pair<const SpherePrimitive *, int>> spheres;
+  std::vector<std::pair<const PlanePrimitive *, int>> planes;
+
+  struct Hit {
+    bool hit = false;
+    double t = 0;
+    int id = -1;
+    double w[3] = {0, 0, 0};
+    bool hasWeights = false;
+    double second = INFINITY;  // nearest distance of another candidate
+    double minWeight = 1;
+  };
+
+  Hit trace(const RayHit &r) const {
+    Hit h;
+    Vec3d o = toD(r.origin), d = toD(r.direction);
+    double tmin = r.minDist, tmax = r.maxDist;
+    auto consider = [&](double t, int id, const double *w) {
+      if (!(t > tmin && t < tmax) || id == r.skipID) return;
+      if (!h.hit || t < h.t) {
+        if (h.hit) h.second = std::min(h.second, h.t);
+        h.hit = true;
+        h.t = t;
+        h.id = id;
+        h.hasWeights = w != nullptr;
+        if (w) {
+          for (int k = 0; k < 3; k++) h.w[k] = w[k];
+          h.minWeight = std::min({w[0], w[1], w[2]});
+        } else {
+          h.minWeight = 1;
+        }
+      } else {
+        h.second = std::min(h.second, t);
+      }
+    };
+    for (auto &tr : triangles) {
+      double t, u, v;
+      if (mollerTrumbore(o, d, tr.first.c, t, u, v)) {
+        double w[3] = {1 - u - v, u, v};
+        consider(t, tr.second, w);
+      }
+    }
+    for (auto &m : moving) {
+      if (!(m.t0 <= r.time && r.time < m.t1)) continue;
+      double f = (double(r.time) - m.t0) / (double(m.t1) - m.t0);
+      double c[9];
+      for (int k = 0; k < 9; k++) c[k] = m.s[k] + (double(m.e[k]) - m.s[k]) * f;
+      double t, u, v;
+      if (mollerTrumbore(o, d, c, t, u, v)) {
+        double w[3] = {1 - u - v, u, v};
+        consider(t, m.id, w);
+      }
+    }
+    for (auto &s : spheres) {
+      double t;
+      if (sphereHit(o, d, s.first->center, s.first->radius, tmin, tmax, t)) consider(t, s.second, nullptr);
+    }
+    for (auto &p : planes) {
+      double dn = dot(d, p.first->normal);
+      if (dn != 0.0) consider(dot(sub(p.first->point, o), p.first->normal) / dn, p.second, nullptr);
+    }
+    return h;
+  }
+};
+
+} // namespace raytrace_test
