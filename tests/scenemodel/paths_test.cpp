@@ -78,6 +78,9 @@ TEST_F(PathsInTempDir, CreateDirectoriesMakesOnlyTheDirectoryPart) {
   EXPECT_TRUE(CreateDirectories(At(L"/c\\d/file.txt")));
   EXPECT_TRUE(fs::is_directory(dir_ / "c" / "d"));
   EXPECT_FALSE(fs::exists(dir_ / "c" / "d" / "file.txt"));
+  // When the whole path can be made at once, its last element is made too.
+  EXPECT_TRUE(CreateDirectories(At(L"/c\\direct")));
+  EXPECT_TRUE(fs::is_directory(dir_ / "c" / "direct"));
   // Narrow form, UTF-8 name.
   EXPECT_TRUE(CreateDirectories(dir_.string() + "/\xC3\xA9t\xC3\xA9/x"));
   EXPECT_TRUE(fs::is_directory(dir_ / "\xC3\xA9t\xC3\xA9"));

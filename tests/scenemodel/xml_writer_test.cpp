@@ -72,7 +72,7 @@ std::wstring Written(F call) {
 
 } // namespace
 
-TEST(XMLAssetWriter, WorkedExampleByteForByte) { EXPECT_EQ(DiffuseLayerDocument(), kDiffuseLayer); }
+TEST(XMLAssetWriter, DiffuseLayerAssetByteForByte) { EXPECT_EQ(DiffuseLayerDocument(), kDiffuseLayer); }
 
 TEST(XMLAssetWriter, NumbersIgnoreTheGlobalLocale) {
   const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
