@@ -2,8 +2,11 @@
 #
 # The one way a plug-in library is made: a module named lumo_<Name>.so with hidden
 # visibility whose only exported symbol is getLibDesc (and, with EXPORTS_ENVIRONMENT,
-# KelSequenceDataEnvironment::computeEnvironment). Static libraries it links are kept
-# private to it, so every plug-in carries its own copy of the utility code.
+# KelSequenceDataEnvironment::computeEnvironment). It links liblumo.so, the SDK glue
+# (lumo_plugin_sdk) and the utility library; static libraries are kept private to it,
+# so every plug-in carries its own copy of the utility code. The allocator and the
+# getLibDesc export (lumo_plugin_glue) go in as objects, so they are always linked.
+# Output: the build's plug-in folder; installed under lib/lumo/plugins.
 set(LUMO_PLUGIN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(add_lumo_plugin name)
@@ -35,5 +38,33 @@ function(add_lumo_plugin name)
     LINK_DEPENDS ${map})
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${map} -Wl,--exclude-libs,ALL -Wl,--no-undefined)
-  target_link_libraries(${target} PRIVATE ${P_LIBS} lumo_utils)
+  target_link_libraries(${target} PRIVATE ${P_LIBS} lumo_plugin_glue lumo_plugin_sdk lumo lumo_utils)
+  install(TARGETS ${target} LIBRARY DESTINATION lib/lumo/plugins)
+  set_property(GLOBAL APPEND PROPERTY LUMO_PLUGIN_TARGETS ${target})
+  if(P_EXPORTS_ENVIRONMENT)
+    set_property(GLOBAL APPEND PROPERTY LUMO_ENVIRONMENT_PLUGIN_TARGETS ${target})
+  endif()
+endfunction()
+
+# lumo_write_plugin_list(<file>): after every directory is configured, writes
+# one line per add_lumo_plugin library, "plain <path>" or "environment <path>"
+# (built with EXPORTS_ENVIRONMENT), for tests that check the libraries.
+function(lumo_write_plugin_list file)
+  # Arguments of a deferred call are read when it runs: pass the path as text.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _lumo_write_plugin_list [[${file}]])")
+endfunction()
+
+function(_lumo_write_plugin_list file)
+  get_property(plugins GLOBAL PROPERTY LUMO_PLUGIN_TARGETS)
+  get_property(environment GLOBAL PROPERTY LUMO_ENVIRONMENT_PLUGIN_TARGETS)
+  set(lines "")
+  foreach(t IN LISTS plugins)
+    set(kind plain)
+    if(t IN_LIST environment)
+      set(kind environment)
+    endif()
+    string(APPEND lines "${kind} $<TARGET_FILE:${t}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${lines}")
 endfunction()

@@ -1,0 +1,113 @@
+// LumoParameterList: the parameter values of one plug-in instance and the
+// members they are cached into for each frame.
+#pragma once
+
+#include <cstdint>
+
+#include "utils/math/math.h"
+
+namespace LUtils {
+
+class LumoParameterListDesc;
+class LumoPluginParameter;
+class LumoPluginList;
+class PluginBase;
+class PluginInterface;
+class TextureInterface;
+class TextureFloatInterface;
+class TextureIntInterface;
+class TextureVectorInterface;
+class TextureTransformInterface;
+
+// Visits parameters; call returns non-zero to go on, 0 to stop.
+class EnumParamsCallback {
+public:
+  virtual int call(LumoPluginParameter *param) = 0;
+
+protected:
+  ~EnumParamsCallback() = default;
+};
+
+// Made by LumoParameterListDesc::newParameterList for one instance and given
+// back with deleteParameterList. The values set with setParameter are not
+// owned: whoever set them (the scene) keeps them alive. Binding (setParamCache,
+// setOutputParamCache) happens in the instance's constructor; setParameter and
+// cacheParams run on one thread while no evaluation reads the members, and the
+// members may then be read from any thread.
+class LumoParameterList {
+public:
+  explicit LumoParameterList(LumoParameterListDesc *desc);
+  ~LumoParameterList();
+  LumoParameterList(const LumoParameterList &) = delete;
+  LumoParameterList &operator=(const LumoParameterList &) = delete;
+
+  LumoParameterListDesc *getDesc() const { return desc; }
+
+  // Binds a member to the parameter of that name; cacheParams writes it.
+  // 1, or 0 when the description has no such parameter (nothing is bound).
+  // An int member takes int and bool parameters. A char* member points to a
+  // copy the list keeps until the next caching (null without a value). Plain
+  // members keep their content while the parameter has no value or is an
+  // empty list; a list value gives them its element 0. Link members (plug-in,
+  // plug-in list, textures) are null or empty without a value.
+  int setParamCache(const char *name, int *member);
+  int setParamCache(const char *name, float *member);
+  int setParamCache(const char *name, double *member);
+  int setParamCache(const char *name, Color *member);
+  int setParamCache(const char *name, AColor *member);
+  int setParamCache(const char *name, Vector *member);
+  int setParamCache(const char *name, Matrix *member);
+  int setParamCache(const char *name, Transform *member);
+  int setParamCache(const char *name, char **member);
+  int setParamCache(const char *name, PluginBase **member);
+  int setParamCache(const char *name, LumoPluginList *member);
+  // A texture member gets the linked object's interface of its kind, asked of
+  // the object itself (newInterface). A float member whose link answers only
+  // a colour texture reads the mean of its red, green and blue. A link with an
+  // out name binds the target's output of that name when its kind matches.
+  int setParamCache(const char *name, TextureInterface **member);
+  int setParamCache(const char *name, TextureFloatInterface **member);
+  int setParamCache(const char *name, TextureIntInterface **member);
+  int setParamCache(const char *name, TextureVectorInterface **member);
+  int setParamCache(const char *name, TextureTransformInterface **member);
+
+  // Binds every parameter, in description order, to consecutive fields of one
+  // record laid out as a C struct: int for int and bool, float, double, Color
+  // (three floats), AColor, Vector, Matrix, Transform, char* for strings and
+  // pointers for plug-in links and textures. The number of fields bound.
+  int _setParamCacheStruct(void *record);
+
+  // Offers iface as this instance's output parameter name (declared with
+  // addOutputParam*). 1, or 0 for an unknown name.
+  int setOutputParamCache(const char *name, PluginInterface *iface);
+  // The output bound under name, or null.
+  PluginInterface *getOutputParam(const char *name) const;
+
+  // Writes every bound member with its parameter's value at time t.
+  void cacheParams(double t);
+
+  // The set value, else the description's default, else null.
+  LumoPluginParameter *getParam(const char *name) const;
+  LumoPluginParameter *getParamByIndex(int i) const;
+  int getNumParams() const;
+  // Only a value given with setParameter, or null.
+  LumoPluginParameter *getParameter(const char *name) const;
+  // Replaces the value of the parameter named param->getName(): 1. An unknown
+  // name, an output or a null param: 0 and nothing changes.
+  int setParameter(LumoPluginParameter *param);
+  // Whether the set value of parameter i reports keyframes (answers
+  // EXT_INTERPOLATING); only informs the list, caching reads every value at t.
+  bool isAnimated(int i) const;
+  // Calls cb with every present parameter (set or default) in description
+  // order; returns the number visited, including one that stopped the walk.
+  int enumParams(EnumParamsCallback *cb);
+
+private:
+  int bind(const char *name, int kind, void *member);
+
+  LumoParameterListDesc *desc;
+  struct Impl;
+  Impl *impl;
+};
+
+} // namespace LUtils

@@ -1,0 +1,358 @@
+// LumoParameterList: values set on one instance and their caching into the
+// instance's bound members.
+#include "core/include/lumo/parameter_list.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/include/lumo/interface_ids.h"
+#include "core/include/lumo/lumo_plugin.h"
+#include "core/include/lumo/parameter_list_desc.h"
+#include "core/include/lumo/plugin_list.h"
+#include "core/include/lumo/texture_vector_interface.h"
+#include "core/src/params/param_types.h"
+
+namespace LUtils {
+
+namespace {
+
+enum Kind {
+  kindInt,
+  kindFloat,
+  kindDouble,
+  kindColor,
+  kindAColor,
+  kindVector,
+  kindMatrix,
+  kindTransform,
+  kindString,
+  kindPlugin,
+  kindPluginList,
+  kindTexColor,
+  kindTexFloat,
+  kindTexInt,
+  kindTexVector,
+  kindTexTransform,
+};
+
+uint64_t textureId(int kind) {
+  switch (kind) {
+  case kindTexColor: return EXT_TEXTURE;
+  case kindTexFloat: return EXT_TEXTURE_FLOAT;
+  case kindTexInt: return EXT_TEXTURE_INT;
+  case kindTexVector: return EXT_TEXTURE_VECTOR;
+  default: return EXT_TEXTURE_TRANSFORM;
+  }
+}
+
+// A float input fed by a colour texture reads the mean of red, green and blue.
+class ColorToFloatTexture : public TextureFloatInterface {
+public:
+  explicit ColorToFloatTexture(TextureInterface *t) : tex(t) {}
+  PluginBase *getPlugin() override { return nullptr; }
+  float getTexFloat(const LumoContext &rc) override { return mean(tex->getTexColor(rc).color); }
+  void getTexFloatBounds(float &min, float &max) override {
+    AColor lo, hi;
+    tex->getTexColorBounds(lo, hi);
+    min = mean(lo.color);
+    max = mean(hi.color);
+  }
+  Vector getTexFloatBumpGradient(const LumoContext &rc) override { return tex->getTexColorBumpGradient(rc); }
+
+private:
+  static float mean(const Color &c) { return (c.r + c.g + c.b) / 3.0f; }
+  TextureInterface *tex;
+};
+
+struct Binding {
+  int index;
+  int kind;
+  void *member;
+  // The text a char* member points to, kept until the next caching.
+  std::unique_ptr<std::string> text;
+};
+
+struct Output {
+  std::string name;
+  PluginInterface *iface;
+};
+
+} // namespace
+
+struct LumoParameterList::Impl {
+  std::vector<LumoPluginParameter *> values;
+  std::vector<char> animated;
+  std::vector<Binding> bindings;
+  std::vector<Output> outputs;
+  std::vector<std::unique_ptr<ColorToFloatTexture>> adapters;
+
+  PluginInterface *texture(PluginBase *obj, const char *outName, int kind);
+  void cache(Binding &b, LumoPluginParameter *p, double t);
+};
+
+LumoParameterList::LumoParameterList(LumoParameterListDesc *d) : desc(d), impl(new Impl) {
+  size_t n = size_t(desc ? desc->getNumParams() : 0);
+  impl->values.assign(n, nullptr);
+  impl->animated.assign(n, 0);
+}
+
+LumoParameterList::~LumoParameterList() { delete impl; }
+
+int LumoParameterList::bind(const char *name, int kind, void *member) {
+  int i = desc ? desc->findParam(name) : -1;
+  if (i < 0 || !member || desc->isOutputParam(i)) return 0;
+  try {
+    impl->bindings.push_back(Binding{i, kind, member, nullptr});
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  return 1;
+}
+
+int LumoParameterList::setParamCache(const char *name, int *m) { return bind(name, kindInt, m); }
+int LumoParameterList::setParamCache(const char *name, float *m) { return bind(name, kindFloat, m); }
+int LumoParameterList::setParamCache(const char *name, double *m) { return bind(name, kindDouble, m); }
+int LumoParameterList::setParamCache(const char *name, Color *m) { return bind(name, kindColor, m); }
+int LumoParameterList::setParamCache(const char *name, AColor *m) { return bind(name, kindAColor, m); }
+int LumoParameterList::setParamCache(const char *name, Vector *m) { return bind(name, kindVector, m); }
+int LumoParameterList::setParamCache(const char *name, Matrix *m) { return bind(name, kindMatrix, m); }
+int LumoParameterList::setParamCache(const char *name, Transform *m) { return bind(name, kindTransform, m); }
+int LumoParameterList::setParamCache(const char *name, char **m) { return bind(name, kindString, m); }
+int LumoParameterList::setParamCache(const char *name, PluginBase **m) { return bind(name, kindPlugin, m); }
+int LumoParameterList::setParamCache(const char *name, LumoPluginList *m) { return bind(name, kindPluginList, m); }
+int LumoParameterList::setParamCache(const char *name, TextureInterface **m) {
+  return bind(name, kindTexColor, m);
+}
+int LumoParameterList::setParamCache(const char *name, TextureFloatInterface **m) {
+  return bind(name, kindTexFloat, m);
+}
+int LumoParameterList::setParamCache(const char *name, TextureIntInterface **m) {
+  return bind(name, kindTexInt, m);
+}
+int LumoParameterList::setParamCache(const char *name, TextureVectorInterface **m) {
+  return bind(name, kindTexVector, m);
+}
+int LumoParameterList::setParamCache(const char *name, TextureTransformInterface **m) {
+  return bind(name, kindTexTransform, m);
+}
+
+int LumoParameterList::_setParamCacheStruct(void *record) {
+  if (!desc || !record) return 0;
+  char *base = static_cast<char *>(record);
+  size_t offset = 0;
+  int bound = 0;
+  for (int i = 0; i < desc->getNumParams(); i++) {
+    if (desc->isOutputParam(i)) continue;
+    int kind;
+    size_t size, align;
+    switch (desc->getParamType(i)) {
+    case paramtype_int:
+    case paramtype_bool: kind = kindInt, size = sizeof(int), align = alignof(int); break;
+    case paramtype_float: kind = kindFloat, size = sizeof(float), align = alignof(float); break;
+    case paramtype_double: kind = kindDouble, size = sizeof(double), align = alignof(double); break;
+    case paramtype_color: kind = kindColor, size = sizeof(Color), align = alignof(Color); break;
+    case paramtype_acolor: kind = kindAColor, size = sizeof(AColor), align = alignof(AColor); break;
+    case paramtype_vector: kind = kindVector, size = sizeof(Vector), align = alignof(Vector); break;
+    case paramtype_matrix: kind = kindMatrix, size = sizeof(Matrix), align = alignof(Matrix); break;
+    case paramtype_transform: kind = kindTransform, size = sizeof(Transform), align = alignof(Transform); break;
+    case paramtype_string: kind = kindString, size = sizeof(char *), align = alignof(char *); break;
+    case paramtype_object: kind = kindPlugin, size = sizeof(void *), align = alignof(void *); break;
+    case paramtype_texture: kind = kindTexColor, size = sizeof(void *), align = alignof(void *); break;
+    case paramtype_texture_float: kind = kindTexFloat, size = sizeof(void *), align = alignof(void *); break;
+    case paramtype_texture_int: kind = kindTexInt, size = sizeof(void *), align = alignof(void *); break;
+    case paramtype_texture_vector: kind = kindTexVector, size = sizeof(void *), align = alignof(void *); break;
+    case paramtype_texture_transform:
+      kind = kindTexTransform, size = sizeof(void *), align = alignof(void *);
+      break;
+    default: return bound; // no field layout for this kind: the record ends here
+    }
+    offset = (offset + align - 1) / align * align;
+    if (!bind(desc->getParamName(i), kind, base + offset)) return bound;
+    offset += size;
+    bound++;
+  }
+  return bound;
+}
+
+int LumoParameterList::setOutputParamCache(const char *name, PluginInterface *iface) {
+  if (!name || !*name) return 0;
+  try {
+    for (Output &o : impl->outputs)
+      if (o.name == name) {
+        o.iface = iface;
+        return 1;
+      }
+    impl->outputs.push_back(Output{name, iface});
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  return 1;
+}
+
+PluginInterface *LumoParameterList::getOutputParam(const char *name) const {
+  if (!name) return nullptr;
+  for (const Output &o : impl->outputs)
+    if (o.name == name) return o.iface;
+  return nullptr;
+}
+
+PluginInterface *LumoParameterList::Impl::texture(PluginBase *obj, const char *outName, int kind) {
+  if (!obj) return nullptr;
+  uint64_t id = textureId(kind);
+  if (outName) {
+    // A link to a named output of another plug-in binds that output only when
+    // it is of the member's kind.
+    PluginInterface *lp = obj->newInterface(EXT_LUMO_PLUGIN);
+    LumoParameterList *list = lp ? static_cast<LumoPluginInterface *>(lp)->getParameterList() : nullptr;
+    PluginInterface *out = list ? list->getOutputParam(outName) : nullptr;
+    return out && out->getInterfaceID() == id ? out : nullptr;
+  }
+  // Asked of the object itself: a descriptor may deny what its instances answer.
+  PluginInterface *iface = obj->newInterface(id);
+  if (iface || kind != kindTexFloat) return iface;
+  PluginInterface *color = obj->newInterface(EXT_TEXTURE);
+  if (!color) return nullptr;
+  ColorToFloatTexture *adapter = new (std::nothrow) ColorToFloatTexture(static_cast<TextureInterface *>(color));
+  if (!adapter) return nullptr;
+  try {
+    adapters.emplace_back(adapter);
+  } catch (const std::bad_alloc &) {
+    delete adapter;
+    return nullptr;
+  }
+  return adapter;
+}
+
+void LumoParameterList::Impl::cache(Binding &b, LumoPluginParameter *p, double t) {
+  int count = p ? p->getCount(t) : 0;
+  // Plain values keep the member as it is when there is nothing to read.
+  bool plain = b.kind <= kindTransform;
+  if (plain && (!p || count == 0)) return;
+  switch (b.kind) {
+  case kindInt: *static_cast<int *>(b.member) = p->getInt(0, t); return;
+  case kindFloat: *static_cast<float *>(b.member) = p->getFloat(0, t); return;
+  case kindDouble: {
+    int type = p->getType(0, t);
+    double v;
+    if (type == paramtype_int || type == paramtype_bool) v = p->getInt(0, t);
+    else if (type == paramtype_double) v = p->getDouble(0, t);
+    else {
+      // Float values may keep a double (constants) or only a float (animated).
+      v = p->getDouble(0, t);
+      if (v == 0.0) v = p->getFloat(0, t);
+    }
+    *static_cast<double *>(b.member) = v;
+    return;
+  }
+  case kindColor: *static_cast<Color *>(b.member) = p->getColor(0, t); return;
+  case kindAColor: *static_cast<AColor *>(b.member) = p->getAColor(0, t); return;
+  case kindVector: *static_cast<Vector *>(b.member) = p->getVector(0, t); return;
+  case kindMatrix: *static_cast<Matrix *>(b.member) = p->getMatrix(0, t); return;
+  case kindTransform: *static_cast<Transform *>(b.member) = p->getTransform(0, t); return;
+  case kindString: {
+    const char *s = p && count != 0 ? p->getString(0, t) : nullptr;
+    char **member = static_cast<char **>(b.member);
+    *member = nullptr;
+    b.text.reset();
+    if (!s) return;
+    try {
+      b.text.reset(new std::string(s));
+    } catch (const std::bad_alloc &) {
+      return;
+    }
+    *member = &(*b.text)[0];
+    return;
+  }
+  case kindPlugin:
+    *static_cast<PluginBase **>(b.member) = p && count != 0 ? p->getObject(0, t, nullptr) : nullptr;
+    return;
+  case kindPluginList: {
+    LumoPluginList *list = static_cast<LumoPluginList *>(b.member);
+    list->clear();
+    if (!p) return;
+    int n = count < 0 ? 1 : count;
+    for (int i = 0; i < n; i++) {
+      const char *outName = nullptr;
+      PluginBase *obj = p->getObject(i, t, &outName);
+      if (count < 0 && !obj) return;
+      if (!list->append(obj, outName)) return;
+    }
+    return;
+  }
+  default: {
+    const char *outName = nullptr;
+    PluginBase *obj = p && count != 0 ? p->getObject(0, t, &outName) : nullptr;
+    PluginInterface *iface = texture(obj, outName, b.kind);
+    // Each member type derives from PluginInterface alone, so the cast only
+    // moves from the base to the interface class the id stands for.
+    switch (b.kind) {
+    case kindTexColor: *static_cast<TextureInterface **>(b.member) = static_cast<TextureInterface *>(iface); break;
+    case kindTexFloat:
+      *static_cast<TextureFloatInterface **>(b.member) = static_cast<TextureFloatInterface *>(iface);
+      break;
+    case kindTexInt:
+      *static_cast<TextureIntInterface **>(b.member) = static_cast<TextureIntInterface *>(iface);
+      break;
+    case kindTexVector:
+      *static_cast<TextureVectorInterface **>(b.member) = static_cast<TextureVectorInterface *>(iface);
+      break;
+    default:
+      *static_cast<TextureTransformInterface **>(b.member) = static_cast<TextureTransformInterface *>(iface);
+      break;
+    }
+    return;
+  }
+  }
+}
+
+void LumoParameterList::cacheParams(double t) {
+  // Nothing evaluates while the core caches, so the previous adapters can go.
+  impl->adapters.clear();
+  for (Binding &b : impl->bindings) impl->cache(b, getParamByIndex(b.index), t);
+}
+
+LumoPluginParameter *LumoParameterList::getParamByIndex(int i) const {
+  if (i < 0 || size_t(i) >= impl->values.size()) return nullptr;
+  LumoPluginParameter *p = impl->values[size_t(i)];
+  return p ? p : desc->getParamDefault(i);
+}
+
+LumoPluginParameter *LumoParameterList::getParam(const char *name) const {
+  return desc ? getParamByIndex(desc->findParam(name)) : nullptr;
+}
+
+int LumoParameterList::getNumParams() const { return int(impl->values.size()); }
+
+LumoPluginParameter *LumoParameterList::getParameter(const char *name) const {
+  int i = desc ? desc->findParam(name) : -1;
+  return i >= 0 && size_t(i) < impl->values.size() ? impl->values[size_t(i)] : nullptr;
+}
+
+int LumoParameterList::setParameter(LumoPluginParameter *param) {
+  if (!param || !desc) return 0;
+  int i = desc->findParam(param->getName());
+  if (i < 0 || size_t(i) >= impl->values.size() || desc->isOutputParam(i)) return 0;
+  impl->values[size_t(i)] = param;
+  impl->animated[size_t(i)] = param->newInterface(EXT_INTERPOLATING) != nullptr;
+  return 1;
+}
+
+bool LumoParameterList::isAnimated(int i) const {
+  return i >= 0 && size_t(i) < impl->animated.size() && impl->animated[size_t(i)];
+}
+
+int LumoParameterList::enumParams(EnumParamsCallback *cb) {
+  int visited = 0;
+  for (int i = 0; i < getNumParams(); i++) {
+    LumoPluginParameter *p = getParamByIndex(i);
+    if (!p) continue;
+    visited++;
+    if (cb && !cb->call(p)) break;
+  }
+  return visited;
+}
+
+} // namespace LUtils
