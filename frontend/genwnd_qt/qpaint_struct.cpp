@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -147,9 +148,18 @@ int32_t QPaintStruct::GetBits(uint8_t *buffer, int32_t width, int32_t height) {
   QPaintDevice *device = painter_->device();
   QImage image;
   switch (device ? device->devType() : 0) {
-  case QInternal::Widget:
-    image = static_cast<QWidget *>(device)->grab(QRect(0, 0, width, height)).toImage();
+  case QInternal::Widget: {
+    // A widget is painted only from its paint handler, and the snapshot
+    // paints it again: the GetBits of that nested paint must not snapshot
+    // once more, or the paints would never end. It leaves the buffer alone.
+    thread_local std::vector<QWidget *> grabbing;
+    auto *widget = static_cast<QWidget *>(device);
+    if (std::find(grabbing.begin(), grabbing.end(), widget) != grabbing.end()) return 1;
+    grabbing.push_back(widget);
+    image = widget->grab(QRect(0, 0, width, height)).toImage();
+    grabbing.pop_back();
     break;
+  }
   case QInternal::Pixmap: image = static_cast<QPixmap *>(device)->toImage(); break;
   case QInternal::Image: image = *static_cast<QImage *>(device); break;
   default: return 1;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "frontend/genwnd_qt/qpaint_struct.h"
@@ -227,6 +228,62 @@ TEST(QPaintStruct, NoPenColourHidesOutlines) {
   canvas.surface.DrawRect(5, 5, 30, 30);
   canvas.surface.DrawLine(0, 45, 49, 45);
   EXPECT_TRUE(canvas.ink().isEmpty());
+}
+
+TEST(QPaintStruct, FontCodesBecomeQtFonts) {
+  struct Case {
+    int32_t italic, weight;
+    bool isItalic;
+    int qtWeight;
+  } cases[] = {
+      {0, 0, false, QFont::Normal}, {1, 1, true, QFont::Light},
+      {2, 2, false, QFont::Bold},   {1, 7, true, QFont::Normal}, // 7: Qt's own choice
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.weight);
+    Canvas canvas(10, 10);
+    FontDesc desc{};
+    desc.size = 11;
+    desc.family = 6;
+    desc.italic = c.italic;
+    desc.weight = c.weight;
+    std::snprintf(desc.faceName, sizeof desc.faceName, "DejaVu Sans Mono");
+    canvas.surface.SetFontDesc(&desc);
+    const QFont font = canvas.painter.font();
+    EXPECT_EQ(font.family(), "DejaVu Sans Mono");
+    EXPECT_EQ(font.pointSize(), 11);
+    EXPECT_EQ(font.italic(), c.isItalic);
+    EXPECT_EQ(font.weight(), c.qtWeight);
+  }
+}
+
+TEST(QPaintStruct, TextBackgroundIsOpaqueOnlyWithAColour) {
+  for (int32_t background : {0x00FF00, ZO_GUI::NO_COLOR}) {
+    SCOPED_TRACE(background);
+    Canvas canvas(200, 60);
+    canvas.surface.SetFont(14, 4, 0, 0, "DejaVu Sans");
+    canvas.surface.SetTextColor(0x000000);
+    canvas.surface.SetBackgroundColor(background);
+    canvas.surface.DrawText(10, 10, "i i", 0, nullptr);
+    const QImage &image = canvas.finish();
+    int green = 0;
+    for (int x = 10; x < 60; x++) green += image.pixel(x, 12) == qRgb(0, 255, 0);
+    if (background == ZO_GUI::NO_COLOR) {
+      EXPECT_EQ(green, 0);
+    } else {
+      EXPECT_GT(green, 0);
+    }
+  }
+}
+
+TEST(QPaintStruct, ClipRectangleReplacesTheClip) {
+  Canvas canvas(60, 60);
+  canvas.surface.SetClipRect(0, 0, 5, 5);
+  canvas.surface.SetClipRect(10, 20, 30, 25); // left, top, right, bottom
+  canvas.surface.SetPen(ZO_GUI::NO_COLOR, 0);
+  canvas.surface.SetBrushColor(0x000000);
+  canvas.surface.DrawRect(0, 0, 60, 60);
+  EXPECT_EQ(canvas.ink(), QRect(10, 20, 20, 5));
 }
 
 struct RecordingSurface : QPaintStruct {

@@ -262,6 +262,37 @@ TEST_F(WrapperWindowTest, DestroyedWindowStopsReportingAndGoesAway) {
   EXPECT_TRUE(watchInner.isNull());
 }
 
+// Reads its own pixels back while it paints.
+struct ReadBackWnd : ZO_GUI::GenWnd {
+  int32_t OnEraseBackground(ZO_GUI::PaintStruct *) override { return 0; }
+  int32_t OnPaint(ZO_GUI::PaintStruct *ps) override {
+    paints++;
+    ps->SetPen(ZO_GUI::NO_COLOR, 0);
+    ps->SetBrushColor(0xFF0000);
+    ps->DrawRect(0, 0, 10, 10);
+    std::vector<uint8_t> bytes(20 * 20 * 3, 0xAB);
+    EXPECT_EQ(ps->GetBits(bytes.data(), 20, 20), 1);
+    firstPixels.push_back({bytes[0], bytes[1], bytes[2]});
+    return 0;
+  }
+  int paints = 0;
+  std::vector<std::vector<uint8_t>> firstPixels;
+};
+
+TEST_F(WrapperWindowTest, ReadingBackDuringPaintPaintsOnceMore) {
+  ReadBackWnd reader;
+  QChildWindow window(&reader, host.get(), 0, 0, 20, 20, Qt::WindowFlags());
+  reader.nativeWindow = &window;
+  window.show();
+  QPixmap target(20, 20);
+  window.render(&target);
+  // The snapshot's own paint finds the snapshot under way and leaves its
+  // buffer alone; the outer read sees what was drawn.
+  EXPECT_EQ(reader.paints, 2);
+  EXPECT_EQ(reader.firstPixels,
+            (std::vector<std::vector<uint8_t>>{{0xAB, 0xAB, 0xAB}, {255, 0, 0}}));
+}
+
 TEST(QDialogWindow, TakesItsTitleAndPlacement) {
   RecordingWnd wnd;
   QDialogWindow dialog(&wnd, nullptr, "Options", 20, 30, 200, 100);
