@@ -471,3 +471,68 @@ TEST(RegionChannels, RecordsOffsetsNamesAndMarks) {
   std::memcpy(&c1, region->channelRecord(0)->store->pixel(1), 12);
   EXPECT_EQ(c1, Color(0.25f, 0.25f, 0.75f));
 }
+
+TEST(RegionChannels, CopyFromTakesTheOverlapAndClearRestoresDefaults) {
+  RecordingChannel ca(channelFloat, 1, "v", 0, -1.0f), cb(channelFloat, 1, "v", 0, 0.0f);
+  RegionPtr a(new LMRegionData), b(new LMRegionData);
+  RenderChannel *la[] = {&ca}, *lb[] = {&cb};
+  a->setChannels(la, 1);
+  b->setChannels(lb, 1);
+  const RegionInfo ia = rect(0, 0, 4, 2), ib = rect(2, 1, 6, 3);
+  a->setRegionInfo(&ia);
+  b->setRegionInfo(&ib);
+  a->prepareStores();
+  b->prepareStores();
+  for (int i = 0; i < 8; ++i) {
+    const float v = float(10 + i);
+    std::memcpy(b->channelRecord(0)->store->pixel(i), &v, 4);
+  }
+  a->copyFrom(*b);
+  // Image pixels (2, 1) and (3, 1) are b's pixels 0 and 1 and a's 6 and 7.
+  const float expected[8] = {-1, -1, -1, -1, -1, -1, 10, 11};
+  for (int i = 0; i < 8; ++i) {
+    float v;
+    std::memcpy(&v, a->channelRecord(0)->store->pixel(i), 4);
+    EXPECT_FLOAT_EQ(v, expected[i]) << i;
+  }
+  a->clearChannels();
+  float v;
+  std::memcpy(&v, a->channelRecord(0)->store->pixel(7), 4);
+  EXPECT_FLOAT_EQ(v, -1.0f);
+}
+
+TEST(RegionSamples, ValueKindsAndChannelData) {
+  SampleRegion s; // colour channel (alias 126) and float channel (alias 117)
+  FragmentList list(s.region.get());
+  LMFragment *f = static_cast<LMFragment *>(list.findOrAdd(1));
+  const Color c(0.25f, 0.5f, 0.75f);
+  const float depth = 4.0f, value = 2.5f;
+  const int id = 42;
+  f->setValue(LMFragment::kindAdded, &c);
+  f->setValue(LMFragment::kindDepth, &depth);
+  f->setValue(LMFragment::kindRenderId, &id);
+  EXPECT_EQ(f->value4, c);
+  EXPECT_FLOAT_EQ(f->depth, 4.0f);
+  EXPECT_EQ(f->renderId, 42);
+  EXPECT_EQ(f->valuePointer(LMFragment::kindNormal), &f->normal);
+
+  // Kinds beyond 8 name a channel's data part by its alias.
+  f->setValue(117, &value);
+  EXPECT_EQ(f->valuePointer(117), f->channelData(1));
+  float read = 0.0f;
+  f->readChannelData(1, &read);
+  EXPECT_FLOAT_EQ(read, 2.5f);
+  f->getValue(117, &read);
+  EXPECT_FLOAT_EQ(read, 2.5f);
+  EXPECT_EQ(f->valuePointer(999), nullptr);
+  EXPECT_EQ(f->channelData(2), nullptr);
+  EXPECT_EQ(static_cast<unsigned char *>(f->channelData(1)) - static_cast<unsigned char *>(f->channelData(0)), 12);
+
+  // Totals: colour plus the added part; alpha from value 2 and the data parts.
+  f->colour = Color(0.5f);
+  f->value2 = Color(0.3f);
+  AColor t;
+  f->totals(&t);
+  EXPECT_EQ(t.color, Color(0.75f, 1.0f, 1.25f));
+  EXPECT_FLOAT_EQ(t.alpha, 0.3f + 0.0f + 2.5f); // colour part reads 0, float part 2.5
+}
