@@ -10,6 +10,7 @@
 #include "scenemodel/params/def_plugin_pair_list_param.h"
 #include "scenemodel/params/def_string_list_param.h"
 #include "scenemodel/params/geom_map_channel.h"
+#include "utils/params/mtl_multi_param.h"
 
 using namespace TmkLumoCore;
 using LUtils::PluginBase;
@@ -116,6 +117,13 @@ TEST(DefMultiMtlParamTest, OpenCloseTable) {
   EXPECT_EQ(param.openList(5), DefMultiMtlParam::kTopHandle); // no entry 5
   EXPECT_EQ(param.getInt(0, 0.0), -1);
   EXPECT_EQ(param.getObject(1, 0.0), nullptr);
+
+  // The utility library's multi-material list answers 0 off an entry; the
+  // scene model's answers -1, and both stay so.
+  LUtils::DefMtlMultiParam utilsList("mtls");
+  utilsList.materials.append(&m1);
+  utilsList.ids.append(3);
+  EXPECT_EQ(utilsList.getInt(0, 0.0), 0);
 }
 
 TEST(DefPluginPairListParamTest, OpenCloseTableAndFind) {
