@@ -23,6 +23,26 @@ std::string Dump(const QuickArchive &a) {
   return s.str();
 }
 
+// A stream buffer over bytes that cannot seek, as a pipe; with `room` set,
+// writes fail once that many bytes went through.
+class PipeBuffer : public std::streambuf {
+public:
+  explicit PipeBuffer(std::string bytes, size_t room = ~size_t(0)) : bytes_(std::move(bytes)), room_(room) {
+    setg(&bytes_[0], &bytes_[0], &bytes_[0] + bytes_.size());
+  }
+
+protected:
+  int_type overflow(int_type c) override {
+    if (room_ == 0 || traits_type::eq_int_type(c, traits_type::eof())) return traits_type::eof();
+    --room_;
+    return c;
+  }
+
+private:
+  std::string bytes_;
+  size_t room_;
+};
+
 } // namespace
 
 TEST(QuickArchive, ValuesAreLittleEndianFieldByField) {
@@ -324,4 +344,34 @@ TEST(QuickArchive, SaveToFileReplacesTheTargetOnlyOnSuccess) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 
   EXPECT_FALSE(a.SaveToFile((dir / "no-such-folder" / "x.dump").string()));
+}
+
+TEST(QuickArchive, StreamsThatCannotSeekOrWriteAreBounded) {
+  QuickArchive source(1);
+  source.WriteInt(31);
+  std::string dump = Dump(source);
+
+  // A count larger than what the stream holds fails without seeking.
+  std::string claims = dump;
+  claims[0] = static_cast<char>(0xFF);
+  claims[1] = static_cast<char>(0xFF);
+  PipeBuffer shortPipe(claims);
+  std::istream shortIn(&shortPipe);
+  QuickArchive a(1);
+  a.WriteInt(8);
+  EXPECT_FALSE(a.LoadFromStream(shortIn));
+  int32_t v = 0;
+  a.ReadInt(v);
+  EXPECT_EQ(v, 8);
+
+  PipeBuffer wholePipe(dump);
+  std::istream wholeIn(&wholePipe);
+  ASSERT_TRUE(a.LoadFromStream(wholeIn));
+  a.ReadInt(v);
+  EXPECT_EQ(v, 31);
+
+  // A stream that takes only part of the dump reports the failed save.
+  PipeBuffer tight("", 100);
+  std::ostream out(&tight);
+  EXPECT_FALSE(source.SaveToStream(out));
 }
