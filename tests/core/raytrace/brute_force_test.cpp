@@ -153,8 +153,8 @@ class BruteForce : public ::testing::TestWithParam<SceneCase> {};
 
 TEST_P(BruteForce, MatchesReference) {
   const SceneCase &sc = GetParam();
-  CoreRayServer rs;
   Scene s;
+  CoreRayServer rs;
   buildScene(sc, 1234, rs, s);
   rs.build(1, 0, nullptr, nullptr);
   std::vector<RayHit> hits = traceAll(rs, sc, 99);
@@ -190,8 +190,8 @@ TEST_P(BruteForce, MatchesReference) {
 TEST_P(BruteForce, OneAndEightBuildThreadsAgree) {
   const SceneCase &sc = GetParam();
   LUtils::ThreadManager *tm = LUtils::newThreadManager();
-  CoreRayServer one, eight;
   Scene s1, s8;
+  CoreRayServer one, eight;
   buildScene(sc, 1234, one, s1);
   buildScene(sc, 1234, eight, s8);
   one.build(1, 0, nullptr, tm);

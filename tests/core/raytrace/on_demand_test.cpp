@@ -1,0 +1,187 @@
+// On-demand geometry: expansion when rays arrive, collapse under a memory
+// budget with unchanged hits, the byte ledger, the owner chain, and one
+// expansion per primitive when many threads arrive at once.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "tests/core/raytrace/scene_fixtures.h"
+
+namespace raytrace_test {
+namespace {
+
+using LUtils::CoreRayServer;
+
+// Top-level expanding primitives, each two levels deep, placed on a grid.
+struct OnDemandScene {
+  std::vector<std::unique_ptr<ExpandingPrimitive>> tops;
+
+  OnDemandScene(int count, uint32_t seed) {
+    std::mt19937 g(seed);
+    for (int i = 0; i < count; i++) {
+      auto top = std::make_unique<ExpandingPrimitive>();
+      top->subs.resize(3);
+      float cx = float(i % 4) * 6.0f - 9.0f, cy = float(i / 4) * 6.0f - 9.0f;
+      for (auto &sub : top->subs) {
+        sub.leaves.resize(20);
+        for (auto &l : sub.leaves) {
+          Tri t = randomTriangle(g, 2.0f, 1.0f);
+          for (int k = 0; k < 3; k++) {
+            t.c[3 * k] += cx;
+            t.c[3 * k + 1] += cy;
+          }
+          std::copy(t.c, t.c + 9, l.c);
+        }
+      }
+      tops.push_back(std::move(top));
+    }
+  }
+  void registerWith(CoreRayServer &rs, GeometryGenerator *owner = nullptr) {
+    for (auto &t : tops) rs.addPrimitive(t.get(), owner, rs.nextTag());
+    rs.build(1, 0, nullptr, nullptr);
+  }
+};
+
+std::vector<RayHit> makeRays(int n, uint32_t seed) {
+  std::mt19937 g(seed);
+  std::vector<RayHit> rays(n);
+  for (auto &r : rays) {
+    Vector o(urand(g, -12, 12), urand(g, -12, 12), 15.0f);
+    Vector t(urand(g, -12, 12), urand(g, -12, 12), urand(g, -3, 3));
+    r.init(o, t - o, 0.0, 1e9);
+  }
+  return rays;
+}
+
+// The hit leaf by its place in the scene (its corners), or empty.
+std::vector<float> leafKey(const RayHit &r) {
+  if (!r.hitPrim) return {};
+  const float *c = static_cast<LeafTriangle *>(r.hitPrim)->c;
+  return std::vector<float>(c, c + 9);
+}
+
+// Traces every ray from `threads` threads at once, interleaved.
+void traceParallel(CoreRayServer &rs, std::vector<RayHit> &rays, int threads) {
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; t++)
+    pool.emplace_back([&, t] {
+      for (size_t i = size_t(t); i < rays.size(); i += size_t(threads)) {
+        rays[i].threadIndex = t;
+        rs.traceRay(rays[i]);
+      }
+    });
+  for (auto &th : pool) th.join();
+}
+
+TEST(OnDemand, BudgetBelowFullExpansionGivesTheUnlimitedHits) {
+  const int rayCount = 4000;
+  // Scenes outlive their servers: a server may still collapse at destruction.
+  OnDemandScene a(12, 3);
+  CoreRayServer full;
+  a.registerWith(full);
+  std::vector<RayHit> expect = makeRays(rayCount, 11);
+  for (auto &r : expect) full.traceRay(r);
+  uint64_t fullBytes = full.raycaster().bytesInUse();
+  ASSERT_GT(fullBytes, 0u);
+  EXPECT_EQ(full.raycaster().collapses(), 0u);
+
+  for (uint64_t budget : {fullBytes / 3, fullBytes / 20, uint64_t(1)}) {
+    OnDemandScene b(12, 3);
+    CoreRayServer limited;
+    b.registerWith(limited);
+    limited.setDynamicMemoryLimitBytes(budget);
+    std::vector<RayHit> got = makeRays(rayCount, 11);
+    traceParallel(limited, got, 8);
+    EXPECT_GT(limited.raycaster().collapses(), 0u) << budget;
+    // Child ids depend on the order in which primitives first expanded, so
+    // hits are compared by the leaf they found.
+    int mismatches = 0;
+    for (int i = 0; i < rayCount; i++)
+      if (leafKey(got[i]) != leafKey(expect[i]) || got[i].hitDist != expect[i].hitDist) mismatches++;
+    EXPECT_EQ(mismatches, 0) << "budget " << budget;
+    limited.collapseAll();
+    EXPECT_EQ(limited.raycaster().bytesInUse(), 0u) << budget;
+  }
+  full.collapseAll();
+  EXPECT_EQ(full.raycaster().bytesInUse(), 0u);
+}
+
+TEST(OnDemand, LedgerCreditsBackWhatExpandReported) {
+  struct Case {
+    const char *name;
+    unsigned expandBytes;    // 0: the children's size
+    unsigned collapseBytes;  // what the primitive's collapse claims
+  };
+  const Case cases[] = {
+      {"balanced", 0, 0},
+      {"collapse under-reports", 5000, 10},
+      {"collapse over-reports", 100, 90000},
+      {"low 32 bits of a large figure", 0xFFFFFFF0u, 0},
+  };
+  for (const Case &c : cases) {
+    OnDemandScene s(4, 9);
+    CoreRayServer rs;
+    for (auto &t : s.tops) {
+      t->reportBytes = c.expandBytes;
+      t->collapseBytes = c.collapseBytes;
+    }
+    s.registerWith(rs);
+    std::vector<RayHit> rays = makeRays(500, 2);
+    for (auto &r : rays) rs.traceRay(r);
+    uint64_t expected = 0;
+    for (auto &t : s.tops) {
+      if (!t->registered) continue;
+      expected += c.expandBytes ? c.expandBytes : t->subs.size() * sizeof(ExpandingPrimitive);
+      for (auto &sub : t->subs)
+        if (sub.registered) expected += sub.leaves.size() * sizeof(LeafTriangle);
+    }
+    EXPECT_EQ(rs.raycaster().bytesInUse(), expected) << c.name;
+    if (c.expandBytes == 0xFFFFFFF0u) {
+      EXPECT_GT(expected, uint64_t(1) << 32) << c.name;
+    }
+    rs.collapseAll();
+    EXPECT_EQ(rs.raycaster().bytesInUse(), 0u) << c.name;
+    for (auto &t : s.tops) EXPECT_EQ(t->registered, 0) << c.name;
+  }
+}
+
+// Counts the hit fills that reach the top of the owner chain.
+class CountingGenerator : public GeometryGenerator {};
+
+TEST(OnDemand, HitsClimbTheOwnerChain) {
+  OnDemandScene s(1, 4);
+  CoreRayServer rs;
+  CountingGenerator gen;
+  s.registerWith(rs, &gen);
+  const float *c = s.tops[0]->subs[1].leaves[0].c;
+  Vector centre((c[0] + c[3] + c[6]) / 3, (c[1] + c[4] + c[7]) / 3, (c[2] + c[5] + c[8]) / 3);
+  RayHit r;
+  r.init(Vector(centre.x, centre.y, 20), Vector(0, 0, -1), 0, 100);
+  ASSERT_EQ(rs.traceRay(r), 1);
+  GeometryGenerator *leaf = r.hitPrim;
+  ASSERT_NE(leaf->owner, nullptr);
+  EXPECT_EQ(leaf->owner->owner, s.tops[0].get());
+  EXPECT_EQ(s.tops[0]->owner, &gen);
+  EXPECT_EQ(leaf->id, r.hitID);
+  // Ids of the children came from the shared counter, after the top's own.
+  EXPECT_GT(r.hitID, s.tops[0]->id);
+  rs.collapseAll();
+}
+
+TEST(OnDemand, ManyThreadsArrivingTogetherExpandOnce) {
+  OnDemandScene s(1, 6);
+  CoreRayServer rs;
+  s.registerWith(rs);
+  std::vector<RayHit> rays(64);
+  for (auto &r : rays) r.init(Vector(-9, -9, 20), Vector(0.001f, 0.002f, -1), 0, 100);
+  traceParallel(rs, rays, 8);
+  EXPECT_EQ(s.tops[0]->expandCount, 1);
+  for (auto &r : rays) EXPECT_EQ(r.hitID, rays[0].hitID);
+  rs.freeTree();
+  EXPECT_EQ(rs.raycaster().bytesInUse(), 0u);
+  EXPECT_EQ(s.tops[0]->registered, 0);
+}
+
+} // namespace
+} // namespace raytrace_test

@@ -1,0 +1,289 @@
+// Ray server behaviour at its edges: the id counter, skip ids, time intervals,
+// the stored triangle form, bounds, bundles, bad input and concurrent ids.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "tests/core/raytrace/scene_fixtures.h"
+
+namespace raytrace_test {
+namespace {
+
+using LUtils::CoreRayServer;
+
+const float unitTriangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+
+RayHit downRay(float x, float y, float time = 0.0f) {
+  RayHit r;
+  r.init(Vector(x, y, 5), Vector(0, 0, -1), 0.0, 100.0, time);
+  return r;
+}
+
+TEST(RayServerIds, CounterTable) {
+  struct Step {
+    const char *op;
+    int arg;
+    int expect;
+  };
+  // On a fresh server the counter starts at 1; a reservation of 0 only peeks.
+  const Step steps[] = {{"reserve", 0, 1}, {"reserve", 0, 1}, {"reserve", 5, 1}, {"next", 0, 6},
+                        {"take", 0, 7},    {"takeN", 3, 8},   {"takeN", 0, 11},  {"next", 0, 11},
+                        {"free", 0, 0},    {"next", 0, 1}};
+  CoreRayServer rs;
+  for (const Step &s : steps) {
+    std::string op = s.op;
+    if (op == "free") {
+      rs.freeTree();
+      continue;
+    }
+    int got = op == "reserve" ? rs.reserveTags(s.arg)
+              : op == "next"  ? rs.nextTag()
+              : op == "take"  ? rs.raycaster().takeIndex()
+                              : rs.raycaster().takeIndices(s.arg);
+    EXPECT_EQ(got, s.expect) << op << " " << s.arg;
+  }
+}
+
+TEST(RayServerIds, ConcurrentReservationsNeverRepeat) {
+  CoreRayServer rs;
+  const int threads = 8, perThread = 1250;  // 10^4 reservations in all
+  std::vector<std::vector<std::pair<int, int>>> ranges(threads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; t++)
+    pool.emplace_back([&, t] {
+      for (int i = 0; i < perThread; i++) {
+        int kind = (i + t) % 5, n = 1 + (i % 7);
+        if (kind == 0) ranges[t].push_back({rs.nextTag(), 1});
+        else if (kind == 1) ranges[t].push_back({rs.reserveTags(n), n});
+        else if (kind == 2) ranges[t].push_back({rs.raycaster().takeIndex(), 1});
+        else if (kind == 3) ranges[t].push_back({rs.raycaster().takeIndices(n), n});
+        else rs.reserveTags(0);  // a peek takes nothing
+      }
+    });
+  for (auto &th : pool) th.join();
+  std::vector<int> ids;
+  for (auto &v : ranges)
+    for (auto &r : v)
+      for (int k = 0; k < r.second; k++) ids.push_back(r.first + k);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  // Nothing was lost either: the ids are exactly 1 .. count.
+  EXPECT_EQ(ids.front(), 1);
+  EXPECT_EQ(ids.back(), int(ids.size()));
+  EXPECT_EQ(rs.reserveTags(0), int(ids.size()) + 1);
+}
+
+TEST(RayServerTrace, SkipIdNeverHits) {
+  CoreRayServer rs;
+  float upper[9], lower[9];
+  for (int k = 0; k < 9; k++) {
+    upper[k] = unitTriangle[k] + (k % 3 == 2 ? 1.0f : 0.0f);
+    lower[k] = unitTriangle[k];
+  }
+  rs.addTriangle(nullptr, 10, upper);
+  rs.addTriangle(nullptr, 11, lower);
+  SpherePrimitive sphere(Vec3d{0.2, 0.2, -3}, 0.5);
+  rs.addPrimitive(&sphere, nullptr, 12);
+  PlanePrimitive plane(Vec3d{0, 0, -4.5}, Vec3d{0, 0, 1});
+  rs.addInfinitePrimitive(&plane, nullptr, 13);
+  rs.build(1, 0, nullptr, nullptr);
+  struct Case {
+    int skip;
+    int expectId;
+    double expectDist;
+  };
+  const Case cases[] = {{-1, 10, 4.0}, {10, 11, 5.0}, {11, 10, 4.0}, {12, 10, 4.0}, {13, 10, 4.0}};
+  for (const Case &c : cases) {
+    RayHit r = downRay(0.2f, 0.2f);
+    r.skipID = c.skip;
+    rs.traceRay(r);
+    EXPECT_EQ(r.hitID, c.expectId) << "skip " << c.skip;
+    EXPECT_DOUBLE_EQ(r.hitDist, c.expectDist) << "skip " << c.skip;
+  }
+  // With the two triangles out of the way the sphere and then the plane are next.
+  RayHit r = downRay(0.2f, 0.2f);
+  r.minDist = 5.5;
+  rs.traceRay(r);
+  EXPECT_EQ(r.hitID, 12);
+  EXPECT_NEAR(r.hitDist, 7.5, 1e-9);
+  r = downRay(0.2f, 0.2f);
+  r.minDist = 5.5;
+  r.skipID = 12;
+  rs.traceRay(r);
+  EXPECT_EQ(r.hitID, 13);
+  EXPECT_NEAR(r.hitDist, 9.5, 1e-9);
+}
+
+TEST(RayServerTrace, MovingTriangleIntervalIsHalfOpen) {
+  CoreRayServer rs;
+  float end[9], still[9];
+  for (int k = 0; k < 9; k++) {
+    end[k] = unitTriangle[k] + (k % 3 == 0 ? 2.0f : 0.0f);    // moves +2 in x over its interval
+    still[k] = unitTriangle[k] + (k % 3 == 1 ? 5.0f : 0.0f);  // at y + 5, not moving
+  }
+  rs.addMovingTriangle(nullptr, 7, unitTriangle, end, 0.25f, 0.75f);
+  rs.addMovingTriangle(nullptr, 8, still, still, 0.0f, 1.0f);
+  rs.build(1, 0, nullptr, nullptr);
+  struct Case {
+    float x, y, time;
+    int expectId;
+  };
+  const Case cases[] = {
+      {0.2f, 0.2f, 0.25f, 7},     // at t0 the triangle is at its start
+      {1.2f, 0.2f, 0.5f, 7},      // half way it has moved +1
+      {0.2f, 0.2f, 0.5f, -1},     // and left this point behind
+      {2.2f, 0.2f, 0.7499f, 7},   // just before t1
+      {2.2f, 0.2f, 0.75f, -1},    // t1 itself never hits
+      {0.2f, 0.2f, 0.2f, -1},     // before t0
+      {0.2f, 5.2f, 0.0f, 8},      // the triangle existing over the whole frame
+      {0.2f, 5.2f, 0.999f, 8},
+      {0.2f, 5.2f, 1.0f, -1},     // time 1 hits no moving geometry
+  };
+  for (const Case &c : cases) {
+    RayHit r = downRay(c.x, c.y, c.time);
+    rs.traceRay(r);
+    EXPECT_EQ(r.hitID, c.expectId) << "x " << c.x << " y " << c.y << " time " << c.time;
+    if (c.expectId == 7) {
+      float at[9];
+      static_cast<LUtils::RayServerMovingTriangle *>(r.hitPrim)->trianglesAt(c.time, at);
+      EXPECT_NEAR(at[0], 2.0f * (c.time - 0.25f) / 0.5f, 1e-5);  // first corner's x at the ray time
+    }
+  }
+}
+
+TEST(RayServerTrace, StoredFormAndWeightsGiveTheHitPoint) {
+  CoreRayServer rs;
+  const float corners[9] = {1, 2, 0, 4, 2.5f, 0.5f, 1.5f, 6, -0.5f};
+  rs.addTriangle(nullptr, 3, corners);
+  rs.build(1, 0, nullptr, nullptr);
+  RayHit r;
+  Vector target(2.0f, 3.5f, 0.0f);
+  r.init(Vector(2.0f, 3.5f, 9.0f), Vector(0.01f, -0.02f, -1.0f), 0.0, 1e9);
+  ASSERT_EQ(rs.traceRay(r), 1);
+  auto *tri = static_cast<LUtils::RayServerTriangle *>(r.hitPrim);
+  // The stored form: first corner and the two edges from it.
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(tri->tri[k], corners[k]);
+    EXPECT_EQ(tri->tri[3 + k], corners[3 + k] - corners[k]);
+    EXPECT_EQ(tri->tri[6 + k], corners[6 + k] - corners[k]);
+  }
+  EXPECT_EQ(tri->getIndex(), 3);
+  for (int k = 0; k < 3; k++) {
+    double p = r.origin[k] + double(r.direction[k]) * r.hitDist;
+    double blend = r.w0 * corners[k] + r.w1 * corners[3 + k] + r.w2 * corners[6 + k];
+    EXPECT_NEAR(p, blend, 1e-5) << "axis " << k;
+  }
+  Vector n;
+  tri->getGeomNormal(n, r);
+  // Not normalised: twice the area, here along the edges' cross product.
+  Vector expect = LUtils::crossf(tri->corner(1) - tri->corner(0), tri->corner(2) - tri->corner(0));
+  EXPECT_NEAR(n.x, expect.x, 1e-5);
+  EXPECT_NEAR(n.y, expect.y, 1e-5);
+  EXPECT_NEAR(n.z, expect.z, 1e-5);
+}
+
+TEST(RayServerTrace, BadTrianglesAreNeverHit) {
+  CoreRayServer rs;
+  const float nan = NAN, inf = INFINITY;
+  const float bad[][9] = {
+      {0, 0, 0, 1, 0, 0, 2, 0, 0},           // collinear
+      {0, 0, 0, 0, 0, 0, 0, 0, 0},           // a point
+      {nan, 0, 0, 1, 0, 0, 0, 1, 0},         // not a number
+      {0, 0, 0, inf, 0, 0, 0, 1, 0},         // infinite corner
+  };
+  for (int i = 0; i < 4; i++) EXPECT_EQ(rs.addTriangle(nullptr, i + 1, bad[i]), 1);
+  rs.build(1, 0, nullptr, nullptr);
+  for (float x : {0.0f, 0.2f, 0.5f, 1.0f}) {
+    RayHit r = downRay(x, 0.0f);
+    EXPECT_EQ(rs.traceRay(r), 0) << x;
+  }
+}
+
+TEST(RayServerTrace, BoundsAndBundles) {
+  CoreRayServer rs;
+  float box[6];
+  rs.build(1, 0, nullptr, nullptr);
+  rs.getBounds(box);
+  EXPECT_EQ(box[0], 1e20f);
+  EXPECT_EQ(box[3], -1e20f);
+  rs.freeTree();
+  rs.addTriangle(nullptr, 1, unitTriangle);
+  SpherePrimitive sphere(Vec3d{5, 5, 5}, 1);
+  rs.addPrimitive(&sphere, nullptr, 2);
+  rs.build(1, 0, nullptr, nullptr);
+  EXPECT_EQ(rs.getBounds(box), box);
+  EXPECT_EQ(box[0], 0.0f);
+  EXPECT_NEAR(box[5], 6.0f, 1e-3);
+
+  // A bundle traced as a whole gives what each of its rays gives alone.
+  const int n = 16;
+  std::vector<RayHit> singles;
+  Vector org[n], dir[n];
+  double mn[n], mx[n], hd[n];
+  float tm[n], w0[n], w1[n], w2[n];
+  LUtils::GenericPrimitive *hp[n];
+  int hid[n], sid[n], fi[n];
+  uint64_t ft[n], st[n];
+  for (int i = 0; i < n; i++) {
+    RayHit r = downRay(0.07f * float(i), 0.1f);
+    if (i % 4 == 0) r.init(Vector(5, 5, 10), Vector(0, 0.01f * float(i), -1), 0, 100);
+    org[i] = r.origin, dir[i] = r.direction, mn[i] = r.minDist, mx[i] = r.maxDist, hd[i] = r.hitDist;
+    tm[i] = r.time, hp[i] = nullptr, hid[i] = -1, sid[i] = -1, fi[i] = -1, ft[i] = st[i] = ~0ull;
+    rs.traceRay(r);
+    singles.push_back(r);
+  }
+  LUtils::RayBundle b{n, 0, 0, org, dir, mn, mx, tm, hd, hp, w0, w1, w2, hid, sid, fi, ft, st};
+  rs.traceBundle(b);
+  for (int i = 0; i < n; i++) {
+    EXPECT_EQ(hid[i], singles[i].hitID) << i;
+    EXPECT_EQ(hd[i], singles[i].hitDist) << i;
+    EXPECT_EQ(hp[i], singles[i].hitPrim) << i;
+  }
+}
+
+TEST(RayServerTrace, AxisParallelRaysThroughBoxFaces) {
+  // Directions with zero components use clamped reciprocals: rays running
+  // exactly in a box face or along a triangle edge plane must not produce NaN
+  // misses of the geometry behind.
+  CoreRayServer rs;
+  const float wall[9] = {0, -1, -1, 0, 1, -1, 0, 0, 1};  // in the plane x = 0
+  const float floorTri[9] = {-1, -1, 0, 1, -1, 0, 0, 1, 0};
+  rs.addTriangle(nullptr, 1, wall);
+  rs.addTriangle(nullptr, 2, floorTri);
+  rs.build(1, 0, nullptr, nullptr);
+  RayHit r;
+  r.init(Vector(-5, 0, 0.25f), Vector(1, 0, 0), 0, 100);
+  EXPECT_EQ(rs.traceRay(r), 1);
+  EXPECT_EQ(r.hitID, 1);
+  EXPECT_DOUBLE_EQ(r.hitDist, 5.0);
+  r.init(Vector(0.25f, 0, 5), Vector(0, 0, -1), 0, 100);
+  EXPECT_EQ(rs.traceRay(r), 1);
+  EXPECT_EQ(r.hitID, 2);
+  EXPECT_DOUBLE_EQ(r.hitDist, 5.0);
+}
+
+TEST(RayServerTrace, SharedEdgeIsWatertight) {
+  // Two triangles sharing an edge: rays aimed exactly at points of the edge
+  // hit one of the two, never fall through.
+  CoreRayServer rs;
+  const float a[9] = {0, 0, 0, 1, 0, 0, 0.3f, 1, 0};
+  const float b[9] = {1, 0, 0, 1.3f, 1, 0, 0.3f, 1, 0};
+  rs.addTriangle(nullptr, 1, a);
+  rs.addTriangle(nullptr, 2, b);
+  rs.build(1, 0, nullptr, nullptr);
+  std::mt19937 g(5);
+  int misses = 0;
+  for (int i = 0; i < 2000; i++) {
+    float s = urand(g, 0.01f, 0.99f);
+    Vector onEdge(1.0f + (0.3f - 1.0f) * s, s, 0.0f);
+    Vector o(urand(g, -3, 3), urand(g, -3, 3), urand(g, 1, 5));
+    RayHit r;
+    r.init(o, onEdge - o, 0, 10);
+    if (!rs.traceRay(r)) misses++;
+  }
+  EXPECT_EQ(misses, 0);
+}
+
+} // namespace
+} // namespace raytrace_test
