@@ -1,4 +1,4 @@
-// Library descriptor bodies and the interface sets of descriptors.
+// Library descriptor bodies.
 #include "plugins/sdk/lib_desc.h"
 
 #include "plugins/sdk/library_statics.h"
@@ -32,17 +32,6 @@ int LibDesc::enumPluginDescs(LUtils::EnumPluginDescCallback *cb) {
     if (!cb->call(n->desc)) break;
   }
   return visited;
-}
-
-InterfaceSet::InterfaceSet(std::initializer_list<uint64_t> list) : ids{}, num(0) {
-  for (uint64_t id : list)
-    if (num < maxIds) ids[num++] = id;
-}
-
-int InterfaceSet::contains(uint64_t id) const {
-  for (int i = 0; i < num; i++)
-    if (ids[i] == id) return 1;
-  return 0;
 }
 
 } // namespace LumoSDK

@@ -23,6 +23,7 @@
 
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/parameter_list_desc.h"
+#include "plugins/sdk/interface_set.h"
 #include "utils/plugin/plugin_lib_desc.h"
 
 namespace LumoSDK {
@@ -58,18 +59,6 @@ private:
   PluginDesc *single;
   const char *name;
   const char *description;
-};
-
-// The ids a descriptor's supportsInterface answers 1 for (all 64 bits).
-class InterfaceSet {
-public:
-  InterfaceSet(std::initializer_list<uint64_t> ids);
-  int contains(uint64_t id) const;
-
-private:
-  static constexpr int maxIds = 8;
-  uint64_t ids[maxIds];
-  int num;
 };
 
 // The descriptor of a type T built as new T(this). T's constructor may throw:

@@ -363,6 +363,46 @@ TEST_F(ParameterListTest, EnumParamsVisitsPresentParametersInOrder) {
   EXPECT_EQ(list()->enumParams(nullptr), n);
 }
 
+// Pairs (id, material) behind one list: depth 0 hands out a marker handle that
+// must come back unchanged, deeper levels 0.
+class PairList : public LumoPluginParameter {
+public:
+  const char *getName() override { return "pairs"; }
+  int getCount(double) override { return depth == 0 ? 2 : depth == 1 ? 2 : -1; }
+  int openList(int i) override {
+    opened.push_back(i);
+    return depth++ == 0 ? int(0xDEADBEEF) : 0;
+  }
+  void closeList(int handle) override {
+    closed.push_back(handle);
+    depth--;
+  }
+  int getInt(int i, double) override { return depth == 1 && i == 0 ? 10 + opened.back() : 0; }
+  int depth = 0;
+  std::vector<int> opened, closed;
+};
+
+TEST(NestedLists, ReadersHandBackTheHandleOpenListGave) {
+  PairList pairs;
+  std::vector<int> ids;
+  for (int e = 0; e < pairs.getCount(0.0); e++) {
+    ParamListScope entry(&pairs, e);
+    EXPECT_EQ(entry.getHandle(), int(0xDEADBEEF));
+    EXPECT_EQ(pairs.getCount(0.0), 2);
+    ids.push_back(pairs.getInt(0, 0.0));
+    {
+      ParamListScope part(&pairs, 1);
+      EXPECT_EQ(part.getHandle(), 0);
+      EXPECT_EQ(pairs.getCount(0.0), -1);
+    }
+  }
+  EXPECT_EQ(ids, (std::vector<int>{10, 11}));
+  EXPECT_EQ(pairs.closed, (std::vector<int>{0, int(0xDEADBEEF), 0, int(0xDEADBEEF)}));
+  EXPECT_EQ(pairs.depth, 0);
+  ParamListScope none(nullptr, 0);
+  EXPECT_EQ(none.getHandle(), 0);
+}
+
 TEST(ParameterStruct, FillsOneRecordInParameterOrder) {
   struct Params : LumoParameterListDesc {
     Params() {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "core/include/lumo/sdk.h"
+#include "plugins/sdk/lib_desc.h"
 #include "tests/sdk/fixtures/fixture_probe.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
@@ -161,6 +161,25 @@ int damagedHeap() { return heapBadNode; }
 
 constexpr size_t hugeSize = (size_t(1) << 62) + 80;
 
+// The text with every run of digits (an optional minus included) replaced by
+// "#"; the runs are appended to numbers.
+std::string withoutNumbers(const std::string &text, std::vector<std::string> &numbers) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t j = i + (text[i] == '-' ? 1 : 0);
+    size_t k = j;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') k++;
+    if (k > j) {
+      numbers.push_back(text.substr(i, k - i));
+      out += '#';
+      i = k;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
 std::string failedReport(FixtureProbe *probe, size_t size) {
   try {
     probe->allocate(size);
@@ -189,19 +208,21 @@ TEST_F(ManagerTest, AllocatorReportsFailureWithTheFullSizeAndHeapLines) {
 
   std::string report = failedReport(probe, hugeSize);
   const std::string size = std::to_string(hugeSize);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(report, m,
-                               std::regex("Memory allocation failure; " + size +
-                                          " bytes requested; [0-9]+ bytes already in heap; [0-9]+ bytes free heap "
-                                          "space\\.")))
+  std::vector<std::string> numbers;
+  EXPECT_EQ(withoutNumbers(report, numbers),
+            "Memory allocation failure; # bytes requested; # bytes already in heap; # bytes free heap space.")
       << report;
-  ASSERT_TRUE(std::regex_match(captured,
-                               std::regex("\\[operator new\\] failed \\(size is " + size +
-                                          "\\)\n"
-                                          "\\[getFreeHeapMemory\\] Getting free heap memory\\.\n"
-                                          "\\[getFreeHeapMemory\\] heapstatus=-?[0-9]+\n"
-                                          "\\[getFreeHeapMemory\\] Number of blocks visited: [0-9]+\n")))
+  ASSERT_EQ(numbers.size(), 3u);
+  EXPECT_EQ(numbers[0], size);
+  numbers.clear();
+  EXPECT_EQ(withoutNumbers(captured, numbers),
+            "[operator new] failed (size is #)\n"
+            "[getFreeHeapMemory] Getting free heap memory.\n"
+            "[getFreeHeapMemory] heapstatus=#\n"
+            "[getFreeHeapMemory] Number of blocks visited: #\n")
       << captured;
+  ASSERT_EQ(numbers.size(), 3u);
+  EXPECT_EQ(numbers[0], size);
 
   LumoSDK::HeapCheckHook sound = probe->setHeapCheckHook(damagedHeap);
   std::string damaged = failedReport(probe, hugeSize);
@@ -233,6 +254,32 @@ TEST_F(ManagerTest, ThrownReportStaysValidAndBelongsToItsThread) {
   EXPECT_EQ(std::string(mine), before);
   EXPECT_NE(before.find(std::to_string(hugeSize)), std::string::npos);
   manager->deletePlugin(plugin);
+}
+
+// A type whose constructor refuses; the descriptor template builds it.
+struct Refusing : LumoPlugin {
+  explicit Refusing(LumoPluginDesc *desc) : LumoPlugin(desc) { throw "refused"; }
+  PluginBase *getPlugin() override { return this; }
+};
+
+TEST(DescriptorGlue, AThrowingConstructorPassesItsExceptionAndLeavesNothing) {
+  struct Params : LumoParameterListDesc {
+    Params() { addParamInt("level", 1); }
+  } params;
+  LumoSDK::UserPluginDesc<Refusing> desc("Refusing", 0x77F00031, &params, {EXT_LUMO_PLUGIN});
+  const char *caught = nullptr;
+  try {
+    desc.newPlugin(nullptr);
+  } catch (const char *text) {
+    caught = text;
+  }
+  // The block and the parameter list made before the throw are gone again
+  // (the sanitizer tree checks for leaks).
+  EXPECT_STREQ(caught, "refused");
+  desc.deletePlugin(nullptr);
+  EXPECT_EQ(desc.supportsInterface(EXT_LUMO_PLUGIN), 1);
+  EXPECT_EQ(desc.supportsInterface(0x1'7776FFFF), 0);
+  EXPECT_EQ(desc.getNoticeText(), nullptr);
 }
 
 TEST(LibraryTearDown, RunsLibDescThenDescriptorThenParameterDescription) {

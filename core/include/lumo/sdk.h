@@ -8,6 +8,7 @@
 #include "core/include/lumo/lumo_init.h"
 #include "core/include/lumo/lumo_params.h"
 #include "core/include/lumo/lumo_plugin.h"
+#include "core/include/lumo/param_list_scope.h"
 #include "core/include/lumo/parameter_list.h"
 #include "core/include/lumo/parameter_list_desc.h"
 #include "core/include/lumo/plugin_host.h"
