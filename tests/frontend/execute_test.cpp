@@ -119,7 +119,7 @@ TEST(Execute, ManyThreadsRunOneAtATimeOnTheGuiThread) {
 // so every call makes at least one polling pass.
 TEST(Execute, WaitingThreadsRunOnlyTheirOwnLoopsNewestFirst) {
   constexpr int kThreads = 2, kCalls = 5;
-  std::atomic<int> finished{0};
+  std::atomic<int> finished{0}, callsDone{0};
   std::vector<std::vector<int>> logs(kThreads);
   std::vector<std::unique_ptr<RecordingLoop>> loops(kThreads * 3);
 
@@ -139,6 +139,10 @@ TEST(Execute, WaitingThreadsRunOnlyTheirOwnLoopsNewestFirst) {
         });
         handler().Execute(&call, 1);
       }
+      // A removal moves the last record into the gap, which reorders the
+      // others' loops: remove only once every thread is done calling.
+      callsDone++;
+      while (callsDone < kThreads) std::this_thread::yield();
       handler().RemoveMessageLoop(b.get());
       handler().RemoveMessageLoop(b.get());
       handler().RemoveMessageLoop(a.get());

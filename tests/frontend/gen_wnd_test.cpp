@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/genwnd_qt/my_qt_main_frame.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "lumo/gui/gen_wnd.h"
 
@@ -90,6 +91,7 @@ TEST(GenWnd, OperationsRunOnTheGuiThread) {
     }
     EXPECT_EQ(handler.offGui, 0);
   }
+  delete handler.mainFrame;
 }
 
 } // namespace
