@@ -15,7 +15,7 @@ namespace LUtils {
 template <class T>
 class Table {
 public:
-  explicit Table(int step = 100) { init(step); }
+  explicit Table(int step = 100) : num(0), growStep(step > 0 ? step : 1), cap(0), elems(nullptr) {}
   Table(const Table &other) : Table(other.growStep) { append(other); }
   Table &operator=(const Table &other) {
     if (this != &other) {
@@ -26,12 +26,10 @@ public:
   }
   ~Table() { freeMem(); }
 
-  // Forgets the array without freeing it: only for a table not yet used.
+  // Empties the table (freeing its array) and sets a new growth step.
   void init(int step) {
-    num = 0;
+    freeMem();
     growStep = step > 0 ? step : 1;
-    cap = 0;
-    elems = nullptr;
   }
 
   // Makes the count n. Within the capacity only the count changes (nothing is
