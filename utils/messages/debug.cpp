@@ -10,8 +10,9 @@
 namespace LUtils {
 
 namespace {
-std::mutex &sinkLock() {
-  static std::mutex m;
+std::recursive_mutex &sinkLock() {
+  // Recursive: a sink may itself write debug output.
+  static std::recursive_mutex m;
   return m;
 }
 DebugSink currentSink = nullptr;
@@ -19,7 +20,7 @@ void *currentUser = nullptr;
 } // namespace
 
 void debugOutput(const char *text) {
-  std::lock_guard<std::mutex> lock(sinkLock());
+  std::lock_guard<std::recursive_mutex> lock(sinkLock());
   if (currentSink && text) currentSink(text, currentUser);
 }
 
@@ -33,7 +34,7 @@ void debugPrintf(const char *format, ...) {
 }
 
 DebugSink setDebugSink(DebugSink sink, void *user, void **previousUser) {
-  std::lock_guard<std::mutex> lock(sinkLock());
+  std::lock_guard<std::recursive_mutex> lock(sinkLock());
   DebugSink old = currentSink;
   if (previousUser) *previousUser = currentUser;
   currentSink = sink;
@@ -48,12 +49,12 @@ DebugCapture::~DebugCapture() { setDebugSink(previous, previousUser); }
 void DebugCapture::collect(const char *text, void *user) { static_cast<DebugCapture *>(user)->captured += text; }
 
 std::string DebugCapture::text() const {
-  std::lock_guard<std::mutex> lock(sinkLock());
+  std::lock_guard<std::recursive_mutex> lock(sinkLock());
   return captured;
 }
 
 void DebugCapture::clear() {
-  std::lock_guard<std::mutex> lock(sinkLock());
+  std::lock_guard<std::recursive_mutex> lock(sinkLock());
   captured.clear();
 }
 
