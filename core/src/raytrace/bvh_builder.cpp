@@ -201,36 +201,34 @@ class Builder {
   // expensive part of the build, and the other axes seldom win.
   void spatialSplit(const std::vector<BuildRef> &refs, const StaticBox &box, SplitChoice &best) const {
     const int axis = best.axis;
-    {
-      float lo = box.min[axis], ext = box.max[axis] - lo;
-      if (!(ext > 0)) return;
-      float scale = float(spatialBins) / ext;
-      float width = ext / float(spatialBins);
-      StaticBox bins[spatialBins];
-      uint32_t entry[spatialBins] = {}, exit[spatialBins] = {};
-      for (auto &b : bins) b.makeEmpty();
-      for (const BuildRef &r : refs) {
-        if (splitter_->canSplit(r.item)) {
-          int b0 = spatialBin(r.box.min[axis], lo, scale), b1 = spatialBin(r.box.max[axis], lo, scale);
-          StaticBox cur = r.box;
-          for (int b = b0; b < b1; b++) {
-            StaticBox l, rr;
-            splitter_->split(r.item, cur, axis, lo + float(b + 1) * width, l, rr);
-            bins[b].extend(l);
-            cur = rr;
-          }
-          bins[b1].extend(cur);
-          entry[b0]++;
-          exit[b1]++;
-        } else {
-          int b = spatialBin((r.box.min[axis] + r.box.max[axis]) * 0.5f, lo, scale);
-          bins[b].extend(r.box);
-          entry[b]++;
-          exit[b]++;
+    float lo = box.min[axis], ext = box.max[axis] - lo;
+    if (!(ext > 0)) return;
+    float scale = float(spatialBins) / ext;
+    float width = ext / float(spatialBins);
+    StaticBox bins[spatialBins];
+    uint32_t entry[spatialBins] = {}, exit[spatialBins] = {};
+    for (auto &b : bins) b.makeEmpty();
+    for (const BuildRef &r : refs) {
+      if (splitter_->canSplit(r.item)) {
+        int b0 = spatialBin(r.box.min[axis], lo, scale), b1 = spatialBin(r.box.max[axis], lo, scale);
+        StaticBox cur = r.box;
+        for (int b = b0; b < b1; b++) {
+          StaticBox l, rr;
+          splitter_->split(r.item, cur, axis, lo + float(b + 1) * width, l, rr);
+          bins[b].extend(l);
+          cur = rr;
         }
+        bins[b1].extend(cur);
+        entry[b0]++;
+        exit[b1]++;
+      } else {
+        int b = spatialBin((r.box.min[axis] + r.box.max[axis]) * 0.5f, lo, scale);
+        bins[b].extend(r.box);
+        entry[b]++;
+        exit[b]++;
       }
-      sweepBins(bins, entry, exit, spatialBins, axis, true, best);
     }
+    sweepBins(bins, entry, exit, spatialBins, axis, true, best);
   }
 
   void partition(std::vector<BuildRef> &refs, const StaticBox &box, const StaticBox &cbox, const SplitChoice &c,

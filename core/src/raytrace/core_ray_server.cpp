@@ -98,6 +98,15 @@ int CoreRayServer::reserveTags(int n) {
 
 void CoreRayServer::setBuildSettings(const BvhBuildSettings &settings) { settings_ = settings; }
 
+void CoreRayServer::setRaycasterParams(const LumoParams::Raycaster &params) {
+  BvhBuildSettings s;
+  s.maxLevels = params.maxLevels;
+  s.minLeafSize = params.minLeafSize;
+  s.faceLevelCoef = params.faceLevelCoef;
+  setBuildSettings(s);
+  setDynamicMemoryLimit(params.dynMemLimit);
+}
+
 int CoreRayServer::traceRay(RayHit &ray) {
   uint64_t stamp = rays_.fetch_add(1, std::memory_order_relaxed) + 1;
   if (!built_) return 0;

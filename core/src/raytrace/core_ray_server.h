@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/include/lumo/geometry/ray_server.h"
+#include "core/include/lumo/lumo_params.h"
 #include "core/src/raytrace/on_demand_raycaster.h"
 #include "core/src/raytrace/primitive_set.h"
 #include "core/src/raytrace/triangle_sets.h"
@@ -41,6 +42,8 @@ class CoreRayServer : public RayServerInterface {
 
   // Tree tuning (the render settings' maxLevels, minLeafSize, faceLevelCoef).
   void setBuildSettings(const BvhBuildSettings &settings);
+  // Tree tuning and the on-demand memory limit from the render parameters.
+  void setRaycasterParams(const LumoParams::Raycaster &params);
   // The on-demand memory limit in megabytes (dynMemLimit), or in bytes.
   void setDynamicMemoryLimit(uint32_t megabytes) { raycaster_.setMemoryLimit(uint64_t(megabytes) << 20); }
   void setDynamicMemoryLimitBytes(uint64_t bytes) { raycaster_.setMemoryLimit(bytes); }

@@ -285,5 +285,45 @@ TEST(RayServerTrace, SharedEdgeIsWatertight) {
   EXPECT_EQ(misses, 0);
 }
 
+TEST(RayServerTrace, TreeSettingsChangeTheTreeNotTheHits) {
+  struct Case {
+    int maxLevels;
+    float minLeafSize;
+    float faceLevelCoef;
+  };
+  const Case cases[] = {{1, 0.0f, 2.0f}, {60, 1000.0f, 2.0f}, {60, 0.0f, 0.1f}, {60, 0.0f, 20.0f}, {500, 0.0f, -1.0f}};
+  std::mt19937 g(21);
+  std::vector<Tri> tris;
+  for (int i = 0; i < 300; i++) tris.push_back(randomTriangle(g, 5.0f, 1.0f));
+  std::vector<RayHit> rays;
+  for (int i = 0; i < 2000; i++) {
+    RayHit r;
+    Vector o(urand(g, -8, 8), urand(g, -8, 8), 9), t(urand(g, -5, 5), urand(g, -5, 5), urand(g, -5, 5));
+    r.init(o, t - o, 0, 1e9);
+    rays.push_back(r);
+  }
+  auto traceWith = [&](const LUtils::LumoParams::Raycaster &p) {
+    CoreRayServer rs;
+    rs.setRaycasterParams(p);
+    for (size_t i = 0; i < tris.size(); i++) rs.addTriangle(nullptr, int(i) + 1, tris[i].c);
+    rs.build(1, 0, nullptr, nullptr);
+    std::vector<RayHit> out = rays;
+    for (auto &r : out) rs.traceRay(r);
+    return out;
+  };
+  std::vector<RayHit> base = traceWith(LUtils::LumoParams::Raycaster());
+  for (const Case &c : cases) {
+    LUtils::LumoParams::Raycaster p;
+    p.maxLevels = c.maxLevels;
+    p.minLeafSize = c.minLeafSize;
+    p.faceLevelCoef = c.faceLevelCoef;
+    std::vector<RayHit> got = traceWith(p);
+    int differ = 0;
+    for (size_t i = 0; i < rays.size(); i++)
+      if (got[i].hitID != base[i].hitID || got[i].hitDist != base[i].hitDist) differ++;
+    EXPECT_EQ(differ, 0) << c.maxLevels << " " << c.minLeafSize << " " << c.faceLevelCoef;
+  }
+}
+
 } // namespace
 } // namespace raytrace_test
