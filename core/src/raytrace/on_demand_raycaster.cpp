@@ -60,7 +60,17 @@ void OnDemandRaycaster::expandNode(DynamicNode *node, RayHit &ray) {
   ExpandContext ctx{this, node, {}, {}};
   void *outer = currentExpand;
   currentExpand = &ctx;
-  unsigned bytes = node->prim->requestExpand(&ray, ray.threadIndex, this);
+  unsigned bytes = 0;
+  try {
+    bytes = node->prim->requestExpand(&ray, ray.threadIndex, this);
+  } catch (...) {
+    // A plug-in's failed allocation must not unwind through the render
+    // loop: the primitive stays expanded with no children (so it is not
+    // retried by every ray) until it is collapsed.
+    bytes = 0;
+    ctx.children.clear();
+    ctx.childNodes.clear();
+  }
   currentExpand = outer;
 
   if (node->moving) {
@@ -139,7 +149,11 @@ void OnDemandRaycaster::collapseLocked(DynamicNode *node, int threadIndex) {
     c->state.store(DynamicNode::busy);
     collapseLocked(c.get(), threadIndex);
   }
-  node->prim->requestCollapse(nullptr, threadIndex, this);
+  try {
+    node->prim->requestCollapse(nullptr, threadIndex, this);
+  } catch (...) {
+    // Nothing to undo: the core forgets the children either way.
+  }
   // The primitive's own collapse figure may differ from its expand figure;
   // the ledger takes back exactly what it was given.
   ledger_.fetch_sub(uint64_t(node->expandBytes));

@@ -13,6 +13,8 @@ namespace {
 
 using LUtils::CoreRayServer;
 
+const float unitTriangleCorners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+
 // Top-level expanding primitives, each two levels deep, placed on a grid.
 struct OnDemandScene {
   std::vector<std::unique_ptr<ExpandingPrimitive>> tops;
@@ -181,6 +183,33 @@ TEST(OnDemand, ManyThreadsArrivingTogetherExpandOnce) {
   rs.freeTree();
   EXPECT_EQ(rs.raycaster().bytesInUse(), 0u);
   EXPECT_EQ(s.tops[0]->registered, 0);
+}
+
+// An expansion that fails the way a plug-in's allocator does: by throwing.
+class ThrowingPrimitive : public ExpandingPrimitive {
+ public:
+  unsigned expand(DynamicRaycaster *rc, int thread) override {
+    ExpandingPrimitive::expand(rc, thread);
+    throw "Memory allocation failure; 0 bytes requested";
+  }
+};
+
+TEST(OnDemand, FailedExpansionGivesNoHitsAndNoCrash) {
+  ThrowingPrimitive prim;
+  prim.leaves.resize(1);
+  std::copy(unitTriangleCorners, unitTriangleCorners + 9, prim.leaves[0].c);
+  CoreRayServer rs;
+  rs.addPrimitive(&prim, nullptr, rs.nextTag());
+  rs.build(1, 0, nullptr, nullptr);
+  for (int i = 0; i < 3; i++) {
+    RayHit r;
+    r.init(Vector(0.2f, 0.2f, 5), Vector(0, 0, -1), 0, 100);
+    EXPECT_EQ(rs.traceRay(r), 0);
+  }
+  EXPECT_EQ(prim.expandCount, 1);  // not retried by every ray
+  EXPECT_EQ(rs.raycaster().bytesInUse(), 0u);
+  rs.collapseAll();
+  EXPECT_EQ(prim.registered, 0);
 }
 
 } // namespace
