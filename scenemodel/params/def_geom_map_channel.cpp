@@ -10,7 +10,7 @@ namespace TmkLumoCore {
 namespace {
 const uint32_t kVersion = MakeVersion(0, 1);
 // The smallest channel record: version, channel number and two absent lists.
-const uint64_t kMinChannelBytes = 10;
+const uint32_t kMinChannelBytes = 10;
 enum { kPartVertices = 1, kPartFaces = 2 };
 } // namespace
 
@@ -110,8 +110,7 @@ bool DefGeomMapChannel::Deserialize(QuickArchive &archive) {
   clear();
   archive.ReadString(name_);
   uint32_t n = 0;
-  archive.ReadLength(n);
-  if (!check.Passed(uint64_t(n) * kMinChannelBytes <= archive.BytesLeft()))
+  if (!archive.ReadCount(n, kMinChannelBytes))
     return false;
   for (uint32_t i = 0; i < n; ++i) {
     auto channel = std::make_shared<GeomMapChannel>(1);
