@@ -263,6 +263,10 @@ TEST(RegionSamples, PutFragmentChoosesTheHeaviestAndNeedsATaggedFragment) {
   Color stored;
   std::memcpy(&stored, s.region->channelRecord(0)->store->pixel(2), 12);
   EXPECT_EQ(stored, Color(0.1f, 0.2f, 0.3f));
+  // A pixel outside the region (100..103 x 50) writes nothing.
+  EXPECT_EQ(s.region->putFragment(104, 50, &list), 0);
+  EXPECT_EQ(s.region->putFragment(101, 49, &list), 0);
+  EXPECT_EQ(s.colour.samples.size(), 1u);
   list.release();
   EXPECT_EQ(s.region->fragmentsInUse(), 0);
 }
