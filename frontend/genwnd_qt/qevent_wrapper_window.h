@@ -36,8 +36,8 @@ protected:
 };
 
 // T is the Qt widget class (QWidget, QFrame, QDialog). Events arrive on the
-// GUI thread only. Input handlers never pass an event on to T, so Qt does not
-// propagate it to the parent widget; a wrapper without a GenWnd ignores input
+// GUI thread only. Input handlers accept every event and never pass one on to
+// T, so Qt does not propagate it to the parent widget; a wrapper without a GenWnd ignores input
 // and paint and leaves every other event to T. The handler pointer of the
 // GenWnd (GenWnd::guiHandler) supplies the scroll-bar thickness.
 template <class T>
@@ -158,6 +158,7 @@ protected:
   }
 
   void mouseMoveEvent(QMouseEvent *e) override {
+    e->accept();
     if (!genWnd) return;
     const MouseModifiers m = translateQtModifiers(int32_t(e->modifiers()));
     const QPoint p = e->position().toPoint();
@@ -176,6 +177,7 @@ protected:
   }
 
   void wheelEvent(QWheelEvent *e) override {
+    e->accept();
     if (!genWnd) return;
     const QPoint p = e->position().toPoint();
     genWnd->OnMouseWheel(e->angleDelta().y(), p.x(), p.y());
@@ -189,6 +191,7 @@ private:
   using KeyHandler = int32_t (ZO_GUI::GenWnd::*)(int32_t);
 
   void button(QMouseEvent *e, ButtonHandler left, ButtonHandler middle, ButtonHandler right) {
+    e->accept();
     if (!genWnd) return;
     ButtonHandler handler = nullptr;
     switch (translateQtButton(int32_t(e->button()))) {
@@ -203,6 +206,7 @@ private:
   }
 
   void key(QKeyEvent *e, KeyHandler handler) {
+    e->accept();
     int32_t code = 0;
     if (genWnd && translateQtKey(e->key(), &code, int32_t(e->modifiers()))) (genWnd->*handler)(code);
   }

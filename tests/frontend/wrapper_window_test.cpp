@@ -15,6 +15,14 @@
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "frontend/genwnd_qt/wrapper_windows.h"
 
+// Marks an event as coming from the platform, the way Qt's own test library
+// does: Qt delivers such events along a path of its own, which offers an
+// event the widget did not accept to its parent.
+class QSpontaneKeyEvent {
+public:
+  static void setSpontaneous(QEvent *e) { e->setSpontaneous(); }
+};
+
 namespace {
 
 // Records each handler call as text.
@@ -65,7 +73,8 @@ using Calls = std::vector<std::string>;
 struct Host : QWidget {
   void keyPressEvent(QKeyEvent *) override { keys++; }
   void mousePressEvent(QMouseEvent *) override { presses++; }
-  int keys = 0, presses = 0;
+  void wheelEvent(QWheelEvent *) override { wheels++; }
+  int keys = 0, presses = 0, wheels = 0;
 };
 
 class WrapperWindowTest : public ::testing::Test {
@@ -151,6 +160,24 @@ TEST_F(WrapperWindowTest, ButtonsAndModifiersReachTheirHandlersOnly) {
   send(&wheel);
   EXPECT_EQ(wnd.calls, (Calls{"ldown 5 6 1 1", "mdown 7 8 0 0", "rdown 9 1 0 1", "lup 2 3 0 0",
                               "rdbl 4 4 1 0", "wheel -120 3 4"}));
+  EXPECT_EQ(host->presses, 0);
+}
+
+TEST_F(WrapperWindowTest, PlatformInputStopsAtTheWindow) {
+  QWheelEvent wheel(QPointF(3, 4), child->mapToGlobal(QPointF(3, 4)), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  send(&wheel);
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+  QSpontaneKeyEvent::setSpontaneous(&letter);
+  send(&letter);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), child->mapToGlobal(QPointF(2, 2)),
+                    Qt::BackButton, Qt::BackButton, Qt::NoModifier);
+  QSpontaneKeyEvent::setSpontaneous(&press);
+  send(&press);
+  EXPECT_EQ(wnd.calls, (Calls{"wheel 120 3 4"}));
+  EXPECT_EQ(host->wheels, 0);
+  EXPECT_EQ(host->keys, 0);
   EXPECT_EQ(host->presses, 0);
 }
 
