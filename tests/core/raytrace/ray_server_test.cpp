@@ -115,6 +115,32 @@ TEST(RayServerTrace, SkipIdNeverHits) {
   EXPECT_NEAR(r.hitDist, 9.5, 1e-9);
 }
 
+TEST(RayServerTrace, DistanceBoundsAreStrictInEitherOrder) {
+  CoreRayServer rs;
+  rs.addTriangle(nullptr, 1, unitTriangle);
+  rs.build(1, 0, nullptr, nullptr);
+  struct Case {
+    double a, b;
+    bool hit;
+  };
+  // The triangle lies at distance 5 from the ray's origin.
+  const Case cases[] = {{0, 10, true},  {10, 0, true},   {5, 10, false},  {0, 5, false},
+                        {10, 5, false}, {5.5, 10, false}, {4.9, 5.1, true}, {5.1, 4.9, true}};
+  for (const Case &c : cases) {
+    RayHit r = downRay(0.2f, 0.2f);
+    r.minDist = c.a;
+    r.maxDist = c.b;
+    r.hitDist = std::max(c.a, c.b);
+    EXPECT_EQ(rs.traceRay(r), c.hit ? 1 : 0) << c.a << " " << c.b;
+    // A hit at the nearest distance found so far is not nearer.
+    if (c.hit) {
+      RayHit again = r;
+      again.hitPrim = nullptr;
+      EXPECT_EQ(rs.traceRay(again), 0) << c.a << " " << c.b;
+    }
+  }
+}
+
 TEST(RayServerTrace, MovingTriangleIntervalIsHalfOpen) {
   CoreRayServer rs;
   float end[9], still[9];

@@ -22,7 +22,7 @@ class DynamicPrimitive : public GenericPrimitive {
   }
   unsigned requestCollapse(const RayHit *ray, int threadIndex, DynamicRaycaster *raycaster) override {
     (void)ray;
-    raycaster->notifyCollapse(threadIndex, this);
+    if (raycaster) raycaster->notifyCollapse(threadIndex, this);
     return collapse(raycaster, threadIndex);
   }
   int intersect(RayHit &ray) override {

@@ -37,14 +37,15 @@ struct RayHit {
   uint64_t faceTag;           // tag of the hit face
   uint64_t skipTag;           // a face with this tag is never hit; ~0 for none
 
-  // A fresh ray with no hit, nothing skipped and the search range [minD, maxD].
+  // A fresh ray with no hit, nothing skipped and the search range between
+  // minD and maxD.
   void init(const Vector &o, const Vector &d, double minD, double maxD, float t = 0.0f, int thread = 0) {
     origin = o;
     direction = d;
     minDist = minD;
     maxDist = maxD;
     time = t;
-    hitDist = maxD;
+    hitDist = maxD > minD ? maxD : minD;
     hitPrim = nullptr;
     w0 = w1 = w2 = 0.0f;
     hitID = -1;
