@@ -77,8 +77,9 @@ public:
   // pointers for plug-in links and textures. The number of fields bound.
   int _setParamCacheStruct(void *record);
 
-  // Offers iface as this instance's output parameter name (declared with
-  // addOutputParam*). 1, or 0 for an unknown name.
+  // Offers iface as this instance's output parameter name (normally declared
+  // with addOutputParam*); a second call for a name replaces the interface.
+  // 1, or 0 for a null or empty name.
   int setOutputParamCache(const char *name, PluginInterface *iface);
   // The output bound under name, or null.
   PluginInterface *getOutputParam(const char *name) const;

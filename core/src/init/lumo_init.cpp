@@ -9,7 +9,8 @@ namespace LUtils {
 
 namespace {
 
-std::mutex initLock;
+// Recursive: the handler may ask for itself while it initialises.
+std::recursive_mutex initLock;
 int initCount = 0;
 GUIHandler *guiHandler = nullptr;
 
@@ -17,7 +18,7 @@ GUIHandler *guiHandler = nullptr;
 
 int lumoInit(int mode, GUIHandler *handler) {
   if (mode != 0 && mode != 1) return 0;
-  std::lock_guard<std::mutex> lock(initLock);
+  std::lock_guard<std::recursive_mutex> lock(initLock);
   if (initCount++ > 0) return 1;
   if (mode == 0 && handler) {
     // The handler learns its GUI thread before it is handed to anyone.
@@ -28,13 +29,13 @@ int lumoInit(int mode, GUIHandler *handler) {
 }
 
 void lumoDone() {
-  std::lock_guard<std::mutex> lock(initLock);
+  std::lock_guard<std::recursive_mutex> lock(initLock);
   if (initCount == 0) return;
   if (--initCount == 0) guiHandler = nullptr;
 }
 
 GUIHandler *lumoGetGUIHandler() {
-  std::lock_guard<std::mutex> lock(initLock);
+  std::lock_guard<std::recursive_mutex> lock(initLock);
   return guiHandler;
 }
 
