@@ -2,6 +2,7 @@
 // of fixed-size blocks (_SequenceBlock).
 #pragma once
 
+#include <cstdint>
 #include <new>
 
 #include "utils/threads/locks.h"
@@ -32,8 +33,10 @@ template <class T> struct _SequenceBlock {
 // clear(), so callers may keep pointers to them (worker records, message
 // nodes, pixel fragments). Growth costs one allocation per block; single
 // elements are never freed (users recycle them on their own free lists).
-// Not thread-safe: users serialise appends and walks, for instance with the
-// lock that the sequence carries for them (no operation here takes it).
+// append, walks, popLast and reset take no lock: users serialise them, for
+// instance with the lock that the sequence carries for them. newElement,
+// newElements, memoryUsage and clear take that (recursive) lock themselves,
+// so threads may share a store that only grows through them.
 template <class T> class Sequence {
 public:
   explicit Sequence(int blockSize) : blockSize_(blockSize) {}
@@ -65,6 +68,90 @@ public:
     return &block->elements[block->used++];
   }
 
+  // append() under the sequence's own lock, for sequences that several
+  // threads fill at once.
+  T *newElement() {
+    LockGuard guard(lock_);
+    return append();
+  }
+
+  // n contiguous slots (n >= 1), under the lock: the first block from the
+  // current one on with room for n more, else a new block of
+  // max(block size, n) elements linked after the last. Throws as append().
+  T *newElements(int n) {
+    LockGuard guard(lock_);
+    _SequenceBlock<T> *block = current_, *last = current_;
+    while (block && block->capacity - block->used < n) {
+      last = block;
+      block = block->next;
+    }
+    if (!block) {
+      // A block kept by reset() may follow the current one; link behind the
+      // true last block so that no kept block is lost.
+      while (last && last->next) last = last->next;
+      block = new _SequenceBlock<T>(n > blockSize_ ? n : blockSize_);
+      if (last) {
+        last->next = block;
+        block->prev = last;
+      } else {
+        first_ = block;
+      }
+    }
+    current_ = block;
+    count_ += n;
+    T *first = &block->elements[block->used];
+    block->used += n;
+    return first;
+  }
+
+  // Copies the last element into *out and removes it; false on an empty
+  // sequence. For stacks kept by one thread (no lock taken).
+  bool popLast(T *out) {
+    while (current_ && current_->used == 0 && current_->prev) current_ = current_->prev;
+    if (!current_ || current_->used == 0) return false;
+    *out = current_->elements[--current_->used];
+    count_--;
+    return true;
+  }
+
+  // Empties the sequence but keeps its blocks (and their elements) for the
+  // next round of appends. No lock taken.
+  void reset() {
+    for (_SequenceBlock<T> *b = first_; b; b = b->next) b->used = 0;
+    current_ = first_;
+    count_ = 0;
+    rewind();
+  }
+
+  // Bytes held by the blocks: their element arrays and block records,
+  // counted under the lock.
+  uint64_t memoryUsage() {
+    LockGuard guard(lock_);
+    uint64_t bytes = 0;
+    for (_SequenceBlock<T> *b = first_; b; b = b->next)
+      bytes += uint64_t(b->capacity) * sizeof(T) + sizeof(_SequenceBlock<T>);
+    return bytes;
+  }
+
+  // A second read position over the elements, independent of rewind/next,
+  // for passes that read and rewrite a sequence in place.
+  class Cursor {
+  public:
+    explicit Cursor(_SequenceBlock<T> *block) : block_(block) {}
+    T *next() {
+      while (block_ && index_ >= block_->used) {
+        block_ = block_->next;
+        index_ = 0;
+      }
+      return block_ ? &block_->elements[index_++] : nullptr;
+    }
+
+  private:
+    _SequenceBlock<T> *block_;
+    int index_ = 0;
+  };
+  Cursor cursor() const { return Cursor(first_); }
+
   void rewind() {
     iterBlock_ = first_;
     iterIndex_ = 0;
@@ -83,6 +170,7 @@ public:
 
   // Frees every block and its elements; the block size stays.
   void clear() {
+    LockGuard guard(lock_);
     _SequenceBlock<T> *b = first_;
     while (b) {
       _SequenceBlock<T> *n = b->next;
@@ -99,6 +187,11 @@ public:
   SpinCriticalSection &lock() { return lock_; }
 
 private:
+  struct LockGuard {
+    explicit LockGuard(SpinCriticalSection &l) : lock(l) { lock.enter(); }
+    ~LockGuard() { lock.leave(); }
+    SpinCriticalSection &lock;
+  };
   _SequenceBlock<T> *first_ = nullptr;
   _SequenceBlock<T> *current_ = nullptr;
   _SequenceBlock<T> *iterBlock_ = nullptr;
@@ -106,6 +199,13 @@ private:
   int count_ = 0;
   int blockSize_;
   SpinCriticalSection lock_;
+};
+
+// A Sequence whose block size is fixed by its constructor, as the build pools
+// and tree stores name it.
+template <class T> class SizedSequence : public Sequence<T> {
+public:
+  explicit SizedSequence(int blockSize) : Sequence<T>(blockSize) {}
 };
 
 } // namespace LUtils
