@@ -58,6 +58,7 @@ class CoreRayServer : public RayServerInterface {
 
   OnDemandRaycaster &raycaster() { return raycaster_; }
   const StaticTriangleSet &staticTriangles() const { return staticTris_; }
+  const PrimitiveSet<StaticBox> &staticPrimitives() const { return staticPrims_; }
 
  private:
   std::atomic<int> ids_{1};

@@ -27,6 +27,8 @@ class PrimitiveSet {
   size_t size() const { return entries_.size(); }
   const StaticBox &bounds() const { return bvh_.bounds; }
   uint64_t bytes() const { return entries_.capacity() * sizeof(Entry) + bvh_.bytes(); }
+  // Item references in the tree; above size() when spatial splits duplicated some.
+  size_t references() const { return bvh_.items.size(); }
 
  private:
   struct Entry {

@@ -27,6 +27,7 @@ struct SceneCase {
   int spheres;
   int plane;       // 1: an infinite plane
   int expanding;   // 1: an expanding primitive two levels deep
+  int leafPrims;   // triangles registered as primitives that allow spatial splits
   int rays;        // rays traced (the budget scales it down under sanitizers)
 };
 
@@ -36,6 +37,7 @@ struct Scene {
   std::vector<std::unique_ptr<SpherePrimitive>> spheres;
   std::unique_ptr<PlanePrimitive> plane;
   std::unique_ptr<ExpandingPrimitive> expanding;
+  std::vector<LeafTriangle> leafPrims;
 };
 
 void addSpecialFaces(std::mt19937 &g, std::vector<Tri> &out) {
@@ -97,6 +99,17 @@ void buildScene(const SceneCase &sc, uint32_t seed, CoreRayServer &rs, Scene &s)
     int id = rs.nextTag();
     rs.addInfinitePrimitive(s.plane.get(), nullptr, id);
     s.ref.planes.push_back({s.plane.get(), id});
+  }
+  s.leafPrims.resize(size_t(sc.leafPrims));
+  for (auto &l : s.leafPrims) {
+    // Long thin diagonal triangles: their boxes overlap where they do not,
+    // which is what spatial splits are for.
+    float c = urand(g, -8, 8), z = urand(g, -8, 8);
+    Tri t{{-8, -8 + c, z, 8, 8 + c, z + 0.5f, 8, 8.3f + c, z - 0.5f}};
+    std::copy(t.c, t.c + 9, l.c);
+    int id = rs.nextTag();
+    rs.addPrimitive(&l, nullptr, id);
+    s.ref.triangles.push_back({t, id});
   }
   if (sc.expanding) {
     s.expanding = std::make_unique<ExpandingPrimitive>();
@@ -180,6 +193,9 @@ TEST_P(BruteForce, MatchesReference) {
       EXPECT_NEAR(ref.w[2], h.w2, 1e-5) << sc.name << " ray " << i;
     }
   }
+  if (sc.leafPrims) {
+    EXPECT_GT(rs.staticPrimitives().references(), rs.staticPrimitives().size()) << "no spatial split was made";
+  }
   // The comparison must not be vacuous.
   EXPECT_GT(compared, int(hits.size() * 9 / 10)) << sc.name;
   EXPECT_GT(hitsSeen, compared / 20) << sc.name;
@@ -208,11 +224,11 @@ TEST_P(BruteForce, OneAndEightBuildThreadsAgree) {
 }
 
 const SceneCase sceneCases[] = {
-    {"soup", 600, 1, 0, 0, 0, 0, 100000},
-    {"large", LUMO_RAYTRACE_LARGE, 1, 0, 0, 0, 0, 1000},
-    {"moving", 0, 0, 700, 0, 0, 0, 100000},
-    {"mixed", 400, 0, 200, 6, 1, 0, 100000},
-    {"expanding", 200, 0, 0, 2, 0, 1, 100000},
+    {"soup", 600, 1, 0, 0, 0, 0, 0, 100000},
+    {"large", LUMO_RAYTRACE_LARGE, 1, 0, 0, 0, 0, 0, 1000},
+    {"moving", 0, 0, 700, 0, 0, 0, 0, 100000},
+    {"mixed", 400, 0, 200, 6, 1, 0, 300, 100000},
+    {"expanding", 200, 0, 0, 2, 0, 1, 0, 100000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BruteForce, ::testing::ValuesIn(sceneCases),
