@@ -1,0 +1,45 @@
+// UVWTexture: record, copy, comparison and asset.
+#include "scenemodel/textures/uvw_texture.h"
+
+#include "scenemodel/archive/quick_archive.h"
+#include "scenemodel/records/record_io.h"
+#include "scenemodel/textures/record_family.h"
+#include "scenemodel/uvw/uvw_factory.h"
+
+namespace TmkLumoCore {
+
+bool UVWTexture::Serialize(QuickArchive &a) {
+  if (!uvwgen) return false;
+  a.WriteUInt(MakeVersion(0, 1));
+  return WriteBareChild(a, uvwgen);
+}
+
+bool UVWTexture::Deserialize(QuickArchive &a) {
+  RecordReadCheck check(a);
+  uint32_t version = 0;
+  a.ReadUInt(version);
+  Reset();
+  if (!check.Passed(true) || !IsVersion(version, 1)) return false;
+  return check.Passed(ReadBareChild(a, uvwgen, CreateUVWGen));
+}
+
+std::shared_ptr<BaseTexture> UVWTexture::Clone() const {
+  auto copy = std::make_shared<UVWTexture>(*this);
+  CloneChild(copy->uvwgen);
+  return copy;
+}
+
+bool UVWTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
+  const UVWTexture *o = SameKindAs(*this, other);
+  return o && ChildrenEqual(uvwgen, o->uvwgen);
+}
+
+void UVWTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
+  const std::wstring own = OwnAssetUrl(url, *this);
+  WriteChildAsset(writer, uvwgen, own, L"uvwgen");
+  BeginOwnAsset(writer, own, *this);
+  WriteChildReference(writer, "uvwgen", uvwgen, own, L"uvwgen");
+  EndOwnAsset(writer);
+}
+
+} // namespace TmkLumoCore
