@@ -1,12 +1,21 @@
 # Compiler flags shared by every target of the tree.
 option(LUMO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(LUMO_BUILD_BENCH "Build the benchmarks in bench/" ON)
 
 add_compile_options(-Wall -Wextra)
 # Floating-point results must not depend on the optimiser.
 add_compile_options(-fno-fast-math)
 
+# Release is what the scripts build: optimised, no debug info (it costs more
+# build time than the optimiser). RelWithDebInfo stays available for profiling.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
 if(LUMO_SANITIZE)
   set(_lumo_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # Line tables are enough for the sanitizers' stack traces.
+  set(CMAKE_C_FLAGS_DEBUG "-g1")
+  set(CMAKE_CXX_FLAGS_DEBUG "-g1")
   add_compile_options(${_lumo_san} -O1)
   add_link_options(${_lumo_san})
 endif()

@@ -5,11 +5,17 @@ find_package(Python3 COMPONENTS Interpreter)
 
 set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
 
-# lumo_add_gtest(<name> SOURCES ... [LIBS ...])
+# lumo_add_gtest(<name> SOURCES ... [LIBS ...] [OPTIMIZED])
+# Test code itself is built without optimisation or debug info, which keeps the
+# build short; the libraries under test keep their flags. OPTIMIZED keeps the
+# tree's flags for tests whose own code does heavy reference computations.
 function(lumo_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OPTIMIZED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  if(NOT T_OPTIMIZED)
+    target_compile_options(${name} PRIVATE -O0 -g0)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

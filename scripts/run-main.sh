@@ -5,5 +5,5 @@ source "$(dirname "$0")/common.sh"
 cd "$ROOT"
 
 stage "install dependencies" bash scripts/install-deps.sh
-stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=Release
 stage "main job" build/bin/list_plugins build/plugins
