@@ -22,8 +22,9 @@ class PluginManager;
 //   </Scene>
 // A scalar is "<value> 0.5 </value>"; vectors, colours, matrices and
 // transforms open with "<value> " and hold x/y/z, r/g/b(/a) or "vector"
-// blocks; a list of n > 0 elements is "<value>" with n "entry" elements; a
-// null plug-in reference leaves its element out.
+// blocks; a list of n > 0 elements is "<value>" with n "entry" elements, an
+// empty list writes no element; a null plug-in reference leaves its element
+// out. Generic lists are "<list type=...>" blocks, nested at most 256 deep.
 class SceneXmlWriter {
 public:
   explicit SceneXmlWriter(std::ostream &out) : out_(out) {}

@@ -1,0 +1,17 @@
+// Texture read time of keyframed parameters from the shading context.
+#include "utils/anim/texture_read_time.h"
+
+#include "core/include/lumo/frame_data.h"
+#include "core/include/lumo/renderer.h"
+
+namespace LUtils {
+
+double textureReadTime(const LumoContext &rc) {
+  LumoRenderer *renderer = getContextRenderer(rc);
+  LumoFrameData *frame = renderer ? renderer->getFrameData() : nullptr;
+  if (!frame) return 0.0;
+  const double f = getContextTimeFraction(rc);
+  return (1.0 - f) * frame->frameStart + f * frame->frameEnd;
+}
+
+} // namespace LUtils
