@@ -1,0 +1,70 @@
+// LumoVFB: the core's frame buffer. It keeps the rendered image per render
+// channel, hands out region receivers for the render loop and saves the
+// image to a file; LumoVFBNotifyCallback is what it asks its owner.
+#pragma once
+
+#include "core/include/lumo/vfb_stamp_info.h"
+#include "utils/math/color.h"
+#include "utils/plugin/plugin_base.h"
+
+namespace LUtils {
+
+class LumoVFB;
+class RegionDoneCallback;
+
+// The owner's side of a frame buffer. The operations keep this order.
+class LumoVFBNotifyCallback : public PluginBase {
+public:
+  virtual void stopRender(LumoVFB *) {}
+  // Saves through the frame buffer's own dialog-free path: nothing here.
+  virtual void save(LumoVFB *) {}
+  virtual void reserved7(void *) {}
+  virtual void *getParentWindow() { return nullptr; }
+  virtual void getStamp(LumoVFBStampInfo &info) { info = stamp; }
+  virtual void setStamp(const LumoVFBStampInfo &info) { stamp = info; }
+  virtual int reserved11() { return 0; }
+  virtual void reserved12(void *, void *) {}
+  virtual void reserved13(void *, void *) {}
+  virtual int adjustFlags(int flags) { return (flags & ~0x9) | 0x6; }
+  virtual bool reserved15(void *) { return false; }
+  virtual void reserved16(void *) {}
+  virtual void reserved17(void *) {}
+  virtual bool reserved18(void *) { return true; }
+  virtual int reserved19() { return 0; }
+
+protected:
+  LumoVFBStampInfo stamp;
+};
+
+// The frame buffer. Region receivers may be used from every render thread
+// at once; the image itself is written under the buffer's lock.
+class LumoVFB {
+public:
+  virtual ~LumoVFB() = default;
+  // mode 1: receivers copy finished regions into the image.
+  virtual RegionDoneCallback *newRegionDoneCallback(int mode) = 0;
+  virtual void deleteRegionDoneCallback(RegionDoneCallback *cb) = 0;
+  // Without a GUI handler there is no window.
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  virtual void *getWindow() = 0;
+  // False until a render region is set.
+  virtual bool getRenderRegion(int &left, int &top, int &right, int &bottom) = 0;
+  virtual void setRenderRegion(int left, int top, int right, int bottom) = 0;
+  // Saves the image; the format follows the extension (".png"). False, with
+  // a warning through the notify callback's owner, for anything else or on
+  // a write failure; the target is replaced only by a complete file.
+  virtual bool saveImage(const char *utf8Path) = 0;
+  virtual void getStamp(LumoVFBStampInfo &info) = 0;
+  virtual void setStamp(const LumoVFBStampInfo &info) = 0;
+  // The image size and one pixel of the channel with that alias (126 "RGB
+  // color", 124 "Background", 117 "ZDepth" as (d, d, d)); false outside.
+  virtual int getWidth() = 0;
+  virtual int getHeight() = 0;
+  virtual bool getPixel(int alias, int x, int y, Color &out) = 0;
+};
+
+LumoVFB *newDefaultLumoVFB(LumoVFBNotifyCallback *notify, int second);
+void deleteDefaultLumoVFB(LumoVFB *vfb);
+
+} // namespace LUtils

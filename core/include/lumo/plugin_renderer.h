@@ -1,0 +1,125 @@
+// LumoPluginRenderer: the core's renderer over a plug-in manager. It runs the
+// life cycle of a render (beginSequence, beginFrame, renderImage, endFrame,
+// endSequence), the bucket image loop over the thread manager, and the ray
+// hooks that subclasses replace. LumoCore::traceRay is the core's trace.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "core/include/lumo/frame_data.h"
+#include "core/include/lumo/lumo_context.h"
+#include "core/include/lumo/renderer.h"
+#include "core/include/lumo/sequence_data.h"
+
+namespace LUtils {
+
+class PluginManager;
+class Plugin;
+
+// An image's worth of work for the loop; the render threads call it.
+class ImageFunction {
+public:
+  virtual ~ImageFunction() = default;
+};
+
+// What renderImage is given; empty for now.
+struct LumoImageData {
+  int reserved = 0;
+};
+
+// The core's tracing of one context through a renderer's hooks.
+class LumoCore {
+public:
+  // findIntersection; on a hit the intersection shader then the default
+  // render channels, on a miss the renderer's shadeEnvironment. Non-zero on
+  // a hit.
+  static int traceRay(LumoContext &rc);
+};
+
+// The life-cycle operations run on one sequence thread while no render
+// thread runs; the ray hooks run on every render thread at once. A failure
+// inside a plug-in (any exception) is reported through the sequence's
+// progress callback and aborts the image; nothing leaves the core.
+class LumoPluginRenderer : public LumoRenderer, public ImageFunction {
+public:
+  LumoPluginRenderer();
+  ~LumoPluginRenderer() override;
+  LumoPluginRenderer(const LumoPluginRenderer &) = delete;
+  LumoPluginRenderer &operator=(const LumoPluginRenderer &) = delete;
+
+  void init(PluginManager *manager);
+
+  LumoSequenceData *getSequenceData() override { return sequenceData; }
+  LumoFrameData *getFrameData() override { return frameData; }
+
+  // The context of render thread index (null outside a render).
+  virtual LumoContext *threadContext(int index);
+  virtual void resetResult(LumoContext &rc);
+  // Colour of a ray that hit nothing: the frame's background here.
+  virtual void shadeEnvironment(LumoContext &rc);
+  virtual void setDefaultRenderChannels(LumoContext &rc);
+  // No geometry yet: nothing is hit.
+  virtual int findIntersection(LumoContext &rc);
+  virtual void shadeRayResult(LumoContext &rc);
+  virtual int traceRay(LumoContext &rc);
+  virtual void setDefaultAtmosphericChannels(LumoContext &rc);
+  virtual double getTimeInFrames(double t);
+
+  // 1 on success, 0 when the render must not go on.
+  virtual int beginSequence(LumoSequenceData *sdata);
+  virtual int beginFrame(LumoFrameData *fdata);
+  // 1 when the image was rendered whole, 0 when aborted or failed.
+  virtual int renderImage(LumoImageData *idata);
+  virtual int endFrame();
+  virtual int endSequence();
+
+  virtual void renderBegin();
+  virtual void renderEnd();
+  virtual void frameBegin();
+  virtual void frameEnd();
+  virtual void compileGeometry() {}
+  virtual void clearGeometry() {}
+  // Traces the camera ray through image position (x, y) into rc; non-zero on
+  // a hit.
+  virtual int traceScreenRay(LumoContext &rc, float x, float y, double time);
+  virtual void setResult(LumoContext &, const ShadeResult &) {}
+
+  // The per-thread record of render thread i, or null.
+  LumoThreadData *getThreadData(int i);
+  PluginManager *getPluginManager() const { return pluginManager; }
+  // Non-zero once a plug-in failed or the user aborted during this image.
+  int wasAborted() const { return aborted.load(); }
+  // Buckets finished in the last renderImage.
+  int bucketsDone() const { return doneBuckets.load(); }
+
+  // Reports a failure (through the progress callback) and aborts the image.
+  void fail(const char *where, const char *what);
+
+protected:
+  LumoImageData *imageData = nullptr;
+  int moblurOn = 0;
+  int currentFrame = 0;
+  ProgressCallback *progress = nullptr;
+  ThreadManager *threadManager = nullptr;
+  void *rayTracingScene = nullptr;
+
+private:
+  class ImageJob;
+  class ThreadRecord;
+  void orderPlugins();
+  void eachPlugin(void (*op)(LumoPluginRenderer *, Plugin *), const char *what);
+  void prepareThreads(int count);
+
+  PluginManager *pluginManager = nullptr;
+  LumoSequenceData *sequenceData = nullptr;
+  LumoFrameData *frameData = nullptr;
+  std::vector<Plugin *> ordered;
+  std::vector<std::unique_ptr<ThreadRecord>> threads;
+  std::atomic<int> aborted{0};
+  std::atomic<int> doneBuckets{0};
+  bool ownsThreadManager = false;
+};
+
+} // namespace LUtils

@@ -1,0 +1,61 @@
+// LumoSequenceData: the record of one render sequence that the renderer
+// creates and the settings plug-ins fill (progress, threads, outputs, the
+// render parameters, camera, filter and frame buffer).
+#pragma once
+
+#include <vector>
+
+#include "core/include/lumo/lumo_params.h"
+#include "utils/math/math.h"
+#include "utils/plugin/plugin_base.h"
+
+namespace LUtils {
+
+class ImageFilter;
+class LumoCamera;
+class LumoDistributedRenderer;
+class LumoGlobalLightManager;
+class LumoIntersectionShader;
+class LumoVFB;
+class ProgressCallback;
+class RegionDoneCallback;
+class RenderChannel;
+class ThreadManager;
+
+// Written on the sequence thread between frames; render threads read it.
+// Pointers are not owned. The fields keep this order.
+class LumoSequenceData : public PluginBase {
+public:
+  ProgressCallback *progress = nullptr;
+  LumoGlobalLightManager *globalLightManager = nullptr;
+  LumoDistributedRenderer *distributedRenderer = nullptr;
+  ThreadManager *threadManager = nullptr;
+  LumoIntersectionShader *intersectionShader = nullptr;
+  RegionDoneCallback *imageOutput = nullptr;
+  // Render threads (0: one per processor); the loop writes the count used.
+  int threadCount = 0;
+  double startTime = 0.0;
+  double endTime = 0.0;
+  // moblur.duration and moblur.interval_center are the shutter length and
+  // offset; reserved_b and reserved_c the two integer settings of the basic
+  // renderer. The front end sets moblur.geom_samples and moblur.low_samples
+  // to 2, image_sampler.subdivision_threshold to 0.1 and
+  // dmc_sampler.adaptive_threshold to 0.01 when it makes a sequence.
+  LumoParams params;
+
+  // Installed by settings plug-ins; null means the core's own.
+  LumoCamera *camera = nullptr;
+  void *cameraSampler = nullptr;
+  ImageFilter *imageFilter = nullptr;
+  void *regionsGenerator = nullptr;
+  void *pointProvider = nullptr;
+  std::vector<RenderChannel *> outputChannels;
+  LumoVFB *frameBuffer = nullptr;
+  int slaveMarker = 0;
+  Vector sceneBoundsMin{0.0f, 0.0f, 0.0f};
+  Vector sceneBoundsMax{0.0f, 0.0f, 0.0f};
+  int engineFlag = 0;
+  void *rayServer = nullptr;
+};
+
+} // namespace LUtils

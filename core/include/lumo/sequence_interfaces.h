@@ -1,0 +1,207 @@
+// The interfaces a renderer's sequence data offers to plug-ins by id: output
+// channels, output options, units, per-thread environment overrides and
+// object exclusion, and scene access. Header-only: every library that uses
+// them carries them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "core/include/lumo/interface_ids.h"
+#include "core/include/lumo/lumo_context.h"
+#include "core/include/lumo/renderer.h"
+#include "core/include/lumo/sequence_data.h"
+#include "utils/containers/table.h"
+#include "utils/math/math.h"
+#include "utils/plugin/plugin_interface.h"
+
+namespace LUtils {
+
+class LumoScene;
+class RenderChannel;
+
+// The render channels the output settings add (not owned).
+class SequenceDataOutputChannels : public PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return EXT_SDATA_OUTPUT_CHANNELS; }
+  const char *getInterfaceName() override { return "EXT_SDATA_OUTPUT_CHANNELS"; }
+  Table<RenderChannel *> channels{100};
+};
+
+// Image size and frame range, as the output settings fill them.
+class SequenceDataOutputOptions : public PluginInterface {
+public:
+  SequenceDataOutputOptions() { frames[0] = 0; }
+  ~SequenceDataOutputOptions() override {
+    delete[] frames;
+    delete[] fileName;
+    delete[] filePath;
+  }
+  SequenceDataOutputOptions(const SequenceDataOutputOptions &) = delete;
+  SequenceDataOutputOptions &operator=(const SequenceDataOutputOptions &) = delete;
+  uint64_t getInterfaceID() override { return EXT_SDATA_OUTPUT_OPTIONS; }
+  const char *getInterfaceName() override { return "EXT_SDATA_OUTPUT_OPTIONS"; }
+
+  int32_t width = 640;
+  int32_t height = 480;
+  float pixelAspect = 1.0f;
+  int32_t firstFrame = 0;
+  float framesPerSecond = 30.0f;
+  int32_t frameCount = 1;
+  int32_t *frames = new int32_t[1];
+  int32_t reserved1 = 0, reserved2 = 0, reserved3 = 0;
+  int32_t reserved4 = -1;
+  char *fileName = nullptr;
+  char *filePath = nullptr;
+};
+
+// Scene units.
+class SequenceDataUnitsInfo : public PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return EXT_SDATA_UNITSINFO; }
+  const char *getInterfaceName() override { return "EXT_SDATA_UNITSINFO"; }
+  double metersScale = 1.0;
+  // The single-precision 0.001 widened, as stored settings hold it.
+  double photometricScale = double(0.001f);
+  Vector upDirection{0.0f, 0.0f, 1.0f};
+};
+
+// A material's replacement for the environment its spawned rays see.
+class EnvironmentOverrideInterface : public PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return EXT_ENVIRONMENT_OVERRIDE; }
+  const char *getInterfaceName() override { return "EXT_ENVIRONMENT_OVERRIDE"; }
+  virtual Color computeEnvironment(const LumoContext &rc) = 0;
+  // True when this override gives the ray's colour (written to colour).
+  virtual bool overrideEnvironment(const LumoContext &rc, Color &colour) = 0;
+};
+
+// One stack of overrides per render thread; a thread touches only its own
+// (chosen by the context's render-thread index), so nothing is locked. The
+// begin and end operations run on the sequence thread.
+class EnvironmentOverridableInterface : public PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return EXT_ENVIRONMENT_OVERRIDABLE; }
+  const char *getInterfaceName() override { return "EXT_ENVIRONMENT_OVERRIDABLE"; }
+  virtual void renderBegin(LumoRenderer *renderer) {
+    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
+    stacks.resize(sd && sd->threadCount > 0 ? size_t(sd->threadCount) : 0);
+  }
+  virtual void renderEnd(LumoRenderer *) { stacks.clear(); }
+  virtual void frameBegin(LumoRenderer *) {}
+  virtual void frameEnd(LumoRenderer *) {
+    for (auto &s : stacks) s.clear();
+  }
+  virtual void push(const LumoContext &rc, EnvironmentOverrideInterface *o) {
+    if (auto *s = stackOf(rc)) s->push_back(o);
+  }
+  virtual void pop(const LumoContext &rc) {
+    if (auto *s = stackOf(rc))
+      if (!s->empty()) s->pop_back();
+  }
+  virtual EnvironmentOverrideInterface *top(const LumoContext &rc) {
+    auto *s = stackOf(rc);
+    return s && !s->empty() ? s->back() : nullptr;
+  }
+
+protected:
+  std::deque<EnvironmentOverrideInterface *> *stackOf(const LumoContext &rc) {
+    const int i = rc.getRenderThreadIndex();
+    return i >= 0 && size_t(i) < stacks.size() ? &stacks[size_t(i)] : nullptr;
+  }
+  std::vector<std::deque<EnvironmentOverrideInterface *>> stacks;
+};
+
+// A material's choice of objects its reflection and refraction rays skip.
+class ObjectExclusionInterface : public PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return EXT_OBJECT_EXCLUSION; }
+  const char *getInterfaceName() override { return "EXT_OBJECT_EXCLUSION"; }
+  virtual bool isObjectExcluded(const LumoContext &rc, void *object) = 0;
+  virtual void applyExclusion(LumoContext &rc, void *object) = 0;
+  virtual bool isRayExcluded(const LumoContext &rc) = 0;
+};
+
+struct ExclusionCacheEntry {
+  uint32_t stamp = 0;
+  ObjectExclusionInterface *exclusion = nullptr;
+};
+
+// Per render thread, the exclusion stored at each ray level with the shade
+// stamp of the shading step that stored it: valid for that step only.
+class ObjectExclusionHostInterface : public PluginInterface {
+public:
+  ObjectExclusionHostInterface() = default;
+  ~ObjectExclusionHostInterface() override { freeTables(); }
+  ObjectExclusionHostInterface(const ObjectExclusionHostInterface &) = delete;
+  ObjectExclusionHostInterface &operator=(const ObjectExclusionHostInterface &) = delete;
+  uint64_t getInterfaceID() override { return EXT_OBJECT_EXCLUSION_HOST; }
+  const char *getInterfaceName() override { return "EXT_OBJECT_EXCLUSION_HOST"; }
+
+  virtual void renderBegin(LumoRenderer *renderer) {
+    freeTables();
+    allocate(renderer);
+  }
+  virtual void renderEnd(LumoRenderer *) { freeTables(); }
+  virtual void frameBegin(LumoRenderer *renderer) {
+    if (!tables) allocate(renderer);
+    for (int t = 0; t < tableCount; ++t)
+      for (int i = 0; i < tables[t].count(); ++i) tables[t][i].stamp = 0;
+  }
+  virtual void frameEnd(LumoRenderer *) {}
+
+  void store(const LumoContext &rc, ObjectExclusionInterface *exclusion) {
+    Table<ExclusionCacheEntry> *t = tableOf(rc);
+    if (!t || (rc.rayFlags & LumoContext::flagNoExclusion)) return;
+    const int i = rc.rayLevel;
+    if (i < 0) return;
+    if (t->count() <= i) {
+      const int old = t->count();
+      t->setCount(i + 2);
+      for (int k = old; k < t->count(); ++k) (*t)[k] = ExclusionCacheEntry();
+    }
+    (*t)[i].stamp = rc.shadeStamp;
+    (*t)[i].exclusion = exclusion;
+  }
+  ObjectExclusionInterface *lookup(const LumoContext &rc) {
+    Table<ExclusionCacheEntry> *t = tableOf(rc);
+    if (!t || (rc.rayFlags & LumoContext::flagNoExclusion)) return nullptr;
+    const int i = rc.rayLevel;
+    if (i < 0 || t->count() <= i || (*t)[i].stamp != rc.shadeStamp) return nullptr;
+    return (*t)[i].exclusion;
+  }
+  bool allocated() const { return tables != nullptr; }
+
+protected:
+  void allocate(LumoRenderer *renderer) {
+    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
+    tableCount = sd && sd->threadCount > 0 ? sd->threadCount : 0;
+    tables = new Table<ExclusionCacheEntry>[size_t(tableCount)];
+  }
+  void freeTables() {
+    delete[] tables;
+    tables = nullptr;
+    tableCount = 0;
+  }
+  Table<ExclusionCacheEntry> *tableOf(const LumoContext &rc) {
+    const int i = rc.getRenderThreadIndex();
+    return tables && i >= 0 && i < tableCount ? &tables[i] : nullptr;
+  }
+  Table<ExclusionCacheEntry> *tables = nullptr;
+  int tableCount = 0;
+};
+
+// The renderer's scene, for plug-ins; reports no name.
+class LumoRendererSceneAccess : public PluginInterface {
+public:
+  explicit LumoRendererSceneAccess(LumoScene *scene = nullptr) : scene_(scene) {}
+  uint64_t getInterfaceID() override { return EXT_LUMORENDERER_SCENEACCESS; }
+  const char *getInterfaceName() override { return nullptr; }
+  virtual LumoScene *getScene() { return scene_; }
+
+protected:
+  LumoScene *scene_;
+};
+
+} // namespace LUtils

@@ -1,0 +1,239 @@
+// The default frame buffer: an image per channel (RGB color, Background,
+// ZDepth), region receivers that render into LMRegionData and copy finished
+// regions into the image, and PNG saving.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/include/lumo/frame_data.h"
+#include "core/include/lumo/lumo_vfb.h"
+#include "core/include/lumo/region_done_callback.h"
+#include "core/include/lumo/renderer.h"
+#include "core/include/lumo/sequence_data.h"
+#include "core/src/framebuffer/png_file.h"
+#include "utils/messages/progress_callback.h"
+#include "utils/regions/lm_region_data.h"
+
+namespace LUtils {
+
+namespace {
+
+constexpr int kAliasRGB = 126;
+constexpr int kAliasBackground = 124;
+constexpr int kAliasZDepth = 117;
+
+// A frame-buffer channel: writes the pixel's tagged sample value of one kind.
+class VFBChannel : public RenderChannel {
+public:
+  VFBChannel(int type, int alias, const char *name, int kind) : type_(type), alias_(alias), name_(name), kind_(kind) {}
+  virtual ~VFBChannel() = default;
+  int getType() override { return type_; }
+  int getAlias() override { return alias_; }
+  const char *getName() override { return name_; }
+  int getFlags() override { return channelNoFragmentData; }
+  void initPixels(void *block, int count) override {
+    std::memset(block, 0, size_t(count) * size_t(channelTypeSize(type_)));
+  }
+  void writeSample(int, int, void *pixel, Fragment *, Fragment *tagged, float, int) override {
+    if (!pixel || !tagged) return;
+    if (type_ == channelFloat) {
+      float d = 0.0f;
+      tagged->getValue(kind_, &d);
+      std::memcpy(pixel, &d, 4);
+    } else {
+      float c[3] = {0, 0, 0};
+      tagged->getValue(kind_, c);
+      std::memcpy(pixel, c, 12);
+    }
+  }
+
+private:
+  int type_, alias_;
+  const char *name_;
+  int kind_;
+};
+
+// A region that sizes its stores once its rectangle is known.
+class VFBRegion : public LMRegionData {
+public:
+  void setRegionInfo(const RegionInfo *info) override {
+    LMRegionData::setRegionInfo(info);
+    prepareStores();
+  }
+};
+
+class DefaultVFB;
+
+class VFBReceiver : public RegionDoneCallback {
+public:
+  VFBReceiver(DefaultVFB *vfb, int mode) : vfb_(vfb), mode_(mode) {}
+  void imageBegin(LumoRenderer *renderer) override;
+  OutputRegion *newOutputRegion(int) override;
+  void deleteOutputRegion(OutputRegion *region, int) override { delete static_cast<VFBRegion *>(region); }
+  RegionDoneCallback *regionDone(OutputRegion *region, int) override;
+
+private:
+  DefaultVFB *vfb_;
+  int mode_;
+};
+
+class DefaultVFB : public LumoVFB {
+public:
+  explicit DefaultVFB(LumoVFBNotifyCallback *notify) : notify_(notify) {}
+
+  RegionDoneCallback *newRegionDoneCallback(int mode) override { return new VFBReceiver(this, mode); }
+  void deleteRegionDoneCallback(RegionDoneCallback *cb) override { delete cb; }
+  void show() override {}
+  void hide() override {}
+  void *getWindow() override { return nullptr; }
+  bool getRenderRegion(int &l, int &t, int &r, int &b) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!hasRegion_) return false;
+    l = region_[0], t = region_[1], r = region_[2], b = region_[3];
+    return true;
+  }
+  void setRenderRegion(int l, int t, int r, int b) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    region_[0] = l, region_[1] = t, region_[2] = r, region_[3] = b;
+    hasRegion_ = true;
+  }
+  void getStamp(LumoVFBStampInfo &info) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    info = stamp_;
+  }
+  void setStamp(const LumoVFBStampInfo &info) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stamp_ = info;
+  }
+  int getWidth() override { return width_; }
+  int getHeight() override { return height_; }
+  bool getPixel(int alias, int x, int y, Color &out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    const size_t i = size_t(y) * size_t(width_) + size_t(x);
+    if (alias == kAliasRGB) out = rgb_[i];
+    else if (alias == kAliasBackground) out = background_[i];
+    else if (alias == kAliasZDepth) out = Color(depth_[i]);
+    else return false;
+    return true;
+  }
+
+  bool saveImage(const char *utf8Path) override {
+    std::string path = utf8Path ? utf8Path : "";
+    std::string ext;
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos) ext = path.substr(dot + 1);
+    for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != "png") {
+      warn("Cannot save \"%s\": unsupported image format", path.c_str());
+      return false;
+    }
+    std::vector<uint8_t> bytes;
+    int w, h;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      w = width_, h = height_;
+      bytes.resize(size_t(w) * size_t(h) * 3);
+      for (size_t i = 0; i < rgb_.size(); ++i) {
+        const Color c = mapColor(rgb_[i]);
+        bytes[3 * i] = quantize8(c.r);
+        bytes[3 * i + 1] = quantize8(c.g);
+        bytes[3 * i + 2] = quantize8(c.b);
+      }
+    }
+    std::string error;
+    if (!writePng8(path, w, h, 3, bytes, error)) {
+      warn("Cannot save \"%s\": %s", path.c_str(), error.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  void beginImage(LumoRenderer *renderer) {
+    LumoFrameData *fd = renderer ? renderer->getFrameData() : nullptr;
+    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    progress_ = sd ? sd->progress : nullptr;
+    gamma_ = sd ? sd->params.color_mapping.gamma : 1.0f;
+    const int w = fd ? std::max(0, fd->img_width) : 0, h = fd ? std::max(0, fd->img_height) : 0;
+    if (w != width_ || h != height_) {
+      width_ = w, height_ = h;
+      const size_t n = size_t(w) * size_t(h);
+      rgb_.assign(n, Color(0.0f));
+      background_.assign(n, Color(0.0f));
+      depth_.assign(n, 0.0f);
+    }
+  }
+
+  void copyRegion(LMRegionData *region) {
+    RegionInfo info;
+    region->getRegionInfo(&info);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int c = 0; c < region->getNumChannels(); ++c) {
+      ChannelBufferInfo *rec = region->channelRecord(c);
+      if (!rec || !rec->store) continue;
+      for (int y = std::max(0, info.y0); y < std::min(height_, info.y1); ++y)
+        for (int x = std::max(0, info.x0); x < std::min(width_, info.x1); ++x) {
+          const unsigned char *p = rec->store->pixel(int64_t(y - info.y0) * (info.x1 - info.x0) + (x - info.x0));
+          if (!p) continue;
+          const size_t i = size_t(y) * size_t(width_) + size_t(x);
+          if (rec->alias == kAliasRGB) std::memcpy(&rgb_[i], p, 12);
+          else if (rec->alias == kAliasBackground) std::memcpy(&background_[i], p, 12);
+          else if (rec->alias == kAliasZDepth) std::memcpy(&depth_[i], p, 4);
+        }
+    }
+  }
+
+  RenderChannel *const *channels() const { return channelList_; }
+
+private:
+  Color mapColor(const Color &c) const {
+    if (gamma_ == 1.0f || gamma_ <= 0.0f) return c;
+    const float e = 1.0f / gamma_;
+    auto g = [e](float v) { return v > 0.0f ? std::pow(v, e) : v; };
+    return Color(g(c.r), g(c.g), g(c.b));
+  }
+  void warn(const char *format, const char *a, const char *b = nullptr) {
+    if (!progress_) return;
+    if (b) progress_->msgWarning(format, a, b);
+    else progress_->msgWarning(format, a);
+  }
+
+  LumoVFBNotifyCallback *notify_;
+  std::mutex mutex_;
+  int width_ = 0, height_ = 0;
+  std::vector<Color> rgb_, background_;
+  std::vector<float> depth_;
+  bool hasRegion_ = false;
+  int region_[4] = {0, 0, 0, 0};
+  LumoVFBStampInfo stamp_;
+  ProgressCallback *progress_ = nullptr;
+  float gamma_ = 1.0f;
+  VFBChannel rgbChannel_{channelColor, kAliasRGB, "RGB color", 1};
+  VFBChannel bgChannel_{channelColor, kAliasBackground, "Background", 8};
+  VFBChannel depthChannel_{channelFloat, kAliasZDepth, "ZDepth", 5};
+  RenderChannel *channelList_[3] = {&rgbChannel_, &bgChannel_, &depthChannel_};
+};
+
+void VFBReceiver::imageBegin(LumoRenderer *renderer) { vfb_->beginImage(renderer); }
+
+OutputRegion *VFBReceiver::newOutputRegion(int) {
+  VFBRegion *region = new VFBRegion;
+  region->setChannels(vfb_->channels(), 3);
+  return region;
+}
+
+RegionDoneCallback *VFBReceiver::regionDone(OutputRegion *region, int) {
+  if (region && mode_) vfb_->copyRegion(static_cast<VFBRegion *>(region));
+  return this;
+}
+
+} // namespace
+
+LumoVFB *newDefaultLumoVFB(LumoVFBNotifyCallback *notify, int) { return new DefaultVFB(notify); }
+void deleteDefaultLumoVFB(LumoVFB *vfb) { delete vfb; }
+
+} // namespace LUtils

@@ -1,0 +1,272 @@
+// The bucket image loop: the image cut into buckets, rendered on the thread
+// manager's workers into regions of the image output, sampled stratified or
+// adaptively, weighted by the image filter (a one-pixel box without one).
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+#include "core/include/lumo/plugin_renderer.h"
+#include "core/include/lumo/region_done_callback.h"
+#include "core/include/lumo/render_interfaces.h"
+#include "core/src/render/thread_record.h"
+#include "utils/messages/progress_callback.h"
+#include "utils/regions/fragment_list.h"
+#include "utils/threads/atomics.h"
+#include "utils/threads/thread_manager.h"
+
+namespace LUtils {
+
+namespace {
+
+// Value kinds the loop sets on a pixel's sample.
+constexpr int kKindColor = 1;
+constexpr int kKindTransparency = 3;
+constexpr int kKindDepth = 5;
+constexpr int kKindBackground = 8;
+constexpr int kTagPixel = -2;
+
+struct Bucket {
+  int x0, y0, x1, y1;
+};
+
+// The channel values one camera sample wrote.
+struct SampleChannels : LumoChannelWriter {
+  void writeColor(int alias, const Color &value) override {
+    if (alias == 124) background = value;
+  }
+  void writeFloat(int alias, float value) override {
+    if (alias == 117) depth = value;
+  }
+  Color background{0.0f};
+  float depth = 0.0f;
+};
+
+// The sums of one pixel's samples.
+struct PixelSum {
+  Color color{0.0f}, alpha{0.0f}, background{0.0f};
+  float depth = 0.0f;
+  float weight = 0.0f;
+  int samples = 0;
+};
+
+} // namespace
+
+class LumoPluginRenderer::ImageJob : public MultiThreaded {
+public:
+  LumoPluginRenderer *r = nullptr;
+  RegionDoneCallback *output = nullptr;
+  std::vector<Bucket> buckets;
+  std::atomic<int> next{0};
+  int width = 0, height = 0;
+  std::mutex progressLock;
+
+  void threadProc(int *abortFlag, int *, int threadIndex, int) override {
+    LumoThreadData *td = r->getThreadData(threadIndex);
+    if (!td) return;
+    try {
+      for (;;) {
+        if (atomicRead(abortFlag) || r->aborted.load()) return;
+        const int i = next.fetch_add(1);
+        if (i >= int(buckets.size())) return;
+        renderBucket(*static_cast<ThreadRecord *>(td), buckets[size_t(i)]);
+        const int done = r->doneBuckets.fetch_add(1) + 1;
+        if (ProgressCallback *p = r->progress) {
+          std::lock_guard<std::mutex> lock(progressLock);
+          p->SetProgress(done);
+          if (p->CheckForAbort()) r->aborted.store(1);
+        }
+      }
+    } catch (const char *text) {
+      r->fail("render thread", text);
+    } catch (const std::exception &e) {
+      r->fail("render thread", e.what());
+    } catch (...) {
+      r->fail("render thread", nullptr);
+    }
+  }
+
+  // Traces one camera sample at image position (x, y) into sum with weight w.
+  void sample(ThreadRecord &td, float x, float y, float w, PixelSum &sum) {
+    LumoContext &rc = td.context;
+    rc.clear();
+    SampleChannels channels;
+    rc.channelWriter = &channels;
+    rc.imageX = x;
+    rc.imageY = y;
+    double time = 0.0;
+    // Stratify the shutter by the sample index.
+    if (r->moblurOn) time = std::fmod((sum.samples + 0.5) * 0.6180339887498949, 1.0);
+    ++sum.samples;
+    sum.weight += w;
+    r->traceScreenRay(rc, x, y, time);
+    sum.color += rc.rayResult.color * w;
+    sum.alpha += (Color(1.0f) - rc.rayResult.transparency) * w;
+    sum.background += channels.background * w;
+    sum.depth += channels.depth * w;
+  }
+
+  float filterWeight(float dx, float dy) {
+    ImageFilter *f = r->sequenceData ? r->sequenceData->imageFilter : nullptr;
+    if (!f) return 1.0f;
+    const float radius = f->getRadius();
+    if (dx * dx + dy * dy > radius * radius) return 0.0f;
+    return f->getWeight(dx, dy);
+  }
+
+  // n x n stratified samples of pixel (px, py).
+  void samplePixel(ThreadRecord &td, int px, int py, int n, PixelSum &sum) {
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const float dx = (i + 0.5f) / n - 0.5f, dy = (j + 0.5f) / n - 0.5f;
+        sample(td, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum);
+      }
+  }
+
+  void fillList(FragmentList &list, const PixelSum &s) {
+    Fragment *f = list.findOrAdd(kTagPixel);
+    if (!f) return;
+    f->reset(1);
+    const float inv = s.weight != 0.0f ? 1.0f / s.weight : 0.0f;
+    const Color colour = s.color * inv, alpha = s.alpha * inv, bg = s.background * inv;
+    const Color transparency = Color(1.0f) - alpha;
+    const float depth = s.depth * inv;
+    f->setColor(colour);
+    f->setValue(kKindColor, &colour);
+    f->setValue(kKindTransparency, &transparency);
+    f->setValue(kKindBackground, &bg);
+    f->setValue(kKindDepth, &depth);
+  }
+
+  void renderBucket(ThreadRecord &td, const Bucket &b) {
+    if (!output) {
+      PixelSum sum;
+      for (int y = b.y0; y < b.y1; ++y)
+        for (int x = b.x0; x < b.x1; ++x) samplePixel(td, x, y, 1, sum);
+      return;
+    }
+    OutputRegion *region = output->newOutputRegion(0);
+    if (!region) return;
+    // A failing sample unwinds through here: the region goes back to the
+    // output either way, its fragments first.
+    std::vector<FragmentList> lists;
+    struct Release {
+      RegionDoneCallback *output;
+      OutputRegion *region;
+      std::vector<FragmentList> &lists;
+      ~Release() {
+        for (FragmentList &l : lists) l.release();
+        output->deleteOutputRegion(region, 0);
+      }
+    } release{output, region, lists};
+    RegionInfo info;
+    info.x0 = b.x0;
+    info.y0 = b.y0;
+    info.x1 = b.x1;
+    info.y1 = b.y1;
+    info.width = b.x1 - b.x0;
+    info.height = b.y1 - b.y0;
+    region->setRegionInfo(&info);
+    const LumoParams::ImageSampler &is = r->sequenceData->params.image_sampler;
+    const int w = info.width, h = info.height;
+    std::vector<PixelSum> sums(size_t(w) * size_t(h));
+    lists.assign(sums.size(), FragmentList(region));
+    const int base = is.type == 2 ? 1 << std::max(0, is.subdivision_minRate) : std::max(1, is.fixed_subdivs);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t k = size_t(y) * size_t(w) + size_t(x);
+        samplePixel(td, b.x0 + x, b.y0 + y, base, sums[k]);
+        fillList(lists[k], sums[k]);
+      }
+    if (is.type == 2) {
+      // Pixels that differ from a neighbour get the maximum rate.
+      const int most = 1 << std::max(0, is.subdivision_maxRate);
+      std::vector<char> more(sums.size(), 0);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const size_t k = size_t(y) * size_t(w) + size_t(x);
+          if (x + 1 < w && region->needsMoreSamples(&lists[k], 1, &lists[k + 1], 1, 1.0f)) more[k] = more[k + 1] = 1;
+          if (y + 1 < h && region->needsMoreSamples(&lists[k], 1, &lists[k + size_t(w)], 1, 1.0f))
+            more[k] = more[k + size_t(w)] = 1;
+        }
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const size_t k = size_t(y) * size_t(w) + size_t(x);
+          if (!more[k] || most <= base) continue;
+          sums[k] = PixelSum();
+          samplePixel(td, b.x0 + x, b.y0 + y, most, sums[k]);
+          fillList(lists[k], sums[k]);
+        }
+    }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) region->putFragment(b.x0 + x, b.y0 + y, &lists[size_t(y) * size_t(w) + size_t(x)]);
+    for (FragmentList &l : lists) l.release();
+    output->regionDone(region, 0);
+    output->updateRect(b.x0, b.y0, b.x1, b.y1);
+  }
+};
+
+int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double time) {
+  Vector origin(0.0f, 0.0f, 0.0f), dir(0.0f, 0.0f, -1.0f);
+  LumoSequenceData *sd = sequenceData;
+  LumoFrameData *fd = frameData;
+  if (sd && sd->camera) {
+    if (!sd->camera->getScreenRay(x, y, time, origin, dir)) {
+      rc.rayResult.reset(1);
+      return 0;
+    }
+  } else if (fd && fd->img_width > 0) {
+    // Pinhole with a horizontal field of view.
+    const float half = std::tan(fd->fov > 0.0f ? fd->fov * 0.5f : 0.3926991f);
+    const float s = 2.0f * half / float(fd->img_width);
+    const Vector cam((x - 0.5f * fd->img_width) * s, (0.5f * fd->img_height - y) * s, -1.0f);
+    origin = fd->camToWorld.offs;
+    dir = fd->camToWorld.m * cam;
+  }
+  rc.setRay(0, 0, origin, dir, 0, time, 0.0, 1e18, nullptr, 1.0f);
+  return traceRay(rc);
+}
+
+int LumoPluginRenderer::renderImage(LumoImageData *idata) {
+  imageData = idata;
+  doneBuckets.store(0);
+  if (aborted.load() || !sequenceData || !frameData) return 0;
+  LumoSequenceData *sd = sequenceData;
+  LumoFrameData *fd = frameData;
+  if (fd->img_width <= 0) fd->img_width = 640;
+  if (fd->img_height <= 0) fd->img_height = 480;
+  const int width = fd->img_width, height = fd->img_height;
+  int rx0 = 0, ry0 = 0, rx1 = width, ry1 = height;
+  if (fd->r_width > 0 && fd->r_height > 0) {
+    rx0 = std::max(0, fd->r_left);
+    ry0 = std::max(0, fd->r_top);
+    rx1 = std::min(width, fd->r_left + fd->r_width);
+    ry1 = std::min(height, fd->r_top + fd->r_height);
+  }
+
+  ImageJob job;
+  job.r = this;
+  job.output = sd->imageOutput;
+  job.width = width;
+  job.height = height;
+  const int bw = std::max(1, sd->params.regions.xc), bh = std::max(1, sd->params.regions.yc);
+  for (int y = ry0; y < ry1; y += bh)
+    for (int x = rx0; x < rx1; x += bw) job.buckets.push_back({x, y, std::min(x + bw, rx1), std::min(y + bh, ry1)});
+
+  if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
+  const int count = std::max(1, sd->threadCount);
+  prepareThreads(count);
+  if (progress) {
+    progress->SetProgTitle("Rendering image");
+    progress->SetTotal(int(job.buckets.size()));
+    progress->SetProgress(0);
+  }
+  if (job.output) job.output->imageBegin(this);
+  if (!sd->params.options.gi_dontRenderImage && threadManager) threadManager->run(count, &job, nullptr, 0);
+  if (job.output) job.output->imageEnd(this);
+  if (sd->globalLightManager) sd->globalLightManager->imageEnd(this);
+  return aborted.load() ? 0 : 1;
+}
+
+} // namespace LUtils

@@ -1,0 +1,210 @@
+// The core's render loop: the empty scene's background in every pixel and
+// channel, buckets covering the image once, the life-cycle order of plug-in
+// hooks, abort, a plug-in that throws, stratified sample positions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render_fixtures.h"
+
+using namespace render_fixtures;
+
+namespace {
+
+void ExpectEveryPixel(LumoVFB *vfb, int alias, const Color &want) {
+  int bad = 0;
+  for (int y = 0; y < vfb->getHeight(); ++y)
+    for (int x = 0; x < vfb->getWidth(); ++x) {
+      Color c;
+      ASSERT_TRUE(vfb->getPixel(alias, x, y, c));
+      if (std::fabs(c.r - want.r) > 1e-6f || std::fabs(c.g - want.g) > 1e-6f || std::fabs(c.b - want.b) > 1e-6f)
+        ++bad;
+    }
+  EXPECT_EQ(bad, 0) << "alias " << alias;
+}
+
+// Counts how often each pixel is covered by the finished regions.
+std::vector<int> Coverage(const std::vector<RegionInfo> &done, int w, int h) {
+  std::vector<int> cover(size_t(w * h), 0);
+  for (const RegionInfo &r : done)
+    for (int y = r.y0; y < r.y1; ++y)
+      for (int x = r.x0; x < r.x1; ++x)
+        if (x >= 0 && y >= 0 && x < w && y < h) ++cover[size_t(y * w + x)];
+  return cover;
+}
+
+} // namespace
+
+TEST(RenderLoop, EmptySceneGivesTheBackgroundInColourAndBackgroundChannels) {
+  struct Case {
+    int w, h, bucket, threads, subdivs;
+  } cases[] = {{64, 48, 16, 4, 1}, {37, 23, 8, 3, 2}, {5, 7, 48, 0, 3}};
+  for (const Case &c : cases) {
+    RenderSetup s(c.w, c.h, c.bucket, c.threads);
+    s.fdata.background = Color(0.4f, 0.8f, 1.2f);
+    s.sdata.params.image_sampler.fixed_subdivs = c.subdivs;
+    EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+    ASSERT_EQ(s.vfb->getWidth(), c.w);
+    ASSERT_EQ(s.vfb->getHeight(), c.h);
+    ExpectEveryPixel(s.vfb, 126, Color(0.4f, 0.8f, 1.2f));
+    ExpectEveryPixel(s.vfb, 124, Color(0.4f, 0.8f, 1.2f));
+    const std::vector<int> cover = Coverage(s.receiver.done, c.w, c.h);
+    EXPECT_TRUE(std::all_of(cover.begin(), cover.end(), [](int n) { return n == 1; })) << c.w << "x" << c.h;
+    const int buckets = ((c.w + c.bucket - 1) / c.bucket) * ((c.h + c.bucket - 1) / c.bucket);
+    EXPECT_EQ(int(s.receiver.done.size()), buckets);
+    EXPECT_EQ(s.progress.total.load(), buckets);
+    EXPECT_EQ(s.progress.progress.load(), buckets);
+    EXPECT_EQ(s.receiver.log, (std::vector<std::string>{"imageBegin", "imageEnd"}));
+  }
+}
+
+TEST(RenderLoop, RenderRegionLimitsTheBuckets) {
+  RenderSetup s(32, 32, 16, 2);
+  s.fdata.r_left = 4;
+  s.fdata.r_top = 8;
+  s.fdata.r_width = 10;
+  s.fdata.r_height = 20;
+  s.renderOneFrame();
+  const std::vector<int> cover = Coverage(s.receiver.done, 32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      EXPECT_EQ(cover[size_t(y * 32 + x)], (x >= 4 && x < 14 && y >= 8 && y < 28) ? 1 : 0) << x << "," << y;
+}
+
+TEST(RenderLoop, HooksRunInLifeCycleOrderSettingsFirst) {
+  HookLog log;
+  LoggingDesc settingsDesc(0x77F20001, "Settings", &log, true), plainDesc(0x77F20002, "Plain", &log, false);
+  RenderSetup s(8, 8, 8, 1);
+  s.manager->registerPluginDesc(&settingsDesc, nullptr);
+  s.manager->registerPluginDesc(&plainDesc, nullptr);
+  ASSERT_TRUE(s.manager->newPlugin("Settings", nullptr, 0));
+  ASSERT_TRUE(s.manager->newPlugin("Plain", nullptr, 0));
+  s.renderOneFrame();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{
+                           "Settings.setupSequenceData", "Settings.renderBegin", "Plain.renderBegin",
+                           "Settings.setupFrameData", "Settings.frameBegin", "Plain.frameBegin",
+                           "Settings.frameEnd", "Plain.frameEnd", "Settings.renderEnd", "Plain.renderEnd"}));
+  s.manager->deleteAll();
+  s.manager->unregisterAllDescs(nullptr);
+}
+
+TEST(RenderLoop, AbortAfterTheThirdBucketEndsTheImageEarly) {
+  HookLog log;
+  LoggingDesc desc(0x77F20003, "Plain", &log, false);
+  RenderSetup s(64, 64, 8, 2);
+  s.manager->registerPluginDesc(&desc, nullptr);
+  ASSERT_TRUE(s.manager->newPlugin("Plain", nullptr, 0));
+  s.progress.abortAt = 3;
+  const std::vector<int> r = s.renderOneFrame();
+  EXPECT_EQ(r[2], 0); // the image was not finished
+  EXPECT_GE(s.receiver.done.size(), 3u);
+  EXPECT_LT(s.receiver.done.size(), 64u);
+  // The sequence still ends normally for every plug-in.
+  EXPECT_EQ(log.lines.back(), "Plain.renderEnd");
+  s.manager->deleteAll();
+  s.manager->unregisterAllDescs(nullptr);
+}
+
+TEST(RenderLoop, PluginThrowingInFrameBeginEndsTheRenderWithAnError) {
+  HookLog log;
+  LoggingDesc desc(0x77F20004, "Thrower", &log, false, "frameBegin");
+  RenderSetup s(16, 16, 8, 2);
+  s.manager->registerPluginDesc(&desc, nullptr);
+  ASSERT_TRUE(s.manager->newPlugin("Thrower", nullptr, 0));
+  const std::vector<int> r = s.renderOneFrame();
+  EXPECT_EQ(r[1], 0);
+  EXPECT_EQ(r[2], 0);
+  EXPECT_TRUE(s.receiver.done.empty());
+  ASSERT_FALSE(s.progress.messages.empty());
+  EXPECT_EQ(s.progress.messages[0].level, MSG_ERROR);
+  EXPECT_NE(s.progress.messages[0].text.find("Out of memory allocating 1048576 bytes"), std::string::npos);
+  EXPECT_EQ(log.lines.back(), "Thrower.renderEnd");
+  s.manager->deleteAll();
+  s.manager->unregisterAllDescs(nullptr);
+}
+
+namespace {
+
+// The environment of a ray is its image position, so a pixel's colour is the
+// mean of its sample positions; a throwing environment fails the render.
+class PositionRenderer : public LumoPluginRenderer {
+public:
+  void shadeEnvironment(LumoContext &rc) override {
+    if (throwOnRay) throw "Out of memory in a render thread";
+    rc.shadeResult.reset(1);
+    rc.shadeResult.color = Color(rc.imageX, rc.imageY, 0.0f);
+    if (rc.channelWriter) rc.channelWriter->writeColor(124, rc.shadeResult.color);
+  }
+  bool throwOnRay = false;
+};
+
+} // namespace
+
+TEST(RenderLoop, StratifiedSamplesAverageToThePixelCentre) {
+  for (int subdivs : {1, 2, 4}) {
+    RenderSetup s(6, 4, 4, 2);
+    PositionRenderer r;
+    r.init(s.manager);
+    s.sdata.params.image_sampler.fixed_subdivs = subdivs;
+    ASSERT_EQ(r.beginSequence(&s.sdata), 1);
+    ASSERT_EQ(r.beginFrame(&s.fdata), 1);
+    LumoImageData image;
+    ASSERT_EQ(r.renderImage(&image), 1);
+    r.endFrame();
+    r.endSequence();
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        Color c;
+        ASSERT_TRUE(s.vfb->getPixel(126, x, y, c));
+        EXPECT_NEAR(c.r, x + 0.5f, 1e-5f) << subdivs;
+        EXPECT_NEAR(c.g, y + 0.5f, 1e-5f) << subdivs;
+      }
+  }
+}
+
+TEST(RenderLoop, ExceptionOnARenderThreadIsReportedAndAborts) {
+  RenderSetup s(16, 16, 4, 4);
+  PositionRenderer r;
+  r.throwOnRay = true;
+  r.init(s.manager);
+  ASSERT_EQ(r.beginSequence(&s.sdata), 1);
+  ASSERT_EQ(r.beginFrame(&s.fdata), 1);
+  LumoImageData image;
+  EXPECT_EQ(r.renderImage(&image), 0);
+  r.endFrame();
+  EXPECT_EQ(r.endSequence(), 0);
+  EXPECT_TRUE(s.receiver.done.empty());
+  ASSERT_FALSE(s.progress.messages.empty());
+  EXPECT_NE(s.progress.messages[0].text.find("Out of memory in a render thread"), std::string::npos);
+}
+
+TEST(RenderLoop, PinholeCameraLooksDownMinusZWithTheHorizontalFieldOfView) {
+  // The image position of a ray recovered from its direction.
+  class DirectionRenderer : public LumoPluginRenderer {
+  public:
+    void shadeEnvironment(LumoContext &rc) override {
+      rc.shadeResult.reset(1);
+      const Vector d = rc.unitDirection;
+      rc.shadeResult.color = Color(d.x / -d.z, d.y / -d.z, d.z);
+    }
+  };
+  RenderSetup s(100, 50, 50, 1);
+  DirectionRenderer r;
+  r.init(s.manager);
+  s.fdata.fov = float(M_PI / 2); // tan(fov / 2) = 1: the image spans x in [-1, 1]
+  r.beginSequence(&s.sdata);
+  r.beginFrame(&s.fdata);
+  LumoImageData image;
+  r.renderImage(&image);
+  r.endFrame();
+  r.endSequence();
+  Color c;
+  ASSERT_TRUE(s.vfb->getPixel(126, 0, 0, c));
+  EXPECT_NEAR(c.r, -1.0f + 0.01f, 1e-5f);
+  EXPECT_NEAR(c.g, 0.5f - 0.01f, 1e-5f);
+  EXPECT_LT(c.b, 0.0f);
+  ASSERT_TRUE(s.vfb->getPixel(126, 99, 49, c));
+  EXPECT_NEAR(c.r, 1.0f - 0.01f, 1e-5f);
+  EXPECT_NEAR(c.g, -0.5f + 0.01f, 1e-5f);
+}
