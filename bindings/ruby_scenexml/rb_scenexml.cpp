@@ -1,0 +1,42 @@
+// The entry point of RbSceneXml: the module and its four functions.
+#include "bindings/ruby_scenexml/convert_light.h"
+#include "bindings/ruby_scenexml/ruby_api.h"
+#include "bindings/ruby_scenexml/ruby_calls.h"
+#include "bindings/ruby_scenexml/ruby_protect.h"
+#include "bindings/ruby_scenexml/ruby_value_holder.h"
+
+namespace {
+
+using TmkLumoCore::RunModuleFunction;
+
+// Reads the stored settings of a host entity; nil until the settings
+// records can be read.
+VALUE OldDeserialize(VALUE, VALUE) {
+  return RunModuleFunction([] { return Qnil; });
+}
+
+// The held settings as an XML document; nil until settings can be held.
+VALUE SerializeToXml(VALUE, VALUE) {
+  return RunModuleFunction([] { return Qnil; });
+}
+
+// One stored material as XML; nil until materials can be read.
+VALUE ConvertMaterial(VALUE, VALUE, VALUE) {
+  return RunModuleFunction([] { return Qnil; });
+}
+
+VALUE ConvertLight(VALUE, VALUE bytes, VALUE kind) {
+  return RunModuleFunction([bytes, kind] { return TmkLumoCore::ConvertLight(bytes, kind); });
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void Init_RbSceneXml() {
+  TmkLumoCore::InternMethodNames();
+  VALUE module = rb_define_module("RbSceneXml");
+  TmkLumoCore::CreateKeepAliveArray();
+  rb_define_module_function(module, "old_deserialize", OldDeserialize, 1);
+  rb_define_module_function(module, "serialize_to_xml", SerializeToXml, 1);
+  rb_define_module_function(module, "convert_material", ConvertMaterial, 2);
+  rb_define_module_function(module, "convert_light", ConvertLight, 2);
+}

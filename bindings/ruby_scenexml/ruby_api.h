@@ -1,0 +1,4 @@
+// The Ruby interpreter's C interface, included the same way everywhere.
+#pragma once
+
+#include <ruby.h>

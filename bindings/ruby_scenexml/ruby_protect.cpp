@@ -1,0 +1,54 @@
+// Protected calls and the pending raise of a module function.
+#include "bindings/ruby_scenexml/ruby_protect.h"
+
+namespace TmkLumoCore {
+
+namespace {
+
+int pendingTag = 0;
+VALUE pendingError = Qnil;
+
+} // namespace
+
+int ProtectRuby(VALUE (*fn)(VALUE), VALUE arg, VALUE *result) {
+  int state = 0;
+  VALUE r = rb_protect(fn, arg, &state);
+  if (result) *result = state ? Qnil : r;
+  return state;
+}
+
+void PendingRubyRaise::RegisterGlobals() { rb_gc_register_address(&pendingError); }
+
+void PendingRubyRaise::Record(int tag) {
+  if (pendingTag) return;
+  pendingTag = tag;
+  pendingError = rb_errinfo();
+  // Later protected calls in the same work start from a clean error state.
+  rb_set_errinfo(Qnil);
+}
+
+bool PendingRubyRaise::Pending() { return pendingTag != 0; }
+
+VALUE PendingRubyRaise::Error() { return pendingError; }
+
+void PendingRubyRaise::Clear() {
+  pendingTag = 0;
+  pendingError = Qnil;
+}
+
+void PendingRubyRaise::RaiseIfPending() {
+  if (!pendingTag) return;
+  const int tag = pendingTag;
+  const VALUE error = pendingError;
+  Clear();
+  rb_set_errinfo(error);
+  rb_jump_tag(tag);
+}
+
+bool ProtectConversion(VALUE (*fn)(VALUE), VALUE arg, VALUE *result) {
+  const int state = ProtectRuby(fn, arg, result);
+  if (state) PendingRubyRaise::Record(state);
+  return state == 0;
+}
+
+} // namespace TmkLumoCore
