@@ -1,10 +1,9 @@
 // SkyTexture: record with the default sun's copy, copy, comparison, asset.
 #include "scenemodel/textures/sky_texture.h"
 
-#include <tuple>
-
 #include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/lights/light_family.h"
+#include "scenemodel/lights/light_fields.h"
 #include "scenemodel/lights/sun_light.h"
 #include "scenemodel/records/record_io.h"
 #include "scenemodel/text/uuid.h"
@@ -38,28 +37,12 @@ void SkyTexture::Reset() {
 }
 
 void SkyTexture::WriteMembers(QuickArchive &a) const {
-  a.WriteVector(up_vector);
-  for (float v : {shadowBias, turbidity, water_vapour, intensity_multiplier, size_multiplier, photon_radius,
-                  photon_emit_distance, ozone})
-    a.WriteFloat(v);
-  a.WriteInt(photonSubdivs);
-  a.WriteInt(causticSubdivs);
-  a.WriteInt(shadow_subdivs);
-  a.WriteBool(shadows);
-  a.WriteBool(stored_flag);
+  std::apply([&a](const auto &...v) { WriteFields(a, v...); }, ValuesOf(*this));
   a.WriteWString(id);
 }
 
 void SkyTexture::ReadMembers(QuickArchive &a) {
-  a.ReadVector(up_vector);
-  for (float *v : {&shadowBias, &turbidity, &water_vapour, &intensity_multiplier, &size_multiplier, &photon_radius,
-                   &photon_emit_distance, &ozone})
-    a.ReadFloat(*v);
-  a.ReadInt(photonSubdivs);
-  a.ReadInt(causticSubdivs);
-  a.ReadInt(shadow_subdivs);
-  a.ReadBool(shadows);
-  a.ReadBool(stored_flag);
+  std::apply([&a](auto &...v) { ReadFields(a, v...); }, ValuesOf(*this));
   a.ReadWString(id);
 }
 
@@ -127,13 +110,7 @@ std::shared_ptr<BaseTexture> SkyTexture::Clone() const {
 bool SkyTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
   const SkyTexture *o = SameKindAs(*this, other);
   if (!o || CompareNoCase(id, o->id) != 0 || !ChildrenEqual(sun, o->sun)) return false;
-  return std::tie(up_vector, shadowBias, turbidity, water_vapour, intensity_multiplier, size_multiplier,
-                  photon_radius, photon_emit_distance, ozone, photonSubdivs, causticSubdivs, shadow_subdivs, shadows,
-                  stored_flag) == std::tie(o->up_vector, o->shadowBias, o->turbidity, o->water_vapour,
-                                           o->intensity_multiplier, o->size_multiplier, o->photon_radius,
-                                           o->photon_emit_distance, o->ozone, o->photonSubdivs, o->causticSubdivs,
-                                           o->shadow_subdivs, o->shadows, o->stored_flag) &&
-         transform.IsEqual(o->transform);
+  return ValuesOf(*this) == ValuesOf(*o) && transform.IsEqual(o->transform);
 }
 
 void SkyTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "scenemodel/anim/animated_transform.h"
 #include "scenemodel/records/base_light.h"
@@ -54,6 +55,13 @@ public:
   std::wstring id;
 
 private:
+  // Members 3 to 16 in record order: the sun's parameter set and stored_flag.
+  template <class Self>
+  static auto ValuesOf(Self &s) {
+    return std::tie(s.up_vector, s.shadowBias, s.turbidity, s.water_vapour, s.intensity_multiplier,
+                    s.size_multiplier, s.photon_radius, s.photon_emit_distance, s.ozone, s.photonSubdivs,
+                    s.causticSubdivs, s.shadow_subdivs, s.shadows, s.stored_flag);
+  }
   void WriteMembers(QuickArchive &archive) const;
   void ReadMembers(QuickArchive &archive);
 };
