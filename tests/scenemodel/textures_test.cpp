@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "scenemodel/bitmaps/bitmap_buffer.h"
+#include "scenemodel/lights/light_family.h"
+#include "scenemodel/lights/sun_light.h"
 #include "scenemodel/records/kind_codes.h"
 #include "scenemodel/records/record_io.h"
 #include "scenemodel/records/version.h"
@@ -532,4 +534,34 @@ TEST(TextureAssets, ParameterDetails) {
   blend.WriteXML(writer, L"");
   EXPECT_EQ(writer.Depth(), 0);
   EXPECT_EQ(ParamValue(text.str(), "color_a"), L"/TexBlend/color_a/TexAColor");
+}
+
+TEST(TextureAssets, ReferenceElementsOfEveryFamily) {
+  auto render = [](const std::string &name, const std::any &ref, const std::wstring &url, const std::string &label) {
+    std::wostringstream text;
+    XMLAssetWriter writer(text);
+    writer.IncreaseDepth();
+    writer.WritePluginParam(name, ref, url, label);
+    EXPECT_EQ(writer.Depth(), 1);
+    return text.str();
+  };
+  const std::wstring start = L"  <parameter type=\"plugin\" name=\"color_a\" listType=\"none\" label=\"";
+  const struct {
+    std::any ref;
+    std::wstring url;
+    std::string label;
+    std::wstring want;
+  } cases[] = {
+      {std::shared_ptr<BaseTexture>(), L"/u", "", start + L"color_a\">\n  </parameter>\n"},
+      {std::shared_ptr<BaseTexture>(Colour(1, 1, 1)), L"/a&b", "Shown",
+       start + L"Shown\">\n    <value>/a&amp;b/TexAColor</value>\n  </parameter>\n"},
+      {CreateUVWGen(UVWKind::Channel), L"", "", start + L"color_a\">\n    <value>/UVWGenChannel</value>\n  </parameter>\n"},
+      {std::shared_ptr<BaseBitmap>(std::make_shared<BitmapBuffer>()), L"/t/buffer", "",
+       start + L"color_a\">\n    <value>/t/buffer/BitmapBuffer</value>\n  </parameter>\n"},
+      {CreateLight(LightKind::Omni), L"/l", "", start + L"color_a\">\n    <value>/l/LightOmni</value>\n  </parameter>\n"},
+      {CreateLight(LightKind::Sphere), L"/l", "", start + L"color_a\">\n    <value>/l/</value>\n  </parameter>\n"},
+      {std::shared_ptr<BaseLight>(DefaultSunLight), L"/SunLight", "",
+       start + L"color_a\">\n    <value>/SunLight</value>\n  </parameter>\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(render("color_a", c.ref, c.url, c.label), c.want);
 }
