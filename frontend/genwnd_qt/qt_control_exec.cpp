@@ -23,6 +23,7 @@ struct ExecOn : ExecuteCallback {
   int32_t *result;
 };
 
+// A null record is ignored rather than read.
 template <class T>
 const T *recordOf(intptr_t p) {
   return reinterpret_cast<const T *>(p);
@@ -52,6 +53,7 @@ struct ExecCb_2280 final : ReportCb {
   using ReportCb::ReportCb;
   void Run(GUIHandler *) override {
     const auto *column = recordOf<ZO_GUI::ReportViewColumn>(a);
+    if (!column) return;
     widget->insertColumn(column->index);
     widget->setColumnWidth(column->index, column->width);
     widget->setHorizontalHeaderItem(column->index, new QTableWidgetItem(toQString(column->title)));
@@ -62,6 +64,7 @@ struct ExecCb_2295 final : ReportCb {
   using ReportCb::ReportCb;
   void Run(GUIHandler *) override {
     const auto *cell = recordOf<ZO_GUI::CellRecord>(a);
+    if (!cell) return;
     widget->insertRow(cell->row);
     widget->setItem(cell->row, cell->column, readOnlyItem(cell->text));
   }
@@ -71,6 +74,7 @@ struct ExecCb_2315 final : ReportCb {
   using ReportCb::ReportCb;
   void Run(GUIHandler *) override {
     const auto *cell = recordOf<ZO_GUI::CellRecord>(a);
+    if (!cell) return;
     widget->setItem(cell->row, cell->column, readOnlyItem(cell->text));
   }
 };
@@ -86,9 +90,9 @@ struct ExecCb_2334 final : ReportCb {
   using ReportCb::ReportCb;
   void Run(GUIHandler *) override {
     QTableWidgetItem *item = widget->item(int(a), 0);
-    if (!item) return;
-    widget->itemText = item->text().toStdString();
     auto *record = reinterpret_cast<ZO_GUI::ItemRecord *>(b);
+    if (!item || !record) return;
+    widget->itemText = item->text().toStdString();
     record->row = int32_t(a);
     record->column = 0;
     record->text = widget->itemText.c_str();
@@ -122,6 +126,7 @@ struct ExecCb_2439 final : GridCb {
   using GridCb::GridCb;
   void Run(GUIHandler *) override {
     const auto *column = recordOf<ZO_GUI::GridViewColumn>(a);
+    if (!column) return;
     widget->insertColumn(column->index);
     widget->setHorizontalHeaderItem(column->index, new QTableWidgetItem(toQString(column->title)));
     widget->setColumnWidth(column->index, column->width);
@@ -132,6 +137,7 @@ struct ExecCb_2450 final : GridCb {
   using GridCb::GridCb;
   void Run(GUIHandler *) override {
     const auto *row = recordOf<ZO_GUI::ImageRowRecord>(a);
+    if (!row) return;
     widget->insertRow(row->row);
     widget->setRowHeight(row->row, row->height);
     auto *label = new QLabel();

@@ -208,6 +208,11 @@ TEST_F(ControlsTest, ReportViewFromAWorkerThread) {
   EXPECT_STREQ(later.text, "gamma");
   EXPECT_EQ(later.selected, 1);
 
+  // Records that are not there are ignored.
+  for (uint32_t message : {2u, 3u, 4u}) EXPECT_EQ(h.Exec(view, message, 0, 0), 0);
+  EXPECT_EQ(h.Exec(view, 6, 0, 0), 0);
+  EXPECT_EQ(table->rowCount(), 5);
+
   EXPECT_EQ(h.Exec(view, 1, 0, 0), 0);
   EXPECT_EQ(table->rowCount(), 0);
   EXPECT_EQ(table->columnCount(), 2);
@@ -244,6 +249,9 @@ TEST_F(ControlsTest, GridViewRowsOfImages) {
   EXPECT_EQ(image.pixelColor(0, 1), QColor(0, 0, 255));
   EXPECT_EQ(image.pixelColor(1, 1), QColor(255, 255, 255));
 
+  for (uint32_t message : {2u, 3u}) EXPECT_EQ(h.Exec(grid, message, 0, 0), 0);
+  EXPECT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->columnCount(), 2);
   for (uint32_t message : {1u, 5u}) {
     h.Exec(grid, message, 0, 0);
     EXPECT_EQ(table->rowCount(), 1) << message;

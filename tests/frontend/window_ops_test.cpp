@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/genwnd_qt/control_windows.h"
@@ -334,7 +335,7 @@ TEST_F(WindowOpsTest, DestroyedWindowsReachNothing) {
   }
   // Free the two window objects the way an owner would.
   for (auto &owned : wnds) {
-    if (owned.get() == button || owned.get() == child) owned.reset();
+    if (owned.get() == button || owned.get() == child) owned.release()->DeleteThis();
   }
   ASSERT_TRUE(buttonWidget && childWidget);
   QTest::mousePress(buttonWidget, Qt::LeftButton);
