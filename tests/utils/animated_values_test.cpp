@@ -68,6 +68,11 @@ TEST(AnimatedValue, IntBlendTruncatesTowardZero) {
   v.SetValue(0, 0.0);
   v.SetValue(-3, 1.0);
   EXPECT_EQ(v.GetValue(0.5), -1);
+  // The weight stays in double precision: 0.7 of 10 is 7.
+  AnimatedInteger w(true);
+  w.SetValue(0, 0.0);
+  w.SetValue(10, 10.0);
+  EXPECT_EQ(w.GetValue(7.0), 7);
 }
 
 TEST(AnimatedValue, KeysCloserThanToleranceAreOne) {
