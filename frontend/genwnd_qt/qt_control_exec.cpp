@@ -273,6 +273,8 @@ void execComboBox(ZO_GUI::GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b,
 
 int32_t QtGuiHandler::Exec(GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b) {
   int32_t result = 0;
+  // A destroyed window has let go of its widget.
+  if (!widgetOf(wnd)) return result;
   switch (wnd->kind) {
   case ZO_GUI::KIND_CHECK_BOX: {
     auto *box = static_cast<QCheckBoxWnd *>(widgetOf(wnd));

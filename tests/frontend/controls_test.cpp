@@ -261,6 +261,15 @@ TEST_F(ControlsTest, GridViewRowsOfImages) {
   }
 }
 
+TEST_F(ControlsTest, MessagesToADestroyedControlDoNothing) {
+  for (const char *className : {"ComboBox", "ReportView", "CheckBox"}) {
+    TestWnd *wnd = control(className);
+    h.DestroyWnd(wnd);
+    EXPECT_EQ(h.Exec(wnd, 7, 0, 0), 0) << className;
+    EXPECT_EQ(h.Exec(wnd, 1, 0, 0), 0) << className;
+  }
+}
+
 class MenuTest : public ControlsTest {
 protected:
   // Chooses the entry of the action with the keyboard once the menu is up.
