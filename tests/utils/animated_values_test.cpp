@@ -7,32 +7,17 @@
 #include <vector>
 
 #include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/renderer.h"
+#include "core/include/lumo/lumo_context.h"
+#include "core/include/lumo/plugin_renderer.h"
 #include "utils/anim/animated_params.h"
-#include "utils/anim/texture_read_time.h"
-
-namespace LUtils {
-
-// A shading context for the test: the renderer and the ray time fraction are
-// all a texture read of a keyframed parameter looks at.
-class LumoContext {
-public:
-  LumoRenderer *renderer = nullptr;
-  double timeFraction = 0.0;
-};
-
-LumoRenderer *getContextRenderer(const LumoContext &rc) { return rc.renderer; }
-double getContextTimeFraction(const LumoContext &rc) { return rc.timeFraction; }
-
-} // namespace LUtils
 
 using namespace LUtils;
 
 namespace {
 
-class TestRenderer : public LumoRenderer {
+// A renderer whose current frame data the test sets.
+class TestRenderer : public LumoPluginRenderer {
 public:
-  LumoSequenceData *getSequenceData() override { return nullptr; }
   LumoFrameData *getFrameData() override { return &frame; }
   LumoFrameData frame;
 };
@@ -198,10 +183,14 @@ TEST(AnimatedParams, CoreReadsTheFloatAsATextureAtTheRayTime) {
   rc.renderer = &renderer;
   const std::pair<double, float> reads[] = {{0.5, 3.5f}, {0.0, 2.0f}, {1.0, 5.0f}};
   for (const auto &r : reads) {
-    rc.timeFraction = r.first;
+    rc.rayTime = r.first;
     EXPECT_FLOAT_EQ(tex->getTexFloat(rc), r.second) << r.first;
   }
   EXPECT_EQ(tex->getTexFloatBumpGradient(rc).x, 0.0f);
+  // Without a renderer there is no frame: the value is read at time 0.
+  LumoContext bare;
+  bare.rayTime = 1.0;
+  EXPECT_EQ(tex->getTexFloat(bare), 2.0f);
 }
 
 TEST(AnimatedParams, TransformParamReadsAtTheRayTime) {
@@ -218,7 +207,7 @@ TEST(AnimatedParams, TransformParamReadsAtTheRayTime) {
   renderer.frame.frameEnd = 1.0;
   LumoContext rc;
   rc.renderer = &renderer;
-  rc.timeFraction = 0.5;
+  rc.rayTime = 0.5;
   EXPECT_EQ(tex->getTexTransform(rc).offs.x, 3.0f);
   EXPECT_EQ(param.getObject(0, 0.0), static_cast<PluginBase *>(&param));
 }

@@ -5,17 +5,12 @@
 namespace LUtils {
 
 class LumoContext;
-class LumoRenderer;
 
-// Read from the core's shading context: the renderer the context belongs to
-// and the ray's time fraction (0 at the frame's shutter open, 1 at its
-// close). Defined with the shading context.
-LumoRenderer *getContextRenderer(const LumoContext &rc);
-double getContextTimeFraction(const LumoContext &rc);
-
-// (1 - f) * frameStart + f * frameEnd of the renderer's current frame data,
-// in double precision; 0 when the context has no renderer or the renderer
-// no frame data. Called from render threads at the same time.
+// (1 - f) * frameStart + f * frameEnd of the current frame data of the
+// context's renderer, in double precision, where f is the context's ray time
+// (0 at the shutter open, 1 at its close); 0 when the context has no
+// renderer or the renderer no frame data. Called from render threads at the
+// same time; reads only.
 double textureReadTime(const LumoContext &rc);
 
 } // namespace LUtils
