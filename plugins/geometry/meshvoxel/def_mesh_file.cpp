@@ -5,7 +5,7 @@
 
 #include "plugins/geometry/meshvoxel/mesh_stream_io.h"
 
-namespace LUtils {
+using namespace LUtils;
 
 DefMeshFile *newDefMeshFile() { return new DefMeshFile(); }
 
@@ -129,5 +129,3 @@ void DefMeshFile::releaseVoxel(MeshVoxel *voxel, uint64_t *bytes) {
   }
   if (bytes) *bytes = freed;
 }
-
-} // namespace LUtils

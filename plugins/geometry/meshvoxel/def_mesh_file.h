@@ -10,15 +10,16 @@
 #include "utils/streams/file_stream.h"
 #include "utils/threads/locks.h"
 
-namespace LUtils {
+// The reader lives in the global namespace, beside the LUtils interfaces it
+// implements.
 
 // One voxel of the index, with its use count and its loaded voxel.
 struct MeshVoxelRecord {
   uint64_t blockOffset = 0;
-  MeshBox box = MeshBox::empty();
+  LUtils::MeshBox box = LUtils::MeshBox::empty();
   uint32_t flags = 0;
   int useCount = 0;
-  MeshVoxel voxel;
+  LUtils::MeshVoxel voxel;
 };
 
 // The voxels of one frame, in index order.
@@ -31,7 +32,7 @@ struct MeshFileFrame {
 // by its last release. getVoxel and releaseVoxel run on any render thread
 // under the cache lock (taken before any tree lock); open, close and setFrame
 // run while no render uses the file.
-class DefMeshFile : public MeshFile {
+class DefMeshFile : public LUtils::MeshFile {
 public:
   DefMeshFile() = default;
   virtual ~DefMeshFile();
@@ -43,17 +44,17 @@ public:
   // back from the last frame.
   void setFrame(float time) override;
   int getNumVoxels() override;
-  MeshBox getVoxelBBox(int i) override;
+  LUtils::MeshBox getVoxelBBox(int i) override;
   int getVoxelFlags(int i) override;
-  MeshVoxel *getVoxel(int i, uint64_t *bytes) override;
+  LUtils::MeshVoxel *getVoxel(int i, uint64_t *bytes) override;
   // Counts down the voxel's record in the frame it was loaded in.
-  void releaseVoxel(MeshVoxel *voxel, uint64_t *bytes) override;
+  void releaseVoxel(LUtils::MeshVoxel *voxel, uint64_t *bytes) override;
   int open(const char *path) override;
   int close() override;
 
   // Reads the header and index from a stream that the caller owns and keeps
   // open until close(); voxel blocks are then read from it. As open().
-  int openStream(PStream *stream);
+  int openStream(LUtils::PStream *stream);
 
   int currentFrame() const { return frame; }
   float frameFraction() const { return fraction; }
@@ -62,14 +63,12 @@ private:
   int readIndex();
 
   std::vector<std::unique_ptr<MeshFileFrame>> frames;
-  PFileStream file;
-  PStream *stream = nullptr;
-  SpinCriticalSection cacheLock;
+  LUtils::PFileStream file;
+  LUtils::PStream *stream = nullptr;
+  LUtils::SpinCriticalSection cacheLock;
   int frame = 0;
   float fraction = 0.0f;
 };
 
 // A new reader, to be deleted with delete (which closes it).
 DefMeshFile *newDefMeshFile();
-
-} // namespace LUtils

@@ -83,6 +83,24 @@ TEST(MeshReader, VelocitiesMoveVerticesByTheFraction) {
     for (int j = 0; j < 3; j++) EXPECT_FLOAT_EQ(p[3 * j + 2], c.z[j]) << c.time;
     reader.releaseVoxel(v, nullptr);
   }
+  // A velocity channel shorter than the vertex channel moves nothing.
+  {
+    MeshVoxel shortVelocities;
+    const float p[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0}, m[6] = {0, 0, 1, 0, 0, 1};
+    const int32_t f[3] = {0, 1, 2};
+    shortVelocities.addChannel(MESH_CHANNEL_ID_VERTICES, 1, MESH_CHANNEL_VERTEX, 12, 3, p);
+    shortVelocities.addChannel(MESH_CHANNEL_ID_FACES, 0, MESH_CHANNEL_FACE, 12, 1, f);
+    shortVelocities.addChannel(MESH_CHANNEL_ID_VELOCITIES, 0, MESH_CHANNEL_VERTEX, 12, 2, m);
+    TestStream block;
+    ASSERT_EQ(shortVelocities.writeVoxel(&block), 1);
+    block.seekSet(0);
+    MeshVoxel back;
+    EXPECT_EQ(back.readVoxel(&block, 0.5f), 1);
+    uint32_t n;
+    const float *q = vertices(&back, &n);
+    ASSERT_EQ(n, 3u);
+    for (int k = 0; k < 9; k++) EXPECT_EQ(q[k], p[k]);
+  }
   // Without a velocity channel the vertices stay as stored.
   TestStream still(makeFile(1, 1, false));
   DefMeshFile other;
@@ -247,7 +265,10 @@ std::string channelsWithData(const std::string &bytes) {
   TestStream s(bytes);
   DefMeshFile reader;
   if (!reader.openStream(&s)) return "refused";
-  MeshVoxel *v = reader.getVoxel(0, nullptr);
+  // A voxel read only in part is still handed out and counted.
+  uint64_t loaded = 0, freed = 0;
+  MeshVoxel *v = reader.getVoxel(0, &loaded);
+  EXPECT_GE(loaded, sizeof(MeshVoxel));
   std::string out;
   for (int i = 0; i < v->numChannels; i++) out += v->channels[i].data ? 'D' : '-';
   // Trees over whatever survived must build and answer.
@@ -255,7 +276,9 @@ std::string channelsWithData(const std::string &bytes) {
   RayHit ray;
   ray.init(Vector(0.2f, 0.2f, -1), Vector(0, 0, 1), 0, 100);
   v->intersectTree(ray, 1);
-  reader.releaseVoxel(v, nullptr);
+  uint64_t treeBytes = v->tree ? v->tree->memoryUsage() : 0;
+  reader.releaseVoxel(v, &freed);
+  EXPECT_EQ(freed, loaded + treeBytes);
   return out;
 }
 

@@ -423,3 +423,28 @@ TEST_F(Trees, BuildMessagesAndStatistics) {
     EXPECT_EQ(stats[5], "Number of tree faces: " + std::to_string(tree.leafLists.count()));
   }
 }
+
+TEST_F(Trees, TriangleInTheSplitPlaneGoesLeftOnly) {
+  Soup s;
+  const float tris[5][3][3] = {
+      {{0, 0, 0}, {0.9f, 1, 0}, {0, 0, 1}},    {{0, 1, 1}, {0.9f, 0, 1}, {0, 1, 0}},
+      {{2, 0, 0}, {1.1f, 1, 0}, {2, 0, 1}},    {{2, 1, 1}, {1.1f, 0, 1}, {2, 1, 0}},
+      {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}}, // in the plane x = 1, the midpoint of the faces' box
+  };
+  for (auto &t : tris) addTriangle(s, t[0], t[1], t[2]);
+  MeshVoxel v;
+  fillVoxel(v, s);
+  v.buildTree(nullptr, 0, 0, 1);
+  const SDTreeNode *root = v.tree->sdtree.root;
+  ASSERT_FALSE(root->isLeaf());
+  EXPECT_EQ(root->axis(), 0);
+  EXPECT_EQ(root->word0.split, 1.0f);
+  const SDTreeNode *child = root->children();
+  ASSERT_TRUE(child[0].isLeaf());
+  ASSERT_TRUE(child[1].isLeaf());
+  EXPECT_EQ(child[0].word0.count, 3);
+  EXPECT_EQ(child[1].word0.count, 2);
+  bool planeLeft = false;
+  for (int i = 0; i < 3; i++) planeLeft |= child[0].faces()[i]->face == 4;
+  EXPECT_TRUE(planeLeft);
+}
