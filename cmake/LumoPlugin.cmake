@@ -2,7 +2,7 @@
 #
 # The one way a plug-in library is made: a module named lumo_<Name>.so with hidden
 # visibility whose only exported symbol is getLibDesc (and, with EXPORTS_ENVIRONMENT,
-# KelSequenceDataEnvironment::computeEnvironment). It links liblumo.so, the SDK glue
+# TmkLumoCore::KelSequenceDataEnvironment::computeEnvironment). It links liblumo.so, the SDK glue
 # (lumo_plugin_sdk) and the utility library; static libraries are kept private to it,
 # so every plug-in carries its own copy of the utility code. The allocator and the
 # getLibDesc export (lumo_plugin_glue) go in as objects, so they are always linked.
@@ -21,7 +21,7 @@ function(add_lumo_plugin name)
 
   set(LUMO_EXTRA_EXPORTS "")
   if(P_EXPORTS_ENVIRONMENT)
-    set(LUMO_EXTRA_EXPORTS "extern \"C++\" { KelSequenceDataEnvironment::computeEnvironment*; };")
+    set(LUMO_EXTRA_EXPORTS "extern \"C++\" { TmkLumoCore::KelSequenceDataEnvironment::computeEnvironment*; };")
   endif()
   set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
   configure_file(${LUMO_PLUGIN_CMAKE_DIR}/plugin_exports.map.in ${map} @ONLY)
@@ -39,6 +39,10 @@ function(add_lumo_plugin name)
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${map} -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   target_link_libraries(${target} PRIVATE ${P_LIBS} lumo_plugin_glue lumo_plugin_sdk lumo lumo_utils)
+  if(P_EXPORTS_ENVIRONMENT)
+    # The one compiled definition of the environment operation, linked as objects.
+    target_link_libraries(${target} PRIVATE lumo_environment_obj)
+  endif()
   install(TARGETS ${target} LIBRARY DESTINATION lib/lumo/plugins)
   set_property(GLOBAL APPEND PROPERTY LUMO_PLUGIN_TARGETS ${target})
   if(P_EXPORTS_ENVIRONMENT)

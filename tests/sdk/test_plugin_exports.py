@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-ENVIRONMENT_SYMBOL = "KelSequenceDataEnvironment::computeEnvironment"
+ENVIRONMENT_SYMBOL = "TmkLumoCore::KelSequenceDataEnvironment::computeEnvironment"
 
 
 def plugin_libraries():
@@ -28,6 +28,7 @@ def exported(path):
 def test_the_build_has_plugin_libraries():
     libs = plugin_libraries()
     assert any(os.path.basename(p) == "lumo_FixtureOne.so" for _, p in libs)
+    assert ("environment", next(p for _, p in libs if p.endswith("lumo_FixtureEnvironment.so"))) in libs
     for _, path in libs:
         assert os.path.basename(path).startswith("lumo_") and path.endswith(".so")
 
@@ -40,5 +41,7 @@ def test_exports_are_only_the_contract(kind, path):
     allowed = {"getLibDesc"}
     extra = [n for n in names if n not in allowed]
     if kind == "environment":
-        extra = [n for n in extra if not n.startswith(ENVIRONMENT_SYMBOL + "(")]
+        env = [n for n in extra if n.startswith(ENVIRONMENT_SYMBOL + "(")]
+        assert len(env) == 1, f"{os.path.basename(path)} does not export the environment operation"
+        extra = [n for n in extra if n not in env]
     assert extra == [], f"{os.path.basename(path)} exports {extra}"
