@@ -6,7 +6,7 @@ import zlib
 
 import pytest
 
-DRIVER = os.environ["RENDER_PNG_DRIVER"]
+DRIVER = os.environ.get("RENDER_PNG_DRIVER", "")
 
 
 def run(path, w, h, rgb):

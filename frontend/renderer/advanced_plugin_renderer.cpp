@@ -1,0 +1,156 @@
+// The front end's renderer: sequence loop, worker-thread render, ray hooks.
+#include "frontend/renderer/advanced_plugin_renderer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <thread>
+
+namespace TmkLumoCore {
+
+using namespace LUtils;
+
+int AdvancedPluginRenderer::RenderThread::run(void *argument) {
+  static_cast<AdvancedPluginRenderer *>(argument)->renderSequence();
+  finished.store(true, std::memory_order_release);
+  return 0;
+}
+
+AdvancedPluginRenderer::AdvancedPluginRenderer() {
+  scene_ = new LumoScene(AdvancedPluginManager::getPluginManager(), nullptr);
+  threadManager_ = newThreadManager();
+  LumoPluginRenderer::init(AdvancedPluginManager::getPluginManager());
+}
+
+AdvancedPluginRenderer::~AdvancedPluginRenderer() {
+  delete scene_;
+  deleteThreadManager(threadManager_);
+  frameData_.reset();
+  sequenceData_.reset();
+  clear();
+}
+
+void AdvancedPluginRenderer::resetResult(LumoContext &rc) { rc.shadeResult.reset(1); }
+
+void AdvancedPluginRenderer::shadeEnvironment(LumoContext &rc) {
+  rc.shadeResult.transparency = Color(1.0f);
+  rc.shadeResult.color2 = Color(0.0f);
+  rc.shadeResult.color3 = Color(1.0f);
+  SequenceData *sd = sequenceData_.get();
+  Color colour(0.0f);
+  EnvironmentOverrideInterface *over = sd ? sd->EnvironmentOverridableInterface::top(rc) : nullptr;
+  if (!(over && over->overrideEnvironment(rc, colour)) && sd) colour = sd->KelSequenceDataEnvironment::computeEnvironment(rc);
+  rc.shadeResult.color = colour;
+  if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(124, colour);
+}
+
+void AdvancedPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
+  LumoPluginRenderer::setDefaultRenderChannels(rc);
+  if (rc.channelWriter) rc.channelWriter->writeFloat(117, -float(rc.hitDistance) * rc.rawDirection.length());
+}
+
+int AdvancedPluginRenderer::traceRay(LumoContext &rc) {
+  ObjectExclusionHostInterface *host = exclusionHostOf(rc);
+  if (host && rc.currentObject && rc.parent) {
+    ObjectExclusionInterface *ex = host->lookup(*rc.parent);
+    if (ex && ex->isRayExcluded(rc)) {
+      if (rc.rayFlags & LumoContext::flagExcludedSeesEnvironment) {
+        shadeEnvironment(rc);
+        ShadeResultChannels *keep = rc.rayResult.channels;
+        rc.rayResult = rc.shadeResult;
+        rc.rayResult.channels = keep;
+      } else {
+        rc.rayResult.reset(1);
+      }
+      return 0;
+    }
+  }
+  return LumoCore::traceRay(rc);
+}
+
+void AdvancedPluginRenderer::renderBegin() {
+  LumoPluginRenderer::renderBegin();
+  if (sequenceData_) sequenceData_->renderBegin(this);
+}
+
+void AdvancedPluginRenderer::renderEnd() {
+  LumoPluginRenderer::renderEnd();
+  if (sequenceData_) sequenceData_->renderEnd(this);
+}
+
+void AdvancedPluginRenderer::frameBegin() {
+  LumoPluginRenderer::frameBegin();
+  if (sequenceData_) sequenceData_->frameBegin(this);
+}
+
+void AdvancedPluginRenderer::frameEnd() {
+  LumoPluginRenderer::frameEnd();
+  if (sequenceData_) sequenceData_->frameEnd(this);
+}
+
+void AdvancedPluginRenderer::createSequenceData() {
+  sequenceData_ = std::make_unique<SequenceData>(scene_);
+  sequenceData_->reset();
+  sequenceData_->intersectionShader = &TormakIntersectionShader::instance();
+}
+
+void AdvancedPluginRenderer::createFrameData() { frameData_ = std::make_unique<FrameData>(); }
+
+void AdvancedPluginRenderer::setupSequenceData(SequenceData *sdata) { sdata->threadManager = threadManager_; }
+
+void AdvancedPluginRenderer::setupFrameData(FrameData *fdata, SequenceData *sdata) {
+  const double d = double(fdata->currentFrame) - double(sdata->firstFrame);
+  const double fps = double(sdata->framesPerSecond);
+  const double base = sdata->startTime;
+  const double offset = double(sdata->params.moblur.interval_center);
+  const double length = double(sdata->params.moblur.duration);
+  const double t0 = d / fps + base, t1 = (d + 1.0) / fps + base;
+  const double centre = t0 + (t1 - t0) * offset, half = (length / fps) * 0.5;
+  fdata->t = t0;
+  fdata->frameStart = centre - half;
+  fdata->frameEnd = centre + half;
+}
+
+int AdvancedPluginRenderer::renderSequence() {
+  createSequenceData();
+  createFrameData();
+  SequenceData *sd = sequenceData_.get();
+  FrameData *fd = frameData_.get();
+  setupSequenceData(sd);
+  beginSequence(sd);
+  fd->currentFrame = sd->firstFrame;
+  const int n = sd->frameCount;
+  for (int i = 0; i < n; ++i) {
+    setupFrameData(fd, sd);
+    beginFrame(fd);
+    LumoImageData image;
+    renderImage(&image);
+    endFrame();
+    ++fd->currentFrame;
+  }
+  return endSequence();
+}
+
+void AdvancedPluginRenderer::render() {
+  auto thread = std::make_unique<RenderThread>();
+  threadManager_->postJob(thread.get(), this);
+  // No window-message queue here: serve Qt's posted events when this
+  // thread runs the application, else just yield.
+  QCoreApplication *app = QCoreApplication::instance();
+  const bool serveQt = app && app->thread() == QThread::currentThread();
+  while (!thread->finished.load(std::memory_order_acquire)) {
+    if (serveQt) QCoreApplication::processEvents();
+    std::this_thread::yield();
+  }
+}
+
+bool AdvancedPluginRenderer::exportScene(const char *path) {
+  SceneInfoWithPlugMan info(AdvancedPluginManager::getPluginManager(), nullptr, nullptr);
+  LumoPluginsExporterBase *exporter = LumoPluginsExporterBase::newLumoPluginsExporter(&info, path, 0);
+  if (!exporter) return false;
+  const int r = exporter->exportScene(0, 0, 0, 0, 0);
+  LumoPluginsExporterBase::deleteLumoPluginsExporter(exporter);
+  return r != 0;
+}
+
+} // namespace TmkLumoCore
