@@ -1,8 +1,9 @@
 // BaseMaterial: the base of the material records. Holds the material's name
 // (by which the scene collection and asset urls find it) and its uuid (empty
 // until the scene collection assigns one). Copies carry the name, never the
-// uuid. The base's XML side writes nothing; every material is in category
-// "material".
+// uuid. A new material takes a unique default name from the scene material
+// collection (materials/scene_materials.h), which does not reserve it. The
+// base's XML side writes nothing; every material is in category "material".
 #pragma once
 
 #include <memory>
@@ -14,12 +15,18 @@ namespace TmkLumoCore {
 
 class BaseMaterial : public TormakSerializable, public TormakXMLSerializable {
 public:
-  BaseMaterial() = default;
+  BaseMaterial() { ResetBase(); }
   BaseMaterial(const BaseMaterial &other) : TormakSerializable(other), TormakXMLSerializable(other), name(other.name) {}
   BaseMaterial &operator=(const BaseMaterial &other) {
     name = other.name;
     return *this;
   }
+
+  // The base record 0.2: version word, name, uuid (0.1 held the name only).
+  // Reading gives an empty stored name a unique default name. Kinds call
+  // these explicitly inside their own records.
+  bool Serialize(QuickArchive &archive) override;
+  bool Deserialize(QuickArchive &archive) override;
 
   virtual int GetKind() const = 0;
   virtual void Reset() = 0;
@@ -33,6 +40,10 @@ public:
 
   std::wstring name;
   std::wstring uuid;
+
+protected:
+  // The base part of Reset: a unique "DefaultMaterial" name, no uuid.
+  void ResetBase();
 };
 
 } // namespace TmkLumoCore

@@ -1,0 +1,27 @@
+// The reflection layers' Fresnel defaults and inverted texture assets.
+#include "scenemodel/brdfs/reflection_texture.h"
+
+#include "scenemodel/textures/fresnel_texture.h"
+#include "scenemodel/textures/record_family.h"
+#include "scenemodel/textures/texture_tree.h"
+
+namespace TmkLumoCore {
+
+std::shared_ptr<BaseTexture> NewDefaultFresnel() { return std::make_shared<FresnelTexture>(); }
+
+void ApplyStoredFresnel(std::shared_ptr<BaseTexture> &texture, int fresnelSwitch, float fresnelIor) {
+  if (fresnelSwitch == 0) return;
+  auto fresnel = std::make_shared<FresnelTexture>();
+  fresnel->fresnel_ior = fresnelIor;
+  texture = fresnel;
+}
+
+void WriteInvertedTextureAsset(XMLAssetWriter &writer, const std::shared_ptr<BaseTexture> &texture,
+                               const std::wstring &ownUrl, const wchar_t *childName) {
+  if (!texture) return;
+  std::shared_ptr<BaseTexture> inverted = texture->Clone();
+  InvertTextureColors(inverted);
+  WriteChildAsset(writer, inverted, ownUrl, childName);
+}
+
+} // namespace TmkLumoCore
