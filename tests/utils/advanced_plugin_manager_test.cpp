@@ -129,11 +129,14 @@ TEST_F(Manager, PlainInstancesAreNeitherNamedNorExported) {
   manager.getPluginManager()->unregisterAllDescs(nullptr);
 }
 
-TEST_F(Manager, ListingOfAFreshManager) {
+TEST_F(Manager, FilesOfAFreshManager) {
   const std::string path = kTmpDir + "/fresh_listing.txt";
   ASSERT_TRUE(manager.enum_libraries(path.c_str()));
   EXPECT_EQ(readFile(path), "Found library: SystemLib\tDescription: System plugins\n"
                             "Enumerating library plugin(s)...\n\nEnumeration complete\n\n");
+  const std::string xml = kTmpDir + "/fresh_scene.xml";
+  ASSERT_TRUE(manager.export_plugman_as_xml(xml.c_str()));
+  EXPECT_EQ(readFile(xml), "<?xml version=\"1.0\"?>\n<Scene>\n</Scene>\n");
 }
 
 TEST_F(Manager, ListingNewestLibraryFirst) {
