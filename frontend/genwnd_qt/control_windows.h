@@ -44,7 +44,7 @@ public:
   QButtonWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, const char *text, int x, int y,
              int width, int height);
 
-public slots:
+public Q_SLOTS:
   void onButtonClicked() { notify(4); }
 
 protected:
@@ -97,7 +97,7 @@ public:
   QComboBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width,
                int height);
 
-public slots:
+public Q_SLOTS:
   void currentIndexChanged(int) { notify(2); }
 
 protected:
@@ -112,7 +112,7 @@ public:
   QEditBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width,
               int height);
 
-public slots:
+public Q_SLOTS:
   void onTextChanged(const QString &) { notify(3); }
 
 protected:

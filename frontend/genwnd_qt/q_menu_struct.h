@@ -23,7 +23,7 @@ public:
 
   QMenuStruct *menuStruct;
 
-public slots:
+public Q_SLOTS:
   void onTriggered(QAction *action);
 };
 

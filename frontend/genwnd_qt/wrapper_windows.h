@@ -16,7 +16,7 @@ public:
   QChildWindow(ZO_GUI::GenWnd *owner, QWidget *parent, int x, int y, int width, int height,
                Qt::WindowFlags flags);
 
-public slots:
+public Q_SLOTS:
   void onHorzScrollbarValueChanged(int value) { scrolled(ZO_GUI::SCROLL_HORZ, value); }
   void onVertScrollbarValueChanged(int value) { scrolled(ZO_GUI::SCROLL_VERT, value); }
 };
@@ -28,7 +28,7 @@ public:
   QOverlappedWindow(ZO_GUI::GenWnd *owner, QWidget *parent, int x, int y, int width,
                     int height, Qt::WindowFlags flags, const char *title);
 
-public slots:
+public Q_SLOTS:
   void onHorzScrollbarValueChanged(int value) { scrolled(ZO_GUI::SCROLL_HORZ, value); }
   void onVertScrollbarValueChanged(int value) { scrolled(ZO_GUI::SCROLL_VERT, value); }
 };
