@@ -448,3 +448,36 @@ TEST_F(Trees, TriangleInTheSplitPlaneGoesLeftOnly) {
   for (int i = 0; i < 3; i++) planeLeft |= child[0].faces()[i]->face == 4;
   EXPECT_TRUE(planeLeft);
 }
+
+TEST_F(Trees, MotionBlurBuildMessagesAndStatistics) {
+  Soup s = randomSoup(3000, 8, true);
+  MeshVoxel v;
+  fillVoxel(v, s);
+  v.bindTreeData();
+  MBTree tree;
+  tree.setVoxel(&v);
+  tree.threadLimit = 2;
+  for (int i = 0; i < s.numFaces(); i++) tree.addFace(i);
+  RecordingProgress progress;
+  tree.build(&progress, tm);
+  int n = tree.faces.count();
+  char bytes[160];
+  std::snprintf(bytes, sizeof bytes, "Allocating memory for build data of %i faces (%zu bytes, %.1f MB).\n", n,
+                size_t(n) * sizeof(MovingFaceBuildRecord),
+                double(float(size_t(n) * sizeof(MovingFaceBuildRecord)) / 1048576.0f));
+  std::vector<std::string> expected = {"Creating and initializing 2 thread(s).\n", bytes,
+                                       "Initializing face build data.\n", "Creating 'done' event.\n",
+                                       "Starting first thread.\n", "Waiting for thread completion.\n",
+                                       "Releasing thread resources.\n"};
+  EXPECT_EQ(progress.at(30000), expected);
+  std::vector<std::string> stats = progress.at(20000);
+  ASSERT_EQ(stats.size(), 4u);
+  EXPECT_EQ(stats[0], "MBTree statistics:\n");
+  EXPECT_EQ(stats[1], "Number of node faces: " + std::to_string(tree.nodeFaces.count()) + "\n");
+  EXPECT_EQ(stats[2], "Number of tree nodes: " + std::to_string(tree.nodes.count()) + "\n");
+  EXPECT_EQ(stats[3], "Max tree depth: " + std::to_string(tree.depthReached.load()) + "\n");
+  // A real hierarchy whose references stay within the duplication limit.
+  EXPECT_GT(tree.nodes.count(), 100);
+  EXPECT_GT(tree.depthReached.load(), 5);
+  EXPECT_LT(tree.nodeFaces.count(), 3 * n);
+}
