@@ -10,6 +10,7 @@
 #include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/region_done_callback.h"
 #include "core/include/lumo/render_interfaces.h"
+#include "core/include/lumo/sequence_interfaces.h"
 #include "core/src/render/thread_record.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/regions/fragment_list.h"
@@ -234,8 +235,13 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   if (aborted.load() || !sequenceData || !frameData) return 0;
   LumoSequenceData *sd = sequenceData;
   LumoFrameData *fd = frameData;
-  if (fd->img_width <= 0) fd->img_width = 640;
-  if (fd->img_height <= 0) fd->img_height = 480;
+  // Without a size of its own the frame takes the output options', written
+  // back before the image output reads them.
+  if (fd->img_width <= 0 || fd->img_height <= 0) {
+    auto *out = static_cast<SequenceDataOutputOptions *>(sd->newInterface(EXT_SDATA_OUTPUT_OPTIONS));
+    if (fd->img_width <= 0) fd->img_width = out && out->width > 0 ? out->width : 640;
+    if (fd->img_height <= 0) fd->img_height = out && out->height > 0 ? out->height : 480;
+  }
   const int width = fd->img_width, height = fd->img_height;
   int rx0 = 0, ry0 = 0, rx1 = width, ry1 = height;
   if (fd->r_width > 0 && fd->r_height > 0) {

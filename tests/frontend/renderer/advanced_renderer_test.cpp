@@ -247,3 +247,20 @@ TEST(AdvancedPluginRenderer, ExportSceneIsTrueOnlyForAWrittenFile) {
   std::remove(good.c_str());
   EXPECT_EQ(rmdir(dir), 0); // nothing else was left behind
 }
+
+TEST(AdvancedPluginRenderer, FrameWithoutASizeTakesTheOutputOptions) {
+  class OptionsRenderer : public EmptySceneRenderer {
+  public:
+    OptionsRenderer() : EmptySceneRenderer(0, 0) {}
+    void setupSequenceData(SequenceData *sd) override {
+      EmptySceneRenderer::setupSequenceData(sd);
+      sd->width = 20;
+      sd->height = 10;
+    }
+  } r;
+  r.render();
+  EXPECT_EQ(r.vfb->getWidth(), 20);
+  EXPECT_EQ(r.vfb->getHeight(), 10);
+  EXPECT_EQ(r.getFrame()->img_width, 20);
+  EXPECT_EQ(r.getFrame()->img_height, 10);
+}
