@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/include/lumo/lumo_plugin.h"
+#include "core/include/lumo/parameter_list_desc.h"
 #include "core/include/lumo/lumo_vfb.h"
 #include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/region_done_callback.h"
@@ -133,7 +134,8 @@ public:
 
 private:
   void hook(const char *what) {
-    log_->add(name_ + "." + what);
+    const char *instance = getName();
+    log_->add((instance && *instance ? std::string(instance) : name_) + "." + what);
     if (throwIn_ == what) throw "Out of memory allocating 1048576 bytes";
   }
   HookLog *log_;
@@ -144,8 +146,9 @@ private:
 
 class LoggingDesc : public LumoPluginDesc {
 public:
-  LoggingDesc(uint64_t id, const char *type, HookLog *log, bool settings, std::string throwIn = "")
-      : id_(id), type_(type), log_(log), settings_(settings), throwIn_(std::move(throwIn)) {}
+  LoggingDesc(uint64_t id, const char *type, HookLog *log, bool settings, std::string throwIn = "",
+              LumoParameterListDesc *params = nullptr)
+      : LumoPluginDesc(params), id_(id), type_(type), log_(log), settings_(settings), throwIn_(std::move(throwIn)) {}
   uint64_t getPluginID() override { return id_; }
   Plugin *newPlugin(PluginHost *) override {
     return new LoggingPlugin(this, log_, type_, settings_, throwIn_);

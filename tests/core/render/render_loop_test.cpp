@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "render_fixtures.h"
+#include "utils/params/def_params.h"
 
 using namespace render_fixtures;
 
@@ -85,6 +86,43 @@ TEST(RenderLoop, HooksRunInLifeCycleOrderSettingsFirst) {
                            "Settings.setupSequenceData", "Settings.renderBegin", "Plain.renderBegin",
                            "Settings.setupFrameData", "Settings.frameBegin", "Plain.frameBegin",
                            "Settings.frameEnd", "Plain.frameEnd", "Settings.renderEnd", "Plain.renderEnd"}));
+  s.manager->deleteAll();
+  s.manager->unregisterAllDescs(nullptr);
+}
+
+TEST(RenderLoop, ReferencedPluginsBeginBeforeTheirUsers) {
+  HookLog log;
+  LumoParameterListDesc params;
+  params.addParamPlugin("input", 0);
+  LoggingDesc userDesc(0x77F20011, "User", &log, false, "", &params);
+  LoggingDesc usedDesc(0x77F20012, "Used", &log, false, "", &params);
+  RenderSetup s(8, 8, 8, 1);
+  s.manager->registerPluginDesc(&userDesc, nullptr);
+  s.manager->registerPluginDesc(&usedDesc, nullptr);
+  // Made first (lower id), but it uses the second, which uses the third;
+  // the fourth refers back to the first and is begun last, once each.
+  Plugin *user = s.manager->newPlugin("User", nullptr, 0);
+  Plugin *middle = s.manager->newPlugin("Used", nullptr, 0);
+  Plugin *leaf = s.manager->newPlugin("User", nullptr, 0);
+  Plugin *cycle = s.manager->newPlugin("Used", nullptr, 0);
+  ASSERT_TRUE(user && middle && leaf && cycle);
+  user->setName("user");
+  middle->setName("middle");
+  leaf->setName("leaf");
+  cycle->setName("cycle");
+  DefPluginParam toMiddle("input", middle), toLeaf("input", leaf), toUser("input", user), toCycle("input", cycle);
+  auto li = [](Plugin *p) { return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN)); };
+  li(user)->setParameter(&toMiddle);
+  li(middle)->setParameter(&toLeaf);
+  li(cycle)->setParameter(&toUser);
+  li(leaf)->setParameter(&toCycle); // a loop back: visited once, no recursion
+  ASSERT_EQ(s.renderer.beginSequence(&s.sdata), 1);
+  s.renderer.endSequence();
+  std::vector<std::string> begins;
+  for (const std::string &l : log.lines)
+    if (l.size() > 12 && l.compare(l.size() - 12, 12, ".renderBegin") == 0) begins.push_back(l);
+  EXPECT_EQ(begins, (std::vector<std::string>{"cycle.renderBegin", "leaf.renderBegin", "middle.renderBegin",
+                                              "user.renderBegin"}));
   s.manager->deleteAll();
   s.manager->unregisterAllDescs(nullptr);
 }
