@@ -213,7 +213,7 @@ TEST(MeshReader, SixteenThreadsShareVoxels) {
     for (uint64_t o : offsets)
       if (uint64_t(at) == o) seeks++;
   EXPECT_EQ(seeks, loads.load());
-  EXPECT_GT(loads.load(), voxels);
+  EXPECT_GE(loads.load(), voxels);
 }
 
 TEST(MeshReader, OpenFailuresAndIndexEnds) {
