@@ -1,8 +1,6 @@
 // Base_BRDF: the base record and the record steps shared by the layer kinds.
 #include "scenemodel/brdfs/base_brdf.h"
 
-#include <algorithm>
-
 #include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/records/record_io.h"
 #include "scenemodel/records/version.h"
@@ -51,10 +49,6 @@ void ReadTexturePath(QuickArchive &a, std::shared_ptr<BaseTexture> &texture) {
 
 bool ReadTextureSlot(QuickArchive &a, std::shared_ptr<BaseTexture> &texture) {
   return ReadChildSlot(a, texture, CreateTexture);
-}
-
-LUtils::Color ComplementColor(const LUtils::Color &c) {
-  return LUtils::Color(std::max(0.0f, 1.0f - c.r), std::max(0.0f, 1.0f - c.g), std::max(0.0f, 1.0f - c.b));
 }
 
 } // namespace TmkLumoCore

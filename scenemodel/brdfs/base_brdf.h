@@ -64,8 +64,4 @@ void ReadTexturePath(QuickArchive &archive, std::shared_ptr<BaseTexture> &textur
 // A flagged texture child read through the texture factory.
 bool ReadTextureSlot(QuickArchive &archive, std::shared_ptr<BaseTexture> &texture);
 
-// (max(0, 1 - r), max(0, 1 - g), max(0, 1 - b)): how the reflection layers
-// export their reflection amount as the plug-in's transparency.
-LUtils::Color ComplementColor(const LUtils::Color &c);
-
 } // namespace TmkLumoCore

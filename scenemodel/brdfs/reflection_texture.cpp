@@ -1,5 +1,7 @@
-// The reflection layers' Fresnel defaults and inverted texture assets.
+// The reflection layers' Fresnel defaults, complemented colours and inverted texture assets.
 #include "scenemodel/brdfs/reflection_texture.h"
+
+#include <algorithm>
 
 #include "scenemodel/textures/fresnel_texture.h"
 #include "scenemodel/textures/record_family.h"
@@ -14,6 +16,10 @@ void ApplyStoredFresnel(std::shared_ptr<BaseTexture> &texture, int fresnelSwitch
   auto fresnel = std::make_shared<FresnelTexture>();
   fresnel->fresnel_ior = fresnelIor;
   texture = fresnel;
+}
+
+LUtils::Color ComplementColor(const LUtils::Color &c) {
+  return LUtils::Color(std::max(0.0f, 1.0f - c.r), std::max(0.0f, 1.0f - c.g), std::max(0.0f, 1.0f - c.b));
 }
 
 void WriteInvertedTextureAsset(XMLAssetWriter &writer, const std::shared_ptr<BaseTexture> &texture,
