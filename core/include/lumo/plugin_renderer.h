@@ -71,6 +71,7 @@ public:
   virtual int beginSequence(LumoSequenceData *sdata);
   virtual int beginFrame(LumoFrameData *fdata);
   // 1 when the image was rendered whole, 0 when aborted or failed.
+  // endSequence gives 0 only after a failure.
   virtual int renderImage(LumoImageData *idata);
   virtual int endFrame();
   virtual int endSequence();
@@ -91,6 +92,8 @@ public:
   PluginManager *getPluginManager() const { return pluginManager; }
   // Non-zero once a plug-in failed or the user aborted during this image.
   int wasAborted() const { return aborted.load(); }
+  // Non-zero once a plug-in failed during this sequence.
+  int hasFailed() const { return failed.load(); }
   // Buckets finished in the last renderImage.
   int bucketsDone() const { return doneBuckets.load(); }
 
@@ -118,6 +121,7 @@ private:
   std::vector<Plugin *> ordered;
   std::vector<std::unique_ptr<ThreadRecord>> threads;
   std::atomic<int> aborted{0};
+  std::atomic<int> failed{0};
   std::atomic<int> doneBuckets{0};
   bool ownsThreadManager = false;
 };

@@ -108,6 +108,11 @@ public:
     sum.depth += channels.depth * w;
   }
 
+  bool abortedNow() {
+    if (r->progress && r->progress->CheckForAbort()) r->aborted.store(1);
+    return r->aborted.load() != 0;
+  }
+
   float filterWeight(float dx, float dy) {
     ImageFilter *f = r->sequenceData ? r->sequenceData->imageFilter : nullptr;
     if (!f) return 1.0f;
@@ -174,12 +179,15 @@ public:
     std::vector<PixelSum> sums(size_t(w) * size_t(h));
     lists.assign(sums.size(), FragmentList(region));
     const int base = is.type == 2 ? 1 << std::max(0, is.subdivision_minRate) : std::max(1, is.fixed_subdivs);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const size_t k = size_t(y) * size_t(w) + size_t(x);
         samplePixel(td, b.x0 + x, b.y0 + y, base, sums[k]);
         fillList(lists[k], sums[k]);
       }
+      // An abort drops the unfinished bucket.
+      if (abortedNow()) return;
+    }
     if (is.type == 2) {
       // Pixels that differ from a neighbour get the maximum rate.
       const int most = 1 << std::max(0, is.subdivision_maxRate);

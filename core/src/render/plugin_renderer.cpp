@@ -45,6 +45,7 @@ void LumoPluginRenderer::prepareThreads(int count) {
 }
 
 void LumoPluginRenderer::fail(const char *where, const char *what) {
+  failed.store(1);
   aborted.store(1);
   if (progress) progress->msgError("%s: %s", where, what ? what : "unknown failure");
 }
@@ -129,6 +130,7 @@ int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
   sequenceData = sdata;
   progress = sdata ? sdata->progress : nullptr;
   aborted.store(0);
+  failed.store(0);
   if (sdata && sdata->threadManager) {
     if (ownsThreadManager) deleteThreadManager(threadManager);
     threadManager = sdata->threadManager;
@@ -220,7 +222,8 @@ int LumoPluginRenderer::endSequence() {
   aborted.store(was | aborted.load());
   threads.clear();
   ordered.clear();
-  return was ? 0 : 1;
+  // A user's abort still ends the sequence in order; a failure does not.
+  return failed.load() ? 0 : 1;
 }
 
 void LumoPluginRenderer::resetResult(LumoContext &rc) { rc.shadeResult.reset(1); }

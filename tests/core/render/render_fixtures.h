@@ -35,7 +35,7 @@ public:
   int GetProgress() override { return progress; }
   void SetMainTitle(const char *) override {}
   void SetProgTitle(const char *t) override { title = t; }
-  int CheckForAbort() override { return abortAt > 0 && progress >= abortAt; }
+  int CheckForAbort() override { return abortNow || (abortAt > 0 && progress >= abortAt); }
   int GetAbort() override { return CheckForAbort(); }
   int SetAbort(int) override { return 0; }
   int DoesMessageProcessing() override { return 0; }
@@ -66,6 +66,7 @@ public:
   std::vector<Message> messages;
   std::atomic<int> total{0}, progress{0};
   int abortAt = 0;
+  bool abortNow = false;
   std::string title;
 };
 

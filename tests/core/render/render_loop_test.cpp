@@ -136,12 +136,21 @@ TEST(RenderLoop, AbortAfterTheThirdBucketEndsTheImageEarly) {
   s.progress.abortAt = 3;
   const std::vector<int> r = s.renderOneFrame();
   EXPECT_EQ(r[2], 0); // the image was not finished
+  EXPECT_EQ(r[4], 1); // but the sequence ended in order
   EXPECT_GE(s.receiver.done.size(), 3u);
   EXPECT_LT(s.receiver.done.size(), 64u);
   // The sequence still ends normally for every plug-in.
   EXPECT_EQ(log.lines.back(), "Plain.renderEnd");
   s.manager->deleteAll();
   s.manager->unregisterAllDescs(nullptr);
+}
+
+TEST(RenderLoop, AbortInsideABucketDropsItUnfinished) {
+  RenderSetup s(32, 32, 32, 1);
+  s.progress.abortNow = true;
+  const std::vector<int> r = s.renderOneFrame();
+  EXPECT_EQ(r, (std::vector<int>{1, 1, 0, 1, 1}));
+  EXPECT_TRUE(s.receiver.done.empty());
 }
 
 TEST(RenderLoop, PluginThrowingInFrameBeginEndsTheRenderWithAnError) {
@@ -152,6 +161,7 @@ TEST(RenderLoop, PluginThrowingInFrameBeginEndsTheRenderWithAnError) {
   ASSERT_TRUE(s.manager->newPlugin("Thrower", nullptr, 0));
   const std::vector<int> r = s.renderOneFrame();
   EXPECT_EQ(r[1], 0);
+  EXPECT_EQ(r[4], 0); // a failed sequence says so at its end
   EXPECT_EQ(r[2], 0);
   EXPECT_TRUE(s.receiver.done.empty());
   ASSERT_FALSE(s.progress.messages.empty());
