@@ -38,6 +38,10 @@ public:
   std::string GetPluginType() const override { return std::string(); }
   std::string GetCategory() const override { return "material"; }
 
+  // The base part of every kind's IsEqual: other is present and of this kind.
+  // Names and uuids are never compared.
+  bool IsSameKind(const std::shared_ptr<BaseMaterial> &other) const { return other && other->GetKind() == GetKind(); }
+
   std::wstring name;
   std::wstring uuid;
 

@@ -26,7 +26,7 @@ public:
     return copy;
   }
   std::shared_ptr<BaseMaterial> Clone() const override { return std::make_shared<PlainMaterial>(*this); }
-  bool IsEqual(const std::shared_ptr<BaseMaterial> &o) const override { return o && o->GetKind() == GetKind(); }
+  bool IsEqual(const std::shared_ptr<BaseMaterial> &o) const override { return IsSameKind(o); }
 };
 
 class SceneMaterialsTest : public ::testing::Test {
@@ -113,6 +113,13 @@ TEST_F(SceneMaterialsTest, CopiesCarryTheNameButNoUuid) {
   target = m;
   EXPECT_EQ(target.name, L"Marble");
   EXPECT_EQ(target.uuid, L"kept");
+}
+
+TEST_F(SceneMaterialsTest, EqualityIgnoresNameAndUuid) {
+  auto a = std::make_shared<PlainMaterial>(L"A"), b = std::make_shared<PlainMaterial>(L"B");
+  b->uuid = L"u2";
+  EXPECT_TRUE(a->IsEqual(b));
+  EXPECT_FALSE(a->IsEqual(nullptr));
 }
 
 TEST_F(SceneMaterialsTest, BaseRecordIsVersionNameUuid) {
