@@ -5,11 +5,13 @@
 #include <dirent.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -294,6 +296,43 @@ TEST(ThreadManager, LowPriorityAndStackSizeReachTheWorker) {
   ASSERT_TRUE(probe.finished.wait(10000));
   EXPECT_EQ(probe.nice, base < 19 ? base + 1 : 19); // niceness ends at 19
   EXPECT_GE(probe.stack, static_cast<size_t>(4 << 20));
+}
+
+// When no worker thread can be started (here: a stack larger than the address
+// space left), a posted procedure runs on the posting thread instead of being
+// lost, so whoever waits for it is not left waiting.
+TEST(ThreadManager, PostedProcedureRunsInPlaceWhenNoThreadStarts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Manager m;
+    long pages = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    rlimit lim{};
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64u << 20);
+    if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+    m.tm->setStackSize(1 << 30);
+    struct InPlace : ThreadProcedure {
+      std::thread::id ranOn;
+      int run(void *) override {
+        ranOn = std::this_thread::get_id();
+        return 0;
+      }
+    } procedure;
+    m.tm->postJob(&procedure, nullptr);
+    _exit(procedure.ranOn == std::this_thread::get_id() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(ThreadManager, ConcurrentRunsUseSeparateThreadsAndRecords) {

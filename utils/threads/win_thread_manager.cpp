@@ -320,7 +320,16 @@ int WinThreadManager::run(int numThreads, MultiThreaded *job, ProgressCallback *
 
 void WinThreadManager::postJob(ThreadProcedure *procedure, void *argument) {
   ThreadRecord *t = acquireThread(nullptr);
-  if (!t) return;
+  if (!t) {
+    // No worker could be started: run the procedure here, so a caller that
+    // waits for its result is never left waiting for work nobody does.
+    try {
+      procedure->run(argument);
+    } catch (...) {
+      debugPrintf("[WinThreadManager] Exception in a posted procedure\n");
+    }
+    return;
+  }
   t->threadCount = 1;
   t->procedure = procedure;
   t->argument = argument;
