@@ -19,6 +19,8 @@ class LumoIntersectionShader;
 class LumoVFB;
 class ProgressCallback;
 class RegionDoneCallback;
+class RegsGen;
+class RegsGenPointProvider;
 class RenderChannel;
 class ThreadManager;
 
@@ -47,8 +49,9 @@ public:
   LumoCamera *camera = nullptr;
   void *cameraSampler = nullptr;
   ImageFilter *imageFilter = nullptr;
-  void *regionsGenerator = nullptr;
-  void *pointProvider = nullptr;
+  // The bucket order; null: top to bottom.
+  RegsGen *regionsGenerator = nullptr;
+  RegsGenPointProvider *pointProvider = nullptr;
   std::vector<RenderChannel *> outputChannels;
   LumoVFB *frameBuffer = nullptr;
   int slaveMarker = 0;

@@ -9,6 +9,7 @@
 
 #include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/region_done_callback.h"
+#include "core/include/lumo/regs_gen.h"
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/sequence_interfaces.h"
 #include "core/src/render/thread_record.h"
@@ -62,6 +63,8 @@ public:
   std::atomic<int> next{0};
   int width = 0, height = 0;
   std::mutex progressLock;
+  RegsGen *generator = nullptr;
+  std::mutex generatorLock;
 
   void threadProc(int *abortFlag, int *, int threadIndex, int) override {
     LumoThreadData *td = r->getThreadData(threadIndex);
@@ -69,9 +72,9 @@ public:
     try {
       for (;;) {
         if (atomicRead(abortFlag) || r->aborted.load()) return;
-        const int i = next.fetch_add(1);
-        if (i >= int(buckets.size())) return;
-        renderBucket(*static_cast<ThreadRecord *>(td), buckets[size_t(i)]);
+        Bucket b;
+        if (!nextBucket(b)) return;
+        renderBucket(*static_cast<ThreadRecord *>(td), b);
         const int done = r->doneBuckets.fetch_add(1) + 1;
         if (ProgressCallback *p = r->progress) {
           std::lock_guard<std::mutex> lock(progressLock);
@@ -86,6 +89,23 @@ public:
     } catch (...) {
       r->fail("render thread", nullptr);
     }
+  }
+
+  // The next bucket: the installed generator's (one thread at a time), else
+  // the next of the fixed list.
+  bool nextBucket(Bucket &b) {
+    if (generator) {
+      std::lock_guard<std::mutex> lock(generatorLock);
+      int index = -1;
+      RegsGenRegion *g = generator->getNext(&index);
+      if (!g) return false;
+      b = {g->left, g->top, g->right, g->bottom};
+      return true;
+    }
+    const int i = next.fetch_add(1);
+    if (i >= int(buckets.size())) return false;
+    b = buckets[size_t(i)];
+    return true;
   }
 
   // Traces one camera sample at image position (x, y) into sum with weight w.
@@ -265,15 +285,28 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   job.width = width;
   job.height = height;
   const int bw = std::max(1, sd->params.regions.xc), bh = std::max(1, sd->params.regions.yc);
-  for (int y = ry0; y < ry1; y += bh)
-    for (int x = rx0; x < rx1; x += bw) job.buckets.push_back({x, y, std::min(x + bw, rx1), std::min(y + bh, ry1)});
+  int total = 0;
+  if (RegsGen *g = sd->regionsGenerator) {
+    g->pointProvider = sd->pointProvider;
+    if (g->init(rx0, ry0, rx1 - rx0, ry1 - ry0, bw, bh, sd->params.regions.xymeans) == 0) {
+      g->generateOrder();
+      g->reset(sd->params.regions.reverse);
+      job.generator = g;
+      total = g->count;
+    }
+  }
+  if (!job.generator) {
+    for (int y = ry0; y < ry1; y += bh)
+      for (int x = rx0; x < rx1; x += bw) job.buckets.push_back({x, y, std::min(x + bw, rx1), std::min(y + bh, ry1)});
+    total = int(job.buckets.size());
+  }
 
   if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
   const int count = std::max(1, sd->threadCount);
   prepareThreads(count);
   if (progress) {
     progress->SetProgTitle("Rendering image");
-    progress->SetTotal(int(job.buckets.size()));
+    progress->SetTotal(total);
     progress->SetProgress(0);
   }
   if (job.output) job.output->imageBegin(this);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "core/include/lumo/regs_gen.h"
 #include "render_fixtures.h"
 #include "utils/params/def_params.h"
 
@@ -71,6 +73,54 @@ TEST(RenderLoop, RenderRegionLimitsTheBuckets) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x)
       EXPECT_EQ(cover[size_t(y * 32 + x)], (x >= 4 && x < 14 && y >= 8 && y < 28) ? 1 : 0) << x << "," << y;
+}
+
+namespace {
+
+// Column by column, each column top to bottom.
+class ColumnOrder : public RegsGen {
+public:
+  int generateOrder() override {
+    for (int i = 0; i < count; ++i) regions[i] = cell(i / rows, i % rows);
+    return 0;
+  }
+  int getType() override { return 1; }
+};
+
+struct FixedPoint : RegsGenPointProvider {
+  int isActive() override { return 1; }
+  void getPoint(int *x, int *y) override { *x = 39, *y = 19; }
+};
+
+} // namespace
+
+TEST(RenderLoop, InstalledBucketOrderHandsOutTheBuckets) {
+  using Rect = std::array<int, 4>;
+  const Rect c00{0, 0, 16, 16}, c01{0, 16, 16, 20}, c10{16, 0, 32, 16}, c11{16, 16, 32, 20}, c20{32, 0, 40, 16},
+      c21{32, 16, 40, 20};
+  FixedPoint point;
+  const struct {
+    int reverse;
+    bool nearest;
+    std::vector<Rect> order;
+  } cases[] = {
+      {0, false, {c00, c01, c10, c11, c20, c21}},
+      {1, false, {c21, c20, c11, c10, c01, c00}},
+      // Nearest to (39, 19): the bottom-right bucket first, then by distance.
+      {0, true, {c21, c20, c11, c10, c01, c00}},
+  };
+  for (const auto &c : cases) {
+    RenderSetup s(40, 20, 16, 1);
+    ColumnOrder order;
+    s.sdata.regionsGenerator = &order;
+    s.sdata.pointProvider = c.nearest ? &point : nullptr;
+    s.sdata.params.regions.reverse = c.reverse;
+    s.renderOneFrame();
+    std::vector<Rect> got;
+    for (const RegionInfo &r : s.receiver.done) got.push_back({r.x0, r.y0, r.x1, r.y1});
+    EXPECT_EQ(got, c.order) << c.reverse << c.nearest;
+    EXPECT_EQ(s.progress.total.load(), 6);
+  }
 }
 
 TEST(RenderLoop, HooksRunInLifeCycleOrderSettingsFirst) {
