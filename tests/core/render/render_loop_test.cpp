@@ -261,6 +261,40 @@ TEST(RenderLoop, StratifiedSamplesAverageToThePixelCentre) {
   }
 }
 
+TEST(RenderLoop, ImageFilterWeightsTheSamples) {
+  // Only samples left of the pixel centre and within the radius count.
+  struct LeftHalf : ImageFilter {
+    float getRadius() override { return 0.4f; }
+    float getWeight(float dx, float) override { return dx < 0.0f ? 2.0f : 0.0f; }
+  } filter;
+  const struct {
+    int subdivs;
+    float dx; // the mean x offset of the samples that count
+  } cases[] = {
+      {2, -0.25f},
+      // Offsets -0.375 and -0.125: of the outer column only the two samples
+      // at y offsets +-0.125 lie within 0.4; the inner column counts whole.
+      {4, (2 * -0.375f + 4 * -0.125f) / 6},
+  };
+  for (const auto &c : cases) {
+    RenderSetup s(3, 2, 4, 1);
+    PositionRenderer r;
+    r.init(s.manager);
+    s.sdata.imageFilter = &filter;
+    s.sdata.params.image_sampler.fixed_subdivs = c.subdivs;
+    r.beginSequence(&s.sdata);
+    r.beginFrame(&s.fdata);
+    LumoImageData image;
+    ASSERT_EQ(r.renderImage(&image), 1);
+    r.endFrame();
+    r.endSequence();
+    Color px;
+    ASSERT_TRUE(s.vfb->getPixel(126, 1, 1, px));
+    EXPECT_NEAR(px.r, 1.5f + c.dx, 1e-5f) << c.subdivs;
+    EXPECT_NEAR(px.g, 1.5f, 1e-5f) << c.subdivs;
+  }
+}
+
 TEST(RenderLoop, ExceptionOnARenderThreadIsReportedAndAborts) {
   RenderSetup s(16, 16, 4, 4);
   PositionRenderer r;
