@@ -1,0 +1,156 @@
+// The colour-texture bases: LumoTexture (a plug-in answering EXT_TEXTURE),
+// CommonTexture (the common colour adjustments, the per-thread cache and the
+// transparency, alpha and intensity outputs) and CommonTextureParams.
+#pragma once
+
+#include <cstdint>
+
+#include "core/include/lumo/lumo_plugin.h"
+#include "core/include/lumo/parameter_list_desc.h"
+#include "core/include/lumo/texture_vector_interface.h"
+#include "plugins/textures/base/perlin_noise.h"
+#include "plugins/textures/base/shade_cache.h"
+#include "utils/math/math.h"
+#include "utils/params/texture_interfaces.h"
+
+namespace LUtils {
+class LumoRenderer;
+}
+
+namespace LumoTextures {
+
+using LUtils::AColor;
+using LUtils::LumoContext;
+using LUtils::LumoPluginDesc;
+using LUtils::LumoRenderer;
+using LUtils::PluginBase;
+using LUtils::PluginInterface;
+using LUtils::TextureFloatInterface;
+using LUtils::TextureInterface;
+using LUtils::TextureVectorInterface;
+
+// Options value bits a type passes to its base and to its description.
+constexpr int optionTile = 1;
+constexpr int option3dMapping = 2;
+constexpr int optionNoise = 4;
+constexpr int optionWrap = 8;
+
+// Ray flags the textures react to.
+constexpr int rayFlagNoCache = 0x00400000;
+constexpr int rayFlagRawColor = 0x08000000;
+
+// The plug-in base of a colour texture: EXT_TEXTURE gives its TextureInterface
+// part, EXT_LUMO_PLUGIN its LumoPluginInterface part.
+class LumoTexture : public LUtils::LumoPlugin, public TextureInterface {
+public:
+  explicit LumoTexture(LumoPluginDesc *desc) : LumoPlugin(desc) {}
+  PluginBase *getPlugin() override { return this; }
+  PluginInterface *newInterface(uint64_t id) override;
+  Vector getTexColorBumpGradient(const LumoContext &) override { return Vector(0.0f, 0.0f, 0.0f); }
+};
+
+// The outputs read the owner's adjusted, cached colour; they belong to no
+// plug-in of their own (getPlugin is null).
+class CommonTransparencyTex : public TextureInterface {
+public:
+  PluginBase *getPlugin() override { return nullptr; }
+  AColor getTexColor(const LumoContext &rc) override;
+  void getTexColorBounds(AColor &min, AColor &max) override;
+  Vector getTexColorBumpGradient(const LumoContext &rc) override;
+  TextureInterface *owner = nullptr;
+};
+
+class CommonAlphaTex : public TextureFloatInterface {
+public:
+  PluginBase *getPlugin() override { return nullptr; }
+  float getTexFloat(const LumoContext &rc) override;
+  void getTexFloatBounds(float &min, float &max) override;
+  TextureInterface *owner = nullptr;
+};
+
+class CommonIntensTex : public TextureFloatInterface {
+public:
+  PluginBase *getPlugin() override { return nullptr; }
+  float getTexFloat(const LumoContext &rc) override;
+  void getTexFloatBounds(float &min, float &max) override;
+  Vector getTexFloatBumpGradient(const LumoContext &rc) override;
+  TextureInterface *owner = nullptr;
+};
+
+struct TexShadeCacheEntry {
+  uint32_t stamp = 0;
+  AColor color;
+};
+
+// The base of most colour textures. A subclass gives the raw colour, its
+// bounds and its bump gradient; getTexColor adjusts and caches it. Evaluation
+// runs on every render thread at once and writes only the calling thread's
+// cache table; the life-cycle hooks run on the core's thread alone.
+class CommonTexture : public LumoTexture {
+public:
+  CommonTexture(LumoPluginDesc *desc, int options);
+  // Also gives back a noise still held when the texture goes away in the
+  // middle of a render.
+  ~CommonTexture() override;
+
+  AColor getTexColor(const LumoContext &rc) override;
+  void getTexColorBounds(AColor &min, AColor &max) override;
+  Vector getTexColorBumpGradient(const LumoContext &rc) override;
+
+  void renderBegin(LumoRenderer *renderer) override;
+  void renderEnd(LumoRenderer *renderer) override;
+  void frameBegin(LumoRenderer *renderer) override;
+
+  // The held noise's tables, or null.
+  const PerlinNoise *getPerlinNoise() const { return noise; }
+  const ShadeCache<TexShadeCacheEntry> &shadeCache() const { return cache; }
+  int getOptions() const { return options; }
+
+  CommonTransparencyTex outTransparency;
+  CommonAlphaTex outAlpha;
+  CommonIntensTex outIntensity;
+
+protected:
+  // The raw colour; clears uvwValid when rc has no valid texture coordinates.
+  virtual AColor evalColor(const LumoContext &rc, bool &uvwValid) = 0;
+  virtual void evalColorBounds(AColor &min, AColor &max) = 0;
+  // Gradient of the raw colour's intensity.
+  virtual Vector evalBumpGradient(const LumoContext &rc, bool &uvwValid) = 0;
+
+  TextureInterface *colorMult = nullptr;
+  TextureInterface *colorOffset = nullptr;
+  TextureFloatInterface *alphaMult = nullptr;
+  TextureFloatInterface *alphaOffset = nullptr;
+  int alphaFromIntensity = 0;
+  int invert = 0;
+  int invertAlpha = 1;
+  TextureInterface *nouvwColor = nullptr;
+  int compatibilityWith = 0;
+
+private:
+  void adjustMaxOrder(const LumoContext &rc, AColor &c) const;
+  void applyInvert(AColor &c) const;
+  void applyAlphaFromIntensity(AColor &c) const;
+  void applyMultipliers(const LumoContext &rc, AColor &c) const;
+  void allocateCache(LumoRenderer *renderer);
+  void dropNoise();
+
+  ShadeCache<TexShadeCacheEntry> cache;
+  int options;
+  NoiseInterface *noise = nullptr;
+  // The renderer the noise was taken from, to give it back there.
+  LumoRenderer *noiseRenderer = nullptr;
+};
+
+// The parameters every CommonTexture type registers first.
+class CommonTextureParams : public LUtils::LumoParameterListDesc {
+public:
+  CommonTextureParams();
+};
+
+// The render-thread count of the renderer's sequence, at least 1.
+int renderThreadCount(LumoRenderer *renderer);
+
+inline float intensity(const AColor &c) { return (c.color.r + c.color.g + c.color.b) / 3.0f; }
+
+} // namespace LumoTextures

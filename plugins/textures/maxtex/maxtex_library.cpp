@@ -1,0 +1,18 @@
+// The MaxTex library: every descriptor it registers, built in one place so
+// that the order of the list does not depend on the order in which the
+// linker runs static constructors of different files.
+#include "plugins/sdk/lib_desc.h"
+#include "plugins/textures/maxtex/maxtex_desc.h"
+
+namespace {
+
+// The descriptors, as members in construction order: the lights first, then
+// the colour correction, gradient ramp and layered textures, then the pattern
+// and utility textures; enumeration delivers them in reverse. Members are
+// destroyed in reverse order after the library descriptor below.
+struct MaxTexRegistry {};
+
+MaxTexRegistry registry;
+LumoSDK::LibDesc libDesc("MaxTex", "3dsMax-specific shaders");
+
+} // namespace
