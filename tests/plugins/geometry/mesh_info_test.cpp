@@ -1,0 +1,266 @@
+// Mesh data holder: reading the mesh parameters in their list forms, the
+// warnings, per-face validity, welding and the geometric queries, checked
+// against brute-force and analytic answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "plugins/geometry/meshbase/def_mesh_info.h"
+#include "plugins/geometry/meshbase/mesh_weld.h"
+#include "tests/utils/recording_progress.h"
+#include "utils/params/list_params.h"
+
+using namespace LUtils;
+
+namespace {
+
+std::unique_ptr<DefIntListParam> ints(const char *name, const std::vector<int> &v) {
+  auto p = std::make_unique<DefIntListParam>(name);
+  p->setCount(int(v.size()));
+  for (size_t i = 0; i < v.size(); i++) *p->item(int(i)) = v[i];
+  return p;
+}
+
+std::unique_ptr<DefVectorListParam> vecs(const char *name, const std::vector<Vector> &v) {
+  auto p = std::make_unique<DefVectorListParam>(name);
+  p->setCount(int(v.size()));
+  for (size_t i = 0; i < v.size(); i++) *p->item(int(i)) = v[i];
+  return p;
+}
+
+// Owns the parameters of one mesh and a holder over them.
+struct MeshFixture {
+  std::vector<std::unique_ptr<LumoPluginParameter>> owned;
+  MeshParamHandles h;
+  RecordingProgress log;
+
+  MeshFixture(const std::vector<Vector> &verts, std::unique_ptr<LumoPluginParameter> faces) {
+    h.name = "mesh%s";
+    h.vertices = keep(vecs("vertices", verts));
+    h.faces = keep(std::move(faces));
+  }
+  LumoPluginParameter *keep(std::unique_ptr<LumoPluginParameter> p) {
+    owned.push_back(std::move(p));
+    return owned.back().get();
+  }
+  std::unique_ptr<DefMeshInfo> load() {
+    auto m = std::make_unique<DefMeshInfo>(h, 0.0);
+    m->load(&log);
+    return m;
+  }
+  std::vector<std::string> warnings() const { return log.at(MSG_WARNING); }
+};
+
+std::vector<Vector> quadVerts() { return {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(1, 1, 0)}; }
+
+} // namespace
+
+TEST(MeshInfoLoad, FaceFormsAndValidity) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char *what;
+    std::vector<int> intFaces;
+    std::vector<Vector> vecFaces;
+    std::vector<int> expectFaces;
+    std::vector<int> valid;
+    bool warn;
+  } cases[] = {
+      {"ints, remainder ignored", {0, 1, 2, 2, 1, 3, 3}, {}, {0, 1, 2, 2, 1, 3}, {1, 1}, false},
+      {"vectors truncate", {}, {Vector(0.9f, 1.9f, 2.9f), Vector(-0.5f, 1, 2)}, {0, 1, 2, 0, 1, 2}, {1, 1}, false},
+      {"-1 and n", {0, 1, -1, 0, 1, 4, 0, 1, 2}, {}, {0, 1, -1, 0, 1, 4, 0, 1, 2}, {0, 0, 1}, true},
+      {"int max", {0, 1, 2147483647, 1, 2, 3}, {}, {0, 1, 2147483647, 1, 2, 3}, {0, 1}, true},
+      {"NaN and huge vector", {}, {Vector(nan, 1, 2), Vector(0, 3e9f, 2), Vector(1, 2, 3)}, {-1, 1, 2, 0, -1, 2, 1, 2, 3},
+       {0, 0, 1}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<LumoPluginParameter> faces;
+    if (c.vecFaces.empty()) {
+      faces = ints("faces", c.intFaces);
+    } else {
+      faces = vecs("faces", c.vecFaces);
+    }
+    MeshFixture fx(quadVerts(), std::move(faces));
+    auto m = fx.load();
+    ASSERT_EQ(m->getNumFaces() * 3, int(c.expectFaces.size()));
+    EXPECT_EQ(std::vector<int>(m->getFaces(), m->getFaces() + c.expectFaces.size()), c.expectFaces);
+    for (int f = 0; f < m->getNumFaces(); f++) {
+      EXPECT_EQ(m->getFaceValidity(f) & meshface_vertices, c.valid[size_t(f)]) << f;
+      if (!c.valid[size_t(f)]) {
+        EXPECT_EQ(m->getFaceNormal(f), Vector(0, 0, 0));
+        EXPECT_EQ(m->getSurfacePoint(f, Vector(0.2f, 0.3f, 0.5f)), Vector(0, 0, 0));
+      }
+    }
+    (void)m->getVertexNormals();  // skips invalid faces, reads nothing outside
+    std::vector<std::string> expect;
+    if (c.warn) expect.push_back("Face vertex index out of range for mesh \"mesh%s\".\n");
+    EXPECT_EQ(fx.warnings(), expect);
+  }
+}
+
+TEST(MeshInfoLoad, CountWarningsAndDefaults) {
+  MeshFixture fx(quadVerts(), ints("faces", {0, 1, 2, 2, 1, 3}));
+  fx.h.normals = fx.keep(vecs("normals", {Vector(0, 0, 1)}));
+  fx.h.faceNormals = fx.keep(ints("faceNormals", {0, 0, 5, 0, 9, 0, 0, 0, 0}));
+  fx.h.faceMtlIDs = fx.keep(ints("face_mtlIDs", {4}));
+  auto m = fx.load();
+  std::vector<std::string> expect = {
+      "There are out of range face normal vertices for mesh \"mesh%s\"\n",
+      "Face normals count (3) doesn't match face count (2) for mesh \"mesh%s\"\n",
+      "Face mtlIDs count (1) doesn't match face count (2) for mesh \"mesh%s\"\n",
+  };
+  EXPECT_EQ(fx.warnings(), expect);
+  EXPECT_EQ(m->getFaceValidity(0), meshface_vertices);
+  EXPECT_EQ(m->getCornerNormal(0, 0, 0), Vector(0, 0, 0));
+  EXPECT_EQ(m->getFaceMtlIDOf(0), 4);
+  EXPECT_EQ(m->getFaceMtlIDOf(1), 0);
+  // No edge visibility: every face 7, every edge 1.
+  EXPECT_EQ(m->getEdgeVisibility(1), 7);
+  EXPECT_EQ(m->getEdgeVisible(1, 2), 1);
+}
+
+TEST(MeshInfoLoad, NormalsWithoutFaceNormalsFollowTheVerticesAfterWeld) {
+  std::vector<Vector> v = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(1, 0, 0)};
+  MeshFixture fx(v, ints("faces", {0, 3, 2}));
+  std::vector<Vector> n = {Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1), Vector(0.6f, 0.8f, 0)};
+  fx.h.normals = fx.keep(vecs("normals", n));
+  fx.h.weldThreshold = fx.keep(std::make_unique<DefRealParam>("weld_threshold", 0.0));
+  auto m = fx.load();
+  EXPECT_EQ(m->getFaces()[1], 1);                      // welded onto the lower index
+  EXPECT_EQ(m->getCornerNormal(0, 1, 0), n[3]);        // the pre-weld index
+  EXPECT_TRUE(fx.warnings().empty());
+}
+
+TEST(MeshInfoQueries, EdgeVisibilityAndEmptyBox) {
+  MeshFixture fx(quadVerts(), ints("faces", std::vector<int>(3 * 25, 0)));
+  fx.h.edgeVisibility = fx.keep(ints("edge_visibility", {0, 0x7E00}));
+  auto m = fx.load();
+  EXPECT_EQ(m->getEdgeVisibility(13), 63);  // the bits above the face are kept
+  EXPECT_EQ(m->getEdgeVisible(13, 0), 1);
+  EXPECT_EQ(m->getEdgeVisible(13, 2), 4);
+  EXPECT_EQ(m->getEdgeVisible(12, 1), 0);
+  EXPECT_EQ(m->getEdgeVisibility(24), 7);   // beyond the given words
+  EXPECT_EQ(m->getEdgeVisible(24, 1), 1);
+
+  MeshFixture empty({}, ints("faces", {}));
+  StaticBox box;
+  empty.load()->getBBox(box);
+  EXPECT_EQ(box.min, Vector(1e20f, 1e20f, 1e20f));
+  EXPECT_EQ(box.max, Vector(-1e20f, -1e20f, -1e20f));
+}
+
+namespace {
+// A unit cube around the origin as 12 triangles, outward.
+MeshFixture cube() {
+  std::vector<Vector> v;
+  for (int i = 0; i < 8; i++) v.push_back(Vector(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f));
+  std::vector<int> f = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                        2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+  return MeshFixture(v, ints("faces", f));
+}
+} // namespace
+
+TEST(MeshInfoQueries, VertexNormalsOfACubeAndOfThreads) {
+  MeshFixture fx = cube();
+  auto m = fx.load();
+  const Vector *vn = m->getVertexNormals();
+  const float s = 1.0f / std::sqrt(3.0f);
+  for (int i = 0; i < 8; i++) {
+    Vector expect(i & 1 ? s : -s, i & 2 ? s : -s, i & 4 ? s : -s);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(vn[i][k], expect[k], 1e-6) << i;
+  }
+  // A fresh holder asked by eight threads at once gives the same normals.
+  auto fresh = fx.load();
+  std::vector<const Vector *> seen(8);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; t++) threads.emplace_back([&, t] { seen[size_t(t)] = fresh->getVertexNormals(); });
+  for (auto &t : threads) t.join();
+  for (int t = 0; t < 8; t++) {
+    EXPECT_EQ(seen[size_t(t)], seen[0]);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(seen[size_t(t)][i], vn[i]);
+  }
+}
+
+TEST(MeshWeld, RunsStartAtTheFirstVertex) {
+  struct Case {
+    const char *what;
+    std::vector<Vector> verts;
+    float threshold;
+    std::vector<int> remap;  // empty: nothing joins
+  } cases[] = {
+      {"chain", {Vector(0, 0, 0), Vector(0.006f, 0, 0), Vector(0.012f, 0, 0)}, 0.01f, {0, 0, 2}},
+      {"zero joins exact", {Vector(1, 2, 3), Vector(1, 2, 3.0001f), Vector(1, 2, 3)}, 0.0f, {0, 1, 0}},
+      {"negative joins nothing", {Vector(1, 2, 3), Vector(1, 2, 3)}, -1.0f, {}},
+      {"box not distance", {Vector(0, 0, 0), Vector(0.009f, 0.009f, 0.009f)}, 0.01f, {0, 0}},
+      {"y apart", {Vector(0, 0, 0), Vector(0, 0.5f, 0)}, 0.01f, {}},
+      {"lower index survives", {Vector(5, 5, 5), Vector(0, 0, 0), Vector(5, 5, 5), Vector(5, 5, 5)}, 0.0f, {0, 1, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> remap(c.verts.size());
+    bool any = computeWeldRemap(c.verts.data(), int(c.verts.size()), c.threshold, remap.data());
+    EXPECT_EQ(any, !c.remap.empty());
+    if (any) {
+      EXPECT_EQ(remap, c.remap);
+    }
+  }
+}
+
+TEST(MeshWeld, JitteredGridSoup) {
+  const float T = 0.01f;
+  const int n = 20;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> jitter(-T / 4, T / 4);
+  std::vector<Vector> v;
+  std::vector<int> f;
+  auto corner = [&](int i, int j) {
+    v.push_back(Vector(i + jitter(rng), j + jitter(rng), jitter(rng)));
+    return int(v.size()) - 1;
+  };
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < n; j++) {
+      int a = corner(i, j), b = corner(i + 1, j), c = corner(i + 1, j + 1);
+      int d = corner(i, j), e = corner(i + 1, j + 1), g = corner(i, j + 1);
+      f.insert(f.end(), {a, b, c, d, e, g});
+    }
+  MeshFixture fx(v, ints("faces", f));
+  fx.h.weldThreshold = fx.keep(std::make_unique<DefRealParam>("weld_threshold", T));
+  auto m = fx.load();
+  std::vector<bool> used(v.size());
+  for (int i = 0; i < m->getNumFaces() * 3; i++) {
+    int before = f[size_t(i)], after = m->getFaces()[i];
+    used[size_t(after)] = true;
+    for (int k = 0; k < 3; k++) EXPECT_LE(std::fabs(v[size_t(after)][k] - v[size_t(before)][k]), T);
+  }
+  int count = 0;
+  for (bool u : used) count += u;
+  EXPECT_LE(count, (n + 1) * (n + 1));
+
+  // Without the threshold the faces are the parameter's own storage.
+  MeshFixture plain(v, ints("faces", f));
+  auto p = plain.load();
+  EXPECT_EQ(p->getFaces(), plain.h.faces->getIntList(0.0).data());
+}
+
+TEST(MeshWeld, EqualCoordinatesAndNaNSortInOrder) {
+  // A wall of equal x with NaN mixed in: sorted by index within equal values,
+  // NaN last, without deep recursion.
+  const int n = 200000;
+  std::vector<Vector> v(n, Vector(1, 1, 1));
+  for (int i = 0; i < n; i += 97) v[size_t(i)].x = std::numeric_limits<float>::quiet_NaN();
+  std::vector<int> idx(n);
+  for (int i = 0; i < n; i++) idx[size_t(i)] = n - 1 - i;
+  sortByAxis(v.data(), idx.data(), 0, n - 1, 0);
+  for (int i = 1; i < n; i++) {
+    bool na = std::isnan(v[size_t(idx[size_t(i - 1)])].x), nb = std::isnan(v[size_t(idx[size_t(i)])].x);
+    ASSERT_TRUE(na == nb ? idx[size_t(i - 1)] < idx[size_t(i)] : nb) << i;
+  }
+  std::vector<int> remap(n);
+  ASSERT_TRUE(computeWeldRemap(v.data(), n, 0.0f, remap.data()));
+  EXPECT_EQ(remap[size_t(n - 1)], 1);
+}
