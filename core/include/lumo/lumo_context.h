@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/include/lumo/geometry/intersection_data.h"
 #include "utils/math/math.h"
 
 namespace LUtils {
@@ -71,7 +72,21 @@ public:
   int threadIndex = 0;
 };
 
-// Operations keep this order (destructor first).
+// Shading contexts of one render thread for plug-ins that set up and shade
+// points of their own (displacement, probes). A context taken from the source
+// belongs to the caller until it is released, on the same thread.
+class LumoThreadContextSource {
+public:
+  virtual LumoContext *newShadeContext() = 0;
+  virtual void releaseShadeContext(LumoContext *context) = 0;
+
+protected:
+  ~LumoThreadContextSource() = default;
+};
+
+// Operations keep this order (destructor first). A plug-in shading a point of
+// its own calls clear, then setRay, sets skipTag to 0, fills a hit record and
+// hands it over with finishHit(1, &record, 0).
 class LumoContext {
 public:
   // Ray flags.
@@ -95,11 +110,48 @@ public:
     sequenceData = sd;
     clear();
   }
-  // 2. Finishes a trace; hitType 0 is a miss: no object, distance far.
-  virtual int finishHit(int hitType) {
+  // 2. Finishes a trace. hitType 0 is a miss: no object, distance far, the
+  // point at the far end, both normals against the ray. Otherwise the context
+  // takes the record (when given): normalised normals, the back side where
+  // the geometric normal faces along the ray, the base triangle's edges as
+  // tangents where the record has none, and the ray differentials moved to
+  // the hit (type 2: carried along the ray, else projected onto the tangent
+  // plane). The third argument is unused.
+  virtual int finishHit(int hitType, const IntersectionData *record = nullptr, int reserved = 0) {
+    (void)reserved;
+    flipped = 0;
+    this->hitType = hitType;
+    const Vector *diff = static_cast<const Vector *>(rayDifferentials);
     if (hitType == 0) {
+      hit = IntersectionData();
       currentObject = nullptr;
       hitDistance = farT;
+      hitPoint = rayOrigin + rawDirection * float(farT);
+      normal = gnormal = -unitDirection;
+      backSide = 0;
+      dPdu = dPdv = Vector(0.0f, 0.0f, 0.0f);
+      hitDiff[0] = diff ? diff[0] : Vector(0.0f, 0.0f, 0.0f);
+      hitDiff[1] = diff ? diff[1] : Vector(0.0f, 0.0f, 0.0f);
+      return 0;
+    }
+    if (record) hit = *record;
+    currentObject = hit.primitive;
+    hitDistance = hit.distance;
+    hitPoint = hit.point;
+    normal = normalize(hit.normal);
+    gnormal = normalize(hit.gnormal);
+    const double d = double(gnormal.x) * unitDirection.x + double(gnormal.y) * unitDirection.y +
+                     double(gnormal.z) * unitDirection.z;
+    backSide = d > 0.0 ? 1 : 0;
+    const Vector zero(0.0f, 0.0f, 0.0f);
+    dPdu = hit.dPdu != zero ? hit.dPdu : Vector(hit.baseTriangle[3], hit.baseTriangle[4], hit.baseTriangle[5]);
+    dPdv = hit.dPdv != zero ? hit.dPdv : Vector(hit.baseTriangle[6], hit.baseTriangle[7], hit.baseTriangle[8]);
+    const float t = float(hitDistance) * rawDirection.length();
+    // Near-grazing hits keep a finite projection.
+    const double dc = d >= 0.0 ? (d < 1e-4 ? 1e-4 : d) : (d > -1e-4 ? -1e-4 : d);
+    for (int k = 0; k < 2; ++k) {
+      const Vector p = diff ? diff[k] + diff[2 + k] * t : zero;
+      hitDiff[k] = hitType == 2 ? p : p - unitDirection * float(double(dotf(p, gnormal)) / dc);
     }
     return hitType;
   }
@@ -118,6 +170,11 @@ public:
     farT = 1e18;
     hitDistance = 1e18;
     rayTime = 0.0;
+    rayDifferentials = nullptr;
+    skipTag = ~uint64_t(0);
+    footprint[0] = footprint[1] = 0.0f;
+    for (Vector &v : differences) v = Vector(0.0f, 0.0f, 0.0f);
+    finishHit(0);
     nextStamp();
   }
   // 5. Sets the ray: two identifiers, the ray, its flags, its time (the third
@@ -137,6 +194,7 @@ public:
     hitDistance = farDist;
     rayDifferentials = differentials;
     rayWeight = weight;
+    hitDiff[0] = hitDiff[1] = Vector(0.0f, 0.0f, 0.0f);
     nextStamp();
   }
   // 6.
@@ -203,6 +261,28 @@ public:
   // Image-plane position of the camera ray, in pixels.
   float imageX = 0.0f;
   float imageY = 0.0f;
+
+  // Hit side, written by finishHit. `hit` is the record taken (face index,
+  // weights, tag, primitive, shade data and instance); the vectors are world
+  // space, normals unit length.
+  IntersectionData hit;
+  int hitType = 0;  // 0 none, 1 surface, 2 differentials carried without projection
+  Vector hitPoint{0.0f, 0.0f, 0.0f};
+  Vector normal{0.0f, 0.0f, 1.0f};   // shading normal
+  Vector gnormal{0.0f, 0.0f, 1.0f};  // geometric normal
+  int backSide = 0;                  // the geometric normal faces along the ray
+  int flipped = 0;
+  Vector dPdu{0.0f, 0.0f, 0.0f};  // the two surface tangents
+  Vector dPdv{0.0f, 0.0f, 0.0f};
+  // dP/dx and dP/dy at the hit. rayDifferentials, when set, points at four
+  // vectors: dP/dx, dP/dy, dD/dx, dD/dy at the origin.
+  Vector hitDiff[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+  // Tag of the face the ray leaves, never hit by it; ~0 for none.
+  uint64_t skipTag = ~uint64_t(0);
+  // Texture footprint pair and the four difference vectors of a point a
+  // displacement shader evaluates.
+  float footprint[2] = {0.0f, 0.0f};
+  Vector differences[4] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
 };
 
 } // namespace LUtils

@@ -17,6 +17,8 @@ namespace LUtils {
 
 class PluginManager;
 class Plugin;
+class CoreRayServer;
+class RayServerInterface;
 
 // An image's worth of work for the loop; the render threads call it.
 class ImageFunction {
@@ -60,7 +62,8 @@ public:
   // Colour of a ray that hit nothing: the frame's background here.
   virtual void shadeEnvironment(LumoContext &rc);
   virtual void setDefaultRenderChannels(LumoContext &rc);
-  // No geometry yet: nothing is hit.
+  // The nearest hit of the context's ray (skipping its skipTag) through the
+  // core's ray server; the context takes the hit record. 0 on a miss.
   virtual int findIntersection(LumoContext &rc);
   virtual void shadeRayResult(LumoContext &rc);
   virtual int traceRay(LumoContext &rc);
@@ -80,8 +83,17 @@ public:
   virtual void renderEnd();
   virtual void frameBegin();
   virtual void frameEnd();
-  virtual void compileGeometry() {}
-  virtual void clearGeometry() {}
+  // After every frameBegin: compileGeometry of each geometry-generating
+  // plug-in, then the ray server's build. At frame end the expanded geometry
+  // is collapsed, each plug-in's clearGeometry runs, then the tree is freed.
+  virtual void compileGeometry();
+  virtual void clearGeometry();
+  // The sequence's ray server (installed in the sequence data, else the
+  // core's own); the core's own, which the core traces.
+  RayServerInterface *getRayServer();
+  CoreRayServer *getCoreRayServer() { return coreRayServer.get(); }
+  // Shading contexts of render thread `thread`, or null.
+  virtual LumoThreadContextSource *getThreadContextSource(int thread);
   // Traces the camera ray through image position (x, y) into rc; non-zero on
   // a hit.
   virtual int traceScreenRay(LumoContext &rc, float x, float y, double time);
@@ -124,6 +136,7 @@ private:
   std::atomic<int> failed{0};
   std::atomic<int> doneBuckets{0};
   bool ownsThreadManager = false;
+  std::unique_ptr<CoreRayServer> coreRayServer;
 };
 
 } // namespace LUtils

@@ -8,6 +8,7 @@
 
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/render_interfaces.h"
+#include "core/src/raytrace/core_ray_server.h"
 #include "core/src/render/thread_record.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"
@@ -236,8 +237,11 @@ void LumoPluginRenderer::shadeEnvironment(LumoContext &rc) {
   if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(124, rc.shadeResult.color);
 }
 
-void LumoPluginRenderer::setDefaultRenderChannels(LumoContext &) {}
-int LumoPluginRenderer::findIntersection(LumoContext &rc) { return rc.finishHit(0); }
+// The depth of a hit: its distance along the ray, negative in front.
+void LumoPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
+  if (rc.channelWriter && rc.hitType != 0)
+    rc.channelWriter->writeFloat(117, -float(rc.hitDistance) * rc.rawDirection.length());
+}
 void LumoPluginRenderer::shadeRayResult(LumoContext &rc) { rc.rayResult = rc.shadeResult; }
 int LumoPluginRenderer::traceRay(LumoContext &rc) { return LumoCore::traceRay(rc); }
 void LumoPluginRenderer::setDefaultAtmosphericChannels(LumoContext &) {}

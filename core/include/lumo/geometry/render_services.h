@@ -1,0 +1,44 @@
+// What geometry plug-ins reach through the renderer they are given: its ray
+// server, per-thread shading contexts, ray probes and asset lookup.
+#pragma once
+
+#include <cstdint>
+
+#include "core/include/lumo/geometry/ray_hit.h"
+#include "core/include/lumo/geometry/ray_server.h"
+#include "core/include/lumo/lumo_context.h"
+
+namespace LUtils {
+
+class LumoRenderer;
+class ProgressCallback;
+
+// The sequence's ray server: the one a plug-in installed in the sequence
+// data, else the core's own. Null for a renderer that is not the core's.
+RayServerInterface *getRayServer(LumoRenderer *renderer);
+
+// The shading-context source of render thread `thread`, or null outside a
+// render or for a thread the renderer does not have.
+LumoThreadContextSource *getThreadContextSource(LumoRenderer *renderer, int thread);
+
+// Traces `ray` through the core's ray server of the context's renderer,
+// never hitting the face tagged `skipTag` (~0: none). On a hit the hit
+// primitive's owners fill a record, the context takes it (finishHit) and the
+// result is 1; on a miss the context is left as it was and the result is 0.
+// Any render thread; the ray's thread index should be the context's.
+int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag);
+
+// Resolves an asset file name in `path` (a zero-terminated buffer of `size`
+// bytes, normally 512). A path that exists is kept. Otherwise its file name
+// (after the last '\' or '/') is looked for in the scene's folder and then the
+// asset folder; when found the buffer is rewritten (at most size - 1
+// characters) and the result is true. Otherwise the result is false with one
+// warning through `callback` (when given). Any thread.
+bool checkAssetPath(char *path, int size, ProgressCallback *callback);
+
+// The folders checkAssetPath searches: the scene file's folder and the job's
+// asset folder (either may be null or empty). Set by the front end when it
+// loads a scene.
+void setAssetSearchFolders(const char *sceneFolder, const char *assetFolder);
+
+} // namespace LUtils

@@ -1,0 +1,140 @@
+// The renderer's geometry stage: compiling the plug-ins' geometry into the
+// ray server each frame, releasing it at frame end, and finding the hits that
+// reach the shaders, with the services geometry plug-ins reach through it.
+#include <exception>
+
+#include "core/include/lumo/geometry/geom_gen_interface.h"
+#include "core/include/lumo/geometry/intersection_data.h"
+#include "core/include/lumo/geometry/render_services.h"
+#include "core/include/lumo/geometry/ray_server_triangle.h"
+#include "core/include/lumo/plugin_renderer.h"
+#include "core/src/raytrace/core_ray_server.h"
+#include "core/src/render/thread_record.h"
+#include "utils/pluginmanager/plugin_manager.h"
+
+namespace LUtils {
+
+static GeomGenInterface *geomGenOf(Plugin *p) {
+  return static_cast<GeomGenInterface *>(p->newInterface(EXT_GEOM_GEN));
+}
+
+RayServerInterface *LumoPluginRenderer::getRayServer() {
+  if (sequenceData && sequenceData->rayServer) return static_cast<RayServerInterface *>(sequenceData->rayServer);
+  if (!coreRayServer) coreRayServer = std::make_unique<CoreRayServer>();
+  return coreRayServer.get();
+}
+
+LumoThreadContextSource *LumoPluginRenderer::getThreadContextSource(int thread) {
+  if (thread < 0 || thread >= int(threads.size())) return nullptr;
+  return threads[size_t(thread)].get();
+}
+
+void LumoPluginRenderer::compileGeometry() {
+  RayServerInterface *server = getRayServer();
+  if (coreRayServer && sequenceData) coreRayServer->setRaycasterParams(sequenceData->params.raycaster);
+  eachPlugin(
+      [](LumoPluginRenderer *r, Plugin *p) {
+        if (GeomGenInterface *g = geomGenOf(p)) g->compileGeometry(r);
+      },
+      "compileGeometry");
+  if (aborted.load() || !server) return;
+  const int count = sequenceData && sequenceData->threadCount > 0 ? sequenceData->threadCount : 1;
+  try {
+    server->build(count, 0, progress, threadManager);
+  } catch (const std::exception &e) {
+    fail("build", e.what());
+  } catch (...) {
+    fail("build", nullptr);
+  }
+}
+
+void LumoPluginRenderer::clearGeometry() {
+  RayServerInterface *server = getRayServer();
+  // Expanded primitives call into their owners when they collapse, so they go
+  // before the owners release anything.
+  if (server == coreRayServer.get()) coreRayServer->collapseAll();
+  eachPlugin(
+      [](LumoPluginRenderer *r, Plugin *p) {
+        if (GeomGenInterface *g = geomGenOf(p)) g->clearGeometry(r);
+      },
+      "clearGeometry");
+  if (server) server->freeTree();
+}
+
+int LumoPluginRenderer::findIntersection(LumoContext &rc) {
+  RayHit ray;
+  ray.init(rc.rayOrigin, rc.rawDirection, rc.nearT, rc.farT, float(rc.rayTime), rc.getRenderThreadIndex());
+  if (LUtils::findIntersection(rc, ray, rc.skipTag)) return 1;
+  return rc.finishHit(0);
+}
+
+namespace {
+
+// The record as the core knows it from the ray and the hit primitive; the
+// primitive's owners then fill in what they know better.
+void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
+  GenericPrimitive *prim = ray.hitPrim;
+  rec.primitive = prim;
+  rec.distance = ray.hitDist;
+  rec.weights[0] = ray.w0;
+  rec.weights[1] = ray.w1;
+  rec.weights[2] = ray.w2;
+  rec.faceIndex = ray.faceIndex >= 0 ? ray.faceIndex : 0;
+  rec.hitTag = makeFaceTag(ray.hitID, rec.faceIndex);
+  rec.primitiveIndex = ray.hitID;
+  prim->getGeomNormal(rec.gnormal, ray);
+  prim->getNormal(rec.normal, ray);
+  rec.point = ray.origin + ray.direction * float(ray.hitDist);
+  const int type = prim->getPrimitiveType();
+  const float *tri = nullptr;
+  float moving[9];
+  if (type == primitiveStaticTriangle) {
+    tri = static_cast<RayServerTriangle *>(prim)->tri;
+  } else if (type == primitiveMovingTriangle) {
+    static_cast<RayServerMovingTriangle *>(prim)->trianglesAt(ray.time, moving);
+    tri = moving;
+  }
+  if (tri) {
+    for (int i = 0; i < 9; ++i) rec.baseTriangle[i] = tri[i];
+    // On the face itself rather than where float steps along the ray land.
+    rec.point = rec.corner(0) * ray.w0 + rec.corner(1) * ray.w1 + rec.corner(2) * ray.w2;
+  }
+}
+
+} // namespace
+
+int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
+  LumoPluginRenderer *r = context.renderer;
+  if (!r || r->getRayServer() != r->getCoreRayServer()) return 0;
+  ray.skipTag = skipTag;
+  ray.skipID = skipTag == ~uint64_t(0) ? -1 : int(uint32_t(skipTag >> 32));
+  if (!r->getCoreRayServer()->traceRay(ray) || !ray.hitPrim) return 0;
+  IntersectionData rec;
+  try {
+    fillCoreHit(ray, rec);
+    ray.hitPrim->fillHit(ray, rec);
+  } catch (const char *text) {
+    r->fail("fillHit", text);
+    return 0;
+  } catch (const std::exception &e) {
+    r->fail("fillHit", e.what());
+    return 0;
+  } catch (...) {
+    r->fail("fillHit", nullptr);
+    return 0;
+  }
+  context.finishHit(1, &rec, 0);
+  return 1;
+}
+
+RayServerInterface *getRayServer(LumoRenderer *renderer) {
+  auto *r = dynamic_cast<LumoPluginRenderer *>(renderer);
+  return r ? r->getRayServer() : nullptr;
+}
+
+LumoThreadContextSource *getThreadContextSource(LumoRenderer *renderer, int thread) {
+  auto *r = dynamic_cast<LumoPluginRenderer *>(renderer);
+  return r ? r->getThreadContextSource(thread) : nullptr;
+}
+
+} // namespace LUtils

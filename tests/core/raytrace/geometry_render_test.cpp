@@ -1,0 +1,205 @@
+// Geometry through the renderer: a geometry-generating plug-in registers a
+// cube each frame, the camera sees it in the ZDepth channel, the intersection
+// shader gets the hit on the face, and the frame's geometry is released.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "core/include/lumo/geometry/geom_gen_interface.h"
+#include "core/include/lumo/geometry/geometry_generator.h"
+#include "core/include/lumo/geometry/render_services.h"
+#include "tests/core/render/render_fixtures.h"
+
+using namespace render_fixtures;
+
+namespace {
+
+// Fills the shade-data word of hits on its triangles with itself.
+struct CubeOwner : GeometryGenerator {
+  int fillHit(const RayHit &, IntersectionData &hit) override {
+    hit.shadeData = this;
+    return 1;
+  }
+};
+
+// A unit cube centred at `centre`, as twelve triangles registered with the
+// renderer's ray server, each under a tag of its own.
+class CubePlugin : public LumoPlugin, public GeomGenInterface {
+public:
+  CubePlugin(LumoPluginDesc *d, HookLog *log, Vector centre) : LumoPlugin(d), log_(log), centre_(centre) {}
+  PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_GEOM_GEN) return static_cast<GeomGenInterface *>(this);
+    return LumoPlugin::newInterface(id);
+  }
+  void frameBegin(LumoRenderer *r) override {
+    LumoPluginInterface::frameBegin(r);
+    log_->add("frameBegin");
+  }
+  void frameEnd(LumoRenderer *) override { log_->add("frameEnd"); }
+  void compileGeometry(LumoRenderer *renderer) override {
+    log_->add("compileGeometry");
+    RayServerInterface *rs = getRayServer(renderer);
+    ASSERT_NE(rs, nullptr);
+    tags.clear();
+    corners.clear();
+    for (int axis = 0; axis < 3; ++axis)
+      for (float side : {-0.5f, 0.5f}) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        Vector q[4];
+        const float uu[4] = {-0.5f, 0.5f, 0.5f, -0.5f}, vv[4] = {-0.5f, -0.5f, 0.5f, 0.5f};
+        for (int k = 0; k < 4; ++k) {
+          q[k] = centre_;
+          q[k][axis] += side;
+          q[k][u] += uu[k];
+          q[k][v] += vv[k];
+        }
+        addTriangle(rs, q[0], q[1], q[2]);
+        addTriangle(rs, q[0], q[2], q[3]);
+      }
+  }
+  void clearGeometry(LumoRenderer *) override { log_->add("clearGeometry"); }
+  int getRenderID(const LumoContext *) override { return 0; }
+  int queryMaterialInt(int) override { return 0; }
+
+  CubeOwner owner;
+  std::vector<int> tags;
+  std::vector<std::array<Vector, 3>> corners;
+
+private:
+  void addTriangle(RayServerInterface *rs, const Vector &a, const Vector &b, const Vector &c) {
+    const float f[9] = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+    const int tag = rs->nextTag();
+    rs->addTriangle(&owner, tag, f);
+    tags.push_back(tag);
+    corners.push_back({a, b, c});
+  }
+  HookLog *log_;
+  Vector centre_;
+};
+
+class CubeDesc : public LumoPluginDesc {
+public:
+  CubeDesc(HookLog *log, Vector centre) : LumoPluginDesc(nullptr), log_(log), centre_(centre) {}
+  uint64_t getPluginID() override { return 0x77F29001; }
+  Plugin *newPlugin(PluginHost *) override { return last = new CubePlugin(this, log_, centre_); }
+  void deletePlugin(Plugin *p) override { delete p; }
+  int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN || id == EXT_GEOM_GEN; }
+  const char *getName() override { return "TestCube"; }
+  CubePlugin *last = nullptr;
+
+private:
+  HookLog *log_;
+  Vector centre_;
+};
+
+// Keeps what the centre pixel's camera ray saw, and checks the thread's
+// shade contexts there.
+struct CentreShader : LumoIntersectionShader {
+  int cx = 0, cy = 0;
+  bool seen = false;
+  LumoContext hit;
+  bool sourceOk = false;
+  void shade(LumoContext &rc) override {
+    if (int(rc.imageX) != cx || int(rc.imageY) != cy || rc.rayLevel != 0) return;
+    seen = true;
+    hit = rc;
+    LumoThreadContextSource *src = getThreadContextSource(rc.renderer, rc.getRenderThreadIndex());
+    if (!src) return;
+    LumoContext *a = src->newShadeContext();
+    LumoContext *b = src->newShadeContext();
+    const bool fresh = a && b && a != b && a != &rc && a->renderer == rc.renderer &&
+                       a->getRenderThreadIndex() == rc.getRenderThreadIndex() && a->hitType == 0;
+    src->releaseShadeContext(a);
+    LumoContext *again = src->newShadeContext();
+    sourceOk = fresh && again == a;
+    src->releaseShadeContext(again);
+    src->releaseShadeContext(b);
+  }
+};
+
+TEST(GeometryRender, CubeAtDistanceGivesItsFrontFaceDepthAndTheHitOnTheFace) {
+  // Odd sizes put the centre pixel's sample on the camera axis; the cube is
+  // moved off the axis a little so that the ray meets no edge.
+  for (float d : {2.0f, 5.5f, 40.0f}) {
+    HookLog log;
+    CubeDesc desc(&log, Vector(0.1f, 0.07f, -d));
+    RenderSetup s(33, 25, 8, 3);
+    CentreShader shader;
+    shader.cx = 16;
+    shader.cy = 12;
+    s.sdata.intersectionShader = &shader;
+    s.fdata.fov = 0.7853982f;
+    s.manager->registerPluginDesc(&desc, nullptr);
+    ASSERT_TRUE(s.manager->newPlugin("TestCube", nullptr, 0));
+    EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"frameBegin", "compileGeometry", "frameEnd", "clearGeometry"}));
+
+    Color z;
+    ASSERT_TRUE(s.vfb->getPixel(117, 16, 12, z));
+    EXPECT_NEAR(z.r, -(d - 0.5f), 1e-4) << d;
+    Color corner;
+    ASSERT_TRUE(s.vfb->getPixel(117, 0, 0, corner));
+    EXPECT_EQ(corner.r, 0.0f) << "nothing is hit at the image corner";
+
+    ASSERT_TRUE(shader.seen) << d;
+    const LumoContext &h = shader.hit;
+    CubePlugin *cube = desc.last;
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(h.hit.shadeData, &cube->owner) << "the owner filled the record";
+    size_t i = 0;
+    while (i < cube->tags.size() && cube->tags[i] != h.hit.primitiveIndex) ++i;
+    ASSERT_LT(i, cube->tags.size());
+    const auto &c = cube->corners[i];
+    const float *w = h.hit.weights;
+    EXPECT_NEAR(w[0] + w[1] + w[2], 1.0f, 1e-6f);
+    const Vector p = c[0] * w[0] + c[1] * w[1] + c[2] * w[2];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(h.hitPoint[k], p[k], 1e-5f) << d;
+      EXPECT_NEAR(h.hit.corner(0)[k], c[0][k], 1e-5f);
+      EXPECT_NEAR(h.hit.corner(2)[k], c[2][k], 1e-5f);
+    }
+    EXPECT_NEAR(h.hitPoint.z, -(d - 0.5f), 1e-5f);
+    EXPECT_EQ(h.hit.hitTag, makeFaceTag(cube->tags[i], 0));
+    EXPECT_NEAR(h.gnormal.z, 1.0f, 1e-6f) << "front face, unit length";
+    EXPECT_EQ(h.backSide, 0);
+    EXPECT_EQ(h.hitType, 1);
+    EXPECT_TRUE(shader.sourceOk);
+
+    // The frame's geometry is gone and the counter starts again.
+    RayServerInterface *rs = s.renderer.getRayServer();
+    EXPECT_EQ(rs->reserveTags(0), 1);
+    s.manager->deleteAll();
+    s.manager->unregisterAllDescs(nullptr);
+  }
+}
+
+TEST(GeometryRender, EveryFrameCompilesAfresh) {
+  HookLog log;
+  CubeDesc desc(&log, Vector(0.1f, 0.07f, -3.0f));
+  RenderSetup s(9, 9, 9, 2);
+  s.fdata.fov = 0.7853982f;
+  s.manager->registerPluginDesc(&desc, nullptr);
+  ASSERT_TRUE(s.manager->newPlugin("TestCube", nullptr, 0));
+  ASSERT_EQ(s.renderer.beginSequence(&s.sdata), 1);
+  LumoImageData image;
+  for (int frame = 0; frame < 2; ++frame) {
+    ASSERT_EQ(s.renderer.beginFrame(&s.fdata), 1);
+    EXPECT_EQ(desc.last->tags.front(), 1) << "tags restart each frame";
+    ASSERT_EQ(s.renderer.renderImage(&image), 1);
+    Color z;
+    ASSERT_TRUE(s.vfb->getPixel(117, 4, 4, z));
+    EXPECT_NEAR(z.r, -2.5f, 1e-4) << frame;
+    ASSERT_EQ(s.renderer.endFrame(), 1);
+  }
+  EXPECT_EQ(s.renderer.endSequence(), 1);
+  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "compileGeometry"), 2);
+  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "clearGeometry"), 2);
+  s.manager->deleteAll();
+  s.manager->unregisterAllDescs(nullptr);
+}
+
+} // namespace
