@@ -2,13 +2,22 @@
 // faces as read from the mesh parameters.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "utils/containers/ref_list.h"
-#include "utils/math/vector.h"
+#include "utils/math/math.h"
 #include "utils/threads/locks.h"
 
 namespace LUtils {
+
+class MeshInfo;
+
+// The derivative matrix of uvw over object space on one face: its columns are
+// duvw/dx, duvw/dy, duvw/dz. Zero, with degenerate set, when the face has no
+// area (a NaN area does not count as none).
+Matrix faceDerivMatrix(const Vector &p0, const Vector &p1, const Vector &p2, const Vector &u0, const Vector &u1,
+                       const Vector &u2, bool *degenerate = nullptr);
 
 // Filled by the mesh data holder's load on one thread; read by render threads
 // afterwards. Holds a lock for its lazily built data, so channels are never
@@ -16,8 +25,18 @@ namespace LUtils {
 class MapChannel {
 public:
   MapChannel() = default;
+  ~MapChannel() { releaseArrays(); }
   MapChannel(const MapChannel &) = delete;
   MapChannel &operator=(const MapChannel &) = delete;
+
+  // The averaged derivative matrix of every uvw vertex over the valid faces
+  // of mesh; built once on first use (any thread), with smooth set only.
+  const Matrix *getSmoothDerivs(MeshInfo *mesh);
+  // uvw (offs) and its derivatives (m) at weights bary of face f of mesh;
+  // all zero for a face without a valid uvw face or mesh face.
+  void getUVWAndDerivs(int face, const Vector &bary, Transform &result, MeshInfo *mesh);
+  // Frees the lazily built data.
+  void releaseArrays() { delete[] smoothDerivs.exchange(nullptr); }
 
   // Back to the state of a channel that was not given: id -1, no data.
   void reset() {
@@ -30,6 +49,7 @@ public:
     faces = nullptr;
     smooth = 0;
     faceValid.reset();
+    releaseArrays();
   }
 
   // Whether face f has a uvw face whose three indices name uvw vertices; a
@@ -45,6 +65,7 @@ public:
   int *faces = nullptr;
   int smooth = 0;
   std::unique_ptr<unsigned char[]> faceValid;
+  std::atomic<Matrix *> smoothDerivs{nullptr};
   CriticalSection lock;
 };
 

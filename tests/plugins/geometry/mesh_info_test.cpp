@@ -264,3 +264,115 @@ TEST(MeshWeld, EqualCoordinatesAndNaNSortInOrder) {
   ASSERT_TRUE(computeWeldRemap(v.data(), n, 0.0f, remap.data()));
   EXPECT_EQ(remap[size_t(n - 1)], 1);
 }
+
+namespace {
+
+// map_channels as scene data gives it: a list of [id, uvw vertices, uvw faces]
+// lists, read element by element; an entry with isList false is a plain int.
+class ChannelsParam : public LumoPluginParameter {
+public:
+  struct Channel {
+    int id;
+    std::vector<Vector> uvw;
+    std::vector<int> faces;
+    bool isList = true;
+  };
+  explicit ChannelsParam(std::vector<Channel> c) : channels(std::move(c)) {}
+  const char *getName() override { return "map_channels"; }
+  int getCount(double) override {
+    if (sub == 1) return int(cur().uvw.size());
+    if (sub == 2) return int(cur().faces.size());
+    return open >= 0 ? 3 : int(channels.size());
+  }
+  LumoParameterType getType(int i, double) override {
+    if (open < 0) return channels[size_t(i)].isList ? paramtype_list : paramtype_int;
+    if (sub == 1) return paramtype_vector;
+    if (sub == 2) return paramtype_int;
+    return i == 0 ? paramtype_int : paramtype_list;
+  }
+  int openList(int i) override {
+    (open < 0 ? open : sub) = i;
+    return 0;
+  }
+  void closeList(int) override { (sub >= 0 ? sub : open) = -1; }
+  int getInt(int i, double) override { return sub == 2 ? cur().faces[size_t(i)] : cur().id; }
+  Vector getVector(int i, double) override { return cur().uvw[size_t(i)]; }
+
+private:
+  Channel &cur() { return channels[size_t(open)]; }
+  std::vector<Channel> channels;
+  int open = -1, sub = -1;
+};
+
+std::vector<Vector> triVerts() { return {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0)}; }
+
+} // namespace
+
+TEST(MapChannels, SmoothFlagsFollowTheParameter) {
+  struct Case {
+    const char *what;
+    std::unique_ptr<LumoPluginParameter> smooth;
+    std::vector<int> expect;  // per channel id 1, 2, 3
+  };
+  std::vector<Case> cases;
+  cases.push_back({"absent", nullptr, {1, 1, 1}});
+  cases.push_back({"false", std::make_unique<DefIntParam>("smooth_derivs", 0), {0, 0, 0}});
+  cases.push_back({"list [2]", ints("smooth_derivs", {2}), {0, 1, 0}});
+  cases.push_back({"empty list", ints("smooth_derivs", {}), {1, 1, 1}});
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    MeshFixture fx(triVerts(), ints("faces", {0, 1, 2}));
+    std::vector<ChannelsParam::Channel> chans;
+    for (int id = 1; id <= 3; id++) chans.push_back({id, triVerts(), {0, 1, 2}});
+    chans.push_back({7, {}, {}, false});
+    fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(chans));
+    if (c.smooth) fx.h.smoothDerivs = fx.keep(std::move(c.smooth));
+    auto m = fx.load();
+    ASSERT_EQ(m->getNumMapChannels(), 4);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(m->getMapChannel(i)->id, i + 1);
+      EXPECT_EQ(m->getMapChannel(i)->smooth, c.expect[size_t(i)]) << i;
+    }
+    EXPECT_EQ(m->getMapChannel(3)->id, -1);  // not a list: stays unset
+    EXPECT_TRUE(fx.warnings().empty());
+  }
+}
+
+TEST(MapChannels, DerivativesOfAScaledTriangle) {
+  for (int smooth : {0, 1}) {
+    SCOPED_TRACE(smooth);
+    MeshFixture fx(triVerts(), ints("faces", {0, 1, 2}));
+    std::vector<Vector> uvw = {Vector(0, 0, 0), Vector(2, 0, 0), Vector(0, 2, 0)};
+    fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(std::vector<ChannelsParam::Channel>{{0, uvw, {0, 1, 2}}}));
+    fx.h.smoothDerivs = fx.keep(std::make_unique<DefIntParam>("smooth_derivs", smooth));
+    auto m = fx.load();
+    Transform r(0);
+    m->getMapChannel(0)->getUVWAndDerivs(0, Vector(0.25f, 0.5f, 0.25f), r, m.get());
+    EXPECT_EQ(r.m.f[0], Vector(2, 0, 0));
+    EXPECT_EQ(r.m.f[1], Vector(0, 2, 0));
+    EXPECT_EQ(r.m.f[2], Vector(0, 0, 4));
+    EXPECT_EQ(r.offs, Vector(1.0f, 0.5f, 0));
+  }
+}
+
+TEST(MapChannels, BadChannelsWarnOnceAndAnswerZero) {
+  MeshFixture fx(quadVerts(), ints("faces", std::vector<int>(18, 0)));
+  std::vector<ChannelsParam::Channel> chans = {
+      {1, triVerts(), {0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}},
+      {2, triVerts(), {0, 1, 3, 0, 1, 2, -1, 0, 0, 0, 1, 2, 0, 1, 2, 0, 1, 2}},
+  };
+  fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(chans));
+  auto m = fx.load();
+  std::vector<std::string> expect = {
+      "Texture face count (4) doesn't match face count (6) for mesh \"mesh%s\"\n",
+      "Face texture vertex index out of range for mesh \"mesh%s\".\n",
+  };
+  EXPECT_EQ(fx.warnings(), expect);
+  Transform r(1);
+  m->getMapChannel(0)->getUVWAndDerivs(5, Vector(0.3f, 0.3f, 0.4f), r, m.get());  // beyond the channel
+  EXPECT_EQ(r.offs, Vector(0, 0, 0));
+  EXPECT_EQ(r.m.f[0], Vector(0, 0, 0));
+  EXPECT_FALSE(m->getMapChannel(1)->isFaceValid(0));
+  EXPECT_FALSE(m->getMapChannel(1)->isFaceValid(2));
+  EXPECT_TRUE(m->getMapChannel(1)->isFaceValid(1));
+}
