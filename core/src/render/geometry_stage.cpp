@@ -123,6 +123,14 @@ int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
     r->fail("fillHit", nullptr);
     return 0;
   }
+  // The context takes the ray along with its hit.
+  context.rayOrigin = ray.origin;
+  context.rawDirection = ray.direction;
+  const float len = ray.direction.length();
+  context.unitDirection = len > 0.0f ? ray.direction / len : ray.direction;
+  context.nearT = ray.minDist;
+  context.farT = ray.maxDist;
+  context.rayTime = ray.time;
   context.finishHit(1, &rec, 0);
   return 1;
 }

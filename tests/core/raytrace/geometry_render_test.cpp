@@ -57,8 +57,14 @@ public:
           q[k][u] += uu[k];
           q[k][v] += vv[k];
         }
-        addTriangle(rs, q[0], q[1], q[2]);
-        addTriangle(rs, q[0], q[2], q[3]);
+        // Wound so that every face's normal points out of the cube.
+        if (side > 0.0f) {
+          addTriangle(rs, q[0], q[1], q[2]);
+          addTriangle(rs, q[0], q[2], q[3]);
+        } else {
+          addTriangle(rs, q[0], q[2], q[1]);
+          addTriangle(rs, q[0], q[3], q[2]);
+        }
       }
   }
   void clearGeometry(LumoRenderer *) override { log_->add("clearGeometry"); }
@@ -117,8 +123,17 @@ struct CentreShader : LumoIntersectionShader {
     LumoContext *again = src->newShadeContext();
     sourceOk = fresh && again == a;
     src->releaseShadeContext(again);
+    // A probe along the camera ray that skips the face just hit meets the
+    // back of the cube.
+    RayHit probe;
+    probe.init(rc.rayOrigin, rc.rawDirection, 0.0, 1e18, 0.0f, rc.getRenderThreadIndex());
+    probeFound = findIntersection(*b, probe, rc.hit.hitTag);
+    probeDistance = b->hitDistance;
+    probeBackSide = b->backSide;
     src->releaseShadeContext(b);
   }
+  int probeFound = 0, probeBackSide = 0;
+  double probeDistance = 0.0;
 };
 
 TEST(GeometryRender, CubeAtDistanceGivesItsFrontFaceDepthAndTheHitOnTheFace) {
@@ -168,6 +183,9 @@ TEST(GeometryRender, CubeAtDistanceGivesItsFrontFaceDepthAndTheHitOnTheFace) {
     EXPECT_EQ(h.backSide, 0);
     EXPECT_EQ(h.hitType, 1);
     EXPECT_TRUE(shader.sourceOk);
+    EXPECT_EQ(shader.probeFound, 1);
+    EXPECT_NEAR(shader.probeDistance, d + 0.5, 1e-4) << d;
+    EXPECT_EQ(shader.probeBackSide, 1) << "the back face's normal points along the ray";
 
     // The frame's geometry is gone and the counter starts again.
     RayServerInterface *rs = s.renderer.getRayServer();

@@ -23,8 +23,8 @@ LumoThreadContextSource *getThreadContextSource(LumoRenderer *renderer, int thre
 
 // Traces `ray` through the core's ray server of the context's renderer,
 // never hitting the face tagged `skipTag` (~0: none). On a hit the hit
-// primitive's owners fill a record, the context takes it (finishHit) and the
-// result is 1; on a miss the context is left as it was and the result is 0.
+// primitive's owners fill a record, the context takes the ray and the record
+// (finishHit) and the result is 1; on a miss the context is left as it was and the result is 0.
 // Any render thread; the ray's thread index should be the context's.
 int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag);
 
