@@ -47,6 +47,28 @@ public:
   virtual Color getColorMultiplier(float, float) { return Color(1.0f); }
 };
 
+// Moves camera rays from the frame's fixed camera to where the camera is at
+// the ray's time (0 shutter open .. 1 shutter close); installed in the
+// sequence data (cameraSampler) by a camera plug-in. The transform operations
+// are called from every render thread at once. The base passes rays through.
+// The operations keep this order.
+class LumoCameraSampler {
+public:
+  virtual ~LumoCameraSampler() = default;
+  virtual void traceCamera(LumoContext &) {}
+  virtual Vector transformPoint(const Vector &p, double) { return p; }
+  virtual Vector transformDirection(const Vector &d, double) { return d; }
+  virtual void transformRay(Vector &origin, Vector &direction, double time) {
+    origin = transformPoint(origin, time);
+    direction = transformDirection(direction, time);
+  }
+  virtual void initRayContext(LumoContext &) {}
+  virtual void renderBegin(LumoRenderer *) {}
+  virtual void renderEnd(LumoRenderer *) {}
+  virtual void frameBegin(LumoRenderer *) {}
+  virtual void frameEnd(LumoRenderer *) {}
+};
+
 // The pixel filter: samples within getRadius pixels of a pixel centre count
 // with getWeight(dx, dy).
 class ImageFilter {
