@@ -181,6 +181,27 @@ TEST_F(RenderViewTest, TableCoversTheAnimationPlusOneFrame) {
   EXPECT_EQ(s->transformPoint(p, 0.5), p);
 }
 
+TEST_F(RenderViewTest, EntriesSitAtHalfFrameSteps) {
+  // A bump between the entries at 0 and 0.5 is never sampled; the entry at
+  // 1.5 is read exactly.
+  AnimatedTransform keys(true);
+  keys.SetValue(Transform(1), 0.0);
+  keys.SetValue(Transform(Matrix(1), Vector(1, 0, 0)), 0.25);
+  keys.SetValue(Transform(1), 0.5);
+  keys.SetValue(Transform(1), 1.0);
+  keys.SetValue(Transform(Matrix(1), Vector(0, 3, 0)), 1.5);
+  set(new DefAnimatedTransformParam("transform", keys));
+  LumoCameraSampler *s = sampler();
+  lumo()->renderBegin(&r);
+  r.fd.frameStart = 0.0;
+  r.fd.frameEnd = 2.0;
+  const Vector p(0, 0, 0);
+  EXPECT_EQ(s->transformPoint(p, 0.125), p);
+  EXPECT_EQ(s->transformPoint(p, 0.75), Vector(0, 3, 0));
+  EXPECT_EQ(s->transformPoint(p, 0.625), Vector(0, 1.5f, 0));
+  EXPECT_EQ(s->transformPoint(p, 1.0), Vector(0, 3, 0));
+}
+
 TEST_F(RenderViewTest, ThreadsFillingTheTableAgreeWithOneThread) {
   animate();
   LumoCameraSampler *s = sampler();
