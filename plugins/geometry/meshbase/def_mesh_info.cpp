@@ -59,6 +59,7 @@ void DefMeshInfo::clear() {
   mtlIDs = nullptr;
   faceValid.reset();
   delete[] vertexNormals.exchange(nullptr);
+  delete edgeData.exchange(nullptr);
 }
 
 void DefMeshInfo::readVertexList(LumoPluginParameter *p, VectorRefList &list, int &count) {
@@ -418,7 +419,133 @@ Transform DefMeshInfo::getUVWTransform(Vector &uvw, const LumoContext &, int, co
 
 int DefMeshInfo::getFaceMtlID(const LumoContext &) { return 0; }
 
-Vector DefMeshInfo::getRoundedNormal(int face, const Vector &bary, float, int) { return getSmoothNormal(face, bary); }
+Vector DefMeshInfo::storedNormal(int f, int v) {
+  if (!(getFaceValidity(f) & meshface_normals)) return Vector(0.0f, 0.0f, 0.0f);
+  for (int j = 0; j < 3; j++) {
+    if (faces[3 * f + j] != v) continue;
+    Vector n = normals[faceNormals[3 * f + j]];
+    float l = n.length();
+    return l > 1e-12f ? n / l : n;
+  }
+  return Vector(0.0f, 0.0f, 0.0f);
+}
+
+const MeshEdgeData *DefMeshInfo::getEdgeData() {
+  MeshEdgeData *d = edgeData.load(std::memory_order_acquire);
+  if (d) return d;
+  CriticalSectionLocker guard(&edgeDataLock);
+  d = edgeData.load(std::memory_order_acquire);
+  if (d) return d;
+  d = new MeshEdgeData;
+  buildMeshEdges(
+      *d, faces, numFaces, numVerts, [this](int f) { return (getFaceValidity(f) & meshface_vertices) != 0; },
+      [this](int f, int v) { return storedNormal(f, v); });
+  edgeData.store(d, std::memory_order_release);
+  return d;
+}
+
+namespace {
+
+Vector normalized(const Vector &v) {
+  float l = v.length();
+  return l > 1e-12f ? v / l : v;
+}
+
+double dotd(const Vector &a, const Vector &b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
+
+// The rounding of one hard edge at P: false when it does not reach P.
+bool edgeContribution(const Vector &A, const Vector &B, const Vector &nA0, const Vector &nB0, const Vector &nA1,
+                      const Vector &nB1, const Vector &VA, const Vector &VB, float r, const Vector &P, Vector &C,
+                      float &w) {
+  Vector D = B - A;
+  float len2 = D.lengthSqr();
+  if (std::sqrt(len2) < 1e-6f) return false;
+  Vector X = A + D * (dotf(P - A, D) / len2);
+  int a = 0;
+  if (std::fabs(D.y) > std::fabs(D.x)) a = 1;
+  if (std::fabs(D.z) > std::fabs(D.x) && std::fabs(D.z) > std::fabs(D.y)) a = 2;
+  if ((P[a] - A[a]) * (B[a] - P[a]) < -0.001f) return false;
+  float dist2 = (X - P).lengthSqr();
+  if (dist2 > r * r) return false;
+  w = std::sqrt(dist2) / r;
+  float s = 1.0f - w;
+  float dA = (X - A).length(), dB = (X - B).length();
+  bool agree0 = std::fabs(dotd(nA0, nB0) - 1.0) < 0.001, agree1 = std::fabs(dotd(nA1, nB1) - 1.0) < 0.001;
+  Vector blend0 = nA0 * dB + nB0 * dA, blend1 = nA1 * dB + nB1 * dA;
+  Vector S0, S1;
+  bool nearA = dA * dA < r * r, nearB = dB * dB < r * r;
+  if (nearA && nearB) {
+    S0 = agree0 ? VB * dA + VA * dB : blend0;
+    S1 = agree1 ? VB * dA + VA * dB : blend1;
+  } else if (nearA || nearB) {
+    float d = nearA ? dA : dB;
+    const Vector &V = nearA ? VA : VB;
+    float m = r - d;
+    if (agree0 && agree1) {
+      S0 = nA0 * d + V * m;
+      S1 = V * m + nA1 * d;
+    } else {
+      S0 = blend0;
+      S1 = blend1;
+    }
+  } else {
+    S0 = agree0 ? nA0 : blend0;
+    S1 = agree1 ? nA1 : blend1;
+  }
+  Vector N = normalized(S0) + normalized(S1);
+  float l = N.length();
+  C = l > 1e-12f ? N * (s / l) : N;
+  return true;
+}
+
+} // namespace
+
+Vector DefMeshInfo::getRoundedNormal(int face, const Vector &bary, float radius, int withFaceNormal) {
+  return roundedNormal(face, bary, radius, withFaceNormal, nullptr);
+}
+
+Vector DefMeshInfo::roundedNormal(int face, const Vector &bary, float r, int withFaceNormal, int *count) {
+  if (count) *count = 0;
+  Vector N = normalized(getSmoothNormal(face, bary));
+  // Without stored normals there are no hard edges to round.
+  if (!(getFaceValidity(face) & meshface_vertices) || !faceNormals || !(r > 0.0f)) return N;
+  const MeshEdgeData *ed = getEdgeData();
+  const Vector *vn = getVertexNormals();
+  Vector P = getSurfacePoint(face, bary);
+  float W = 1.0f;
+  Vector S(0.0f, 0.0f, 0.0f);
+  int n = 0;
+  int ownSeen[3] = {-1, -1, -1};
+  int numOwn = 0;
+  for (int c = 0; c < 3; c++) {
+    int v = faces[3 * face + c];
+    for (int i = ed->vertexFirst[size_t(v)]; i < ed->vertexFirst[size_t(v) + 1]; i++) {
+      int e = ed->vertexEdges[size_t(i)];
+      if (ed->isSmooth(e)) continue;
+      const MeshEdge &edge = ed->edges[size_t(e)];
+      if (edge.face0 == face || edge.face1 == face) {
+        bool seen = false;
+        for (int k = 0; k < numOwn; k++) seen |= ownSeen[k] == e;
+        if (seen) continue;
+        if (numOwn < 3) ownSeen[numOwn++] = e;
+      }
+      // An edge closed by a degenerate face has no second face to read.
+      if (edge.faceCount <= 1 || edge.face1 < 0) continue;
+      Vector C;
+      float w;
+      if (!edgeContribution(verts[edge.start], verts[edge.end], storedNormal(edge.face0, edge.start),
+                            storedNormal(edge.face0, edge.end), storedNormal(edge.face1, edge.start),
+                            storedNormal(edge.face1, edge.end), vn[edge.start], vn[edge.end], r, P, C, w))
+        continue;
+      S = S * w + C * W;
+      W *= w;
+      n++;
+    }
+  }
+  if (count) *count = n;
+  Vector R = withFaceNormal ? S + N * W : (n ? S : N);
+  return normalized(R);
+}
 
 void DefMeshInfo::shadeMappedPoint(LumoContext &, int, const Vector &, int, int, float, const Transform &,
                                    const Matrix &, PluginBase *, PluginBase *, void *) {}

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "plugins/geometry/meshbase/map_channel.h"
+#include "plugins/geometry/meshbase/mesh_edges.h"
 #include "plugins/geometry/meshbase/mesh_info.h"
 #include "plugins/geometry/meshbase/mesh_param_handles.h"
 #include "utils/containers/ref_list.h"
@@ -61,6 +62,10 @@ public:
   double getTime() const { return time; }
   // The angle-weighted normal of every vertex, built on first use.
   const Vector *getVertexNormals();
+  // The edge data of the faces with valid vertices, built on first use.
+  const MeshEdgeData *getEdgeData();
+  // The rounded normal and how many edges contributed to it.
+  Vector roundedNormal(int face, const Vector &bary, float radius, int withFaceNormal, int *count);
 
 private:
   void clear();
@@ -95,7 +100,11 @@ private:
   int *mtlIDs = nullptr;
   std::unique_ptr<unsigned char[]> faceValid;
 
+  // The normalized stored normal of face f at vertex v; zero without one.
+  Vector storedNormal(int f, int v);
+
   std::atomic<Vector *> vertexNormals{nullptr};
+  std::atomic<MeshEdgeData *> edgeData{nullptr};
   CriticalSection vertexNormalLock;
   CriticalSection edgeDataLock;
 };

@@ -376,3 +376,69 @@ TEST(MapChannels, BadChannelsWarnOnceAndAnswerZero) {
   EXPECT_FALSE(m->getMapChannel(1)->isFaceValid(2));
   EXPECT_TRUE(m->getMapChannel(1)->isFaceValid(1));
 }
+
+namespace {
+// The cube of cube() with one stored normal per side, per-face normals.
+void addSideNormals(MeshFixture &fx) {
+  fx.h.normals = fx.keep(vecs("normals", {Vector(0, 0, -1), Vector(0, 0, 1), Vector(0, -1, 0), Vector(0, 1, 0),
+                                          Vector(-1, 0, 0), Vector(1, 0, 0)}));
+  std::vector<int> fn;
+  for (int f = 0; f < 12; f++) fn.insert(fn.end(), {f / 2, f / 2, f / 2});
+  fx.h.faceNormals = fx.keep(ints("faceNormals", fn));
+}
+} // namespace
+
+TEST(RoundedNormals, CubeEdgesAndFlatFaces) {
+  MeshFixture fx = cube();
+  addSideNormals(fx);
+  auto m = fx.load();
+  const float r = 0.1f, h = 1.0f / std::sqrt(2.0f);
+  // Face 10 is (1, 3, 7) on the +x side; its corners 3 and 7 bound the edge
+  // shared with the +y side.
+  struct Case {
+    const char *what;
+    Vector bary;
+    int flag;
+    Vector expect;
+    int count;
+  } cases[] = {
+      {"edge middle", Vector(0, 0.5f, 0.5f), 1, Vector(h, h, 0), 1},
+      {"edge middle, no flag", Vector(0, 0.5f, 0.5f), 0, Vector(h, h, 0), 1},
+      {"far from edges", Vector(0.5f, 0.3f, 0.2f), 1, Vector(1, 0, 0), 0},
+      {"far, no flag", Vector(0.5f, 0.3f, 0.2f), 0, Vector(1, 0, 0), 0},
+      // 0.05 from the edge: weight and scale 0.5.
+      {"half radius", Vector(0.025f, 0.475f, 0.5f), 1,
+       normalize(Vector(0.5f * h + 0.5f, 0.5f * h, 0)), 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int count = -1;
+    Vector n = m->roundedNormal(10, c.bary, r, c.flag, &count);
+    EXPECT_EQ(count, c.count);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(n[k], c.expect[k], 1e-5);
+  }
+
+  // A flat quad with equal stored normals: its shared edge is smooth.
+  MeshFixture quad(quadVerts(), ints("faces", {0, 1, 3, 0, 3, 2}));
+  quad.h.normals = quad.keep(vecs("normals", {Vector(0, 0, 1)}));
+  quad.h.faceNormals = quad.keep(ints("faceNormals", {0, 0, 0, 0, 0, 0}));
+  auto q = quad.load();
+  int count = -1;
+  EXPECT_EQ(q->roundedNormal(0, Vector(0.5f, 0, 0.5f), 0.5f, 1, &count), Vector(0, 0, 1));
+  EXPECT_EQ(count, 0);
+}
+
+TEST(RoundedNormals, DegenerateAndInvalidFacesReadNothingOutside) {
+  // A face folding an edge onto itself, one with a bad index and one good.
+  std::vector<Vector> v = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)};
+  MeshFixture fx(v, ints("faces", {0, 0, 1, 0, 9, 2, 0, 1, 2, 0, 2, 3, 1, 1, 2}));
+  fx.h.normals = fx.keep(vecs("normals", {Vector(0, 0, 1), Vector(1, 0, 0)}));
+  fx.h.faceNormals = fx.keep(ints("faceNormals", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0}));
+  auto m = fx.load();
+  for (int f = 0; f < m->getNumFaces(); f++) {
+    Vector n = m->getRoundedNormal(f, Vector(0.2f, 0.3f, 0.5f), 0.5f, 1);
+    for (int k = 0; k < 3; k++) EXPECT_FALSE(std::isnan(n[k])) << f;
+  }
+  // A face with a bad vertex index keeps its smooth normal, unrounded.
+  EXPECT_EQ(m->getRoundedNormal(1, Vector(0.2f, 0.3f, 0.5f), 0.5f, 1), Vector(0, 0, 1));
+}
