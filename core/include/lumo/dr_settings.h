@@ -1,0 +1,45 @@
+// LumoDRSettings: who may use a render server, which slaves a client uses and
+// the size caps of the distributed transport; read from
+// lumo/distributed.conf in the user's configuration folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace LUtils {
+
+struct LumoDRSettings {
+  // Client addresses a server serves (numeric IPv4 or IPv6); any other peer
+  // is closed before a hook runs.
+  std::vector<std::string> allowedClients{"127.0.0.1", "::1"};
+  // Address the server listens on; empty: loopback, or every interface
+  // when the allow-list names an address from elsewhere.
+  std::string listenAddress;
+  // The slaves of a client, "host" or "host:port" (port: initClient's).
+  std::vector<std::string> hosts;
+  // Largest payload of one frame, bytes.
+  uint32_t maxFrameBytes = 64u << 20;
+  // Largest scene stream, bytes.
+  uint64_t maxSceneBytes = uint64_t(16) << 30;
+  // A frame that stops arriving for this long closes its connection, ms.
+  int receiveTimeoutMs = 30000;
+};
+
+// Lines "allow = addr", "listen = addr", "host = host[:port]", "max_frame_bytes = n",
+// "max_scene_bytes = n", "receive_timeout_ms = n"; '#' starts a comment. The
+// first allow line replaces the default list. False when the file cannot be
+// read (settings unchanged) or a line is malformed (the good lines apply).
+bool readDRSettings(const char *path, LumoDRSettings &settings);
+// $XDG_CONFIG_HOME (else ~/.config) + "/lumo/distributed.conf".
+std::string drSettingsPath();
+
+// What initServer and initClient use: the in-process settings when set, else
+// the settings file, else the defaults. Thread-safe.
+LumoDRSettings currentDRSettings();
+// Installs in-process settings (tests, programs that configure themselves).
+void setDRSettings(const LumoDRSettings &settings);
+// Back to the file and the defaults.
+void clearDRSettings();
+
+} // namespace LUtils

@@ -1,0 +1,49 @@
+// The distributed transport: a render server that takes jobs from allowed
+// clients, a client that hands its scene to slaves and receives their
+// regions, and the address helpers both use. POSIX TCP, one thread per
+// connection.
+#pragma once
+
+#include "core/include/lumo/distributed_renderer.h"
+#include <string>
+
+#include "utils/messages/error_code.h"
+
+namespace LUtils {
+
+class LumoPluginRenderer;
+class ProgressCallback;
+
+// The port programs use.
+constexpr int kLumoDRPort = 20211;
+
+// Starts the server on port (0: any free port, see drServerPort). An empty
+// error code when it runs. The renderer renders each job (null: the hooks run
+// without a render); hooks and progress are not owned and must outlive
+// doneServer. Binds to loopback unless the allow-list names other addresses.
+ErrorCode initServer(LumoPluginRenderer *renderer, LumoDistributedRenderer *hooks, int port,
+                     ProgressCallback *progress);
+// Closes the sockets, then joins every transport thread. Call it without
+// holding a lock that a hook takes.
+ErrorCode doneServer();
+// The port the server listens on, 0 when none.
+int drServerPort();
+
+// Connects to every host of the settings' host list (port: the default port)
+// and hands each one the scene from hooks->newSceneStream(1); the regions the
+// slaves send go to the sequence data's imageOutput. An error when no host is
+// listed or none could be reached.
+ErrorCode initClient(LumoPluginRenderer *renderer, LumoDistributedRenderer *hooks, int port,
+                     ProgressCallback *progress);
+ErrorCode doneClient();
+// Waits until every slave's job of the client has ended; 1 when all ended
+// within timeoutMs, 0 otherwise.
+int waitClientJobs(int timeoutMs);
+
+// The numeric address of this slave's client during a job, else "127.0.0.1".
+std::string getClientIP();
+// True for a loopback address or an address of one of this host's
+// interfaces.
+bool isLocalIP(const char *address);
+
+} // namespace LUtils

@@ -1,0 +1,105 @@
+// Reading and keeping the distributed transport's settings.
+#include "core/include/lumo/dr_settings.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+namespace LUtils {
+
+namespace {
+std::mutex settingsMutex;
+std::unique_ptr<LumoDRSettings> inProcess;
+
+std::string trim(const std::string &s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return "";
+  const size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool parseNumber(const std::string &text, unsigned long long max, unsigned long long &out) {
+  if (text.empty() || text[0] == '-') return false;
+  errno = 0;
+  char *end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (errno || !end || *end || v > max) return false;
+  out = v;
+  return true;
+}
+} // namespace
+
+bool readDRSettings(const char *path, LumoDRSettings &settings) {
+  std::ifstream in(path ? path : "");
+  if (!in) return false;
+  bool good = true, sawAllow = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    line = trim(line);
+    if (line.empty()) continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+      good = false;
+      continue;
+    }
+    const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+    unsigned long long n = 0;
+    if (key == "allow" && !value.empty()) {
+      if (!sawAllow) settings.allowedClients.clear();
+      sawAllow = true;
+      settings.allowedClients.push_back(value);
+    } else if (key == "listen" && !value.empty()) {
+      settings.listenAddress = value;
+    } else if (key == "host" && !value.empty()) {
+      settings.hosts.push_back(value);
+    } else if (key == "max_frame_bytes" && parseNumber(value, 0xffffffffull, n) && n > 0) {
+      settings.maxFrameBytes = uint32_t(n);
+    } else if (key == "max_scene_bytes" && parseNumber(value, ~0ull, n) && n > 0) {
+      settings.maxSceneBytes = n;
+    } else if (key == "receive_timeout_ms" && parseNumber(value, 3600000ull, n) && n > 0) {
+      settings.receiveTimeoutMs = int(n);
+    } else {
+      good = false;
+    }
+  }
+  return good;
+}
+
+std::string drSettingsPath() {
+  const char *xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char *home = std::getenv("HOME");
+    base = std::string(home ? home : "") + "/.config";
+  }
+  return base + "/lumo/distributed.conf";
+}
+
+LumoDRSettings currentDRSettings() {
+  {
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    if (inProcess) return *inProcess;
+  }
+  LumoDRSettings s;
+  const std::string path = drSettingsPath();
+  readDRSettings(path.c_str(), s);
+  return s;
+}
+
+void setDRSettings(const LumoDRSettings &settings) {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  inProcess.reset(new LumoDRSettings(settings));
+}
+
+void clearDRSettings() {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  inProcess.reset();
+}
+
+} // namespace LUtils

@@ -1,0 +1,318 @@
+// The distributed transport over loopback: scene transfer and hook order, a
+// render shared with a slave, the allow-list, hostile frames, the settings
+// file and the address helpers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "core/include/lumo/dr_settings.h"
+#include "core/include/lumo/transport.h"
+#include "tests/core/render/render_fixtures.h"
+#include "tests/core/transport/dr_hooks.h"
+
+using namespace LUtils;
+using namespace dr_hooks;
+using render_fixtures::RecordingProgress;
+using render_fixtures::RenderSetup;
+
+namespace {
+
+constexpr uint32_t kMagic = 0x52444D4Cu;
+
+std::string randomBytes(size_t n) {
+  std::mt19937 gen(20211);
+  std::string s(n, '\0');
+  for (char &c : s) c = char(gen() & 0xff);
+  return s;
+}
+
+LumoDRSettings loopbackSettings() {
+  LumoDRSettings s;
+  s.listenAddress = "127.0.0.1";
+  s.receiveTimeoutMs = 5000;
+  return s;
+}
+
+int countWarnings(RecordingProgress &p) {
+  std::lock_guard<std::mutex> lock(p.mutex);
+  int n = 0;
+  for (auto &m : p.messages) n += m.level == MSG_WARNING;
+  return n;
+}
+
+// A server on a free loopback port, stopped at the end of the scope.
+struct ServerScope {
+  RecordingProgress progress;
+  int port = 0;
+  ServerScope(LumoPluginRenderer *renderer, LumoDistributedRenderer *hooks, const LumoDRSettings &s) {
+    setDRSettings(s);
+    ErrorCode e = initServer(renderer, hooks, 0, &progress);
+    EXPECT_FALSE(e.error());
+    port = drServerPort();
+  }
+  ~ServerScope() {
+    EXPECT_FALSE(doneServer().error());
+    clearDRSettings();
+  }
+};
+
+// A client job to the server at port; true when it ended in time.
+bool runClient(ClientHooks &hooks, int port, RecordingProgress &progress, LumoPluginRenderer *renderer = nullptr) {
+  LumoDRSettings s = currentDRSettings();
+  s.hosts = {"127.0.0.1:" + std::to_string(port)};
+  setDRSettings(s);
+  ErrorCode e = initClient(renderer, &hooks, kLumoDRPort, &progress);
+  if (e.error()) return false;
+  const int ended = waitClientJobs(20000);
+  EXPECT_FALSE(doneClient().error());
+  return ended == 1;
+}
+
+} // namespace
+
+TEST(Transport, SceneArrivesWholeAndSlaveHooksRunInJobOrder) {
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  SlaveHooks slave(&sd, &fd);
+  ServerScope server(nullptr, &slave, loopbackSettings());
+  ASSERT_GT(server.port, 0);
+  const std::string scene = randomBytes(100 * 1024 + 7);
+  ClientHooks client(scene, nullptr, nullptr);
+  RecordingProgress clientProgress;
+  ASSERT_TRUE(runClient(client, server.port, clientProgress));
+  EXPECT_EQ(slave.received(), scene);
+  EXPECT_EQ(slave.log(), (std::vector<std::string>{"newSceneStream(0)", "setScene", "getSequenceData",
+                                                   "getFrameData", "doneScene", "deleteSceneStream(0)"}));
+  EXPECT_EQ(slave.markerInFrame.load(), 1);
+  EXPECT_EQ(sd.slaveMarker, 0);
+  EXPECT_EQ(client.made.load(), 1);
+  EXPECT_EQ(client.openStreams.load(), 0);
+}
+
+TEST(Transport, ImageRenderedOnASlaveEqualsALocalRender) {
+  const int w = 37, h = 23;
+  const Color bg(0.25f, 0.5f, 1.5f);
+  RenderSetup local(w, h, 8, 2), slaveSide(w, h, 8, 2), clientSide(w, h, 8, 1);
+  for (RenderSetup *s : {&local, &slaveSide, &clientSide}) s->fdata.background = bg;
+  ASSERT_EQ(local.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+
+  SlaveHooks slave(&slaveSide.sdata, &slaveSide.fdata);
+  ServerScope server(&slaveSide.renderer, &slave, loopbackSettings());
+  ClientHooks client("scene", &clientSide.sdata, &clientSide.fdata);
+  ASSERT_TRUE(runClient(client, server.port, clientSide.progress));
+
+  ASSERT_EQ(clientSide.vfb->getWidth(), w);
+  ASSERT_EQ(clientSide.vfb->getHeight(), h);
+  EXPECT_EQ(clientSide.receiver.done.size(), local.receiver.done.size());
+  for (int alias : {126, 124})
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Color a, b;
+        ASSERT_TRUE(local.vfb->getPixel(alias, x, y, a));
+        ASSERT_TRUE(clientSide.vfb->getPixel(alias, x, y, b));
+        ASSERT_EQ(a.r, b.r) << alias << " " << x << "," << y;
+        ASSERT_EQ(a.g, b.g);
+        ASSERT_EQ(a.b, b.b);
+      }
+  EXPECT_EQ(countWarnings(clientSide.progress), 0);
+}
+
+TEST(Transport, PeerOutsideTheAllowListIsClosedBeforeAnyHookWithOneWarning) {
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  SlaveHooks slave(&sd, &fd);
+  LumoDRSettings s = loopbackSettings();
+  s.allowedClients = {"192.0.2.1"};
+  {
+    ServerScope server(nullptr, &slave, s);
+    const int fd1 = connectLoopback(server.port);
+    ASSERT_GE(fd1, 0);
+    const std::string begin = frame(kMagic, 1, 1, 8, std::string(8, '\0'));
+    ::send(fd1, begin.data(), begin.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(peerCloses(fd1));
+    ::close(fd1);
+    ASSERT_FALSE(doneServer().error());
+    EXPECT_EQ(countWarnings(server.progress), 1);
+  }
+  EXPECT_TRUE(slave.log().empty());
+}
+
+TEST(Transport, HostileFramesCloseOnlyTheirConnection) {
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  SlaveHooks slave(&sd, &fd);
+  ServerScope server(nullptr, &slave, loopbackSettings());
+  std::string begin8;
+  begin8.assign(8, '\0');
+  begin8[0] = 100;
+  struct Case {
+    const char *name;
+    std::string bytes;
+    bool halfClose; // the peer stops sending; else the server must act on the header alone
+  } cases[] = {
+      {"bad magic", frame(0x12345678u, 1, 2, 4, "abcd"), false},
+      {"length 2^31", frame(kMagic, 1, 2, 0x80000000u, ""), false},
+      {"over the cap by one", frame(kMagic, 1, 2, (64u << 20) + 1, ""), false},
+      {"unknown type", frame(kMagic, 1, 99, 0, ""), false},
+      {"bad version", frame(kMagic, 7, 2, 0, ""), false},
+      {"chunk before a scene", frame(kMagic, 1, 2, 3, "abc"), false},
+      {"scene over its cap", frame(kMagic, 1, 1, 8, std::string("\0\0\0\0\0\0\0\x10", 8)), false},
+      {"truncated header", frame(kMagic, 1, 2, 4, "").substr(0, 7), true},
+      {"truncated payload", frame(kMagic, 1, 1, 8, "abc"), true},
+  };
+  for (const Case &c : cases) {
+    const int fd1 = connectLoopback(server.port);
+    ASSERT_GE(fd1, 0) << c.name;
+    ::send(fd1, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL);
+    if (c.halfClose) ::shutdown(fd1, SHUT_WR);
+    EXPECT_TRUE(peerCloses(fd1)) << c.name;
+    ::close(fd1);
+  }
+  EXPECT_TRUE(slave.log().empty());
+
+  // A job cut off after part of its scene still ends on the slave.
+  const int fd2 = connectLoopback(server.port);
+  const std::string cut = frame(kMagic, 1, 1, 8, begin8) + frame(kMagic, 1, 2, 10, "0123456789");
+  ::send(fd2, cut.data(), cut.size(), MSG_NOSIGNAL);
+  ::shutdown(fd2, SHUT_WR);
+  EXPECT_TRUE(peerCloses(fd2));
+  ::close(fd2);
+  EXPECT_EQ(slave.log(), (std::vector<std::string>{"newSceneStream(0)", "doneScene", "deleteSceneStream(0)"}));
+
+  // The next client is served.
+  ClientHooks client(randomBytes(5000), nullptr, nullptr);
+  RecordingProgress clientProgress;
+  ASSERT_TRUE(runClient(client, server.port, clientProgress));
+  EXPECT_EQ(slave.received(), client.scene);
+}
+
+TEST(Transport, ClientFramesAreLittleEndianAndStreamsArePairedWhenTheSlaveLeaves) {
+  // A fake slave: reads the client's first frame header, then hangs up.
+  const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(lfd, 1), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len);
+  const int port = ntohs(a.sin_port);
+
+  ClientHooks client(randomBytes(3 << 20), nullptr, nullptr);
+  RecordingProgress progress;
+  LumoDRSettings s = loopbackSettings();
+  s.hosts = {"127.0.0.1:" + std::to_string(port)};
+  setDRSettings(s);
+  ASSERT_FALSE(initClient(nullptr, &client, kLumoDRPort, &progress).error());
+  const int cfd = ::accept(lfd, nullptr, nullptr);
+  ASSERT_GE(cfd, 0);
+  unsigned char h[20];
+  size_t got = 0;
+  while (got < sizeof h) {
+    const ssize_t r = ::recv(cfd, h + got, sizeof h - got, 0);
+    ASSERT_GT(r, 0);
+    got += size_t(r);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(h), 4), "LMDR");
+  EXPECT_EQ(h[4] | (h[5] << 8), 1);  // version
+  EXPECT_EQ(h[6] | (h[7] << 8), 1);  // scene begin
+  EXPECT_EQ(h[8] | (h[9] << 8) | (h[10] << 16) | (h[11] << 24), 8);
+  uint64_t total = 0;
+  for (int i = 7; i >= 0; --i) total = (total << 8) | h[12 + i];
+  EXPECT_EQ(total, uint64_t(3) << 20);
+  ::close(cfd);
+  ::close(lfd);
+  EXPECT_EQ(waitClientJobs(20000), 1);
+  EXPECT_FALSE(doneClient().error());
+  clearDRSettings();
+  EXPECT_EQ(client.made.load(), 1);
+  EXPECT_EQ(client.openStreams.load(), 0);
+  EXPECT_GE(countWarnings(progress), 1);
+}
+
+TEST(Transport, StartFailuresAreReportedAsErrors) {
+  LumoDRSettings s = loopbackSettings();
+  setDRSettings(s);
+  ClientHooks client("x", nullptr, nullptr);
+  RecordingProgress progress;
+  EXPECT_TRUE(initClient(nullptr, &client, kLumoDRPort, &progress).error());  // no hosts
+  EXPECT_TRUE(initServer(nullptr, nullptr, 0, &progress).error());            // no hooks
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  SlaveHooks slave(&sd, &fd);
+  ASSERT_FALSE(initServer(nullptr, &slave, 0, &progress).error());
+  EXPECT_TRUE(initServer(nullptr, &slave, 0, &progress).error());  // already running
+  EXPECT_FALSE(doneServer().error());
+  EXPECT_FALSE(doneServer().error());  // nothing left to stop
+  EXPECT_FALSE(doneClient().error());
+  clearDRSettings();
+}
+
+TEST(DistributedRenderer, InterfaceDefaultsForFrameCountAndCurrentFrame) {
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  SlaveHooks hooks(&sd, &fd);
+  LumoDistributedRenderer &r = hooks;
+  int out = -5;
+  EXPECT_EQ(r.getFrameCount(nullptr, 0), 4);
+  EXPECT_EQ(r.getFrameCount(&out, 0), 1);
+  EXPECT_EQ(out, 1);
+  out = -5;
+  EXPECT_EQ(r.getCurrentFrame(nullptr, 0), 4);
+  EXPECT_EQ(r.getCurrentFrame(&out, 0), 1);
+  EXPECT_EQ(out, -5);
+}
+
+TEST(DRSettings, FileLinesReplaceTheDefaults) {
+  const std::string dir = ::testing::TempDir() + "drsettings_" + std::to_string(::getpid());
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "/lumo'").c_str()), 0);
+  const std::string path = dir + "/lumo/distributed.conf";
+  {
+    std::ofstream f(path);
+    f << "# render farm\nallow = 10.0.0.5\nallow=::1\nhost = slave1:20300 \nhost = 10.0.0.9\n"
+         "max_frame_bytes = 1024\nmax_scene_bytes = 99999999999\nreceive_timeout_ms = 250\nlisten = 127.0.0.1\n";
+  }
+  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  EXPECT_EQ(drSettingsPath(), path);
+  const LumoDRSettings s = currentDRSettings();
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(s.allowedClients, (std::vector<std::string>{"10.0.0.5", "::1"}));
+  EXPECT_EQ(s.hosts, (std::vector<std::string>{"slave1:20300", "10.0.0.9"}));
+  EXPECT_EQ(s.maxFrameBytes, 1024u);
+  EXPECT_EQ(s.maxSceneBytes, 99999999999ull);
+  EXPECT_EQ(s.receiveTimeoutMs, 250);
+  EXPECT_EQ(s.listenAddress, "127.0.0.1");
+
+  struct Case {
+    const char *text;
+    bool good;
+  } cases[] = {{"max_frame_bytes = -1\n", false}, {"max_frame_bytes = 4294967296\n", false},
+               {"no equals sign\n", false},       {"colour = red\n", false},
+               {"max_frame_bytes = 0\n", false},  {"\n  # only a comment\n", true}};
+  for (const Case &c : cases) {
+    {
+      std::ofstream f(path);
+      f << c.text;
+    }
+    LumoDRSettings t;
+    EXPECT_EQ(readDRSettings(path.c_str(), t), c.good) << c.text;
+    EXPECT_EQ(t.maxFrameBytes, 64u << 20) << c.text;
+    EXPECT_EQ(t.allowedClients, (std::vector<std::string>{"127.0.0.1", "::1"}));
+  }
+  LumoDRSettings t;
+  EXPECT_FALSE(readDRSettings((dir + "/missing.conf").c_str(), t));
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(LocalAddress, LoopbackIsLocalAndOthersAreNot) {
+  struct Case {
+    const char *address;
+    bool local;
+  } cases[] = {{"127.0.0.1", true}, {"127.3.4.5", true},   {"::1", true},      {"192.0.2.1", false},
+               {"2001:db8::1", false}, {"not an address", false}, {"", false}};
+  for (const Case &c : cases) EXPECT_EQ(isLocalIP(c.address), c.local) << c.address;
+  EXPECT_FALSE(isLocalIP(nullptr));
+  EXPECT_EQ(getClientIP(), "127.0.0.1");
+}
