@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/include/lumo/region_done_callback.h"
 #include "core/include/lumo/renderer.h"
 #include "core/include/lumo/sequence_data.h"
+#include "core/src/framebuffer/color_mapper.h"
 #include "core/src/framebuffer/png_file.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/regions/lm_region_data.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kAliasRGB = 126;
 constexpr int kAliasBackground = 124;
 constexpr int kAliasZDepth = 117;
+constexpr int kAliasAlpha = 125;
 
 // A frame-buffer channel: writes the pixel's tagged sample value of one kind.
 class VFBChannel : public RenderChannel {
@@ -117,6 +120,7 @@ public:
     if (alias == kAliasRGB) out = rgb_[i];
     else if (alias == kAliasBackground) out = background_[i];
     else if (alias == kAliasZDepth) out = Color(depth_[i]);
+    else if (extra_.count(alias)) out = extra_.at(alias)[i];
     else return false;
     return true;
   }
@@ -132,20 +136,26 @@ public:
       return false;
     }
     std::vector<uint8_t> bytes;
-    int w, h;
+    int w, h, n;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       w = width_, h = height_;
-      bytes.resize(size_t(w) * size_t(h) * 3);
+      const auto alpha = extra_.find(kAliasAlpha);
+      const std::vector<Color> *a = alpha != extra_.end() ? &alpha->second : nullptr;
+      n = a ? 4 : 3;
+      bytes.resize(size_t(w) * size_t(h) * size_t(n));
       for (size_t i = 0; i < rgb_.size(); ++i) {
-        const Color c = mapColor(rgb_[i]);
-        bytes[3 * i] = quantize8(c.r);
-        bytes[3 * i + 1] = quantize8(c.g);
-        bytes[3 * i + 2] = quantize8(c.b);
+        const Color c = mapper_.map(rgb_[i]);
+        uint8_t *px = &bytes[size_t(n) * i];
+        px[0] = quantize8(c.r);
+        px[1] = quantize8(c.g);
+        px[2] = quantize8(c.b);
+        // Coverage is not a colour: it is quantised as it is.
+        if (a) px[3] = quantize8((*a)[i].r);
       }
     }
     std::string error;
-    if (!writePng8(path, w, h, 3, bytes, error)) {
+    if (!writePng8(path, w, h, n, bytes, error)) {
       warn("Cannot save \"%s\": %s", path.c_str(), error.c_str());
       return false;
     }
@@ -157,14 +167,32 @@ public:
     LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     progress_ = sd ? sd->progress : nullptr;
-    gamma_ = sd ? sd->params.color_mapping.gamma : 1.0f;
+    mapper_ = sd ? ColorMapper(sd->params.color_mapping, fd ? fd->dark_mult : 1.0f, fd ? fd->bright_mult : 1.0f)
+                 : ColorMapper();
+    // The region channels: the buffer's own, then the sequence's output
+    // channels that are not one of those.
+    channelList_.assign({&rgbChannel_, &bgChannel_, &depthChannel_});
+    std::map<int, std::vector<Color>> extra;
+    if (sd)
+      for (RenderChannel *ch : sd->outputChannels) {
+        if (!ch) continue;
+        const int alias = ch->getAlias();
+        if (alias == kAliasRGB || alias == kAliasBackground || alias == kAliasZDepth || extra.count(alias)) continue;
+        channelList_.push_back(ch);
+        extra[alias];
+      }
+    const bool sameChannels = extra.size() == extra_.size() &&
+                              std::equal(extra.begin(), extra.end(), extra_.begin(),
+                                         [](const auto &a, const auto &b) { return a.first == b.first; });
     const int w = fd ? std::max(0, fd->img_width) : 0, h = fd ? std::max(0, fd->img_height) : 0;
-    if (w != width_ || h != height_) {
+    if (w != width_ || h != height_ || !sameChannels) {
       width_ = w, height_ = h;
       const size_t n = size_t(w) * size_t(h);
       rgb_.assign(n, Color(0.0f));
       background_.assign(n, Color(0.0f));
       depth_.assign(n, 0.0f);
+      for (auto &e : extra) e.second.assign(n, Color(0.0f));
+      extra_.swap(extra);
     }
   }
 
@@ -183,18 +211,41 @@ public:
           if (rec->alias == kAliasRGB) std::memcpy(&rgb_[i], p, 12);
           else if (rec->alias == kAliasBackground) std::memcpy(&background_[i], p, 12);
           else if (rec->alias == kAliasZDepth) std::memcpy(&depth_[i], p, 4);
+          else {
+            const auto e = extra_.find(rec->alias);
+            if (e == extra_.end()) continue;
+            e->second[i] = readChannelPixel(rec->type, p);
+          }
         }
     }
   }
 
-  RenderChannel *const *channels() const { return channelList_; }
+  // The region channels of the current image; set before any region is
+  // handed out.
+  const std::vector<RenderChannel *> &channels() const { return channelList_; }
 
 private:
-  Color mapColor(const Color &c) const {
-    if (gamma_ == 1.0f || gamma_ <= 0.0f) return c;
-    const float e = 1.0f / gamma_;
-    auto g = [e](float v) { return v > 0.0f ? std::pow(v, e) : v; };
-    return Color(g(c.r), g(c.g), g(c.b));
+  // A pixel of a channel as a colour: a float becomes (v, v, v), an int its
+  // value, a colour or normal its three floats, a pair (x, y, 0).
+  static Color readChannelPixel(int type, const unsigned char *p) {
+    if (type == channelFloat) {
+      float v;
+      std::memcpy(&v, p, 4);
+      return Color(v);
+    }
+    if (type == channelColor || type == channelNormal) {
+      Color c;
+      std::memcpy(&c, p, 12);
+      return c;
+    }
+    if (type == channelVec2) {
+      float v[2];
+      std::memcpy(v, p, 8);
+      return Color(v[0], v[1], 0.0f);
+    }
+    int v;
+    std::memcpy(&v, p, 4);
+    return Color(float(v));
   }
   void warn(const char *format, const char *a, const char *b = nullptr) {
     if (!progress_) return;
@@ -211,18 +262,20 @@ private:
   int region_[4] = {0, 0, 0, 0};
   LumoVFBStampInfo stamp_;
   ProgressCallback *progress_ = nullptr;
-  float gamma_ = 1.0f;
+  ColorMapper mapper_;
+  std::map<int, std::vector<Color>> extra_;
   VFBChannel rgbChannel_{channelColor, kAliasRGB, "RGB color", 1};
   VFBChannel bgChannel_{channelColor, kAliasBackground, "Background", 8};
   VFBChannel depthChannel_{channelFloat, kAliasZDepth, "ZDepth", 5};
-  RenderChannel *channelList_[3] = {&rgbChannel_, &bgChannel_, &depthChannel_};
+  std::vector<RenderChannel *> channelList_{&rgbChannel_, &bgChannel_, &depthChannel_};
 };
 
 void VFBReceiver::imageBegin(LumoRenderer *renderer) { vfb_->beginImage(renderer); }
 
 OutputRegion *VFBReceiver::newOutputRegion(int) {
   VFBRegion *region = new VFBRegion;
-  region->setChannels(vfb_->channels(), 3);
+  const std::vector<RenderChannel *> &channels = vfb_->channels();
+  region->setChannels(channels.data(), int(channels.size()));
   return region;
 }
 
