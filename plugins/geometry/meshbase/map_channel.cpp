@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plugins/geometry/meshbase/mesh_info.h"
+#include "plugins/geometry/meshbase/uvw_face_grid.h"
 
 namespace LUtils {
 
@@ -81,6 +82,24 @@ void MapChannel::getUVWAndDerivs(int face, const Vector &bary, Transform &result
     result.m = faceDerivMatrix(p[f[0]], p[f[1]], p[f[2]], verts[t[0]], verts[t[1]], verts[t[2]]);
   }
   result.offs = verts[t[0]] * bary.x + verts[t[1]] * bary.y + verts[t[2]] * bary.z;
+}
+
+int MapChannel::findFace(const Vector &uvw, Vector &weights, float maxDist) {
+  UvwFaceGrid *g = faceGrid.load(std::memory_order_acquire);
+  if (!g) {
+    CriticalSectionLocker guard(&lock);
+    g = faceGrid.load(std::memory_order_acquire);
+    if (!g) {
+      g = new UvwFaceGrid(*this);
+      faceGrid.store(g, std::memory_order_release);
+    }
+  }
+  return g->findFace(uvw.x, uvw.y, weights, maxDist);
+}
+
+void MapChannel::releaseArrays() {
+  delete[] smoothDerivs.exchange(nullptr);
+  delete faceGrid.exchange(nullptr);
 }
 
 } // namespace LUtils

@@ -12,6 +12,7 @@
 namespace LUtils {
 
 class MeshInfo;
+class UvwFaceGrid;
 
 // The derivative matrix of uvw over object space on one face: its columns are
 // duvw/dx, duvw/dy, duvw/dz. Zero, with degenerate set, when the face has no
@@ -35,8 +36,12 @@ public:
   // uvw (offs) and its derivatives (m) at weights bary of face f of mesh;
   // all zero for a face without a valid uvw face or mesh face.
   void getUVWAndDerivs(int face, const Vector &bary, Transform &result, MeshInfo *mesh);
+  // The mesh face under uv point (uvw.x, uvw.y), where y is 1 - v, with its
+  // weights, or the face of the nearest corner or edge within maxDist; -1
+  // when there is none. Builds the channel's uv grid on first use.
+  int findFace(const Vector &uvw, Vector &weights, float maxDist);
   // Frees the lazily built data.
-  void releaseArrays() { delete[] smoothDerivs.exchange(nullptr); }
+  void releaseArrays();
 
   // Back to the state of a channel that was not given: id -1, no data.
   void reset() {
@@ -66,6 +71,7 @@ public:
   int smooth = 0;
   std::unique_ptr<unsigned char[]> faceValid;
   std::atomic<Matrix *> smoothDerivs{nullptr};
+  std::atomic<UvwFaceGrid *> faceGrid{nullptr};
   CriticalSection lock;
 };
 

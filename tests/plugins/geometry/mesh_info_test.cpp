@@ -442,3 +442,116 @@ TEST(RoundedNormals, DegenerateAndInvalidFacesReadNothingOutside) {
   // A face with a bad vertex index keeps its smooth normal, unrounded.
   EXPECT_EQ(m->getRoundedNormal(1, Vector(0.2f, 0.3f, 0.5f), 0.5f, 1), Vector(0, 0, 1));
 }
+
+namespace {
+
+// A jittered 10 x 10 grid of uv triangles over the unit square.
+void uvGrid(std::vector<Vector> &uvw, std::vector<int> &faces) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> j(-0.03f, 0.03f);
+  const int n = 10;
+  for (int y = 0; y <= n; y++)
+    for (int x = 0; x <= n; x++) {
+      bool inner = x > 0 && x < n && y > 0 && y < n;
+      uvw.push_back(Vector(x / float(n) + (inner ? j(rng) : 0), y / float(n) + (inner ? j(rng) : 0), 0));
+    }
+  for (int y = 0; y < n; y++)
+    for (int x = 0; x < n; x++) {
+      int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+      faces.insert(faces.end(), {a, b, d, a, d, c});
+    }
+}
+
+struct Nearest {
+  double d2;
+  double u, v;
+};
+
+// The nearest point of the triangles' corners and edges to (u, v), in double.
+Nearest bruteNearest(const std::vector<Vector> &uvw, const std::vector<int> &faces, double u, double v) {
+  Nearest best{1e300, 0, 0};
+  for (size_t f = 0; f + 2 < faces.size(); f += 3)
+    for (int k = 0; k < 3; k++) {
+      const Vector &a = uvw[size_t(faces[f + size_t(k)])], &b = uvw[size_t(faces[f + size_t(k + 1) % 3])];
+      double ex = double(b.x) - a.x, ey = double(b.y) - a.y;
+      double w = std::clamp(((u - a.x) * ex + (v - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+      double px = a.x + ex * w, py = a.y + ey * w, d2 = (px - u) * (px - u) + (py - v) * (py - v);
+      if (d2 < best.d2) best = {d2, px, py};
+    }
+  return best;
+}
+
+} // namespace
+
+TEST(UvwFaceLookup, MatchesABruteForceSearch) {
+  std::vector<Vector> uvw;
+  std::vector<int> f;
+  uvGrid(uvw, f);
+  int numFaces = int(f.size()) / 3;
+  MeshFixture fx(std::vector<Vector>(uvw.size(), Vector(0, 0, 0)), ints("faces", std::vector<int>(f.size(), 0)));
+  fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(std::vector<ChannelsParam::Channel>{{1, uvw, f}}));
+  auto m = fx.load();
+  MapChannel *ch = m->getMapChannel(0);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> coord(-0.1, 1.1);
+  const float d = 0.05f;
+  for (int i = 0; i < 1000; i++) {
+    double u = coord(rng), v = coord(rng);
+    // The covering face in double, with its weights.
+    int cover = -1;
+    double cw[3] = {0, 0, 0};
+    for (int k = 0; k < numFaces && cover < 0; k++) {
+      const Vector &a = uvw[size_t(f[3 * k])], &b = uvw[size_t(f[3 * k + 1])], &c = uvw[size_t(f[3 * k + 2])];
+      double det = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+      double beta = ((u - a.x) * (double(c.y) - a.y) - (v - a.y) * (double(c.x) - a.x)) / det;
+      double gamma = ((double(b.x) - a.x) * (v - a.y) - (double(b.y) - a.y) * (u - a.x)) / det;
+      if (beta >= 0 && gamma >= 0 && beta + gamma <= 1) {
+        cover = k;
+        cw[0] = 1 - beta - gamma, cw[1] = beta, cw[2] = gamma;
+      }
+    }
+    Vector w(-1, -1, -1);
+    int got = ch->findFace(Vector(float(u), float(1 - v), 0), w, d);
+    SCOPED_TRACE(testing::Message() << u << " " << v);
+    if (cover >= 0) {
+      ASSERT_EQ(got, cover);
+      for (int k = 0; k < 3; k++) EXPECT_NEAR(w[k], cw[k], 1e-5);
+      continue;
+    }
+    Nearest n = bruteNearest(uvw, f, u, v);
+    if (n.d2 > double(d) * d * (1 + 1e-6) + 1e-12) {
+      EXPECT_EQ(got, -1);
+      EXPECT_EQ(w, Vector(-1, -1, -1));
+      continue;
+    }
+    ASSERT_GE(got, 0);
+    const int *t = &f[size_t(3 * got)];
+    double pu = 0, pv = 0;
+    for (int k = 0; k < 3; k++) {
+      pu += w[k] * uvw[size_t(t[k])].x;
+      pv += w[k] * uvw[size_t(t[k])].y;
+    }
+    EXPECT_NEAR(pu, n.u, 1e-5);
+    EXPECT_NEAR(pv, n.v, 1e-5);
+  }
+}
+
+TEST(UvwFaceLookup, MirroredCollinearAndEmpty) {
+  // Face 1 is face 0 mirrored in the plane (v runs downward there), face 2
+  // collinear.
+  std::vector<Vector> uvw = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0.5f, 0.5f, 0),
+                             Vector(2, 2, 0)};
+  MeshFixture fx(std::vector<Vector>(5, Vector(0, 0, 0)), ints("faces", std::vector<int>(9, 0)));
+  std::vector<ChannelsParam::Channel> chans = {{1, uvw, {0, 2, 1, 0, 1, 2, 0, 3, 4}}, {2, {}, {}}};
+  fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(chans));
+  auto m = fx.load();
+  Vector w;
+  EXPECT_EQ(m->getMapChannel(0)->findFace(Vector(0.2f, 1 - 0.2f, 0), w, 0.0f), 1);
+  // Near corner (1, 0) only: weight 0.999998 on that corner.
+  int got = m->getMapChannel(0)->findFace(Vector(1.01f, 1.0f, 0), w, 0.05f);
+  EXPECT_TRUE(got == 0 || got == 1);
+  EXPECT_FLOAT_EQ(std::max({w.x, w.y, w.z}), 0.999998f);
+  // On the collinear face's line, beyond the others: never face 2.
+  EXPECT_EQ(m->getMapChannel(0)->findFace(Vector(1.5f, 1 - 1.5f, 0), w, 0.01f), -1);
+  EXPECT_EQ(m->getMapChannel(1)->findFace(Vector(0.5f, 0.5f, 0), w, 10.0f), -1);
+}
