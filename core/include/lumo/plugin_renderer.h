@@ -88,6 +88,10 @@ public:
   // is collapsed, each plug-in's clearGeometry runs, then the tree is freed.
   virtual void compileGeometry();
   virtual void clearGeometry();
+  // The two halves on demand, between frames' hooks: an engine that keeps its
+  // own copy of the scene drops the geometry and compiles it again.
+  void rayserverStart() { compileGeometry(); }
+  void rayserverEnd() { clearGeometry(); }
   // The sequence's ray server (installed in the sequence data, else the
   // core's own); the core's own, which the core traces.
   RayServerInterface *getRayServer();

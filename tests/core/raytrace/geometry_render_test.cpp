@@ -220,4 +220,29 @@ TEST(GeometryRender, EveryFrameCompilesAfresh) {
   s.manager->unregisterAllDescs(nullptr);
 }
 
+TEST(GeometryRender, RayServerHalvesOnDemandDropAndRecompileTheGeometry) {
+  HookLog log;
+  CubeDesc desc(&log, Vector(0.1f, 0.07f, -3.0f));
+  RenderSetup s(9, 9, 9, 2);
+  s.fdata.fov = 0.7853982f;
+  s.manager->registerPluginDesc(&desc, nullptr);
+  ASSERT_TRUE(s.manager->newPlugin("TestCube", nullptr, 0));
+  ASSERT_EQ(s.renderer.beginSequence(&s.sdata), 1);
+  ASSERT_EQ(s.renderer.beginFrame(&s.fdata), 1);
+  s.renderer.rayserverEnd();
+  EXPECT_EQ(s.renderer.getRayServer()->reserveTags(0), 1) << "the geometry is gone";
+  s.renderer.rayserverStart();
+  LumoImageData image;
+  ASSERT_EQ(s.renderer.renderImage(&image), 1);
+  Color z;
+  ASSERT_TRUE(s.vfb->getPixel(117, 4, 4, z));
+  EXPECT_NEAR(z.r, -2.5f, 1e-4) << "the recompiled cube is hit";
+  ASSERT_EQ(s.renderer.endFrame(), 1);
+  EXPECT_EQ(s.renderer.endSequence(), 1);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"frameBegin", "compileGeometry", "clearGeometry", "compileGeometry",
+                                                 "frameEnd", "clearGeometry"}));
+  s.manager->deleteAll();
+  s.manager->unregisterAllDescs(nullptr);
+}
+
 } // namespace
