@@ -123,6 +123,10 @@ static RenderSettingsInterface *settingsOf(Plugin *p) {
   return static_cast<RenderSettingsInterface *>(p->newInterface(EXT_RENDER_SETTINGS));
 }
 
+static RenderViewExtension *viewOf(Plugin *p) {
+  return static_cast<RenderViewExtension *>(p->newInterface(EXT_RENDER_VIEW));
+}
+
 static LumoPluginInterface *lumoOf(Plugin *p) {
   return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN));
 }
@@ -149,6 +153,7 @@ int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
   eachPlugin(
       [](LumoPluginRenderer *r, Plugin *p) {
         if (RenderSettingsInterface *s = settingsOf(p)) s->setupSequenceData(r->sequenceData);
+        if (RenderViewExtension *v = viewOf(p)) v->setupSequenceData(r->sequenceData);
       },
       "setupSequenceData");
   renderBegin();
@@ -201,6 +206,7 @@ int LumoPluginRenderer::beginFrame(LumoFrameData *fdata) {
   eachPlugin(
       [](LumoPluginRenderer *r, Plugin *p) {
         if (RenderSettingsInterface *s = settingsOf(p)) s->setupFrameData(r->frameData);
+        if (RenderViewExtension *v = viewOf(p)) v->setupFrameData(r->frameData);
       },
       "setupFrameData");
   frameBegin();

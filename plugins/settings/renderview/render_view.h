@@ -7,7 +7,7 @@
 
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/render_interfaces.h"
-#include "plugins/settings/common/render_view_extension.h"
+#include "core/include/lumo/render_interfaces.h"
 #include "plugins/settings/common/setup_for_projection.h"
 #include "utils/threads/locks.h"
 

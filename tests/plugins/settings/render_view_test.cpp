@@ -9,9 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/sdk.h"
 #include "frontend/renderer/sequence_data.h"
-#include "plugins/settings/common/render_view_extension.h"
+#include "core/include/lumo/render_interfaces.h"
 #include "plugins/settings/common/setup_for_projection.h"
 #include "tests/utils/recording_progress.h"
 #include "utils/anim/animated_params.h"
@@ -128,13 +129,20 @@ TEST_F(RenderViewTest, LibraryAndParameters) {
     EXPECT_EQ(pd->getParamType(i), rows[i].kind);
     EXPECT_EQ(pd->getParamCount(i), -1);
     EXPECT_EQ(pd->getParamHints(i), nullptr);
-    if (rows[i].help) EXPECT_STREQ(pd->getParamHelp(i), rows[i].help);
-    else EXPECT_EQ(pd->getParamHelp(i), nullptr);
+    if (rows[i].help) {
+      EXPECT_STREQ(pd->getParamHelp(i), rows[i].help);
+    } else {
+      EXPECT_EQ(pd->getParamHelp(i), nullptr);
+    }
     LumoPluginParameter *def = pd->getParamDefault(i);
     ASSERT_NE(def, nullptr);
-    if (rows[i].kind == paramtype_transform) EXPECT_EQ(def->getTransform(0, 0.0), Transform(1));
-    else if (rows[i].kind == paramtype_float) EXPECT_EQ(def->getFloat(0, 0.0), rows[i].value);
-    else EXPECT_EQ(def->getInt(0, 0.0), int(rows[i].value));
+    if (rows[i].kind == paramtype_transform) {
+      EXPECT_EQ(def->getTransform(0, 0.0), Transform(1));
+    } else if (rows[i].kind == paramtype_float) {
+      EXPECT_EQ(def->getFloat(0, 0.0), rows[i].value);
+    } else {
+      EXPECT_EQ(def->getInt(0, 0.0), int(rows[i].value));
+    }
   }
   EXPECT_EQ(ext()->getInterfaceName(), nullptr);
   EXPECT_EQ(ext()->getPlugin(), static_cast<PluginBase *>(view));
@@ -313,6 +321,38 @@ TEST_F(RenderViewTest, OrthographicFocalAndSuppression) {
   EXPECT_NE(rs.cameraSampler, nullptr);
   EXPECT_EQ(rf.fov, 0.7853982f);
   EXPECT_EQ(rf.projType, 0);
+}
+
+// The core's render loop runs the view's and the camera settings' hooks.
+TEST_F(RenderViewTest, RenderLoopRunsTheSetupHooks) {
+  ASSERT_NE(manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + "/lumo_Settings.so").c_str(), &host, nullptr),
+            nullptr);
+  Plugin *camera = manager->newPlugin("SettingsCamera", &host, 0);
+  ASSERT_NE(camera, nullptr);
+  DefIntParam type("type", 8);
+  ASSERT_EQ(static_cast<LumoPluginInterface *>(camera->newInterface(EXT_LUMO_PLUGIN))->setParameter(&type), 1);
+  animate();
+  LumoPluginRenderer loop;
+  loop.init(manager);
+  TmkLumoCore::SequenceData sd(nullptr);
+  static_cast<SequenceDataOutputOptions *>(sd.newInterface(EXT_SDATA_OUTPUT_OPTIONS))->framesPerSecond = 1.0f;
+  sd.startTime = 0.0;
+  sd.endTime = 1.0;
+  sd.threadCount = 1;
+  TmkLumoCore::FrameData fd;
+  fd.img_width = fd.img_height = 4;
+  fd.t = 2.0;
+  ASSERT_EQ(loop.beginSequence(&sd), 1);
+  EXPECT_EQ(sd.params.camera_type, 8);
+  ASSERT_NE(sd.cameraSampler, nullptr);
+  ASSERT_EQ(loop.beginFrame(&fd), 1);
+  EXPECT_EQ(fd.camToWorld.offs, Vector(4, 2, 0));
+  EXPECT_EQ(fd.worldToCam.offs, Vector(-2, -1, 0));
+  auto *s = static_cast<LumoCameraSampler *>(sd.cameraSampler);
+  EXPECT_NE(s->transformPoint(Vector(1, 1, 1), 0.5), Vector(1, 1, 1));
+  loop.endFrame();
+  loop.endSequence();
+  manager->deletePlugin(camera);
 }
 
 } // namespace

@@ -234,10 +234,10 @@ TEST_F(SettingsLibraryTest, EveryParameterMatchesTheTable) {
   for (const ParamRow &row : kRows) {
     SCOPED_TRACE(std::string(row.type) + "." + row.name);
     if (lastType != row.type) {
-      if (!lastType.empty())
-        EXPECT_EQ(host.getParameterDesc(manager->findPluginDescByName(lastType.c_str())->getPluginID())
-                      ->getNumParams(),
-                  index);
+      if (!lastType.empty()) {
+        const uint64_t id = manager->findPluginDescByName(lastType.c_str())->getPluginID();
+        EXPECT_EQ(host.getParameterDesc(id)->getNumParams(), index) << lastType;
+      }
       lastType = row.type;
       index = 0;
     }
@@ -255,8 +255,11 @@ TEST_F(SettingsLibraryTest, EveryParameterMatchesTheTable) {
       case paramtype_int:
       case paramtype_bool:
         ASSERT_NE(def, nullptr);
-        if (row.count == 0) EXPECT_EQ(def->getCount(0.0), 0);
-        else EXPECT_EQ(def->getInt(0, 0.0), int(row.value[0]));
+        if (row.count == 0) {
+          EXPECT_EQ(def->getCount(0.0), 0);
+        } else {
+          EXPECT_EQ(def->getInt(0, 0.0), int(row.value[0]));
+        }
         break;
       case paramtype_float:
         ASSERT_NE(def, nullptr);
