@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/include/lumo/geometry/intersection_data.h"
+#include "core/include/lumo/lumo_context.h"
 #include "plugins/geometry/meshbase/mesh_weld.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"
@@ -410,14 +412,63 @@ void DefMeshInfo::getMovingDisplacedBBox(MovingBox &box, const Vector &lower, co
   }
 }
 
-Transform DefMeshInfo::getUVWTransform(Vector &uvw, const LumoContext &, int, const Matrix &) {
-  // The shading context does not yet carry the hit face here; answer as for
-  // a mesh without the channel.
-  uvw = Vector(0.0f, 0.0f, 0.0f);
-  return Transform(1);
+MapChannel *DefMeshInfo::findChannel(int id) {
+  for (int i = 0; i < numChannels; i++)
+    if (channels[size_t(i)].id == id) return &channels[size_t(i)];
+  return nullptr;
 }
 
-int DefMeshInfo::getFaceMtlID(const LumoContext &) { return 0; }
+Transform DefMeshInfo::getUVWTransform(Vector &uvw, const LumoContext &rc, int channelId, const Matrix &g) {
+  MapChannel *ch = findChannel(channelId);
+  if (!ch) {
+    uvw = Vector(0.0f, 0.0f, 0.0f);
+    return Transform(1);
+  }
+  Transform r;
+  const float *w = rc.hit.weights;
+  ch->getUVWAndDerivs(rc.hit.faceIndex, Vector(w[0], w[1], w[2]), r, this);
+  uvw = r.offs;
+  r.m = r.m * g;
+  return r;
+}
+
+int DefMeshInfo::getFaceMtlID(const LumoContext &rc) { return getFaceMtlIDOf(rc.hit.faceIndex); }
+
+void DefMeshInfo::shadeMappedPoint(LumoContext &, int, const Vector &, int, int, float, const Transform &,
+                                   const Matrix &, PluginBase *, PluginBase *, void *) {}
+
+int DefMeshInfo::mapUVWToSurface(const Vector &uvw, int channelId, IntersectionData &hit, const Transform &tm,
+                                 const Matrix &nm, float maxDist) {
+  hit.primitive = nullptr;
+  hit.shadeData = nullptr;
+  hit.shadeInstance = nullptr;
+  hit.lumoShadeData = nullptr;
+  hit.volume = nullptr;
+  hit.zero = 0;
+  hit.primitiveIndex = 0;
+  MapChannel *ch = findChannel(channelId);
+  if (!ch) return 0;
+  Vector w;
+  int f = ch->findFace(uvw, w, maxDist);
+  // A uv face beyond the mesh's faces, or over a face with bad vertex
+  // indices, has no surface point.
+  if (f < 0 || !(getFaceValidity(f) & meshface_vertices)) return 0;
+  hit.distance = 0.0;
+  hit.point = transformPoint(tm, getSurfacePoint(f, w));
+  hit.normal = nm * getSmoothNormal(f, w);
+  hit.gnormal = nm * getFaceNormal(f);
+  hit.faceIndex = f;
+  hit.weights[0] = w.x;
+  hit.weights[1] = w.y;
+  hit.weights[2] = w.z;
+  Vector c[3];
+  for (int j = 0; j < 3; j++) c[j] = transformPoint(tm, verts[faces[3 * f + j]]);
+  Vector e1 = c[1] - c[0], e2 = c[2] - c[0];
+  const Vector *parts[3] = {&c[0], &e1, &e2};
+  for (int j = 0; j < 3; j++)
+    for (int k = 0; k < 3; k++) hit.baseTriangle[3 * j + k] = (*parts[j])[k];
+  return 1;
+}
 
 Vector DefMeshInfo::storedNormal(int f, int v) {
   if (!(getFaceValidity(f) & meshface_normals)) return Vector(0.0f, 0.0f, 0.0f);
@@ -547,11 +598,5 @@ Vector DefMeshInfo::roundedNormal(int face, const Vector &bary, float r, int wit
   return normalized(R);
 }
 
-void DefMeshInfo::shadeMappedPoint(LumoContext &, int, const Vector &, int, int, float, const Transform &,
-                                   const Matrix &, PluginBase *, PluginBase *, void *) {}
-
-int DefMeshInfo::mapUVWToSurface(const Vector &, int, IntersectionData &, const Transform &, const Matrix &, float) {
-  return 0;
-}
 
 } // namespace LUtils

@@ -64,6 +64,8 @@ public:
   const Vector *getVertexNormals();
   // The edge data of the faces with valid vertices, built on first use.
   const MeshEdgeData *getEdgeData();
+  // The first channel with that id, or null.
+  MapChannel *findChannel(int id);
   // The rounded normal and how many edges contributed to it.
   Vector roundedNormal(int face, const Vector &bary, float radius, int withFaceNormal, int *count);
 

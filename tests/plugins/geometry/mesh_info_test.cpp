@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/include/lumo/geometry/intersection_data.h"
+#include "core/include/lumo/lumo_context.h"
 #include "plugins/geometry/meshbase/def_mesh_info.h"
 #include "plugins/geometry/meshbase/mesh_weld.h"
 #include "tests/utils/recording_progress.h"
@@ -554,4 +556,42 @@ TEST(UvwFaceLookup, MirroredCollinearAndEmpty) {
   // On the collinear face's line, beyond the others: never face 2.
   EXPECT_EQ(m->getMapChannel(0)->findFace(Vector(1.5f, 1 - 1.5f, 0), w, 0.01f), -1);
   EXPECT_EQ(m->getMapChannel(1)->findFace(Vector(0.5f, 0.5f, 0), w, 10.0f), -1);
+}
+
+TEST(UvwFaceLookup, MapsUvwToTheSurfaceAndReadsTheHitFace) {
+  // One triangle whose uvw are its x and y.
+  MeshFixture fx({Vector(0, 0, 0), Vector(2, 0, 0), Vector(0, 2, 0)}, ints("faces", {0, 1, 2, 0, 1, 2}));
+  std::vector<Vector> uvw = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0)};
+  fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(
+      std::vector<ChannelsParam::Channel>{{3, uvw, {0, 1, 2, 0, 1, 2}}, {6, uvw, {0, 1, 2, 0, 1, 2, 0, 1, 2}}}));
+  auto m = fx.load();
+  Transform tm(1);
+  tm.offs = Vector(10, 0, 0);
+  IntersectionData hit;
+  hit.primitiveIndex = 5;
+  ASSERT_EQ(m->mapUVWToSurface(Vector(0.25f, 1 - 0.5f, 0), 3, hit, tm, Matrix(1), 0.0f), 1);
+  EXPECT_EQ(hit.primitiveIndex, 0);
+  EXPECT_EQ(hit.faceIndex, 1);  // of two equal faces, the later one
+  EXPECT_NEAR(hit.point.x, 10.5f, 1e-5);
+  EXPECT_NEAR(hit.point.y, 1.0f, 1e-5);
+  EXPECT_EQ(hit.gnormal, Vector(0, 0, 4));
+  EXPECT_EQ(hit.baseTriangle[0], 10.0f);
+  EXPECT_EQ(hit.baseTriangle[3], 2.0f);
+  EXPECT_EQ(hit.baseTriangle[7], 2.0f);
+  EXPECT_EQ(m->mapUVWToSurface(Vector(0.25f, 0.5f, 0), 4, hit, tm, Matrix(1), 1.0f), 0);  // no channel 4
+  // Channel 6 answers its third uv face, which has no mesh face: not found
+  // rather than read past the faces.
+  EXPECT_EQ(m->mapUVWToSurface(Vector(0.25f, 1 - 0.5f, 0), 6, hit, tm, Matrix(1), 0.0f), 0);
+
+  LumoContext rc;
+  rc.hit.faceIndex = 0;
+  rc.hit.weights[0] = 0.5f, rc.hit.weights[1] = 0.25f, rc.hit.weights[2] = 0.25f;
+  Vector u(9, 9, 9);
+  Transform r = m->getUVWTransform(u, rc, 3, Matrix(1));
+  EXPECT_EQ(u, Vector(0.25f, 0.25f, 0));
+  EXPECT_EQ(r.m.f[0], Vector(0.5f, 0, 0));
+  r = m->getUVWTransform(u, rc, 5, Matrix(1));
+  EXPECT_EQ(u, Vector(0, 0, 0));
+  EXPECT_EQ(r.m.f[2], Vector(0, 0, 1));
+  EXPECT_EQ(m->getFaceMtlID(rc), 0);
 }
