@@ -595,3 +595,34 @@ TEST(UvwFaceLookup, MapsUvwToTheSurfaceAndReadsTheHitFace) {
   EXPECT_EQ(r.m.f[2], Vector(0, 0, 1));
   EXPECT_EQ(m->getFaceMtlID(rc), 0);
 }
+
+TEST(MeshInfoQueries, DisplacedBoxes) {
+  // Corner normals: +z at vertex 0 and 1, zero length at vertex 2.
+  MeshFixture fx({Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0)}, ints("faces", {0, 1, 2}));
+  fx.h.normals = fx.keep(vecs("normals", {Vector(0, 0, 2), Vector(0, 0, 2), Vector(0, 0, 0)}));
+  auto m = fx.load();
+  Transform tm(1);
+  tm.offs = Vector(0, 0, 5);
+  struct Case {
+    Vector lower, upper;
+    Vector min, max;
+  } cases[] = {
+      {Vector(0, 0, -1), Vector(0, 0, 3), Vector(0, 0, 4), Vector(1, 1, 8)},          // no margin
+      {Vector(0.5f, 0, -1), Vector(0, -0.25f, 3), Vector(-0.5f, -0.5f, 3.5f), Vector(1.5f, 1.5f, 8.5f)},
+  };
+  for (const Case &c : cases) {
+    StaticBox box;
+    m->getDisplacedBBox(box, c.lower, c.upper, tm, Matrix(1), 0);
+    EXPECT_EQ(box.min, c.min);
+    EXPECT_EQ(box.max, c.max);
+  }
+  // Moving: the same holder at both ends, the end shifted by 2 in x over t 0..1.
+  Transform tm1 = tm;
+  tm1.offs.x = 2;
+  MovingBox mb;
+  m->getMovingDisplacedBBox(mb, Vector(0, 0, 0), Vector(0, 0, 0), 0, 0.0, 1.0, tm, tm1, Matrix(1), Matrix(1), m.get());
+  EXPECT_EQ(mb.box0.min, Vector(0, 0, 5));
+  EXPECT_EQ(mb.box0.max, Vector(1, 1, 5));
+  EXPECT_EQ(mb.box1.min, Vector(2, 0, 0));
+  EXPECT_EQ(mb.box1.max, Vector(2, 0, 0));
+}
