@@ -62,7 +62,7 @@ void MappedTexture::frameBegin(LumoRenderer *renderer) {
   // lattice value 0.
   uvNoise.frequency = uvNoiseSize != 0.0f ? 1.0f / uvNoiseSize : 0.0f;
   uvwgenInterface = nullptr;
-  if (uvwgen) uvwgenInterface = dynamic_cast<UVWGenInterface *>(uvwgen->newInterface(0x77780002));
+  if (uvwgen) uvwgenInterface = asUVWGen(uvwgen->newInterface(0x77780002));
   if (!uvwgenInterface && renderer) {
     LUtils::LumoSequenceData *sd = renderer->getSequenceData();
     if (sd && sd->progress) sd->progress->msgWarning("[CommonMappedTexture] No uvw generator specified.\n");
@@ -115,18 +115,15 @@ void MappedTexture::addUVNoise(Vector &uvw) const {
 }
 
 void MappedTexture::mapUVW(const LumoContext &rc, Vector &uvw, Vector &fp, bool &valid) {
-  const ShadingPointSource *hit = hitSide(rc);
   if (!use3dMapping) {
     if (uvwgenInterface) uvw = uvwgenInterface->getUVW(rc, valid);
     if (!wrap && (uvw.x < -rangeLimit || uvw.x > rangeLimit || uvw.y < -rangeLimit || uvw.y > rangeLimit ||
                   uvw.z < -rangeLimit || uvw.z > rangeLimit))
       valid = false;
     if (!valid) return;
-  } else if (hit && (hit->hitKind() & 3)) {
-    uvw = hit->shadingPoint();
-    PluginBase *inst = hit->shadeInstance();
-    auto *osi = inst ? dynamic_cast<ObjectShadeInstance *>(inst->newInterface(EXT_OBJECT_SHADE_INSTANCE_ID)) : nullptr;
-    if (osi) osi->worldToObjectPoint(uvw, rc, hit->shadingPoint());
+  } else if (hitKind(rc) & 3) {
+    uvw = shadingPoint(rc);
+    if (ObjectShadeInstance *osi = objectMapping(rc)) osi->worldToObjectPoint(uvw, rc, shadingPoint(rc));
   } else {
     uvw = rc.unitDirection;
   }

@@ -15,42 +15,50 @@ namespace LumoTextures {
 using LUtils::LumoContext;
 using LUtils::Vector;
 
-// The hit side of a context, offered by the context object itself (the core's
-// shading contexts and the test contexts derive from it). A context without
-// it has no surface hit: points are zero and there is no shade instance.
-class ShadingPointSource {
-public:
-  virtual Vector shadingPoint() const = 0;
-  virtual Vector hitPoint() const = 0;
-  virtual Vector dPdx() const = 0;
-  virtual Vector dPdy() const = 0;
-  // The two low bits are non-zero for a surface hit.
-  virtual int hitKind() const = 0;
-  virtual LUtils::PluginBase *shadeInstance() const = 0;
-
-protected:
-  ~ShadingPointSource() = default;
-};
-
-inline const ShadingPointSource *hitSide(const LumoContext &rc) {
-  return dynamic_cast<const ShadingPointSource *>(&rc);
+// The hit side as the context's finishHit leaves it. The shading point P is
+// the context's hit point (the copy a bump evaluation may move), the hit point
+// P_hit the taken record's point. A miss has no record: both are then the
+// point at the far end of the ray.
+inline Vector shadingPoint(const LumoContext &rc) { return rc.hitPoint; }
+inline Vector hitPoint(const LumoContext &rc) { return rc.hitType ? rc.hit.point : rc.hitPoint; }
+// dP/dx and dP/dy at the hit.
+inline Vector dPdx(const LumoContext &rc) { return rc.hitDiff[0]; }
+inline Vector dPdy(const LumoContext &rc) { return rc.hitDiff[1]; }
+// The two low bits are non-zero for a surface hit.
+inline int hitKind(const LumoContext &rc) { return rc.hitType; }
+// The record's shade instance: the geometry stores its shade-instance object
+// there as a PluginBase pointer (or null).
+inline LUtils::PluginBase *shadeInstance(const LumoContext &rc) {
+  return static_cast<LUtils::PluginBase *>(rc.hit.shadeInstance);
 }
 
 constexpr uint64_t EXT_OBJECT_SHADE_INSTANCE_ID = 0x77915061;
 
 // The object mapping of a hit's shade instance (asked for with
-// EXT_OBJECT_SHADE_INSTANCE_ID). Called from render threads; the mappings
-// blend the two motion samples around the context's time.
+// EXT_OBJECT_SHADE_INSTANCE_ID, no name), in the geometry's slot order: each
+// operation writes its answer into out and returns out. Called from render
+// threads; moving geometry blends its motion samples at the context's time.
 class ObjectShadeInstance : public LUtils::PluginInterface {
 public:
   uint64_t getInterfaceID() override { return EXT_OBJECT_SHADE_INSTANCE_ID; }
-  virtual Vector getObjectShadingPoint(const LumoContext &rc) = 0;
-  virtual void worldToObjectDir(Vector &out, const LumoContext &rc, const Vector &dir) = 0;
-  virtual void worldToObjectPoint(Vector &out, const LumoContext &rc, const Vector &p) = 0;
-  virtual void objectToWorldDir(Vector &out, const LumoContext &rc, const Vector &dir) = 0;
-  virtual void objectToWorldPoint(Vector &out, const LumoContext &rc, const Vector &p) = 0;
-  virtual void reserved1() {}
-  virtual void reserved2() {}
+  LUtils::PluginBase *getPlugin() override { return nullptr; }
+  // The hit point in object space.
+  virtual Vector &getObjectPoint(Vector &out, const LumoContext &rc) = 0;
+  virtual Vector &worldToObjectVector(Vector &out, const LumoContext &rc, const Vector &v) = 0;
+  virtual Vector &worldToObjectPoint(Vector &out, const LumoContext &rc, const Vector &p) = 0;
+  virtual Vector &objectToWorldVector(Vector &out, const LumoContext &rc, const Vector &v) = 0;
+  virtual Vector &objectToWorldPoint(Vector &out, const LumoContext &rc, const Vector &p) = 0;
+  // World-space motion of the hit point per unit of ray time.
+  virtual Vector &getVelocity(Vector &out, const LumoContext &rc) = 0;
+  virtual Vector &getWorldPoint(Vector &out, const LumoContext &rc) = 0;
 };
+
+// The object mapping of the hit's shade instance, or null. The interface is
+// recognised by its id alone, so the instance may live in another library.
+inline ObjectShadeInstance *objectMapping(const LumoContext &rc) {
+  LUtils::PluginBase *inst = shadeInstance(rc);
+  LUtils::PluginInterface *i = inst ? inst->newInterface(EXT_OBJECT_SHADE_INSTANCE_ID) : nullptr;
+  return i && i->getInterfaceID() == EXT_OBJECT_SHADE_INSTANCE_ID ? static_cast<ObjectShadeInstance *>(i) : nullptr;
+}
 
 } // namespace LumoTextures

@@ -81,9 +81,7 @@ Transform UVWTex::computeUVWTransform(const LumoContext &rc, bool &valid) {
 }
 
 Vector applyUVWTransform(const Transform &t, const LumoContext &rc) {
-  const ShadingPointSource *hit = hitSide(rc);
-  const Vector d = hit ? hit->shadingPoint() - hit->hitPoint() : Vector(0.0f, 0.0f, 0.0f);
-  return t.m * d + t.offs;
+  return t.m * (shadingPoint(rc) - hitPoint(rc)) + t.offs;
 }
 
 Vector UVWTex::getTexVector(const LumoContext &rc) {
@@ -120,9 +118,7 @@ Vector UVWGenBase::getUVW(const LumoContext &rc, bool &valid) {
 
 Vector UVWGenBase::getUVWFootprint(const LumoContext &rc, bool &valid) {
   const Transform t = uvwTex.computeUVWTransform(rc, valid);
-  const ShadingPointSource *hit = hitSide(rc);
-  const Vector zero(0.0f, 0.0f, 0.0f);
-  const Vector a = t.m * (hit ? hit->dPdx() : zero), b = t.m * (hit ? hit->dPdy() : zero);
+  const Vector a = t.m * dPdx(rc), b = t.m * dPdy(rc);
   auto extent = [](float p, float q) {
     return std::max(std::max(0.0f, p), q) - std::min(std::min(0.0f, p), q);
   };

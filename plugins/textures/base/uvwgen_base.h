@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/parameter_list_desc.h"
@@ -40,6 +41,15 @@ public:
   // Mapping-channel generators forward this to the surface with their channel.
   virtual int mappedUVW(const LumoContext &, PluginBase *, int, Vector &) { return 0; }
 };
+
+// The generator part of an interface a uvwgen link answered for
+// 0x77780002. Colour textures answer the same id, so the interface's name
+// tells the two apart; anything but a generator gives null.
+inline UVWGenInterface *asUVWGen(PluginInterface *i) {
+  if (!i || i->getInterfaceID() != 0x77780002) return nullptr;
+  const char *name = i->getInterfaceName();
+  return name && std::strcmp(name, "EXT_UVWGEN") == 0 ? static_cast<UVWGenInterface *>(i) : nullptr;
+}
 
 // The plug-in base of every generator: EXT_UVWGEN gives the UVWGenInterface
 // part, EXT_LUMO_PLUGIN the LumoPluginInterface part.

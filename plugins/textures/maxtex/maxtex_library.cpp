@@ -12,7 +12,7 @@ namespace {
 // destroyed in reverse order after the library descriptor below.
 struct MaxTexRegistry {};
 
-MaxTexRegistry registry;
+[[maybe_unused]] MaxTexRegistry registry;
 LumoSDK::LibDesc libDesc("MaxTex", "3dsMax-specific shaders");
 
 } // namespace

@@ -286,40 +286,75 @@ public:
     return id == EXT_OBJECT_SHADE_INSTANCE_ID ? &mapping : PluginBase::newInterface(id);
   }
   struct Mapping : ObjectShadeInstance {
-    PluginBase *getPlugin() override { return nullptr; }
-    Vector getObjectShadingPoint(const LumoContext &) override { return Vector(0.0f, 0.0f, 0.0f); }
-    void worldToObjectDir(Vector &out, const LumoContext &, const Vector &d) override { out = d; }
-    void worldToObjectPoint(Vector &out, const LumoContext &, const Vector &p) override {
-      out = p + Vector(10.0f, 0.0f, 0.0f);
+    const Vector shift{10.0f, 0.0f, 0.0f};
+    Vector &getObjectPoint(Vector &out, const LumoContext &rc) override {
+      return worldToObjectPoint(out, rc, rc.hitPoint);
     }
-    void objectToWorldDir(Vector &out, const LumoContext &, const Vector &d) override { out = d; }
-    void objectToWorldPoint(Vector &out, const LumoContext &, const Vector &p) override {
-      out = p - Vector(10.0f, 0.0f, 0.0f);
-    }
+    Vector &worldToObjectVector(Vector &out, const LumoContext &, const Vector &v) override { return out = v; }
+    Vector &worldToObjectPoint(Vector &out, const LumoContext &, const Vector &p) override { return out = p + shift; }
+    Vector &objectToWorldVector(Vector &out, const LumoContext &, const Vector &v) override { return out = v; }
+    Vector &objectToWorldPoint(Vector &out, const LumoContext &, const Vector &p) override { return out = p - shift; }
+    Vector &getVelocity(Vector &out, const LumoContext &) override { return out = Vector(0.0f, 0.0f, 0.0f); }
+    Vector &getWorldPoint(Vector &out, const LumoContext &rc) override { return out = rc.hitPoint; }
   } mapping;
 };
 
 using Probe3d = UVWProbeTexture<option3dMapping>;
 
-TEST(MappedTexture3d, ShadingPointObjectSpaceOrRayDirection) {
-  struct Params3d : MappedTextureParams {
-    Params3d() : MappedTextureParams(option3dMapping) {}
-  } params;
-  UserPluginDesc<Probe3d> desc("UVWProbe3d", 0x77F10033, &params, {EXT_LUMO_PLUGIN, EXT_TEXTURE});
+struct Params3d : MappedTextureParams {
+  Params3d() : MappedTextureParams(option3dMapping) {}
+};
+
+// A 3D-mapped probe in a started render.
+class MappedTexture3d : public ::testing::Test {
+protected:
+  Params3d params;
+  UserPluginDesc<Probe3d> desc{"UVWProbe3d", 0x77F10033, &params, {EXT_LUMO_PLUGIN, EXT_TEXTURE}};
   FixtureRenderer renderer;
-  auto tex = make<Probe3d>(desc);
-  RenderScope scope(&renderer, {tex.get()});
+  std::unique_ptr<Probe3d> tex = make<Probe3d>(desc);
+  RenderScope scope{&renderer, {tex.get()}};
+};
+
+TEST_F(MappedTexture3d, ShadingPointObjectSpaceOrRayDirection) {
   FixtureContext rc;
-  rc.P = Vector(1.0f, 2.0f, 3.0f);
+  rc.hitPoint = Vector(1.0f, 2.0f, 3.0f);
   rc.unitDirection = Vector(0.0f, 0.6f, 0.8f);
   EXPECT_FLOAT_EQ(tex->getTexColor(rc).color.b, 3.0f);
   ShiftedInstance instance;
-  rc.instance = &instance;
+  rc.setShadeInstance(&instance);
   rc.nextStamp();
   EXPECT_FLOAT_EQ(tex->getTexColor(rc).color.r, 11.0f);
-  rc.kind = 0;
+  rc.hitType = 0;
   rc.nextStamp();
   EXPECT_FLOAT_EQ(tex->getTexColor(rc).color.g, 0.6f);
+}
+
+// The core context as a plug-in shading a point of its own fills it: the
+// texture sees the record's point and shade instance, and on a miss the ray.
+TEST_F(MappedTexture3d, ReadsTheHitOfAFinishedCoreContext) {
+  ShiftedInstance instance;
+  LumoContext rc;
+  ASSERT_EQ(finishCoreHit(rc, Vector(1.0f, 2.0f, -5.0f), Vector(0.0f, 0.0f, 2.0f), 4.0, &instance), 1);
+  const AColor hit = tex->getTexColor(rc);
+  EXPECT_FLOAT_EQ(hit.color.r, 11.0f);
+  EXPECT_FLOAT_EQ(hit.color.g, 2.0f);
+  EXPECT_FLOAT_EQ(hit.color.b, 3.0f);
+  rc.nextStamp();
+  rc.finishHit(0);
+  EXPECT_FLOAT_EQ(tex->getTexColor(rc).color.b, 1.0f);
+}
+
+// Textures answer the generators' id too: only a generator is taken from a
+// uvwgen link.
+TEST_F(MappedTextureTest, AColourTextureIsNoGenerator) {
+  EXPECT_NE(asUVWGen(gen->newInterface(EXT_UVWGEN)), nullptr);
+  EXPECT_EQ(asUVWGen(tex->newInterface(EXT_TEXTURE)), nullptr);
+  EXPECT_EQ(asUVWGen(nullptr), nullptr);
+  ProbeDesc otherDesc;
+  auto other = make<Probe>(otherDesc);
+  set(new DefPluginParam("uvwgen", other.get()));
+  start();
+  EXPECT_EQ(tex->getUVWGen(), nullptr);
 }
 
 TEST(MappedTextureParams, OptionalParametersFollowTheOptions) {

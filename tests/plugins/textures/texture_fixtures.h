@@ -57,31 +57,40 @@ public:
   int trace(LumoContext &) override { return 0; }
 };
 
-// A context whose hit fields the test chooses; a surface hit by default.
-class FixtureContext : public LumoContext, public ShadingPointSource {
+// A core context whose hit fields the test chooses (hitPoint is the shading
+// point, hit.point the hit point, hitDiff the differentials); a surface hit
+// at the origin by default.
+class FixtureContext : public LumoContext {
 public:
   explicit FixtureContext(int thread = 0) {
     td.threadIndex = thread;
     threadData = &td;
     shadeStamp = 1;
+    hitType = 1;
   }
-  Vector shadingPoint() const override { return P; }
-  Vector hitPoint() const override { return Phit; }
-  Vector dPdx() const override { return dx; }
-  Vector dPdy() const override { return dy; }
-  int hitKind() const override { return kind; }
-  PluginBase *shadeInstance() const override { return instance; }
   int isFilteringRequired() override { return filtering; }
+  void setShadeInstance(PluginBase *instance) { hit.shadeInstance = instance; }
 
   FixtureThreadData td;
-  Vector P{0.0f, 0.0f, 0.0f};
-  Vector Phit{0.0f, 0.0f, 0.0f};
-  Vector dx{0.0f, 0.0f, 0.0f};
-  Vector dy{0.0f, 0.0f, 0.0f};
-  int kind = 1;
-  PluginBase *instance = nullptr;
   int filtering = 0;
 };
+
+// Fills a core context the way a plug-in shading a point of its own does: a
+// ray from origin along direction hits, at t times the direction, a face
+// turned against it, whose record names the shade instance. The ray
+// differentials (four vectors, or null) stay the caller's.
+inline int finishCoreHit(LumoContext &rc, const Vector &origin, const Vector &direction, double t,
+                         PluginBase *instance = nullptr, const Vector *differentials = nullptr) {
+  rc.clear();
+  rc.setRay(0, 0, origin, direction, 0, 0.0, 0.0, 1e18, differentials, 1.0f);
+  rc.skipTag = 0;
+  IntersectionData record;
+  record.distance = t;
+  record.point = origin + direction * float(t);
+  record.normal = record.gnormal = -normalize(direction);
+  record.shadeInstance = instance;
+  return rc.finishHit(1, &record, 0);
+}
 
 // A CommonTexture with a fixed raw colour that counts its evaluations.
 class ConstantTexture : public CommonTexture {

@@ -100,10 +100,10 @@ TEST_F(UVWGenTest, TransformsApplyAroundTheWrap) {
   EXPECT_EQ(t.m[0].x, 2.0f);
 
   // uvw(P) = T.m (P - P_hit) + T.offs; the footprint spans the differentials.
-  rc.P = Vector(1.0f, 2.0f, 0.0f);
-  rc.Phit = Vector(0.5f, 2.0f, 0.0f);
-  rc.dx = Vector(0.1f, 0.0f, 0.0f);
-  rc.dy = Vector(-0.2f, 0.3f, 0.0f);
+  rc.hitPoint = Vector(1.0f, 2.0f, 0.0f);
+  rc.hit.point = Vector(0.5f, 2.0f, 0.0f);
+  rc.hitDiff[0] = Vector(0.1f, 0.0f, 0.0f);
+  rc.hitDiff[1] = Vector(-0.2f, 0.3f, 0.0f);
   const Vector uvw = gen->getUVW(rc, valid);
   EXPECT_NEAR(uvw.x, 1.5f, 1e-6f);
   const Vector fp = gen->getUVWFootprint(rc, valid);
@@ -149,6 +149,27 @@ TEST_F(UVWGenTest, CacheIsPerStampAndEmptiedEachFrame) {
   rc.rayLevel = 4;
   gen->getUVW(rc, valid);
   EXPECT_EQ(gen->rawCalls, 3);
+}
+
+// A core context after finishHit: the shading point is the hit point, so
+// uvw is the offset; the footprint spans the differentials the context moved
+// to the hit (dP/dx + t dD/dx with t = 4 · |(0, 0, 2)|).
+TEST_F(UVWGenTest, FinishedCoreContextGivesOffsetAndFootprint) {
+  start();
+  gen->raw.offs = Vector(0.25f, 0.5f, 0.0f);
+  const Vector diff[4] = {Vector(0.1f, 0.0f, 0.0f), Vector(0.0f, 0.2f, 0.0f), Vector(0.01f, 0.0f, 0.0f),
+                          Vector(0.0f, -0.01f, 0.0f)};
+  LumoContext core;
+  ASSERT_EQ(finishCoreHit(core, Vector(0.0f, 0.0f, -8.0f), Vector(0.0f, 0.0f, 2.0f), 4.0, nullptr, diff), 1);
+  bool valid = true;
+  const Vector uvw = gen->getUVW(core, valid);
+  EXPECT_TRUE(valid);
+  EXPECT_NEAR(uvw.x, 0.25f, 1e-6f);
+  EXPECT_NEAR(uvw.y, 0.5f, 1e-6f);
+  const Vector fp = gen->getUVWFootprint(core, valid);
+  EXPECT_NEAR(fp.x, 0.18f, 1e-6f);
+  EXPECT_NEAR(fp.y, 0.12f, 1e-6f);
+  EXPECT_NEAR(fp.z, 0.0f, 1e-6f);
 }
 
 TEST_F(UVWGenTest, InterfacesDescriptionAndBounds) {
