@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/include/lumo/lumo_context.h"
+#include "plugins/sdk/shade_instance.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_base.h"
 #include "utils/plugin/plugin_interface.h"
@@ -32,26 +33,13 @@ inline LUtils::PluginBase *shadeInstance(const LumoContext &rc) {
   return static_cast<LUtils::PluginBase *>(rc.hit.shadeInstance);
 }
 
-constexpr uint64_t EXT_OBJECT_SHADE_INSTANCE_ID = 0x77915061;
+constexpr uint64_t EXT_OBJECT_SHADE_INSTANCE_ID = LUtils::EXT_OBJECT_SHADE_INSTANCE;
 
 // The object mapping of a hit's shade instance (asked for with
 // EXT_OBJECT_SHADE_INSTANCE_ID, no name), in the geometry's slot order: each
 // operation writes its answer into out and returns out. Called from render
 // threads; moving geometry blends its motion samples at the context's time.
-class ObjectShadeInstance : public LUtils::PluginInterface {
-public:
-  uint64_t getInterfaceID() override { return EXT_OBJECT_SHADE_INSTANCE_ID; }
-  LUtils::PluginBase *getPlugin() override { return nullptr; }
-  // The hit point in object space.
-  virtual Vector &getObjectPoint(Vector &out, const LumoContext &rc) = 0;
-  virtual Vector &worldToObjectVector(Vector &out, const LumoContext &rc, const Vector &v) = 0;
-  virtual Vector &worldToObjectPoint(Vector &out, const LumoContext &rc, const Vector &p) = 0;
-  virtual Vector &objectToWorldVector(Vector &out, const LumoContext &rc, const Vector &v) = 0;
-  virtual Vector &objectToWorldPoint(Vector &out, const LumoContext &rc, const Vector &p) = 0;
-  // World-space motion of the hit point per unit of ray time.
-  virtual Vector &getVelocity(Vector &out, const LumoContext &rc) = 0;
-  virtual Vector &getWorldPoint(Vector &out, const LumoContext &rc) = 0;
-};
+using ObjectShadeInstance = LumoSDK::ObjectShadeInstance;
 
 // The object mapping of the hit's shade instance, or null. The interface is
 // recognised by its id alone, so the instance may live in another library.
