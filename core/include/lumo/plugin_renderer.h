@@ -61,6 +61,8 @@ public:
   virtual void resetResult(LumoContext &rc);
   // Colour of a ray that hit nothing: the frame's background here.
   virtual void shadeEnvironment(LumoContext &rc);
+  // shadeEnvironment on a copy of the context's result, without channels.
+  Color getEnvironment(LumoContext &rc) override;
   virtual void setDefaultRenderChannels(LumoContext &rc);
   // The nearest hit of the context's ray (skipping its skipTag) through the
   // core's ray server; the context takes the hit record. 0 on a miss.

@@ -45,18 +45,65 @@ public:
   virtual void setupFrameData(LumoFrameData *fdata) = 0;
 };
 
-// A camera: maps image positions (pixels) to world rays at a time in [0, 1).
+// A camera ray: origin and unit direction.
+struct CameraRay {
+  Vector origin{0.0f, 0.0f, 0.0f};
+  Vector direction{0.0f, 0.0f, -1.0f};
+};
+
+// Camera rays of several samples at once. The arrays are the caller's and
+// hold count entries each (differentials four per sample: origin per pixel
+// step in x, in y, direction per step in x, in y).
+struct CameraRayPacket {
+  int count = 0;
+  int marker = 0;
+  Vector *origins = nullptr;
+  Vector *directions = nullptr;
+  Vector *differentials = nullptr;
+  double *minDistances = nullptr;
+  double *maxDistances = nullptr;
+  float *factors[3] = {nullptr, nullptr, nullptr};
+};
+
+// A scene camera, installed in the sequence data (camera): maps image
+// positions (pixels, y downwards) with a lens sample in [0, 1)^2 to world
+// rays at a time in [0, 1] of the shutter. The ray operations run on every
+// render thread at once; the hooks on the sequence thread. The operations
+// keep this order; the owner deletes the camera through its own type.
 class LumoCamera {
 public:
-  virtual ~LumoCamera() = default;
+  // 1 with a ray, its valid distance range [minDistance, maxDistance] and,
+  // when differentials is not null, its four differentials; 0 when the
+  // position has none. colour is the sample's weight, in and out.
+  virtual int getScreenRay(double x, double y, double time, float lensU, float lensV, CameraRay &ray,
+                           double &minDistance, double &maxDistance, Vector *differentials, Color &colour) = 0;
+  // Fills packet's first packet.count samples; 1 when every sample has a ray.
+  virtual int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU,
+                            const float *lensV, int differentials) = 0;
+  virtual int canMapToScreen() { return 0; }
+  // The image position (pixels) and weight of the context's hit point; 1
+  // when it has one.
+  virtual int mapToScreen(LumoContext &, float * /*position*/, float & /*weight*/) { return 0; }
+  // The image position of a world point; here its first two coordinates.
+  virtual void mapScreenPoint(const Vector &p, float *position) {
+    position[0] = p.x;
+    position[1] = p.y;
+  }
   virtual void renderBegin(LumoRenderer *) {}
   virtual void renderEnd(LumoRenderer *) {}
   virtual void frameBegin(LumoRenderer *) {}
   virtual void frameEnd(LumoRenderer *) {}
-  // 1 when the pixel position has a ray.
-  virtual int getScreenRay(float x, float y, double time, Vector &origin, Vector &direction) = 0;
-  virtual Color getColorMultiplier(float, float) { return Color(1.0f); }
+  virtual Color getColorMultiplier() { return Color(1.0f); }
+
+protected:
+  ~LumoCamera() = default;
 };
+
+// getScreenRays ray by ray through getScreenRay: sets the marker, fills
+// every sample even after one without a ray, and answers whether all had
+// one (an empty packet: 1). The factors are set to 1.
+int fillScreenRays(LumoCamera &camera, CameraRayPacket &packet, const double *xs, const double *ys,
+                   const float *lensU, const float *lensV, int differentials);
 
 // Moves camera rays from the frame's fixed camera to where the camera is at
 // the ray's time (0 shutter open .. 1 shutter close); installed in the
@@ -80,13 +127,16 @@ public:
   virtual void frameEnd(LumoRenderer *) {}
 };
 
-// The pixel filter: samples within getRadius pixels of a pixel centre count
-// with getWeight(dx, dy).
+// The pixel filter, owned by its settings plug-in: samples within getRadius
+// pixels of a pixel centre count with getWeight(dx, dy), the offset from the
+// centre in pixels. Called from every render thread at once.
 class ImageFilter {
 public:
   virtual ~ImageFilter() = default;
-  virtual float getRadius() = 0;
-  virtual float getWeight(float dx, float dy) = 0;
+  virtual float getRadius() { return radius; }
+  virtual float getWeight(double dx, double dy) = 0;
+
+  float radius = 1.0f;
 };
 
 // The global illumination and light manager of a render. The core drives the

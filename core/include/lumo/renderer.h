@@ -3,20 +3,27 @@
 // sequence data and the current frame's data.
 #pragma once
 
+#include "utils/math/color.h"
 #include "utils/plugin/plugin_base.h"
 
 namespace LUtils {
 
 class LumoSequenceData;
 class LumoFrameData;
+class LumoContext;
 
 // Owned by the core. The records it hands out live for the sequence and the
 // frame; plug-ins read them from any thread and write them only from the
-// set-up hooks.
+// set-up hooks. Its interface list (newInterface, addInterface,
+// removeInterface) holds the objects shared by the whole render.
 class LumoRenderer : public PluginBase {
 public:
   virtual LumoSequenceData *getSequenceData() = 0;
   virtual LumoFrameData *getFrameData() = 0;
+  // The environment's colour along the context's ray, what a ray that hits
+  // nothing would show; the context's results and channels are untouched.
+  // Any render thread. Black here.
+  virtual Color getEnvironment(LumoContext &) { return Color(0.0f); }
 };
 
 } // namespace LUtils

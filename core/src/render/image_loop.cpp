@@ -117,8 +117,11 @@ public:
     rc.imageX = x;
     rc.imageY = y;
     double time = 0.0;
-    // Stratify the shutter by the sample index.
-    if (r->moblurOn) time = std::fmod((sum.samples + 0.5) * 0.6180339887498949, 1.0);
+    // Stratify the shutter by the sample index; times are in frames.
+    if (r->moblurOn && r->frameData) {
+      const double u = std::fmod((sum.samples + 0.5) * 0.6180339887498949, 1.0);
+      time = r->frameData->frameStart + u * (r->frameData->frameEnd - r->frameData->frameStart);
+    }
     ++sum.samples;
     sum.weight += w;
     r->traceScreenRay(rc, x, y, time);
@@ -236,25 +239,56 @@ public:
   }
 };
 
+Color LumoPluginRenderer::getEnvironment(LumoContext &rc) {
+  const ShadeResult kept = rc.shadeResult;
+  LumoChannelWriter *writer = rc.channelWriter;
+  rc.channelWriter = nullptr;
+  shadeEnvironment(rc);
+  const Color c = rc.shadeResult.color;
+  rc.shadeResult = kept;
+  rc.channelWriter = writer;
+  return c;
+}
+
 int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double time) {
-  Vector origin(0.0f, 0.0f, 0.0f), dir(0.0f, 0.0f, -1.0f);
+  CameraRay ray;
+  double nearDist = 0.0, farDist = 1e18;
+  Color weight(1.0f);
   LumoSequenceData *sd = sequenceData;
   LumoFrameData *fd = frameData;
+  // Cameras and samplers see the time as a fraction of the shutter.
+  double shutter = 0.0;
+  if (moblurOn && fd && fd->frameEnd != fd->frameStart) shutter = (time - fd->frameStart) / (fd->frameEnd - fd->frameStart);
   if (sd && sd->camera) {
-    if (!sd->camera->getScreenRay(x, y, time, origin, dir)) {
+    // A lens sample per image position, spread by the plastic constant's
+    // sequence so neighbouring samples differ.
+    const float lensU = float(std::fmod(x * 0.7548776662466927 + y * 0.5698402909980532, 1.0));
+    const float lensV = float(std::fmod(x * 0.5698402909980532 + y * 0.7548776662466927, 1.0));
+    if (!sd->camera->getScreenRay(x, y, shutter, lensU, lensV, ray, nearDist, farDist, nullptr,
+                                  weight)) {
       rc.rayResult.reset(1);
       return 0;
     }
+    weight *= sd->camera->getColorMultiplier();
   } else if (fd && fd->img_width > 0) {
     // Pinhole with a horizontal field of view.
     const float half = std::tan(fd->fov > 0.0f ? fd->fov * 0.5f : 0.3926991f);
     const float s = 2.0f * half / float(fd->img_width);
     const Vector cam((x - 0.5f * fd->img_width) * s, (0.5f * fd->img_height - y) * s, -1.0f);
-    origin = fd->camToWorld.offs;
-    dir = fd->camToWorld.m * cam;
+    ray.origin = fd->camToWorld.offs;
+    ray.direction = fd->camToWorld.m * cam;
   }
-  rc.setRay(0, 0, origin, dir, 0, time, 0.0, 1e18, nullptr, 1.0f);
-  return traceRay(rc);
+  LumoCameraSampler *sampler = sd ? static_cast<LumoCameraSampler *>(sd->cameraSampler) : nullptr;
+  // Without motion blur the frame's fixed camera is where the camera is.
+  if (sampler && moblurOn) sampler->transformRay(ray.origin, ray.direction, shutter);
+  rc.setRay(0, 0, ray.origin, ray.direction, 0, time, nearDist, farDist, nullptr, 1.0f);
+  if (sampler) {
+    sampler->initRayContext(rc);
+    sampler->traceCamera(rc);
+  }
+  const int hit = traceRay(rc);
+  if (!(weight == Color(1.0f))) rc.rayResult.color *= weight;
+  return hit;
 }
 
 int LumoPluginRenderer::renderImage(LumoImageData *idata) {
@@ -263,6 +297,8 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   if (aborted.load() || !sequenceData || !frameData) return 0;
   LumoSequenceData *sd = sequenceData;
   LumoFrameData *fd = frameData;
+  // The settings plug-ins have set up the sequence by now.
+  moblurOn = sd->params.moblur.on ? 1 : 0;
   // Without a size of its own the frame takes the output options', written
   // back before the image output reads them.
   if (fd->img_width <= 0 || fd->img_height <= 0) {

@@ -195,14 +195,16 @@ struct RenderSetup {
     deleteDefaultPluginManager(manager);
   }
   // One whole sequence of one frame; the results of the five steps.
-  std::vector<int> renderOneFrame() {
+  std::vector<int> renderOneFrame() { return renderOneFrame(renderer); }
+  // The same with another renderer, set up on this manager.
+  std::vector<int> renderOneFrame(LumoPluginRenderer &with) {
     std::vector<int> r;
-    r.push_back(renderer.beginSequence(&sdata));
-    r.push_back(renderer.beginFrame(&fdata));
+    r.push_back(with.beginSequence(&sdata));
+    r.push_back(with.beginFrame(&fdata));
     LumoImageData image;
-    r.push_back(renderer.renderImage(&image));
-    r.push_back(renderer.endFrame());
-    r.push_back(renderer.endSequence());
+    r.push_back(with.renderImage(&image));
+    r.push_back(with.endFrame());
+    r.push_back(with.endSequence());
     return r;
   }
 };

@@ -265,7 +265,7 @@ TEST(RenderLoop, ImageFilterWeightsTheSamples) {
   // Only samples left of the pixel centre and within the radius count.
   struct LeftHalf : ImageFilter {
     float getRadius() override { return 0.4f; }
-    float getWeight(float dx, float) override { return dx < 0.0f ? 2.0f : 0.0f; }
+    float getWeight(double dx, double) override { return dx < 0.0 ? 2.0f : 0.0f; }
   } filter;
   const struct {
     int subdivs;

@@ -1,0 +1,186 @@
+// Camera rays through an installed camera and camera sampler: ray times with
+// motion blur, the camera's colour weight, the sampler's ray transform and
+// the packet form of ray generation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "core/include/lumo/lumo_context.h"
+#include "render_fixtures.h"
+
+namespace {
+
+using namespace render_fixtures;
+
+// The environment of a ray is its unit direction, so a pixel shows where
+// its camera ray went.
+class DirectionRenderer : public LumoPluginRenderer {
+public:
+  void shadeEnvironment(LumoContext &rc) override {
+    rc.shadeResult.reset(1);
+    rc.shadeResult.color = Color(rc.unitDirection.x, rc.unitDirection.y, rc.unitDirection.z);
+    std::lock_guard<std::mutex> lock(m);
+    times.push_back(rc.rayTime);
+    ranges.push_back({rc.nearT, rc.farT});
+  }
+  std::mutex m;
+  std::vector<double> times;
+  std::vector<std::pair<double, double>> ranges;
+};
+
+// Looks along +x from the origin; rays left of column 1 have none. Halves
+// the sample through its colour and multiplies by (1, 2, 1).
+class FixtureCamera : public LumoCamera {
+public:
+  int getScreenRay(double x, double, double time, float, float, CameraRay &ray, double &mn, double &mx, Vector *,
+                   Color &colour) override {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      times.push_back(time);
+    }
+    if (x < 1.0) return 0;
+    ray.origin = Vector(0.0f, 0.0f, 0.0f);
+    ray.direction = Vector(1.0f, 0.0f, 0.0f);
+    mn = 2.0, mx = 50.0;
+    colour = colour * 0.5f;
+    return 1;
+  }
+  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *u, const float *v,
+                    int d) override {
+    return fillScreenRays(*this, packet, xs, ys, u, v, d);
+  }
+  Color getColorMultiplier() override { return Color(1.0f, 2.0f, 1.0f); }
+  std::mutex m;
+  std::vector<double> times;
+};
+
+// Turns rays a quarter turn about z (x -> y) and keeps the times it saw.
+class FixtureSampler : public LumoCameraSampler {
+public:
+  Vector transformDirection(const Vector &d, double time) override {
+    std::lock_guard<std::mutex> lock(m);
+    times.push_back(time);
+    return Vector(-d.y, d.x, d.z);
+  }
+  void initRayContext(LumoContext &) override { ++contexts; }
+  std::mutex m;
+  std::vector<double> times;
+  std::atomic<int> contexts{0};
+};
+
+struct CameraCase {
+  int moblur;
+  bool withSampler;
+  Color expected; // columns 1.. of the image
+};
+
+TEST(CameraPath, CameraSamplerAndTimes) {
+  const CameraCase cases[] = {
+      // (1, 0, 0) × 0.5 × (1, 2, 1).
+      {0, false, {0.5f, 0.0f, 0.0f}},
+      // Without motion blur the sampler leaves the ray where it is.
+      {0, true, {0.5f, 0.0f, 0.0f}},
+      // With it the direction becomes (0, 1, 0): green, doubled.
+      {1, true, {0.0f, 1.0f, 0.0f}},
+  };
+  for (const CameraCase &c : cases) {
+    RenderSetup s(3, 2, 4, 2);
+    DirectionRenderer r;
+    r.init(s.manager);
+    FixtureCamera camera;
+    FixtureSampler sampler;
+    s.sdata.camera = &camera;
+    if (c.withSampler) s.sdata.cameraSampler = &sampler;
+    s.sdata.params.moblur.on = c.moblur;
+    s.sdata.params.image_sampler.fixed_subdivs = 2;
+    s.fdata.frameStart = 10.0;
+    s.fdata.frameEnd = 10.5;
+    ASSERT_EQ(s.renderOneFrame(r), std::vector<int>({1, 1, 1, 1, 1}));
+
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        Color p;
+        ASSERT_TRUE(s.vfb->getPixel(126, x, y, p));
+        // Column 0 has no rays: black.
+        const Color want = x == 0 ? Color(0.0f) : c.expected;
+        EXPECT_NEAR(p.r, want.r, 1e-6f) << c.moblur << c.withSampler << x;
+        EXPECT_NEAR(p.g, want.g, 1e-6f) << c.moblur << c.withSampler << x;
+        EXPECT_NEAR(p.b, want.b, 1e-6f) << c.moblur << c.withSampler << x;
+      }
+
+    // The camera's valid range reaches the ray.
+    ASSERT_FALSE(r.ranges.empty());
+    for (const auto &range : r.ranges) {
+      EXPECT_EQ(range.first, 2.0);
+      EXPECT_EQ(range.second, 50.0);
+    }
+    // Ray times are in frames inside the shutter; cameras and samplers get
+    // the fraction of the shutter. Without motion blur everything is at 0.
+    ASSERT_EQ(camera.times.size(), size_t(6 * 4));
+    for (double t : r.times) {
+      if (c.moblur) {
+        EXPECT_GE(t, 10.0);
+        EXPECT_LE(t, 10.5);
+      } else {
+        EXPECT_EQ(t, 0.0);
+      }
+    }
+    std::vector<double> shutter = camera.times;
+    for (double t : shutter) {
+      EXPECT_GE(t, 0.0);
+      EXPECT_LE(t, c.moblur ? 1.0 : 0.0);
+    }
+    if (c.moblur) {
+      // The pixel's four samples spread over the shutter.
+      double lo = 1.0, hi = 0.0;
+      for (double t : shutter) lo = std::min(lo, t), hi = std::max(hi, t);
+      EXPECT_LT(lo, 0.3);
+      EXPECT_GT(hi, 0.7);
+      // The sampler moves each traced ray at its shutter time.
+      std::vector<double> rayShutter;
+      for (double t : r.times) rayShutter.push_back((t - 10.0) / 0.5);
+      std::sort(rayShutter.begin(), rayShutter.end());
+      std::vector<double> seen = sampler.times;
+      std::sort(seen.begin(), seen.end());
+      ASSERT_EQ(seen.size(), rayShutter.size());
+      for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], rayShutter[i], 1e-12);
+    } else {
+      EXPECT_TRUE(sampler.times.empty());
+    }
+    EXPECT_EQ(sampler.contexts.load(), c.withSampler ? int(r.times.size()) : 0);
+  }
+}
+
+TEST(CameraPath, PacketFillsEverySample) {
+  FixtureCamera camera;
+  const double xs[] = {2.0, 0.5, 3.0}, ys[] = {0.0, 0.0, 0.0};
+  const float u[] = {0.1f, 0.2f, 0.3f}, v[] = {0.1f, 0.2f, 0.3f};
+  Vector origins[3], dirs[3];
+  double mn[3] = {-1, -1, -1}, mx[3] = {-1, -1, -1};
+  float f0[3] = {0, 0, 0}, f1[3] = {0, 0, 0}, f2[3] = {0, 0, 0};
+  CameraRayPacket packet;
+  packet.count = 3;
+  packet.origins = origins;
+  packet.directions = dirs;
+  packet.minDistances = mn;
+  packet.maxDistances = mx;
+  packet.factors[0] = f0, packet.factors[1] = f1, packet.factors[2] = f2;
+  // The sample at x 0.5 has no ray: the packet answers 0, but the third
+  // sample is still filled.
+  EXPECT_EQ(camera.getScreenRays(packet, xs, ys, u, v, 0), 0);
+  EXPECT_EQ(packet.marker, 1);
+  EXPECT_EQ(camera.times.size(), 3u);
+  EXPECT_EQ(dirs[2].x, 1.0f);
+  EXPECT_EQ(mn[2], 2.0);
+  EXPECT_EQ(mx[2], 50.0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f0[i] + f1[i] + f2[i], 3.0f);
+
+  CameraRayPacket empty;
+  EXPECT_EQ(camera.getScreenRays(empty, xs, ys, u, v, 0), 1);
+  EXPECT_EQ(empty.marker, 1);
+}
+
+} // namespace
