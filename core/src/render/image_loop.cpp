@@ -117,7 +117,7 @@ public:
     rc.imageX = x;
     rc.imageY = y;
     double time = 0.0;
-    // Stratify the shutter by the sample index; times are in frames.
+    // Stratify the shutter by the sample index; sample times are in frames.
     if (r->moblurOn && r->frameData) {
       const double u = std::fmod((sum.samples + 0.5) * 0.6180339887498949, 1.0);
       time = r->frameData->frameStart + u * (r->frameData->frameEnd - r->frameData->frameStart);
@@ -281,7 +281,9 @@ int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double
   LumoCameraSampler *sampler = sd ? static_cast<LumoCameraSampler *>(sd->cameraSampler) : nullptr;
   // Without motion blur the frame's fixed camera is where the camera is.
   if (sampler && moblurOn) sampler->transformRay(ray.origin, ray.direction, shutter);
-  rc.setRay(0, 0, ray.origin, ray.direction, 0, time, nearDist, farDist, nullptr, 1.0f);
+  // The context carries the shutter fraction: moving geometry and keyframed
+  // parameters read the ray's time as a fraction of the frame's interval.
+  rc.setRay(0, 0, ray.origin, ray.direction, 0, shutter, nearDist, farDist, nullptr, 1.0f);
   if (sampler) {
     sampler->initRayContext(rc);
     sampler->traceCamera(rc);

@@ -117,13 +117,15 @@ TEST(CameraPath, CameraSamplerAndTimes) {
       EXPECT_EQ(range.first, 2.0);
       EXPECT_EQ(range.second, 50.0);
     }
-    // Ray times are in frames inside the shutter; cameras and samplers get
-    // the fraction of the shutter. Without motion blur everything is at 0.
+    // Samples are spread over the shutter [10, 10.5] in frames; the context,
+    // the camera and the sampler all carry the fraction of the shutter, which
+    // moving geometry and keyframed parameters read. Without motion blur
+    // everything is at 0.
     ASSERT_EQ(camera.times.size(), size_t(6 * 4));
     for (double t : r.times) {
       if (c.moblur) {
-        EXPECT_GE(t, 10.0);
-        EXPECT_LE(t, 10.5);
+        EXPECT_GE(t, 0.0);
+        EXPECT_LT(t, 1.0);
       } else {
         EXPECT_EQ(t, 0.0);
       }
@@ -141,7 +143,7 @@ TEST(CameraPath, CameraSamplerAndTimes) {
       EXPECT_GT(hi, 0.7);
       // The sampler moves each traced ray at its shutter time.
       std::vector<double> rayShutter;
-      for (double t : r.times) rayShutter.push_back((t - 10.0) / 0.5);
+      for (double t : r.times) rayShutter.push_back(t);
       std::sort(rayShutter.begin(), rayShutter.end());
       std::vector<double> seen = sampler.times;
       std::sort(seen.begin(), seen.end());
