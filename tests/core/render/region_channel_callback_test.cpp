@@ -1,0 +1,147 @@
+// Channel callbacks in the sequence's output channels become frame-buffer
+// channels: cleared by the callback and filled with what its convertValue
+// made of each pixel's sample.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/include/lumo/region_channel_callback.h"
+#include "render_fixtures.h"
+#include "utils/regions/lm_fragment.h"
+
+using namespace render_fixtures;
+
+namespace {
+
+// A colour channel storing 0.5 x (first + second colour) + (0.1, 0.2, 0.3),
+// or an int channel storing the hit's render id + 10 (-1 without a hit).
+class FixtureCallback : public RegionChannelCallback {
+public:
+  FixtureCallback(int type, int alias, const char *name) : type_(type), alias_(alias), name_(name) {}
+  void clearBuffer(void *buffer, int count) override { std::memset(buffer, 0x7F, size_t(count) * (type_ == channelPacked ? 4 : 12)); }
+  void resetValue(void *, int) override {}
+  void convertValue(void *destination, const void *source) override {
+    if (type_ == channelPacked) {
+      int v;
+      std::memcpy(&v, source, 4);
+      v += 10;
+      std::memcpy(destination, &v, 4);
+      return;
+    }
+    float c[3];
+    std::memcpy(c, source, 12);
+    const float offset[3] = {0.1f, 0.2f, 0.3f};
+    for (int i = 0; i < 3; ++i) c[i] = 0.5f * c[i] + offset[i];
+    std::memcpy(destination, c, 12);
+  }
+  void accumulate(void *, const void *, const Color &, int, int) override {}
+  void multiply(void *, const Color &, int) override {}
+  void applyColorMapping(void *, int, ColorTransform *, int, double, double) override {}
+  void *getValue(int, int, void *out, const ChannelHitObject *hit, const ChannelSample *sample, Fragment *,
+                 int alias) override {
+    EXPECT_EQ(alias, alias_);
+    if (type_ == channelPacked) {
+      const int id = hit ? hit->renderID : -1;
+      std::memcpy(out, &id, 4);
+    } else {
+      const Color c = sample->firstColor + sample->secondColor;
+      std::memcpy(out, &c, 12);
+    }
+    return out;
+  }
+  int getValueType() override { return type_; }
+  int getAlias() override { return alias_; }
+  const char *getName() override { return name_; }
+  int isPlainChannel() override { return 0; }
+  float *getAntialiasValue(float *out, int) override {
+    for (int i = 0; i < 4; ++i) out[i] = 0.0f;
+    return out;
+  }
+
+private:
+  int type_, alias_;
+  const char *name_;
+};
+
+TEST(RegionChannelCallback, RenderedChannelHoldsTheConvertedSampleValues) {
+  FixtureCallback colour(channelColor, 101, "Diffuse");
+  FixtureCallback id(channelPacked, 114, "RenderID");
+  RegionCallbackChannel colourChannel(&colour), idChannel(&id);
+  EXPECT_EQ(colourChannel.getType(), channelColor);
+  EXPECT_EQ(colourChannel.getAlias(), 101);
+  EXPECT_STREQ(colourChannel.getName(), "Diffuse");
+
+  RenderSetup s(20, 12, 8, 2);
+  s.fdata.background = Color(0.4f, 0.8f, 1.2f);
+  s.sdata.outputChannels = {&colourChannel, &idChannel};
+  EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  // The empty scene's sample colour is the background; no hit, so id -1.
+  const Color want(0.5f * 0.4f + 0.1f, 0.5f * 0.8f + 0.2f, 0.5f * 1.2f + 0.3f);
+  int bad = 0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) {
+      Color c, i;
+      ASSERT_TRUE(s.vfb->getPixel(101, x, y, c));
+      ASSERT_TRUE(s.vfb->getPixel(114, x, y, i));
+      if (std::fabs(c.r - want.r) > 1e-6f || std::fabs(c.g - want.g) > 1e-6f || std::fabs(c.b - want.b) > 1e-6f ||
+          i.r != 9.0f)
+        ++bad;
+    }
+  EXPECT_EQ(bad, 0);
+}
+
+// The callback clears fresh pixels: a pixel no sample reaches keeps that.
+TEST(RegionChannelCallback, CallbackClearsTheRegionPixels) {
+  FixtureCallback colour(channelColor, 101, "Diffuse");
+  RegionCallbackChannel channel(&colour);
+  unsigned char block[24];
+  channel.initPixels(block, 2);
+  for (unsigned char b : block) EXPECT_EQ(b, 0x7F);
+}
+
+// Keeps what getValue saw and returns the alpha's red component.
+class RecordingCallback : public FixtureCallback {
+public:
+  RecordingCallback() : FixtureCallback(channelFloat, 125, "Alpha") {}
+  void convertValue(void *destination, const void *source) override { std::memcpy(destination, source, 4); }
+  void *getValue(int, int, void *out, const ChannelHitObject *h, const ChannelSample *s, Fragment *, int) override {
+    sample = *s;
+    hasHit = h != nullptr;
+    hit = h ? h->renderID : -100;
+    std::memcpy(out, &s->alpha.r, 4);
+    return out;
+  }
+  ChannelSample sample;
+  bool hasHit = false;
+  int hit = 0;
+};
+
+TEST(RegionChannelCallback, SampleRecordComesFromThePixelFragment) {
+  const struct {
+    int renderId;
+    bool hasHit;
+  } cases[] = {{7, true}, {0, true}, {-1, false}};
+  for (const auto &c : cases) {
+    RecordingCallback cb;
+    RegionCallbackChannel channel(&cb);
+    LMFragment f;
+    f.colour = Color(0.25f, 0.5f, 0.75f);
+    f.value4 = Color(1.0f, 2.0f, 3.0f);
+    f.value3 = Color(0.25f, 0.0f, 1.0f); // transparency
+    f.normal = Vector(0.0f, 0.6f, 0.8f);
+    f.renderId = c.renderId;
+    float stored = -1.0f;
+    channel.writeSample(3, 4, &stored, nullptr, &f, 1.0f, 0);
+    EXPECT_EQ(cb.sample.firstColor, Color(0.25f, 0.5f, 0.75f));
+    EXPECT_EQ(cb.sample.secondColor, Color(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(cb.sample.alpha, Color(0.75f, 1.0f, 0.0f));
+    EXPECT_EQ(cb.sample.normal.y, 0.6f);
+    EXPECT_EQ(cb.sample.normal.z, 0.8f);
+    EXPECT_EQ(cb.hasHit, c.hasHit);
+    if (c.hasHit) EXPECT_EQ(cb.hit, c.renderId);
+    EXPECT_EQ(stored, 0.75f);
+  }
+}
+
+} // namespace
