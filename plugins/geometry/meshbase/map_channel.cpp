@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "plugins/geometry/meshbase/mesh_info.h"
-#include "plugins/geometry/meshbase/uvw_face_grid.h"
+#include "plugins/geometry/meshbase/uvw_face_tree.h"
 
 namespace LUtils {
 
@@ -85,13 +85,13 @@ void MapChannel::getUVWAndDerivs(int face, const Vector &bary, Transform &result
 }
 
 int MapChannel::findFace(const Vector &uvw, Vector &weights, float maxDist) {
-  UvwFaceGrid *g = faceGrid.load(std::memory_order_acquire);
+  UvwFaceTree *g = faceTree.load(std::memory_order_acquire);
   if (!g) {
     CriticalSectionLocker guard(&lock);
-    g = faceGrid.load(std::memory_order_acquire);
+    g = faceTree.load(std::memory_order_acquire);
     if (!g) {
-      g = new UvwFaceGrid(*this);
-      faceGrid.store(g, std::memory_order_release);
+      g = new UvwFaceTree(*this);
+      faceTree.store(g, std::memory_order_release);
     }
   }
   return g->findFace(uvw.x, uvw.y, weights, maxDist);
@@ -99,7 +99,7 @@ int MapChannel::findFace(const Vector &uvw, Vector &weights, float maxDist) {
 
 void MapChannel::releaseArrays() {
   delete[] smoothDerivs.exchange(nullptr);
-  delete faceGrid.exchange(nullptr);
+  delete faceTree.exchange(nullptr);
 }
 
 } // namespace LUtils

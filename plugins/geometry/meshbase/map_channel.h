@@ -12,7 +12,7 @@
 namespace LUtils {
 
 class MeshInfo;
-class UvwFaceGrid;
+class UvwFaceTree;
 
 // The derivative matrix of uvw over object space on one face: its columns are
 // duvw/dx, duvw/dy, duvw/dz. Zero, with degenerate set, when the face has no
@@ -71,7 +71,7 @@ public:
   int smooth = 0;
   std::unique_ptr<unsigned char[]> faceValid;
   std::atomic<Matrix *> smoothDerivs{nullptr};
-  std::atomic<UvwFaceGrid *> faceGrid{nullptr};
+  std::atomic<UvwFaceTree *> faceTree{nullptr};
   CriticalSection lock;
 };
 

@@ -44,19 +44,27 @@ SDTree::~SDTree() {
   for (auto &t : threads) t->releasePool();
 }
 
+SDTree::Triangles SDTree::triangles() const {
+  // The voxel's arrays are read at use: they are filled after setVoxel.
+  if (voxel) return {voxel->vertexData, voxel->faceData, voxel->numVertices, voxel->numFaces};
+  return {triVertices, triFaces, triNumVertices, triNumFaces};
+}
+
 void SDTree::vertices(const MeshFace *face, const float *v[3]) const {
-  const int32_t *f = voxel->faceData + 3 * int64_t(face->face);
-  for (int j = 0; j < 3; j++) v[j] = voxel->vertexData + 3 * int64_t(f[j]);
+  Triangles t = triangles();
+  const int32_t *f = t.faces + 3 * int64_t(face->face);
+  for (int j = 0; j < 3; j++) v[j] = t.vertices + 3 * int64_t(f[j]);
 }
 
 MeshFace *SDTree::addFace(int faceIndex) {
-  if (!voxel || faceIndex < 0 || uint32_t(faceIndex) >= voxel->numFaces) return nullptr;
-  const int32_t *f = voxel->faceData + 3 * int64_t(faceIndex);
+  Triangles t = triangles();
+  if (!t.faces || !t.vertices || faceIndex < 0 || uint32_t(faceIndex) >= t.numFaces) return nullptr;
+  const int32_t *f = t.faces + 3 * int64_t(faceIndex);
   for (int j = 0; j < 3; j++)
-    if (f[j] < 0 || uint32_t(f[j]) >= voxel->numVertices) return nullptr;
-  const float *v0 = voxel->vertexData + 3 * int64_t(f[0]);
-  const float *v1 = voxel->vertexData + 3 * int64_t(f[1]);
-  const float *v2 = voxel->vertexData + 3 * int64_t(f[2]);
+    if (f[j] < 0 || uint32_t(f[j]) >= t.numVertices) return nullptr;
+  const float *v0 = t.vertices + 3 * int64_t(f[0]);
+  const float *v1 = t.vertices + 3 * int64_t(f[1]);
+  const float *v2 = t.vertices + 3 * int64_t(f[2]);
   float e1[3], e2[3];
   for (int k = 0; k < 3; k++) {
     e1[k] = v1[k] - v0[k];

@@ -59,16 +59,27 @@ protected:
 };
 
 // Built once by one caller (build), then read-only: intersect runs on any
-// number of threads, each with its own stack. The vertex and face data are
-// the voxel's (MeshVoxel::buildTree fills them in before faces are added).
+// number of threads, each with its own stack. The triangles come from a
+// voxel (MeshVoxel::buildTree fills in its data before faces are added) or
+// from indexed arrays the caller owns and keeps alive as long as the tree.
 class SDTree {
 public:
   SDTree() = default;
+  // Face, node and leaf-list stores growing by blockSize elements.
+  explicit SDTree(int blockSize) : faces(blockSize), nodes(blockSize), leafLists(blockSize) {}
   ~SDTree();
   SDTree(const SDTree &) = delete;
   SDTree &operator=(const SDTree &) = delete;
 
   void setVoxel(const MeshVoxel *v) { voxel = v; }
+  // Triangles as three vertex indices each into xyz float triples.
+  void setTriangles(const float *vertexData, uint32_t numVertices, const int32_t *faceData, uint32_t numFaces) {
+    voxel = nullptr;
+    triVertices = vertexData;
+    triFaces = faceData;
+    triNumVertices = numVertices;
+    triNumFaces = numFaces;
+  }
   // The face's MeshFace, or null when its triangle is degenerate (cross
   // product length below 1e-12 or not finite) or indexes past the vertices.
   MeshFace *addFace(int faceIndex);
@@ -104,7 +115,17 @@ private:
   void vertices(const MeshFace *face, const float *v[3]) const;
   void makeLeaf(SDTreeNode *node, Sequence<FaceBuildRecord> *list, int count, int level);
 
+  struct Triangles {
+    const float *vertices;
+    const int32_t *faces;
+    uint32_t numVertices, numFaces;
+  };
+  Triangles triangles() const;
+
   const MeshVoxel *voxel = nullptr;
+  const float *triVertices = nullptr;
+  const int32_t *triFaces = nullptr;
+  uint32_t triNumVertices = 0, triNumFaces = 0;
   BuildJobs jobs;
   std::vector<std::unique_ptr<SDBuildThread>> threads;
   bool handOff = false;

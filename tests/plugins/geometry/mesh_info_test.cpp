@@ -626,3 +626,35 @@ TEST(MeshInfoQueries, DisplacedBoxes) {
   EXPECT_EQ(mb.box1.min, Vector(2, 0, 0));
   EXPECT_EQ(mb.box1.max, Vector(2, 0, 0));
 }
+
+TEST(UvwFaceLookup, MirroredChannelWeightsRebuildThePoint) {
+  // The jittered grid with v flipped: every face mirrored in the plane, over
+  // many leaves of the tree. Inside the square each point has a face whose
+  // weights give the point back.
+  std::vector<Vector> uvw;
+  std::vector<int> f;
+  uvGrid(uvw, f);
+  for (Vector &p : uvw) p.y = 1 - p.y;
+  MeshFixture fx(std::vector<Vector>(uvw.size(), Vector(0, 0, 0)), ints("faces", std::vector<int>(f.size(), 0)));
+  fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(std::vector<ChannelsParam::Channel>{{1, uvw, f}}));
+  auto m = fx.load();
+  MapChannel *ch = m->getMapChannel(0);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> coord(0.001, 0.999);
+  for (int i = 0; i < 200; i++) {
+    double u = coord(rng), v = coord(rng);
+    Vector w(-1, -1, -1);
+    int got = ch->findFace(Vector(float(u), float(1 - v), 0), w, 0.0f);
+    SCOPED_TRACE(testing::Message() << u << " " << v);
+    ASSERT_GE(got, 0);
+    const int *t = &f[size_t(3 * got)];
+    double pu = 0, pv = 0;
+    for (int k = 0; k < 3; k++) {
+      EXPECT_GE(w[k], -1e-6f);
+      pu += w[k] * uvw[size_t(t[k])].x;
+      pv += w[k] * uvw[size_t(t[k])].y;
+    }
+    EXPECT_NEAR(pu, u, 1e-5);
+    EXPECT_NEAR(pv, v, 1e-5);
+  }
+}

@@ -481,3 +481,30 @@ TEST_F(Trees, MotionBlurBuildMessagesAndStatistics) {
   EXPECT_GT(tree.depthReached.load(), 5);
   EXPECT_LT(tree.nodeFaces.count(), 3 * n);
 }
+
+TEST(StaticTreeOverArrays, BuildsAndHitsCallerTriangles) {
+  // A unit square at z = 2 as two triangles, a collinear triangle and one
+  // naming a vertex that is not there.
+  const float verts[] = {0, 0, 2, 1, 0, 2, 1, 1, 2, 0, 1, 2, 2, 2, 2};
+  const int32_t faces[] = {0, 1, 2, 0, 2, 3, 0, 2, 4, 0, 1, 5};
+  SDTree tree(20000);
+  tree.setTriangles(verts, 5, faces, 4);
+  EXPECT_NE(tree.addFace(0), nullptr);
+  EXPECT_NE(tree.addFace(1), nullptr);
+  EXPECT_EQ(tree.addFace(2), nullptr);
+  EXPECT_EQ(tree.addFace(3), nullptr);
+  EXPECT_EQ(tree.addFace(4), nullptr);
+  tree.build(nullptr, nullptr);
+  ASSERT_NE(tree.root, nullptr);
+  EXPECT_LE(tree.bbox.pmin[0], 0.0f);
+  EXPECT_GE(tree.bbox.pmax[1], 1.0f);
+
+  RayHit ray;
+  ray.init(Vector(0.25f, 0.75f, 0), Vector(0, 0, 1), 0, 1e30);
+  ASSERT_EQ(tree.intersect(ray, 3), 1);
+  EXPECT_EQ(ray.faceIndex, 1);
+  EXPECT_DOUBLE_EQ(ray.hitDist, 2.0);
+  RayHit miss;
+  miss.init(Vector(1.5f, 0.5f, 0), Vector(0, 0, 1), 0, 1e30);
+  EXPECT_EQ(tree.intersect(miss, 3), 0);
+}
