@@ -61,4 +61,21 @@ inline void EndLightAsset(XMLAssetWriter &writer) {
   writer.EndAsset();
 }
 
+// The sun's own parameters, shared by the sun light and the sky texture that
+// carries a copy of them: their defaults.
+template <class Sun> void ResetSunParameters(Sun &s) {
+  s.up_vector = LUtils::Vector(0.0f, 0.0f, 1.0f);
+  s.shadowBias = 0.0f;
+  s.turbidity = 3.0f;
+  s.water_vapour = 2.0f;
+  s.intensity_multiplier = s.size_multiplier = 1.0f;
+  s.photon_radius = 50.0f;
+  s.photon_emit_distance = 150.0f;
+  s.ozone = 0.35f;
+  s.photonSubdivs = 500;
+  s.causticSubdivs = 1000;
+  s.shadow_subdivs = 8;
+  s.shadows = true;
+}
+
 } // namespace TmkLumoCore

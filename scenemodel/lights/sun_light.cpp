@@ -25,18 +25,7 @@ SunLight::SunLight(const std::wstring &sunName, const std::wstring &sunId) {
 }
 
 void SunLight::Reset() {
-  up_vector = LUtils::Vector(0.0f, 0.0f, 1.0f);
-  shadowBias = 0.0f;
-  turbidity = 3.0f;
-  water_vapour = 2.0f;
-  intensity_multiplier = size_multiplier = 1.0f;
-  photon_radius = 50.0f;
-  photon_emit_distance = 150.0f;
-  ozone = 0.35f;
-  photonSubdivs = 500;
-  causticSubdivs = 1000;
-  shadow_subdivs = 8;
-  shadows = true;
+  ResetSunParameters(*this);
   id = NewUuidString();
   name.clear();
   enabled = true;

@@ -20,18 +20,7 @@ const SunLight *AsSun(const std::shared_ptr<BaseLight> &light) { return dynamic_
 void SkyTexture::Reset() {
   transform.SetKey(LUtils::Transform(1), 0.0);
   sun = DefaultSunLight;
-  up_vector = LUtils::Vector(0.0f, 0.0f, 1.0f);
-  shadowBias = 0.0f;
-  turbidity = 3.0f;
-  water_vapour = 2.0f;
-  intensity_multiplier = size_multiplier = 1.0f;
-  photon_radius = 50.0f;
-  photon_emit_distance = 150.0f;
-  ozone = 0.35f;
-  photonSubdivs = 500;
-  causticSubdivs = 1000;
-  shadow_subdivs = 8;
-  shadows = true;
+  ResetSunParameters(*this);
   stored_flag = false;
   id = NewUuidString();
 }
