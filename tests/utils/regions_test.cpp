@@ -538,5 +538,5 @@ TEST(RegionSamples, ValueKindsAndChannelData) {
   AColor t;
   f->totals(&t);
   EXPECT_EQ(t.color, Color(0.75f, 1.0f, 1.25f));
-  EXPECT_FLOAT_EQ(t.alpha, 0.3f + 0.0f + 2.5f); // colour part reads 0, float part 2.5
+  EXPECT_FLOAT_EQ(t.alpha, 0.3f + 0.0f + 2.5f); // the colour channel adds 0 to alpha, the float channel 2.5
 }
