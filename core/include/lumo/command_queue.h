@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/include/lumo/interface_ids.h"
+#include "utils/plugin/plugin_interface.h"
+
 namespace LUtils {
 
 class LumoPluginParameter;
+class PluginBase;
 
 enum SceneChangeKind : uint32_t {
   kChangeDeletePlugin = 0,
@@ -59,6 +63,23 @@ private:
   uint32_t sizedFrom = UINT32_MAX;
   int64_t sizedBytes = 0;
   bool open = false;
+};
+
+class CommandQueue;
+
+// The renderer's interface EXT_COMMAND_QUEUE: the command queue of its
+// scene. Reports no name; the operation follows the five of PluginInterface.
+class CommandQueueAccess : public PluginInterface {
+public:
+  CommandQueueAccess(PluginBase *owner, CommandQueue *queue) : owner_(owner), queue_(queue) {}
+  uint64_t getInterfaceID() override { return EXT_COMMAND_QUEUE; }
+  PluginBase *getPlugin() override { return owner_; }
+  const char *getInterfaceName() override { return nullptr; }
+  virtual CommandQueue *getCommandQueue() { return queue_; }
+
+private:
+  PluginBase *owner_;
+  CommandQueue *queue_;
 };
 
 // Appends a parameter's value in the core's encoding for its type: int and

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/include/lumo/frame_data.h"
@@ -19,6 +21,10 @@ class PluginManager;
 class Plugin;
 class CoreRayServer;
 class RayServerInterface;
+class DRTask;
+class DistributedLink;
+class LumoScene;
+class LumoCamera;
 
 // An image's worth of work for the loop; the render threads call it.
 class ImageFunction {
@@ -118,6 +124,43 @@ public:
   // Reports a failure (through the progress callback) and aborts the image.
   void fail(const char *where, const char *what);
 
+  // The render's interfaces: EXT_COMMAND_QUEUE (a CommandQueueAccess) and
+  // EXT_LUMORENDERER_SCENEACCESS (a LumoRendererSceneAccess), both over the
+  // one scene of the plug-in manager; other ids from the interface list.
+  PluginInterface *newInterface(uint64_t id) override;
+  // The scene over the plug-in manager (null before init).
+  LumoScene *getScene();
+
+  // Distributed render. Tasks are registered during renderBegin; ids count
+  // from 1 in registration order per render, the same on the client and
+  // its slaves (a slave registers none: null, yet gets the id). The core
+  // calls readRendererValue and start after renderBegin, stop (halt after a
+  // failure or abort) before renderEnd.
+  virtual int registerDistributedTask(DRTask *task);
+  // Render data of task taskId: requester 8 bytes (zero for this machine).
+  // On the client the task answers; on a slave the client's task does,
+  // over the network. 0: *buffer (malloc, the caller frees it) holds *size
+  // bytes; 2: nothing now; other: failed.
+  virtual int getRenderData(const unsigned char *requester, int taskId, int dataIndex, int reserved, int frame,
+                            void **buffer, int *size);
+  // count items of 17 bytes (bytes must be 17 * count) to the client's task
+  // taskId: 0 taken, 4 the task is inactive, other: refused.
+  virtual int setRenderData(int taskId, int count, int restart, int epoch, const void *items, int bytes);
+  // A slave (host 1 and up) is lost: its buckets go back to the queue.
+  virtual void hostFailed(int host);
+  // The numeric address and the name of the host whose region the output
+  // was given (the region receiver's int argument; 0 is this machine).
+  virtual std::string getHostIP(int host);
+  virtual std::string getHostName(int host);
+  // Reinstalls the camera path: mode 0 a new camera object, 2 only the
+  // camera's type changed. second: an additional camera, may be null.
+  virtual void setCameraRaySampler(LumoCamera *camera, int mode, LumoCamera *second);
+  // The transport's link while this renderer renders distributed.
+  void setDistributedLink(DistributedLink *link) { distributedLink = link; }
+  DistributedLink *getDistributedLink() const { return distributedLink; }
+  // The task registered with id, or null.
+  DRTask *distributedTask(int id);
+
 protected:
   LumoImageData *imageData = nullptr;
   int moblurOn = 0;
@@ -143,6 +186,15 @@ private:
   std::atomic<int> doneBuckets{0};
   bool ownsThreadManager = false;
   std::unique_ptr<CoreRayServer> coreRayServer;
+  // Distributed render: the tasks of this render, the transport's link.
+  void startTasks();
+  void stopTasks();
+  std::mutex taskMutex;
+  std::vector<DRTask *> tasks;
+  DistributedLink *distributedLink = nullptr;
+  bool clientLink = false;
+  struct Interfaces;
+  std::shared_ptr<Interfaces> interfaces;
 };
 
 } // namespace LUtils

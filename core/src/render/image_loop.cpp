@@ -13,6 +13,7 @@
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/sequence_interfaces.h"
 #include "core/src/render/thread_record.h"
+#include "core/src/transport/bucket_queue.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/regions/fragment_list.h"
 #include "utils/threads/atomics.h"
@@ -59,12 +60,20 @@ class LumoPluginRenderer::ImageJob : public MultiThreaded {
 public:
   LumoPluginRenderer *r = nullptr;
   RegionDoneCallback *output = nullptr;
-  std::vector<Bucket> buckets;
-  std::atomic<int> next{0};
+  // The local queue, shared with the client's slaves; or, on a slave, the
+  // client's buckets.
+  BucketSource *source = nullptr;
   int width = 0, height = 0;
   std::mutex progressLock;
-  RegsGen *generator = nullptr;
-  std::mutex generatorLock;
+
+  void bucketDone() {
+    const int done = r->doneBuckets.fetch_add(1) + 1;
+    if (ProgressCallback *p = r->progress) {
+      std::lock_guard<std::mutex> lock(progressLock);
+      p->SetProgress(done);
+      if (p->CheckForAbort()) r->aborted.store(1);
+    }
+  }
 
   void threadProc(int *abortFlag, int *, int threadIndex, int) override {
     LumoThreadData *td = r->getThreadData(threadIndex);
@@ -72,15 +81,13 @@ public:
     try {
       for (;;) {
         if (atomicRead(abortFlag) || r->aborted.load()) return;
-        Bucket b;
-        if (!nextBucket(b)) return;
-        renderBucket(*static_cast<ThreadRecord *>(td), b);
-        const int done = r->doneBuckets.fetch_add(1) + 1;
-        if (ProgressCallback *p = r->progress) {
-          std::lock_guard<std::mutex> lock(progressLock);
-          p->SetProgress(done);
-          if (p->CheckForAbort()) r->aborted.store(1);
-        }
+        BucketRect rect;
+        int index = -1;
+        if (!source->take(rect, index)) return;
+        // A bucket cut off by an abort is not finished.
+        if (!renderBucket(*static_cast<ThreadRecord *>(td), {rect.x0, rect.y0, rect.x1, rect.y1})) continue;
+        source->finished(index);
+        bucketDone();
       }
     } catch (const char *text) {
       r->fail("render thread", text);
@@ -89,23 +96,6 @@ public:
     } catch (...) {
       r->fail("render thread", nullptr);
     }
-  }
-
-  // The next bucket: the installed generator's (one thread at a time), else
-  // the next of the fixed list.
-  bool nextBucket(Bucket &b) {
-    if (generator) {
-      std::lock_guard<std::mutex> lock(generatorLock);
-      int index = -1;
-      RegsGenRegion *g = generator->getNext(&index);
-      if (!g) return false;
-      b = {g->left, g->top, g->right, g->bottom};
-      return true;
-    }
-    const int i = next.fetch_add(1);
-    if (i >= int(buckets.size())) return false;
-    b = buckets[size_t(i)];
-    return true;
   }
 
   // Traces one camera sample at image position (x, y) into sum with weight w.
@@ -168,15 +158,16 @@ public:
     f->setValue(kKindDepth, &depth);
   }
 
-  void renderBucket(ThreadRecord &td, const Bucket &b) {
+  // True when the bucket reached the output whole.
+  bool renderBucket(ThreadRecord &td, const Bucket &b) {
     if (!output) {
       PixelSum sum;
       for (int y = b.y0; y < b.y1; ++y)
         for (int x = b.x0; x < b.x1; ++x) samplePixel(td, x, y, 1, sum);
-      return;
+      return true;
     }
     OutputRegion *region = output->newOutputRegion(0);
-    if (!region) return;
+    if (!region) return false;
     // A failing sample unwinds through here: the region goes back to the
     // output either way, its fragments first.
     std::vector<FragmentList> lists;
@@ -209,7 +200,7 @@ public:
         fillList(lists[k], sums[k]);
       }
       // An abort drops the unfinished bucket.
-      if (abortedNow()) return;
+      if (abortedNow()) return false;
     }
     if (is.type == 2) {
       // Pixels that differ from a neighbour get the maximum rate.
@@ -236,6 +227,7 @@ public:
     for (FragmentList &l : lists) l.release();
     output->regionDone(region, 0);
     output->updateRect(b.x0, b.y0, b.x1, b.y1);
+    return true;
   }
 };
 
@@ -324,20 +316,34 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   job.height = height;
   const int bw = std::max(1, sd->params.regions.xc), bh = std::max(1, sd->params.regions.yc);
   int total = 0;
-  if (RegsGen *g = sd->regionsGenerator) {
-    g->pointProvider = sd->pointProvider;
-    if (g->init(rx0, ry0, rx1 - rx0, ry1 - ry0, bw, bh, sd->params.regions.xymeans) == 0) {
-      g->generateOrder();
-      g->reset(sd->params.regions.reverse);
-      job.generator = g;
-      total = g->count;
+  // On a slave the client hands out the buckets; elsewhere one queue, which
+  // a client shares with its slaves.
+  std::unique_ptr<BucketQueue> queue;
+  BucketSource *remote = distributedLink && !clientLink ? distributedLink->slaveBuckets() : nullptr;
+  if (!remote) {
+    if (RegsGen *g = sd->regionsGenerator) {
+      g->pointProvider = sd->pointProvider;
+      if (g->init(rx0, ry0, rx1 - rx0, ry1 - ry0, bw, bh, sd->params.regions.xymeans) == 0) {
+        g->generateOrder();
+        g->reset(sd->params.regions.reverse);
+        queue = std::make_unique<BucketQueue>(g);
+        total = g->count;
+      }
     }
+    if (!queue) {
+      std::vector<BucketRect> list;
+      for (int y = ry0; y < ry1; y += bh)
+        for (int x = rx0; x < rx1; x += bw) list.push_back({x, y, std::min(x + bw, rx1), std::min(y + bh, ry1)});
+      total = int(list.size());
+      queue = std::make_unique<BucketQueue>(std::move(list));
+    }
+    queue->abortCheck = [&job] { return job.abortedNow(); };
+    // Buckets finished by slaves count as well.
+    queue->onFinished = [&job](int host) {
+      if (host > 0) job.bucketDone();
+    };
   }
-  if (!job.generator) {
-    for (int y = ry0; y < ry1; y += bh)
-      for (int x = rx0; x < rx1; x += bw) job.buckets.push_back({x, y, std::min(x + bw, rx1), std::min(y + bh, ry1)});
-    total = int(job.buckets.size());
-  }
+  job.source = remote ? remote : queue.get();
 
   if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
   const int count = std::max(1, sd->threadCount);
@@ -348,7 +354,13 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
     progress->SetProgress(0);
   }
   if (job.output) job.output->imageBegin(this);
-  if (!sd->params.options.gi_dontRenderImage && threadManager) threadManager->run(count, &job, nullptr, 0);
+  const bool renders = !sd->params.options.gi_dontRenderImage && threadManager;
+  const bool shared = renders && clientLink && queue;
+  if (shared) distributedLink->imageBegin(this, queue.get(), currentFrame);
+  if (renders) threadManager->run(count, &job, nullptr, 0);
+  if (queue) queue->close();
+  // Every slave that took part has delivered or given its buckets back.
+  if (shared) distributedLink->imageEnd(this);
   if (job.output) job.output->imageEnd(this);
   if (sd->globalLightManager) sd->globalLightManager->imageEnd(this);
   return aborted.load() ? 0 : 1;

@@ -1,28 +1,37 @@
 // The distributed client: one connection and thread per slave of the host
-// list; each hands the slave the scene and delivers the regions it sends back
-// to the sequence data's image output.
+// list. A sequence of the client's renderer is a job on every slave: the
+// scene goes to each one, then each image's buckets are shared between the
+// client's render threads and the slaves through one queue; the slaves'
+// regions reach the client's image output, and their render-data requests
+// go to the client's distributed tasks.
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
+#include "core/include/lumo/distributed_task.h"
 #include "core/include/lumo/dr_settings.h"
 #include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/region_done_callback.h"
-#include "core/include/lumo/renderer.h"
 #include "core/include/lumo/transport.h"
+#include "core/src/transport/bucket_queue.h"
 #include "core/src/transport/wire_frame.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/streams/pstream.h"
@@ -36,21 +45,31 @@ namespace {
 constexpr uint32_t kChunkBytes = 1u << 20;
 constexpr int kConnectTimeoutMs = 5000;
 
-// What the frame buffer is begun with on the client: the hooks' records.
-class HookRenderer : public LumoRenderer {
-public:
-  explicit HookRenderer(LumoDistributedRenderer *h) : hooks(h) {}
-  LumoSequenceData *getSequenceData() override { return hooks->getSequenceData(0, 0); }
-  LumoFrameData *getFrameData() override { return hooks->getFrameData(&frame, 0); }
-  LumoDistributedRenderer *hooks;
-  int frame = 0;
-};
+enum class LinkState { idle, sending, running, ending };
 
 struct SlaveLink {
-  std::string host;
+  int host = 0; // 1 and up, in host-list order
+  std::string name;
+  std::string address;
   int port = 0;
   int fd = -1;
   std::thread thread;
+  std::mutex sendMutex;
+  unsigned char requester[kRequesterBytes] = {0};
+  // Under the client's mutex.
+  LinkState state = LinkState::idle;
+  bool wanted = false;    // a sequence began: start a job
+  bool endWanted = false; // the sequence ended while the scene was sent
+  bool imageOpen = false; // the image was begun on the slave, not yet ended
+  bool alive = true;
+  uint64_t jobSequence = 0;
+  // Buckets of the current image whose region arrived (link thread only).
+  std::set<int> delivered;
+
+  bool send(uint16_t type, const void *p, uint32_t n) {
+    std::lock_guard<std::mutex> lock(sendMutex);
+    return writeFrame(fd, type, p, n);
+  }
 };
 
 // "host", "host:port" or "[v6]:port".
@@ -109,7 +128,27 @@ int connectTo(const std::string &host, int port) {
   return fd;
 }
 
-class Client {
+// The slave as a render-data requester: its IPv4 address and port as the
+// socket has them (network order), two zero bytes. An IPv6 peer gives its
+// last four address bytes (never all zero for a remote peer).
+void requesterOf(int fd, unsigned char *out) {
+  std::memset(out, 0, kRequesterBytes);
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (::getpeername(fd, reinterpret_cast<sockaddr *>(&ss), &len) != 0) return;
+  if (ss.ss_family == AF_INET) {
+    const auto *a = reinterpret_cast<const sockaddr_in *>(&ss);
+    std::memcpy(out, &a->sin_addr, 4);
+    std::memcpy(out + 4, &a->sin_port, 2);
+  } else if (ss.ss_family == AF_INET6) {
+    const auto *a = reinterpret_cast<const sockaddr_in6 *>(&ss);
+    std::memcpy(out, reinterpret_cast<const unsigned char *>(&a->sin6_addr) + 12, 4);
+    std::memcpy(out + 4, &a->sin6_port, 2);
+  }
+  if (!out[0] && !out[1] && !out[2] && !out[3]) out[3] = 1;
+}
+
+class Client : public DistributedLink {
 public:
   LumoPluginRenderer *renderer = nullptr;
   LumoDistributedRenderer *hooks = nullptr;
@@ -117,13 +156,112 @@ public:
   LumoDRSettings settings;
   std::list<SlaveLink> links;
   std::atomic<bool> stop{false};
-  std::mutex doneMutex;
-  std::condition_variable doneCv;
-  int running = 0;
+
+  // The sequence and image in progress, under mutex.
+  std::mutex mutex;
+  std::condition_variable changed;
+  LumoPluginRenderer *active = nullptr;
+  bool sequenceOn = false;
+  uint64_t sequence = 0;
+  BucketQueue *queue = nullptr;
+  int frame = 0;
+  bool imageOn = false;
 
   void warn(const SlaveLink &l, const char *what) {
-    if (progress) progress->msgWarning("Distributed render client: host %s: %s\n", l.host.c_str(), what);
+    if (progress) progress->msgWarning("Distributed render client: host %s: %s\n", l.name.c_str(), what);
   }
+
+  SlaveLink *linkOf(int host) {
+    for (SlaveLink &l : links)
+      if (l.host == host) return &l;
+    return nullptr;
+  }
+
+  // --- The renderer's side (its sequence thread).
+
+  void beginSequence(LumoPluginRenderer *r) {
+    std::lock_guard<std::mutex> lock(mutex);
+    active = r;
+    sequenceOn = true;
+    ++sequence;
+    for (SlaveLink &l : links)
+      if (l.alive) l.wanted = true;
+    changed.notify_all();
+  }
+
+  void sequenceEnd(LumoPluginRenderer *) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    sequenceOn = false;
+    for (SlaveLink &l : links) {
+      l.wanted = false;
+      if (!l.alive || l.jobSequence != sequence) continue;
+      if (l.state == LinkState::running) {
+        l.send(kJobEnd, nullptr, 0);
+        l.state = LinkState::ending;
+      } else if (l.state == LinkState::sending) {
+        l.endWanted = true;
+      }
+    }
+    changed.notify_all();
+  }
+
+  void imageBegin(LumoPluginRenderer *, BucketQueue *q, int f) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    // Every slave of the sequence takes part: the scenes still on their way
+    // are sent first (the slaves load them while the image renders).
+    changed.wait(lock, [this] {
+      for (SlaveLink &l : links)
+        if (l.alive && (l.wanted || (l.jobSequence == sequence && l.state == LinkState::sending))) return false;
+      return true;
+    });
+    queue = q;
+    frame = f;
+    imageOn = true;
+    for (SlaveLink &l : links)
+      if (l.alive && l.state == LinkState::running && l.jobSequence == sequence) openImage(l);
+  }
+
+  void imageEnd(LumoPluginRenderer *) override {
+    std::unique_lock<std::mutex> lock(mutex);
+    imageOn = false;
+    // Each slave that took part reports its image done (or is lost).
+    changed.wait(lock, [this] {
+      for (SlaveLink &l : links)
+        if (l.imageOpen) return false;
+      return true;
+    });
+    queue = nullptr;
+  }
+
+  void hostFailed(int host) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    SlaveLink *l = linkOf(host);
+    if (!l) return;
+    if (l->imageOpen && queue) queue->requeue(host);
+    // Its thread notices and ends the link.
+    ::shutdown(l->fd, SHUT_RDWR);
+  }
+
+  std::string hostIP(int host) override {
+    if (host == 0) return "127.0.0.1";
+    SlaveLink *l = linkOf(host);
+    return l ? l->address : "";
+  }
+  std::string hostName(int host) override {
+    if (host == 0) return "localhost";
+    SlaveLink *l = linkOf(host);
+    return l ? l->name : "";
+  }
+
+  // Under mutex.
+  void openImage(SlaveLink &l) {
+    unsigned char p[4];
+    putU32(p, uint32_t(frame));
+    l.delivered.clear();
+    if (l.send(kImageBegin, p, 4)) l.imageOpen = true;
+  }
+
+  // --- The link threads.
 
   // The scene from a stream of its own; the stream always goes back to the
   // hooks, whatever happened.
@@ -135,7 +273,7 @@ public:
       if (size >= 0 && uint64_t(size) <= settings.maxSceneBytes) {
         unsigned char p[8];
         putU64(p, uint64_t(size));
-        ok = writeFrame(l.fd, kSceneBegin, p, 8);
+        ok = l.send(kSceneBegin, p, 8);
         std::vector<unsigned char> chunk(std::min<uint32_t>(kChunkBytes, settings.maxFrameBytes));
         uint64_t sent = 0;
         while (ok && sent < uint64_t(size) && !stop.load()) {
@@ -145,10 +283,10 @@ public:
             ok = false;
             break;
           }
-          ok = writeFrame(l.fd, kSceneChunk, chunk.data(), got);
+          ok = l.send(kSceneChunk, chunk.data(), got);
           sent += got;
         }
-        ok = ok && sent == uint64_t(size) && writeFrame(l.fd, kSceneEnd, nullptr, 0);
+        ok = ok && sent == uint64_t(size) && l.send(kSceneEnd, nullptr, 0);
       }
       stream->close();
     }
@@ -157,65 +295,176 @@ public:
     return ok;
   }
 
-  // A region as the slave's flat buffer: its header must lie inside the
-  // image before the output sees it.
-  bool deliverRegion(HookRenderer &hr, const std::vector<unsigned char> &buf) {
-    if (buf.size() < 20) return false;
-    const int32_t x0 = int32_t(getU32(buf.data())), y0 = int32_t(getU32(buf.data() + 4));
-    const int32_t x1 = int32_t(getU32(buf.data() + 8)), y1 = int32_t(getU32(buf.data() + 12));
-    LumoFrameData *fd = hr.getFrameData();
-    if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0) return false;
-    if (fd && (x1 > fd->img_width || y1 > fd->img_height)) return false;
-    LumoSequenceData *sd = hooks->getSequenceData(0, 0);
+  // A slave's region as its flat buffer: it must be a bucket the slave
+  // holds in the image being rendered before the output sees it.
+  bool deliverRegion(SlaveLink &l, BucketQueue *q, LumoPluginRenderer *r, const std::vector<unsigned char> &buf) {
+    if (buf.size() < 20 || !q || !r) return false;
+    BucketRect rect;
+    rect.x0 = int32_t(getU32(buf.data()));
+    rect.y0 = int32_t(getU32(buf.data() + 4));
+    rect.x1 = int32_t(getU32(buf.data() + 8));
+    rect.y1 = int32_t(getU32(buf.data() + 12));
+    const int index = q->heldIndex(l.host, rect);
+    if (index < 0) return false;
+    LumoSequenceData *sd = r->getSequenceData();
     RegionDoneCallback *out = sd ? sd->imageOutput : nullptr;
-    if (!out) return true;
-    OutputRegion *region = out->newOutputRegion(0);
-    if (!region) return true;
-    const bool ok = region->setBuffer(buf.data(), int64_t(buf.size())) == 1;
-    if (ok) {
-      out->regionDone(region, 0);
-      out->updateRect(x0, y0, x1, y1);
+    if (out) {
+      OutputRegion *region = out->newOutputRegion(l.host);
+      if (!region) return true;
+      const bool ok = region->setBuffer(buf.data(), int64_t(buf.size())) == 1;
+      if (ok) {
+        out->regionDone(region, l.host);
+        out->updateRect(rect.x0, rect.y0, rect.x1, rect.y1);
+      }
+      out->deleteOutputRegion(region, l.host);
+      if (!ok) return false;
     }
-    out->deleteOutputRegion(region, 0);
-    return ok;
+    l.delivered.insert(index);
+    return true;
+  }
+
+  void serveRenderData(SlaveLink &l, LumoPluginRenderer *r, const std::vector<unsigned char> &p) {
+    const uint32_t request = getU32(p.data());
+    void *data = nullptr;
+    int size = 0;
+    int result = kRenderDataLater;
+    if (r)
+      result = r->getRenderData(l.requester, int32_t(getU32(p.data() + 4)), int32_t(getU32(p.data() + 8)),
+                                int32_t(getU32(p.data() + 12)), int32_t(getU32(p.data() + 16)), &data, &size);
+    if (result == kRenderDataReady && uint64_t(size) + 8 > settings.maxFrameBytes) {
+      warn(l, "render data larger than a frame");
+      result = kRenderDataFailed;
+    }
+    const uint32_t n = result == kRenderDataReady ? uint32_t(size) : 0;
+    std::vector<unsigned char> reply(8 + size_t(n));
+    putU32(reply.data(), request);
+    putU32(reply.data() + 4, uint32_t(result));
+    if (n) std::memcpy(reply.data() + 8, data, n);
+    std::free(data);
+    l.send(kDataReply, reply.data(), uint32_t(reply.size()));
+  }
+
+  // One job's frames from the slave until it reports the job done; false
+  // when the link must close.
+  bool readJob(SlaveLink &l) {
+    std::vector<unsigned char> p;
+    for (;;) {
+      uint16_t type = 0;
+      const ReadResult rr = readFrame(l.fd, settings.maxFrameBytes, settings.receiveTimeoutMs, stop, type, p, true);
+      if (rr != ReadResult::ok) {
+        if (rr != ReadResult::stopped) warn(l, readResultText(rr));
+        return false;
+      }
+      // What the image and sequence are now; the queue stays valid while
+      // this link's image is open, which only this thread ends.
+      BucketQueue *q = nullptr;
+      LumoPluginRenderer *r = nullptr;
+      bool open = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = l.imageOpen;
+        q = open ? queue : nullptr;
+        r = active;
+      }
+      const char *fault = nullptr;
+      if (type == kBucketRequest && p.size() == 4) {
+        std::lock_guard<std::mutex> lock(mutex);
+        BucketRect b;
+        int index = -1;
+        if (l.imageOpen && imageOn && queue && queue->takeFor(l.host, b, index)) {
+          unsigned char out[24];
+          std::memcpy(out, p.data(), 4);
+          putU32(out + 4, uint32_t(index));
+          putU32(out + 8, uint32_t(b.x0));
+          putU32(out + 12, uint32_t(b.y0));
+          putU32(out + 16, uint32_t(b.x1));
+          putU32(out + 20, uint32_t(b.y1));
+          l.send(kBucket, out, 24);
+        } else {
+          l.send(kNoBucket, p.data(), 4);
+        }
+      } else if (type == kRegion) {
+        if (!open || !deliverRegion(l, q, r, p)) fault = "a region that is not one of its buckets";
+      } else if (type == kBucketDone && p.size() == 4) {
+        const int index = int32_t(getU32(p.data()));
+        // A bucket whose region never arrived stays with the slave and goes
+        // back to the queue when its image ends.
+        if (!open) fault = "a bucket outside an image";
+        else if (l.delivered.erase(index)) q->finishFor(l.host, index);
+      } else if (type == kImageEnd && p.empty()) {
+        if (!open) {
+          fault = "an image end outside an image";
+        } else {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (queue) queue->requeue(l.host);
+          l.imageOpen = false;
+          changed.notify_all();
+        }
+      } else if (type == kDataRequest && p.size() == 20) {
+        serveRenderData(l, r, p);
+      } else if (type == kDataPush && p.size() >= 16) {
+        const int32_t count = int32_t(getU32(p.data() + 4));
+        if (count < 0 || uint64_t(p.size() - 16) != uint64_t(count) * kRenderDataItemBytes) fault = "bad render data";
+        else if (r)
+          r->setRenderData(int32_t(getU32(p.data())), count, int32_t(getU32(p.data() + 8)),
+                           int32_t(getU32(p.data() + 12)), p.data() + 16, int(p.size() - 16));
+      } else if (type == kJobDone && p.size() == 4) {
+        if (getU32(p.data()) != 1) warn(l, "the slave could not render the job");
+        return true;
+      } else {
+        fault = "unexpected frame";
+      }
+      if (fault) {
+        warn(l, fault);
+        return false;
+      }
+    }
   }
 
   void run(SlaveLink &l) {
-    if (sendScene(l)) {
-      HookRenderer hr(hooks);
-      std::vector<unsigned char> payload;
-      for (;;) {
-        uint16_t type = 0;
-        const ReadResult r = readFrame(l.fd, settings.maxFrameBytes, settings.receiveTimeoutMs, stop, type, payload);
-        if (r != ReadResult::ok) {
-          if (r != ReadResult::stopped) warn(l, readResultText(r));
-          break;
-        }
-        LumoSequenceData *sd = hooks->getSequenceData(0, 0);
-        RegionDoneCallback *out = sd ? sd->imageOutput : nullptr;
-        if (type == kImageBegin && payload.size() == 4) {
-          hr.frame = int32_t(getU32(payload.data()));
-          if (out) out->imageBegin(&hr);
-        } else if (type == kRegion) {
-          if (!deliverRegion(hr, payload)) {
-            warn(l, "a region did not fit the image");
-            break;
-          }
-        } else if (type == kImageEnd && payload.empty()) {
-          if (out) out->imageEnd(&hr);
-        } else if (type == kJobDone && payload.size() == 4) {
-          if (getU32(payload.data()) != 1) warn(l, "the slave could not render the job");
-          break;
-        } else {
-          warn(l, "unexpected frame");
-          break;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stop.load() || l.wanted; });
+        if (stop.load()) break;
+        l.wanted = false;
+        l.endWanted = false;
+        l.state = LinkState::sending;
+        l.jobSequence = sequence;
+      }
+      const bool sent = sendScene(l);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        changed.notify_all();
+        if (!sent) break;
+        l.state = LinkState::running;
+        const bool current = sequenceOn && l.jobSequence == sequence && !l.endWanted;
+        if (current && imageOn) openImage(l);
+        if (!current) {
+          l.send(kJobEnd, nullptr, 0);
+          l.state = LinkState::ending;
         }
       }
+      if (!readJob(l)) break;
+      std::lock_guard<std::mutex> lock(mutex);
+      l.state = LinkState::idle;
+      changed.notify_all();
     }
+    std::lock_guard<std::mutex> lock(mutex);
+    // A lost slave's buckets go back to the queue.
+    if (l.imageOpen && queue) queue->requeue(l.host);
+    l.imageOpen = false;
+    l.alive = false;
+    l.wanted = false;
+    l.state = LinkState::idle;
     ::shutdown(l.fd, SHUT_RDWR);
-    std::lock_guard<std::mutex> lock(doneMutex);
-    --running;
-    doneCv.notify_all();
+    changed.notify_all();
+  }
+
+  bool jobsEnded() {
+    for (SlaveLink &l : links)
+      if (l.alive && (l.state != LinkState::idle || l.wanted)) return false;
+    return true;
   }
 };
 
@@ -223,6 +472,13 @@ std::mutex clientMutex;
 std::unique_ptr<Client> client;
 
 } // namespace
+
+DistributedLink *transport::beginClientSequence(LumoPluginRenderer *renderer) {
+  std::lock_guard<std::mutex> lock(clientMutex);
+  if (!client || (client->renderer && client->renderer != renderer)) return nullptr;
+  client->beginSequence(renderer);
+  return client.get();
+}
 
 ErrorCode initClient(LumoPluginRenderer *renderer, LumoDistributedRenderer *hooks, int port,
                      ProgressCallback *progress) {
@@ -235,22 +491,32 @@ ErrorCode initClient(LumoPluginRenderer *renderer, LumoDistributedRenderer *hook
   c->progress = progress;
   c->settings = currentDRSettings();
   if (c->settings.hosts.empty()) return ErrorCode("initClient", 3, "no render hosts are listed");
+  int host = 0;
   for (const std::string &h : c->settings.hosts) {
-    SlaveLink l;
-    if (!splitHost(h, port, l.host, l.port)) {
+    ++host;
+    std::string name;
+    int p = 0;
+    if (!splitHost(h, port, name, p)) {
       if (progress) progress->msgWarning("Distributed render client: bad host entry %s\n", h.c_str());
       continue;
     }
-    l.fd = connectTo(l.host, l.port);
-    if (l.fd < 0) {
+    const int fd = connectTo(name, p);
+    if (fd < 0) {
       if (progress) progress->msgWarning("Distributed render client: cannot reach %s\n", h.c_str());
       continue;
     }
-    c->links.push_back(std::move(l));
+    c->links.emplace_back();
+    SlaveLink &l = c->links.back();
+    l.host = host;
+    l.name = name;
+    l.port = p;
+    l.fd = fd;
+    l.address = peerAddress(fd);
+    keepAlive(fd);
+    requesterOf(fd, l.requester);
   }
   if (c->links.empty()) return ErrorCode("initClient", 4, "no render host could be reached");
   Client *raw = c.get();
-  raw->running = int(raw->links.size());
   for (SlaveLink &l : raw->links) l.thread = std::thread([raw, &l] { raw->run(l); });
   client = std::move(c);
   return ErrorCode();
@@ -263,7 +529,11 @@ ErrorCode doneClient() {
     c = std::move(client);
   }
   if (!c) return ErrorCode();
-  c->stop.store(true);
+  {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    c->stop.store(true);
+    c->changed.notify_all();
+  }
   for (SlaveLink &l : c->links) ::shutdown(l.fd, SHUT_RDWR);
   for (SlaveLink &l : c->links) {
     if (l.thread.joinable()) l.thread.join();
@@ -279,8 +549,8 @@ int waitClientJobs(int timeoutMs) {
     c = client.get();
   }
   if (!c) return 1;
-  std::unique_lock<std::mutex> lock(c->doneMutex);
-  return c->doneCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [c] { return c->running == 0; }) ? 1 : 0;
+  std::unique_lock<std::mutex> lock(c->mutex);
+  return c->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [c] { return c->jobsEnded(); }) ? 1 : 0;
 }
 
 } // namespace LUtils

@@ -1,5 +1,7 @@
-// The render server: accepts allowed clients, receives each job's scene into
-// the hooks' stream, renders it and sends the finished regions back.
+// The render server: accepts allowed clients and runs one job at a time.
+// Each connection's thread reads the client's frames; a job's own thread
+// receives the scene through the hooks, runs the slave's sequence, renders
+// the buckets the client hands out and sends the finished regions back.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,16 +10,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "core/include/lumo/distributed_task.h"
 #include "core/include/lumo/dr_settings.h"
 #include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/region_done_callback.h"
 #include "core/include/lumo/transport.h"
+#include "core/src/transport/bucket_queue.h"
 #include "core/src/transport/wire_frame.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/streams/pstream.h"
@@ -28,55 +38,45 @@ using namespace transport;
 
 namespace {
 
+// How often a waiting thread looks whether the server stops.
+constexpr auto kStopPoll = std::chrono::milliseconds(100);
+
 struct Connection {
   int fd = -1;
   std::string peer;
   std::thread thread;
   std::atomic<bool> finished{false};
   std::mutex sendMutex;
+  bool send(uint16_t type, const void *p, uint32_t n) {
+    std::lock_guard<std::mutex> lock(sendMutex);
+    return writeFrame(fd, type, p, n);
+  }
 };
 
 // Forwards to the slave's own image output and sends each finished region
-// and the image's start and end to the client. Render threads call it.
+// to the client. Render threads call it.
 class RegionSender : public RegionDoneCallback {
 public:
-  RegionSender(RegionDoneCallback *t, Connection *c, int frame) : target(t), conn(c), frameIndex(frame) {}
-  void imageBegin(LumoRenderer *r) override {
-    if (target) target->imageBegin(r);
-    unsigned char p[4];
-    putU32(p, uint32_t(frameIndex));
-    send(kImageBegin, p, 4);
-  }
-  void imageEnd(LumoRenderer *r) override {
-    if (target) target->imageEnd(r);
-    send(kImageEnd, nullptr, 0);
-  }
-  OutputRegion *newOutputRegion(int w) override { return target ? target->newOutputRegion(w) : nullptr; }
-  void deleteOutputRegion(OutputRegion *r, int w) override {
-    if (target) target->deleteOutputRegion(r, w);
-  }
+  RegionSender(RegionDoneCallback *t, Connection *c, uint32_t max) : target(t), conn(c), maxFrame(max) {}
+  void imageBegin(LumoRenderer *r) override { target->imageBegin(r); }
+  void imageEnd(LumoRenderer *r) override { target->imageEnd(r); }
+  OutputRegion *newOutputRegion(int w) override { return target->newOutputRegion(w); }
+  void deleteOutputRegion(OutputRegion *r, int w) override { target->deleteOutputRegion(r, w); }
   RegionDoneCallback *regionDone(OutputRegion *r, int w) override {
-    if (target) target->regionDone(r, w);
+    target->regionDone(r, w);
     const int64_t size = r ? r->getBuffer(nullptr, 0) : 0;
     if (size > 0 && size <= int64_t(maxFrame)) {
       std::vector<unsigned char> buf(static_cast<size_t>(size));
-      if (r->getBuffer(buf.data(), size) == 1) send(kRegion, buf.data(), uint32_t(size));
+      if (r->getBuffer(buf.data(), size) == 1) conn->send(kRegion, buf.data(), uint32_t(size));
     }
     return this;
   }
-  void updateRect(int x0, int y0, int x1, int y1) override {
-    if (target) target->updateRect(x0, y0, x1, y1);
-  }
-  uint32_t maxFrame = 64u << 20;
+  void updateRect(int x0, int y0, int x1, int y1) override { target->updateRect(x0, y0, x1, y1); }
 
 private:
-  void send(uint16_t type, const void *p, uint32_t n) {
-    std::lock_guard<std::mutex> lock(conn->sendMutex);
-    writeFrame(conn->fd, type, p, n);
-  }
   RegionDoneCallback *target;
   Connection *conn;
-  int frameIndex;
+  uint32_t maxFrame;
 };
 
 bool parseAddress(const std::string &text, sockaddr_storage &ss, socklen_t &len) {
@@ -115,6 +115,149 @@ bool isLoopback(const std::string &a) {
   return IN6_IS_ADDR_LOOPBACK(&reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_addr);
 }
 
+class Server;
+
+// One job on a slave: the client's events for its thread, the requests its
+// render threads wait on, and what the slave's renderer asks of the client.
+class SlaveJob : public DistributedLink, public BucketSource {
+public:
+  SlaveJob(Server &s, Connection &c, PStream *st, bool ok) : server(s), conn(c), stream(st), sceneOk(ok) {}
+
+  Server &server;
+  Connection &conn;
+  PStream *stream;
+  bool sceneOk;
+  std::thread thread;
+  std::atomic<bool> ended{false};
+  // The frame size buckets must lie in, set per image.
+  int width = 0, height = 0;
+
+  struct Event {
+    uint16_t type;
+    int frame;
+  };
+  struct Reply {
+    bool done = false;
+    uint16_t type = 0;
+    std::vector<unsigned char> payload;
+  };
+
+  // Reader side.
+  void post(uint16_t type, int frame) {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back({type, frame});
+    changed.notify_all();
+  }
+  // A reply to one of this job's requests; unknown requests are dropped.
+  void answer(uint16_t type, std::vector<unsigned char> &payload) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = pending.find(getU32(payload.data()));
+    if (it == pending.end() || it->second->done) return;
+    it->second->done = true;
+    it->second->type = type;
+    it->second->payload.swap(payload);
+    changed.notify_all();
+  }
+  void lose() {
+    std::lock_guard<std::mutex> lock(mutex);
+    lost = true;
+    changed.notify_all();
+  }
+  bool isLost() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return lost;
+  }
+
+  // Job thread: the next event, or false once the client is gone.
+  bool nextEvent(Event &e);
+  void run();
+
+  // BucketSource (the slave's render threads).
+  bool take(BucketRect &b, int &index) override {
+    unsigned char p[4];
+    Reply reply;
+    if (!request(kBucketRequest, p, 4, reply) || reply.type != kBucket) return false;
+    if (reply.payload.size() != 24) return protocolFault();
+    index = int32_t(getU32(reply.payload.data() + 4));
+    b.x0 = int32_t(getU32(reply.payload.data() + 8));
+    b.y0 = int32_t(getU32(reply.payload.data() + 12));
+    b.x1 = int32_t(getU32(reply.payload.data() + 16));
+    b.y1 = int32_t(getU32(reply.payload.data() + 20));
+    if (b.x0 < 0 || b.y0 < 0 || b.x1 <= b.x0 || b.y1 <= b.y0 || b.x1 > width || b.y1 > height) return protocolFault();
+    return true;
+  }
+  void finished(int index) override {
+    unsigned char p[4];
+    putU32(p, uint32_t(index));
+    conn.send(kBucketDone, p, 4);
+  }
+
+  // DistributedLink (the slave's renderer).
+  BucketSource *slaveBuckets() override { return this; }
+  int remoteRenderData(const unsigned char *, int taskId, int dataIndex, int reserved, int frame, void **buffer,
+                       int *size) override {
+    unsigned char p[20];
+    putU32(p + 4, uint32_t(taskId));
+    putU32(p + 8, uint32_t(dataIndex));
+    putU32(p + 12, uint32_t(reserved));
+    putU32(p + 16, uint32_t(frame));
+    Reply reply;
+    if (!request(kDataRequest, p, 20, reply)) return kRenderDataFailed;
+    if (reply.type != kDataReply || reply.payload.size() < 8) return protocolFault(), kRenderDataFailed;
+    const int result = int32_t(getU32(reply.payload.data() + 4));
+    const size_t n = reply.payload.size() - 8;
+    if (result != kRenderDataReady) return n ? (protocolFault(), kRenderDataFailed) : result;
+    void *data = std::malloc(n ? n : 1);
+    if (!data) return kRenderDataFailed;
+    if (n) std::memcpy(data, reply.payload.data() + 8, n);
+    *buffer = data;
+    *size = int(n);
+    return kRenderDataReady;
+  }
+  int remoteSetRenderData(int taskId, int count, int restart, int epoch, const void *items, int bytes) override {
+    std::vector<unsigned char> p(16 + size_t(bytes));
+    putU32(p.data(), uint32_t(taskId));
+    putU32(p.data() + 4, uint32_t(count));
+    putU32(p.data() + 8, uint32_t(restart));
+    putU32(p.data() + 12, uint32_t(epoch));
+    if (bytes) std::memcpy(p.data() + 16, items, size_t(bytes));
+    if (p.size() > maxFrame()) return 1;
+    return conn.send(kDataPush, p.data(), uint32_t(p.size())) ? 0 : 1;
+  }
+
+private:
+  uint32_t maxFrame() const;
+  bool stopping() const;
+  // Sends a request (its id in the first four bytes) and waits for its
+  // reply; false when the client went away first.
+  bool request(uint16_t type, unsigned char *p, uint32_t n, Reply &reply) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (lost) return false;
+    const uint32_t id = nextRequest++;
+    putU32(p, id);
+    pending[id] = &reply;
+    lock.unlock();
+    const bool sent = conn.send(type, p, n);
+    lock.lock();
+    while (sent && !reply.done && !lost && !stopping()) changed.wait_for(lock, kStopPoll);
+    pending.erase(id);
+    return reply.done;
+  }
+  // The client broke the protocol: the connection closes, the job ends.
+  bool protocolFault() {
+    ::shutdown(conn.fd, SHUT_RDWR);
+    lose();
+    return false;
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Event> events;
+  std::map<uint32_t, Reply *> pending;
+  uint32_t nextRequest = 1;
+  bool lost = false;
+};
+
 class Server {
 public:
   LumoPluginRenderer *renderer = nullptr;
@@ -128,7 +271,9 @@ public:
   std::mutex connMutex;
   std::list<std::unique_ptr<Connection>> connections;
   // One job at a time per server.
-  std::mutex jobMutex;
+  std::mutex busyMutex;
+  std::condition_variable busyCv;
+  bool busy = false;
   std::mutex clientMutex;
   std::string clientIP;
 
@@ -171,6 +316,7 @@ public:
                                  peer.empty() ? "an unknown address" : peer.c_str());
           continue;
         }
+        keepAlive(fd);
         auto conn = std::make_unique<Connection>();
         conn->fd = fd;
         conn->peer = peer;
@@ -189,125 +335,192 @@ public:
     if (progress) progress->msgWarning("Distributed render server: closed the connection from %s: %s\n", c.peer.c_str(), what);
   }
 
+  // Waits for the server to be free; false when it stops first.
+  bool claim(const std::string &peer) {
+    std::unique_lock<std::mutex> lock(busyMutex);
+    while (busy)
+      if (stop.load()) return false;
+      else busyCv.wait_for(lock, kStopPoll);
+    busy = true;
+    std::lock_guard<std::mutex> l2(clientMutex);
+    clientIP = peer;
+    return true;
+  }
+
+  // The end of every job begun, whatever happened: the hooks let the
+  // program remove the job's files, and the server is free again.
+  void endJob(PStream *stream) {
+    hooks->doneScene();
+    hooks->deleteSceneStream(stream, 0, 0);
+    {
+      std::lock_guard<std::mutex> lock(clientMutex);
+      clientIP.clear();
+    }
+    std::lock_guard<std::mutex> lock(busyMutex);
+    busy = false;
+    busyCv.notify_all();
+  }
+
   // One connection: jobs one after another until the client leaves or sends
-  // something wrong. A job begun is always ended with doneScene and
-  // deleteSceneStream.
+  // something wrong.
   void serve(Connection &c) {
     std::vector<unsigned char> payload;
     PStream *stream = nullptr;
-    bool jobOpen = false, sceneOk = true;
+    bool receiving = false, sceneOk = true;
     uint64_t expected = 0, received = 0;
-    std::unique_lock<std::mutex> job(jobMutex, std::defer_lock);
-    auto endJob = [&]() {
-      if (!jobOpen) return;
-      hooks->doneScene();
-      hooks->deleteSceneStream(stream, 0, 0);
-      stream = nullptr;
-      jobOpen = false;
-      {
-        std::lock_guard<std::mutex> lock(clientMutex);
-        clientIP.clear();
-      }
-      job.unlock();
+    std::unique_ptr<SlaveJob> job;
+    auto joinJob = [&] {
+      if (job && job->thread.joinable()) job->thread.join();
+      job.reset();
     };
     for (;;) {
+      if (job && job->ended.load()) joinJob();
       uint16_t type = 0;
-      const ReadResult r = readFrame(c.fd, settings.maxFrameBytes, settings.receiveTimeoutMs, stop, type, payload);
+      const ReadResult r =
+          readFrame(c.fd, settings.maxFrameBytes, settings.receiveTimeoutMs, stop, type, payload, receiving || job);
       if (r != ReadResult::ok) {
         if (r != ReadResult::closed && r != ReadResult::stopped) warn(c, readResultText(r));
         break;
       }
-      if (type == kSceneBegin && !jobOpen) {
+      const char *fault = nullptr;
+      if (type == kSceneBegin && !receiving && (!job || job->ended.load())) {
+        joinJob();
         if (payload.size() != 8 || getU64(payload.data()) > settings.maxSceneBytes) {
           warn(c, "scene larger than allowed");
           break;
         }
+        if (!claim(c.peer)) break;
         expected = getU64(payload.data());
         received = 0;
-        job.lock();
-        jobOpen = true;
+        receiving = true;
         sceneOk = true;
-        {
-          std::lock_guard<std::mutex> lock(clientMutex);
-          clientIP = c.peer;
-        }
         stream = hooks->newSceneStream(0);
         if (!stream || stream->open() != 0) sceneOk = false;
-      } else if (type == kSceneChunk && jobOpen) {
+      } else if (type == kSceneChunk && receiving) {
         if (payload.size() > expected - received) {
-          warn(c, "scene longer than announced");
-          break;
+          fault = "scene longer than announced";
+        } else {
+          received += payload.size();
+          uint32_t written = 0;
+          if (sceneOk && (stream->write(payload.data(), uint32_t(payload.size()), &written) != 0 ||
+                          written != payload.size()))
+            sceneOk = false;
         }
-        received += payload.size();
-        uint32_t written = 0;
-        if (sceneOk && (stream->write(payload.data(), uint32_t(payload.size()), &written) != 0 ||
-                        written != payload.size()))
-          sceneOk = false;
-      } else if (type == kSceneEnd && jobOpen && payload.empty()) {
+      } else if (type == kSceneEnd && receiving && payload.empty()) {
         if (received != expected) {
-          warn(c, "scene shorter than announced");
-          break;
+          fault = "scene shorter than announced";
+        } else {
+          if (stream) stream->close();
+          receiving = false;
+          // The job's own thread ends the job from here on.
+          job = std::make_unique<SlaveJob>(*this, c, stream, sceneOk);
+          stream = nullptr;
+          SlaveJob *j = job.get();
+          j->thread = std::thread([j] {
+            j->run();
+            j->ended.store(true);
+          });
         }
-        if (stream) stream->close();
-        int result = 0;
-        if (sceneOk) {
-          hooks->setScene(stream);
-          result = runJob(c);
-        }
-        // The job ends on this side before the client hears of it.
-        endJob();
-        unsigned char p[4];
-        putU32(p, uint32_t(result));
-        std::lock_guard<std::mutex> lock(c.sendMutex);
-        if (!writeFrame(c.fd, kJobDone, p, 4)) break;
+      } else if (type == kImageBegin && job && payload.size() == 4) {
+        job->post(kImageBegin, int32_t(getU32(payload.data())));
+      } else if (type == kJobEnd && job && payload.empty()) {
+        job->post(kJobEnd, 0);
+      } else if ((type == kBucket || type == kNoBucket || type == kDataReply) && job && payload.size() >= 4) {
+        job->answer(type, payload);
       } else {
-        warn(c, "unexpected frame");
+        fault = "unexpected frame";
+      }
+      if (fault) {
+        warn(c, fault);
         break;
       }
     }
-    if (stream && jobOpen) stream->close();
-    endJob();
+    if (receiving) {
+      if (stream) stream->close();
+      endJob(stream);
+    }
+    if (job) {
+      job->lose();
+      joinJob();
+    }
     // Closed once the thread is joined, so doneServer never touches a
     // descriptor number that was reused.
     ::shutdown(c.fd, SHUT_RDWR);
   }
-
-  // The slave's render of the job: the sequence with the slave marker set,
-  // each frame's data from the hooks, regions back to the client.
-  int runJob(Connection &c) {
-    LumoSequenceData *sd = hooks->getSequenceData(0, 0);
-    if (!sd) return 0;
-    sd->slaveMarker = 1;
-    int frames = 1;
-    if (hooks->getFrameCount(&frames, 0) != 1 || frames < 1) frames = 1;
-    int ok = 1;
-    const bool began = renderer ? renderer->beginSequence(sd) == 1 : true;
-    if (!began) ok = 0;
-    for (int f = 0; began && f < frames && !stop.load(); ++f) {
-      int frame = f;
-      LumoFrameData *fd = hooks->getFrameData(&frame, 0);
-      if (!fd) {
-        ok = 0;
-        break;
-      }
-      if (!renderer) continue;
-      RegionDoneCallback *own = sd->imageOutput;
-      RegionSender sender(own, &c, frame);
-      sender.maxFrame = settings.maxFrameBytes;
-      sd->imageOutput = &sender;
-      if (renderer->beginFrame(fd) == 1) {
-        if (renderer->renderImage(hooks->getImageData()) != 1) ok = 0;
-        renderer->endFrame();
-      } else {
-        ok = 0;
-      }
-      sd->imageOutput = own;
-    }
-    if (renderer && began) renderer->endSequence();
-    sd->slaveMarker = 0;
-    return ok;
-  }
 };
+
+uint32_t SlaveJob::maxFrame() const { return server.settings.maxFrameBytes; }
+bool SlaveJob::stopping() const { return server.stop.load(); }
+
+bool SlaveJob::nextEvent(Event &e) {
+  std::unique_lock<std::mutex> lock(mutex);
+  while (events.empty() && !lost && !server.stop.load()) changed.wait_for(lock, kStopPoll);
+  if (events.empty()) return false;
+  e = events.front();
+  events.pop_front();
+  return true;
+}
+
+// The slave's sequence: the scene to the hooks, the sequence data with the
+// slave marker, then one image per image the client begins, until the
+// client ends the sequence or goes away.
+void SlaveJob::run() {
+  LumoDistributedRenderer *hooks = server.hooks;
+  LumoPluginRenderer *renderer = server.renderer;
+  LumoSequenceData *sd = nullptr;
+  bool began = false;
+  int ok = sceneOk ? 1 : 0;
+  if (sceneOk) {
+    hooks->setScene(stream);
+    sd = hooks->getSequenceData(0, 0);
+    if (!sd) ok = 0;
+  }
+  if (sd) {
+    sd->slaveMarker = 1;
+    if (renderer) {
+      renderer->setDistributedLink(this);
+      began = renderer->beginSequence(sd) == 1;
+      if (!began) ok = 0;
+    }
+  }
+  Event e;
+  while (nextEvent(e) && e.type == kImageBegin) {
+    if (sd) {
+      int frame = e.frame;
+      LumoFrameData *fd = hooks->getFrameData(&frame, 0);
+      RegionDoneCallback *own = sd->imageOutput;
+      // Without an output of its own the slave has no regions to send.
+      if (renderer && began && fd && own) {
+        RegionSender sender(own, &conn, maxFrame());
+        sd->imageOutput = &sender;
+        if (renderer->beginFrame(fd) == 1) {
+          width = fd->img_width;
+          height = fd->img_height;
+          if (renderer->renderImage(hooks->getImageData()) != 1) ok = 0;
+        } else {
+          ok = 0;
+        }
+        renderer->endFrame();
+        sd->imageOutput = own;
+      } else if (!fd) {
+        ok = 0;
+      }
+    }
+    conn.send(kImageEnd, nullptr, 0);
+  }
+  if (renderer && began) renderer->endSequence();
+  if (sd) {
+    if (renderer) renderer->setDistributedLink(nullptr);
+    sd->slaveMarker = 0;
+  }
+  server.endJob(stream);
+  stream = nullptr;
+  if (!isLost()) {
+    unsigned char p[4];
+    putU32(p, uint32_t(ok));
+    conn.send(kJobDone, p, 4);
+  }
+}
 
 std::mutex serverMutex;
 std::unique_ptr<Server> server;

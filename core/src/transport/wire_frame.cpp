@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -68,8 +69,10 @@ bool writeFrame(int fd, uint16_t type, const void *payload, uint32_t length) {
 
 // Short poll slices, so that a stopping transport is noticed quickly even
 // while a peer keeps a connection open without sending.
-static ReadResult recvAll(int fd, unsigned char *p, size_t n, int idleMs, const std::atomic<bool> &stop) {
+static ReadResult recvAll(int fd, unsigned char *p, size_t n, int idleMs, const std::atomic<bool> &stop,
+                          bool waitForStart = false) {
   int waited = 0;
+  const size_t whole = n;
   while (n > 0) {
     if (stop.load()) return ReadResult::stopped;
     pollfd pfd{fd, POLLIN, 0};
@@ -79,7 +82,7 @@ static ReadResult recvAll(int fd, unsigned char *p, size_t n, int idleMs, const 
     if (pr < 0) return ReadResult::ioError;
     if (pr == 0) {
       waited += slice;
-      if (waited >= idleMs) return ReadResult::timedOut;
+      if (waited >= idleMs && !(waitForStart && n == whole)) return ReadResult::timedOut;
       continue;
     }
     const ssize_t r = ::recv(fd, p, n, 0);
@@ -94,9 +97,9 @@ static ReadResult recvAll(int fd, unsigned char *p, size_t n, int idleMs, const 
 }
 
 ReadResult readFrame(int fd, uint32_t maxPayload, int idleMs, const std::atomic<bool> &stop, uint16_t &type,
-                     std::vector<unsigned char> &payload) {
+                     std::vector<unsigned char> &payload, bool waitForStart) {
   unsigned char h[kHeaderBytes];
-  ReadResult r = recvAll(fd, h, sizeof h, idleMs, stop);
+  ReadResult r = recvAll(fd, h, sizeof h, idleMs, stop, waitForStart);
   if (r != ReadResult::ok) return r;
   if (getU32(h) != kFrameMagic) return ReadResult::badMagic;
   if ((h[4] | (h[5] << 8)) != kFrameVersion) return ReadResult::badVersion;
@@ -106,6 +109,14 @@ ReadResult readFrame(int fd, uint32_t maxPayload, int idleMs, const std::atomic<
   if (length > maxPayload) return ReadResult::tooLong;
   payload.resize(length);
   return length ? recvAll(fd, payload.data(), length, idleMs, stop) : ReadResult::ok;
+}
+
+void keepAlive(int fd) {
+  int on = 1, idle = 20, interval = 10, count = 4;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
 std::string peerAddress(int fd) {

@@ -15,15 +15,24 @@ constexpr uint32_t kFrameMagic = 0x52444D4Cu; // "LMDR" on the wire
 constexpr uint16_t kFrameVersion = 1;
 constexpr uint32_t kHeaderBytes = 12;
 
+// C: sent by the client, S: sent by the slave.
 enum FrameType : uint16_t {
-  kSceneBegin = 1, // u64 total scene bytes
-  kSceneChunk = 2, // scene bytes
-  kSceneEnd = 3,   // empty
-  kImageBegin = 4, // i32 frame index
-  kRegion = 5,     // a region's flat buffer
-  kImageEnd = 6,   // empty
-  kJobDone = 7,    // i32 result: 1 rendered, 0 failed
-  kLastType = kJobDone,
+  kSceneBegin = 1,    // C: u64 total scene bytes; a job begins
+  kSceneChunk = 2,    // C: scene bytes
+  kSceneEnd = 3,      // C: empty
+  kImageBegin = 4,    // C: i32 frame index; the slave renders buckets of it
+  kRegion = 5,        // S: a finished region's flat buffer
+  kImageEnd = 6,      // S: empty; the slave takes no more buckets of the image
+  kJobDone = 7,       // S: i32 result, 1 rendered, 0 failed; the job has ended
+  kBucketRequest = 8, // S: u32 request
+  kBucket = 9,        // C: u32 request, u32 bucket, 4 x i32 x0 y0 x1 y1
+  kNoBucket = 10,     // C: u32 request
+  kBucketDone = 11,   // S: u32 bucket; its region was sent before
+  kJobEnd = 12,       // C: empty; the client's sequence has ended
+  kDataRequest = 13,  // S: u32 request, u32 task, i32 data index, i32 reserved, i32 frame
+  kDataReply = 14,    // C: u32 request, i32 result, the data
+  kDataPush = 15,     // S: u32 task, i32 count, i32 restart, i32 epoch, 17 x count item bytes
+  kLastType = kDataPush,
 };
 
 enum class ReadResult { ok, closed, badMagic, badVersion, badType, tooLong, timedOut, stopped, ioError };
@@ -34,9 +43,14 @@ const char *readResultText(ReadResult r);
 bool writeFrame(int fd, uint16_t type, const void *payload, uint32_t length);
 // Reads one frame. Header fields are checked before the payload is
 // allocated; maxPayload caps length. Polls in short slices so that `stop`
-// ends the wait; idleMs bounds the wait for each piece of the frame.
+// ends the wait; idleMs bounds the wait for each piece of the frame, and
+// for its first byte too unless waitForStart (a job in progress may be
+// quiet for long; the socket's keep-alive notices a dead peer).
 ReadResult readFrame(int fd, uint32_t maxPayload, int idleMs, const std::atomic<bool> &stop, uint16_t &type,
-                     std::vector<unsigned char> &payload);
+                     std::vector<unsigned char> &payload, bool waitForStart = false);
+// Keep-alive probes on a connected socket, so that a peer that vanished is
+// noticed within about a minute.
+void keepAlive(int fd);
 
 void putU32(unsigned char *p, uint32_t v);
 void putU64(unsigned char *p, uint64_t v);

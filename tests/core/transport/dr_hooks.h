@@ -156,4 +156,60 @@ inline std::string frame(uint32_t magic, uint16_t version, uint16_t type, uint32
   return s + payload;
 }
 
+inline uint32_t get32(const std::string &s, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + size_t(i)]);
+  return v;
+}
+
+inline bool recvExactly(int fd, char *p, size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::recv(fd, p, n, 0);
+    if (r <= 0) return false;
+    p += r;
+    n -= size_t(r);
+  }
+  return true;
+}
+
+// One whole frame from a peer that sends good ones; false on close or
+// after the socket's receive bound.
+inline bool readWholeFrame(int fd, uint16_t &type, std::string &payload) {
+  char h[12];
+  if (!recvExactly(fd, h, sizeof h)) return false;
+  const std::string hs(h, sizeof h);
+  type = uint16_t(static_cast<unsigned char>(h[6]) | (static_cast<unsigned char>(h[7]) << 8));
+  payload.assign(get32(hs, 8), '\0');
+  return payload.empty() || recvExactly(fd, &payload[0], payload.size());
+}
+
+inline void sendFrame(int fd, uint16_t type, const std::string &payload) {
+  const std::string f = frame(0x52444D4Cu, 1, type, uint32_t(payload.size()), payload);
+  ::send(fd, f.data(), f.size(), MSG_NOSIGNAL);
+}
+
+// A loopback listener on a free port.
+inline int listenLoopback(int &port) {
+  const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(lfd, 1) != 0) {
+    ::close(lfd);
+    return -1;
+  }
+  socklen_t len = sizeof a;
+  ::getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len);
+  port = ntohs(a.sin_port);
+  return lfd;
+}
+
+inline int acceptWithBound(int lfd) {
+  const int fd = ::accept(lfd, nullptr, nullptr);
+  if (fd < 0) return -1;
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
 } // namespace dr_hooks

@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <chrono>
+#include <condition_variable>
 #include <random>
+#include <thread>
 
 #include "core/include/lumo/dr_settings.h"
 #include "core/include/lumo/transport.h"
@@ -58,16 +61,80 @@ struct ServerScope {
   }
 };
 
-// A client job to the server at port; true when it ended in time.
-bool runClient(ClientHooks &hooks, int port, RecordingProgress &progress, LumoPluginRenderer *renderer = nullptr) {
+// Starts the client on the server at port for the client renderer.
+bool startClient(LumoDistributedRenderer &hooks, int port, RecordingProgress &progress, LumoPluginRenderer *renderer) {
   LumoDRSettings s = currentDRSettings();
   s.hosts = {"127.0.0.1:" + std::to_string(port)};
   setDRSettings(s);
-  ErrorCode e = initClient(renderer, &hooks, kLumoDRPort, &progress);
-  if (e.error()) return false;
+  return !initClient(renderer, &hooks, kLumoDRPort, &progress).error();
+}
+
+// The client renders one frame of `client` with the slave at port; true when
+// the slaves' jobs ended in time.
+bool renderWithSlave(RenderSetup &client, ClientHooks &hooks, int port) {
+  client.sdata.distributedRenderer = &hooks;
+  if (!startClient(hooks, port, client.progress, &client.renderer)) return false;
+  const std::vector<int> steps = client.renderOneFrame();
+  EXPECT_EQ(steps, (std::vector<int>{1, 1, 1, 1, 1}));
   const int ended = waitClientJobs(20000);
   EXPECT_FALSE(doneClient().error());
   return ended == 1;
+}
+
+// Forwards to a target and records the host of every region; the first
+// region of this machine (host 0) waits until `open` (at most 10 s), so that
+// a slave takes part in the image.
+class GateReceiver : public RegionDoneCallback {
+public:
+  explicit GateReceiver(RegionDoneCallback *t) : target(t) {}
+  void imageBegin(LumoRenderer *r) override { target->imageBegin(r); }
+  void imageEnd(LumoRenderer *r) override { target->imageEnd(r); }
+  OutputRegion *newOutputRegion(int w) override { return target->newOutputRegion(w); }
+  void deleteOutputRegion(OutputRegion *r, int w) override { target->deleteOutputRegion(r, w); }
+  RegionDoneCallback *regionDone(OutputRegion *r, int host) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      hosts.push_back(host);
+      if (host > 0 && openOnRemote) gate = true;
+      cv.notify_all();
+      if (host == 0) cv.wait_for(lock, std::chrono::seconds(10), [this] { return gate; });
+    }
+    target->regionDone(r, host);
+    return this;
+  }
+  void updateRect(int x0, int y0, int x1, int y1) override { target->updateRect(x0, y0, x1, y1); }
+  void open() {
+    std::lock_guard<std::mutex> lock(mutex);
+    gate = true;
+    cv.notify_all();
+  }
+  int count(bool remote) {
+    std::lock_guard<std::mutex> lock(mutex);
+    int n = 0;
+    for (int h : hosts) n += remote ? h > 0 : h == 0;
+    return n;
+  }
+  RegionDoneCallback *target;
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<int> hosts;
+  bool gate = false;
+  bool openOnRemote = true;
+};
+
+void expectSameImage(RenderSetup &a, RenderSetup &b, int w, int h) {
+  ASSERT_EQ(b.vfb->getWidth(), w);
+  ASSERT_EQ(b.vfb->getHeight(), h);
+  for (int alias : {126, 124})
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Color p, q;
+        ASSERT_TRUE(a.vfb->getPixel(alias, x, y, p));
+        ASSERT_TRUE(b.vfb->getPixel(alias, x, y, q));
+        ASSERT_EQ(p.r, q.r) << alias << " " << x << "," << y;
+        ASSERT_EQ(p.g, q.g);
+        ASSERT_EQ(p.b, q.b);
+      }
 }
 
 } // namespace
@@ -79,9 +146,9 @@ TEST(Transport, SceneArrivesWholeAndSlaveHooksRunInJobOrder) {
   ServerScope server(nullptr, &slave, loopbackSettings());
   ASSERT_GT(server.port, 0);
   const std::string scene = randomBytes(100 * 1024 + 7);
+  RenderSetup clientSide(9, 7, 4, 1);
   ClientHooks client(scene, nullptr, nullptr);
-  RecordingProgress clientProgress;
-  ASSERT_TRUE(runClient(client, server.port, clientProgress));
+  ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
   EXPECT_EQ(slave.received(), scene);
   EXPECT_EQ(slave.log(), (std::vector<std::string>{"newSceneStream(0)", "setScene", "getSequenceData",
                                                    "getFrameData", "doneScene", "deleteSceneStream(0)"}));
@@ -89,9 +156,11 @@ TEST(Transport, SceneArrivesWholeAndSlaveHooksRunInJobOrder) {
   EXPECT_EQ(sd.slaveMarker, 0);
   EXPECT_EQ(client.made.load(), 1);
   EXPECT_EQ(client.openStreams.load(), 0);
+  // Without a slave render the client's threads did every bucket.
+  EXPECT_EQ(clientSide.renderer.bucketsDone(), 6);
 }
 
-TEST(Transport, ImageRenderedOnASlaveEqualsALocalRender) {
+TEST(Transport, BucketsSharedWithASlaveGiveTheLocalImage) {
   const int w = 37, h = 23;
   const Color bg(0.25f, 0.5f, 1.5f);
   RenderSetup local(w, h, 8, 2), slaveSide(w, h, 8, 2), clientSide(w, h, 8, 1);
@@ -100,23 +169,81 @@ TEST(Transport, ImageRenderedOnASlaveEqualsALocalRender) {
 
   SlaveHooks slave(&slaveSide.sdata, &slaveSide.fdata);
   ServerScope server(&slaveSide.renderer, &slave, loopbackSettings());
-  ClientHooks client("scene", &clientSide.sdata, &clientSide.fdata);
-  ASSERT_TRUE(runClient(client, server.port, clientSide.progress));
+  ClientHooks client("scene", nullptr, nullptr);
+  GateReceiver gate(&clientSide.receiver);
+  clientSide.sdata.imageOutput = &gate;
+  ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
 
-  ASSERT_EQ(clientSide.vfb->getWidth(), w);
-  ASSERT_EQ(clientSide.vfb->getHeight(), h);
+  expectSameImage(local, clientSide, w, h);
+  // One queue: every bucket once, some by the slave, some here.
   EXPECT_EQ(clientSide.receiver.done.size(), local.receiver.done.size());
-  for (int alias : {126, 124})
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        Color a, b;
-        ASSERT_TRUE(local.vfb->getPixel(alias, x, y, a));
-        ASSERT_TRUE(clientSide.vfb->getPixel(alias, x, y, b));
-        ASSERT_EQ(a.r, b.r) << alias << " " << x << "," << y;
-        ASSERT_EQ(a.g, b.g);
-        ASSERT_EQ(a.b, b.b);
-      }
+  EXPECT_GE(gate.count(true), 1);
+  EXPECT_GE(gate.count(false), 1);
+  EXPECT_EQ(clientSide.renderer.bucketsDone(), 15);
+  EXPECT_EQ(clientSide.progress.progress.load(), 15);
   EXPECT_EQ(countWarnings(clientSide.progress), 0);
+  // The slave rendered only what it was handed.
+  EXPECT_EQ(slaveSide.receiver.done.size(), size_t(gate.count(true)));
+}
+
+// A slave that takes two buckets of the image and then either hangs up,
+// is given up by the renderer (hostFailed), or sends a region it was not
+// given: either way its buckets are rendered here and the image is whole.
+TEST(Transport, ALostSlavesBucketsAreRenderedByTheClient) {
+  enum class Loss { hangsUp, hostFailed, foreignRegion };
+  for (Loss loss : {Loss::hangsUp, Loss::hostFailed, Loss::foreignRegion}) {
+    SCOPED_TRACE(int(loss));
+    const int w = 30, h = 20;
+    RenderSetup local(w, h, 10, 1), clientSide(w, h, 10, 1);
+    ASSERT_EQ(local.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+    int port = 0;
+    const int lfd = listenLoopback(port);
+    ASSERT_GE(lfd, 0);
+    GateReceiver gate(&clientSide.receiver);
+    gate.openOnRemote = false;
+    clientSide.sdata.imageOutput = &gate;
+    std::vector<std::string> taken;
+    std::thread fake([&] {
+      const int fd = acceptWithBound(lfd);
+      uint16_t type = 0;
+      std::string p;
+      while (fd >= 0 && readWholeFrame(fd, type, p) && type != 4) {
+      }
+      for (uint32_t i = 0; i < 2; ++i) {
+        std::string id;
+        put32(id, i + 7);
+        sendFrame(fd, 8, id);
+      }
+      while (taken.size() < 2 && readWholeFrame(fd, type, p))
+        if (type == 9) taken.push_back(p);
+      if (loss == Loss::hangsUp) {
+        ::close(fd);
+      } else if (loss == Loss::hostFailed) {
+        clientSide.renderer.hostFailed(1);
+      } else {
+        std::string region;
+        for (uint32_t v : {0u, 0u, 1u, 1u, 0u}) put32(region, v);
+        sendFrame(fd, 5, region);
+      }
+      gate.open();
+      // The client closes the link; the socket goes at the end.
+      while (loss != Loss::hangsUp && readWholeFrame(fd, type, p)) {
+      }
+      if (loss != Loss::hangsUp) ::close(fd);
+    });
+    ClientHooks client("scene", nullptr, nullptr);
+    const bool ended = renderWithSlave(clientSide, client, port);
+    fake.join();
+    ::close(lfd);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(get32(taken[0], 0), 7u);
+    EXPECT_EQ(get32(taken[1], 0), 8u);
+    expectSameImage(local, clientSide, w, h);
+    EXPECT_EQ(gate.count(true), 0);
+    EXPECT_EQ(clientSide.renderer.bucketsDone(), 6);
+    EXPECT_EQ(client.openStreams.load(), 0);
+  }
 }
 
 TEST(Transport, PeerOutsideTheAllowListIsClosedBeforeAnyHookWithOneWarning) {
@@ -183,29 +310,27 @@ TEST(Transport, HostileFramesCloseOnlyTheirConnection) {
 
   // The next client is served.
   ClientHooks client(randomBytes(5000), nullptr, nullptr);
-  RecordingProgress clientProgress;
-  ASSERT_TRUE(runClient(client, server.port, clientProgress));
+  RenderSetup clientSide(4, 4, 4, 1);
+  ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
   EXPECT_EQ(slave.received(), client.scene);
 }
 
 TEST(Transport, ClientFramesAreLittleEndianAndStreamsArePairedWhenTheSlaveLeaves) {
   // A fake slave: reads the client's first frame header, then hangs up.
-  const int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(lfd, 1), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(lfd, reinterpret_cast<sockaddr *>(&a), &len);
-  const int port = ntohs(a.sin_port);
+  int port = 0;
+  const int lfd = listenLoopback(port);
+  ASSERT_GE(lfd, 0);
 
   ClientHooks client(randomBytes(3 << 20), nullptr, nullptr);
-  RecordingProgress progress;
+  RenderSetup clientSide(8, 8, 4, 1);
+  clientSide.sdata.distributedRenderer = &client;
+  RecordingProgress &progress = clientSide.progress;
   LumoDRSettings s = loopbackSettings();
   s.hosts = {"127.0.0.1:" + std::to_string(port)};
   setDRSettings(s);
-  ASSERT_FALSE(initClient(nullptr, &client, kLumoDRPort, &progress).error());
+  ASSERT_FALSE(initClient(&clientSide.renderer, &client, kLumoDRPort, &progress).error());
+  // Nothing is sent before a render begins.
+  ASSERT_EQ(clientSide.renderer.beginSequence(&clientSide.sdata), 1);
   const int cfd = ::accept(lfd, nullptr, nullptr);
   ASSERT_GE(cfd, 0);
   unsigned char h[20];
@@ -224,6 +349,13 @@ TEST(Transport, ClientFramesAreLittleEndianAndStreamsArePairedWhenTheSlaveLeaves
   EXPECT_EQ(total, uint64_t(3) << 20);
   ::close(cfd);
   ::close(lfd);
+  // The render goes on here alone.
+  ASSERT_EQ(clientSide.renderer.beginFrame(&clientSide.fdata), 1);
+  LumoImageData image;
+  EXPECT_EQ(clientSide.renderer.renderImage(&image), 1);
+  clientSide.renderer.endFrame();
+  clientSide.renderer.endSequence();
+  EXPECT_EQ(clientSide.renderer.bucketsDone(), 4);
   EXPECT_EQ(waitClientJobs(20000), 1);
   EXPECT_FALSE(doneClient().error());
   clearDRSettings();
