@@ -9,10 +9,7 @@
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/render_interfaces.h"
 #include "core/src/raytrace/core_ray_server.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
-#include "core/include/lumo/shading/shadeable.h"
 #include "core/src/render/thread_record.h"
-#include "core/src/shading/shading_core.h"
 #include "core/src/transport/bucket_queue.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"
@@ -26,7 +23,6 @@ LumoPluginRenderer::LumoPluginRenderer() = default;
 
 LumoPluginRenderer::~LumoPluginRenderer() {
   if (ownsThreadManager) deleteThreadManager(threadManager);
-  if (ownLightManager) deleteDefaultGlobalLightManager(ownLightManager);
 }
 
 void LumoPluginRenderer::init(PluginManager *manager) { pluginManager = manager; }
@@ -170,15 +166,9 @@ int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
         if (RenderViewExtension *v = viewOf(p)) v->setupSequenceData(r->sequenceData);
       },
       "setupSequenceData");
-  installShadingDefaults();
   renderBegin();
   startTasks();
   return aborted.load() ? 0 : 1;
-}
-
-// The camera sampler a plug-in installed; its hooks follow the camera's.
-static LumoCameraSampler *cameraSamplerOf(LumoSequenceData *sd) {
-  return sd ? static_cast<LumoCameraSampler *>(sd->cameraSampler) : nullptr;
 }
 
 void LumoPluginRenderer::renderBegin() {
@@ -188,7 +178,6 @@ void LumoPluginRenderer::renderBegin() {
       },
       "renderBegin");
   if (sequenceData && sequenceData->camera) sequenceData->camera->renderBegin(this);
-  if (LumoCameraSampler *s = cameraSamplerOf(sequenceData)) s->renderBegin(this);
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->renderBegin(this);
 }
 
@@ -199,7 +188,6 @@ void LumoPluginRenderer::renderEnd() {
       },
       "renderEnd");
   if (sequenceData && sequenceData->camera) sequenceData->camera->renderEnd(this);
-  if (LumoCameraSampler *s = cameraSamplerOf(sequenceData)) s->renderEnd(this);
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->renderEnd(this);
 }
 
@@ -210,7 +198,6 @@ void LumoPluginRenderer::frameBegin() {
       },
       "frameBegin");
   if (sequenceData && sequenceData->camera) sequenceData->camera->frameBegin(this);
-  if (LumoCameraSampler *s = cameraSamplerOf(sequenceData)) s->frameBegin(this);
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->frameBegin(this);
 }
 
@@ -221,14 +208,12 @@ void LumoPluginRenderer::frameEnd() {
       },
       "frameEnd");
   if (sequenceData && sequenceData->camera) sequenceData->camera->frameEnd(this);
-  if (LumoCameraSampler *s = cameraSamplerOf(sequenceData)) s->frameEnd(this);
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->frameEnd(this);
 }
 
 int LumoPluginRenderer::beginFrame(LumoFrameData *fdata) {
   frameData = fdata;
   currentFrame = fdata ? fdata->currentFrame : 0;
-  if (ownSampler) ownSampler->frame = currentFrame;
   eachPlugin(
       [](LumoPluginRenderer *r, Plugin *p) {
         if (RenderSettingsInterface *s = settingsOf(p)) s->setupFrameData(r->frameData);
@@ -254,7 +239,6 @@ int LumoPluginRenderer::endSequence() {
   const int was = aborted.exchange(0);
   renderEnd();
   aborted.store(was | aborted.load());
-  removeShadingDefaults();
   if (clientLink) {
     distributedLink->sequenceEnd(this);
     distributedLink = nullptr;
@@ -291,28 +275,21 @@ double LumoPluginRenderer::getTimeInFrames(double t) {
   return len != 0.0 ? (t - frameData->frameStart) / len : 0.0;
 }
 
-void LumoIntersectionShader::shade(LumoContext &rc) { shadeHit(rc); }
+void LumoIntersectionShader::shade(LumoContext &) {}
 
 int LumoCore::traceRay(LumoContext &rc) {
   LumoPluginRenderer *r = rc.renderer;
   if (!r) return 0;
-  // Shadow rays pass transparent surfaces and only collect what gets through.
-  if (rc.rayFlags & LumoContext::flagShadow) return shading::traceShadowRay(rc);
   rc.nextStamp();
   if (r->findIntersection(rc)) {
     LumoSequenceData *sd = r->getSequenceData();
-    if (sd && sd->intersectionShader)
-      sd->intersectionShader->shade(rc);
-    else
-      shadeHit(rc);
+    if (sd && sd->intersectionShader) sd->intersectionShader->shade(rc);
     r->setDefaultRenderChannels(rc);
     r->shadeRayResult(rc);
-    shading::applyMedium(rc);
     return 1;
   }
   r->shadeEnvironment(rc);
   r->shadeRayResult(rc);
-  shading::applyMedium(rc);
   return 0;
 }
 
