@@ -7,3 +7,7 @@ cd "$ROOT"
 stage "install dependencies" bash scripts/install-deps.sh
 stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=Release
 stage "main job" build/bin/list_plugins build/plugins
+# The example scene rendered from Python to a PNG (headless: Qt's offscreen platform).
+stage "render the example scene" env PYTHONPATH="$ROOT/build/lib/python" \
+  QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" /usr/bin/python3 examples/render_scene.py \
+  examples/scene.xml build/example_scene.png

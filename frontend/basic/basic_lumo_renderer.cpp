@@ -1,0 +1,221 @@
+// The renderer of the Python front end: asynchronous render, frame buffers,
+// redirect, cancelling, the finished notification and the output file.
+#include "frontend/basic/basic_lumo_renderer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QWidget>
+
+#include <filesystem>
+#include <thread>
+
+#include "frontend/dr/xml_dr_client.h"
+#include "core/include/lumo/transport.h"
+#include "frontend/genwnd_qt/my_qt_main_frame.h"
+#include "frontend/genwnd_qt/qt_gui_handler.h"
+#include "frontend/qt_loop/render_finished_event.h"
+#include "frontend/qt_loop/render_finished_listener.h"
+#include "utils/system/path_names.h"
+
+namespace TmkLumoCore {
+
+using namespace LUtils;
+
+namespace {
+std::atomic<ProgressCallback *> theDefaultProgress{nullptr};
+// The flag SettingsOutput sets when the file name takes the frame number.
+constexpr int kOutputFrameNumber = 4;
+} // namespace
+
+void BasicLumoRenderer::setDefaultProgress(ProgressCallback *callback) { theDefaultProgress.store(callback); }
+ProgressCallback *BasicLumoRenderer::defaultProgress() { return theDefaultProgress.load(); }
+
+BasicLumoRenderer::BasicRenderJob::~BasicRenderJob() {
+  if (!callable_ || !Py_IsInitialized()) return;
+  GILGuard gil;
+  Py_DECREF(callable_);
+}
+
+int BasicLumoRenderer::BasicRenderJob::run(void *argument) {
+  auto *renderer = static_cast<BasicLumoRenderer *>(argument);
+  renderer->renderSequence();
+  PyObject *callable = callable_;
+  callable_ = nullptr;
+  // From here on the job may be replaced by the next render.
+  finished.store(true, std::memory_order_release);
+  if (callable) QCoreApplication::postEvent(&RenderFinishedListener::instance(), new RenderFinishedEvent(callable));
+  return 0;
+}
+
+void BasicLumoRenderer::GuiThreadProc::createFrameBuffers(void *parent) {
+  mainCallback = std::make_unique<MyVFBCallback>(parent);
+  mainFrameBuffer = newDefaultLumoVFB(mainCallback.get(), 0);
+  mainReceiver = mainFrameBuffer->newRegionDoneCallback(1);
+  secondCallback = std::make_unique<MyVFBCallback>();
+  secondFrameBuffer = newDefaultLumoVFB(secondCallback.get(), 1);
+  secondReceiver = secondFrameBuffer->newRegionDoneCallback(1);
+}
+
+void BasicLumoRenderer::GuiThreadProc::destroyFrameBuffers() {
+  if (!mainFrameBuffer) return;
+  mainFrameBuffer->hide();
+  mainFrameBuffer->deleteRegionDoneCallback(mainReceiver);
+  deleteDefaultLumoVFB(mainFrameBuffer);
+  mainCallback.reset();
+  secondFrameBuffer->deleteRegionDoneCallback(secondReceiver);
+  deleteDefaultLumoVFB(secondFrameBuffer);
+  secondCallback.reset();
+  mainFrameBuffer = secondFrameBuffer = nullptr;
+  mainReceiver = secondReceiver = nullptr;
+}
+
+BasicLumoRenderer::BasicLumoRenderer() { globalLightManager = newDefaultGlobalLightManager(); }
+
+BasicLumoRenderer::~BasicLumoRenderer() {
+  delete drClient;
+  drClient = nullptr;
+  deleteDefaultGlobalLightManager(globalLightManager);
+  pythonProgress = nullptr;
+  activeProgress.store(nullptr);
+  frameBuffers.destroyFrameBuffers();
+  redirect.reset();
+  renderThread.reset();
+  if (finishedCallable && Py_IsInitialized()) {
+    GILGuard gil;
+    Py_CLEAR(finishedCallable);
+  }
+  // The plug-ins go with the manager; their wrappers die first.
+  invalidate();
+}
+
+void BasicLumoRenderer::render() {
+  if (renderThread && !renderThread->finished.load(std::memory_order_acquire)) return;
+  sequenceStarted.store(false);
+  Py_XINCREF(finishedCallable);
+  renderThread = std::make_shared<BasicRenderJob>(finishedCallable);
+  getThreadManager()->postJob(renderThread.get(), this);
+}
+
+bool BasicLumoRenderer::is_render_finished() {
+  ProgressCallback *p = activeProgress.load();
+  auto *s = dynamic_cast<SimplifiedProgressCallback *>(p);
+  return p && sequenceStarted.load() && s && s->GetDone() != 0;
+}
+
+void BasicLumoRenderer::cancel_render() {
+  auto *p = dynamic_cast<SimplifiedProgressCallback *>(activeProgress.load());
+  if (!p || p->GetDone()) return;
+  QThread *thread = QThread::currentThread();
+  p->SetAbort(1);
+  MyQtMainFrame *frame = QtGuiHandler::instance().mainFrame;
+  while (!p->GetDone()) {
+    if (frame) frame->runMessageLoops(thread);
+    QCoreApplication::sendPostedEvents();
+    std::this_thread::yield();
+  }
+}
+
+void BasicLumoRenderer::set_render_finished_callback(PyObject *callable) {
+  if (!callable || !PyCallable_Check(callable)) return;
+  Py_INCREF(callable);
+  Py_XSETREF(finishedCallable, callable);
+}
+
+void BasicLumoRenderer::setup_vfb(void *parent) {
+  // The old buffers' callbacks go with them, so they are not used again.
+  frameBuffers.destroyFrameBuffers();
+  frameBuffers.createFrameBuffers(parent);
+}
+
+void BasicLumoRenderer::destroy_vfb() { frameBuffers.destroyFrameBuffers(); }
+
+void BasicLumoRenderer::show_vfb(bool show) {
+  LumoVFB *vfb = frameBuffers.mainFrameBuffer;
+  if (!vfb) return;
+  if (!show) {
+    vfb->hide();
+    return;
+  }
+  vfb->show();
+  if (auto *w = static_cast<QWidget *>(vfb->getWindow())) {
+    w->activateWindow();
+    w->raise();
+  }
+}
+
+void BasicLumoRenderer::redirect_to_hdc(uintptr_t windowId) {
+  redirect = std::make_shared<HDCRegionDoneCallback>(frameBuffers.secondReceiver, windowId);
+}
+
+void BasicLumoRenderer::use_lowThreadPriority(bool low) { getThreadManager()->setLowPriority(low ? 1 : 0); }
+
+void BasicLumoRenderer::setup_dr_client() {
+  // A second client replaces the first, whose transport stops first.
+  delete drClient;
+  drClient = nullptr;
+  drClient = new XMLDRClient(this, nullptr, kLumoDRPort);
+}
+
+void BasicLumoRenderer::setupSequenceData(SequenceData *sdata) {
+  AdvancedPluginRenderer::setupSequenceData(sdata);
+  sdata->imageOutput = redirect ? static_cast<RegionDoneCallback *>(redirect.get()) : frameBuffers.mainReceiver;
+  ProgressCallback *p = pythonProgress ? pythonProgress : defaultProgress();
+  activeProgress.store(p);
+  sdata->progress = p;
+  if (frameBuffers.mainCallback) frameBuffers.mainCallback->setAbortTarget(p);
+  if (p) {
+    p->SetAbort(0);
+    if (auto *s = dynamic_cast<SimplifiedProgressCallback *>(p)) s->SetDone(0);
+  }
+  sdata->globalLightManager = globalLightManager;
+  sdata->distributedRenderer = drClient;
+  sdata->params.reserved_b = 1;
+  sdata->params.reserved_c = 16;
+  sequenceStarted.store(true);
+}
+
+void BasicLumoRenderer::setupFrameData(FrameData *fdata, SequenceData *sdata) {
+  AdvancedPluginRenderer::setupFrameData(fdata, sdata);
+  int l, t, r, b;
+  if (frameBuffers.mainFrameBuffer && frameBuffers.mainFrameBuffer->getRenderRegion(l, t, r, b)) {
+    fdata->r_left = l;
+    fdata->r_top = t;
+    fdata->r_width = r - l;
+    fdata->r_height = b - t;
+  }
+}
+
+int BasicLumoRenderer::endFrame() {
+  const int r = AdvancedPluginRenderer::endFrame();
+  if (!wasAborted()) saveOutputFile();
+  return r;
+}
+
+void BasicLumoRenderer::saveOutputFile() {
+  SequenceData *sd = getSequence();
+  FrameData *fd = getFrame();
+  if (!sd) return;
+  const SequenceDataOutputOptions &opts = *sd;
+  if (!opts.fileName || !*opts.fileName) return;
+  LumoVFB *vfb = redirect ? frameBuffers.secondFrameBuffer : frameBuffers.mainFrameBuffer;
+  if (!vfb) return;
+  std::string name = opts.fileName;
+  if (opts.reserved2 & kOutputFrameNumber) {
+    std::string out(name.size() + 32, '\0');
+    fillFramePattern(name.c_str(), 4, fd ? fd->currentFrame : 0, &out[0], int(out.size()), true);
+    name = out.c_str();
+  }
+  std::filesystem::path path(name);
+  if (opts.filePath && *opts.filePath && path.is_relative()) path = std::filesystem::path(opts.filePath) / path;
+  vfb->saveImage(path.string().c_str());
+}
+
+int BasicLumoRenderer::renderSequence() {
+  const int r = AdvancedPluginRenderer::renderSequence();
+  invalidate();
+  clear();
+  if (auto *s = dynamic_cast<SimplifiedProgressCallback *>(activeProgress.load())) s->SetDone(1);
+  return r;
+}
+
+} // namespace TmkLumoCore

@@ -1,0 +1,120 @@
+// BasicLumoRenderer: the renderer the extension's Python code and the render
+// slave drive. The sequence runs on a worker thread while render returns at
+// once; two core frame buffers with their notify callbacks, a redirect of
+// finished regions into a widget, a chosen or default progress callback,
+// cancelling, a Python callable run on the Qt thread when the sequence has
+// finished, the core's global light manager and an optional distributed
+// render client.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "core/include/lumo/distributed_renderer.h"
+#include "core/include/lumo/lumo_vfb.h"
+#include "core/include/lumo/region_done_callback.h"
+#include "core/include/lumo/render_interfaces.h"
+#include "frontend/basic/my_vfb_callback.h"
+#include "frontend/basic/plugin_lifetime.h"
+#include "frontend/basic/region_redirect.h"
+#include "frontend/progress/simplified_progress_callback.h"
+#include "frontend/renderer/advanced_plugin_renderer.h"
+#include "utils/threads/thread_manager.h"
+
+namespace TmkLumoCore {
+
+// Python calls arrive on the GUI (Qt) thread holding the interpreter lock.
+// The worker writes activeProgress and sequenceStarted; the GUI thread reads
+// them through is_render_finished and cancel_render.
+class BasicLumoRenderer : public AdvancedPluginRenderer, public PluginLifetime {
+public:
+  // The holder of the two frame buffers; its run does nothing.
+  class GuiThreadProc : public LUtils::ThreadProcedure {
+  public:
+    int run(void *) override { return 0; }
+    void createFrameBuffers(void *parent);
+    void destroyFrameBuffers();
+
+    LUtils::LumoVFB *mainFrameBuffer = nullptr;
+    LUtils::RegionDoneCallback *mainReceiver = nullptr;
+    std::unique_ptr<MyVFBCallback> mainCallback;
+    std::unique_ptr<MyVFBCallback> secondCallback;
+    LUtils::LumoVFB *secondFrameBuffer = nullptr;
+    LUtils::RegionDoneCallback *secondReceiver = nullptr;
+  };
+
+  // The job of one render: the sequence, then the finished flag, then the
+  // finished event carrying the reference the job was given.
+  class BasicRenderJob : public RenderThread {
+  public:
+    // Takes over a reference to callable (may be null).
+    explicit BasicRenderJob(PyObject *callable) : callable_(callable) {}
+    ~BasicRenderJob();
+    int run(void *argument) override;
+
+  private:
+    PyObject *callable_;
+  };
+
+  BasicLumoRenderer();
+  ~BasicLumoRenderer() override;
+
+  // Starts the sequence on a worker and returns. While a started sequence
+  // has not ended it starts nothing (its job is still being written).
+  // Needs the interpreter lock (it takes a reference to the finished
+  // callable for the job).
+  void render() override;
+  // Asks the running render to stop and waits for it, serving this thread's
+  // message loops and Qt's posted events. The caller releases the
+  // interpreter lock around it when render threads may need it.
+  void cancel_render();
+  bool is_render_finished();
+  void set_progress_callback(LUtils::ProgressCallback *callback) { pythonProgress = callback; }
+  // Keeps a reference to a callable (dropping the earlier one); anything
+  // that is not callable is ignored. Needs the interpreter lock.
+  void set_render_finished_callback(PyObject *callable);
+  void setup_vfb(void *parent);
+  void destroy_vfb();
+  void show_vfb(bool show);
+  void redirect_to_hdc(uintptr_t windowId);
+  void stop_redirect() { redirect.reset(); }
+  void use_lowThreadPriority(bool low);
+  LUtils::LumoGlobalLightManager *get_global_light_manager() { return globalLightManager; }
+  void setup_dr_client();
+  void set_current_xml_path(const std::string &path) { xmlPath = path; }
+  const std::string &current_xml_path() const { return xmlPath; }
+
+  void setupSequenceData(SequenceData *sdata) override;
+  void setupFrameData(FrameData *fdata, SequenceData *sdata) override;
+  int renderSequence() override;
+  int endFrame() override;
+
+  // The process-wide default progress callback of renders given none.
+  static void setDefaultProgress(LUtils::ProgressCallback *callback);
+  static LUtils::ProgressCallback *defaultProgress();
+
+  LUtils::LumoVFB *mainFrameBuffer() const { return frameBuffers.mainFrameBuffer; }
+  LUtils::LumoImageData *imageDataMember() const { return imageData; }
+  LUtils::ProgressCallback *activeProgressCallback() const { return activeProgress.load(); }
+  LUtils::LumoDistributedRenderer *drClientObject() const { return drClient; }
+  HDCRegionDoneCallback *redirectCallback() const { return redirect.get(); }
+
+private:
+  // The output options' image file of the frame just ended, into the main
+  // frame buffer's saveImage.
+  void saveOutputFile();
+
+  LUtils::LumoGlobalLightManager *globalLightManager = nullptr;
+  LUtils::LumoDistributedRenderer *drClient = nullptr;
+  GuiThreadProc frameBuffers;
+  LUtils::ProgressCallback *pythonProgress = nullptr;
+  std::atomic<LUtils::ProgressCallback *> activeProgress{nullptr};
+  std::string xmlPath;
+  std::shared_ptr<BasicRenderJob> renderThread;
+  std::shared_ptr<HDCRegionDoneCallback> redirect;
+  PyObject *finishedCallable = nullptr;
+  std::atomic<bool> sequenceStarted{false};
+};
+
+} // namespace TmkLumoCore

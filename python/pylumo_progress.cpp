@@ -1,0 +1,97 @@
+// PyLumo: the progress callbacks, with their operations overridable from
+// Python subclasses.
+#include "frontend/progress/pyqt_progress_callback.h"
+#include "frontend/progress/simplified_progress_callback.h"
+#include "python/pylumo.h"
+
+namespace pylumo {
+
+using namespace LUtils;
+using TmkLumoCore::BufferedUIProgressCallback;
+using TmkLumoCore::PyQtProgressCallback;
+using TmkLumoCore::SimplifiedProgressCallback;
+
+namespace {
+
+// Calls the Python reimplementation of name, if there is one, on whatever
+// thread the native caller is; a raised error is printed and ignored.
+template <class T, class... A> void callOverride(const T *self, const char *name, A... args) {
+  py::gil_scoped_acquire gil;
+  try {
+    py::function f = py::get_override(self, name);
+    if (f) f(args...);
+  } catch (py::error_already_set &e) {
+    e.restore();
+    PyErr_Print();
+  }
+}
+
+class PySimplifiedProgress : public SimplifiedProgressCallback {
+public:
+  void WriteLine(const char *text) override {
+    callOverride<SimplifiedProgressCallback>(this, "WriteLine", std::string(text ? text : ""));
+  }
+};
+
+class PyBufferedProgress : public BufferedUIProgressCallback {
+public:
+  void WriteLine(const char *text) override {
+    callOverride<BufferedUIProgressCallback>(this, "WriteLine", std::string(text ? text : ""));
+  }
+  void OnProgressTotalChanged(int total) override { callOverride<BufferedUIProgressCallback>(this, "OnProgressTotalChanged", total); }
+  void OnProgressUpdate(int progress) override { callOverride<BufferedUIProgressCallback>(this, "OnProgressUpdate", progress); }
+};
+
+} // namespace
+
+void bindProgress(py::module_ &m, LUtilsClass &lutils) {
+  py::class_<ProgressCallback, std::unique_ptr<ProgressCallback, py::nodelete>>(lutils, "ProgressCallback");
+  py::class_<SimplifiedProgressCallback, ProgressCallback, PySimplifiedProgress>(m, "SimplifiedProgressCallback")
+      .def(py::init<>())
+      .def("CheckForAbort", &SimplifiedProgressCallback::CheckForAbort)
+      .def("GetAbort", &SimplifiedProgressCallback::GetAbort)
+      .def("SetAbort", &SimplifiedProgressCallback::SetAbort)
+      .def("GetDone", &SimplifiedProgressCallback::GetDone)
+      .def("SetDone", &SimplifiedProgressCallback::SetDone)
+      .def("GetTotal", &SimplifiedProgressCallback::GetTotal)
+      .def("SetTotal", &SimplifiedProgressCallback::SetTotal)
+      .def("GetProgress", &SimplifiedProgressCallback::GetProgress)
+      .def("SetProgress", &SimplifiedProgressCallback::SetProgress)
+      .def("GetPause", &SimplifiedProgressCallback::GetPause)
+      .def("SetPause", &SimplifiedProgressCallback::SetPause)
+      .def("Init", &SimplifiedProgressCallback::Init)
+      .def("Done", &SimplifiedProgressCallback::Done)
+      .def("IncMsgIndent", &SimplifiedProgressCallback::IncMsgIndent)
+      .def("DecMsgIndent", &SimplifiedProgressCallback::DecMsgIndent)
+      .def("DoesMessageProcessing", &SimplifiedProgressCallback::DoesMessageProcessing)
+      .def("ProcessMessages", &SimplifiedProgressCallback::ProcessMessages)
+      .def("DisableDump", &SimplifiedProgressCallback::DisableDump)
+      .def("EnableDump", &SimplifiedProgressCallback::EnableDump)
+      .def("ClearException", &SimplifiedProgressCallback::ClearException)
+      .def("SetException",
+           [](SimplifiedProgressCallback &p, int code, const std::string &t) { p.SetException(code, t.c_str()); })
+      .def("SetMainTitle", [](SimplifiedProgressCallback &p, const std::string &t) { p.SetMainTitle(t.c_str()); })
+      .def("SetProgTitle", [](SimplifiedProgressCallback &p, const std::string &t) { p.SetProgTitle(t.c_str()); })
+      // The text is the message itself, never a format.
+      .def("DumpMsg", [](SimplifiedProgressCallback &p, int a, int level, const std::string &text,
+                         py::args) { p.dumpText(a, level, text.c_str()); })
+      .def("WriteLine", [](SimplifiedProgressCallback &p, const std::string &t) { p.WriteLine(t.c_str()); });
+
+  py::class_<BufferedUIProgressCallback, SimplifiedProgressCallback, PyBufferedProgress>(m, "BufferedUIProgressCallback")
+      .def(py::init<>())
+      .def("OnProgressTotalChanged", &BufferedUIProgressCallback::OnProgressTotalChanged)
+      .def("OnProgressUpdate", &BufferedUIProgressCallback::OnProgressUpdate);
+
+  py::class_<PyQtProgressCallback, BufferedUIProgressCallback>(m, "PyQtProgressCallback")
+      .def(py::init<>())
+      .def("SetCallbackFunctions",
+           [](PyQtProgressCallback &p, py::object line, py::object total, py::object progress) {
+             auto ptr = [](py::object &o) { return o.is_none() ? nullptr : o.ptr(); };
+             p.SetCallbackFunctions(ptr(line), ptr(total), ptr(progress));
+           })
+      .def("WriteLine", [](PyQtProgressCallback &p, const std::string &t) { p.WriteLine(t.c_str()); })
+      .def("OnProgressTotalChanged", &PyQtProgressCallback::OnProgressTotalChanged)
+      .def("OnProgressUpdate", &PyQtProgressCallback::OnProgressUpdate);
+}
+
+} // namespace pylumo
