@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "plugins/geometry/staticmesh/mesh_instance.h"
 #include "plugins/sdk/lib_desc.h"
 
 namespace LUtils {
@@ -42,6 +43,13 @@ PluginInterface *GeomStaticMesh::newInterface(uint64_t id) {
   if (id == EXT_STATIC_GEOM_SOURCE) return static_cast<StaticGeomSourceInterface *>(this);
   if (id == EXT_LUMO_PLUGIN) return static_cast<LumoPluginInterface *>(this);
   return Plugin::newInterface(id);
+}
+
+LumoStaticGeometry *GeomStaticMesh::newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,
+                                                VolumetricInterface *volume, Table<LightInterface *> *lights,
+                                                const Transform *baseTransform, int objectID) {
+  return new MeshInstance(static_cast<LumoSDK::LumoStaticGeomSource *>(this), material, bsdf, renderID, volume,
+                          lights, baseTransform ? *baseTransform : Transform(1), objectID);
 }
 
 MeshInfo *GeomStaticMesh::getMeshInfo(double time) {

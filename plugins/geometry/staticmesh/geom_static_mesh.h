@@ -29,11 +29,10 @@ public:
   PluginInterface *newInterface(uint64_t id) override;
   PluginBase *getPlugin() override { return this; }
 
-  // No render instance type is available in this library yet: null.
-  LumoStaticGeometry *newInstance(MaterialInterface *, BSDFInterface *, int, VolumetricInterface *,
-                                  Table<LightInterface *> *, const Transform *, int) override {
-    return nullptr;
-  }
+  // A MeshInstance over this mesh; a null base transform is the identity.
+  LumoStaticGeometry *newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,
+                                  VolumetricInterface *volume, Table<LightInterface *> *lights,
+                                  const Transform *baseTransform, int objectID) override;
   void deleteInstance(LumoStaticGeometry *instance) override { delete instance; }
 
   MeshInfo *getMeshInfo(double time) override;
