@@ -1,0 +1,49 @@
+"""Shared fixtures: one Qt application and a started core for the process."""
+
+import os
+import threading
+
+import pytest
+
+
+@pytest.fixture(scope="session")
+def app():
+    from PyQt6.QtWidgets import QApplication
+    import PyLumo
+    application = QApplication.instance() or QApplication(["pylumo-tests"])
+    assert PyLumo.init_lumo("tests") is True
+    assert PyLumo.init_lumo("again") is True
+    yield application
+
+
+@pytest.fixture
+def plugin_mask():
+    return os.path.join(os.environ["LUMO_PLUGIN_DIR"], "lumo_*.so")
+
+
+def run_loop_until(app, predicate, limit_ms=120000):
+    """Runs the Qt loop until predicate() holds (checked on each pass); the
+    limit only keeps a broken render from hanging the suite."""
+    from PyQt6.QtCore import QElapsedTimer, QEventLoop
+    timer = QElapsedTimer()
+    timer.start()
+    while not predicate():
+        app.processEvents(QEventLoop.ProcessEventsFlag.AllEvents, 50)
+        if timer.elapsed() > limit_ms:
+            return False
+    return True
+
+
+class Gate(object):
+    """A callable that holds its first caller until released."""
+
+    def __init__(self):
+        self.entered = threading.Event()
+        self.release = threading.Event()
+        self.calls = 0
+
+    def __call__(self, *args):
+        self.calls += 1
+        if not self.entered.is_set():
+            self.entered.set()
+            self.release.wait()
