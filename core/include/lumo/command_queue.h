@@ -86,9 +86,10 @@ private:
 // bool i32; float f32; double f64; colour, vector 3 f32; acolor 4 f32;
 // matrix 9 f32 (columns); transform 12 f32 (matrix, then offset); string
 // NUL-terminated UTF-8; plug-in and texture kinds the u64 plug-in id (0 for
-// none) and the NUL-terminated out name; lists a u32 count, then the
-// elements. The type actually written is stored in *type. False for a type
-// without an encoding.
+// none) and the NUL-terminated out name. A list (getCount 0 or more) is
+// paramtype_list: a u32 count, then each element as its u32 type and its
+// value. The type actually written is stored in *type. False for a type
+// without an encoding (a list nested in a list among them).
 bool encodeParamValue(LumoPluginParameter *param, std::string &out, int *type);
 
 } // namespace LUtils

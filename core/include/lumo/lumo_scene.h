@@ -38,6 +38,10 @@ public:
   // A plug-in of type descriptorId named name with instance id (0: the
   // manager's next); records kind 2. Null when the type is unknown.
   virtual Plugin *createPlugin(uint64_t descriptorId, const char *name, uint64_t id);
+  // Replaces plug-in id by a new plug-in of type descriptorId that keeps
+  // the id and the name (not the parameters); records kind 7 with the type
+  // as its u64 payload. Null, and nothing changed, when either is unknown.
+  virtual Plugin *replacePlugin(uint64_t descriptorId, uint64_t id);
   // Sets parameter name of plug-in id from a value in the core's encoding
   // (see encodeParamValue) of valueBytes bytes; records kind 3. 1, or 0 for
   // an unknown plug-in, type or a value that does not fit its bytes.

@@ -112,6 +112,34 @@ Plugin *LumoScene::createPlugin(uint64_t descriptorId, const char *name, uint64_
   return p;
 }
 
+Plugin *LumoScene::replacePlugin(uint64_t descriptorId, uint64_t id) {
+  if (!manager_) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(edits_->mutex);
+  Plugin *old = manager_->findPlugin(id);
+  if (!old) return nullptr;
+  // The new plug-in is made first: when its type is unknown the old one
+  // stays as it was.
+  Plugin *p = manager_->newPluginByID(descriptorId, nullptr, 0);
+  if (!p) return nullptr;
+  const std::string name = old->getName() ? old->getName() : "";
+  if (edits_->current == old) edits_->current = nullptr;
+  manager_->deletePlugin(old);
+  for (auto it = edits_->values.begin(); it != edits_->values.end();)
+    it = it->first.first == id ? edits_->values.erase(it) : std::next(it);
+  if (!manager_->changePluginID(p, id)) {
+    manager_->deletePlugin(p);
+    return nullptr;
+  }
+  if (!name.empty()) p->setName(name.c_str());
+  edits_->current = p;
+  if (edits_->recording) {
+    unsigned char v[8];
+    for (int i = 0; i < 8; ++i) v[i] = static_cast<unsigned char>(descriptorId >> (8 * i));
+    edits_->queue.add(kChangeReplacePlugin, descriptorId, id, v, 8);
+  }
+  return p;
+}
+
 int LumoScene::indirectParamValueChange(uint64_t id, const char *name, const void *value, uint32_t valueBytes,
                                         int type) {
   if (!manager_ || !name || (!value && valueBytes)) return 0;

@@ -8,6 +8,9 @@
 
 #include "core/include/lumo/lumo_init.h"
 #include "core/include/lumo/lumo_plugin.h"
+#include "core/include/lumo/plugin_renderer.h"
+#include "core/include/lumo/sequence_interfaces.h"
+#include "utils/params/list_params.h"
 #include "tests/core/transport/change_fixtures.h"
 
 using namespace LUtils;
@@ -197,4 +200,142 @@ TEST(CoreInit, NoGuiHandlerWithoutAGui) {
   ASSERT_EQ(lumoInit(1, nullptr), 1);
   EXPECT_EQ(lumoGetGUIHandler(), nullptr);
   lumoDone();
+}
+
+TEST(CommandQueue, ListsTravelAsCountAndTypedElements) {
+  SceneWorld a, b;
+  Plugin *pa = a.scene->createPlugin(kNodeType, "lists", 0);
+  Plugin *ref = a.scene->createPlugin(kNodeType, "target", 0);
+  const uint64_t id = pa->getInstanceId();
+  DefIntListParam ints("count");
+  ints.setCount(3);
+  for (int i = 0; i < 3; ++i) *ints.item(i) = 10 * i - 5;
+  DefVectorListParam vecs("weight");
+  vecs.setCount(2);
+  *vecs.item(0) = Vector(1.0f, 2.0f, 3.0f);
+  *vecs.item(1) = Vector(-4.0f, 0.5f, 1e10f);
+  DefStringListParam texts("label");
+  texts.addString("one");
+  texts.addString("");
+  DefPluginListParam refs("tint");
+  refs.addPlugin(ref, "out");
+  refs.addPlugin(nullptr);
+  DefFloatListParam empty("transform");
+
+  // The bytes: count, then per element its type and value.
+  std::string bytes;
+  int type = -1;
+  ASSERT_TRUE(encodeParamValue(&ints, bytes, &type));
+  EXPECT_EQ(type, paramtype_list);
+  EXPECT_EQ(bytes, std::string("\3\0\0\0" "\0\0\0\0\xfb\xff\xff\xff" "\0\0\0\0\5\0\0\0" "\0\0\0\0\x0f\0\0\0", 28));
+  bytes.clear();
+  ASSERT_TRUE(encodeParamValue(&refs, bytes, &type));
+  const uint64_t rid = ref->getInstanceId();
+  std::string expect("\2\0\0\0\x0a\0\0\0", 8);
+  for (int i = 0; i < 8; ++i) expect.push_back(char(rid >> (8 * i)));
+  expect += std::string("out\0\x0a\0\0\0", 8) + std::string(9, '\0');
+  EXPECT_EQ(bytes, expect);
+
+  for (LumoPluginParameter *p : std::initializer_list<LumoPluginParameter *>{&ints, &vecs, &texts, &refs, &empty})
+    ASSERT_EQ(change(*a.scene, id, *p), 1) << p->getName();
+  uint32_t next = 0;
+  const std::vector<unsigned char> stream = copyAll(a.scene->getCommandQueue(), 0, &next);
+  replay(*b.scene, stream);
+
+  LumoPluginParameter *x = paramOf(b.manager, id, "count");
+  ASSERT_TRUE(x);
+  ASSERT_EQ(x->getCount(0.0), 3);
+  EXPECT_EQ(x->getInt(0, 0.0), -5);
+  EXPECT_EQ(x->getInt(2, 0.0), 15);
+  x = paramOf(b.manager, id, "weight");
+  ASSERT_EQ(x->getCount(0.0), 2);
+  EXPECT_EQ(x->getVector(1, 0.0).z, 1e10f);
+  x = paramOf(b.manager, id, "label");
+  ASSERT_EQ(x->getCount(0.0), 2);
+  EXPECT_STREQ(x->getString(0, 0.0), "one");
+  EXPECT_STREQ(x->getString(1, 0.0), "");
+  x = paramOf(b.manager, id, "tint");
+  ASSERT_EQ(x->getCount(0.0), 2);
+  const char *outName = nullptr;
+  EXPECT_EQ(x->getObject(0, 0.0, &outName), b.manager->findPlugin(rid));
+  EXPECT_STREQ(outName, "out");
+  EXPECT_EQ(x->getObject(1, 0.0), nullptr);
+  EXPECT_EQ(paramOf(b.manager, id, "transform")->getCount(0.0), 0);
+}
+
+TEST(CommandQueue, ListsThatDoNotFitTheirBytesAreRefused) {
+  SceneWorld w;
+  const uint64_t id = w.scene->createPlugin(kNodeType, "n", 0)->getInstanceId();
+  const std::string intElement("\0\0\0\0\1\0\0\0", 8), floatElement("\1\0\0\0\0\0\x80\x3f", 8);
+  struct Case {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"no count", std::string("\1\0\0", 3)},
+      {"count past the bytes", std::string("\2\0\0\0", 4) + intElement},
+      {"huge count", std::string("\xff\xff\xff\x7f", 4) + intElement},
+      {"trailing bytes", std::string("\1\0\0\0", 4) + intElement + "x"},
+      {"mixed types", std::string("\2\0\0\0", 4) + intElement + floatElement},
+      {"unterminated string", std::string("\1\0\0\0\x09\0\0\0abc", 11)},
+      {"nested list", std::string("\1\0\0\0\x0c\0\0\0\0\0\0\0", 12)},
+      {"cut element", std::string("\1\0\0\0\0\0\0\0\1\0", 10)},
+  };
+  const uint32_t before = w.scene->getCommandQueue()->count();
+  for (const Case &c : cases)
+    EXPECT_EQ(w.scene->indirectParamValueChange(id, "count", c.bytes.data(), uint32_t(c.bytes.size()), paramtype_list),
+              0)
+        << c.name;
+  EXPECT_EQ(w.scene->getCommandQueue()->count(), before);
+}
+
+TEST(CommandQueue, ReplaceKeepsTheIdAndNameAndRecordsKindSeven) {
+  SceneWorld w;
+  Plugin *p = w.scene->createPlugin(kNodeType, "node", 0);
+  const uint64_t id = p->getInstanceId();
+  DefIntParam count("count", 4);
+  ASSERT_EQ(change(*w.scene, id, count), 1);
+  CommandQueue *q = w.scene->getCommandQueue();
+  const uint32_t before = q->count();
+  // An unknown type changes nothing.
+  EXPECT_EQ(w.scene->replacePlugin(0x1234, id), nullptr);
+  EXPECT_EQ(w.manager->findPlugin(id), p);
+  EXPECT_EQ(q->count(), before);
+  Plugin *r = w.scene->replacePlugin(kNodeType, id);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(w.manager->findPlugin(id), r);
+  EXPECT_STREQ(r->getName(), "node");
+  EXPECT_EQ(w.scene->currentPlugin(), r);
+  EXPECT_EQ(paramOf(w.manager, id, "count")->getInt(0, 0.0), 1);
+  uint32_t next = 0;
+  const std::vector<unsigned char> s = copyAll(q, before, &next);
+  ASSERT_EQ(u32(s.data()), 1u);
+  const unsigned char *h = s.data() + 8;
+  EXPECT_EQ(u32(h + 4), 7u);
+  EXPECT_EQ(u64(h + 8), kNodeType);
+  EXPECT_EQ(u64(h + 16), id);
+  EXPECT_EQ(u32(h + 24), 8u);
+  EXPECT_EQ(u64(h + 40), kNodeType);
+  EXPECT_EQ(w.scene->replacePlugin(kNodeType, id + 1000), nullptr);
+}
+
+TEST(CommandQueue, RendererAnswersTheQueueAndTheScene) {
+  SceneWorld w;
+  LumoPluginRenderer r;
+  r.init(w.manager);
+  auto *qa = static_cast<CommandQueueAccess *>(r.newInterface(EXT_COMMAND_QUEUE));
+  ASSERT_NE(qa, nullptr);
+  EXPECT_EQ(qa->getInterfaceID(), EXT_COMMAND_QUEUE);
+  EXPECT_EQ(qa->getPlugin(), static_cast<PluginBase *>(&r));
+  auto *sa = static_cast<LumoRendererSceneAccess *>(r.newInterface(EXT_LUMORENDERER_SCENEACCESS));
+  ASSERT_NE(sa, nullptr);
+  LumoScene *scene = sa->getScene();
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->getPluginManager(), w.manager);
+  // One queue for the manager: the renderer's scene and the world's share it.
+  EXPECT_EQ(qa->getCommandQueue(), w.scene->getCommandQueue());
+  EXPECT_EQ(scene->getCommandQueue(), w.scene->getCommandQueue());
+  EXPECT_EQ(r.newInterface(EXT_COMMAND_QUEUE), qa);
+  EXPECT_EQ(r.newInterface(0x2008031101ull), nullptr);
+  LumoPluginRenderer bare;
+  EXPECT_EQ(bare.newInterface(EXT_COMMAND_QUEUE), nullptr);
 }
