@@ -6,6 +6,7 @@
 
 #include "core/include/lumo/distributed_renderer.h"
 #include <string>
+#include <vector>
 
 #include "utils/messages/error_code.h"
 
@@ -29,16 +30,26 @@ ErrorCode doneServer();
 // The port the server listens on, 0 when none.
 int drServerPort();
 
-// Connects to every host of the settings' host list (port: the default port)
-// and hands each one the scene from hooks->newSceneStream(1); the regions the
-// slaves send go to the sequence data's imageOutput. An error when no host is
-// listed or none could be reached.
+// Connects to every host of the settings' host list (port: the default
+// port). Each render sequence of `renderer` (null: of any renderer) whose
+// sequence data names a distributed renderer is then a job on every slave:
+// each gets the scene from its own hooks->newSceneStream(1), and each image's
+// buckets are shared between the local render threads and the slaves; their
+// regions go to the sequence data's imageOutput (its int argument the host
+// number, 1 and up), their render-data requests to the renderer's
+// distributed tasks. An error when no host is listed or none could be
+// reached. Call doneClient between renders, never during one.
 ErrorCode initClient(LumoPluginRenderer *renderer, LumoDistributedRenderer *hooks, int port,
                      ProgressCallback *progress);
 ErrorCode doneClient();
-// Waits until every slave's job of the client has ended; 1 when all ended
-// within timeoutMs, 0 otherwise.
+// Waits until every slave's job of the client has ended (the slaves report
+// it after the client's sequence ended); 1 when all ended within timeoutMs,
+// 0 otherwise.
 int waitClientJobs(int timeoutMs);
+
+// The render hosts of the running client: the numeric addresses of the
+// slaves it reached, in host-list order; empty without a client.
+std::vector<std::string> getRenderHosts();
 
 // The numeric address of this slave's client during a job, else "127.0.0.1".
 std::string getClientIP();

@@ -542,6 +542,14 @@ ErrorCode doneClient() {
   return ErrorCode();
 }
 
+std::vector<std::string> getRenderHosts() {
+  std::lock_guard<std::mutex> lock(clientMutex);
+  std::vector<std::string> hosts;
+  if (client)
+    for (SlaveLink &l : client->links) hosts.push_back(l.address);
+  return hosts;
+}
+
 int waitClientJobs(int timeoutMs) {
   Client *c = nullptr;
   {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,11 +73,22 @@ public:
   LumoFrameData *fd;
   LumoImageData image;
   std::atomic<int> markerInFrame{-1};
+  // Waits (at most 5 s) until n hook calls were made.
+  void waitForCalls(size_t n) {
+    std::unique_lock<std::mutex> lock(waitMutex);
+    changed.wait_for(lock, std::chrono::seconds(5), [&] { return log().size() >= n; });
+  }
+  std::mutex waitMutex;
+  std::condition_variable changed;
 
 private:
   void add(const std::string &s) {
-    std::lock_guard<std::mutex> lock(mutex);
-    calls.push_back(s);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      calls.push_back(s);
+    }
+    std::lock_guard<std::mutex> lock(waitMutex);
+    changed.notify_all();
   }
   std::mutex mutex;
   std::vector<std::string> calls;

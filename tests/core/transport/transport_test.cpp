@@ -2,6 +2,7 @@
 // render shared with a slave, the allow-list, hostile frames, the settings
 // file and the address helpers.
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,11 @@ public:
   OutputRegion *newOutputRegion(int w) override { return target->newOutputRegion(w); }
   void deleteOutputRegion(OutputRegion *r, int w) override { target->deleteOutputRegion(r, w); }
   RegionDoneCallback *regionDone(OutputRegion *r, int host) override {
+    if (host > 0 && renderer && ip.empty()) {
+      ip = renderer->getHostIP(host);
+      hostName = renderer->getHostName(host);
+      localIp = renderer->getHostIP(0);
+    }
     {
       std::unique_lock<std::mutex> lock(mutex);
       hosts.push_back(host);
@@ -123,6 +129,8 @@ public:
   std::vector<int> hosts;
   bool gate = false;
   bool openOnRemote = true;
+  LumoPluginRenderer *renderer = nullptr;
+  std::string ip, hostName, localIp;
 };
 
 void expectSameImage(RenderSetup &a, RenderSetup &b, int w, int h) {
@@ -174,10 +182,16 @@ TEST(Transport, BucketsSharedWithASlaveGiveTheLocalImage) {
   ServerScope server(&slaveSide.renderer, &slave, loopbackSettings());
   ClientHooks client("scene", nullptr, nullptr);
   GateReceiver gate(&clientSide.receiver);
+  gate.renderer = &clientSide.renderer;
   clientSide.sdata.imageOutput = &gate;
   ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
 
   expectSameImage(local, clientSide, w, h);
+  EXPECT_TRUE(getRenderHosts().empty());
+  // A slave's region names its host: the output is given its number.
+  EXPECT_EQ(gate.ip, "127.0.0.1");
+  EXPECT_EQ(gate.hostName, "127.0.0.1");
+  EXPECT_EQ(gate.localIp, "127.0.0.1");
   // One queue: every bucket once, some by the slave, some here.
   EXPECT_EQ(clientSide.receiver.done.size(), local.receiver.done.size());
   EXPECT_GE(gate.count(true), 1);
@@ -318,6 +332,73 @@ TEST(Transport, HostileFramesCloseOnlyTheirConnection) {
   EXPECT_EQ(slave.received(), client.scene);
 }
 
+// A client that hands the slave buckets outside its image, answers a request
+// never made or sends garbage mid-job: the slave closes that connection,
+// the job still ends with doneScene and deleteSceneStream, and the server
+// serves the next client.
+TEST(Transport, AHostileClientMidJobClosesOnlyItsConnection) {
+  RenderSetup slaveSide(16, 16, 8, 1);
+  SlaveHooks slave(&slaveSide.sdata, &slaveSide.fdata);
+  ServerScope server(&slaveSide.renderer, &slave, loopbackSettings());
+  auto bucket = [](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    std::string p;
+    for (uint32_t v : {0u, 0u, x0, y0, x1, y1}) put32(p, v);
+    return p;
+  };
+  struct Case {
+    const char *name;
+    uint16_t type;
+    std::string payload;
+  } cases[] = {
+      {"bucket past the image", 9, bucket(8, 8, 17, 16)},
+      {"empty bucket", 9, bucket(8, 8, 8, 16)},
+      {"negative bucket", 9, bucket(0xfffffff8u, 0, 8, 8)},
+      {"short bucket", 9, std::string(10, '\0')},
+      {"unknown frame mid-job", 2, "abc"},
+  };
+  size_t calls = 0;
+  for (const Case &c : cases) {
+    const int fd = connectLoopback(server.port);
+    ASSERT_GE(fd, 0) << c.name;
+    std::string begin;
+    put32(begin, 3);
+    put32(begin, 0);
+    sendFrame(fd, 1, begin);
+    sendFrame(fd, 2, "abc");
+    sendFrame(fd, 3, "");
+    std::string frameIndex;
+    put32(frameIndex, 0);
+    sendFrame(fd, 4, frameIndex);
+    uint16_t type = 0;
+    std::string p;
+    bool asked = false;
+    if (c.type == 9) {
+      // The slave's first bucket request gets the bad answer under its id.
+      while (!asked && readWholeFrame(fd, type, p)) asked = type == 8;
+      ASSERT_TRUE(asked) << c.name;
+      std::string answer = c.payload;
+      if (answer.size() >= 4) answer.replace(0, 4, p.substr(0, 4));
+      sendFrame(fd, 9, answer);
+    } else {
+      sendFrame(fd, c.type, c.payload);
+    }
+    EXPECT_TRUE(peerCloses(fd)) << c.name;
+    ::close(fd);
+    // The job ends on the slave's own threads.
+    slave.waitForCalls(calls + 6);
+    const std::vector<std::string> log = slave.log();
+    ASSERT_EQ(log.size(), calls + 6) << c.name;
+    EXPECT_EQ(log[calls + 4], "doneScene") << c.name;
+    EXPECT_EQ(log[calls + 5], "deleteSceneStream(0)") << c.name;
+    calls = log.size();
+  }
+  EXPECT_EQ(slaveSide.receiver.done.size(), 0u);
+  ClientHooks client("next", nullptr, nullptr);
+  RenderSetup clientSide(4, 4, 4, 1);
+  ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
+  EXPECT_EQ(slave.received(), "next");
+}
+
 TEST(Transport, ClientFramesAreLittleEndianAndStreamsArePairedWhenTheSlaveLeaves) {
   // A fake slave: reads the client's first frame header, then hangs up.
   int port = 0;
@@ -439,6 +520,67 @@ TEST(DRSettings, FileLinesReplaceTheDefaults) {
   LumoDRSettings t;
   EXPECT_FALSE(readDRSettings((dir + "/missing.conf").c_str(), t));
   std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(LocalAddress, AnInterfaceAddressIsLocal) {
+  ifaddrs *list = nullptr;
+  ASSERT_EQ(::getifaddrs(&list), 0);
+  std::vector<std::string> mine;
+  for (ifaddrs *i = list; i; i = i->ifa_next)
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
+      char text[INET_ADDRSTRLEN];
+      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr, text, sizeof text);
+      mine.push_back(text);
+    }
+  ::freeifaddrs(list);
+  for (const std::string &a : mine) EXPECT_TRUE(isLocalIP(a.c_str())) << a;
+}
+
+TEST(RenderHosts, TheClientsSlavesByAddress) {
+  int port = 0;
+  const int lfd = listenLoopback(port);
+  ASSERT_GE(lfd, 0);
+  ClientHooks client("x", nullptr, nullptr);
+  RecordingProgress progress;
+  LumoDRSettings s = loopbackSettings();
+  s.hosts = {"localhost:1", "127.0.0.1:" + std::to_string(port)};
+  setDRSettings(s);
+  ASSERT_FALSE(initClient(nullptr, &client, kLumoDRPort, &progress).error());
+  EXPECT_EQ(getRenderHosts(), std::vector<std::string>{"127.0.0.1"});
+  EXPECT_FALSE(doneClient().error());
+  EXPECT_TRUE(getRenderHosts().empty());
+  ::close(lfd);
+  clearDRSettings();
+  EXPECT_EQ(client.made.load(), 0);
+}
+
+namespace {
+class FixedCamera : public LumoCamera {
+public:
+  int getScreenRay(double, double, double, float, float, CameraRay &, double &, double &, Vector *,
+                   Color &) override {
+    return 0;
+  }
+  int getScreenRays(CameraRayPacket &, const double *, const double *, const float *, const float *, int) override {
+    return 0;
+  }
+};
+} // namespace
+
+TEST(Renderer, SetCameraRaySamplerInstallsTheCamera) {
+  RenderSetup setup(4, 4, 4, 1);
+  FixedCamera a, b;
+  LumoPluginRenderer &r = setup.renderer;
+  r.setCameraRaySampler(&a, 0, nullptr);  // no sequence: nothing to install in
+  ASSERT_EQ(r.beginSequence(&setup.sdata), 1);
+  r.setCameraRaySampler(&a, 0, nullptr);
+  EXPECT_EQ(setup.sdata.camera, &a);
+  r.setCameraRaySampler(&b, 2, nullptr);
+  EXPECT_EQ(setup.sdata.camera, &b);
+  r.setCameraRaySampler(&a, 1, nullptr);  // not a mode
+  EXPECT_EQ(setup.sdata.camera, &b);
+  setup.sdata.camera = nullptr;
+  r.endSequence();
 }
 
 TEST(LocalAddress, LoopbackIsLocalAndOthersAreNot) {
