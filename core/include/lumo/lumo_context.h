@@ -1,7 +1,8 @@
 // LumoContext: the shading context of one ray as the core traces it (flags,
 // level, the ray, its results) and LumoThreadData, the per-render-thread
-// record that owns a context and traces through the core. Header-only, so a
-// library may hold contexts without linking the core.
+// record that owns a context and traces through the core. The hit side is
+// inline; the shading operations (spawning, tracing shortcuts, light and GI,
+// the deterministic sampler, media) are the core's bodies in liblumo.
 //
 // A context belongs to one render thread; nothing in it is locked. Distances
 // are in scene units, the ray time in [0, 1) of the shutter interval.
@@ -10,13 +11,23 @@
 #include <cstdint>
 
 #include "core/include/lumo/geometry/intersection_data.h"
+#include "core/include/lumo/shading/volume.h"
 #include "utils/math/math.h"
 
 namespace LUtils {
 
+class BRDFSampler;
+class BSDFSampler;
 class LumoContext;
 class LumoPluginRenderer;
 class LumoSequenceData;
+class Fragment;
+
+// A ray: origin and direction (not necessarily unit length).
+struct LumoRay {
+  Vector origin{0.0f, 0.0f, 0.0f};
+  Vector direction{0.0f, 0.0f, 1.0f};
+};
 
 // Told when the shading result it belongs to is reset.
 class ShadeResultChannels {
@@ -28,7 +39,9 @@ protected:
 };
 
 // The colour, its transparency and two further colours of a shaded ray, and
-// the channel object that goes with them.
+// the channel object that goes with them: color2 is the result alpha (the
+// surface's coverage), color3 the alpha transparency (what the alpha channel
+// sees through; equal to the transparency unless a material sets it apart).
 struct ShadeResult {
   Color color{0.0f};
   Color transparency{1.0f};
@@ -58,6 +71,8 @@ protected:
   ~LumoChannelWriter() = default;
 };
 
+class LumoThreadContextSource;
+
 // One render thread's record: the second int is the thread index. The core
 // makes one per render thread; it traces the thread's contexts.
 class LumoThreadData {
@@ -67,6 +82,9 @@ public:
   // Traces the context's ray through the renderer (LumoCore::traceRay with
   // the renderer's hooks); non-zero on a hit.
   virtual int trace(LumoContext &rc) = 0;
+  // The thread's pool of spare contexts, from which spawned and sample
+  // contexts come; null: the thread spawns nothing.
+  virtual LumoThreadContextSource *getContextSource() { return nullptr; }
 
   int reserved = 0;
   int threadIndex = 0;
@@ -89,14 +107,62 @@ protected:
 // hands it over with finishHit(1, &record, 0).
 class LumoContext {
 public:
-  // Ray flags.
+  // Ray flags: one word, each bit a kind of ray or a request to the shaders.
+  // A camera ray; matte surfaces shade it as matte.
+  static constexpr int flagCamera = 0x1;
   static constexpr int flagReflection = 0x2;
   static constexpr int flagRefraction = 0x4;
+  // A shadow ray: it only asks for transparency.
+  static constexpr int flagShadow = 0x8;
+  // A ray gathering indirect (GI) light.
   static constexpr int flagGI = 0x10;
+  // Take no glossy samples (reflective models answer 0 samples).
+  static constexpr int flagNoSampling = 0x20;
+  // Lights take their soft-shadow samples even in the prepass (sampling mode 3).
+  static constexpr int flagPrepassLightSamples = 0x100;
+  // A ray inside a subsurface-scattering evaluation.
+  static constexpr int flagSubsurface = 0x800;
+  // A glossy or translucent sample ray: lights answer their smooth form.
+  static constexpr int flagSmoothLights = 0x1000;
   // An excluded ray still sees the environment.
   static constexpr int flagExcludedSeesEnvironment = 0x8000;
-  // Object exclusion neither stores nor finds anything for this ray.
+  // The path went through an irradiance-map or subsurface prepass sample.
+  static constexpr int flagPrepassPath = 0x40000;
+  // A ray that gathers indirect light in any way: bits of GI, no sampling,
+  // smooth lights and prepass paths.
+  static constexpr int maskIndirect = 0x41030;
+  // Subsurface scattering without GI inside.
+  static constexpr int flagNoScatterGI = 0x200000;
+  // No per-thread caching and no object exclusion for this ray.
   static constexpr int flagNoExclusion = 0x400000;
+  static constexpr int flagNoCaching = 0x400000;
+  // Surfaces with a back colour shade this ray with it.
+  static constexpr int flagBackColor = 0x800000;
+  // Light surfaces are opaque to this ray.
+  static constexpr int flagOpaqueLights = 0x1000000;
+  // A photon ray that wants the emission densities of its light.
+  static constexpr int flagEmissionDensities = 0x4000000;
+  // The raw colour of a surface, without lighting.
+  static constexpr int flagRawColor = 0x8000000;
+  // Child-context flags of the shading plug-ins.
+  static constexpr int childDiffuseGI = 0x8010;
+  static constexpr int childGlossyReflection = 0x9002;
+  static constexpr int childMirror = 0x8002;
+  static constexpr int childRefraction = 0x8004;
+  static constexpr int childTranslucency = 0x9004;
+  static constexpr int childVolumeSample = 0x808000;
+  // Photon paths of the bidirectional engine.
+  static constexpr int photonEmission = 0x4010001;
+  static constexpr int photonBounce = 0x18033;
+  static constexpr int photonEmissionLight = 0x4000001;
+  static constexpr int photonLight = 0x3;
+  // Sampling modes: 0 final image, 3 prepass (no glossy samples, no toon lines).
+  static constexpr int samplingFinal = 0;
+  static constexpr int samplingPrepass = 3;
+  // Ray classes: 0 camera, 1 secondary, 2 sample rays of lights and
+  // textures, 3 volume and prepass sample rays.
+  static constexpr int rayClassSample = 2;
+  static constexpr int rayClassVolume = 3;
 
   LumoContext() = default;
   LumoContext(const LumoContext &) = default;
@@ -132,6 +198,8 @@ public:
       dPdu = dPdv = Vector(0.0f, 0.0f, 0.0f);
       hitDiff[0] = diff ? diff[0] : Vector(0.0f, 0.0f, 0.0f);
       hitDiff[1] = diff ? diff[1] : Vector(0.0f, 0.0f, 0.0f);
+      bumpedNormal = diffuseNormal = normal;
+      shadeInstance = hitSurfaceData = nullptr;
       return 0;
     }
     if (record) hit = *record;
@@ -153,6 +221,9 @@ public:
       const Vector p = diff ? diff[k] + diff[2 + k] * t : zero;
       hitDiff[k] = hitType == 2 ? p : p - unitDirection * float(double(dotf(p, gnormal)) / dc);
     }
+    bumpedNormal = diffuseNormal = normal;
+    shadeInstance = hit.shadeInstance;
+    hitSurfaceData = hit.shadeData;
     return hitType;
   }
   // 3.
@@ -174,6 +245,7 @@ public:
     skipTag = ~uint64_t(0);
     footprint[0] = footprint[1] = 0.0f;
     for (Vector &v : differences) v = Vector(0.0f, 0.0f, 0.0f);
+    clearShading();
     finishHit(0);
     nextStamp();
   }
@@ -197,37 +269,101 @@ public:
     hitDiff[0] = hitDiff[1] = Vector(0.0f, 0.0f, 0.0f);
     nextStamp();
   }
-  // 6.
-  virtual LumoContext *newSameContext() { return nullptr; }
-  // 7. Spawning comes with shading.
-  virtual LumoContext *spawnRay(int, float, int, const Vector *) { return nullptr; }
+  // 6. A copy of this context (same ray, hit and state) from the thread's
+  // pool, for probes of the same point; give it back with release.
+  virtual LumoContext *newSameContext();
+  // 7. A child context for a secondary ray from the hit point: dims sample
+  // dimensions its sampler draws (1, 2, 3 or 5), weight its filter colour
+  // (null: white), flags its ray flags, dir the normal or direction the ray
+  // leaves along (null: the shading normal). Null when the thread has no
+  // pool or the depth limit is reached. Give it back with release.
+  virtual LumoContext *spawnRay(int dims, const Color *weight, int flags, const Vector *dir);
   // 8. Traces the ray set with setRay; non-zero on a hit.
   virtual int traceCurrentRay() { return threadData ? threadData->trace(*this) : 0; }
-  // 9. Traces a ray from origin along direction within [near, far].
+  // 9. Traces a ray from origin along direction within [near, far]. A shadow
+  // context (flagShadow) collects transmitted and opacity through the
+  // surfaces it passes.
   virtual int traceRay(const Vector &origin, const Vector &direction, int flags, double nearDist, double farDist) {
-    setRay(ids[0], ids[1], origin, direction, flags, rayTime, nearDist, farDist, nullptr, rayWeight);
+    setRay(ids[0], ids[1], origin, direction, flags, rayTime, nearDist, farDist, rayDifferentials, rayWeight);
     return traceCurrentRay();
   }
   // 10. Traces the segment between two points.
   virtual int traceRay(const Vector &from, const Vector &to, int flags) {
     return traceRay(from, to - from, flags, 0.0, 1.0);
   }
-  // 11 to 24: tracing shortcuts and shading services that come with the
-  // geometry and shading stages.
-  virtual int traceUnitRay(const Vector &, const Vector &, int) { return 0; }
-  virtual int traceDir(const Vector &, int) { return 0; }
-  virtual int traceDir(const Vector &, int, double) { return 0; }
-  virtual int traceUnitDir(const Vector &, int) { return 0; }
-  virtual Color evalLight() { return Color(0.0f); }
-  virtual Color evalDiffuse() { return Color(0.0f); }
-  virtual void *getGBufferFragment() { return nullptr; }
-  virtual float getDMCValue() { return 0.5f; }
-  virtual void updateMedia(void *, int, int) {}
-  virtual void *currentVolume() { return nullptr; }
-  virtual float getRelativeIOR() { return 1.0f; }
-  virtual int isFilteringRequired() { return 0; }
-  virtual void flipNormal() {}
-  virtual void initSpawn(LumoContext *, int, float, int, const Vector *) {}
+  // 11. Traces ray over [start, end] of its parameter, skipping the face
+  // tag; the colour it brings back. Afterwards transmitted and opacity hold
+  // what passed and what blocked it.
+  virtual Color traceUnitRay(const LumoRay &ray, double start, double end, uint64_t tag);
+  // 12, 13. The colour seen from the hit point along dir (the context's
+  // flags), over [0, 1e18] or [0, farDist].
+  virtual Color traceDir(const Vector &dir);
+  virtual Color traceDir(const Vector &dir, double farDist);
+  // 14. The same from the ray origin along a unit direction over [nearDist, farDist].
+  virtual Color traceUnitDir(const Vector &dir, double nearDist, double farDist);
+  // 15. Direct light at the hit through brdf (the global light manager's).
+  virtual Color evalLight(BRDFSampler &brdf);
+  // 16. Diffuse irradiance at the hit about the diffuse normal (the global
+  // light manager's GI); lights carry pi, so a Lambert surface of
+  // reflectance rho reflects rho times it.
+  virtual Color evalDiffuse();
+  // 17. The render-channel record of the current camera sample, or null.
+  virtual Fragment *getGBufferFragment() { return gbufferFragment; }
+  // 18. The next value of the deterministic sampler for this context, in [0, 1).
+  virtual float getDMCValue();
+  // 19. Enters (delta 1) or leaves (delta -1) volume's medium; modify 0
+  // only looks at what would change.
+  virtual void updateMedia(LumoVolume *volume, int delta, int modify);
+  // 20. The medium the ray travels in, or null.
+  virtual LumoVolume *currentVolume();
+  // 21. The index of refraction across the surface: inside over outside
+  // medium, inverted on the way out.
+  virtual float getRelativeIOR();
+  // 22. Non-zero when texture lookups of this ray should filter.
+  virtual int isFilteringRequired();
+  // 23. Turns the normals over and toggles flipped.
+  virtual void flipNormal();
+  // 24. Sets child up as a spawn of this context (see spawnRay).
+  virtual void initSpawn(LumoContext *child, int dims, const Color *weight, int flags, const Vector *dir);
+
+  // The names the shading plug-ins use for spawnRay.
+  LumoContext *newChildContext(int dims, const Color &weight, int flags, const Vector &dir) {
+    return spawnRay(dims, &weight, flags, &dir);
+  }
+  LumoContext *newSpawnContext(int dims, const Color *weight, int flags, const Vector *dir) {
+    return spawnRay(dims, weight, flags, dir);
+  }
+  LumoContext *newSampleContext(int dims, const Color &weight, int flags, const Vector *dir) {
+    return spawnRay(dims, &weight, flags, dir);
+  }
+  // Gives a spawned, sample or same context back to its thread's pool.
+  void release();
+  void releaseContext() { release(); }
+  // Direct light through a BSDF sampler's front BRDF.
+  Color evalLight(BSDFSampler &bsdf);
+  float getRandom() { return getDMCValue(); }
+  int isFiltering() { return isFilteringRequired(); }
+  // Traces the segment origin + t * toEnd, t in [0, 1], at time; the colour.
+  Color traceSegment(const Vector &origin, const Vector &toEnd, double time);
+  // Starts a photon's ray: setRay with a colour weight (null: white) held
+  // as photon power's scale.
+  void startRay(uint64_t id0, uint64_t id1, const LumoRay &ray, int flags, double time, double nearDist,
+                double farDist, const void *differentials, const Color *weight);
+  // Sets the ray direction of a child before the core traces it: BRDF
+  // children (setupContext) are traced from rayOrigin along unitDirection
+  // over [nearT, farT]; light sample contexts along lightVector.
+  void setDirection(const Vector &d) {
+    rawDirection = d;
+    const float len = d.length();
+    unitDirection = len > 0.0f ? d / len : d;
+  }
+  // The direction differentials of the context's own ray (dD/dx, dD/dy),
+  // written by lights and BRDFs before tracing.
+  Vector *directionDifferentials() { return ownDiff + 2; }
+  Color &resultColor() { return shadeResult.color; }
+  Color &resultTransparency() { return shadeResult.transparency; }
+  Color &resultAlpha() { return shadeResult.color2; }
+  Color &resultAlphaTransparency() { return shadeResult.color3; }
 
   int getRayFlags() const { return rayFlags; }
   int getRenderThreadIndex() const { return threadData ? threadData->threadIndex : 0; }
@@ -283,6 +419,97 @@ public:
   // displacement shader evaluates.
   float footprint[2] = {0.0f, 0.0f};
   Vector differences[4] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+
+  // Shading side. Ray: the filter (product of the spawn weights since the
+  // camera: how much this ray counts in the image; plug-ins may scale it for
+  // a call and restore it) and the weight of the spawn that made it; the
+  // density of the direction the BRDF sampled (2 pi scale; camera and
+  // delta rays 1e18, so their MIS weight is 1); probability and importance.
+  Color filter{1.0f};
+  Color weight{1.0f};
+  float brdfDensity = 1e18f;
+  float probability = 1.0f;
+  float importance = 1.0f;
+  // The context's own differentials (dP/dx, dP/dy, dD/dx, dD/dy): spawns
+  // point rayDifferentials here.
+  Vector ownDiff[4] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+  // Surface: the normal after bump mapping and the one diffuse light uses
+  // (both the shading normal after finishHit), the shade instance, the
+  // material's surface properties (a PluginBase answering 0xFFFF0003) and
+  // the hit's shade data.
+  Vector bumpedNormal{0.0f, 0.0f, 1.0f};
+  Vector diffuseNormal{0.0f, 0.0f, 1.0f};
+  void *shadeInstance = nullptr;
+  void *surfaceProperties = nullptr;
+  void *hitSurfaceData = nullptr;
+  // The volume behind the surface being shaded (its BSDF's getVolume),
+  // entered by refraction and transparency children on a front hit, left on
+  // a back hit.
+  LumoVolume *surfaceVolume = nullptr;
+  // Results besides shadeResult: the camera sample's render-channel record
+  // and whether materials must compute the alpha.
+  Fragment *gbufferFragment = nullptr;
+  int alphaFlag = 0;
+  // State: sampling mode (samplingFinal, samplingPrepass), ray class, the
+  // hit-kind bits (two low bits; 2: no shadow bias), diffuse depth (GI
+  // bounces on the path), the GI-bounce mark, the light-evaluation word
+  // (non-zero while lights are evaluated for an irradiance sample), the
+  // cache index of texture caches, the sample dimensions of the spawn.
+  int samplingMode = samplingFinal;
+  int rayClass = 0;
+  int hitKind = 0;
+  int diffuseDepth = 0;
+  int giBounce = 0;
+  int lightEvaluation = 0;
+  int cacheIndex = 0;
+  int spawnDims = 0;
+  // Shadow and sample rays: the light vector the segment runs along, what
+  // passed through the surfaces on the way, and what blocked it.
+  Vector lightVector{0.0f, 0.0f, 0.0f};
+  Color transmitted{1.0f};
+  Color opacity{0.0f};
+  // Photons: the power carried and the emission record of the light left
+  // (area density, direction density on the 2 pi scale, emitting normal).
+  Color photonPower{0.0f};
+  float emissionAreaDensity = 1e18f;
+  float emissionDirectionDensity = 1e18f;
+  Vector emissionNormal{0.0f, 0.0f, 0.0f};
+  // Media the ray is inside (innermost first) and the entry this context
+  // owns for its own step into a medium.
+  MediumEntry *media = nullptr;
+  MediumEntry ownMedium;
+  // Deterministic sampler: the path key (pixel, camera sample and the
+  // samples chosen on the way), the stream key and index of the current
+  // sample, and the next dimension getDMCValue draws.
+  uint32_t pathKey = 0;
+  uint32_t dmcKey = 0;
+  uint32_t dmcIndex = 0;
+  int dmcDim = 0;
+  // Set while the context is out of its thread's pool.
+  int pooled = 0;
+
+  // Resets the shading side to a camera ray's state.
+  void clearShading() {
+    filter = weight = Color(1.0f);
+    brdfDensity = 1e18f;
+    probability = importance = 1.0f;
+    for (Vector &v : ownDiff) v = Vector(0.0f, 0.0f, 0.0f);
+    surfaceProperties = nullptr;
+    surfaceVolume = nullptr;
+    gbufferFragment = nullptr;
+    alphaFlag = 0;
+    samplingMode = samplingFinal;
+    rayClass = hitKind = diffuseDepth = giBounce = lightEvaluation = cacheIndex = spawnDims = 0;
+    lightVector = Vector(0.0f, 0.0f, 0.0f);
+    transmitted = Color(1.0f);
+    opacity = Color(0.0f);
+    photonPower = Color(0.0f);
+    emissionAreaDensity = emissionDirectionDensity = 1e18f;
+    emissionNormal = Vector(0.0f, 0.0f, 0.0f);
+    media = nullptr;
+    dmcKey = dmcIndex = 0;
+    dmcDim = 0;
+  }
 };
 
 } // namespace LUtils

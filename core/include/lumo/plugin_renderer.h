@@ -20,6 +20,8 @@ namespace LUtils {
 class PluginManager;
 class Plugin;
 class CoreRayServer;
+class DMCSampler;
+class LumoGlobalLightManager;
 class RayServerInterface;
 class DRTask;
 class DistributedLink;
@@ -186,6 +188,11 @@ private:
   std::atomic<int> doneBuckets{0};
   bool ownsThreadManager = false;
   std::unique_ptr<CoreRayServer> coreRayServer;
+  // The shading defaults the core installs in a sequence that has none.
+  std::unique_ptr<DMCSampler> ownSampler;
+  LumoGlobalLightManager *ownLightManager = nullptr;
+  void installShadingDefaults();
+  void removeShadingDefaults();
   // Distributed render: the tasks of this render, the transport's link.
   void startTasks();
   void stopTasks();

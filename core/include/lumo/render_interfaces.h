@@ -11,6 +11,8 @@
 
 namespace LUtils {
 
+class BRDFSampler;
+class LightInterface;
 class LumoContext;
 class LumoFrameData;
 class LumoRenderer;
@@ -139,9 +141,10 @@ public:
   float radius = 1.0f;
 };
 
-// The global illumination and light manager of a render. The core drives the
-// six hooks on the sequence thread; evaluation comes with shading. The
-// operations keep this order.
+// The global illumination and light manager of a render
+// (LumoSequenceData::globalLightManager). The core drives the six hooks on
+// the sequence thread; the evaluation operations run on every render thread
+// at once. The operations keep this order.
 class LumoGlobalLightManager {
 public:
   virtual ~LumoGlobalLightManager() = default;
@@ -151,20 +154,37 @@ public:
   virtual void frameEnd(LumoRenderer *) {}
   virtual void imageBegin(LumoRenderer *) {}
   virtual void imageEnd(LumoRenderer *) {}
+  // Direct light of the scene's lights at the context's hit through brdf.
+  virtual Color evalLight(LumoContext &, BRDFSampler &) { return Color(0.0f); }
+  // Diffuse irradiance at the hit about the context's diffuse normal.
   virtual Color evalDiffuse(LumoContext &) { return Color(0.0f); }
-  virtual Color evalLight(LumoContext &) { return Color(0.0f); }
-  virtual Color evalGI(LumoContext &) { return Color(0.0f); }
+  // Non-zero when the hit gathers indirect light by sampling directions,
+  // so that light samples there are weighted against BRDF samples (MIS).
+  virtual int isGatheringPoint(LumoContext &) { return 0; }
+  // How much of a ray's colour reaches the image.
+  virtual Color getRayContribution(LumoContext &) { return Color(1.0f); }
+  // Indirect light through brdf's diffuse colour.
+  virtual Color evalIndirect(LumoContext &, BRDFSampler &) { return Color(0.0f); }
+  // Matte shading: the shadow (g1) and the light (g2) the hit would get.
+  virtual void evalMatte(LumoContext &, Color &g1, Color &g2) {
+    g1 = Color(0.0f);
+    g2 = Color(0.0f);
+  }
   virtual int getNumLights() { return 0; }
-  virtual PluginInterface *getLight(int) { return nullptr; }
-  virtual void reserved11() {}
-  virtual void reserved12() {}
-  virtual void reserved13() {}
-  virtual void reserved14() {}
-  virtual void reserved15() {}
-  virtual void reserved16() {}
+  virtual LightInterface *getLight(int) { return nullptr; }
+  // Maps of the GI engines: information on map kind (0 irradiance, 1
+  // photon, 2 caustics, 3 light cache) into info, 1 when there is one;
+  // reset drops it; save writes it to a file, 1 on success.
+  virtual int getMapInfo(int, void *) { return 0; }
+  virtual void resetMap(int) {}
+  virtual int saveMap(int, const char *) { return 0; }
 };
 
-// A manager that collects the plug-ins answering EXT_LIGHT at frameBegin.
+// The core's manager: it collects the plug-ins answering EXT_LIGHT at
+// frameBegin and evaluates them (direct light with MIS against BRDF-sampled
+// hits on light surfaces) and GI by gi.primary_engine/secondary_engine
+// (2 brute force, 0 irradiance map where one is built; others fall back to
+// brute force with one warning).
 LumoGlobalLightManager *newDefaultGlobalLightManager();
 void deleteDefaultGlobalLightManager(LumoGlobalLightManager *manager);
 

@@ -3,6 +3,7 @@
 // render parameters, camera, filter and frame buffer).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/include/lumo/lumo_params.h"
@@ -11,6 +12,7 @@
 
 namespace LUtils {
 
+class DMCSampler;
 class ImageFilter;
 class LumoCamera;
 class LumoDistributedRenderer;
@@ -59,6 +61,19 @@ public:
   Vector sceneBoundsMax{0.0f, 0.0f, 0.0f};
   int engineFlag = 0;
   void *rayServer = nullptr;
+
+  // Shading: the deterministic sampler (the core installs its own at
+  // beginSequence when none is set), the factor of the lights' cut-off test
+  // and the render's stamp that materials answer through queryInt(7).
+  DMCSampler *dmcSampler = nullptr;
+  float cutoffFactor = 1.0f;
+  int renderStamp = 0;
+  // A new sampler id, never 0; called on the sequence thread (renderBegin).
+  uint32_t newSamplerId() {
+    if (++samplerIdCounter == 0) samplerIdCounter = 1;
+    return samplerIdCounter * 0x9E3779B1u;
+  }
+  uint32_t samplerIdCounter = 0;
 };
 
 } // namespace LUtils

@@ -1,9 +1,20 @@
 // The default global light manager: it collects the scene's lights at the
-// start of each frame; evaluating them comes with shading.
+// start of each frame, sums their direct light at a shading point, and
+// gathers diffuse GI by brute-force sampling of the hemisphere.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/render_interfaces.h"
+#include "core/include/lumo/shading/brdf_sampler.h"
+#include "core/include/lumo/shading/dmc_sampler.h"
+#include "core/include/lumo/shading/light_interface.h"
+#include "core/src/shading/shading_core.h"
+#include "plugins/sdk/shade_data.h"
+#include "utils/containers/table.h"
+#include "utils/messages/progress_callback.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/plugin/plugin.h"
 #include "utils/pluginmanager/plugin_manager.h"
@@ -12,31 +23,143 @@ namespace LUtils {
 
 namespace {
 
+// GI engine codes of gi.primary_engine and gi.secondary_engine.
+constexpr uint32_t engineIrradianceMap = 0;
+constexpr uint32_t engineBruteForce = 2;
+// The sampler id of the brute-force GI rays.
+constexpr uint32_t giSamplerId = 0x4B1D5EEDu;
+
+// A cosine-weighted direction about n per sample; the colour its GI ray
+// brings back.
+class GISampler : public AdaptiveColorSampler {
+public:
+  GISampler(const Vector &n, const Vector &ng) : n(n), ng(ng) {
+    const Vector a = std::fabs(n.x) < 0.6f ? Vector(1.0f, 0.0f, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
+    u = normalize(crossf(a, n));
+    v = crossf(n, u);
+  }
+  void sample(Color &out, LumoContext &rc, LumoContext *child, float s1, int) override {
+    out = Color(0.0f);
+    if (!child) return;
+    const float s2 = shading::samplerOf(rc).getNext(*child, 1);
+    const float r = std::sqrt(s1), z = std::sqrt(std::max(0.0f, 1.0f - s1));
+    const double phi = 2.0 * 3.14159265358979323846 * double(s2);
+    const Vector dir = u * float(r * std::cos(phi)) + v * float(r * std::sin(phi)) + n * z;
+    // Below the true surface: nothing comes from there.
+    if (dotf(dir, ng) <= 0.0f) return;
+    child->setRay(rc.ids[0], rc.ids[1], rc.hitPoint, dir, child->rayFlags, rc.rayTime, 0.0, 1e18, child->ownDiff,
+                  rc.rayWeight);
+    child->skipTag = rc.hit.hitTag;
+    child->brdfDensity = child->probability = 2.0f * z;
+    child->traceCurrentRay();
+    out = child->rayResult.color;
+  }
+
+private:
+  Vector n, ng, u, v;
+};
+
 class DefaultGlobalLightManager : public LumoGlobalLightManager {
 public:
+  void renderBegin(LumoRenderer *) override { warned = 0; }
   void frameBegin(LumoRenderer *renderer) override {
     lights.clear();
     // The core hands its own renderer to the managers it drives.
     auto *r = static_cast<LumoPluginRenderer *>(renderer);
+    progress = r && r->getSequenceData() ? r->getSequenceData()->progress : nullptr;
     if (!r || !r->getPluginManager()) return;
     struct Collect : EnumPluginCallback {
       int call(Plugin *p) override {
-        if (PluginInterface *l = p->newInterface(EXT_LIGHT)) out->push_back(l);
+        if (PluginInterface *l = p->newInterface(EXT_LIGHT)) out->push_back(static_cast<LightInterface *>(l));
         return 1;
       }
-      std::vector<PluginInterface *> *out;
+      std::vector<LightInterface *> *out;
     } collect;
     collect.out = &lights;
     r->getPluginManager()->enumPlugins(&collect);
   }
   void frameEnd(LumoRenderer *) override { lights.clear(); }
   int getNumLights() override { return int(lights.size()); }
-  PluginInterface *getLight(int i) override {
-    return i >= 0 && i < int(lights.size()) ? lights[size_t(i)] : nullptr;
+  LightInterface *getLight(int i) override { return i >= 0 && i < int(lights.size()) ? lights[size_t(i)] : nullptr; }
+
+  Color evalLight(LumoContext &rc, BRDFSampler &brdf) override {
+    const LumoParams::Options &o = shading::paramsOf(rc).options;
+    if (!o.light_doLights) return Color(0.0f);
+    // Lights that only light GI leave the points the camera sees dark.
+    if (o.light_onlyGI && rc.diffuseDepth == 0 && !(rc.rayFlags & LumoContext::flagGI)) return Color(0.0f);
+    Color sum(0.0f);
+    const Table<LightInterface *> *only = objectLights(rc);
+    if (only) {
+      for (int i = 0; i < only->count(); ++i)
+        if (LightInterface *l = (*only)[i]) sum += l->sampleIllumination(rc, brdf, nullptr);
+      return sum;
+    }
+    for (LightInterface *l : lights) sum += l->sampleIllumination(rc, brdf, nullptr);
+    if (lights.empty() && o.light_doDefaultLights) {
+      // A scene without lights is lit from the viewer, without shadows.
+      Color c(1.0f), uc(1.0f);
+      sum += brdf.eval(rc, -rc.unitDirection, c, uc, 1e18f, brdfEvalDiffuse | brdfEvalSpecular);
+    }
+    return sum;
+  }
+
+  Color evalDiffuse(LumoContext &rc) override {
+    const LumoParams::Gi &gi = shading::paramsOf(rc).gi;
+    if (!gi.on || rc.diffuseDepth >= std::max(1, gi.dmcgi_depth)) return Color(0.0f);
+    const int primary = rc.diffuseDepth == 0;
+    engineFor(primary ? gi.primary_engine : gi.secondary_engine);
+    const float mult = primary ? gi.primary_multiplier : gi.secondary_multiplier;
+    // The hemisphere on the side the ray came from.
+    Vector n = rc.diffuseNormal, ng = rc.gnormal;
+    if (dotf(ng, rc.unitDirection) > 0.0f) ng = -ng;
+    if (dotf(n, ng) < 0.0f) n = -n;
+    const int subdivs = std::max(1, gi.dmcgi_subdivs);
+    const float k = shading::samplerOf(rc).subdivsMult;
+    const int count = primary ? std::max(1, int(float(subdivs * subdivs) * (k > 0.0f ? k : 1.0f))) : 1;
+    const Color white(1.0f);
+    LumoContext *child = rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
+    if (!child) return Color(0.0f);
+    GISampler sampler(n, ng);
+    Color out(0.0f);
+    shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, count, giSamplerId);
+    child->release();
+    return out * mult;
+  }
+
+  int isGatheringPoint(LumoContext &rc) override {
+    const LumoParams::Gi &gi = shading::paramsOf(rc).gi;
+    return gi.on && rc.diffuseDepth < std::max(1, gi.dmcgi_depth) ? 1 : 0;
+  }
+
+  Color evalIndirect(LumoContext &rc, BRDFSampler &brdf) override {
+    Color mult(1.0f);
+    const Color d = brdf.getDiffuseColor(mult);
+    return d.maxComponent() > 0.0f ? d * evalDiffuse(rc) : Color(0.0f);
   }
 
 private:
-  std::vector<PluginInterface *> lights;
+  // The lights an object's light list limits it to, or null for all.
+  const Table<LightInterface *> *objectLights(LumoContext &rc) {
+    auto *data = static_cast<PluginBase *>(rc.hitSurfaceData);
+    if (!data) return nullptr;
+    auto *list = static_cast<LumoSDK::LightListInterface *>(data->newInterface(EXT_LIGHT_LIST));
+    const Table<LightInterface *> *t = list ? list->getLightList() : nullptr;
+    return t && t->count() > 0 ? t : nullptr;
+  }
+
+  // Engines other than brute force and the irradiance map are not built:
+  // they fall back to brute force, said once per render. The irradiance
+  // map, where no prepass built one, is brute force as well.
+  void engineFor(uint32_t engine) {
+    if (engine == engineBruteForce || engine == engineIrradianceMap) return;
+    int expected = 0;
+    if (!warned.compare_exchange_strong(expected, 1)) return;
+    if (progress) progress->msgWarning("GI engine %u is not available; brute force is used instead", unsigned(engine));
+  }
+
+  std::vector<LightInterface *> lights;
+  ProgressCallback *progress = nullptr;
+  std::atomic<int> warned{0};
 };
 
 } // namespace

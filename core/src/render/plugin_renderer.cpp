@@ -9,7 +9,10 @@
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/render_interfaces.h"
 #include "core/src/raytrace/core_ray_server.h"
+#include "core/include/lumo/shading/dmc_sampler.h"
+#include "core/include/lumo/shading/shadeable.h"
 #include "core/src/render/thread_record.h"
+#include "core/src/shading/shading_core.h"
 #include "core/src/transport/bucket_queue.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"
@@ -23,6 +26,7 @@ LumoPluginRenderer::LumoPluginRenderer() = default;
 
 LumoPluginRenderer::~LumoPluginRenderer() {
   if (ownsThreadManager) deleteThreadManager(threadManager);
+  if (ownLightManager) deleteDefaultGlobalLightManager(ownLightManager);
 }
 
 void LumoPluginRenderer::init(PluginManager *manager) { pluginManager = manager; }
@@ -166,6 +170,7 @@ int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
         if (RenderViewExtension *v = viewOf(p)) v->setupSequenceData(r->sequenceData);
       },
       "setupSequenceData");
+  installShadingDefaults();
   renderBegin();
   startTasks();
   return aborted.load() ? 0 : 1;
@@ -214,6 +219,7 @@ void LumoPluginRenderer::frameEnd() {
 int LumoPluginRenderer::beginFrame(LumoFrameData *fdata) {
   frameData = fdata;
   currentFrame = fdata ? fdata->currentFrame : 0;
+  if (ownSampler) ownSampler->frame = currentFrame;
   eachPlugin(
       [](LumoPluginRenderer *r, Plugin *p) {
         if (RenderSettingsInterface *s = settingsOf(p)) s->setupFrameData(r->frameData);
@@ -239,6 +245,7 @@ int LumoPluginRenderer::endSequence() {
   const int was = aborted.exchange(0);
   renderEnd();
   aborted.store(was | aborted.load());
+  removeShadingDefaults();
   if (clientLink) {
     distributedLink->sequenceEnd(this);
     distributedLink = nullptr;
@@ -275,21 +282,28 @@ double LumoPluginRenderer::getTimeInFrames(double t) {
   return len != 0.0 ? (t - frameData->frameStart) / len : 0.0;
 }
 
-void LumoIntersectionShader::shade(LumoContext &) {}
+void LumoIntersectionShader::shade(LumoContext &rc) { shadeHit(rc); }
 
 int LumoCore::traceRay(LumoContext &rc) {
   LumoPluginRenderer *r = rc.renderer;
   if (!r) return 0;
+  // Shadow rays pass transparent surfaces and only collect what gets through.
+  if (rc.rayFlags & LumoContext::flagShadow) return shading::traceShadowRay(rc);
   rc.nextStamp();
   if (r->findIntersection(rc)) {
     LumoSequenceData *sd = r->getSequenceData();
-    if (sd && sd->intersectionShader) sd->intersectionShader->shade(rc);
+    if (sd && sd->intersectionShader)
+      sd->intersectionShader->shade(rc);
+    else
+      shadeHit(rc);
     r->setDefaultRenderChannels(rc);
     r->shadeRayResult(rc);
+    shading::applyMedium(rc);
     return 1;
   }
   r->shadeEnvironment(rc);
   r->shadeRayResult(rc);
+  shading::applyMedium(rc);
   return 0;
 }
 

@@ -13,6 +13,7 @@ class LumoPluginRenderer::ThreadRecord : public LumoThreadData, public LumoThrea
 public:
   LumoContext *getContext() override { return &context; }
   int trace(LumoContext &rc) override { return rc.renderer ? rc.renderer->traceRay(rc) : 0; }
+  LumoThreadContextSource *getContextSource() override { return this; }
   // Shade contexts are kept for reuse; only this thread takes and releases them.
   LumoContext *newShadeContext() override {
     if (spare.empty()) {

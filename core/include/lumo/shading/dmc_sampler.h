@@ -1,0 +1,92 @@
+// The deterministic Monte Carlo sampler: adaptive sampling of a colour by
+// scrambled low-discrepancy values, keyed by the pixel, the camera sample,
+// the sampler id, the ray depth and the dimension, so a render gives the same
+// values for any thread count. One per render, shared by all render threads
+// (LumoSequenceData::dmcSampler).
+#pragma once
+
+#include <cstdint>
+
+#include "utils/math/math.h"
+
+namespace LUtils {
+
+class LumoContext;
+
+// One sampled quantity. sample is called once per sample with the value u
+// of dimension 0 in [0, 1); further values of the same sample come from
+// DMCSampler::getNext(child, 1), (child, 2), ... The operations keep this
+// order.
+class AdaptiveColorSampler {
+public:
+  // The colour of one sample into out. extra is not read by the core.
+  virtual void sample(Color &out, LumoContext &rc, LumoContext *child, float u, int extra) = 0;
+  // The core scales the gathered result by k (1 / samples taken).
+  virtual void multResult(float k) { (void)k; }
+
+protected:
+  ~AdaptiveColorSampler() = default;
+};
+
+// The sample source of a path vertex: operations keep this order.
+class PathVertex {
+public:
+  virtual void reservedA(int, int) {}
+  virtual void reservedB(int, int) {}
+  virtual void setVertexTag(int) {}
+  virtual void nextSample() {}
+  virtual float sampleComponent(int) { return 0.5f; }
+  virtual float vertexWeight() { return 1.0f; }
+
+protected:
+  ~PathVertex() = default;
+};
+
+// The core's sampler. The operations are called from every render thread at
+// once; they read the settings fixed at frame begin and write only the
+// contexts they are given.
+class DMCSampler {
+public:
+  virtual ~DMCSampler() = default;
+
+  // Calls sampler->sample count times (count 0: see below), child carrying
+  // the sample's key so that getNext(child, d) gives its further values, then
+  // multResult(1 / taken), and leaves the mean of the sample colours in out.
+  // The samples stop early, after at least the adaptive minimum, once the
+  // running variance shows the mean is within the adaptive threshold.
+  // Count 0 on a context whose flags carry 0x20 (no sampling) gives black
+  // without calling the sampler; count 0 otherwise takes one sample at u = 0
+  // (a hard shadow needs no more). A negative count takes the core's choice
+  // from the sequence's dmc_sampler settings.
+  virtual Color &sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoContext &rc, LumoContext *child,
+                             int count, uint32_t samplerId);
+  Color &sample(Color &out, AdaptiveColorSampler *sampler, LumoContext &rc, LumoContext *child, int count,
+                uint32_t samplerId) {
+    return sampleColor(out, sampler, rc, child, count, samplerId);
+  }
+  // Value of dimension dim (0, 1, ...) of the context's current sample, in
+  // [0, 1).
+  virtual float getNext(const LumoContext &ctx, int dim);
+  float getValue(const LumoContext &ctx, int dim) { return getNext(ctx, dim); }
+
+  // Settings, copied from the sequence's dmc_sampler at frame begin.
+  int timeDependent = 1;
+  int frame = 0;
+  float adaptiveAmount = 0.85f;
+  float adaptiveThreshold = 0.01f;
+  int adaptiveMinSamples = 8;
+  float subdivsMult = 1.0f;
+};
+
+// The scrambled low-discrepancy value of sample index of the stream key in
+// dimension dim, in [0, 1): base-2 radical inverse (dimension 0), the second
+// Sobol' dimension (1), and Owen-style scrambling keyed by (key, dim). The
+// first 2^k indices of any dimension fall one in each of 2^k strata.
+float dmcValue(uint32_t key, uint32_t index, uint32_t dim);
+// The stream key of a sampling step: a hash of the context's path key, the
+// sampler id and the ray depth.
+uint32_t dmcStreamKey(uint32_t pathKey, uint32_t samplerId, int depth);
+// A 32-bit hash of two words (deterministic, no global state).
+uint32_t dmcHash(uint32_t a, uint32_t b);
+
+} // namespace LUtils

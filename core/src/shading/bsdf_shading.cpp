@@ -1,0 +1,342 @@
+// The core's bodies of the BRDF and BSDF samplers: a hit shaded through its
+// shade data, the whole shading of a BSDF sampler (its rays, GI, direct
+// light, self-illumination, transparency and media), shadow rays through
+// transparent surfaces, and the light sampler's evaluation.
+#include <algorithm>
+#include <cmath>
+
+#include "core/include/lumo/plugin_renderer.h"
+#include "core/include/lumo/render_interfaces.h"
+#include "core/include/lumo/sequence_data.h"
+#include "core/include/lumo/shading/brdf_sampler.h"
+#include "core/include/lumo/shading/dmc_sampler.h"
+#include "core/include/lumo/shading/light_interface.h"
+#include "core/include/lumo/shading/shadeable.h"
+#include "core/include/lumo/shading/volume.h"
+#include "core/src/shading/shading_core.h"
+
+namespace LUtils {
+
+RenderChannelsInfo RenderChannelsInfo::reflectChannels = {1, {111, 0, 0, 0, 0, 0, 0, 0}};
+RenderChannelsInfo RenderChannelsInfo::refractChannels = {1, {112, 0, 0, 0, 0, 0, 0, 0}};
+
+namespace shading {
+
+const LumoParams &paramsOf(const LumoContext &rc) {
+  static const LumoParams defaults;
+  return rc.sequenceData ? rc.sequenceData->params : defaults;
+}
+
+DMCSampler &samplerOf(const LumoContext &rc) {
+  static DMCSampler fallback;
+  return rc.sequenceData && rc.sequenceData->dmcSampler ? *rc.sequenceData->dmcSampler : fallback;
+}
+
+LumoVolume *volumeOfHit(const LumoContext &rc) {
+  auto *v = static_cast<VolumetricInterface *>(rc.hit.volume);
+  return v ? static_cast<LumoVolume *>(v) : nullptr;
+}
+
+namespace {
+
+// The empty result of a surface with nothing to shade: black and opaque.
+void emptyResult(LumoContext &rc) {
+  rc.shadeResult.color = Color(0.0f);
+  rc.shadeResult.transparency = Color(0.0f);
+  rc.shadeResult.color2 = Color(1.0f);
+  rc.shadeResult.color3 = Color(0.0f);
+}
+
+void runShader(LumoContext &rc) {
+  LumoSequenceData *sd = rc.sequenceData;
+  if (sd && sd->intersectionShader)
+    sd->intersectionShader->shade(rc);
+  else
+    shadeHit(rc);
+}
+
+Color clampedOpacity(const Color &t) {
+  return Color(t.r < 1.0f ? 1.0f - t.r : 0.0f, t.g < 1.0f ? 1.0f - t.g : 0.0f, t.b < 1.0f ? 1.0f - t.b : 0.0f);
+}
+
+} // namespace
+
+int traceShadowRay(LumoContext &rc) {
+  LumoPluginRenderer *r = rc.renderer;
+  rc.transmitted = Color(1.0f);
+  rc.opacity = Color(0.0f);
+  if (!r) return 0;
+  const LumoParams::Options &o = paramsOf(rc).options;
+  const Vector origin = rc.rayOrigin, dir = rc.rawDirection;
+  const double nearT = rc.nearT, farT = rc.farT;
+  double from = nearT;
+  uint64_t skip = rc.skipTag;
+  Color passed(1.0f), added(0.0f);
+  int any = 0;
+  const int levels = std::max(1, o.mtl_transpMaxLevels);
+  for (int level = 0; level < levels; ++level) {
+    rc.rayOrigin = origin;
+    rc.rawDirection = dir;
+    rc.nearT = from;
+    rc.farT = farT;
+    rc.skipTag = skip;
+    rc.nextStamp();
+    if (!r->findIntersection(rc)) break;
+    any = 1;
+    rc.shadeResult.reset(0);
+    runShader(rc);
+    added += passed * rc.shadeResult.color;
+    passed *= rc.shadeResult.transparency;
+    // Nothing worth following passes, or the surfaces on the way are too many.
+    if (passed.maxComponent() <= o.mtl_transpCutoff || level == levels - 1) {
+      passed = Color(0.0f);
+      break;
+    }
+    from = rc.hitDistance;
+    skip = rc.hit.hitTag;
+  }
+  rc.rayOrigin = origin;
+  rc.rawDirection = dir;
+  rc.nearT = nearT;
+  rc.farT = farT;
+  rc.transmitted = passed;
+  rc.opacity = Color(1.0f) - passed;
+  rc.shadeResult.color = added;
+  rc.shadeResult.transparency = passed;
+  rc.shadeResult.color2 = clampedOpacity(passed);
+  rc.shadeResult.color3 = passed;
+  rc.rayResult = rc.shadeResult;
+  return any;
+}
+
+void applyMedium(LumoContext &rc) {
+  LumoVolume *v = rc.currentVolume();
+  if (!v) return;
+  const ShadeResult surface = rc.rayResult;
+  rc.shadeResult.reset(1);
+  v->shade(rc);
+  const Color t = rc.shadeResult.transparency;
+  rc.rayResult.color = surface.color * t + rc.shadeResult.color;
+  rc.rayResult.transparency = surface.transparency * t;
+  rc.shadeResult = rc.rayResult;
+}
+
+} // namespace shading
+
+void shadeHit(LumoContext &rc) {
+  auto *s = static_cast<Shadeable *>(rc.hit.shadeData);
+  if (s)
+    s->shade(rc);
+  else
+    shading::emptyResult(rc);
+}
+
+void shadeWithBSDF(LumoContext &rc, BSDFInterface &provider, int flags) {
+  BSDFSampler *s = provider.newBSDF(rc, flags);
+  if (!s) {
+    shading::emptyResult(rc);
+    return;
+  }
+  if (rc.rayFlags & LumoContext::flagShadow) {
+    const Color t = s->getBSDFTransparency(rc);
+    rc.shadeResult.color = Color(0.0f);
+    rc.shadeResult.transparency = t;
+    rc.shadeResult.color2 = shading::clampedOpacity(t);
+    rc.shadeResult.color3 = t;
+  } else {
+    s->traceBSDFForward(rc, flags);
+  }
+  provider.deleteBSDF(rc, s);
+}
+
+Vector BRDFSampler::getDiffuseNormal(const LumoContext &rc) { return rc.diffuseNormal; }
+
+float BRDFSampler::getDMCParam(LumoContext &rc, int dim) { return shading::samplerOf(rc).getNext(rc, dim); }
+
+namespace {
+
+// One secondary ray of a BRDF per sample: setupContext, the trace, the
+// weighted colour.
+class BRDFRaySampler : public AdaptiveColorSampler {
+public:
+  explicit BRDFRaySampler(BRDFSampler &b) : brdf(b) {}
+  void sample(Color &out, LumoContext &rc, LumoContext *child, float u, int) override {
+    out = Color(0.0f);
+    if (!child) return;
+    child->nearT = 0.0;
+    child->farT = 1e18;
+    child->probability = 1e18f;
+    const float w = brdf.setupContext(rc, *child, u, 0);
+    if (!(w > 0.0f)) return;
+    child->rawDirection = child->unitDirection;
+    child->hitDistance = child->farT;
+    child->brdfDensity = child->probability;
+    child->shadeResult.reset(1);
+    child->rayResult.reset(1);
+    child->traceCurrentRay();
+    out = child->rayResult.color * child->weight * w;
+  }
+
+private:
+  BRDFSampler &brdf;
+};
+
+// The sampled directions of brdf at the point, averaged and weighted; the
+// colour they add. Depth limits and the reflection switch apply.
+Color traceBRDFRays(BRDFSampler &brdf, LumoContext &rc) {
+  const LumoParams::Options &o = shading::paramsOf(rc).options;
+  if (!o.mtl_reflectionRefraction) return Color(0.0f);
+  if (o.mtl_limitDepth && rc.rayLevel >= o.mtl_maxDepth) return Color(0.0f);
+  int n = brdf.getNumSamples(rc, 0);
+  if (n <= 0) return Color(0.0f);
+  // Deeper rays share the budget of the ray that made them.
+  if (rc.rayLevel > 0) n = std::max(1, n >> std::min(30, 2 * rc.rayLevel));
+  int samplerId = 0;
+  LumoContext *child = brdf.getNewContext(rc, samplerId, 0);
+  if (!child) return Color(0.0f);
+  BRDFRaySampler sampler(brdf);
+  Color out(0.0f);
+  shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, n, uint32_t(samplerId));
+  child->release();
+  if (RenderChannelsInfo *ch = brdf.getRenderChannels())
+    if (rc.channelWriter)
+      for (int i = 0; i < ch->count && i < 8; ++i) rc.channelWriter->writeColor(ch->aliases[i], out);
+  return out;
+}
+
+// GI is gathered for a point when the render has it on.
+int giWanted(const LumoContext &rc) {
+  const LumoParams &p = shading::paramsOf(rc);
+  return p.gi.on && !(rc.rayFlags & LumoContext::flagShadow) ? 1 : 0;
+}
+
+// The ray continued behind a surface that lets t through.
+void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf) {
+  const LumoParams::Options &o = shading::paramsOf(rc).options;
+  if (rc.rayLevel >= std::max(1, o.mtl_transpMaxLevels)) return;
+  LumoContext *c = rc.spawnRay(1, &t, rc.rayFlags, &rc.unitDirection);
+  if (!c) return;
+  // Not a new bounce: the continuation keeps the ray's own state.
+  c->diffuseDepth = rc.diffuseDepth;
+  c->brdfDensity = rc.brdfDensity;
+  c->channelWriter = nullptr;
+  const auto *d = static_cast<const Vector *>(rc.rayDifferentials);
+  if (d) {
+    c->ownDiff[2] = d[2];
+    c->ownDiff[3] = d[3];
+  }
+  if (rc.surfaceVolume && !(c->rayFlags & LumoContext::flagRefraction))
+    c->updateMedia(rc.surfaceVolume, rc.backSide ? -1 : 1, 1);
+  const double left = rc.farT - rc.hitDistance;
+  c->setRay(rc.ids[0], rc.ids[1], rc.hitPoint, rc.rawDirection, rc.rayFlags, rc.rayTime, 0.0,
+            left > 0.0 ? left : 0.0, c->ownDiff, rc.rayWeight);
+  c->skipTag = rc.hit.hitTag;
+  c->traceCurrentRay();
+  const ShadeResult &b = c->rayResult;
+  const Color passed = brdf ? brdf->passColor(rc, b.color) : b.color;
+  rc.shadeResult.color += t * passed;
+  rc.shadeResult.transparency = t * b.transparency;
+  rc.shadeResult.color2 += t * b.color2;
+  rc.shadeResult.color3 = t * b.color3;
+  c->release();
+}
+
+} // namespace
+
+void BRDFSampler::traceForward(LumoContext &rc, int flags) {
+  const Color t = getTransparency(rc);
+  rc.shadeResult.transparency = t;
+  rc.shadeResult.color2 = getOpacity(rc, 0);
+  rc.shadeResult.color3 = t;
+  Color colour(0.0f);
+  if (flags & 1) {
+    Color mult(1.0f);
+    const Color diffuse = getDiffuseColor(mult);
+    if (diffuse.maxComponent() > 0.0f) colour += diffuse * rc.evalDiffuse();
+  }
+  colour += traceBRDFRays(*this, rc);
+  rc.shadeResult.color = colour;
+}
+
+LumoVolume *BSDFSampler::getVolume(const LumoContext &rc) {
+  if (!rc.backSide) return shading::volumeOfHit(rc);
+  return rc.media && rc.media->next ? rc.media->next->volume : nullptr;
+}
+
+Color BSDFSampler::getBSDFTransparency(const LumoContext &rc) {
+  BRDFSampler *brdf = getBRDF(rc.backSide ? BSDFSideBack : BSDFSideFront);
+  return brdf ? brdf->getTransparency(rc) : Color(1.0f);
+}
+
+void BSDFSampler::traceBSDFForward(LumoContext &rc, int) {
+  const LumoParams::Options &o = shading::paramsOf(rc).options;
+  BRDFSampler *brdf = getBRDF(rc.backSide ? BSDFSideBack : BSDFSideFront);
+  rc.surfaceVolume = getVolume(rc);
+  if (!brdf || !brdf->isActive()) {
+    // Nothing reflects on this side: the ray goes on behind the surface.
+    rc.shadeResult.reset(1);
+    continueBehind(rc, Color(1.0f), nullptr);
+    return;
+  }
+  // Shading faces the viewer: a back-side hit turns the normals over.
+  if (rc.backSide && !rc.flipped) rc.flipNormal();
+  rc.diffuseNormal = brdf->getDiffuseNormal(rc);
+  brdf->traceForward(rc, giWanted(rc));
+  Color colour = rc.shadeResult.color + brdf->getSelfIllumination(rc);
+  if (!(rc.rayFlags & LumoContext::flagRawColor)) colour += rc.evalLight(*brdf);
+  brdf->lightFinished(0);
+  rc.shadeResult.color = colour;
+  const Color t = rc.shadeResult.transparency;
+  if (t.maxComponent() > o.mtl_transpCutoff) continueBehind(rc, t, brdf);
+}
+
+namespace {
+
+// One light sample of a light sampler: its shadow ray and the BRDF's answer.
+class LightRaySampler : public AdaptiveColorSampler {
+public:
+  LightRaySampler(LightSampler &l, BRDFSampler &b, int f) : light(l), brdf(b), flags(f) {}
+  void sample(Color &out, LumoContext &rc, LumoContext *child, float u, int) override {
+    out = Color(0.0f);
+    if (!child || !(light.sampleDMC(rc, *child, u) > 0.0f)) return;
+    if (flags & brdfEvalShadows) {
+      const Vector dir = child->unitDirection;
+      child->setRay(rc.ids[0], rc.ids[1], child->rayOrigin, child->lightVector, child->rayFlags | LumoContext::flagShadow,
+                    rc.rayTime, child->nearT, child->farT, child->rayDifferentials, rc.rayWeight);
+      child->unitDirection = dir;
+      child->skipTag = rc.hit.hitTag;
+      shading::traceShadowRay(*child);
+    } else {
+      child->transmitted = Color(1.0f);
+      child->opacity = Color(0.0f);
+    }
+    LightSampleRecord rec;
+    light.shadowFactor(*child, rec);
+    out = brdf.eval(rc, child->unitDirection, rec.shadowed, rec.unshadowed, rec.density, rec.flags & ~brdfEvalShadows);
+  }
+  void multResult(float k) override { brdf.multiplyLight(k); }
+
+private:
+  LightSampler &light;
+  BRDFSampler &brdf;
+  int flags;
+};
+
+} // namespace
+
+Color LightSampler::eval(LumoContext &rc, BRDFSampler &brdf, IrradSample *) {
+  int samplerId = 0, flags = 0;
+  LumoContext *child = sample(rc, brdf, samplerId, flags);
+  if (!child) return Color(0.0f);
+  const int subdivs = getSubdivs(rc, brdf);
+  LightRaySampler sampler(*this, brdf, flags);
+  Color out(0.0f);
+  shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, subdivs > 0 ? subdivs * subdivs : -1,
+                                     uint32_t(samplerId));
+  child->release();
+  return out;
+}
+
+float LightSampler::getDMCParam(LumoContext &ctx, int dim) { return shading::samplerOf(ctx).getNext(ctx, dim); }
+
+} // namespace LUtils

@@ -1,0 +1,64 @@
+// Bump vectors: the automatic bump of a height texture and the bump vector
+// that turns a normal towards a target.
+#include "core/include/lumo/shading/bump.h"
+
+#include <cmath>
+
+#include "core/include/lumo/lumo_context.h"
+#include "utils/params/texture_interfaces.h"
+
+namespace LUtils {
+
+namespace {
+
+// Central differences of height h along two orthonormal tangents of the
+// point, the step from the hit's position differentials, or a small share
+// of the tangents where there are none.
+template <class Height>
+Vector autoBump(LumoContext &rc, Height height) {
+  const Vector p = rc.hitPoint, n = rc.normal;
+  // An orthonormal pair in the surface plane, the first along dP/du.
+  Vector a0 = rc.dPdu - n * dotf(rc.dPdu, n);
+  if (!(a0.length() > 1e-20f)) a0 = rc.dPdv - n * dotf(rc.dPdv, n);
+  if (!(a0.length() > 1e-20f)) a0 = std::fabs(n.x) < 0.9f ? crossf(n, Vector(1.0f, 0.0f, 0.0f)) : crossf(n, Vector(0.0f, 1.0f, 0.0f));
+  a0 = normalize(a0);
+  const Vector axes[2] = {a0, normalize(crossf(n, a0))};
+  float step = rc.hitDiff[0].length() + rc.hitDiff[1].length();
+  if (!(step > 1e-12f)) step = 1e-3f * (rc.dPdu.length() + rc.dPdv.length());
+  if (!(step > 1e-12f)) step = 1e-4f;
+  Vector g(0.0f, 0.0f, 0.0f);
+  for (const Vector &a : axes) {
+    rc.hitPoint = p + a * step;
+    const float hp = height(rc);
+    rc.hitPoint = p - a * step;
+    const float hm = height(rc);
+    g += a * ((hp - hm) / (2.0f * step));
+  }
+  rc.hitPoint = p;
+  return crossf(n, g);
+}
+
+} // namespace
+
+Vector getAutoBump(LumoContext &rc, TextureInterface *tex, int) {
+  if (!tex) return Vector(0.0f, 0.0f, 0.0f);
+  return autoBump(rc, [tex](const LumoContext &c) {
+    const AColor v = tex->getTexColor(c);
+    return (v.color.r + v.color.g + v.color.b) * (1.0f / 3.0f);
+  });
+}
+
+Vector getAutoBump(LumoContext &rc, TextureFloatInterface *tex, int) {
+  if (!tex) return Vector(0.0f, 0.0f, 0.0f);
+  return autoBump(rc, [tex](const LumoContext &c) { return tex->getTexFloat(c); });
+}
+
+Vector getBumpVector(const Vector &n, const Vector &target) {
+  const float nn = dotf(n, n);
+  if (!(nn > 0.0f)) return Vector(0.0f, 0.0f, 0.0f);
+  return crossf(n, target) / nn;
+}
+
+Vector applyBumpVector(const Vector &n, const Vector &b) { return normalize(n + crossf(n, b)); }
+
+} // namespace LUtils

@@ -1,0 +1,150 @@
+// The deterministic sampler: scrambled radical-inverse and Sobol' values
+// keyed by hashes of the path, and the adaptive colour loop over them.
+#include "core/include/lumo/shading/dmc_sampler.h"
+
+#include <cmath>
+
+#include "core/include/lumo/lumo_context.h"
+
+namespace LUtils {
+
+namespace {
+
+// Reverses the bits of a 32-bit word: the base-2 radical inverse.
+uint32_t reverseBits(uint32_t v) {
+  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+  v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+  return (v >> 16) | (v << 16);
+}
+
+// The second Sobol' dimension (direction numbers of x + 1).
+uint32_t sobol2(uint32_t index) {
+  uint32_t v = 1u << 31, r = 0;
+  for (; index; index >>= 1, v ^= v >> 1)
+    if (index & 1) r ^= v;
+  return r;
+}
+
+// Owen-style scrambling of a 32-bit fixed-point value by a seed: each bit is
+// flipped by a hash of the bits above it, so a set of values that fills 2^k
+// strata still fills them after scrambling.
+uint32_t owenScramble(uint32_t v, uint32_t seed) {
+  v = reverseBits(v);
+  v ^= v * 0x3D20ADEAu;
+  v += seed;
+  v *= (seed >> 16) | 1u;
+  v ^= v * 0x05526C56u;
+  v ^= v * 0x53A22864u;
+  return reverseBits(v);
+}
+
+float toUnit(uint32_t v) { return float(v >> 8) * (1.0f / 16777216.0f); }
+
+} // namespace
+
+uint32_t dmcHash(uint32_t a, uint32_t b) {
+  uint64_t x = (uint64_t(a) << 32) | b;
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  return uint32_t(x) ^ uint32_t(x >> 32);
+}
+
+uint32_t dmcStreamKey(uint32_t pathKey, uint32_t samplerId, int depth) {
+  return dmcHash(dmcHash(pathKey, samplerId), uint32_t(depth) * 0x2545F491u + 0x6A09E667u);
+}
+
+float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
+  const uint32_t seed = dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u);
+  uint32_t v;
+  if (dim == 0) {
+    v = reverseBits(index);
+  } else if (dim == 1) {
+    v = sobol2(index);
+  } else {
+    // Higher dimensions: the radical inverse of a shuffled index. The
+    // shuffle keeps every aligned block of 2^k indices (the high bits only
+    // depend on themselves), so stratification over the first 2^k samples
+    // holds while dimensions decorrelate.
+    v = reverseBits(owenScramble(index, dmcHash(seed, 0x1B873593u)));
+  }
+  return toUnit(owenScramble(v, seed));
+}
+
+float DMCSampler::getNext(const LumoContext &ctx, int dim) {
+  return dmcValue(ctx.dmcKey, ctx.dmcIndex, uint32_t(dim < 0 ? 0 : dim));
+}
+
+Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoContext &rc, LumoContext *child,
+                               int count, uint32_t samplerId) {
+  out = Color(0.0f);
+  if (!sampler) return out;
+  const uint32_t key = dmcStreamKey(rc.pathKey ^ (timeDependent ? uint32_t(frame) * 0x632BE5ABu : 0u), samplerId,
+                                    rc.rayLevel);
+  // One sample: a context given for it carries the sample's key.
+  auto take = [&](uint32_t index, Color &c) {
+    if (child) {
+      child->dmcKey = key;
+      child->dmcIndex = index;
+      child->dmcDim = 1;
+      child->pathKey = dmcHash(key, index);
+    }
+    c = Color(0.0f);
+    sampler->sample(c, rc, child, dmcValue(key, index, 0), int(index));
+  };
+  if (count == 0) {
+    // Nothing sampled: black. Without the no-sampling flag one sample at
+    // u = 0 (a hard shadow is one sample).
+    if (rc.rayFlags & LumoContext::flagNoSampling) return out;
+    if (child) {
+      child->dmcKey = key;
+      child->dmcIndex = 0;
+      child->dmcDim = 1;
+      child->pathKey = dmcHash(key, 0);
+    }
+    sampler->sample(out, rc, child, 0.0f, 0);
+    sampler->multResult(1.0f);
+    return out;
+  }
+  int most = count;
+  if (count < 0) {
+    const float n = float(adaptiveMinSamples) * (subdivsMult > 0.0f ? subdivsMult : 1.0f);
+    most = n >= 1.0f ? int(n) : 1;
+  }
+  // Adaptive stopping: at least a share (1 - adaptive amount) of the samples
+  // and the adaptive minimum, then in batches until the standard error of
+  // the mean's intensity falls below the threshold.
+  int least = int(std::ceil(float(most) * (1.0f - adaptiveAmount)));
+  if (least < adaptiveMinSamples) least = adaptiveMinSamples;
+  if (least > most) least = most;
+  if (least < 1) least = 1;
+  Color sum(0.0f);
+  double s1 = 0.0, s2 = 0.0;
+  int taken = 0;
+  while (taken < most) {
+    Color c;
+    take(uint32_t(taken), c);
+    sum += c;
+    const double v = c.intensity();
+    s1 += v;
+    s2 += v * v;
+    ++taken;
+    // Check at powers of two, which keep the strata filled.
+    if (taken >= least && (taken & (taken - 1)) == 0 && taken < most) {
+      const double mean = s1 / taken;
+      const double var = s2 / taken - mean * mean;
+      const double err = var > 0.0 ? std::sqrt(var / taken) : 0.0;
+      if (err <= double(adaptiveThreshold)) break;
+    }
+  }
+  const float k = 1.0f / float(taken);
+  out = sum * k;
+  sampler->multResult(k);
+  return out;
+}
+
+} // namespace LUtils

@@ -1,0 +1,218 @@
+// The shading operations of LumoContext: spawned and same contexts from the
+// thread's pool, the tracing shortcuts, shadow rays through transparent
+// surfaces, light and GI through the global light manager, the sampler's
+// values and the media a ray is inside.
+#include <cmath>
+
+#include "core/include/lumo/lumo_context.h"
+#include "core/include/lumo/plugin_renderer.h"
+#include "core/include/lumo/render_interfaces.h"
+#include "core/include/lumo/sequence_data.h"
+#include "core/include/lumo/shading/brdf_sampler.h"
+#include "core/include/lumo/shading/dmc_sampler.h"
+#include "core/include/lumo/shading/shadeable.h"
+#include "core/include/lumo/shading/volume.h"
+#include "core/src/shading/shading_core.h"
+
+namespace LUtils {
+
+LumoContext *LumoContext::newSameContext() {
+  LumoThreadContextSource *src = threadData ? threadData->getContextSource() : nullptr;
+  if (!src) return nullptr;
+  LumoContext *c = src->newShadeContext();
+  if (!c) return nullptr;
+  *c = *this;
+  c->root = root == this ? c : root;
+  if (rayDifferentials == ownDiff) c->rayDifferentials = c->ownDiff;
+  if (media == &ownMedium) c->media = &c->ownMedium;
+  c->pooled = 1;
+  return c;
+}
+
+LumoContext *LumoContext::spawnRay(int dims, const Color *w, int flags, const Vector *dir) {
+  LumoThreadContextSource *src = threadData ? threadData->getContextSource() : nullptr;
+  if (!src || rayLevel >= shading::maxRayLevel) return nullptr;
+  LumoContext *c = src->newShadeContext();
+  if (!c) return nullptr;
+  initSpawn(c, dims, w, flags, dir);
+  c->pooled = 1;
+  return c;
+}
+
+void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags, const Vector *dir) {
+  if (!c) return;
+  c->threadData = threadData;
+  c->renderer = renderer;
+  c->sequenceData = sequenceData;
+  c->parent = this;
+  c->root = root;
+  c->rayLevel = rayLevel + 1;
+  c->rayFlags = flags;
+  c->spawnDims = dims;
+  c->rayClass = dims;
+  c->weight = w ? *w : Color(1.0f);
+  c->filter = filter * c->weight;
+  c->rayTime = rayTime;
+  c->ids[0] = ids[0];
+  c->ids[1] = ids[1];
+  c->rayWeight = rayWeight;
+  c->channelWriter = nullptr;
+  c->gbufferFragment = nullptr;
+  c->samplingMode = samplingMode;
+  c->diffuseDepth = diffuseDepth + ((flags & flagGI) ? 1 : 0);
+  c->giBounce = giBounce || (flags & flagGI) ? 1 : 0;
+  c->lightEvaluation = lightEvaluation;
+  c->cacheIndex = cacheIndex;
+  c->importance = importance;
+  c->probability = 1.0f;
+  c->brdfDensity = 1e18f;
+  c->media = media;
+  // A ray through the surface enters the volume behind it on a front hit
+  // and leaves the current one on a back hit.
+  if ((flags & flagRefraction) && surfaceVolume) c->updateMedia(surfaceVolume, backSide ? -1 : 1, 1);
+  // The child knows the point it leaves from; tracing replaces it.
+  c->hit = hit;
+  c->hitType = hitType;
+  c->hitPoint = hitPoint;
+  c->normal = normal;
+  c->gnormal = gnormal;
+  c->bumpedNormal = bumpedNormal;
+  c->diffuseNormal = diffuseNormal;
+  c->backSide = backSide;
+  c->dPdu = dPdu;
+  c->dPdv = dPdv;
+  c->hitDiff[0] = hitDiff[0];
+  c->hitDiff[1] = hitDiff[1];
+  c->shadeInstance = shadeInstance;
+  c->hitSurfaceData = hitSurfaceData;
+  c->hitDistance = 1e18;
+  // Its ray: from the hit point, along dir (or the normal), not yet traced.
+  const Vector d = dir ? *dir : normal;
+  c->rayOrigin = hitPoint;
+  c->rawDirection = d;
+  const float len = d.length();
+  c->unitDirection = len > 0.0f ? d / len : d;
+  c->nearT = 0.0;
+  c->farT = 1e18;
+  c->skipTag = hit.hitTag;
+  c->ownDiff[0] = hitDiff[0];
+  c->ownDiff[1] = hitDiff[1];
+  c->ownDiff[2] = c->ownDiff[3] = Vector(0.0f, 0.0f, 0.0f);
+  c->rayDifferentials = c->ownDiff;
+  c->lightVector = d;
+  c->transmitted = Color(1.0f);
+  c->opacity = Color(0.0f);
+  // Values drawn outside a sampling loop come from a stream of the child's own.
+  c->pathKey = dmcHash(pathKey ^ dmcKey, dmcIndex * 0x9E3779B9u + uint32_t(dmcDim));
+  c->dmcKey = dmcStreamKey(c->pathKey, 0, c->rayLevel);
+  c->dmcIndex = 0;
+  c->dmcDim = 0;
+  c->shadeResult.reset(1);
+  c->rayResult.reset(1);
+}
+
+void LumoContext::release() {
+  if (!pooled) return;
+  pooled = 0;
+  LumoThreadContextSource *src = threadData ? threadData->getContextSource() : nullptr;
+  if (src) src->releaseShadeContext(this);
+}
+
+Color LumoContext::traceUnitRay(const LumoRay &ray, double start, double end, uint64_t tag) {
+  setRay(ids[0], ids[1], ray.origin, ray.direction, rayFlags, rayTime, start, end, rayDifferentials, rayWeight);
+  skipTag = tag;
+  traceCurrentRay();
+  return rayResult.color;
+}
+
+Color LumoContext::traceDir(const Vector &dir) { return traceDir(dir, 1e18); }
+
+Color LumoContext::traceDir(const Vector &dir, double farDist) {
+  LumoRay ray;
+  ray.origin = hitPoint;
+  ray.direction = dir;
+  return traceUnitRay(ray, 0.0, farDist, hit.hitTag);
+}
+
+Color LumoContext::traceUnitDir(const Vector &dir, double nearDist, double farDist) {
+  LumoRay ray;
+  ray.origin = rayOrigin;
+  ray.direction = dir;
+  return traceUnitRay(ray, nearDist, farDist, skipTag);
+}
+
+Color LumoContext::traceSegment(const Vector &origin, const Vector &toEnd, double time) {
+  setRay(ids[0], ids[1], origin, toEnd, rayFlags, time, 0.0, 1.0, rayDifferentials, rayWeight);
+  traceCurrentRay();
+  return rayResult.color;
+}
+
+void LumoContext::startRay(uint64_t id0, uint64_t id1, const LumoRay &ray, int flags, double time, double nearDist,
+                           double farDist, const void *differentials, const Color *w) {
+  setRay(id0, id1, ray.origin, ray.direction, rayFlags | flags, time, nearDist, farDist, differentials, 1.0f);
+  photonPower = w ? *w : Color(1.0f);
+}
+
+Color LumoContext::evalLight(BRDFSampler &brdf) {
+  LumoGlobalLightManager *m = sequenceData ? sequenceData->globalLightManager : nullptr;
+  return m ? m->evalLight(*this, brdf) : Color(0.0f);
+}
+
+Color LumoContext::evalLight(BSDFSampler &bsdf) {
+  BRDFSampler *brdf = bsdf.getBRDF(backSide ? BSDFSideBack : BSDFSideFront);
+  return brdf ? evalLight(*brdf) : Color(0.0f);
+}
+
+Color LumoContext::evalDiffuse() {
+  LumoGlobalLightManager *m = sequenceData ? sequenceData->globalLightManager : nullptr;
+  return m ? m->evalDiffuse(*this) : Color(0.0f);
+}
+
+float LumoContext::getDMCValue() { return dmcValue(dmcKey, dmcIndex, uint32_t(dmcDim++)); }
+
+void LumoContext::updateMedia(LumoVolume *volume, int delta, int modify) {
+  if (!volume || !modify) return;
+  if (delta > 0) {
+    // Entering: the own entry goes in front of the list the ray came with.
+    ownMedium.volume = volume;
+    ownMedium.next = media == &ownMedium ? ownMedium.next : media;
+    ownMedium.value = volume->getIOR();
+    ownMedium.count = 1;
+    media = &ownMedium;
+  } else if (delta < 0) {
+    // Leaving: the innermost entry of that volume goes.
+    if (media && media->volume == volume) media = media->next;
+  }
+}
+
+LumoVolume *LumoContext::currentVolume() { return media ? media->volume : nullptr; }
+
+float LumoContext::getRelativeIOR() {
+  auto iorOf = [](LumoVolume *v) { return v ? v->getIOR() : 1.0f; };
+  float inside, outside;
+  if (!backSide) {
+    inside = iorOf(surfaceVolume ? surfaceVolume : shading::volumeOfHit(*this));
+    outside = iorOf(currentVolume());
+  } else {
+    inside = iorOf(currentVolume());
+    outside = iorOf(media && media->next ? media->next->volume : nullptr);
+  }
+  return outside != 0.0f ? inside / outside : inside;
+}
+
+int LumoContext::isFilteringRequired() {
+  if (!sequenceData) return rayLevel == 0 ? 1 : 0;
+  const LumoParams::Options &o = sequenceData->params.options;
+  if (!o.mtl_filterMaps) return 0;
+  return rayLevel == 0 || o.mtl_filterMapsForSecondaryRays ? 1 : 0;
+}
+
+void LumoContext::flipNormal() {
+  normal = -normal;
+  gnormal = -gnormal;
+  bumpedNormal = -bumpedNormal;
+  diffuseNormal = -diffuseNormal;
+  flipped ^= 1;
+}
+
+} // namespace LUtils

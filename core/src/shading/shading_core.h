@@ -1,0 +1,31 @@
+// Inside the core's shading: limits, the volume of a hit, the shadow-ray
+// loop and the options of a context's render.
+#pragma once
+
+#include "core/include/lumo/lumo_context.h"
+#include "core/include/lumo/lumo_params.h"
+
+namespace LUtils {
+
+class DMCSampler;
+
+namespace shading {
+
+// No context spawns beyond this depth, whatever the render's limits.
+constexpr int maxRayLevel = 64;
+
+// The render options of the context's sequence (defaults without one).
+const LumoParams &paramsOf(const LumoContext &rc);
+// The sequence's deterministic sampler, or the core's own default one.
+DMCSampler &samplerOf(const LumoContext &rc);
+// The volume the hit record carries (a VolumetricInterface), or null.
+LumoVolume *volumeOfHit(const LumoContext &rc);
+// Traces a shadow context's ray through every surface on it: transmitted
+// is the product of the transparencies passed, opacity 1 - transmitted, the
+// result colour what the surfaces add. Non-zero when something was hit.
+int traceShadowRay(LumoContext &rc);
+// Applies the medium the ray travelled in to its result.
+void applyMedium(LumoContext &rc);
+
+} // namespace shading
+} // namespace LUtils

@@ -1,0 +1,35 @@
+// What the core installs for shading in a sequence whose settings gave
+// none: its deterministic sampler and its global light manager.
+#include "core/include/lumo/plugin_renderer.h"
+#include "core/include/lumo/render_interfaces.h"
+#include "core/include/lumo/shading/dmc_sampler.h"
+
+namespace LUtils {
+
+void LumoPluginRenderer::installShadingDefaults() {
+  LumoSequenceData *sd = sequenceData;
+  if (!sd) return;
+  if (!sd->dmcSampler || sd->dmcSampler == ownSampler.get()) {
+    if (!ownSampler) ownSampler = std::make_unique<DMCSampler>();
+    const LumoParams::DmcSampler &p = sd->params.dmc_sampler;
+    ownSampler->timeDependent = p.time_dependent;
+    ownSampler->adaptiveAmount = p.adaptive_amount;
+    ownSampler->adaptiveThreshold = p.adaptive_threshold;
+    ownSampler->adaptiveMinSamples = p.adaptive_min_samples;
+    ownSampler->subdivsMult = p.subdivs_mult;
+    sd->dmcSampler = ownSampler.get();
+  }
+  if (!sd->globalLightManager) {
+    if (!ownLightManager) ownLightManager = newDefaultGlobalLightManager();
+    sd->globalLightManager = ownLightManager;
+  }
+}
+
+void LumoPluginRenderer::removeShadingDefaults() {
+  LumoSequenceData *sd = sequenceData;
+  if (!sd) return;
+  if (sd->dmcSampler && sd->dmcSampler == ownSampler.get()) sd->dmcSampler = nullptr;
+  if (sd->globalLightManager && sd->globalLightManager == ownLightManager) sd->globalLightManager = nullptr;
+}
+
+} // namespace LUtils
