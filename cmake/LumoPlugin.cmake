@@ -1,16 +1,19 @@
-# add_lumo_plugin(<Name> SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir] [EXPORTS_ENVIRONMENT])
+# add_lumo_plugin(<Name> SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir] [EXPORTS_ENVIRONMENT]
+#                 [STANDARD_ALLOCATOR])
 #
 # The one way a plug-in library is made: a module named lumo_<Name>.so with hidden
 # visibility whose only exported symbol is getLibDesc (and, with EXPORTS_ENVIRONMENT,
 # TmkLumoCore::KelSequenceDataEnvironment::computeEnvironment). It links liblumo.so, the SDK glue
 # (lumo_plugin_sdk) and the utility library; static libraries are kept private to it,
 # so every plug-in carries its own copy of the utility code. The allocator and the
-# getLibDesc export (lumo_plugin_glue) go in as objects, so they are always linked.
+# getLibDesc export (lumo_plugin_glue) go in as objects, so they are always linked;
+# with STANDARD_ALLOCATOR only the export does, and the library allocates with
+# the C++ runtime's operator new (failures throw std::bad_alloc).
 # Output: the build's plug-in folder; installed under lib/lumo/plugins.
 set(LUMO_PLUGIN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(add_lumo_plugin name)
-  cmake_parse_arguments(P "EXPORTS_ENVIRONMENT" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "EXPORTS_ENVIRONMENT;STANDARD_ALLOCATOR" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT P_SOURCES)
     message(FATAL_ERROR "add_lumo_plugin(${name}): no SOURCES")
   endif()
@@ -38,7 +41,11 @@ function(add_lumo_plugin name)
     LINK_DEPENDS ${map})
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${map} -Wl,--exclude-libs,ALL -Wl,--no-undefined)
-  target_link_libraries(${target} PRIVATE ${P_LIBS} lumo_plugin_glue lumo_plugin_sdk lumo lumo_utils)
+  set(glue lumo_plugin_glue)
+  if(P_STANDARD_ALLOCATOR)
+    set(glue lumo_plugin_glue_export)
+  endif()
+  target_link_libraries(${target} PRIVATE ${P_LIBS} ${glue} lumo_plugin_sdk lumo lumo_utils)
   if(P_EXPORTS_ENVIRONMENT)
     # The one compiled definition of the environment operation, linked as objects.
     target_link_libraries(${target} PRIVATE lumo_environment_obj)
