@@ -95,6 +95,7 @@ public:
   static LUtils::ProgressCallback *defaultProgress();
 
   LUtils::LumoVFB *mainFrameBuffer() const { return frameBuffers.mainFrameBuffer; }
+  MyVFBCallback *mainNotifyCallback() const { return frameBuffers.mainCallback.get(); }
   LUtils::LumoImageData *imageDataMember() const { return imageData; }
   LUtils::ProgressCallback *activeProgressCallback() const { return activeProgress.load(); }
   LUtils::LumoDistributedRenderer *drClientObject() const { return drClient; }
