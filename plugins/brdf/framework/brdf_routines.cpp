@@ -9,17 +9,17 @@ namespace LUtils {
 
 namespace {
 
-// Scales the context's ray weight for one texture query and restores it.
+// Scales the context's ray filter for one texture query and restores it.
 class RayWeightScope {
 public:
-  RayWeightScope(LumoContext &rc, float w) : context(rc), saved(rc.rayWeight) { rc.rayWeight = saved * w; }
-  ~RayWeightScope() { context.rayWeight = saved; }
+  RayWeightScope(LumoContext &rc, float w) : context(rc), saved(rc.filter) { rc.filter = saved * w; }
+  ~RayWeightScope() { context.filter = saved; }
   RayWeightScope(const RayWeightScope &) = delete;
   RayWeightScope &operator=(const RayWeightScope &) = delete;
 
 private:
   LumoContext &context;
-  decltype(LumoContext::rayWeight) saved;
+  Color saved;
 };
 
 } // namespace

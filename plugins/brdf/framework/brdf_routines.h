@@ -22,7 +22,7 @@ constexpr float brdfDeltaProb = 1e18f;
 
 // A float parameter over its texture: without a texture or for w below 1e-12
 // the fixed value, else (1 - w) * fixed + w * mult * texture. The texture is
-// asked with the context's ray weight multiplied by w, restored afterwards.
+// asked with the context's filter (its ray weight) multiplied by w, restored afterwards.
 float floatBlend(LumoContext &rc, TextureFloatInterface *tex, float fixed, float mult, float w);
 // A colour parameter under its texture: without a texture or for w below
 // 1e-12 the fixed colour, else fixed * (1 - w*a) + w * mult * c with the

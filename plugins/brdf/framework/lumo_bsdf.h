@@ -12,8 +12,8 @@
 #include "core/include/lumo/renderer.h"
 #include "core/include/lumo/sequence_data.h"
 #include "plugins/brdf/framework/brdf_pool.h"
-#include "plugins/sdk/bsdf_interface.h"
-#include "plugins/sdk/material_interface.h"
+#include "core/include/lumo/shading/bsdf_interface.h"
+#include "core/include/lumo/shading/material_interface.h"
 
 namespace LUtils {
 

@@ -10,13 +10,17 @@ namespace {
 constexpr uint64_t extUVWGen = 0x77780002;
 }
 
-void addReflectiveParams(LumoParameterListDesc &d) {
+void addColorTransparencyParams(LumoParameterListDesc &d) {
   d.addParamColor("color", Color(1.0f, 1.0f, 1.0f));
   d.addParamTexture("color_tex");
   d.addParamFloat("color_tex_mult", 1.0f);
   d.addParamColor("transparency", Color(0.0f, 0.0f, 0.0f));
   d.addParamTexture("transparency_tex");
   d.addParamFloat("transparency_tex_mult", 1.0f);
+}
+
+void addReflectiveParams(LumoParameterListDesc &d) {
+  addColorTransparencyParams(d);
   d.addParamFloat("cutoff", 0.01f);
   d.addParamBool("back_side", 0);
   d.addParamBool("trace_reflections", 1);
@@ -41,12 +45,7 @@ void addAnisoGlossyReflectiveParams(LumoParameterListDesc &d) {
 }
 
 void addGlassParams(LumoParameterListDesc &d) {
-  d.addParamColor("color", Color(1.0f, 1.0f, 1.0f));
-  d.addParamTexture("color_tex");
-  d.addParamFloat("color_tex_mult", 1.0f);
-  d.addParamColor("transparency", Color(0.0f, 0.0f, 0.0f));
-  d.addParamTexture("transparency_tex");
-  d.addParamFloat("transparency_tex_mult", 1.0f);
+  addColorTransparencyParams(d);
   d.addParamFloat("ior", 1.55f, -1,
                   "IOR for the glass; this is ignored if the surface has a volume shader (the volume IOR is used).");
   d.addParamTexture("ior_tex");

@@ -18,7 +18,10 @@ class PluginBase;
 class TextureInterface;
 class TextureFloatInterface;
 
-// "color" .. "trace_reflections".
+// "color", "color_tex", "color_tex_mult", "transparency", "transparency_tex",
+// "transparency_tex_mult": the head of every BRDF table.
+void addColorTransparencyParams(LumoParameterListDesc &desc);
+// The head, then "cutoff", "back_side", "trace_reflections".
 void addReflectiveParams(LumoParameterListDesc &desc);
 // The reflective table, then "hilightGlossiness" .. "subdivs".
 void addGlossyReflectiveParams(LumoParameterListDesc &desc);

@@ -9,6 +9,8 @@
 #include "core/include/lumo/parameter_list_desc.h"
 #include "plugins/brdf/framework/brdf_pool.h"
 #include "plugins/brdf/framework/brdf_routines.h"
+#include "plugins/brdf/framework/lumo_bsdf.h"
+#include "plugins/sdk/lib_desc.h"
 #include "plugins/brdf/framework/reflective_params.h"
 #include "tests/plugins/brdf/brdf_test_support.h"
 
@@ -128,7 +130,7 @@ TEST(BRDFRoutines, OpacityIsClampedBelowOnly) {
 
 TEST(BRDFRoutines, BlendsScaleTheRayWeightDuringTheQueryAndRestoreIt) {
   ThreadContext t(0);
-  t.rc.rayWeight = 0.8f;
+  t.rc.filter = Color(0.8f, 0.4f, 1.0f);
   ConstColorTexture half(AColor(Color(0.2f, 0.4f, 0.6f), 0.5f));
   ConstColorTexture opaque(AColor(Color(0.2f, 0.4f, 0.6f), 1.7f));
   // Texture colours are premultiplied by their alpha.
@@ -143,21 +145,21 @@ TEST(BRDFRoutines, BlendsScaleTheRayWeightDuringTheQueryAndRestoreIt) {
   EXPECT_FLOAT_EQ(c.g, 0.8f);
   c = colorBlend(t.rc, &half, fixed, 1.0f, 0.5f);
   EXPECT_FLOAT_EQ(c.r, 1.0f * 0.75f + 0.5f * 0.2f);
-  EXPECT_FLOAT_EQ(half.seenWeight, 0.4f);
-  EXPECT_FLOAT_EQ(t.rc.rayWeight, 0.8f);
+  EXPECT_EQ(half.seenFilter, Color(0.4f, 0.2f, 0.5f));
+  EXPECT_EQ(t.rc.filter, Color(0.8f, 0.4f, 1.0f));
   // Below 1e-12 the texture is not asked.
-  half.seenWeight = -1.0f;
+  half.seenFilter = Color(-1.0f);
   c = colorBlend(t.rc, &half, fixed, 1.0f, 1e-13f);
   EXPECT_EQ(c, fixed);
-  EXPECT_FLOAT_EQ(half.seenWeight, -1.0f);
+  EXPECT_EQ(half.seenFilter, Color(-1.0f));
   EXPECT_EQ(colorBlend(t.rc, nullptr, fixed, 1.0f, 1.0f), fixed);
 
   ConstFloatTexture f(0.3f);
   EXPECT_FLOAT_EQ(floatBlend(t.rc, &f, 0.9f, 2.0f, 1.0f), 0.6f);
   EXPECT_FLOAT_EQ(floatBlend(t.rc, &f, 0.9f, 1.0f, 0.25f), 0.75f * 0.9f + 0.25f * 0.3f);
-  EXPECT_FLOAT_EQ(f.seenWeight, 0.2f);
+  EXPECT_EQ(f.seenFilter, Color(0.2f, 0.1f, 0.25f));
   EXPECT_FLOAT_EQ(floatBlend(t.rc, nullptr, 0.9f, 2.0f, 1.0f), 0.9f);
-  EXPECT_FLOAT_EQ(t.rc.rayWeight, 0.8f);
+  EXPECT_EQ(t.rc.filter, Color(0.8f, 0.4f, 1.0f));
 }
 
 std::vector<std::string> names(const LumoParameterListDesc &d) {
@@ -186,6 +188,30 @@ TEST(ReflectiveParams, TablesInOrder) {
                                       "transparency_tex_mult", "ior", "ior_tex", "ior_tex_mult", "cutoff",
                                       "affect_shadows", "affect_alpha", "trace_refractions", "glossiness",
                                       "glossiness_tex", "glossiness_tex_mult", "subdivs"}));
+}
+
+class TestMaterial : public LumoMaterial {
+public:
+  explicit TestMaterial(LumoPluginDesc *desc) : LumoMaterial(desc) {}
+  void shade(LumoContext &) override {}
+  BSDFSampler *newBSDF(LumoContext &, int) override { return nullptr; }
+  void deleteBSDF(LumoContext &, BSDFSampler *) override {}
+};
+
+TEST(LumoMaterial, AnswersItsThreeInterfacesOnAll64Bits) {
+  LumoSDK::UserPluginDesc<TestMaterial> desc("TestMaterial", 1, nullptr, {EXT_MATERIAL, EXT_LUMO_PLUGIN});
+  Plugin *p = desc.newPlugin(nullptr);
+  auto *m = static_cast<TestMaterial *>(p);
+  EXPECT_EQ(p->newInterface(EXT_MATERIAL), static_cast<MaterialInterface *>(m));
+  EXPECT_EQ(p->newInterface(EXT_BSDF), static_cast<BSDFInterface *>(m));
+  EXPECT_EQ(p->newInterface(EXT_LUMO_PLUGIN), static_cast<LumoPluginInterface *>(m));
+  EXPECT_EQ(p->newInterface(EXT_MATERIAL | (uint64_t(1) << 32)), nullptr);
+  EXPECT_EQ(p->newInterface(EXT_BSDF | (uint64_t(1) << 32)), nullptr);
+  EXPECT_EQ(static_cast<MaterialInterface *>(m)->queryInt(materialQueryStamp), 0);
+  EXPECT_EQ(static_cast<MaterialInterface *>(m)->getPlugin(), static_cast<PluginBase *>(p));
+  EXPECT_STREQ(static_cast<MaterialInterface *>(m)->getInterfaceName(), "EXT_MATERIAL");
+  EXPECT_EQ(desc.supportsInterface(EXT_BSDF), 0);
+  desc.deletePlugin(p);
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+// lumo_BRDFBlinn (library "BRDFGlossy"): anisotropic glossy reflection with
+// the Blinn and the Ward lobe.
+#include "core/include/lumo/sdk.h"
+#include "plugins/brdf/framework/blinn_bsdf.h"
+#include "plugins/brdf/framework/brdf_routines.h"
+#include "plugins/brdf/framework/reflective_base.h"
+#include "plugins/brdf/framework/reflective_params.h"
+#include "plugins/sdk/lib_desc.h"
+#include "utils/params/texture_interfaces.h"
+
+using namespace LUtils;
+
+namespace {
+
+struct GlossyParams : LumoParameterListDesc {
+  GlossyParams() { addAnisoGlossyReflectiveParams(*this); }
+};
+
+// One initBRDF for both lobes. Neither reads mtl_doMaps nor mtl_glossy.
+template <class T>
+class GlossyBRDF : public BRDFAnisoGlossyReflectiveBase<T> {
+public:
+  explicit GlossyBRDF(LumoPluginDesc *desc) : BRDFAnisoGlossyReflectiveBase<T>(desc) {}
+
+  void initBRDF(LumoContext &rc, CachedBRDF<T> *brdf, int flags) override {
+    const ReflectiveParamValues &r = this->reflective;
+    const GlossyParamValues &g = this->glossy;
+    const AnisoParamValues &a = this->aniso;
+    GlossyInputs in;
+    in.anisotropy = a.anisotropyTex ? a.anisotropyTex->getTexFloat(rc) : 0.0f;
+    in.rotation = a.rotationTex ? a.rotationTex->getTexFloat(rc) * brdfTwoPi : 0.0f;
+    in.reflectionGlossiness =
+        floatBlend(rc, g.reflectionGlossinessTex, g.reflectionGlossiness, g.reflectionGlossinessTexMult, 1.0f);
+    in.hilightGlossiness = floatBlend(rc, g.hilightGlossinessTex, g.hilightGlossiness, g.hilightGlossinessTexMult, 1.0f);
+    in.color = colorBlend(rc, r.colorTex, r.color, r.colorTexMult, 1.0f);
+    in.transparency = colorBlend(rc, r.transparencyTex, r.transparency, r.transparencyTexMult, 1.0f);
+    in.subdivs = g.subdivs;
+    in.cutoff = r.cutoff;
+    in.backSide = r.backSide;
+    in.uvwgen = a.uvwgen;
+    in.sideFlag = (flags & 1) ? 0 : 1;
+    in.traceReflections = r.traceReflections;
+    in.samplerId = g.samplerId;
+    brdf->setup(rc, in);
+  }
+};
+
+using BRDFBlinn = GlossyBRDF<BlinnBSDF>;
+using BRDFWard = GlossyBRDF<WardBSDF>;
+
+struct BRDFBlinnDesc : LumoSDK::TypeDesc<BRDFBlinn, GlossyParams> {
+  BRDFBlinnDesc() : TypeDesc("BRDFBlinn", 2004101903, {EXT_LUMO_PLUGIN, EXT_BSDF}) {}
+};
+
+struct BRDFWardDesc : LumoSDK::TypeDesc<BRDFWard, GlossyParams> {
+  BRDFWardDesc() : TypeDesc("BRDFWard", 2007012601, {EXT_LUMO_PLUGIN, EXT_BSDF}) {}
+};
+
+} // namespace
+
+LUMO_PLUGIN_LIBRARY("BRDFGlossy", "Glossy BRDFs for Lumo", BRDFBlinnDesc, BRDFWardDesc);

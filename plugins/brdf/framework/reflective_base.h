@@ -1,0 +1,64 @@
+// The BSDF plug-in bases of the reflective and glass models over a model T:
+// BRDFReflectiveBase, BRDFGlossyReflectiveBase, BRDFAnisoGlossyReflectiveBase
+// and BRDFGlassBase. Each binds its parameters (reflective_params.h) in the
+// constructor; the plug-in type supplies initBRDF.
+#pragma once
+
+#include "core/include/lumo/renderer.h"
+#include "plugins/brdf/framework/child_rays.h"
+#include "plugins/brdf/framework/lumo_bsdf.h"
+#include "plugins/brdf/framework/reflective_params.h"
+
+namespace LUtils {
+
+template <class T>
+class BRDFReflectiveBase : public SimpleBSDF<T> {
+public:
+  explicit BRDFReflectiveBase(LumoPluginDesc *desc) : SimpleBSDF<T>(desc) { reflective.bind(this->paramList); }
+
+protected:
+  ReflectiveParamValues reflective;
+};
+
+template <class T>
+class BRDFGlossyReflectiveBase : public BRDFReflectiveBase<T> {
+public:
+  explicit BRDFGlossyReflectiveBase(LumoPluginDesc *desc) : BRDFReflectiveBase<T>(desc) {
+    glossy.bind(this->paramList);
+  }
+  // The pool, then a sampler id kept until the next renderBegin.
+  void renderBegin(LumoRenderer *renderer) override {
+    BRDFReflectiveBase<T>::renderBegin(renderer);
+    glossy.samplerId = newBRDFSamplerId(renderer);
+  }
+
+protected:
+  GlossyParamValues glossy;
+};
+
+template <class T>
+class BRDFAnisoGlossyReflectiveBase : public BRDFGlossyReflectiveBase<T> {
+public:
+  explicit BRDFAnisoGlossyReflectiveBase(LumoPluginDesc *desc) : BRDFGlossyReflectiveBase<T>(desc) {
+    aniso.bind(this->paramList);
+  }
+  // Parameter caching, then the anisotropy generator's interface.
+  void frameBegin(LumoRenderer *renderer) override {
+    BRDFGlossyReflectiveBase<T>::frameBegin(renderer);
+    aniso.refreshUVWGen();
+  }
+
+protected:
+  AnisoParamValues aniso;
+};
+
+template <class T>
+class BRDFGlassBase : public SimpleBSDF<T> {
+public:
+  explicit BRDFGlassBase(LumoPluginDesc *desc) : SimpleBSDF<T>(desc) { glass.bind(this->paramList); }
+
+protected:
+  GlassParamValues glass;
+};
+
+} // namespace LUtils

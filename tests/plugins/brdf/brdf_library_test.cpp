@@ -1,0 +1,336 @@
+// The BRDFDiffuse and BRDFGlossy libraries as the plug-in manager loads
+// them: their types, ids and parameter tables, the interfaces they answer,
+// their per-thread sampler pools and samplers made from set parameters.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/include/lumo/frame_data.h"
+#include "core/include/lumo/renderer.h"
+#include "core/include/lumo/sdk.h"
+#include "core/include/lumo/sequence_data.h"
+#include "core/include/lumo/shading/bsdf_interface.h"
+#include "tests/plugins/brdf/brdf_test_support.h"
+#include "utils/params/def_params.h"
+#include "utils/plugin/plugin_model.h"
+#include "utils/pluginmanager/default_plugin_manager.h"
+
+using namespace LUtils;
+using namespace brdftest;
+
+namespace {
+
+class TestRenderer : public LumoRenderer {
+public:
+  explicit TestRenderer(int threads) { sd.threadCount = threads; }
+  LumoSequenceData *getSequenceData() override { return &sd; }
+  LumoFrameData *getFrameData() override { return &fd; }
+  LumoSequenceData sd;
+  LumoFrameData fd;
+};
+
+struct Recorder : EnumPluginDescCallback {
+  int call(PluginDesc *d) override {
+    descs.push_back(d);
+    return 1;
+  }
+  std::vector<PluginDesc *> descs;
+};
+
+std::string defaultText(LumoParameterListDesc *d, int i) {
+  LumoPluginParameter *p = d->getParamDefault(i);
+  if (!p) return "-";
+  char buf[96];
+  switch (d->getParamType(i)) {
+    case paramtype_color: {
+      const Color c = p->getColor(0, 0.0);
+      std::snprintf(buf, sizeof buf, "%g %g %g", c.r, c.g, c.b);
+      break;
+    }
+    case paramtype_float:
+      std::snprintf(buf, sizeof buf, "%g", p->getFloat(0, 0.0));
+      break;
+    default:
+      std::snprintf(buf, sizeof buf, "%d", p->getInt(0, 0.0));
+  }
+  return buf;
+}
+
+// "name type default" per parameter, in table order.
+std::vector<std::string> table(PluginDesc *desc) {
+  LumoParameterListDesc *d = static_cast<LumoPluginDesc *>(desc)->getParamDesc();
+  std::vector<std::string> rows;
+  for (int i = 0; d && i < d->getNumParams(); ++i)
+    rows.push_back(std::string(d->getParamName(i)) + " " + std::to_string(d->getParamType(i)) + " " +
+                   defaultText(d, i));
+  return rows;
+}
+
+const std::vector<std::string> colorHead = {"color 5 1 1 1",       "color_tex 11 -",       "color_tex_mult 1 1",
+                                            "transparency 5 0 0 0", "transparency_tex 11 -", "transparency_tex_mult 1 1"};
+
+std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class BRDFLibraryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    manager = newDefaultPluginManager();
+    diffuseLib = manager->loadLibrary(BRDF_DIFFUSE_LIBRARY, &host, nullptr);
+    glossyLib = manager->loadLibrary(BRDF_GLOSSY_LIBRARY, &host, nullptr);
+    ASSERT_NE(diffuseLib, nullptr);
+    ASSERT_NE(glossyLib, nullptr);
+  }
+  void TearDown() override {
+    for (auto &p : made) p.first->deletePlugin(p.second);
+    manager->deleteAll();
+    manager->unloadAll(&host);
+    deleteDefaultPluginManager(manager);
+  }
+  PluginDesc *desc(const char *name) { return manager->findPluginDescByName(name); }
+  Plugin *make(const char *name) {
+    PluginDesc *d = desc(name);
+    Plugin *p = d ? d->newPlugin(&host) : nullptr;
+    if (p) made.push_back({d, p});
+    return p;
+  }
+  static LumoPluginInterface *lumo(Plugin *p) { return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN)); }
+  static BSDFInterface *bsdf(Plugin *p) { return static_cast<BSDFInterface *>(p->newInterface(EXT_BSDF)); }
+
+  LumoPluginHost host;
+  PluginManager *manager = nullptr;
+  PluginLibDesc *diffuseLib = nullptr, *glossyLib = nullptr;
+  std::vector<std::pair<PluginDesc *, Plugin *>> made;
+};
+
+TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
+  EXPECT_STREQ(diffuseLib->getName(), "BRDFDiffuse");
+  EXPECT_STREQ(diffuseLib->getDescription(), "Diffuse BRDFs for regular and sss materials");
+  EXPECT_STREQ(glossyLib->getName(), "BRDFGlossy");
+  EXPECT_STREQ(glossyLib->getDescription(), "Glossy BRDFs for Lumo");
+  Recorder d, g;
+  EXPECT_EQ(diffuseLib->enumPluginDescs(&d), 2);
+  EXPECT_EQ(glossyLib->enumPluginDescs(&g), 2);
+  std::vector<std::string> names;
+  for (PluginDesc *x : d.descs) names.push_back(x->getName());
+  for (PluginDesc *x : g.descs) names.push_back(x->getName());
+  EXPECT_EQ(names, (std::vector<std::string>{"BRDFDiffuse_forSSS", "BRDFDiffuse", "BRDFWard", "BRDFBlinn"}));
+
+  const std::vector<std::string> glossyTable = join(
+      colorHead, {"cutoff 1 0.01", "back_side 3 0", "trace_reflections 3 1", "hilightGlossiness 1 0.8",
+                  "hilightGlossiness_tex 13 -", "hilightGlossiness_tex_mult 1 1", "reflectionGlossiness 1 0.8",
+                  "reflectionGlossiness_tex 13 -", "reflectionGlossiness_tex_mult 1 1", "subdivs 0 8",
+                  "anisotropy 13 -", "anisotropy_uvwgen 10 -", "anisotropy_rotation 13 -"});
+  struct Row {
+    const char *name;
+    uint64_t id;
+    std::vector<std::string> params;
+  };
+  for (const Row &r : {Row{"BRDFDiffuse", 2004101901, join(colorHead, {"use_color_tex_alpha_as_transparency 3 0"})},
+                       Row{"BRDFDiffuse_forSSS", 2007010103, join(colorHead, {"back_color 11 -"})},
+                       Row{"BRDFBlinn", 2004101903, glossyTable}, Row{"BRDFWard", 2007012601, glossyTable}}) {
+    SCOPED_TRACE(r.name);
+    PluginDesc *x = desc(r.name);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->getPluginID(), r.id);
+    EXPECT_EQ(table(x), r.params);
+    const uint64_t high = uint64_t(1) << 32;
+    for (uint64_t iid : {uint64_t(0x77770020), uint64_t(0x7776FFFF)}) EXPECT_EQ(x->supportsInterface(iid), 1);
+    for (uint64_t iid : {uint64_t(0x77770020) | high, uint64_t(0x7776FFFF) | high, uint64_t(0x77770002),
+                         uint64_t(0x77780002)})
+      EXPECT_EQ(x->supportsInterface(iid), 0);
+
+    Plugin *p = make(r.name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->getPluginDesc(), x);
+    ASSERT_NE(bsdf(p), nullptr);
+    EXPECT_EQ(bsdf(p)->getInterfaceID(), 0x77770020u);
+    EXPECT_STREQ(bsdf(p)->getInterfaceName(), "EXT_BSDF");
+    EXPECT_EQ(bsdf(p)->getPlugin(), static_cast<PluginBase *>(p));
+    EXPECT_NE(lumo(p), nullptr);
+    EXPECT_EQ(p->newInterface(uint64_t(0x77770020) | high), nullptr);
+    EXPECT_EQ(p->newInterface(0x77770002), nullptr);
+  }
+  LumoParameterListDesc *sss = static_cast<LumoPluginDesc *>(desc("BRDFDiffuse_forSSS"))->getParamDesc();
+  EXPECT_STREQ(sss->getParamHelp(sss->findParam("back_color")), "Color on the back sides of the material");
+}
+
+TEST_F(BRDFLibraryTest, PoolsHandOutNothingBeforeRenderBeginAndReuseLastReturnedFirst) {
+  for (const char *name : {"BRDFDiffuse", "BRDFDiffuse_forSSS", "BRDFBlinn", "BRDFWard"}) {
+    SCOPED_TRACE(name);
+    Plugin *p = make(name);
+    ASSERT_NE(p, nullptr);
+    ThreadContext t(0);
+    setPlaneHit(t.rc, 0.0f);
+    EXPECT_EQ(bsdf(p)->newBSDF(t.rc, 0), nullptr);
+    bsdf(p)->deleteBSDF(t.rc, nullptr);
+    TestRenderer r(2);
+    lumo(p)->renderBegin(&r);
+    lumo(p)->frameBegin(&r);
+    BSDFSampler *a = bsdf(p)->newBSDF(t.rc, 0), *b = bsdf(p)->newBSDF(t.rc, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    bsdf(p)->deleteBSDF(t.rc, a);
+    bsdf(p)->deleteBSDF(t.rc, b);
+    BSDFSampler *first = bsdf(p)->newBSDF(t.rc, 0), *second = bsdf(p)->newBSDF(t.rc, 0);
+    EXPECT_EQ(first, b);
+    EXPECT_EQ(second, a);
+    bsdf(p)->deleteBSDF(t.rc, first);
+    bsdf(p)->deleteBSDF(t.rc, second);
+    lumo(p)->renderEnd(&r);
+    EXPECT_EQ(bsdf(p)->newBSDF(t.rc, 0), nullptr);
+    // A plug-in destroyed with samplers still pooled frees them.
+    lumo(p)->renderBegin(&r);
+    bsdf(p)->deleteBSDF(t.rc, bsdf(p)->newBSDF(t.rc, 0));
+  }
+}
+
+TEST_F(BRDFLibraryTest, EightRenderThreadsShadeAtOnce) {
+  Plugin *diffuse = make("BRDFDiffuse");
+  Plugin *ward = make("BRDFWard");
+  TestRenderer r(8);
+  for (Plugin *p : {diffuse, ward}) {
+    lumo(p)->renderBegin(&r);
+    lumo(p)->frameBegin(&r);
+  }
+  std::vector<std::thread> threads;
+  std::vector<double> sums(8, 0.0);
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      ThreadContext t(i);
+      t.rc.sequenceData = &r.sd;
+      setPlaneHit(t.rc, 20.0f);
+      for (int k = 0; k < 200; ++k) {
+        BSDFSampler *s[2] = {bsdf(diffuse)->newBSDF(t.rc, 0), bsdf(ward)->newBSDF(t.rc, 0)};
+        for (BSDFSampler *one : s) {
+          BRDFSampler *brdf = one ? one->getBRDF(BSDFSideFront) : nullptr;
+          if (!brdf) continue;
+          Color light(1.0f), orig(1.0f);
+          sums[i] += brdf->eval(t.rc, normalize(Vector(-0.3f, 0.0f, 1.0f)), light, orig, 1e18f, 3).r;
+        }
+        bsdf(ward)->deleteBSDF(t.rc, s[1]);
+        bsdf(diffuse)->deleteBSDF(t.rc, s[0]);
+      }
+    });
+  }
+  for (std::thread &t : threads) t.join();
+  for (int i = 1; i < 8; ++i) EXPECT_DOUBLE_EQ(sums[i], sums[0]);
+  EXPECT_GT(sums[0], 0.0);
+  for (Plugin *p : {diffuse, ward}) lumo(p)->renderEnd(&r);
+}
+
+TEST_F(BRDFLibraryTest, DiffuseSamplersFromSetParameters) {
+  TestRenderer r(1);
+  ThreadContext t(0);
+  t.rc.sequenceData = &r.sd;
+  setPlaneHit(t.rc, 0.0f);
+  auto diffuseOf = [&](Plugin *p, int flags, BSDFSide side = BSDFSideFront) {
+    lumo(p)->renderBegin(&r);
+    lumo(p)->frameBegin(&r);
+    BSDFSampler *s = bsdf(p)->newBSDF(t.rc, flags);
+    BRDFSampler *b = s ? s->getBRDF(side) : nullptr;
+    Color mult(1.0f), c(-1.0f), tr(-1.0f);
+    if (b) {
+      c = b->getDiffuseColor(mult);
+      tr = b->getTransparency(t.rc);
+    }
+    bsdf(p)->deleteBSDF(t.rc, s);
+    lumo(p)->renderEnd(&r);
+    return std::make_pair(c, tr);
+  };
+
+  DefColorParam albedo("color", Color(0.8f, 0.6f, 0.4f));
+  DefColorParam half("transparency", Color(0.5f));
+  DefColorParam texture("color_tex", Color(0.2f, 0.3f, 0.4f));
+  DefRealParam mult("color_tex_mult", 0.5);
+  DefBoolParam alphaAsTransparency("use_color_tex_alpha_as_transparency", 1);
+
+  Plugin *d = make("BRDFDiffuse");
+  lumo(d)->setParameter(&albedo);
+  lumo(d)->setParameter(&half);
+  auto got = diffuseOf(d, 0);
+  EXPECT_EQ(got.first, Color(0.4f, 0.3f, 0.2f));
+  EXPECT_EQ(got.second, Color(0.5f));
+  // An opaque colour texture replaces the colour, times its multiplier.
+  lumo(d)->setParameter(&texture);
+  lumo(d)->setParameter(&mult);
+  got = diffuseOf(d, 0);
+  EXPECT_EQ(got.first, Color(0.05f, 0.075f, 0.1f));
+  // Maps switched off: the texture is not used.
+  r.sd.params.options.mtl_doMaps = 0;
+  got = diffuseOf(d, 0);
+  EXPECT_EQ(got.first, Color(0.4f, 0.3f, 0.2f));
+  r.sd.params.options.mtl_doMaps = 1;
+  // The texture's alpha as transparency: opaque texture, no transparency.
+  lumo(d)->setParameter(&alphaAsTransparency);
+  got = diffuseOf(d, 0);
+  EXPECT_EQ(got.first, Color(0.1f, 0.15f, 0.2f));
+  EXPECT_EQ(got.second, Color(0.0f));
+  // Flags bit 0 set: no side flag, the front answers even on a back hit.
+  setPlaneHit(t.rc, 0.0f, true);
+  EXPECT_NE(diffuseOf(d, 1, BSDFSideFront).first, Color(-1.0f));
+  EXPECT_EQ(diffuseOf(d, 0, BSDFSideFront).first, Color(-1.0f));
+  EXPECT_NE(diffuseOf(d, 0, BSDFSideBack).first, Color(-1.0f));
+  setPlaneHit(t.rc, 0.0f);
+
+  Plugin *a = make("BRDFDiffuse");
+  lumo(a)->setParameter(&alphaAsTransparency);
+  got = diffuseOf(a, 0);
+  EXPECT_EQ(got.first, Color(1.0f));
+  EXPECT_EQ(got.second, Color(0.0f));
+
+  // The SSS variant: the multiplier is the texture's blend weight.
+  Plugin *s = make("BRDFDiffuse_forSSS");
+  DefColorParam sssTexture("color_tex", Color(0.2f, 0.2f, 0.2f));
+  lumo(s)->setParameter(&albedo);
+  lumo(s)->setParameter(&half);
+  lumo(s)->setParameter(&sssTexture);
+  lumo(s)->setParameter(&mult);
+  got = diffuseOf(s, 0);
+  EXPECT_NEAR(got.first.r, (0.8f * 0.5f + 0.2f * 0.5f) * 0.5f, 1e-6f);
+  // A back-colour ray without back_color: white and opaque.
+  t.rc.rayFlags = LumoContext::flagBackColor;
+  got = diffuseOf(s, 0);
+  EXPECT_EQ(got.first, Color(1.0f));
+  EXPECT_EQ(got.second, Color(0.0f));
+  DefColorParam back("back_color", Color(0.1f, 0.2f, 0.3f));
+  lumo(s)->setParameter(&back);
+  got = diffuseOf(s, 0);
+  EXPECT_EQ(got.first, Color(0.1f, 0.2f, 0.3f));
+}
+
+TEST_F(BRDFLibraryTest, GlossySamplersTakeASamplerIdAtRenderBegin) {
+  TestRenderer r(1);
+  ThreadContext t(0);
+  t.rc.sequenceData = &r.sd;
+  setPlaneHit(t.rc, 0.0f);
+  int ids[2] = {0, 0};
+  int k = 0;
+  for (const char *name : {"BRDFBlinn", "BRDFWard"}) {
+    Plugin *p = make(name);
+    DefRealParam gloss("reflectionGlossiness", 0.5);
+    lumo(p)->setParameter(&gloss);
+    lumo(p)->renderBegin(&r);
+    lumo(p)->frameBegin(&r);
+    BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
+    BRDFSampler *b = s->getBRDF(BSDFSideFront);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getNumSamples(t.rc, 0), 64);
+    LumoContext *child = b->getNewContext(t.rc, ids[k], 1);
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(ids[k], 0);
+    EXPECT_EQ(b->getRenderChannels(), &RenderChannelsInfo::reflectChannels);
+    bsdf(p)->deleteBSDF(t.rc, s);
+    lumo(p)->renderEnd(&r);
+    ++k;
+  }
+  EXPECT_NE(ids[0], ids[1]);
+}
+
+} // namespace
