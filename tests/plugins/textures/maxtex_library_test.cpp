@@ -82,4 +82,37 @@ TEST_F(TexLibraryTest, PatternDescriptorsAnswerTheirIdsOnAll64Bits) {
   tex->deletePlugin(nullptr);
 }
 
+// The lights are built first, so they come last, and answer only EXT_LIGHT
+// and EXT_LUMO_PLUGIN on their descriptors.
+TEST_F(TexLibraryTest, MaxTexLightsComeLast) {
+  PluginLibDesc *lib = manager->loadLibrary(TEXMAX_LIBRARY, &host, nullptr);
+  ASSERT_NE(lib, nullptr);
+  Recorder all;
+  lib->enumPluginDescs(&all);
+  ASSERT_GE(all.names.size(), 3u);
+  const std::vector<std::string> last(all.names.end() - 3, all.names.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"LightDirectMax", "LightSpotMax", "LightOmniMax"}));
+  struct Row {
+    const char *name;
+    uint64_t id;
+  };
+  for (const Row &r : {Row{"LightOmniMax", 2009032101}, Row{"LightSpotMax", 2009032102},
+                       Row{"LightDirectMax", 2009032103}}) {
+    SCOPED_TRACE(r.name);
+    PluginDesc *d = manager->findPluginDescByName(r.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getPluginID(), r.id);
+    EXPECT_EQ(d->supportsInterface(EXT_LIGHT), 1);
+    EXPECT_EQ(d->supportsInterface(EXT_LUMO_PLUGIN), 1);
+    EXPECT_EQ(d->supportsInterface(EXT_UVWGEN), 0);
+    EXPECT_EQ(d->supportsInterface(EXT_GEOM_GEN), 0);
+    Plugin *p = d->newPlugin(&host);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->newInterface(EXT_LIGHT), nullptr);
+    EXPECT_NE(p->newInterface(EXT_UVWGEN), nullptr);
+    EXPECT_EQ(p->newInterface(EXT_GEOM_GEN), nullptr);
+    d->deletePlugin(p);
+  }
+}
+
 } // namespace

@@ -1,0 +1,63 @@
+// LightOmni: the omnidirectional point light, falling off as d^−decay, with a
+// disc of radius shadowRadius facing the shading point for soft shadows.
+#include <cmath>
+
+#include "plugins/sdk/lib_desc.h"
+#include "plugins/textures/base/lumo_light.h"
+
+namespace {
+
+using namespace LumoTextures;
+
+class OmniLightParams : public PhotoPointLightParams {
+public:
+  OmniLightParams() : PhotoPointLightParams(0) { addParamFloat("decay", 2.0f, -1); }
+};
+
+class OmniLight : public PhotoPointLight {
+public:
+  explicit OmniLight(LumoPluginDesc *desc) : PhotoPointLight(desc, 0) {
+    if (paramList) paramList->setParamCache("decay", &decay);
+  }
+
+  float getLightArea() override { return 39.47842f; }
+
+  // The light's position; with a frame (u, v, w around the direction to the
+  // light) a point of the disc of radius shadowRadius spanned by u and v.
+  Vector samplePoint(const LumoContext &, const Vector &start, float u, float v, float &range,
+                     const Vector *frame) override {
+    range = 1.0f;
+    Vector p = transform.offs;
+    if (frame) {
+      const float r = std::sqrt(u) * shadowRadius;
+      const float phi = 2.0f * float(M_PI) * v;
+      p += frame[0] * (std::cos(phi) * r) + frame[1] * (std::sin(phi) * r);
+    }
+    return p - start;
+  }
+
+  Vector getLightVector(const LumoContext &rc) override { return lightVectorAtOrigin(rc); }
+
+  // d^−decay. At the light's own position the squared distance is held at
+  // 1e-12, so the attenuation stays finite.
+  Color getAttenuation(const LumoContext &rc) override {
+    const Vector d = lightVectorAtOrigin(rc);
+    const float d2 = std::fmax(dotf(d, d), 1e-12f);
+    const float a = 1.0f / std::pow(d2, decay * 0.5f);
+    return Color(a, a, a);
+  }
+
+  Color sampleIllumination(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance) override {
+    return sampleIlluminationOmni(rc, brdf, irradiance);
+  }
+  void emitPhoton(LumoContext &rc, float k) override { emitOmniPhoton(rc, k); }
+  void getEmissionPdf(LumoContext &, float &area, float &direction) override { omniEmissionPdf(area, direction); }
+
+  float decay = 2.0f;
+};
+
+OmniLightParams params;
+LumoSDK::UserPluginDesc<OmniLight> desc("LightOmni", 2004102150, &params, {LUtils::EXT_LIGHT, LUtils::EXT_LUMO_PLUGIN});
+LumoSDK::LibDesc libDesc(&desc, "Omni light plugin for Lumo");
+
+} // namespace
