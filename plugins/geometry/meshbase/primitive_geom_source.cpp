@@ -32,20 +32,32 @@ void PrimitiveGeomSource::dropParamSets(size_t keep) {
 PluginInterface *PrimitiveGeomSource::newInterface(uint64_t id) {
   if (id == EXT_LUMO_PLUGIN) return static_cast<LumoPluginInterface *>(this);
   if (id == EXT_STATIC_GEOM_SOURCE) return static_cast<StaticGeomSourceInterface *>(this);
-  if (meshPlugin && active) return meshPlugin->newInterface(id);
+  if (Plugin *mesh = liveMesh()) return mesh->newInterface(id);
   return LumoSDK::LumoStaticGeomSource::newInterface(id);
 }
 
 LumoStaticGeometry *PrimitiveGeomSource::newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,
                                                      VolumetricInterface *volume, Table<LightInterface *> *lights,
                                                      const Transform *baseTransform, int objectID) {
-  if (!meshSource || !active) return nullptr;
+  if (!liveMesh()) return nullptr;
   return meshSource->newInstance(material, bsdf, renderID, volume, lights, baseTransform, objectID);
 }
 
 void PrimitiveGeomSource::deleteInstance(LumoStaticGeometry *instance) {
-  if (meshSource) meshSource->deleteInstance(instance);
+  if (meshAlive()) {
+    meshSource->deleteInstance(instance);
+  } else if (instance) {
+    // The mesh plug-in is gone (its library stays loaded): a cleared instance
+    // it made needs nothing of it and goes through its virtual destructor.
+    delete instance;
+  }
 }
+
+bool PrimitiveGeomSource::meshAlive() const {
+  return meshPlugin && meshSource && manager && manager->findPlugin(meshId) == meshPlugin;
+}
+
+Plugin *PrimitiveGeomSource::liveMesh() const { return active && meshAlive() ? meshPlugin : nullptr; }
 
 void PrimitiveGeomSource::renderBegin(LumoRenderer *renderer) {
   LumoSequenceData *sdata = renderer ? renderer->getSequenceData() : nullptr;

@@ -51,6 +51,10 @@ protected:
 
 private:
   void createMesh(ProgressCallback *log);
+  // Whether the manager still holds the mesh plug-in.
+  bool meshAlive() const;
+  // The mesh plug-in while it is alive and has this render's shape, else null.
+  Plugin *liveMesh() const;
   // Deletes every kept parameter set but the newest `keep`.
   void dropParamSets(size_t keep);
 

@@ -62,6 +62,7 @@ public:
     for (int i = 0; i < extraVertices[time]; i++) v.push_back(Vector(9, 9, 9));
     std::vector<int> f = {0, 1, 2, 1, 3, 2};
     for (int i = 0; i < extraFaces[time]; i++) f.insert(f.end(), {0, 1, 3});
+    if (degenerateFace) f.insert(f.end(), {0, 1, 1});
     s->owned.push_back(vecs("vertices", v));
     s->owned.push_back(ints("faces", f));
     std::vector<Vector> uvw = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(1, 1, 0)};
@@ -79,6 +80,7 @@ public:
   std::map<double, int> extraVertices, extraFaces;
   std::map<std::string, LumoPluginParameter *> named;
   std::vector<int> edgeVis;
+  bool degenerateFace = false;
   int gets = 0, releases = 0, live = 0;
 };
 
@@ -273,6 +275,7 @@ TEST(BaseMeshShade, MovingBlendsUseTheRealSampleTimes) {
 
 TEST(BaseMeshShade, StaticMappingUsesSampleZeroAndNormalsAreUnitFlippedOrZero) {
   FakeSource src;
+  src.degenerateFace = true;
   Instance in(&src);
   const Transform tm(Matrix(Vector(2, 0, 0), Vector(0, 2, 0), Vector(0, 0, 2)), Vector(1, 2, 3));
   const double t = 0.0;
@@ -311,8 +314,12 @@ TEST(BaseMeshShade, StaticMappingUsesSampleZeroAndNormalsAreUnitFlippedOrZero) {
   EXPECT_NEAR(n.x, 0.25f, 1e-6);
   EXPECT_NEAR(n.y, 0.25f, 1e-6);
   EXPECT_EQ(si.getVelocity(n, rc), Vector(0, 0, 0)) << "the static form does not move";
+  // A face of no area has a zero normal, not a NaN one.
+  LumoContext flat = hitAt(2, 0.5f, 0.25f, 0.0);
+  EXPECT_EQ(si.getGeomNormal(n, flat, 1), Vector(0, 0, 0));
+  EXPECT_EQ(si.getNormal(n, flat, 0), Vector(0, 0, 0));
   // A face beyond the mesh reads nothing: zero answers.
-  LumoContext stray = hitAt(9, 0.5f, 0.25f, 0.0);
+  LumoContext stray = hitAt(3, 0.5f, 0.25f, 0.0);
   EXPECT_EQ(si.getNormal(n, stray, 1), Vector(0, 0, 0));
   in.clearGeometry(nullptr);
 }

@@ -309,3 +309,23 @@ TEST(PrimitivePlugins, FineSphereRendersTheAnalyticDisc) {
   vfb->deleteRegionDoneCallback(out);
   deleteDefaultLumoVFB(vfb);
 }
+
+TEST(PrimitivePlugins, AMeshDeletedFromTheManagerIsNotUsedAgain) {
+  MeshScene s;
+  Plugin *sphere = s.manager->newPlugin("GeomSphere", nullptr, 0);
+  ASSERT_EQ(s.begin(), 1);
+  s.end();
+  std::vector<Plugin *> meshes = s.pluginsOfType("GeomStaticMesh");
+  ASSERT_EQ(meshes.size(), 1u);
+  ASSERT_NE(sphere->newInterface(EXT_MESH_INFO), nullptr);
+  s.manager->deletePlugin(meshes[0]);
+  EXPECT_EQ(sphere->newInterface(EXT_MESH_INFO), nullptr) << "answers as itself again";
+  auto *src = static_cast<StaticGeomSourceInterface *>(sphere->newInterface(EXT_STATIC_GEOM_SOURCE));
+  const Transform base(1);
+  EXPECT_EQ(src->newInstance(nullptr, nullptr, 0, nullptr, nullptr, &base, 0), nullptr);
+  // The next render makes a new mesh.
+  ASSERT_EQ(s.begin(), 1);
+  s.end();
+  EXPECT_EQ(s.pluginsOfType("GeomStaticMesh").size(), 1u);
+  EXPECT_NE(sphere->newInterface(EXT_MESH_INFO), nullptr);
+}
