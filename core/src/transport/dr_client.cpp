@@ -66,9 +66,13 @@ struct SlaveLink {
   // Buckets of the current image whose region arrived (link thread only).
   std::set<int> delivered;
 
+  // A frame that could not be sent whole leaves the stream broken: the link
+  // closes (its thread notices).
   bool send(uint16_t type, const void *p, uint32_t n) {
     std::lock_guard<std::mutex> lock(sendMutex);
-    return writeFrame(fd, type, p, n);
+    if (writeFrame(fd, type, p, n)) return true;
+    ::shutdown(fd, SHUT_RDWR);
+    return false;
   }
 };
 
@@ -221,15 +225,20 @@ public:
       if (l.alive && l.state == LinkState::running && l.jobSequence == sequence) openImage(l);
   }
 
-  void imageEnd(LumoPluginRenderer *) override {
+  void imageEnd(LumoPluginRenderer *r) override {
     std::unique_lock<std::mutex> lock(mutex);
     imageOn = false;
-    // Each slave that took part reports its image done (or is lost).
-    changed.wait(lock, [this] {
-      for (SlaveLink &l : links)
-        if (l.imageOpen) return false;
-      return true;
-    });
+    // Each slave that took part reports its image done (or is lost); after
+    // an abort the slaves still at work are given up.
+    for (;;) {
+      bool open = false;
+      for (SlaveLink &l : links) open = open || l.imageOpen;
+      if (!open) break;
+      if (r && r->wasAborted())
+        for (SlaveLink &l : links)
+          if (l.imageOpen) ::shutdown(l.fd, SHUT_RDWR);
+      changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
     queue = nullptr;
   }
 
@@ -368,10 +377,14 @@ public:
       }
       const char *fault = nullptr;
       if (type == kBucketRequest && p.size() == 4) {
-        std::lock_guard<std::mutex> lock(mutex);
         BucketRect b;
         int index = -1;
-        if (l.imageOpen && imageOn && queue && queue->takeFor(l.host, b, index)) {
+        bool given = false;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          given = l.imageOpen && imageOn && queue && queue->takeFor(l.host, b, index);
+        }
+        if (given) {
           unsigned char out[24];
           std::memcpy(out, p.data(), 4);
           putU32(out + 4, uint32_t(index));
@@ -512,7 +525,7 @@ ErrorCode initClient(LumoPluginRenderer *renderer, LumoDistributedRenderer *hook
     l.port = p;
     l.fd = fd;
     l.address = peerAddress(fd);
-    keepAlive(fd);
+    keepAlive(fd, c->settings.receiveTimeoutMs);
     requesterOf(fd, l.requester);
   }
   if (c->links.empty()) return ErrorCode("initClient", 4, "no render host could be reached");

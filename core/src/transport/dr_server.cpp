@@ -47,9 +47,12 @@ struct Connection {
   std::thread thread;
   std::atomic<bool> finished{false};
   std::mutex sendMutex;
+  // A frame not sent whole breaks the stream: the connection closes.
   bool send(uint16_t type, const void *p, uint32_t n) {
     std::lock_guard<std::mutex> lock(sendMutex);
-    return writeFrame(fd, type, p, n);
+    if (writeFrame(fd, type, p, n)) return true;
+    ::shutdown(fd, SHUT_RDWR);
+    return false;
   }
 };
 
@@ -129,8 +132,6 @@ public:
   bool sceneOk;
   std::thread thread;
   std::atomic<bool> ended{false};
-  // The frame size buckets must lie in, set per image.
-  int width = 0, height = 0;
 
   struct Event {
     uint16_t type;
@@ -173,19 +174,7 @@ public:
   void run();
 
   // BucketSource (the slave's render threads).
-  bool take(BucketRect &b, int &index) override {
-    unsigned char p[4];
-    Reply reply;
-    if (!request(kBucketRequest, p, 4, reply) || reply.type != kBucket) return false;
-    if (reply.payload.size() != 24) return protocolFault();
-    index = int32_t(getU32(reply.payload.data() + 4));
-    b.x0 = int32_t(getU32(reply.payload.data() + 8));
-    b.y0 = int32_t(getU32(reply.payload.data() + 12));
-    b.x1 = int32_t(getU32(reply.payload.data() + 16));
-    b.y1 = int32_t(getU32(reply.payload.data() + 20));
-    if (b.x0 < 0 || b.y0 < 0 || b.x1 <= b.x0 || b.y1 <= b.y0 || b.x1 > width || b.y1 > height) return protocolFault();
-    return true;
-  }
+  bool take(BucketRect &b, int &index) override;
   void finished(int index) override {
     unsigned char p[4];
     putU32(p, uint32_t(index));
@@ -316,7 +305,7 @@ public:
                                  peer.empty() ? "an unknown address" : peer.c_str());
           continue;
         }
-        keepAlive(fd);
+        keepAlive(fd, settings.receiveTimeoutMs);
         auto conn = std::make_unique<Connection>();
         conn->fd = fd;
         conn->peer = peer;
@@ -452,6 +441,23 @@ public:
 uint32_t SlaveJob::maxFrame() const { return server.settings.maxFrameBytes; }
 bool SlaveJob::stopping() const { return server.stop.load(); }
 
+bool SlaveJob::take(BucketRect &b, int &index) {
+  unsigned char p[4];
+  Reply reply;
+  if (!request(kBucketRequest, p, 4, reply) || reply.type != kBucket) return false;
+  if (reply.payload.size() != 24) return protocolFault();
+  index = int32_t(getU32(reply.payload.data() + 4));
+  b.x0 = int32_t(getU32(reply.payload.data() + 8));
+  b.y0 = int32_t(getU32(reply.payload.data() + 12));
+  b.x1 = int32_t(getU32(reply.payload.data() + 16));
+  b.y1 = int32_t(getU32(reply.payload.data() + 20));
+  // Within the image the slave renders.
+  LumoFrameData *fd = server.renderer ? server.renderer->getFrameData() : nullptr;
+  const int width = fd ? fd->img_width : 0, height = fd ? fd->img_height : 0;
+  if (b.x0 < 0 || b.y0 < 0 || b.x1 <= b.x0 || b.y1 <= b.y0 || b.x1 > width || b.y1 > height) return protocolFault();
+  return true;
+}
+
 bool SlaveJob::nextEvent(Event &e) {
   std::unique_lock<std::mutex> lock(mutex);
   while (events.empty() && !lost && !server.stop.load()) changed.wait_for(lock, kStopPoll);
@@ -494,8 +500,6 @@ void SlaveJob::run() {
         RegionSender sender(own, &conn, maxFrame());
         sd->imageOutput = &sender;
         if (renderer->beginFrame(fd) == 1) {
-          width = fd->img_width;
-          height = fd->img_height;
           if (renderer->renderImage(hooks->getImageData()) != 1) ok = 0;
         } else {
           ok = 0;

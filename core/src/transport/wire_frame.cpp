@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -111,7 +112,9 @@ ReadResult readFrame(int fd, uint32_t maxPayload, int idleMs, const std::atomic<
   return length ? recvAll(fd, payload.data(), length, idleMs, stop) : ReadResult::ok;
 }
 
-void keepAlive(int fd) {
+void keepAlive(int fd, int sendMs) {
+  timeval tv{sendMs / 1000, (sendMs % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   int on = 1, idle = 20, interval = 10, count = 4;
   ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);

@@ -49,8 +49,9 @@ bool writeFrame(int fd, uint16_t type, const void *payload, uint32_t length);
 ReadResult readFrame(int fd, uint32_t maxPayload, int idleMs, const std::atomic<bool> &stop, uint16_t &type,
                      std::vector<unsigned char> &payload, bool waitForStart = false);
 // Keep-alive probes on a connected socket, so that a peer that vanished is
-// noticed within about a minute.
-void keepAlive(int fd);
+// noticed within about a minute; sends that make no progress for sendMs
+// fail, so that a peer that stops reading cannot hold a sender.
+void keepAlive(int fd, int sendMs);
 
 void putU32(unsigned char *p, uint32_t v);
 void putU64(unsigned char *p, uint64_t v);

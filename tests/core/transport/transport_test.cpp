@@ -332,6 +332,51 @@ TEST(Transport, HostileFramesCloseOnlyTheirConnection) {
   EXPECT_EQ(slave.received(), client.scene);
 }
 
+// A slave that takes a bucket and then goes quiet holds an aborted image no
+// longer than the abort: the client gives it up.
+TEST(Transport, AnAbortGivesUpASlaveStillAtWork) {
+  int port = 0;
+  const int lfd = listenLoopback(port);
+  ASSERT_GE(lfd, 0);
+  RenderSetup clientSide(30, 20, 10, 1);
+  GateReceiver gate(&clientSide.receiver);
+  gate.openOnRemote = false;
+  clientSide.sdata.imageOutput = &gate;
+  std::atomic<bool> tookOne{false};
+  std::thread fake([&] {
+    const int fd = acceptWithBound(lfd);
+    uint16_t type = 0;
+    std::string p;
+    while (fd >= 0 && readWholeFrame(fd, type, p) && type != 4) {
+    }
+    std::string id;
+    put32(id, 1);
+    sendFrame(fd, 8, id);
+    while (!tookOne && readWholeFrame(fd, type, p)) tookOne = type == 9;
+    // The user aborts while the slave still holds its bucket.
+    clientSide.progress.abortNow = true;
+    gate.open();
+    while (readWholeFrame(fd, type, p)) {
+    }
+    ::close(fd);
+  });
+  ClientHooks client("scene", nullptr, nullptr);
+  clientSide.sdata.distributedRenderer = &client;
+  ASSERT_TRUE(startClient(client, port, clientSide.progress, &clientSide.renderer));
+  EXPECT_EQ(clientSide.renderer.beginSequence(&clientSide.sdata), 1);
+  EXPECT_EQ(clientSide.renderer.beginFrame(&clientSide.fdata), 1);
+  LumoImageData image;
+  EXPECT_EQ(clientSide.renderer.renderImage(&image), 0);
+  clientSide.renderer.endFrame();
+  clientSide.renderer.endSequence();
+  EXPECT_FALSE(doneClient().error());
+  fake.join();
+  ::close(lfd);
+  clearDRSettings();
+  EXPECT_TRUE(tookOne.load());
+  EXPECT_LT(clientSide.renderer.bucketsDone(), 6);
+}
+
 // A client that hands the slave buckets outside its image, answers a request
 // never made or sends garbage mid-job: the slave closes that connection,
 // the job still ends with doneScene and deleteSceneStream, and the server
