@@ -9,12 +9,33 @@ set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=
 # Test code itself is built without optimisation or debug info, which keeps the
 # build short; the libraries under test keep their flags. OPTIMIZED keeps the
 # tree's flags for tests whose own code does heavy reference computations.
+# Unoptimised tests share one precompiled GoogleTest header, made once per tree
+# by a small executable built with the same flags; -fPIC throughout, as Qt's
+# targets ask for it (a compiler that finds the flags differ parses the header
+# itself).
+function(_lumo_gtest_pch)
+  if(TARGET lumo_gtest_pch)
+    return()
+  endif()
+  set(anchor ${CMAKE_BINARY_DIR}/lumo_gtest_pch.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "// Anchors the shared precompiled GoogleTest header.\n")
+  endif()
+  add_executable(lumo_gtest_pch ${anchor})
+  target_link_libraries(lumo_gtest_pch PRIVATE GTest::gtest GTest::gtest_main)
+  target_compile_options(lumo_gtest_pch PRIVATE -O0 -g0 -fPIC)
+  target_precompile_headers(lumo_gtest_pch PRIVATE <gtest/gtest.h>)
+  set_target_properties(lumo_gtest_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
 function(lumo_add_gtest name)
   cmake_parse_arguments(T "OPTIMIZED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(NOT T_OPTIMIZED)
-    target_compile_options(${name} PRIVATE -O0 -g0)
+    target_compile_options(${name} PRIVATE -O0 -g0 -fPIC)
+    _lumo_gtest_pch()
+    target_precompile_headers(${name} REUSE_FROM lumo_gtest_pch)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
