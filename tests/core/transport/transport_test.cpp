@@ -171,6 +171,61 @@ TEST(Transport, SceneArrivesWholeAndSlaveHooksRunInJobOrder) {
   EXPECT_EQ(clientSide.renderer.bucketsDone(), 6);
 }
 
+TEST(Transport, EachSequenceIsOneJobAndEveryStreamIsPaired) {
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  SlaveHooks slave(&sd, &fd);
+  ServerScope server(nullptr, &slave, loopbackSettings());
+  // A second slave that only reads: it takes no bucket and ends what it is
+  // asked to end.
+  int port = 0;
+  const int lfd = listenLoopback(port);
+  ASSERT_GE(lfd, 0);
+  std::string sceneSeen;
+  int jobs = 0;
+  std::thread quiet([&] {
+    const int fd = acceptWithBound(lfd);
+    uint16_t type = 0;
+    std::string p;
+    while (fd >= 0 && readWholeFrame(fd, type, p)) {
+      if (type == 1) sceneSeen.clear();
+      if (type == 2) sceneSeen += p;
+      if (type == 4) sendFrame(fd, 6, "");
+      if (type == 12) {
+        std::string ok;
+        put32(ok, 1);
+        sendFrame(fd, 7, ok);
+        ++jobs;
+      }
+    }
+    ::close(fd);
+  });
+  // Two chunks.
+  const std::string scene = randomBytes((1 << 20) + 300);
+  ClientHooks client(scene, nullptr, nullptr);
+  RenderSetup clientSide(9, 7, 4, 1);
+  clientSide.sdata.distributedRenderer = &client;
+  LumoDRSettings s = currentDRSettings();
+  s.hosts = {"127.0.0.1:" + std::to_string(server.port), "127.0.0.1:" + std::to_string(port)};
+  setDRSettings(s);
+  ASSERT_FALSE(initClient(&clientSide.renderer, &client, kLumoDRPort, &clientSide.progress).error());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(clientSide.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(waitClientJobs(20000), 1);
+  }
+  EXPECT_FALSE(doneClient().error());
+  quiet.join();
+  ::close(lfd);
+  EXPECT_EQ(jobs, 2);
+  EXPECT_EQ(sceneSeen, scene);
+  EXPECT_EQ(slave.received(), scene);
+  EXPECT_EQ(slave.log().size(), 12u);
+  // One stream per transfer, every one given back.
+  EXPECT_EQ(client.made.load(), 4);
+  EXPECT_EQ(client.openStreams.load(), 0);
+  EXPECT_EQ(countWarnings(clientSide.progress), 0);
+}
+
 TEST(Transport, BucketsSharedWithASlaveGiveTheLocalImage) {
   const int w = 37, h = 23;
   const Color bg(0.25f, 0.5f, 1.5f);
