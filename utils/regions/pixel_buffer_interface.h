@@ -6,11 +6,10 @@
 #include <cstdint>
 
 #include "core/include/lumo/color_filter.h"
+#include "core/include/lumo/interface_ids.h"
 #include "utils/plugin/plugin_interface.h"
 
 namespace LUtils {
-
-constexpr uint64_t EXT_PIXEL_BUFFER_INTERFACE = 2005120901;
 
 // A rectangle in region pixels: origin, far corner (exclusive) and size.
 struct PixelRect {

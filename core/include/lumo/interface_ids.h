@@ -77,6 +77,8 @@ static_assert(EXT_RENDER_SETTINGS == 2004287504, "render settings");
 static_assert(EXT_RENDER_VIEW == 2004287492, "render view");
 static_assert(EXT_BITMAP_BUFFER == 2004353027, "bitmap buffer");
 static_assert(EXT_RENDER_CHANNEL == 2005101401, "render channel");
+static_assert(EXT_PIXEL_BUFFER_INTERFACE == 2005120901, "region pixel buffers");
+static_assert(EXT_SDATA_OUTPUT_CHANNELS == 2005131001, "output channels");
 static_assert(EXT_SDATA_UNITSINFO == 2007041201, "units info");
 static_assert(EXT_LUMORENDERER_SCENEACCESS == 2007113001, "scene access");
 static_assert(EXT_KEL_SEQUENCE_ENV == 200701291038, "sequence environment");

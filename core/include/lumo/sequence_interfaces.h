@@ -19,14 +19,17 @@
 namespace LUtils {
 
 class LumoScene;
-class RenderChannel;
+class RegionChannelCallback;
 
-// The render channels the output settings add (not owned).
+// The frame-buffer channels that render-channel settings and plug-ins ask
+// for: one callback each (not owned), appended at sequence set-up; a
+// callback's index in the table is its channel index. The frame buffer keeps
+// one region channel per callback whose alias is not already taken.
 class SequenceDataOutputChannels : public PluginInterface {
 public:
   uint64_t getInterfaceID() override { return EXT_SDATA_OUTPUT_CHANNELS; }
   const char *getInterfaceName() override { return "EXT_SDATA_OUTPUT_CHANNELS"; }
-  Table<RenderChannel *> channels{100};
+  Table<RegionChannelCallback *> channels{100};
 };
 
 // Image size and frame range, as the output settings fill them.

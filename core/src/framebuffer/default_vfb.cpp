@@ -5,15 +5,18 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/include/lumo/frame_data.h"
 #include "core/include/lumo/lumo_vfb.h"
+#include "core/include/lumo/region_channel_callback.h"
 #include "core/include/lumo/region_done_callback.h"
 #include "core/include/lumo/renderer.h"
 #include "core/include/lumo/sequence_data.h"
+#include "core/include/lumo/sequence_interfaces.h"
 #include "core/src/framebuffer/color_mapper.h"
 #include "core/src/framebuffer/png_file.h"
 #include "utils/messages/progress_callback.h"
@@ -170,17 +173,23 @@ public:
     mapper_ = sd ? ColorMapper(sd->params.color_mapping, fd ? fd->dark_mult : 1.0f, fd ? fd->bright_mult : 1.0f)
                  : ColorMapper();
     // The region channels: the buffer's own, then the sequence's output
-    // channels that are not one of those.
+    // channels, then one per callback of the output-channel record; a channel
+    // whose alias is already taken is left out.
     channelList_.assign({&rgbChannel_, &bgChannel_, &depthChannel_});
     std::map<int, std::vector<Color>> extra;
-    if (sd)
-      for (RenderChannel *ch : sd->outputChannels) {
-        if (!ch) continue;
-        const int alias = ch->getAlias();
-        if (alias == kAliasRGB || alias == kAliasBackground || alias == kAliasZDepth || extra.count(alias)) continue;
-        channelList_.push_back(ch);
-        extra[alias];
-      }
+    auto join = [&](RenderChannel *ch) {
+      const int alias = ch->getAlias();
+      if (alias == kAliasRGB || alias == kAliasBackground || alias == kAliasZDepth || extra.count(alias)) return;
+      channelList_.push_back(ch);
+      extra[alias];
+    };
+    if (sd) {
+      for (RenderChannel *ch : sd->outputChannels)
+        if (ch) join(ch);
+      auto *record = static_cast<SequenceDataOutputChannels *>(sd->newInterface(EXT_SDATA_OUTPUT_CHANNELS));
+      for (int i = 0; record && i < record->channels.count(); ++i)
+        if (RegionChannelCallback *cb = record->channels[i]) join(callbackChannel(cb));
+    }
     const bool sameChannels = extra.size() == extra_.size() &&
                               std::equal(extra.begin(), extra.end(), extra_.begin(),
                                          [](const auto &a, const auto &b) { return a.first == b.first; });
@@ -225,6 +234,13 @@ public:
   const std::vector<RenderChannel *> &channels() const { return channelList_; }
 
 private:
+  // The region channel of a callback, made once and kept for the buffer's
+  // life: regions of an earlier image may still point at it.
+  RenderChannel *callbackChannel(RegionChannelCallback *cb) {
+    std::unique_ptr<RegionCallbackChannel> &ch = callbackChannels_[cb];
+    if (!ch) ch = std::make_unique<RegionCallbackChannel>(cb);
+    return ch.get();
+  }
   // A pixel of a channel as a colour: a float becomes (v, v, v), an int its
   // value, a colour or normal its three floats, a pair (x, y, 0).
   static Color readChannelPixel(int type, const unsigned char *p) {
@@ -264,6 +280,7 @@ private:
   ProgressCallback *progress_ = nullptr;
   ColorMapper mapper_;
   std::map<int, std::vector<Color>> extra_;
+  std::map<RegionChannelCallback *, std::unique_ptr<RegionCallbackChannel>> callbackChannels_;
   VFBChannel rgbChannel_{channelColor, kAliasRGB, "RGB color", 1};
   VFBChannel bgChannel_{channelColor, kAliasBackground, "Background", 8};
   VFBChannel depthChannel_{channelFloat, kAliasZDepth, "ZDepth", 5};

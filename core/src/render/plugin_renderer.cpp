@@ -176,6 +176,11 @@ int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
   return aborted.load() ? 0 : 1;
 }
 
+// The camera sampler a plug-in installed; its hooks follow the camera's.
+static LumoCameraSampler *cameraSamplerOf(LumoSequenceData *sd) {
+  return sd ? static_cast<LumoCameraSampler *>(sd->cameraSampler) : nullptr;
+}
+
 void LumoPluginRenderer::renderBegin() {
   eachPlugin(
       [](LumoPluginRenderer *r, Plugin *p) {
@@ -183,6 +188,7 @@ void LumoPluginRenderer::renderBegin() {
       },
       "renderBegin");
   if (sequenceData && sequenceData->camera) sequenceData->camera->renderBegin(this);
+  if (LumoCameraSampler *s = cameraSamplerOf(sequenceData)) s->renderBegin(this);
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->renderBegin(this);
 }
 
@@ -193,6 +199,7 @@ void LumoPluginRenderer::renderEnd() {
       },
       "renderEnd");
   if (sequenceData && sequenceData->camera) sequenceData->camera->renderEnd(this);
+  if (LumoCameraSampler *s = cameraSamplerOf(sequenceData)) s->renderEnd(this);
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->renderEnd(this);
 }
 
@@ -203,6 +210,7 @@ void LumoPluginRenderer::frameBegin() {
       },
       "frameBegin");
   if (sequenceData && sequenceData->camera) sequenceData->camera->frameBegin(this);
+  if (LumoCameraSampler *s = cameraSamplerOf(sequenceData)) s->frameBegin(this);
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->frameBegin(this);
 }
 
@@ -213,6 +221,7 @@ void LumoPluginRenderer::frameEnd() {
       },
       "frameEnd");
   if (sequenceData && sequenceData->camera) sequenceData->camera->frameEnd(this);
+  if (LumoCameraSampler *s = cameraSamplerOf(sequenceData)) s->frameEnd(this);
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->frameEnd(this);
 }
 

@@ -186,3 +186,61 @@ TEST(CameraPath, PacketFillsEverySample) {
 }
 
 } // namespace
+
+namespace {
+
+// Logs the sampler's hooks and the camera's with the frame time each saw,
+// into the hook log the render-loop fixtures share.
+class HookSampler : public LumoCameraSampler {
+public:
+  explicit HookSampler(HookLog *l) : log(l) {}
+  void renderBegin(LumoRenderer *r) override { add("sampler.renderBegin", r); }
+  void renderEnd(LumoRenderer *r) override { add("sampler.renderEnd", r); }
+  void frameBegin(LumoRenderer *r) override { add("sampler.frameBegin", r); }
+  void frameEnd(LumoRenderer *r) override { add("sampler.frameEnd", r); }
+  void add(const char *what, LumoRenderer *r) {
+    log->add(std::string(what) + (r && r->getSequenceData() ? "" : " without sequence"));
+  }
+  HookLog *log;
+};
+
+class HookCamera : public LumoCamera {
+public:
+  explicit HookCamera(HookLog *l) : log(l) {}
+  void renderBegin(LumoRenderer *) override { log->add("camera.renderBegin"); }
+  void renderEnd(LumoRenderer *) override { log->add("camera.renderEnd"); }
+  void frameBegin(LumoRenderer *) override { log->add("camera.frameBegin"); }
+  void frameEnd(LumoRenderer *) override { log->add("camera.frameEnd"); }
+  int getScreenRay(double, double, double, float, float, CameraRay &, double &, double &, Vector *,
+                   Color &) override {
+    return 0;
+  }
+  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *u, const float *v,
+                    int d) override {
+    return fillScreenRays(*this, packet, xs, ys, u, v, d);
+  }
+  HookLog *log;
+};
+
+// The installed camera sampler gets its own life-cycle calls, each after the
+// camera's and after every plug-in's, once per sequence and frame.
+TEST(CameraPath, CameraSamplerHooksFollowTheCamera) {
+  HookLog log;
+  LoggingDesc desc(0x77F20021, "plugin", &log, false);
+  RenderSetup s(2, 2, 2, 1);
+  s.manager->registerPluginDesc(&desc, nullptr);
+  ASSERT_TRUE(s.manager->newPlugin("plugin", nullptr, 0));
+  HookCamera camera(&log);
+  HookSampler sampler(&log);
+  s.sdata.camera = &camera;
+  s.sdata.cameraSampler = &sampler;
+  EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"plugin.renderBegin", "camera.renderBegin", "sampler.renderBegin",
+                                                 "plugin.frameBegin", "camera.frameBegin", "sampler.frameBegin",
+                                                 "plugin.frameEnd", "camera.frameEnd", "sampler.frameEnd",
+                                                 "plugin.renderEnd", "camera.renderEnd", "sampler.renderEnd"}));
+  s.manager->deleteAll();
+  s.manager->unregisterAllDescs(nullptr);
+}
+
+} // namespace

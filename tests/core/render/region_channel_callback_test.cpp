@@ -6,9 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/include/lumo/interface_ids.h"
 #include "core/include/lumo/region_channel_callback.h"
+#include "core/include/lumo/sequence_interfaces.h"
 #include "render_fixtures.h"
 #include "utils/regions/lm_fragment.h"
+#include "utils/regions/lm_region_data.h"
+#include "utils/regions/pixel_buffer_interface.h"
 
 using namespace render_fixtures;
 
@@ -142,6 +146,65 @@ TEST(RegionChannelCallback, SampleRecordComesFromThePixelFragment) {
     if (c.hasHit) EXPECT_EQ(cb.hit, c.renderId);
     EXPECT_EQ(stored, 0.75f);
   }
+}
+
+// The callbacks of the sequence's output-channel record become region
+// channels next to the sequence's own output channels; empty entries and
+// aliases already taken are left out.
+TEST(RegionChannelCallback, OutputChannelRecordEntriesBecomeRegionChannels) {
+  FixtureCallback colour(channelColor, 101, "Diffuse");
+  FixtureCallback id(channelPacked, 114, "RenderID");
+  FixtureCallback again(channelPacked, 101, "Diffuse again");
+  FixtureCallback rgb(channelPacked, 126, "RGB color");
+  FixtureCallback own(channelColor, 102, "Own");
+  RegionCallbackChannel ownChannel(&own);
+  struct : SequenceDataOutputChannels {
+    PluginBase *getPlugin() override { return nullptr; }
+  } record;
+  RegionChannelCallback *entries[] = {&colour, nullptr, &id, &again, &rgb};
+  for (RegionChannelCallback *cb : entries) record.channels.append(cb);
+
+  RenderSetup s(6, 4, 4, 2);
+  s.fdata.background = Color(0.4f, 0.8f, 1.2f);
+  s.sdata.outputChannels = {&ownChannel};
+  ASSERT_TRUE(s.sdata.addInterface(&record, 0));
+  ASSERT_EQ(s.sdata.newInterface(2005131001), &record);
+  EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  const Color want(0.5f * 0.4f + 0.1f, 0.5f * 0.8f + 0.2f, 0.5f * 1.2f + 0.3f);
+  int bad = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      Color c, i, o, rgbPixel;
+      ASSERT_TRUE(s.vfb->getPixel(101, x, y, c));
+      ASSERT_TRUE(s.vfb->getPixel(114, x, y, i));
+      ASSERT_TRUE(s.vfb->getPixel(102, x, y, o));
+      ASSERT_TRUE(s.vfb->getPixel(126, x, y, rgbPixel));
+      // 101 is the colour callback's (the int one under the same alias came
+      // later) and 126 stays the buffer's own colour.
+      if (std::fabs(c.r - want.r) > 1e-6f || std::fabs(c.b - want.b) > 1e-6f || i.r != 9.0f ||
+          std::fabs(o.g - want.g) > 1e-6f || std::fabs(rgbPixel.r - 0.4f) > 1e-6f)
+        ++bad;
+    }
+  EXPECT_EQ(bad, 0);
+
+  // A second image reuses the channels; an emptied record drops them.
+  record.channels.setCount(0);
+  EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  Color c;
+  EXPECT_FALSE(s.vfb->getPixel(114, 0, 0, c));
+  EXPECT_TRUE(s.vfb->getPixel(102, 0, 0, c));
+  s.sdata.removeInterface(&record);
+}
+
+// One id for the region pixel buffers, whichever header names it.
+TEST(RegionChannelCallback, RegionsAnswerThePixelBufferId) {
+  static_assert(EXT_PIXEL_BUFFER_INTERFACE == 2005120901 && EXT_PIXEL_BUFFER_INTERFACE == 0x7783B785,
+                "pixel buffer id");
+  LMRegionData region;
+  PluginInterface *pb = region.newInterface(EXT_PIXEL_BUFFER_INTERFACE);
+  ASSERT_NE(pb, nullptr);
+  EXPECT_EQ(pb->getInterfaceID(), 0x7783B785u);
+  EXPECT_STREQ(interfaceName(pb->getInterfaceID()), "EXT_PIXEL_BUFFER_INTERFACE");
 }
 
 } // namespace
