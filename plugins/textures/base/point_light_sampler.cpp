@@ -171,13 +171,15 @@ float PhotoPointLightSampler::sampleDMC(LumoContext &rc, LumoContext &child, flo
   const Vector d = light->samplePoint(rc, start, u, v, t, nullptr);
   // Always the unbumped normal here.
   if (dotd(d, unbumpedNormal(rc)) < 1e-6) return 0.0f;
-  if (!l.tracesShadows(rc, flags)) return 0.0f;
   const float len = d.length();
   child.unitDirection = child.rawDirection = d / len;
   child.rayOrigin = start;
   child.lightVector = d;
   child.nearT = 0.0;
   child.farT = double(t);
+  // A light without shadows still gives a sample: the core traces no ray
+  // for it (the outgoing flags of sample lack bit 8) and shadowFactor
+  // leaves it unshadowed. Answering 0 here would drop its light.
   return 1.0f;
 }
 

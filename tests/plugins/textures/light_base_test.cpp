@@ -339,14 +339,38 @@ TEST_F(PointSamplingTest, LightSamplerKeepsForcedShadowsWhileTheCoreDoesNot) {
   EXPECT_EQ(rec.normal, Vector(0.0f, 0.0f, 0.0f));
   EXPECT_EQ(ls->getDirectionPdf(rc, Vector(1.0f, 0.0f, 0.0f)), 1e18f);
 
-  // Without forcing, a light without shadows sets up no ray.
+  // Without forcing, a light without shadows still gives its sample, which
+  // the core does not trace and which stays unshadowed.
   flags = 0;
   child = ls->sample(rc, brdf, id, flags);
   EXPECT_EQ(flags, 3);
-  EXPECT_EQ(ls->sampleDMC(rc, *child, 0.3f), 0.0f);
+  EXPECT_EQ(ls->sampleDMC(rc, *child, 0.3f), 1.0f);
+  child->opacity = Color(1.0f);
   ls->shadowFactor(*child, rec);
   expectColor(rec.shadowed, 0.25f, 0.25f, 0.25f);
   omni->deleteLightSampler(rc, ls);
+}
+
+// The core's own evaluation through the light sampler: a light that casts
+// no shadows lights the point as one that casts them over open space.
+TEST_F(PointSamplingTest, CoreEvaluationThroughTheLightSampler) {
+  for (int shadows : {0, 1}) {
+    SCOPED_TRACE(shadows);
+    LightRenderer r;
+    Omni o;
+    o.setTransform(at(Vector(0.0f, 0.0f, 2.0f))).setInt("decay_type", 2).setInt("shadows", shadows);
+    o.start(&r);
+    LightContext c(&r.sequence);
+    RecordingBRDF b;
+    LightSampler *s = o->newLightSampler(c);
+    ASSERT_NE(s, nullptr);
+    const Color got = s->eval(c, b, nullptr);
+    o->deleteLightSampler(c, s);
+    expectColor(got, 0.25f, 0.25f, 0.25f);
+    ASSERT_EQ(b.calls.size(), 1u);
+    EXPECT_EQ(b.calls[0].dir, Vector(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(b.calls[0].flags, 3);
+  }
 }
 
 TEST_F(PointSamplingTest, EightThreadsMatchOneThread) {
