@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "core/include/lumo/geometry/intersection_data.h"
+#include "core/include/lumo/frame_data.h"
 #include "core/include/lumo/lumo_context.h"
+#include "core/include/lumo/plugin_renderer.h"
+#include "plugins/geometry/meshbase/mesh_shade_data.h"
+#include "plugins/geometry/meshbase/mesh_shader.h"
 #include "plugins/geometry/meshbase/mesh_weld.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"
@@ -434,8 +438,47 @@ Transform DefMeshInfo::getUVWTransform(Vector &uvw, const LumoContext &rc, int c
 
 int DefMeshInfo::getFaceMtlID(const LumoContext &rc) { return getFaceMtlIDOf(rc.hit.faceIndex); }
 
-void DefMeshInfo::shadeMappedPoint(LumoContext &, int, const Vector &, int, int, float, const Transform &,
-                                   const Matrix &, PluginBase *, PluginBase *, void *) {}
+void DefMeshInfo::shadeMappedPoint(LumoContext &rc, int face, const Vector &bary, int fromCamera, int rayFlags,
+                                   float time, const Transform &tm, const Matrix &nm, MeshShader *shader,
+                                   PluginBase *forward, void *passThrough) {
+  if (!shader || face < 0 || face >= numFaces || !(getFaceValidity(face) & meshface_vertices)) return;
+  Vector c[3];
+  for (int j = 0; j < 3; j++) c[j] = transformPoint(tm, verts[faces[3 * face + j]]);
+  const Vector p = c[0] * bary.x + c[1] * bary.y + c[2] * bary.z;
+  const Vector n = nm * getSmoothNormal(face, bary);
+
+  Vector origin = p, dir = -n;
+  if (fromCamera) {
+    const LumoFrameData *fd = rc.renderer ? rc.renderer->getFrameData() : nullptr;
+    origin = fd ? fd->camToWorld.offs : Vector(0.0f, 0.0f, 0.0f);
+    const Vector d = p - origin;
+    dir = d / d.length();
+  }
+  rc.clear();
+  rc.setRay(0, 0, origin, dir, rayFlags, double(time), 0.0, double(1e18f), nullptr, 1.0f);
+  rc.skipTag = 0;
+
+  MeshShadeData mapped(&tm, this, forward);
+  IntersectionData hit;
+  hit.shadeInstance = passThrough;
+  hit.lumoShadeData = static_cast<LumoSDK::LumoShadeData *>(&mapped);
+  const Vector along = p - rc.rayOrigin;
+  const Vector ray = rc.rawDirection;
+  hit.distance = double(dotf(along, ray)) / double(dotf(ray, ray));
+  hit.point = p;
+  hit.normal = n;
+  hit.gnormal = nm * getFaceNormal(face);
+  hit.faceIndex = face;
+  hit.weights[0] = bary.x;
+  hit.weights[1] = bary.y;
+  hit.weights[2] = bary.z;
+  const Vector e1 = c[1] - c[0], e2 = c[2] - c[0];
+  const Vector *parts[3] = {&c[0], &e1, &e2};
+  for (int j = 0; j < 3; j++)
+    for (int k = 0; k < 3; k++) hit.baseTriangle[3 * j + k] = (*parts[j])[k];
+  rc.finishHit(1, &hit, 0);
+  shader->shade(rc);
+}
 
 int DefMeshInfo::mapUVWToSurface(const Vector &uvw, int channelId, IntersectionData &hit, const Transform &tm,
                                  const Matrix &nm, float maxDist) {

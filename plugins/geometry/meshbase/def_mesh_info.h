@@ -52,7 +52,7 @@ public:
   int getFaceTag(const LumoContext &) override { return 0; }
   Vector getRoundedNormal(int face, const Vector &bary, float radius, int withFaceNormal) override;
   void shadeMappedPoint(LumoContext &rc, int face, const Vector &bary, int fromCamera, int rayFlags, float time,
-                        const Transform &tm, const Matrix &nm, PluginBase *shader, PluginBase *forward,
+                        const Transform &tm, const Matrix &nm, MeshShader *shader, PluginBase *forward,
                         void *passThrough) override;
   int mapUVWToSurface(const Vector &uvw, int channelId, IntersectionData &hit, const Transform &tm,
                       const Matrix &nm, float maxDist) override;

@@ -16,6 +16,7 @@ class ProgressCallback;
 class PluginBase;
 struct IntersectionData;
 class MapChannel;
+class MeshShader;
 
 // Validity bits of one face, recorded by load (see getFaceValidity).
 enum MeshFaceValidity {
@@ -65,8 +66,13 @@ public:
   virtual int getFaceMtlID(const LumoContext &rc) = 0;
   virtual int getFaceTag(const LumoContext &rc) = 0;
   virtual Vector getRoundedNormal(int face, const Vector &bary, float radius, int withFaceNormal) = 0;
+  // Sets rc to the point of face at weights bary, placed by tm and nm, as hit
+  // by a ray from the frame's camera (fromCamera) or along the point's
+  // negated normal, with a hit record whose LumoShadeData part maps the
+  // point's uvw (other requests go to forward) and whose shade instance is
+  // passThrough; then runs shader at it. Nothing runs for an invalid face.
   virtual void shadeMappedPoint(LumoContext &rc, int face, const Vector &bary, int fromCamera, int rayFlags,
-                                float time, const Transform &tm, const Matrix &nm, PluginBase *shader,
+                                float time, const Transform &tm, const Matrix &nm, MeshShader *shader,
                                 PluginBase *forward, void *passThrough) = 0;
   virtual int mapUVWToSurface(const Vector &uvw, int channelId, IntersectionData &hit, const Transform &tm,
                               const Matrix &nm, float maxDist) = 0;

@@ -12,6 +12,7 @@
 #include "core/include/lumo/lumo_plugin.h"
 #include "plugins/geometry/meshbase/base_mesh_shade.h"
 #include "plugins/geometry/meshbase/def_mesh_info.h"
+#include "plugins/geometry/meshbase/mesh_shader.h"
 #include "tests/plugins/geometry/mesh_param_fixtures.h"
 
 using namespace LUtils;
@@ -341,4 +342,67 @@ TEST(BaseMeshShade, EdgeVisibilityKeepsTheBitsAboveTheFace) {
     EXPECT_EQ(sd.getSurfaceEdgeVisibility(hitAt(13, 0.3f, 0.3f, 0.0)), c.flags) << c.word;
     in.clearGeometry(nullptr);
   }
+}
+
+namespace {
+
+// Keeps what the context holds when it runs.
+struct RecordingShader : MeshShader {
+  int runs = 0;
+  LumoContext seen;
+  Transform mapping;
+  void shade(LumoContext &rc) override {
+    runs++;
+    seen = rc;
+    auto *part = static_cast<PluginBase *>(rc.hit.lumoShadeData);
+    auto *mapped = static_cast<LumoSDK::MappedSurface *>(part->newInterface(EXT_MAPPED_SURFACE));
+    mapped->getMapping(mapping, rc, 1);
+  }
+};
+
+} // namespace
+
+TEST(MeshShader, ShadeMappedPointSetsTheContextAtAFacePoint) {
+  FakeSource src;
+  MeshInfo *m = src.getMeshInfo(0.0);
+  m->load(nullptr);
+  const Transform tm(Matrix(Vector(2, 0, 0), Vector(0, 2, 0), Vector(0, 0, 2)), Vector(1, 2, 3));
+  const Matrix nm = LumoSDK::cofactorMatrix(tm.m);
+  PluginBase forward;
+  int marker = 0;
+  struct Case {
+    int fromCamera;
+    Vector origin, unitDir;
+    double distance;
+  } cases[] = {{1, Vector(0, 0, 0), Vector(1.5f, 2.5f, 3) / Vector(1.5f, 2.5f, 3).length(),
+                Vector(1.5f, 2.5f, 3).length()},
+               {0, Vector(1.5f, 2.5f, 3), Vector(0, 0, -1), 0.0}};
+  for (const Case &c : cases) {
+    LumoContext rc;
+    RecordingShader shader;
+    m->shadeMappedPoint(rc, 0, Vector(0.5f, 0.25f, 0.25f), c.fromCamera, 0x20001, 0.0f, tm, nm, &shader, &forward,
+                        &marker);
+    ASSERT_EQ(shader.runs, 1);
+    const LumoContext &s = shader.seen;
+    for (int a = 0; a < 3; a++) {
+      EXPECT_NEAR(s.hitPoint[a], Vector(1.5f, 2.5f, 3)[a], 1e-6);
+      EXPECT_NEAR(s.rayOrigin[a], c.origin[a], 1e-6);
+      EXPECT_NEAR(s.unitDirection[a], c.unitDir[a], 1e-6);
+    }
+    EXPECT_NEAR(s.hitDistance, c.distance, 1e-5);
+    EXPECT_EQ(s.normal, Vector(0, 0, 1));
+    EXPECT_EQ(s.rayFlags, 0x20001);
+    EXPECT_EQ(s.hit.shadeInstance, &marker);
+    EXPECT_EQ(s.hit.shadeData, nullptr);
+    EXPECT_EQ(s.hit.faceIndex, 0);
+    EXPECT_EQ(s.skipTag, 0u);
+    EXPECT_NEAR(shader.mapping.offs.x, 0.25f, 1e-6) << "the uvw of the point";
+    EXPECT_NEAR(shader.mapping.m.f[0][0], 0.5f, 1e-6) << "per world unit";
+  }
+  // A face the mesh does not have runs nothing.
+  LumoContext rc;
+  RecordingShader shader;
+  m->shadeMappedPoint(rc, 99, Vector(0.5f, 0.25f, 0.25f), 1, 0, 0.0f, tm, nm, &shader, nullptr, nullptr);
+  EXPECT_EQ(shader.runs, 0);
+  src.releaseMeshInfo(m);
 }
