@@ -438,6 +438,18 @@ Transform DefMeshInfo::getUVWTransform(Vector &uvw, const LumoContext &rc, int c
 
 int DefMeshInfo::getFaceMtlID(const LumoContext &rc) { return getFaceMtlIDOf(rc.hit.faceIndex); }
 
+namespace {
+
+// A record's base triangle: the first corner, then the two edges from it.
+void setBaseTriangle(IntersectionData &hit, const Vector c[3]) {
+  const Vector e1 = c[1] - c[0], e2 = c[2] - c[0];
+  const Vector *parts[3] = {&c[0], &e1, &e2};
+  for (int j = 0; j < 3; j++)
+    for (int k = 0; k < 3; k++) hit.baseTriangle[3 * j + k] = (*parts[j])[k];
+}
+
+} // namespace
+
 void DefMeshInfo::shadeMappedPoint(LumoContext &rc, int face, const Vector &bary, int fromCamera, int rayFlags,
                                    float time, const Transform &tm, const Matrix &nm, MeshShader *shader,
                                    PluginBase *forward, void *passThrough) {
@@ -472,10 +484,7 @@ void DefMeshInfo::shadeMappedPoint(LumoContext &rc, int face, const Vector &bary
   hit.weights[0] = bary.x;
   hit.weights[1] = bary.y;
   hit.weights[2] = bary.z;
-  const Vector e1 = c[1] - c[0], e2 = c[2] - c[0];
-  const Vector *parts[3] = {&c[0], &e1, &e2};
-  for (int j = 0; j < 3; j++)
-    for (int k = 0; k < 3; k++) hit.baseTriangle[3 * j + k] = (*parts[j])[k];
+  setBaseTriangle(hit, c);
   rc.finishHit(1, &hit, 0);
   shader->shade(rc);
 }
@@ -506,10 +515,7 @@ int DefMeshInfo::mapUVWToSurface(const Vector &uvw, int channelId, IntersectionD
   hit.weights[2] = w.z;
   Vector c[3];
   for (int j = 0; j < 3; j++) c[j] = transformPoint(tm, verts[faces[3 * f + j]]);
-  Vector e1 = c[1] - c[0], e2 = c[2] - c[0];
-  const Vector *parts[3] = {&c[0], &e1, &e2};
-  for (int j = 0; j < 3; j++)
-    for (int k = 0; k < 3; k++) hit.baseTriangle[3 * j + k] = (*parts[j])[k];
+  setBaseTriangle(hit, c);
   return 1;
 }
 
