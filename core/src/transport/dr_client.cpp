@@ -320,7 +320,10 @@ public:
     if (out) {
       OutputRegion *region = out->newOutputRegion(l.host);
       if (!region) return true;
-      const bool ok = region->setBuffer(buf.data(), int64_t(buf.size())) == 1;
+      // The buffer is exactly what its header implies for the output's
+      // region: no short or padded regions reach the image.
+      const bool ok = region->setBuffer(buf.data(), int64_t(buf.size())) == 1 &&
+                      region->getBuffer(nullptr, 0) == int64_t(buf.size());
       if (ok) {
         out->regionDone(region, l.host);
         out->updateRect(rect.x0, rect.y0, rect.x1, rect.y1);

@@ -259,11 +259,12 @@ TEST(Transport, BucketsSharedWithASlaveGiveTheLocalImage) {
 }
 
 // A slave that takes two buckets of the image and then either hangs up,
-// is given up by the renderer (hostFailed), or sends a region it was not
-// given: either way its buckets are rendered here and the image is whole.
+// is given up by the renderer (hostFailed), sends a region it was not given
+// or one whose size does not match its header: either way its buckets are
+// rendered here and the image is whole.
 TEST(Transport, ALostSlavesBucketsAreRenderedByTheClient) {
-  enum class Loss { hangsUp, hostFailed, foreignRegion };
-  for (Loss loss : {Loss::hangsUp, Loss::hostFailed, Loss::foreignRegion}) {
+  enum class Loss { hangsUp, hostFailed, foreignRegion, paddedRegion };
+  for (Loss loss : {Loss::hangsUp, Loss::hostFailed, Loss::foreignRegion, Loss::paddedRegion}) {
     SCOPED_TRACE(int(loss));
     const int w = 30, h = 20;
     RenderSetup local(w, h, 10, 1), clientSide(w, h, 10, 1);
@@ -292,9 +293,15 @@ TEST(Transport, ALostSlavesBucketsAreRenderedByTheClient) {
         ::close(fd);
       } else if (loss == Loss::hostFailed) {
         clientSide.renderer.hostFailed(1);
-      } else {
+      } else if (loss == Loss::foreignRegion) {
         std::string region;
         for (uint32_t v : {0u, 0u, 1u, 1u, 0u}) put32(region, v);
+        sendFrame(fd, 5, region);
+      } else {
+        // Its own bucket, but the buffer does not match its header.
+        std::string region = taken[0].substr(8, 16);
+        put32(region, 0);
+        put32(region, 0);
         sendFrame(fd, 5, region);
       }
       gate.open();
