@@ -1,0 +1,213 @@
+"""The core's bitmap buffer on small PNG files written here with zlib and
+struct: lookups at pixel centres, tiling, bounds, size, filtering, the
+PNG colour types and files that cannot be read."""
+import os
+import struct
+import subprocess
+import zlib
+
+import pytest
+
+DRIVER = os.environ["BITMAP_BUFFER_DRIVER"]
+
+# Top row first, as the file stores it; (r, g, b, a) in 8 bits.
+TOP = [(255, 0, 0, 255), (0, 255, 0, 128)]
+BOTTOM = [(0, 0, 255, 0), (64, 128, 192, 255)]
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png(width, height, depth, colour_type, rows, extra=b""):
+    """rows: the packed bytes of each row, without the filter byte."""
+    raw = b"".join(b"\0" + r for r in rows)
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra + chunk(b"IDAT", zlib.compress(raw))
+            + chunk(b"IEND", b""))
+
+
+def rgba_png():
+    return png(2, 2, 8, 6, [bytes(sum(TOP, ())), bytes(sum(BOTTOM, ()))])
+
+
+def run(path, commands, gamma=1.0, filter_type=1, blur=0.15):
+    out = subprocess.run([DRIVER, str(path), repr(gamma), str(filter_type), repr(blur)],
+                         input="\n".join(commands) + "\n", capture_output=True, text=True, check=True,
+                         timeout=60).stdout
+    messages = [l[4:] for l in out.splitlines() if l.startswith("MSG ")]
+    values = [l for l in out.splitlines() if not l.startswith("MSG ")]
+    return messages, values
+
+
+def f32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def colour(line):
+    return [float(x) for x in line.split()]
+
+
+def expect(line, want, tol=1e-6):
+    got = colour(line)
+    assert len(got) == len(want)
+    for g, w in zip(got, want):
+        assert g == pytest.approx(w, abs=tol), (got, want)
+
+
+def linear(p, gamma):
+    return [(p[0] / 255) ** gamma, (p[1] / 255) ** gamma, (p[2] / 255) ** gamma, p[3] / 255]
+
+
+@pytest.fixture
+def image(tmp_path):
+    path = tmp_path / "four.png"
+    path.write_bytes(rgba_png())
+    return path
+
+
+@pytest.mark.parametrize("gamma", [1.0, 2.2])
+def test_pixel_centres_give_the_pixels_exactly(image, gamma):
+    centres = {(0.25, 0.75): TOP[0], (0.75, 0.75): TOP[1], (0.25, 0.25): BOTTOM[0], (0.75, 0.25): BOTTOM[1]}
+    commands = [f"color {u} {v} 0" for (u, v) in centres] + [f"color {u} {v} 1" for (u, v) in centres]
+    commands += ["pixel 0 0", "pixel 1 0", "pixel 0 1", "pixel 1 1", "pixel 2 0", "pixel -1 1"]
+    messages, values = run(image, commands, gamma=gamma)
+    assert messages == []
+    wants = list(centres.values()) * 2 + [TOP[0], TOP[1], BOTTOM[0], BOTTOM[1]]
+    for line, p in zip(values, wants):
+        expect(line, linear(p, gamma))
+    if gamma == 1.0:
+        # At 8 bits and gamma 1 the value is exactly the byte over 255.
+        assert [f32(x) for x in colour(values[3])] == [f32(c / 255) for c in BOTTOM[1]]
+    expect(values[-2], [0, 0, 0, 0])
+    expect(values[-1], [0, 0, 0, 0])
+
+
+def test_halfway_between_centres_is_the_mean(image):
+    _, values = run(image, ["color 0.5 0.75 0", "color 0.5 0.5 0"])
+    expect(values[0], [(a + b) / 2 / 255 for a, b in zip(TOP[0], TOP[1])])
+    expect(values[1], [sum(p[k] for p in TOP + BOTTOM) / 4 / 255 for k in range(4)])
+
+
+def test_tiling_on_and_off_past_the_right_edge(image):
+    _, values = run(image, ["color 1.25 0.25 1", "color 1.25 0.25 0", "color -0.75 0.25 1", "color 0.25 1.25 1",
+                            "color 0.25 1.25 0", "color nan 0.5 1", "color 1e30 0.5 0"])
+    expect(values[0], linear(BOTTOM[0], 1))  # wrapped to u = 0.25
+    expect(values[1], linear(BOTTOM[1], 1))  # held at the right column
+    expect(values[2], linear(BOTTOM[0], 1))
+    expect(values[3], linear(BOTTOM[0], 1))  # v wraps to 0.25
+    expect(values[4], linear(TOP[0], 1))  # held at the top row
+    expect(values[5], [0, 0, 0, 0])
+    expect(values[6], [(a + b) / 2 / 255 for a, b in zip(TOP[1], BOTTOM[1])])
+
+
+def test_bounds_and_size(image):
+    _, values = run(image, ["bounds", "size"], gamma=2.0)
+    pixels = [linear(p, 2.0) for p in TOP + BOTTOM]
+    expect(values[0], [min(p[k] for p in pixels) for k in range(4)])
+    expect(values[1], [max(p[k] for p in pixels) for k in range(4)])
+    assert values[2] == "2 2"
+
+
+@pytest.mark.parametrize("filter_type", [0, 1, 2])
+def test_small_footprints_and_no_filter_are_the_plain_lookup(image, filter_type):
+    _, values = run(image, ["filtered 0.3 0.6 0.05 0.05 1", "color 0.3 0.6 1", "filtered 0.3 0.6 0 0 0",
+                            "color 0.3 0.6 0"], filter_type=filter_type, blur=1.0)
+    assert values[0] == values[1]
+    assert values[2] == values[3]
+    if filter_type == 0:
+        _, big = run(image, ["filtered 0.3 0.6 5 5 1", "color 0.3 0.6 1"], filter_type=0, blur=1.0)
+        assert big[0] == big[1]
+
+
+def test_a_footprint_over_the_whole_image_averages_it(image):
+    mean = [sum(p[k] for p in TOP + BOTTOM) / 4 / 255 for k in range(4)]
+    for filter_type in (1, 2):
+        _, values = run(image, ["filtered 0.5 0.5 1 1 0", "filtered 0.25 0.75 2 2 0"], filter_type=filter_type,
+                        blur=1.0)
+        for line in values:
+            expect(line, mean)
+
+
+def test_summed_area_box_over_the_repeated_image(image):
+    # Centred on the upper left pixel, one pixel either way: columns and rows
+    # -1, 0, 1 of the image repeated.
+    _, values = run(image, ["filtered 0.25 0.75 1 1 1"], filter_type=2, blur=1.0)
+    grid = [TOP, BOTTOM]
+    want = [sum(grid[j % 2][i % 2][k] for i in (-1, 0, 1) for j in (-1, 0, 1)) / 9 / 255 for k in range(4)]
+    expect(values[0], want)
+    # The blur scales the footprint: half the footprint at blur 2 is the same box.
+    _, same = run(image, ["filtered 0.25 0.75 0.5 0.5 1"], filter_type=2, blur=2.0)
+    expect(same[0], want)
+
+
+def test_mip_map_between_levels(image):
+    # A footprint of sqrt(2) pixels lies halfway (in log2) between the image
+    # and its one-pixel mean.
+    mean = [sum(p[k] for p in TOP + BOTTOM) / 4 / 255 for k in range(4)]
+    _, values = run(image, [f"filtered 0.25 0.75 {2 ** 0.5 / 2} 0 0"], filter_type=1, blur=1.0)
+    want = [(a + b) / 2 for a, b in zip(linear(TOP[0], 1), mean)]
+    expect(values[0], want, tol=1e-5)
+
+
+def test_other_colour_types(tmp_path):
+    cases = [
+        # 16-bit grey: v / 65535, opaque.
+        (png(2, 1, 16, 0, [struct.pack(">HH", 0, 65535 // 3)]), [[0, 0, 0, 1], [1 / 3] * 3 + [1]]),
+        # Grey with alpha, 8 bits.
+        (png(2, 1, 8, 4, [bytes([51, 255, 204, 0])]), [[0.2] * 3 + [1], [0.8] * 3 + [0]]),
+        # Palette with a transparent entry.
+        (png(2, 1, 8, 3, [bytes([0, 1])], chunk(b"PLTE", bytes([255, 0, 0, 0, 0, 255])) + chunk(b"tRNS", bytes([0]))),
+         [[1, 0, 0, 0], [0, 0, 1, 1]]),
+        # 1-bit grey.
+        (png(2, 1, 1, 0, [bytes([0b01000000])]), [[0, 0, 0, 1], [1, 1, 1, 1]]),
+        # 16-bit RGB.
+        (png(2, 1, 16, 2, [struct.pack(">HHHHHH", 65535, 0, 32768, 0, 65535, 0)]),
+         [[1, 0, 32768 / 65535, 1], [0, 1, 0, 1]]),
+    ]
+    for i, (data, want) in enumerate(cases):
+        path = tmp_path / f"kind{i}.png"
+        path.write_bytes(data)
+        messages, values = run(path, ["pixel 0 0", "pixel 1 0", "size"])
+        assert messages == [], i
+        expect(values[0], want[0], tol=1e-6)
+        expect(values[1], want[1], tol=1e-6)
+        assert values[2] == "2 1"
+
+
+ZEROS = ["0 0 0 0"] * 5 + ["0 0"]
+LOOKUPS = ["color 0.25 0.25 1", "filtered 0.5 0.5 1 1 0", "pixel 0 0", "bounds", "size"]
+
+
+def test_a_missing_file_warns_once_and_reads_zeros(tmp_path):
+    messages, values = run(tmp_path / "nowhere" / "gone.png", LOOKUPS + ["frame", "frame"] + LOOKUPS)
+    assert len(messages) == 1, messages
+    assert messages[0].startswith("19998 ")
+    assert "gone.png" in messages[0]
+    got = [v for v in values if v != "framed"]
+    assert [colour(v) for v in got] == [colour(v) for v in ZEROS * 2]
+
+
+def test_files_that_are_not_readable_pngs(tmp_path):
+    text = tmp_path / "notes.png"
+    text.write_bytes(b"not an image at all")
+    whole = rgba_png()
+    cut = tmp_path / "cut.png"
+    cut.write_bytes(whole[: len(whole) - 20])
+    damaged = tmp_path / "damaged.png"
+    bad = bytearray(whole)
+    bad[45] ^= 0xFF  # inside the IDAT data: its CRC no longer matches
+    damaged.write_bytes(bytes(bad))
+    huge = tmp_path / "huge.png"
+    huge.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 60000, 60000, 8, 6, 0, 0, 0)))
+    for path, text_part in [(text, "is not a PNG image"), (cut, "Cannot read"), (damaged, "Cannot read"),
+                            (huge, "Cannot read")]:
+        messages, values = run(path, LOOKUPS + ["frame"])
+        assert len(messages) == 1 and text_part in messages[0], (path, messages)
+        assert [colour(v) for v in values[:6]] == [colour(v) for v in ZEROS], path
+
+
+def test_a_file_name_that_is_not_a_format(tmp_path):
+    path = tmp_path / "%s%n%x.png"
+    messages, _ = run(path, ["size"])
+    assert len(messages) == 1 and "%s%n%x.png" in messages[0]
