@@ -195,6 +195,52 @@ TEST(MaxLights, ProjectorPart) {
   EXPECT_EQ(omni->getLightArea(), 39.47842f);
 }
 
+// The projector texture colours the light; the directional light's sphere
+// sits on the light's axis level with the start point; the spot's box follows
+// the light's orientation.
+TEST(MaxLights, ProjectorColourAndSoftShapes) {
+  LightRenderer renderer;
+  LightContext rc(&renderer.sequence);
+  {
+    Omni omni;
+    omni.setTransform(at(Vector(0.0f, 0.0f, 2.0f)));
+    omni.set(new DefColorParam("projector_map", Color(0.5f, 0.25f, 1.0f)));
+    omni.start(&renderer);
+    ASSERT_NE(omni->projectorMap, nullptr);
+    const Color a = omni->getAttenuation(rc);
+    EXPECT_EQ(a, Color(0.5f, 0.25f, 1.0f));
+  }
+  {
+    Direct d;
+    d.setTransform(at(Vector(0.0f, 0.0f, 10.0f))).setFloat("shadowRadius", 0.5).setInt("shadowShape", 1);
+    d.start(&renderer);
+    const Vector start(3.0f, 1.0f, 0.0f);
+    for (float u : {0.0f, 0.3f, 1.0f}) {
+      float t = 0.0f;
+      const Vector p = start + d->samplePoint(rc, start, u, 0.25f, t, nullptr);
+      EXPECT_NEAR((p - Vector(3.0f, 1.0f, 10.0f)).length(), 0.5f, 1e-5f) << u;
+    }
+  }
+  {
+    // Turned a quarter about z: the box's x size runs along world y.
+    Spot spot;
+    const Transform turned(Matrix(Vector(0.0f, 1.0f, 0.0f), Vector(-1.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f)),
+                           Vector(0.0f, 0.0f, 5.0f));
+    spot.setTransform(turned).setFloat("shadowRadius", 2.0).setFloat("shadowRadius1", 1.0);
+    spot.setFloat("shadowRadius2", 1.0);
+    spot.start(&renderer);
+    ASSERT_TRUE(spot->usesBox());
+    float t = 7.0f;
+    // u = 1 picks face 5 (x = +size/2) at s = 0: light space (1, −0.5, 0),
+    // turned into world (0.5, 1, 0) and lifted by the light's offset.
+    const Vector p = spot->samplePoint(rc, Vector(0.0f, 0.0f, 0.0f), 1.0f, 0.5f, t, nullptr);
+    EXPECT_NEAR(p.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(p.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(p.z, 5.0f, 1e-5f);
+    EXPECT_EQ(t, 7.0f);  // the spot leaves the range alone
+  }
+}
+
 // Soft-shadow points of the sphere are uniform: z of the point uniform.
 TEST(MaxLightDistributions, SphereShadowPointsHaveUniformZ) {
   LightRenderer renderer;
