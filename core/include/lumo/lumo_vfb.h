@@ -3,6 +3,9 @@
 // image to a file; LumoVFBNotifyCallback is what it asks its owner.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "core/include/lumo/vfb_stamp_info.h"
 #include "utils/math/color.h"
 #include "utils/plugin/plugin_base.h"
@@ -10,6 +13,7 @@
 namespace LUtils {
 
 class LumoVFB;
+class PluginInterface;
 class RegionDoneCallback;
 
 // The owner's side of a frame buffer. The operations keep this order.
@@ -62,6 +66,12 @@ public:
   virtual int getWidth() = 0;
   virtual int getHeight() = 0;
   virtual bool getPixel(int alias, int x, int y, Color &out) = 0;
+  // EXT_IMAGE_BUFFER_SERVICE gives the row interface FrameBufferRows
+  // (vfb_rows.h), owned by the frame buffer; null for other ids.
+  virtual PluginInterface *newInterface(uint64_t id);
+
+private:
+  std::shared_ptr<PluginInterface> rows_;
 };
 
 LumoVFB *newDefaultLumoVFB(LumoVFBNotifyCallback *notify, int second);
