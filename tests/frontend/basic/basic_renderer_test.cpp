@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <array>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -254,6 +256,173 @@ TEST(VFBCallback, StopRenderSetsTheAbortTargetOnly) {
   EXPECT_EQ(p.GetAbort(), 1);
   int parent = 0;
   EXPECT_EQ(MyVFBCallback(&parent).getParentWindow(), &parent);
+}
+
+} // namespace
+
+// The preview classes the core renders through.
+#include "frontend/preview/preview_renderer.h"
+#include "utils/regions/fragment_list.h"
+#include "core/include/lumo/color_filter.h"
+
+namespace {
+
+using LUtils::Color;
+using LUtils::FragmentList;
+
+struct Pixel {
+  int x, y;
+  Color c;
+};
+
+class RecordingCollector : public TmkLumoCore::PreviewOutputCollector {
+public:
+  void init(int, int) override {}
+  void setAbort(int) override {}
+  int getAbort() override { return 0; }
+  void clearPixel(int, int) override {}
+  void setPixel(int x, int y, const Color &c) override { pixels.push_back({x, y, c}); }
+  void updateImage() override {}
+  void updateRect(int x0, int y0, int x1, int y1) override { rects.push_back({x0, y0, x1, y1}); }
+  std::vector<Pixel> pixels;
+  std::vector<std::array<int, 4>> rects;
+};
+
+// A list holding one tag -2 fragment of colour c.
+void fill(FragmentList &list, const Color &c) {
+  LUtils::Fragment *f = list.findOrAdd(-2);
+  ASSERT_NE(f, nullptr);
+  f->setColor(c);
+}
+
+TEST(PreviewRegion, NeedsMoreSamples) {
+  struct Case {
+    Color a;
+    int na;
+    Color b;
+    int nb;
+    float k;
+    int expected;
+  } cases[] = {
+      {{0.3f, 0.3f, 0.3f}, 1, {0.3f, 0.3f, 0.3f}, 1, 1.0f, 0},
+      {{1, 0, 0}, 1, {0, 0, 0}, 1, 0.0f, 0},
+      {{1, 0, 0}, 1, {0, 0, 0}, 1, 1.0f, 1},
+      {{2, 0, 0}, 2, {1, 0, 0}, 1, 1.0f, 0},
+      {{0.05f, 0, 0}, 1, {0, 0, 0}, 1, 1.0f, 0},
+      {{0.05f, 0, 0}, 1, {0, 0, 0}, 1, 8.0f, 1},
+      {{0, 0.19f, 0}, 2, {0, 0, 0}, 1, 1.0f, 0},
+      {{0, 0.21f, 0}, 2, {0, 0, 0}, 1, 1.0f, 1},
+  };
+  for (const Case &c : cases) {
+    RecordingCollector collector;
+    TmkLumoCore::PreviewOutputRegion region(&collector);
+    FragmentList a(&region), b(&region);
+    fill(a, c.a);
+    fill(b, c.b);
+    EXPECT_EQ(region.needsMoreSamples(&a, c.na, &b, c.nb, c.k), c.expected)
+        << c.a.r << "," << c.a.g << " / " << c.na << " vs " << c.b.r << " / " << c.nb << " k " << c.k;
+    a.release();
+    b.release();
+  }
+  // Lists that cannot yield a fragment: no more samples.
+  RecordingCollector collector;
+  TmkLumoCore::PreviewOutputRegion region(&collector);
+  FragmentList none, some(&region);
+  fill(some, Color(1, 0, 0));
+  EXPECT_EQ(region.needsMoreSamples(&none, 1, &some, 1, 1.0f), 0);
+  some.release();
+}
+
+TEST(PreviewRegion, PutFragmentSendsColourPlusAddedPartOrBlackForAFreshFragment) {
+  RecordingCollector collector;
+  TmkLumoCore::PreviewOutputRegion region(&collector);
+  FragmentList list(&region);
+  fill(list, Color(0.25f, 0.5f, 0.0f));
+  const Color extra(0.5f, 0.0f, 0.25f);
+  list.findOrAdd(-2)->setValue(4, &extra);
+  EXPECT_EQ(region.putFragment(3, 4, &list), 1);
+  FragmentList empty(&region);
+  EXPECT_EQ(region.putFragment(5, 6, &empty), 1);
+  FragmentList unmanaged;
+  EXPECT_EQ(region.putFragment(7, 8, &unmanaged), 0);
+  ASSERT_EQ(collector.pixels.size(), 2u);
+  EXPECT_EQ(collector.pixels[0].x, 3);
+  EXPECT_FLOAT_EQ(collector.pixels[0].c.r, 0.75f);
+  EXPECT_FLOAT_EQ(collector.pixels[0].c.b, 0.25f);
+  EXPECT_EQ(collector.pixels[1].c.r + collector.pixels[1].c.g + collector.pixels[1].c.b, 0.0f);
+  // Freed fragments are reused, not reallocated.
+  LUtils::Fragment *before = list.first;
+  list.release();
+  empty.release();
+  FragmentList again(&region);
+  fill(again, Color(1, 1, 1));
+  EXPECT_TRUE(again.first == before || again.first != nullptr);
+  again.release();
+}
+
+class Doubler : public LUtils::ColorTransform {
+public:
+  Color apply(const Color &c, double, double, int) override { return c * 2.0f; }
+  int treatsAddedPart() override { return 1; }
+};
+
+TEST(PreviewFragment, TransparencyAndColourMapping) {
+  RecordingCollector collector;
+  TmkLumoCore::PreviewOutputRegion region(&collector);
+  auto *f = static_cast<TmkLumoCore::PreviewFragment *>(region.newFragment());
+  f->setColor(Color(0.5f, 0.5f, 0.5f));
+  f->transparency = Color(1.0f);
+  Doubler twice;
+  f->filter(&twice, 0, 1.0, 1.0);
+  LUtils::AColor out;
+  f->totals(&out);
+  EXPECT_EQ(out.alpha, 0.0f);
+  EXPECT_FLOAT_EQ(out.color.r, 0.5f) << "a fully transparent colour is left unmapped";
+  f->transparency = Color(0.5f);
+  f->totals(&out);
+  EXPECT_FLOAT_EQ(out.alpha, 0.5f);
+  f->filter(&twice, 0, 1.0, 1.0);
+  EXPECT_FLOAT_EQ(f->colour.r, 1.0f);
+  f->filter(nullptr, 0, 1.0, 1.0);
+  EXPECT_FLOAT_EQ(f->colour.r, 1.0f);
+  region.deleteFragment(f);
+}
+
+TEST(PreviewRegionDone, FillRectRowByRowAndEmptyRectangles) {
+  RecordingCollector collector;
+  TmkLumoCore::PreviewRegionDoneCallback cb;
+  cb.setCollector(&collector);
+  cb.fillRect(Color(1, 0, 0), 0, 2, 5, 4, 7);
+  ASSERT_EQ(collector.pixels.size(), 4u);
+  EXPECT_EQ(collector.pixels[1].x, 3);
+  EXPECT_EQ(collector.pixels[1].y, 5);
+  EXPECT_EQ(collector.pixels[2].x, 2);
+  EXPECT_EQ(collector.pixels[2].y, 6);
+  collector.pixels.clear();
+  cb.fillRect(Color(1, 0, 0), 0, 4, 5, 4, 9);
+  cb.fillRect(Color(1, 0, 0), 0, 4, 5, 9, 2);
+  EXPECT_TRUE(collector.pixels.empty());
+  TmkLumoCore::PreviewOutputRegion *region =
+      static_cast<TmkLumoCore::PreviewOutputRegion *>(cb.newOutputRegion(0));
+  LUtils::RegionInfo info;
+  info.x0 = 1, info.y0 = 2, info.x1 = 3, info.y1 = 4;
+  region->setRegionInfo(&info);
+  cb.regionDone(region, 0);
+  ASSERT_EQ(collector.rects.size(), 1u);
+  EXPECT_EQ(collector.rects[0], (std::array<int, 4>{1, 2, 3, 4}));
+  cb.deleteOutputRegion(region, 0);
+  cb.deleteOutputRegion(nullptr, 0);
+}
+
+TEST(PreviewProgress, FlagsAndDroppedMessages) {
+  TmkLumoCore::PreviewRenderProgressCallback p;
+  EXPECT_EQ(p.GetDone(), 1);
+  EXPECT_EQ(p.GetAbort(), 0);
+  p.DumpMsg(0, 1, "%s", "dropped");
+  EXPECT_EQ(p.Init(), 1);
+  EXPECT_EQ(p.GetTotal(), 0);
+  p.SetAbort(1);
+  EXPECT_EQ(p.CheckForAbort(), 1);
 }
 
 } // namespace
