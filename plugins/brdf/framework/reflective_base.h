@@ -52,13 +52,14 @@ protected:
   AnisoParamValues aniso;
 };
 
+} // namespace LUtils
+
+// The glass base lives in the global namespace.
 template <class T>
-class BRDFGlassBase : public SimpleBSDF<T> {
+class BRDFGlassBase : public LUtils::SimpleBSDF<T> {
 public:
-  explicit BRDFGlassBase(LumoPluginDesc *desc) : SimpleBSDF<T>(desc) { glass.bind(this->paramList); }
+  explicit BRDFGlassBase(LUtils::LumoPluginDesc *desc) : LUtils::SimpleBSDF<T>(desc) { glass.bind(this->paramList); }
 
 protected:
-  GlassParamValues glass;
+  LUtils::GlassParamValues glass;
 };
-
-} // namespace LUtils

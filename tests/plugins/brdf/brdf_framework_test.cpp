@@ -9,7 +9,10 @@
 #include "core/include/lumo/parameter_list_desc.h"
 #include "plugins/brdf/framework/brdf_pool.h"
 #include "plugins/brdf/framework/brdf_routines.h"
+#include "plugins/brdf/framework/diffuse_brdf.h"
 #include "plugins/brdf/framework/lumo_bsdf.h"
+#include "plugins/brdf/framework/reflective_base.h"
+#include "utils/params/def_params.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/brdf/framework/reflective_params.h"
 #include "tests/plugins/brdf/brdf_test_support.h"
@@ -211,6 +214,38 @@ TEST(LumoMaterial, AnswersItsThreeInterfacesOnAll64Bits) {
   EXPECT_EQ(static_cast<MaterialInterface *>(m)->getPlugin(), static_cast<PluginBase *>(p));
   EXPECT_STREQ(static_cast<MaterialInterface *>(m)->getInterfaceName(), "EXT_MATERIAL");
   EXPECT_EQ(desc.supportsInterface(EXT_BSDF), 0);
+  desc.deletePlugin(p);
+}
+
+// A glass base over a stand-in model: the base binds the glass table.
+class TestGlass : public BRDFGlassBase<MyDiffuseBRDF> {
+public:
+  explicit TestGlass(LumoPluginDesc *desc) : BRDFGlassBase(desc) {}
+  void initBRDF(LumoContext &rc, CachedBRDF<MyDiffuseBRDF> *brdf, int) override {
+    brdf->setup(glass.color, glass.transparency, rc, 1);
+  }
+  const GlassParamValues &values() const { return glass; }
+};
+
+struct GlassParams : LumoParameterListDesc {
+  GlassParams() { addGlossyGlassParams(*this); }
+};
+
+TEST(BRDFGlassBase, BindsTheGlassTable) {
+  GlassParams params;
+  LumoSDK::UserPluginDesc<TestGlass> desc("TestGlass", 2, &params, {EXT_BSDF, EXT_LUMO_PLUGIN});
+  Plugin *p = desc.newPlugin(nullptr);
+  auto *g = static_cast<TestGlass *>(p);
+  DefRealParam ior("ior", 1.33);
+  DefIntParam shadows("affect_shadows", 1);
+  g->setParameter(&ior);
+  g->setParameter(&shadows);
+  g->frameBegin(nullptr);
+  EXPECT_FLOAT_EQ(g->values().ior, 1.33f);
+  EXPECT_EQ(g->values().affectShadows, 1);
+  EXPECT_EQ(g->values().traceRefractions, 1);
+  EXPECT_FLOAT_EQ(g->values().cutoff, 0.01f);
+  EXPECT_EQ(g->values().color, Color(1.0f));
   desc.deletePlugin(p);
 }
 

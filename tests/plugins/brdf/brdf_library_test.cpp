@@ -13,6 +13,7 @@
 #include "core/include/lumo/sdk.h"
 #include "core/include/lumo/sequence_data.h"
 #include "core/include/lumo/shading/bsdf_interface.h"
+#include "plugins/brdf/framework/blinn_bsdf.h"
 #include "tests/plugins/brdf/brdf_test_support.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
@@ -331,6 +332,29 @@ TEST_F(BRDFLibraryTest, GlossySamplersTakeASamplerIdAtRenderBegin) {
     ++k;
   }
   EXPECT_NE(ids[0], ids[1]);
+}
+
+TEST_F(BRDFLibraryTest, GlossyAnisotropyAndRotationComeFromTheirTextures) {
+  TestRenderer r(1);
+  ThreadContext t(0);
+  t.rc.sequenceData = &r.sd;
+  setPlaneHit(t.rc, 0.0f);
+  Plugin *p = make("BRDFBlinn");
+  DefRealParam aniso("anisotropy", 0.5), rotation("anisotropy_rotation", 0.25), hilight("hilightGlossiness", 0.0);
+  for (DefRealParam *v : {&aniso, &rotation, &hilight}) lumo(p)->setParameter(v);
+  lumo(p)->renderBegin(&r);
+  lumo(p)->frameBegin(&r);
+  BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
+  ASSERT_NE(s, nullptr);
+  // The object behind the sampler is the library's pooled Blinn model.
+  auto *b = static_cast<BlinnBSDF *>(static_cast<ReflectiveBRDFSampler *>(s->getBRDF(BSDFSideFront)));
+  EXPECT_FLOAT_EQ(b->anisotropy, 0.5f);
+  EXPECT_FLOAT_EQ(b->rotation, 6.2831855f * 0.25f);
+  EXPECT_EQ(b->hilightParam, 0.0f);
+  EXPECT_NEAR(b->reflectionParam, 278.5f, 0.05f);
+  EXPECT_NEAR(b->u.length(), 2.0f, 1e-5f);
+  bsdf(p)->deleteBSDF(t.rc, s);
+  lumo(p)->renderEnd(&r);
 }
 
 } // namespace
