@@ -94,11 +94,15 @@ struct MeshScene {
   render_fixtures::RecordingProgress progress;
   TestNodeDesc nodeDesc;
   std::vector<std::unique_ptr<LumoPluginParameter>> owned;
+  // GeomStaticMesh, GeomPlane, GeomSphere.
+  PluginLibDesc *libs[3] = {nullptr, nullptr, nullptr};
 
   explicit MeshScene(bool sceneAccess = true) {
-    for (const char *lib : {"GeomStaticMesh", "GeomPlane", "GeomSphere"}) {
-      const std::string path = std::string(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
-      EXPECT_NE(manager->loadLibrary(path.c_str(), &host, nullptr), nullptr) << path;
+    const char *names[3] = {"GeomStaticMesh", "GeomPlane", "GeomSphere"};
+    for (int i = 0; i < 3; i++) {
+      const std::string path = std::string(LUMO_PLUGIN_DIR) + "/lumo_" + names[i] + ".so";
+      libs[i] = manager->loadLibrary(path.c_str(), &host, nullptr);
+      EXPECT_NE(libs[i], nullptr) << path;
     }
     manager->registerPluginDesc(&nodeDesc, nullptr);
     renderer.init(manager);

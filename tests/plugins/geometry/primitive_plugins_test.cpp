@@ -72,6 +72,65 @@ MeshParams paramsOf(Plugin *mesh) {
 
 } // namespace
 
+TEST(PrimitivePlugins, DescriptorsAndParameterTables) {
+  MeshScene s;
+  struct Param {
+    const char *name;
+    int type;
+    float value;
+    const char *help;
+  };
+  struct Lib {
+    int index;
+    const char *name;
+    uint64_t id;
+    const char *description;
+    std::vector<Param> params;
+  } libs[] = {
+      {1, "GeomPlane", 0x2EC72EB1F7ull, "Geometry for a simple plane",
+       {{"a", 1, 1.0f, "Desired length of the plane"},
+        {"b", 1, 1.0f, "Desired width of the plane"},
+        {"subdivsX", 0, 8.0f, "Number of subdivisions along the x direction"},
+        {"subdivsY", 0, 8.0f, "Number of subdivisions along the y direction"}}},
+      {2, "GeomSphere", 0x2EC72E3B9Full, "Geometry for a simple sphere",
+       {{"radius", 1, 1.0f, "Desired radius for the sphere"},
+        {"subdivs", 0, 8.0f, "Number of subdivisions when generating sphere triangle mesh"}}},
+  };
+  for (const Lib &l : libs) {
+    SCOPED_TRACE(l.name);
+    PluginLibDesc *lib = s.libs[l.index];
+    ASSERT_NE(lib, nullptr);
+    EXPECT_STREQ(lib->getName(), l.name);
+    EXPECT_STREQ(lib->getDescription(), l.description);
+    PluginDesc *d = s.manager->findPluginDescByName(l.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getPluginID(), l.id);
+    EXPECT_TRUE(d->supportsInterface(EXT_STATIC_GEOM_SOURCE));
+    EXPECT_TRUE(d->supportsInterface(EXT_LUMO_PLUGIN));
+    EXPECT_FALSE(d->supportsInterface(EXT_MESH_INFO));
+    Plugin *p = s.manager->newPlugin(l.name, nullptr, 0);
+    LumoParameterListDesc *pd = lumoOf(p)->getParameterList()->getDesc();
+    ASSERT_EQ(pd->getNumParams(), int(l.params.size()));
+    for (int i = 0; i < pd->getNumParams(); i++) {
+      const Param &e = l.params[size_t(i)];
+      EXPECT_STREQ(pd->getParamName(i), e.name);
+      EXPECT_EQ(pd->getParamType(i), e.type);
+      EXPECT_EQ(pd->getParamCount(i), -1);
+      EXPECT_STREQ(pd->getParamHelp(i), e.help);
+      EXPECT_EQ(pd->getParamHints(i), nullptr);
+      ASSERT_NE(pd->getParamDefault(i), nullptr);
+      EXPECT_EQ(pd->getParamDefault(i)->getFloat(0, 0.0), e.value);
+    }
+    // Before any render the proxy is its own geometry source, without instances.
+    auto *src = static_cast<StaticGeomSourceInterface *>(p->newInterface(EXT_STATIC_GEOM_SOURCE));
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(src->getPlugin(), static_cast<PluginBase *>(p));
+    const Transform base(1);
+    EXPECT_EQ(src->newInstance(nullptr, nullptr, 0, nullptr, nullptr, &base, 0), nullptr);
+    EXPECT_EQ(p->newInterface(EXT_MESH_INFO), nullptr);
+  }
+}
+
 TEST(PrimitivePlugins, DefaultPlaneGivesItsMeshToOneStaticMesh) {
   MeshScene s;
   Plugin *plane = s.manager->newPlugin("GeomPlane", nullptr, 0);
