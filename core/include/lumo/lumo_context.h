@@ -497,6 +497,7 @@ public:
     surfaceProperties = nullptr;
     surfaceVolume = nullptr;
     gbufferFragment = nullptr;
+    channelWriter = nullptr;
     alphaFlag = 0;
     samplingMode = samplingFinal;
     rayClass = hitKind = diffuseDepth = giBounce = lightEvaluation = cacheIndex = spawnDims = 0;

@@ -1,0 +1,276 @@
+// Shading through the renderer: white furnaces under brute-force GI, the
+// square light against its analytic form factor along its three paths,
+// shadows through occluders, transparency and emission, and images that do
+// not depend on the thread count.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "tests/core/render/render_fixtures.h"
+#include "tests/core/shading/shading_fixtures.h"
+
+using namespace shading_test;
+using render_fixtures::RenderSetup;
+
+namespace {
+
+// A renderer with the shading scene type, no default light, a black
+// environment and a sampler that takes every sample it is asked for.
+struct Scene {
+  // The descriptor and the shaders outlive the plug-ins the setup deletes.
+  SceneDesc desc;
+  std::vector<std::unique_ptr<SamplerShader>> shaders;
+  RenderSetup s;
+
+  Scene(int w, int h, int threads) : s(w, h, 8, threads) {
+    s.manager->registerPluginDesc(&desc, nullptr);
+    s.sdata.params.options.light_doDefaultLights = 0;
+    s.sdata.params.dmc_sampler.adaptive_threshold = 0.0f;
+    s.fdata.fov = 0.7853982f;
+  }
+  ScenePlugin *add() { return static_cast<ScenePlugin *>(s.manager->newPlugin("ShadingScene", nullptr, 0)); }
+  SamplerShader *keep(std::unique_ptr<SamplerShader> sh) {
+    shaders.push_back(std::move(sh));
+    return shaders.back().get();
+  }
+  void sphere(Vector c, double r, SamplerShader *sh) {
+    auto p = std::make_unique<SpherePrim>(c, r);
+    p->shader = sh;
+    add()->prims.push_back(std::move(p));
+  }
+  RectPrim *rect(Vector c, Vector u, Vector v, float hu, float hv, Shadeable *sh, ScenePlugin *into = nullptr) {
+    auto p = std::make_unique<RectPrim>(c, u, v, hu, hv);
+    p->shader = sh;
+    RectPrim *raw = p.get();
+    (into ? into : add())->prims.push_back(std::move(p));
+    return raw;
+  }
+  void gi(int subdivs, int depth) {
+    s.sdata.params.gi.on = 1;
+    s.sdata.params.gi.primary_engine = 2;
+    s.sdata.params.gi.secondary_engine = 2;
+    s.sdata.params.gi.dmcgi_subdivs = subdivs;
+    s.sdata.params.gi.dmcgi_depth = depth;
+  }
+  Color pixel(int x, int y) {
+    Color c(-1.0f);
+    EXPECT_TRUE(s.vfb->getPixel(126, x, y, c));
+    return c;
+  }
+};
+
+// Does the camera ray of pixel (x, y) of a w x h pinhole image at the origin
+// (45 degrees, looking down -z) hit the sphere?
+bool pixelSeesSphere(int x, int y, int w, int h, Vector c, double r) {
+  const double half = std::tan(0.7853982 * 0.5), s = 2.0 * half / w;
+  const double dx = (x + 0.5 - 0.5 * w) * s, dy = (0.5 * h - (y + 0.5)) * s, dz = -1.0;
+  const double a = dx * dx + dy * dy + dz * dz, b = -(dx * c.x + dy * c.y + dz * c.z);
+  const double cc = double(c.x) * c.x + double(c.y) * c.y + double(c.z) * c.z - r * r;
+  return b * b - a * cc > 1e-9;
+}
+
+TEST(WhiteFurnace, ConvexSphereReflectsItsReflectanceOfAWhiteEnvironment) {
+  const int w = 16, h = 16;
+  Scene sc(w, h, 2);
+  sc.s.fdata.background = Color(1.0f);
+  sc.gi(8, 3);
+  const Vector c(0.0f, 0.0f, -3.0f);
+  sc.sphere(c, 1.0, sc.keep(lambertShader(Color(0.8f))));
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  int seen = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Color p = sc.pixel(x, y);
+      if (pixelSeesSphere(x, y, w, h, c, 1.0)) {
+        ++seen;
+        EXPECT_NEAR(p.r, 0.8f, 0.008f) << x << "," << y;
+        EXPECT_NEAR(p.b, 0.8f, 0.008f) << x << "," << y;
+      } else {
+        EXPECT_EQ(p, Color(1.0f)) << x << "," << y;
+      }
+    }
+  EXPECT_GT(seen, 20);
+}
+
+TEST(WhiteFurnace, InsideAClosedSelfLitSphereTheRadianceIsEmissionOverOneMinusRho) {
+  Scene sc(6, 6, 2);
+  sc.gi(4, 30);
+  sc.sphere(Vector(0.0f, 0.0f, 0.0f), 2.0, sc.keep(lambertShader(Color(0.5f), Color(0.5f))));
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const Color p = sc.pixel(x, y);
+      EXPECT_NEAR(p.g, 1.0f, 0.01f) << x << "," << y;
+    }
+}
+
+TEST(WhiteFurnace, GIDepthBoundsTheBounces) {
+  // Three bounces of 0.5 after the emission: 0.5 + 0.25 + 0.125 + 0.0625.
+  Scene sc(2, 2, 1);
+  sc.gi(2, 3);
+  sc.sphere(Vector(0.0f, 0.0f, 0.0f), 2.0, sc.keep(lambertShader(Color(0.5f), Color(0.5f))));
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_NEAR(sc.pixel(0, 0).r, 0.9375f, 1e-4f);
+}
+
+TEST(Render, OneAndFourThreadsGiveTheSameImage) {
+  auto render = [](int threads) {
+    Scene sc(24, 20, threads);
+    sc.s.fdata.background = Color(0.9f, 0.8f, 1.0f);
+    sc.gi(3, 3);
+    sc.sphere(Vector(0.2f, 0.0f, -3.0f), 0.8, sc.keep(lambertShader(Color(0.6f, 0.5f, 0.4f))));
+    sc.rect(Vector(0.0f, -0.8f, -3.0f), Vector(0.0f, 0.0f, 1.0f), Vector(1.0f, 0.0f, 0.0f), 20.0f, 20.0f,
+            sc.keep(lambertShader(Color(0.5f))));
+    EXPECT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+    std::vector<float> px;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const Color c = sc.pixel(x, y);
+        px.insert(px.end(), {c.r, c.g, c.b});
+      }
+    return px;
+  };
+  const std::vector<float> one = render(1), four = render(4);
+  ASSERT_EQ(one.size(), four.size());
+  int differ = 0;
+  for (size_t i = 0; i < one.size(); ++i) differ += one[i] != four[i];
+  EXPECT_EQ(differ, 0);
+  // Noise is there to be repeated: the plane under the sphere is not flat grey.
+  float lo = 1e9f, hi = -1e9f;
+  for (size_t i = 0; i < one.size(); i += 3) lo = std::min(lo, one[i]), hi = std::max(hi, one[i]);
+  EXPECT_GT(hi - lo, 0.05f);
+}
+
+// The square light of side 2 at height h over a Lambert plane of
+// reflectance 1; the shaded value at the on-axis point is the form factor.
+struct LightScene {
+  SquareLight light;
+  LambertSampler lambert;
+  Scene sc{1, 1, 1};
+
+  explicit LightScene(float h) {
+    light.centre = Vector(0.0f, 0.0f, h);
+    lambert.rho = Color(1.0f);
+    ScenePlugin *lp = sc.add();
+    lp->light = &light;
+    light.prim = sc.rect(light.centre, Vector(0.0f, 1.0f, 0.0f), Vector(1.0f, 0.0f, 0.0f), 1.0f, 1.0f, &light, lp);
+    sc.rect(Vector(0.0f, 0.0f, 0.0f), Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), 50.0f, 50.0f,
+            sc.keep(lambertShader(Color(1.0f))));
+  }
+  // Begins the frame, renders the (empty) one-pixel image and runs `measure`
+  // on the render thread's context, hit on the plane at the origin.
+  template <class F>
+  void measure(F f) {
+    LumoPluginRenderer &r = sc.s.renderer;
+    ASSERT_EQ(r.beginSequence(&sc.s.sdata), 1);
+    ASSERT_EQ(r.beginFrame(&sc.s.fdata), 1);
+    LumoImageData image;
+    ASSERT_EQ(r.renderImage(&image), 1);
+    LumoContext *rc = r.threadContext(0);
+    ASSERT_NE(rc, nullptr);
+    rc->clear();
+    rc->pathKey = 12345;
+    rc->setRay(0, 0, Vector(0.0f, 0.0f, 0.25f), Vector(0.0f, 0.0f, -1.0f), LumoContext::flagCamera, 0.0, 0.0, 1e18,
+               nullptr, 1.0f);
+    ASSERT_TRUE(rc->traceCurrentRay());
+    ASSERT_NEAR(rc->hitPoint.z, 0.0f, 1e-6f);
+    f(*rc);
+    r.endFrame();
+    r.endSequence();
+  }
+};
+
+double formFactor(double h) {
+  const double x = 1.0 / h, y = 1.0 / h;
+  return 2.0 / kPi *
+         (x / std::sqrt(1 + x * x) * std::atan(y / std::sqrt(1 + x * x)) +
+          y / std::sqrt(1 + y * y) * std::atan(x / std::sqrt(1 + y * y)));
+}
+
+TEST(SquareLight, TheAnalyticFormFactor) {
+  EXPECT_NEAR(formFactor(1.0), 0.55413, 1e-5);
+  EXPECT_NEAR(formFactor(2.0), 0.23946, 1e-5);
+}
+
+TEST(SquareLight, SampledIlluminationGivesTheFormFactor) {
+  for (float h : {1.0f, 2.0f}) {
+    LightScene ls(h);
+    ls.measure([&](LumoContext &rc) {
+      const double f = formFactor(h);
+      EXPECT_NEAR(rc.rayResult.color.r, f, 0.01 * f) << "through the light manager, h " << h;
+      Color direct = ls.light.sampleIllumination(rc, ls.lambert, nullptr);
+      EXPECT_NEAR(direct.g, f, 0.01 * f) << "sampleIllumination, h " << h;
+      LightSampler *sampler = ls.light.newLightSampler(rc);
+      ASSERT_NE(sampler, nullptr);
+      const Color viaSampler = sampler->eval(rc, ls.lambert, nullptr);
+      ls.light.deleteLightSampler(rc, sampler);
+      EXPECT_NEAR(viaSampler.g, direct.g, 0.02 * f) << "the light-sampler path, h " << h;
+    });
+  }
+}
+
+TEST(SquareLight, MultipleImportanceWeightsOfLightAndBRDFSamplesAddUp) {
+  for (float h : {1.0f, 2.0f}) {
+    LightScene ls(h);
+    ls.sc.gi(32, 1);
+    ls.measure([&](LumoContext &rc) {
+      const double f = formFactor(h);
+      EXPECT_NEAR(rc.rayResult.color.r, f, 0.02 * f) << "light samples and GI rays on the light, h " << h;
+      // Without light samples only the BRDF-sampled hits light the point.
+      ls.light.sampled = 0;
+      rc.clear();
+      rc.pathKey = 777;
+      rc.setRay(0, 0, Vector(0.0f, 0.0f, 0.25f), Vector(0.0f, 0.0f, -1.0f), LumoContext::flagCamera, 0.0, 0.0, 1e18,
+                nullptr, 1.0f);
+      rc.traceCurrentRay();
+      EXPECT_NEAR(rc.rayResult.color.r, f, 0.02 * f) << "GI rays alone, h " << h;
+      ls.light.sampled = 1;
+    });
+  }
+}
+
+TEST(SquareLight, AnOccluderOverHalfTheLightHalvesIt) {
+  for (float h : {1.0f, 2.0f}) {
+    LightScene ls(h);
+    // Black, over x > 0 of the light as seen from the origin.
+    ls.sc.rect(Vector(1.0f, 0.0f, 0.5f * h), Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), 1.0f, 2.0f,
+               ls.sc.keep(lambertShader(Color(0.0f))));
+    ls.measure([&](LumoContext &rc) {
+      const double f = formFactor(h) * 0.5;
+      EXPECT_NEAR(rc.rayResult.color.r, f, 0.02 * f) << h;
+      LightSampler *sampler = ls.light.newLightSampler(rc);
+      const Color viaSampler = sampler->eval(rc, ls.lambert, nullptr);
+      ls.light.deleteLightSampler(rc, sampler);
+      EXPECT_NEAR(viaSampler.r, f, 0.02 * f) << "the core's shadow rays, h " << h;
+    });
+  }
+}
+
+TEST(SquareLight, AHalfTransparentOccluderLetsHalfThrough) {
+  LightScene ls(1.0f);
+  ls.sc.rect(Vector(0.0f, 0.0f, 0.5f), Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), 3.0f, 3.0f,
+             ls.sc.keep(lambertShader(Color(0.0f), Color(0.0f), Color(0.5f))));
+  ls.measure([&](LumoContext &rc) {
+    const double f = formFactor(1.0) * 0.5;
+    EXPECT_NEAR(rc.rayResult.color.r, f, 0.01 * f);
+  });
+}
+
+TEST(Render, TransparentSurfacesPassTheRayOnAndEmittersShowTheirLight) {
+  Scene sc(8, 8, 1);
+  sc.s.fdata.background = Color(1.0f);
+  // A half-transparent black sheet in front of the environment, and an
+  // emitting sphere seen through nothing.
+  sc.rect(Vector(-1.0f, 0.0f, -2.0f), Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), 1.0f, 3.0f,
+          sc.keep(lambertShader(Color(0.0f), Color(0.0f), Color(0.5f))));
+  sc.sphere(Vector(0.6f, 0.0f, -2.0f), 0.4, sc.keep(emitterShader(Color(0.2f, 0.4f, 0.6f))));
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_NEAR(sc.pixel(0, 4).r, 0.5f, 1e-6f) << "half of the environment through the sheet";
+  const Color e = sc.pixel(6, 4);
+  EXPECT_NEAR(e.r, 0.2f, 1e-6f);
+  EXPECT_NEAR(e.b, 0.6f, 1e-6f);
+}
+
+} // namespace
