@@ -1,7 +1,8 @@
-// LightOmni rendered: a Lambertian plane lit by the omni light from height 2
-// with inverse-square decay. Radiance falls off as cos θ / d², so the pixel
-// that sees the plane 2 units to the side of the light's foot is (1/√2)³ as
-// bright as the one below the light.
+// LightOmni rendered through the core: a Lambertian plane lit by the omni
+// light from height 2 with inverse-square decay. Radiance falls off as
+// cos θ / d², so the pixel that sees the plane 2 units to the side of the
+// light's foot is (1/√2)³ as bright as the one below the light; a small
+// occluder shadows one side.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,61 +46,99 @@ LumoPluginInterface *lumoOf(PluginBase *p) {
   return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN));
 }
 
-TEST(OmniRender, LambertPlaneFallsOffAsCosOverDistanceSquared) {
+// The camera at the origin looks down −z at a 40 × 40 Lambertian plane 4
+// units away; LightOmni (decay 2) hangs 2 above the plane on the axis. One
+// row of 201 pixels: pixel 100 sees the plane below the light, pixels 50
+// and 150 the points 2 to either side (tan(fov / 2) = 201 / (4 · 50)).
+struct LitPlaneScene {
+  static constexpr float depth = 4.0f, height = 2.0f;
+  static constexpr int width = 201, step = 50;
+
   LitNodeDesc nodeDesc;  // outlives the scene's plug-in manager
   MeshScene s;
-  for (const char *lib : {"BRDFDiffuse", "LightOmni"}) {
-    const std::string path = std::string(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
-    ASSERT_NE(s.manager->loadLibrary(path.c_str(), &s.host, nullptr), nullptr) << path;
+  Plugin *diffuse = nullptr;
+  std::vector<LitNode *> nodes;
+
+  LitPlaneScene() {
+    for (const char *lib : {"BRDFDiffuse", "LightOmni"}) {
+      const std::string path = std::string(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
+      EXPECT_NE(s.manager->loadLibrary(path.c_str(), &s.host, nullptr), nullptr) << path;
+    }
+    s.manager->registerPluginDesc(&nodeDesc, nullptr);
+    diffuse = s.manager->newPlugin("BRDFDiffuse", nullptr, 0);
+    addPlane(40.0f, Vector(0.0f, 0.0f, -depth));
+    Plugin *light = s.manager->newPlugin("LightOmni", nullptr, 0);
+    EXPECT_NE(light, nullptr);
+    if (light) set(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(0.0f, 0.0f, -depth + height))));
   }
-  s.manager->registerPluginDesc(&nodeDesc, nullptr);
-
-  // The camera at the origin looks down −z at the plane 4 units away; the
-  // light hangs 2 above the plane on the axis.
-  const float depth = 4.0f, height = 2.0f;
-  Plugin *plane = s.manager->newPlugin("GeomPlane", nullptr, 0);
-  auto setParam = [&](PluginBase *p, LumoPluginParameter *param) {
+  ~LitPlaneScene() {
+    for (LitNode *n : nodes) s.manager->deletePlugin(n);
+  }
+  void set(PluginBase *p, LumoPluginParameter *param) {
     s.owned.emplace_back(param);
-    ASSERT_EQ(lumoOf(p)->setParameter(param), 1) << param->getName();
-  };
-  setParam(plane, new DefRealParam("a", 40.0));
-  setParam(plane, new DefRealParam("b", 40.0));
-  setParam(plane, new DefIntParam("subdivsX", 1));
-  setParam(plane, new DefIntParam("subdivsY", 1));
-  Plugin *diffuse = s.manager->newPlugin("BRDFDiffuse", nullptr, 0);
-  ASSERT_NE(diffuse, nullptr);
-  auto *node = static_cast<LitNode *>(s.manager->newPlugin("TestLitNode", nullptr, 0));
-  node->geometry = plane;
-  node->transforms = {Transform(Matrix(1), Vector(0.0f, 0.0f, -depth))};
-  node->bsdf = static_cast<BSDFInterface *>(diffuse->newInterface(EXT_BSDF));
-  ASSERT_NE(node->bsdf, nullptr);
-  Plugin *light = s.manager->newPlugin("LightOmni", nullptr, 0);
-  ASSERT_NE(light, nullptr);
-  setParam(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(0.0f, 0.0f, -depth + height))));
+    EXPECT_EQ(lumoOf(p)->setParameter(param), 1) << param->getName();
+  }
+  // A square plane of side `size` facing +z at `at`, shaded by the diffuse BSDF.
+  void addPlane(float size, const Vector &at) {
+    Plugin *plane = s.manager->newPlugin("GeomPlane", nullptr, 0);
+    set(plane, new DefRealParam("a", size));
+    set(plane, new DefRealParam("b", size));
+    set(plane, new DefIntParam("subdivsX", 1));
+    set(plane, new DefIntParam("subdivsY", 1));
+    auto *node = static_cast<LitNode *>(s.manager->newPlugin("TestLitNode", nullptr, 0));
+    node->geometry = plane;
+    node->transforms = {Transform(Matrix(1), at)};
+    node->bsdf = diffuse ? static_cast<BSDFInterface *>(diffuse->newInterface(EXT_BSDF)) : nullptr;
+    EXPECT_NE(node->bsdf, nullptr);
+    nodes.push_back(node);
+  }
+  // Renders the row; the red channel of every pixel.
+  std::vector<float> render() {
+    std::vector<float> row;
+    LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
+    RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
+    s.sdata->imageOutput = out;
+    s.sdata->threadCount = 2;
+    s.fdata.img_width = width;
+    s.fdata.img_height = 1;
+    s.fdata.fov = 2.0f * std::atan(float(width) / (depth * float(step)));
+    if (s.begin() == 1) {
+      LumoImageData image;
+      EXPECT_EQ(s.renderer.renderImage(&image), 1);
+      s.end();
+      for (int x = 0; x < width; ++x) {
+        Color c(0.0f);
+        EXPECT_TRUE(vfb->getPixel(126, x, 0, c));
+        row.push_back(c.r);
+      }
+    }
+    vfb->deleteRegionDoneCallback(out);
+    deleteDefaultLumoVFB(vfb);
+    return row;
+  }
+};
 
-  // One row of 201 pixels; pixel 100 sees the plane below the light, pixel
-  // 150 the point 2 to the side: tan(fov / 2) = 201 / (depth · 50).
-  const int w = 201, k = 50;
-  LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
-  RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
-  s.sdata->imageOutput = out;
-  s.sdata->threadCount = 2;
-  s.fdata.img_width = w;
-  s.fdata.img_height = 1;
-  s.fdata.fov = 2.0f * std::atan(float(w) / (depth * float(k)));
-  ASSERT_EQ(s.begin(), 1);
-  LumoImageData image;
-  ASSERT_EQ(s.renderer.renderImage(&image), 1);
-  s.end();
-  Color below, aside;
-  ASSERT_TRUE(vfb->getPixel(126, w / 2, 0, below));
-  ASSERT_TRUE(vfb->getPixel(126, w / 2 + k, 0, aside));
-  EXPECT_GT(below.r, 0.0f);
+TEST(OmniRender, LambertPlaneFallsOffAsCosOverDistanceSquared) {
+  LitPlaneScene scene;
+  const std::vector<float> row = scene.render();
+  ASSERT_EQ(row.size(), size_t(LitPlaneScene::width));
+  const float below = row[LitPlaneScene::width / 2], aside = row[LitPlaneScene::width / 2 + LitPlaneScene::step];
+  // A white Lambert surface under light 1 / d² reflects cos θ / d².
+  EXPECT_NEAR(below, 0.25f, 0.005f);
   const float want = std::pow(1.0f / std::sqrt(2.0f), 3.0f);
-  EXPECT_NEAR(aside.r / below.r, want, 0.02f * want) << below.r << " " << aside.r;
-  vfb->deleteRegionDoneCallback(out);
-  deleteDefaultLumoVFB(vfb);
-  s.manager->deletePlugin(node);
+  EXPECT_NEAR(aside / below, want, 0.02f * want) << below << " " << aside;
+}
+
+// A small square between the light and the point 2 to the left (out of the
+// camera's view of that point) shadows it; the point to the right stays lit.
+TEST(OmniRender, OccluderCastsAShadow) {
+  LitPlaneScene scene;
+  scene.addPlane(0.4f, Vector(-1.0f, 0.0f, -LitPlaneScene::depth + 1.0f));
+  const std::vector<float> row = scene.render();
+  ASSERT_EQ(row.size(), size_t(LitPlaneScene::width));
+  const int c = LitPlaneScene::width / 2, k = LitPlaneScene::step;
+  EXPECT_EQ(row[c - k], 0.0f);
+  EXPECT_NEAR(row[c + k], 0.25f * std::pow(1.0f / std::sqrt(2.0f), 3.0f), 0.005f);
 }
 
 } // namespace
