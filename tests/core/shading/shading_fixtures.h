@@ -117,6 +117,8 @@ inline std::unique_ptr<SamplerShader> emitterShader(Color e) {
 // (self-hits are kept off by a small distance instead).
 class ShadedPrimitive : public StaticPrimitive {
 public:
+  // Owned through this base by the scene plug-in.
+  virtual ~ShadedPrimitive() = default;
   Shadeable *shader = nullptr;
   int fillHit(const RayHit &ray, IntersectionData &hit) override {
     hit.shadeData = shader;

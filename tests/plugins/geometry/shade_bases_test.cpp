@@ -37,9 +37,13 @@ public:
   void deleteBSDF(LumoContext &, BSDFSampler *b) override {
     if (b == sampler()) takenBack++;
   }
-  // Samplers are opaque here: any distinct address serves.
-  BSDFSampler *sampler() { return reinterpret_cast<BSDFSampler *>(&storage); }
-  int storage = 0;
+  // A sampler with nothing to shade on either side: the core's shading lets
+  // the ray pass.
+  struct EmptySampler : BSDFSampler {
+    BRDFSampler *getBRDF(BSDFSide) override { return nullptr; }
+  };
+  BSDFSampler *sampler() { return &storage; }
+  EmptySampler storage;
   int handedOut = 0, takenBack = 0, lastFlags = -1;
 };
 
