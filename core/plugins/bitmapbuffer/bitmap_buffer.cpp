@@ -37,8 +37,9 @@ PluginInterface *BitmapBuffer::newInterface(uint64_t id) {
 
 void BitmapBuffer::renderBegin(LumoRenderer *renderer) {
   // Users of the buffer may ask its size in their own renderBegin, which
-  // comes after this one.
+  // comes after this one. Each render reads the file afresh.
   if (paramList) paramList->cacheParams(0.0);
+  attempted = false;
   update(renderer);
 }
 

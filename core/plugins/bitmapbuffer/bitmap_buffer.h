@@ -17,9 +17,9 @@ public:
   BitmapBufferParams();
 };
 
-// The image is (re)loaded in renderBegin and frameBegin when the file, gamma
-// or filter changed since the last attempt, so a file that cannot be read is
-// reported once; lookups from render threads only read it.
+// The image is read at renderBegin, and again at frameBegin when the file,
+// gamma or filter changed since the last attempt, so a file that cannot be
+// read is reported once a render; lookups from render threads only read it.
 class BitmapBuffer : public LumoPlugin, public BitmapBufferInterface {
 public:
   explicit BitmapBuffer(LumoPluginDesc *desc);

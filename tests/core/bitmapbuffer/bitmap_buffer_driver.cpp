@@ -1,9 +1,11 @@
 // Loads lumo_BitmapBuffer, sets its parameters from the command line and
 // answers lookups read from standard input, one per line:
-//   pixel X Y | color U V TILE | filtered U V DU DV TILE | bounds | size | frame
+//   pixel X Y | color U V TILE | filtered U V DU DV TILE | bounds | size | frame | render
 // Colours are printed as four numbers; messages of the buffer as
 // "MSG <level> <text>" lines as they come.
 //   bitmap_buffer_driver <file> <gamma> <filter_type> <filter_blur>
+// or, for the library and its parameter table,
+//   bitmap_buffer_driver --describe
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -36,7 +38,32 @@ void print(const AColor &c) { std::printf("%.9g %.9g %.9g %.9g\n", c.color.r, c.
 
 } // namespace
 
+// The library, its type and the parameter table, one line each.
+int describe() {
+  LumoPluginHost host;
+  PluginManager *manager = newDefaultPluginManager();
+  PluginLibDesc *lib = manager->loadLibrary(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so", &host, nullptr);
+  if (!lib) return 1;
+  PluginDesc *d = manager->findPluginDescByName("BitmapBuffer");
+  std::printf("library %s|%s|%d\n", lib->getName(), lib->getDescription(), lib->enumPluginDescs(nullptr));
+  std::printf("type %llu %d %d %d\n", (unsigned long long)d->getPluginID(), d->supportsInterface(EXT_BITMAP_BUFFER),
+              d->supportsInterface(EXT_LUMO_PLUGIN), d->supportsInterface(EXT_TEXTURE));
+  LumoParameterListDesc *pd = host.getParameterDesc(d->getPluginID());
+  for (int i = 0; pd && i < pd->getNumParams(); ++i) {
+    LumoPluginParameter *def = pd->getParamDefault(i);
+    std::printf("param %s|%d|%d|%s|", pd->getParamName(i), pd->getParamType(i), pd->getParamCount(i),
+                pd->getParamHints(i) ? "hints" : "");
+    if (pd->getParamType(i) == paramtype_string) std::printf("%s\n", def && def->getString(0, 0.0) ? def->getString(0, 0.0) : "");
+    else if (pd->getParamType(i) == paramtype_float) std::printf("%.9g\n", def ? def->getFloat(0, 0.0) : -1.0f);
+    else std::printf("%d\n", def ? def->getInt(0, 0.0) : -1);
+  }
+  manager->unloadAll(&host);
+  deleteDefaultPluginManager(manager);
+  return 0;
+}
+
 int main(int argc, char **argv) {
+  if (argc == 2 && std::string(argv[1]) == "--describe") return describe();
   if (argc != 5) {
     std::fprintf(stderr, "usage: %s file gamma filter_type filter_blur\n", argv[0]);
     return 2;
@@ -98,6 +125,12 @@ int main(int argc, char **argv) {
       int w = -1, h = -1;
       bitmap->getBitmapSize(w, h);
       std::printf("%d %d\n", w, h);
+    } else if (op == "render") {
+      lumo->renderEnd(&r);
+      lumo->renderBegin(&r);
+      lumo->frameBegin(&r);
+      flush();
+      std::printf("rendered\n");
     } else if (op == "frame") {
       r.fd.t += 1.0;
       lumo->frameBegin(&r);

@@ -59,6 +59,18 @@ def linear(p, gamma):
     return [(p[0] / 255) ** gamma, (p[1] / 255) ** gamma, (p[2] / 255) ** gamma, p[3] / 255]
 
 
+def test_library_type_and_parameters():
+    out = subprocess.run([DRIVER, "--describe"], capture_output=True, text=True, check=True, timeout=60).stdout
+    lines = out.splitlines()
+    assert lines[0] == "library BitmapBuffer|Bitmap buffer plugin for Lumo|1"
+    assert lines[1] == "type 200412010301 1 1 0"
+    rows = [l[6:].split("|") for l in lines[2:]]
+    assert [r[:4] for r in rows] == [["file", "9", "-1", ""], ["filter_type", "0", "-1", ""],
+                                     ["filter_blur", "1", "-1", ""], ["gamma", "1", "-1", ""]]
+    assert rows[0][4] == "" and rows[1][4] == "1"
+    assert f32(float(rows[2][4])) == f32(0.15) and float(rows[3][4]) == 1.0
+
+
 @pytest.fixture
 def image(tmp_path):
     path = tmp_path / "four.png"
@@ -211,3 +223,33 @@ def test_a_file_name_that_is_not_a_format(tmp_path):
     path = tmp_path / "%s%n%x.png"
     messages, _ = run(path, ["size"])
     assert len(messages) == 1 and "%s%n%x.png" in messages[0]
+
+
+def test_each_render_reads_the_file_again(tmp_path):
+    path = tmp_path / "later.png"
+    driver = subprocess.Popen([DRIVER, str(path), "1.0", "1", "0.15"], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+
+    def ask(command, lines):
+        driver.stdin.write(command + "\n")
+        driver.stdin.flush()
+        return [driver.stdout.readline().rstrip("\n") for _ in range(lines)]
+
+    try:
+        warning, size = ask("size", 2)
+        assert warning.startswith("MSG 19998 ") and "later.png" in warning
+        assert size == "0 0"
+        path.write_bytes(rgba_png())
+        # The frames of a render keep what the render began with.
+        assert ask("frame", 1) == ["framed"]
+        assert ask("size", 1) == ["0 0"]
+        assert ask("render", 1) == ["rendered"]
+        assert ask("size", 1) == ["2 2"]
+        expect(ask("color 0.25 0.75 0", 1)[0], linear(TOP[0], 1))
+        path.write_bytes(png(1, 1, 8, 6, [bytes([0, 51, 102, 255])]))
+        assert ask("render", 1) == ["rendered"]
+        assert ask("size", 1) == ["1 1"]
+        expect(ask("color 0.25 0.75 0", 1)[0], [0, 0.2, 0.4, 1])
+    finally:
+        driver.stdin.close()
+        assert driver.wait(timeout=60) == 0
