@@ -416,4 +416,49 @@ TEST_F(NodeTest, TheCoreRendererCompilesAndClearsTheInstance) {
   setup.manager->unloadAll(&host);
 }
 
+// A square of GeomStaticMesh placed by a node in front of the core's camera:
+// the node's transform moves it, the camera sees its depth, and the next
+// frame places it where the transform is then.
+TEST_F(NodeTest, TheNodePlacesAStaticMeshTheCameraSees) {
+  render_fixtures::RenderSetup setup(33, 25, 8, 2);
+  setup.fdata.fov = 0.7853982f;
+  for (const char *name : {"/lumo_Node.so", "/lumo_GeomStaticMesh.so"})
+    ASSERT_NE(setup.manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + name).c_str(), &host, nullptr), nullptr);
+  Plugin *mesh = setup.manager->newPlugin("GeomStaticMesh", &host, 0);
+  Plugin *placed = setup.manager->newPlugin("Node", &host, 0);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_NE(placed, nullptr);
+  DefVectorListParam vertices("vertices");
+  const Vector corners[4] = {Vector(-1, -1, 0), Vector(1, -1, 0), Vector(1, 1, 0), Vector(-1, 1, 0)};
+  vertices.setCount(4);
+  for (int i = 0; i < 4; i++) *vertices.item(i) = corners[i];
+  DefIntListParam faces("faces");
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  faces.setCount(6);
+  for (int i = 0; i < 6; i++) *faces.item(i) = idx[i];
+  auto *ml = static_cast<LumoPluginInterface *>(mesh->newInterface(EXT_LUMO_PLUGIN));
+  ASSERT_EQ(ml->setParameter(&vertices), 1);
+  ASSERT_EQ(ml->setParameter(&faces), 1);
+
+  auto *pl = static_cast<LumoPluginInterface *>(placed->newInterface(EXT_LUMO_PLUGIN));
+  DefPluginParam geometry("geometry", mesh), mtl("material", &material);
+  ASSERT_EQ(pl->setParameter(&geometry), 1);
+  ASSERT_EQ(pl->setParameter(&mtl), 1);
+  for (float d : {3.0f, 12.5f}) {
+    // Off the axis a little so that the centre ray meets no edge.
+    DefTransformParam tm("transform", Transform(Matrix(1), Vector(0.1f, 0.07f, -d)));
+    ASSERT_EQ(pl->setParameter(&tm), 1);
+    EXPECT_EQ(setup.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+    Color z, corner;
+    ASSERT_TRUE(setup.vfb->getPixel(117, 16, 12, z));
+    EXPECT_NEAR(z.r, -d, 1e-4) << d;
+    ASSERT_TRUE(setup.vfb->getPixel(117, 0, 0, corner));
+    EXPECT_EQ(corner.r, 0.0f) << "the square does not reach the image corner at " << d;
+  }
+  for (auto &m : setup.progress.messages) EXPECT_NE(m.level, MSG_WARNING) << m.text;
+  setup.manager->deletePlugin(placed);
+  setup.manager->deletePlugin(mesh);
+  setup.manager->unloadAll(&host);
+}
+
 } // namespace
