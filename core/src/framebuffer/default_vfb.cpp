@@ -19,6 +19,7 @@
 #include "core/include/lumo/sequence_interfaces.h"
 #include "core/src/framebuffer/color_mapper.h"
 #include "core/src/framebuffer/png_file.h"
+#include "core/src/framebuffer/vfb_window.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/regions/lm_region_data.h"
 
@@ -88,13 +89,14 @@ private:
 
 class DefaultVFB : public LumoVFB {
 public:
-  explicit DefaultVFB(LumoVFBNotifyCallback *notify) : notify_(notify) {}
+  explicit DefaultVFB(LumoVFBNotifyCallback *notify)
+      : notify_(notify), window_(std::make_unique<VFBWindow>(this, notify)) {}
 
   RegionDoneCallback *newRegionDoneCallback(int mode) override { return new VFBReceiver(this, mode); }
   void deleteRegionDoneCallback(RegionDoneCallback *cb) override { delete cb; }
-  void show() override {}
-  void hide() override {}
-  void *getWindow() override { return nullptr; }
+  void show() override { window_->show(); }
+  void hide() override { window_->hide(); }
+  void *getWindow() override { return window_->window(); }
   bool getRenderRegion(int &l, int &t, int &r, int &b) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!hasRegion_) return false;
@@ -203,11 +205,40 @@ public:
       for (auto &e : extra) e.second.assign(n, Color(0.0f));
       extra_.swap(extra);
     }
+    window_->setSize(width_, height_);
   }
 
   void copyRegion(LMRegionData *region) {
     RegionInfo info;
     region->getRegionInfo(&info);
+    copyChannels(region, info);
+    showRegion(info);
+  }
+
+  // The region's mapped 8-bit colours to the window (outside the lock: the
+  // window repaints through the GUI thread).
+  void showRegion(const RegionInfo &info) {
+    if (!window_->window()) return;
+    const int x0 = std::max(0, info.x0), y0 = std::max(0, info.y0);
+    std::vector<uint8_t> rows;
+    int x1, y1;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      x1 = std::min(width_, info.x1), y1 = std::min(height_, info.y1);
+      if (x1 <= x0 || y1 <= y0) return;
+      rows.reserve(size_t(x1 - x0) * size_t(y1 - y0) * 3);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          const Color c = mapper_.map(rgb_[size_t(y) * size_t(width_) + size_t(x)]);
+          rows.push_back(quantize8(c.r));
+          rows.push_back(quantize8(c.g));
+          rows.push_back(quantize8(c.b));
+        }
+    }
+    window_->setPixels(x0, y0, x1, y1, rows.data());
+  }
+
+  void copyChannels(LMRegionData *region, const RegionInfo &info) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (int c = 0; c < region->getNumChannels(); ++c) {
       ChannelBufferInfo *rec = region->channelRecord(c);
@@ -270,6 +301,7 @@ private:
   }
 
   LumoVFBNotifyCallback *notify_;
+  std::unique_ptr<VFBWindow> window_;
   std::mutex mutex_;
   int width_ = 0, height_ = 0;
   std::vector<Color> rgb_, background_;

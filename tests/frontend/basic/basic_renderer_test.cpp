@@ -426,3 +426,57 @@ TEST(PreviewProgress, FlagsAndDroppedMessages) {
 }
 
 } // namespace
+
+// The main frame buffer's window, shown through the Qt GUI handler.
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "core/include/lumo/lumo_init.h"
+#include "frontend/genwnd_qt/qt_gui_handler.h"
+
+namespace {
+
+TEST(FrameBufferWindow, ShowsTheImageAndPassesCommandsOn) {
+  ASSERT_EQ(LUtils::lumoInit(0, &QtGuiHandler::instance()), 1);
+  {
+    BasicLumoRenderer renderer;
+    renderer.setup_vfb(nullptr);
+    EXPECT_EQ(renderer.mainFrameBuffer()->getWindow(), nullptr);
+    renderer.show_vfb(true);
+    auto *widget = static_cast<QWidget *>(renderer.mainFrameBuffer()->getWindow());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->isVisible());
+
+    ASSERT_TRUE(renderer.load_library(LUMO_PLUGIN_DIR "/lumo_Settings.so"));
+    auto *out = renderer.new_plugin("SettingsOutput", L"out");
+    auto *env = renderer.new_plugin("SettingsEnvironment", L"env");
+    LUtils::DefIntParam w("img_width", 8), h("img_height", 6);
+    LUtils::DefColorParam bg("bg_color", Color(0.2f, 0.4f, 0.6f));
+    out->setParameter(&w);
+    out->setParameter(&h);
+    env->setParameter(&bg);
+    OStreamProgressCallback progress(nullptr);
+    renderer.set_progress_callback(&progress);
+    renderer.render();
+    while (!renderer.is_render_finished()) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // The window shows the frame buffer's 8-bit colours.
+    const QImage shot = widget->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(3, 2).red(), 51);
+    EXPECT_EQ(shot.pixelColor(3, 2).green(), 102);
+    EXPECT_EQ(shot.pixelColor(7, 5).blue(), 153);
+
+    // Escape stops the render through the notify callback's abort target.
+    progress.SetAbort(0);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &esc);
+    EXPECT_EQ(progress.GetAbort(), 1);
+
+    renderer.show_vfb(false);
+    EXPECT_FALSE(widget->isVisible());
+    renderer.destroy_vfb();
+  }
+  LUtils::lumoDone();
+}
+
+} // namespace
