@@ -201,3 +201,47 @@ TEST(MeshRender, DeletingACompiledInstanceClearsItFirst) {
   EXPECT_EQ(static_cast<MeshInfoTime *>(m)->useCount, 1);
   info->releaseMeshInfo(m);
 }
+
+TEST(MeshRender, BundleFillsMatchSingleRayFills) {
+  for (int samples : {1, 2}) {
+    MeshScene s;
+    std::vector<Vector> verts;
+    std::vector<int> faces;
+    unitCube(verts, faces);
+    Plugin *mesh = s.addMesh(verts, faces);
+    std::vector<Transform> tms = {Transform(Matrix(1), Vector(0, 0, -3))};
+    std::vector<double> times = {0.0};
+    if (samples == 2) {
+      tms.push_back(Transform(Matrix(1), Vector(0.2f, 0, -3)));
+      times.push_back(1.0);
+    }
+    s.addNode(mesh, tms, times);
+    ASSERT_EQ(s.begin(), 1);
+    const Trace t = s.trace(Vector(0.05f, 0.1f, 0), Vector(0.01f, -0.02f, -1), 0.4f);
+    ASSERT_EQ(t.hit, 1);
+    // The same ray as entry 1 of a two-ray bundle.
+    Vector origin[2] = {Vector(9, 9, 9), Vector(0.05f, 0.1f, 0)};
+    Vector direction[2] = {Vector(0, 0, 1), Vector(0.01f, -0.02f, -1)};
+    double minDist[2] = {0, 0}, maxDist[2] = {1e18, 1e18}, hitDist[2] = {0, t.record.distance};
+    float time[2] = {0.0f, 0.4f};
+    GenericPrimitive *hitPrim[2] = {nullptr, t.record.primitive};
+    float w0[2] = {0, t.record.weights[0]}, w1[2] = {0, t.record.weights[1]}, w2[2] = {0, t.record.weights[2]};
+    int hitID[2] = {-1, t.record.primitiveIndex}, skipID[2] = {-1, -1}, faceIndex[2] = {-1, 0};
+    uint64_t faceTag[2] = {0, 0}, skipTag[2] = {~0ull, ~0ull};
+    RayBundle b{2, 1, 0, origin, direction, minDist, maxDist, time, hitDist, hitPrim, w0, w1, w2,
+                hitID, skipID, faceIndex, faceTag, skipTag};
+    IntersectionData rec;
+    ASSERT_NE(t.record.primitive, nullptr);
+    t.record.primitive->fillHitBundle(b, rec);
+    EXPECT_EQ(rec.faceIndex, t.record.faceIndex) << samples;
+    EXPECT_EQ(rec.primitiveIndex, t.record.primitiveIndex);
+    EXPECT_EQ(rec.shadeData, t.record.shadeData);
+    EXPECT_EQ(rec.shadeInstance, t.record.shadeInstance);
+    EXPECT_EQ(rec.distance, t.record.distance);
+    EXPECT_EQ(rec.point, t.record.point);
+    EXPECT_EQ(rec.normal, t.record.normal);
+    EXPECT_EQ(rec.gnormal, t.record.gnormal);
+    for (int i = 0; i < 9; i++) EXPECT_EQ(rec.baseTriangle[i], t.record.baseTriangle[i]) << i;
+    s.end();
+  }
+}
