@@ -304,6 +304,15 @@ TEST(BaseMeshShade, StaticMappingUsesSampleZeroAndNormalsAreUnitFlippedOrZero) {
   EXPECT_EQ(box[0], 0.0f);
   EXPECT_EQ(box[3], 1.0f);
 
+  // On a flat mesh the rounded normal is the face's, unit length, flipped on the back side.
+  Vector c;
+  EXPECT_EQ(&sd.getChamferedNormal(c, rc, 0.1f), &c);
+  EXPECT_NEAR(c.z, 1.0f, 1e-6);
+  LumoContext back = rc;
+  back.backSide = 1;
+  sd.getChamferedNormal(c, back, 0.1f);
+  EXPECT_NEAR(c.z, -1.0f, 1e-6);
+
   BaseMeshShadeInstance<0> si(0, &in);
   Vector n;
   si.getNormal(n, rc, 1);
