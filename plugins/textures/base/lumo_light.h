@@ -164,9 +164,11 @@ public:
   void startPhoton(LumoContext &rc, const PhotonSamples &s, const Vector &origin, const Vector &dir,
                    const Color &power, float areaDensity, float directionDensity) const;
 
-  // The sampling core: frame null for hard shadows or lights without one.
+  // The sampling core: frame null for hard shadows or lights without one. A
+  // disabled light, or a call filling an irradiance sample, gives black.
   Color sampleIlluminationCore(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance, const Vector *frame);
-  // The factor the cut-off test compares: I·f ≤ cutoffThreshold skips the light.
+  // False when cutoffThreshold ≥ I·f, I the attenuated colour's average and f
+  // the sequence's cut-off factor: the light is then skipped at the point.
   bool passesCutoff(const LumoContext &rc, const Color &atten) const;
   // P, moved along the unbumped normal by shadowBias unless the hit kind says not.
   Vector shadowStart(const LumoContext &rc) const;
