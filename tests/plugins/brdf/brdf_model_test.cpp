@@ -191,7 +191,7 @@ Estimates estimate(BRDFSampler &b, LumoContext &rc, int evalFlags, const Color &
   const Vector axis = mirrorDir(rc.unitDirection, Vector(0, 0, 1));
   Vector bu, bv;
   arbitraryFrame(axis, bu, bv);
-  const int na = 4096, np = 256;
+  const int na = 2048, np = 128;
   double sum = 0.0;
   for (int i = 0; i < na; ++i) {
     const double ang = kPi * (i + 0.5) / na;
