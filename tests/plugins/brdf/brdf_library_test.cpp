@@ -14,6 +14,7 @@
 #include "core/include/lumo/sequence_data.h"
 #include "core/include/lumo/shading/bsdf_interface.h"
 #include "plugins/brdf/framework/blinn_bsdf.h"
+#include "plugins/textures/base/uvwgen_base.h"
 #include "tests/plugins/brdf/brdf_test_support.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
@@ -353,6 +354,50 @@ TEST_F(BRDFLibraryTest, GlossyAnisotropyAndRotationComeFromTheirTextures) {
   EXPECT_EQ(b->hilightParam, 0.0f);
   EXPECT_NEAR(b->reflectionParam, 278.5f, 0.05f);
   EXPECT_NEAR(b->u.length(), 2.0f, 1e-5f);
+  bsdf(p)->deleteBSDF(t.rc, s);
+  lumo(p)->renderEnd(&r);
+}
+
+// A plug-in whose EXT_UVWGEN answer maps world y to u and world -x to v.
+class AxesGenerator : public PluginBase, public LumoTextures::UVWGenInterface {
+public:
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == 0x77780002 ? static_cast<LumoTextures::UVWGenInterface *>(this) : nullptr;
+  }
+  PluginBase *getPlugin() override { return this; }
+  Vector getUVW(const LumoContext &, bool &valid) override {
+    valid = true;
+    return Vector(0, 0, 0);
+  }
+  Vector getUVWFootprint(const LumoContext &, bool &valid) override {
+    valid = true;
+    return Vector(0, 0, 0);
+  }
+  Transform getUVWTransform(const LumoContext &, bool &valid) override {
+    valid = true;
+    return Transform(Matrix(Vector(0, -1, 0), Vector(1, 0, 0), Vector(0, 0, 1)), Vector(0, 0, 0));
+  }
+};
+
+TEST_F(BRDFLibraryTest, AnisotropyFollowsTheLinkedUVWGenerator) {
+  TestRenderer r(1);
+  ThreadContext t(0);
+  t.rc.sequenceData = &r.sd;
+  setPlaneHit(t.rc, 0.0f);
+  AxesGenerator gen;
+  DefPluginParam link("anisotropy_uvwgen", &gen);
+  DefRealParam aniso("anisotropy", 0.5);
+  Plugin *p = make("BRDFWard");
+  lumo(p)->setParameter(&link);
+  lumo(p)->setParameter(&aniso);
+  lumo(p)->renderBegin(&r);
+  lumo(p)->frameBegin(&r);
+  BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
+  ASSERT_NE(s, nullptr);
+  auto *b = static_cast<BlinnBSDF *>(static_cast<ReflectiveBRDFSampler *>(s->getBRDF(BSDFSideFront)));
+  EXPECT_EQ(b->uvwgen, static_cast<LumoTextures::UVWGenInterface *>(&gen));
+  EXPECT_NEAR(b->u.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(b->v.x, -0.5f, 1e-5f);
   bsdf(p)->deleteBSDF(t.rc, s);
   lumo(p)->renderEnd(&r);
 }
