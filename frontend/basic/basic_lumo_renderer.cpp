@@ -72,6 +72,18 @@ void BasicLumoRenderer::GuiThreadProc::destroyFrameBuffers() {
 BasicLumoRenderer::BasicLumoRenderer() { globalLightManager = newDefaultGlobalLightManager(); }
 
 BasicLumoRenderer::~BasicLumoRenderer() {
+  // A renderer dropped while its sequence runs stops it first; the render
+  // threads may need the interpreter lock meanwhile.
+  if (renderThread && !renderThread->finished.load(std::memory_order_acquire)) {
+    if (ProgressCallback *p = activeProgress.load()) p->SetAbort(1);
+    const bool holdsLock = Py_IsInitialized() && PyGILState_Check();
+    PyThreadState *state = holdsLock ? PyEval_SaveThread() : nullptr;
+    while (!renderThread->finished.load(std::memory_order_acquire)) {
+      if (ProgressCallback *p = activeProgress.load()) p->SetAbort(1);
+      std::this_thread::yield();
+    }
+    if (state) PyEval_RestoreThread(state);
+  }
   delete drClient;
   drClient = nullptr;
   deleteDefaultGlobalLightManager(globalLightManager);

@@ -227,3 +227,29 @@ def test_ctypes_conversions(app):
     addr = from_py(r)
     assert addr
     assert to_py(addr) is r
+
+
+def test_a_client_without_hosts_still_renders(app, plugin_mask):
+    r = PyLumo.BasicLumoRenderer()
+    r.setup_dr_client()
+    r.setup_dr_client()  # replaces the first
+    r.setup_vfb(0)
+    small_scene(r, plugin_mask)
+    done = []
+    r.set_render_finished_callback(lambda: done.append(1))
+    r.render()
+    assert run_loop_until(app, lambda: done)
+    assert r.is_render_finished()
+
+
+def test_a_renderer_dropped_while_rendering_stops_its_sequence(app, plugin_mask):
+    r = PyLumo.BasicLumoRenderer()
+    small_scene(r, plugin_mask, 64)
+    gate = Gate()
+    progress = gated_progress(gate)
+    r.set_progress_callback(progress)
+    r.render()
+    assert gate.entered.wait(60)
+    threading.Timer(0.0, gate.release.set).start()
+    del r  # waits for the sequence, giving up the interpreter lock
+    assert progress.GetAbort() == 1
