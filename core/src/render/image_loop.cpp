@@ -12,6 +12,7 @@
 #include "core/include/lumo/regs_gen.h"
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/sequence_interfaces.h"
+#include "core/include/lumo/shading/dmc_sampler.h"
 #include "core/src/render/thread_record.h"
 #include "core/src/transport/bucket_queue.h"
 #include "utils/messages/progress_callback.h"
@@ -102,6 +103,10 @@ public:
   void sample(ThreadRecord &td, float x, float y, float w, PixelSum &sum) {
     LumoContext &rc = td.context;
     rc.clear();
+    // The deterministic sampler's key of this camera sample: its pixel and
+    // its index there, whatever thread renders it.
+    rc.pathKey = dmcHash(dmcHash(uint32_t(int(std::floor(x))), uint32_t(int(std::floor(y)))), uint32_t(sum.samples));
+    rc.dmcKey = dmcStreamKey(rc.pathKey, 0, 0);
     SampleChannels channels;
     rc.channelWriter = &channels;
     rc.imageX = x;
@@ -132,6 +137,30 @@ public:
     const float radius = f->getRadius();
     if (dx * dx + dy * dy > radius * radius) return 0.0f;
     return f->getWeight(dx, dy);
+  }
+
+  // Samples of pixel (px, py) at positions of the deterministic sampler,
+  // from minSubdivs^2 up to maxSubdivs^2, stopping once the standard error
+  // of the samples' intensity is within the threshold (checked at powers of
+  // two, which keep the positions stratified).
+  void samplePixelDMC(ThreadRecord &td, int px, int py, PixelSum &sum) {
+    const LumoParams::ImageSampler &is = r->sequenceData->params.image_sampler;
+    const int lo = std::max(1, is.dmc_minSubdivs * is.dmc_minSubdivs);
+    const int hi = std::max(lo, is.dmc_maxSubdivs * is.dmc_maxSubdivs);
+    const uint32_t key = dmcHash(dmcHash(uint32_t(px), uint32_t(py)), 0xD1B54A32u);
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < hi; ++i) {
+      const float dx = dmcValue(key, uint32_t(i), 0) - 0.5f, dy = dmcValue(key, uint32_t(i), 1) - 0.5f;
+      sample(td, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum);
+      const double v = td.context.rayResult.color.intensity();
+      s1 += v;
+      s2 += v * v;
+      const int n = i + 1;
+      if (n >= lo && n >= 2 && (n & (n - 1)) == 0 && n < hi) {
+        const double mean = s1 / n, var = s2 / n - mean * mean;
+        if ((var > 0.0 ? std::sqrt(var / n) : 0.0) <= double(is.dmc_threshold)) break;
+      }
+    }
   }
 
   // n x n stratified samples of pixel (px, py).
@@ -196,7 +225,10 @@ public:
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const size_t k = size_t(y) * size_t(w) + size_t(x);
-        samplePixel(td, b.x0 + x, b.y0 + y, base, sums[k]);
+        if (is.type == 1)
+          samplePixelDMC(td, b.x0 + x, b.y0 + y, sums[k]);
+        else
+          samplePixel(td, b.x0 + x, b.y0 + y, base, sums[k]);
         fillList(lists[k], sums[k]);
       }
       // An abort drops the unfinished bucket.
@@ -275,7 +307,7 @@ int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double
   if (sampler && moblurOn) sampler->transformRay(ray.origin, ray.direction, shutter);
   // The context carries the shutter fraction: moving geometry and keyframed
   // parameters read the ray's time as a fraction of the frame's interval.
-  rc.setRay(0, 0, ray.origin, ray.direction, 0, shutter, nearDist, farDist, nullptr, 1.0f);
+  rc.setRay(0, 0, ray.origin, ray.direction, LumoContext::flagCamera, shutter, nearDist, farDist, nullptr, 1.0f);
   if (sampler) {
     sampler->initRayContext(rc);
     sampler->traceCamera(rc);

@@ -31,7 +31,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Lambert: eval = rho * max(0, n.l) * light (lights carry pi), GI through
 // evalDiffuse, the power heuristic against the cosine lobe at gathering points.
-class LambertSampler : public BRDFSampler, public BSDFSampler {
+class LambertSampler final : public BRDFSampler, public BSDFSampler {
 public:
   Color rho{0.8f}, transparency{0.0f}, selfIllumination{0.0f};
   int gathering = 0;
@@ -65,7 +65,7 @@ public:
 };
 
 // Only light of its own: black, opaque, emitting `emission`.
-class EmitterSampler : public BRDFSampler, public BSDFSampler {
+class EmitterSampler final : public BRDFSampler, public BSDFSampler {
 public:
   Color emission{1.0f};
   Color getDiffuseColor(Color &) override { return Color(0.0f); }

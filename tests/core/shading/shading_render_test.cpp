@@ -273,4 +273,29 @@ TEST(Render, TransparentSurfacesPassTheRayOnAndEmittersShowTheirLight) {
   EXPECT_NEAR(e.b, 0.6f, 1e-6f);
 }
 
+TEST(Render, TheDeterministicImageSamplerSmoothsEdgesAndKeepsFlatAreasExact) {
+  const int w = 16, h = 16;
+  Scene sc(w, h, 3);
+  sc.s.fdata.background = Color(1.0f);
+  sc.s.sdata.params.image_sampler.type = 1;
+  sc.s.sdata.params.image_sampler.dmc_minSubdivs = 2;
+  sc.s.sdata.params.image_sampler.dmc_maxSubdivs = 4;
+  sc.s.sdata.params.image_sampler.dmc_threshold = 0.001f;
+  sc.gi(4, 2);
+  const Vector c(0.0f, 0.0f, -3.0f);
+  sc.sphere(c, 1.0, sc.keep(lambertShader(Color(0.8f))));
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  int between = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float v = sc.pixel(x, y).r;
+      EXPECT_GE(v, 0.8f - 1e-5f);
+      EXPECT_LE(v, 1.0f + 1e-5f);
+      if (v > 0.805f && v < 0.995f) ++between;
+    }
+  EXPECT_GT(between, 4) << "pixels on the silhouette mix sphere and environment";
+  EXPECT_NEAR(sc.pixel(8, 8).r, 0.8f, 1e-5f);
+  EXPECT_EQ(sc.pixel(0, 0), Color(1.0f));
+}
+
 } // namespace
