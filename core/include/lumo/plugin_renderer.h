@@ -27,6 +27,7 @@ class DRTask;
 class DistributedLink;
 class LumoScene;
 class LumoCamera;
+class IrradianceMapRegistry;
 
 // An image's worth of work for the loop; the render threads call it.
 class ImageFunction {
@@ -89,6 +90,14 @@ public:
   virtual int endFrame();
   virtual int endSequence();
 
+  // Irradiance maps: registered during renderBegin, filled by the prepass
+  // that renderImage runs before the bucket pass (each owner's map in turn,
+  // sampling mode 3, then mapComplete), handed back at endSequence.
+  int registerIrradianceMap(IrradianceMapOwner *owner) override;
+  int getPrepassRate() override;
+  IrradianceMap *getIrradianceMap(int handle) override;
+  IrradianceMapRegistry *getIrradianceMaps() { return irradianceMaps.get(); }
+
   virtual void renderBegin();
   virtual void renderEnd();
   virtual void frameBegin();
@@ -138,16 +147,16 @@ public:
   // its slaves (a slave registers none: null, yet gets the id). The core
   // calls readRendererValue and start after renderBegin, stop (halt after a
   // failure or abort) before renderEnd.
-  virtual int registerDistributedTask(DRTask *task);
+  int registerDistributedTask(DRTask *task) override;
   // Render data of task taskId: requester 8 bytes (zero for this machine).
   // On the client the task answers; on a slave the client's task does,
   // over the network. 0: *buffer (malloc, the caller frees it) holds *size
   // bytes; 2: nothing now; other: failed.
-  virtual int getRenderData(const unsigned char *requester, int taskId, int dataIndex, int reserved, int frame,
-                            void **buffer, int *size);
+  int getRenderData(const unsigned char *requester, int taskId, int dataIndex, int reserved, int frame,
+                    void **buffer, int *size) override;
   // count items of 17 bytes (bytes must be 17 * count) to the client's task
   // taskId: 0 taken, 4 the task is inactive, other: refused.
-  virtual int setRenderData(int taskId, int count, int restart, int epoch, const void *items, int bytes);
+  int setRenderData(int taskId, int count, int restart, int epoch, const void *items, int bytes) override;
   // A slave (host 1 and up) is lost: its buckets go back to the queue.
   virtual void hostFailed(int host);
   // The numeric address and the name of the host whose region the output
@@ -156,7 +165,7 @@ public:
   virtual std::string getHostName(int host);
   // Reinstalls the camera path: mode 0 a new camera object, 2 only the
   // camera's type changed. second: an additional camera, may be null.
-  virtual void setCameraRaySampler(LumoCamera *camera, int mode, LumoCamera *second);
+  void setCameraRaySampler(LumoCamera *camera, int mode, LumoCamera *second) override;
   // The transport's link while this renderer renders distributed.
   void setDistributedLink(DistributedLink *link) { distributedLink = link; }
   DistributedLink *getDistributedLink() const { return distributedLink; }
@@ -177,6 +186,9 @@ private:
   void orderPlugins();
   void eachPlugin(void (*op)(LumoPluginRenderer *, Plugin *), const char *what);
   void prepareThreads(int count);
+  void runIrradiancePrepass(int threadCount);
+  void releaseIrradianceMaps();
+  std::shared_ptr<IrradianceMapRegistry> irradianceMaps;
 
   PluginManager *pluginManager = nullptr;
   LumoSequenceData *sequenceData = nullptr;

@@ -40,6 +40,8 @@ namespace {
 
 // How often a waiting thread looks whether the server stops.
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
+// Connections served at once; one job runs at a time anyway.
+constexpr size_t kMaxConnections = 32;
 
 struct Connection {
   int fd = -1;
@@ -298,11 +300,20 @@ public:
         const int fd = ::accept(p.fd, nullptr, nullptr);
         if (fd < 0) continue;
         const std::string peer = peerAddress(fd);
+        // The warning goes out before the peer sees its connection close.
         if (!allowed(peer)) {
-          ::close(fd);
           if (progress)
             progress->msgWarning("Distributed render server: refused a connection from %s, not in the allowed list\n",
                                  peer.empty() ? "an unknown address" : peer.c_str());
+          ::close(fd);
+          continue;
+        }
+        std::lock_guard<std::mutex> lock(connMutex);
+        if (connections.size() >= kMaxConnections) {
+          if (progress)
+            progress->msgWarning("Distributed render server: refused a connection from %s, too many connections\n",
+                                 peer.c_str());
+          ::close(fd);
           continue;
         }
         keepAlive(fd, settings.receiveTimeoutMs);
@@ -310,7 +321,6 @@ public:
         conn->fd = fd;
         conn->peer = peer;
         Connection *c = conn.get();
-        std::lock_guard<std::mutex> lock(connMutex);
         connections.push_back(std::move(conn));
         c->thread = std::thread([this, c] {
           serve(*c);
@@ -365,8 +375,10 @@ public:
     for (;;) {
       if (job && job->ended.load()) joinJob();
       uint16_t type = 0;
-      const ReadResult r =
-          readFrame(c.fd, settings.maxFrameBytes, settings.receiveTimeoutMs, stop, type, payload, receiving || job);
+      // A client may stay connected between renders: only a frame begun and
+      // not finished in time closes the connection (keep-alive notices a
+      // peer that vanished).
+      const ReadResult r = readFrame(c.fd, settings.maxFrameBytes, settings.receiveTimeoutMs, stop, type, payload, true);
       if (r != ReadResult::ok) {
         if (r != ReadResult::closed && r != ReadResult::stopped) warn(c, readResultText(r));
         break;
@@ -545,7 +557,7 @@ int openListener(int family, const std::string &address, int port, int &boundPor
     reinterpret_cast<sockaddr_in *>(&ss)->sin_port = htons(uint16_t(port));
   else
     reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port = htons(uint16_t(port));
-  if (::bind(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || ::listen(fd, 16) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || ::listen(fd, 64) != 0) {
     ::close(fd);
     return -1;
   }

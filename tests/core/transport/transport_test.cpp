@@ -345,6 +345,29 @@ TEST(Transport, PeerOutsideTheAllowListIsClosedBeforeAnyHookWithOneWarning) {
   EXPECT_TRUE(slave.log().empty());
 }
 
+TEST(Transport, ConnectionsBeyondTheCapAreRefusedWithAWarning) {
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  SlaveHooks slave(&sd, &fd);
+  ServerScope server(nullptr, &slave, loopbackSettings());
+  std::vector<int> idle;
+  for (int i = 0; i < 32; ++i) idle.push_back(connectLoopback(server.port));
+  const int extra = connectLoopback(server.port);
+  ASSERT_GE(extra, 0);
+  EXPECT_TRUE(peerCloses(extra));
+  ::close(extra);
+  // The first ones stay open while they send nothing.
+  char c;
+  for (int fd : idle) {
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::recv(fd, &c, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN);
+  }
+  EXPECT_EQ(countWarnings(server.progress), 1);
+  for (int fd : idle) ::close(fd);
+  EXPECT_TRUE(slave.log().empty());
+}
+
 TEST(Transport, HostileFramesCloseOnlyTheirConnection) {
   LumoSequenceData sd;
   LumoFrameData fd;
@@ -742,15 +765,14 @@ public:
 // sends it ten bundles.
 class TaskLightManager : public LumoGlobalLightManager {
 public:
-  void renderBegin(LumoRenderer *r) override {
-    auto *pr = static_cast<LumoPluginRenderer *>(r);
+  // Through the renderer plug-ins are given.
+  void renderBegin(LumoRenderer *pr) override {
     slave = pr->getSequenceData()->slaveMarker != 0;
     id = pr->registerDistributedTask(slave ? nullptr : task);
     second = pr->registerDistributedTask(nullptr);
   }
-  void imageBegin(LumoRenderer *r) override {
+  void imageBegin(LumoRenderer *pr) override {
     if (!slave) return;
-    auto *pr = static_cast<LumoPluginRenderer *>(r);
     const unsigned char zero[kRequesterBytes] = {0};
     void *buf = nullptr;
     int size = -1;
