@@ -27,6 +27,7 @@ class DRTask;
 class DistributedLink;
 class LumoScene;
 class LumoCamera;
+class IrradianceMapRegistry;
 
 // An image's worth of work for the loop; the render threads call it.
 class ImageFunction {
@@ -88,6 +89,14 @@ public:
   virtual int renderImage(LumoImageData *idata);
   virtual int endFrame();
   virtual int endSequence();
+
+  // Irradiance maps: registered during renderBegin, filled by the prepass
+  // that renderImage runs before the bucket pass (each owner's map in turn,
+  // sampling mode 3, then mapComplete), handed back at endSequence.
+  int registerIrradianceMap(IrradianceMapOwner *owner) override;
+  int getPrepassRate() override;
+  IrradianceMap *getIrradianceMap(int handle) override;
+  IrradianceMapRegistry *getIrradianceMaps() { return irradianceMaps.get(); }
 
   virtual void renderBegin();
   virtual void renderEnd();
@@ -177,6 +186,9 @@ private:
   void orderPlugins();
   void eachPlugin(void (*op)(LumoPluginRenderer *, Plugin *), const char *what);
   void prepareThreads(int count);
+  void runIrradiancePrepass(int threadCount);
+  void releaseIrradianceMaps();
+  std::shared_ptr<IrradianceMapRegistry> irradianceMaps;
 
   PluginManager *pluginManager = nullptr;
   LumoSequenceData *sequenceData = nullptr;

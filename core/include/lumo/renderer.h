@@ -11,6 +11,8 @@ namespace LUtils {
 class LumoSequenceData;
 class LumoFrameData;
 class LumoContext;
+class IrradianceMap;
+class IrradianceMapOwner;
 class LumoCamera;
 class DRTask;
 
@@ -26,6 +28,14 @@ public:
   // nothing would show; the context's results and channels are untouched.
   // Any render thread. Black here.
   virtual Color getEnvironment(LumoContext &) { return Color(0.0f); }
+  // Irradiance maps (shading/irradiance_map.h), called from renderBegin:
+  // owner's map is made and filled by the prepass of every image; its
+  // handle, or -1 when the renderer keeps no maps. The map of a handle (null
+  // until its first prepass). The rate of the prepass pass running now (0
+  // outside a prepass).
+  virtual int registerIrradianceMap(IrradianceMapOwner *) { return -1; }
+  virtual int getPrepassRate() { return 0; }
+  virtual IrradianceMap *getIrradianceMap(int) { return nullptr; }
   // The distributed render and the camera path (the core renderer's are in
   // plugin_renderer.h): a task registered for this render and its id; render
   // data of a task (0 a malloc buffer, 2 nothing now, else failed); items of

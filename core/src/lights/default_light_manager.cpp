@@ -11,6 +11,7 @@
 #include "core/include/lumo/shading/brdf_sampler.h"
 #include "core/include/lumo/shading/dmc_sampler.h"
 #include "core/include/lumo/shading/light_interface.h"
+#include "core/src/irradiance/irradiance_prepass.h"
 #include "core/src/shading/shading_core.h"
 #include "plugins/sdk/shade_data.h"
 #include "utils/containers/table.h"
@@ -108,6 +109,10 @@ public:
     if (!gi.on || rc.diffuseDepth >= std::max(1, gi.dmcgi_depth)) return Color(0.0f);
     const int primary = rc.diffuseDepth == 0;
     engineFor(primary ? gi.primary_engine : gi.secondary_engine);
+    if (primary && gi.primary_engine == engineIrradianceMap) {
+      Color e;
+      if (irradianceMapDiffuse(rc, e)) return e * gi.primary_multiplier;
+    }
     const float mult = primary ? gi.primary_multiplier : gi.secondary_multiplier;
     // The hemisphere on the side the ray came from.
     Vector n = rc.diffuseNormal, ng = rc.gnormal;

@@ -380,6 +380,7 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
   const int count = std::max(1, sd->threadCount);
   prepareThreads(count);
+  runIrradiancePrepass(count);
   if (progress) {
     progress->SetProgTitle("Rendering image");
     progress->SetTotal(total);

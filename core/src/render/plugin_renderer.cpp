@@ -253,6 +253,7 @@ int LumoPluginRenderer::endSequence() {
   stopTasks();
   const int was = aborted.exchange(0);
   renderEnd();
+  releaseIrradianceMaps();
   aborted.store(was | aborted.load());
   removeShadingDefaults();
   if (clientLink) {
