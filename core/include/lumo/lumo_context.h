@@ -316,8 +316,8 @@ public:
   virtual void updateMedia(LumoVolume *volume, int delta, int modify);
   // 20. The medium the ray travels in, or null.
   virtual LumoVolume *currentVolume();
-  // 21. The index of refraction across the surface: inside over outside
-  // medium, inverted on the way out.
+  // 21. The index of refraction across the surface: the object's medium
+  // over the one outside it, on either side of the surface.
   virtual float getRelativeIOR();
   // 22. Non-zero when texture lookups of this ray should filter.
   virtual int isFilteringRequired();

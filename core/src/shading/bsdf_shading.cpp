@@ -14,11 +14,16 @@
 #include "core/include/lumo/shading/shadeable.h"
 #include "core/include/lumo/shading/volume.h"
 #include "core/src/shading/shading_core.h"
+#include "plugins/sdk/shade_data.h"
 
 namespace LUtils {
 
 RenderChannelsInfo RenderChannelsInfo::reflectChannels = {1, {111, 0, 0, 0, 0, 0, 0, 0}};
 RenderChannelsInfo RenderChannelsInfo::refractChannels = {1, {112, 0, 0, 0, 0, 0, 0, 0}};
+
+namespace {
+void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf);
+} // namespace
 
 namespace shading {
 
@@ -124,6 +129,17 @@ void applyMedium(LumoContext &rc) {
 } // namespace shading
 
 void shadeHit(LumoContext &rc) {
+  // Objects hidden from the camera let camera rays (and their continuations
+  // through transparent surfaces, which keep the camera flag) pass on.
+  if ((rc.rayFlags & LumoContext::flagCamera) && !(rc.rayFlags & LumoContext::flagShadow) && rc.hit.lumoShadeData) {
+    auto *data = static_cast<PluginBase *>(rc.hit.lumoShadeData);
+    auto *ids = static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA));
+    if (ids && !ids->isVisible(0)) {
+      rc.shadeResult.reset(1);
+      continueBehind(rc, Color(1.0f), nullptr);
+      return;
+    }
+  }
   auto *s = static_cast<Shadeable *>(rc.hit.shadeData);
   if (s)
     s->shade(rc);
@@ -225,8 +241,10 @@ void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf) {
     c->ownDiff[2] = d[2];
     c->ownDiff[3] = d[3];
   }
-  if (rc.surfaceVolume && !(c->rayFlags & LumoContext::flagRefraction))
-    c->updateMedia(rc.surfaceVolume, rc.backSide ? -1 : 1, 1);
+  // Through the surface: into the object's medium on a front hit, out of it
+  // on a back hit (a refraction child did this when it was spawned).
+  if (!(c->rayFlags & LumoContext::flagRefraction))
+    if (LumoVolume *own = shading::volumeOfHit(rc)) c->updateMedia(own, rc.backSide ? -1 : 1, 1);
   const double left = rc.farT - rc.hitDistance;
   c->setRay(rc.ids[0], rc.ids[1], rc.hitPoint, rc.rawDirection, rc.rayFlags, rc.rayTime, 0.0,
             left > 0.0 ? left : 0.0, c->ownDiff, rc.rayWeight);

@@ -1,5 +1,7 @@
 // What the core installs for shading in a sequence whose settings gave
 // none: its deterministic sampler and its global light manager.
+#include <atomic>
+
 #include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/shading/dmc_sampler.h"
@@ -9,6 +11,12 @@ namespace LUtils {
 void LumoPluginRenderer::installShadingDefaults() {
   LumoSequenceData *sd = sequenceData;
   if (!sd) return;
+  // Every render gets a stamp of its own, never 0: materials answer it
+  // through queryInt(materialQueryStamp).
+  static std::atomic<int> stamps{0};
+  int stamp = stamps.fetch_add(1) + 1;
+  if (stamp == 0) stamp = stamps.fetch_add(1) + 1;
+  sd->renderStamp = stamp;
   if (!sd->dmcSampler || sd->dmcSampler == ownSampler.get()) {
     if (!ownSampler) ownSampler = std::make_unique<DMCSampler>();
     const LumoParams::DmcSampler &p = sd->params.dmc_sampler;

@@ -22,6 +22,9 @@
 #include "core/include/lumo/shading/dmc_sampler.h"
 #include "core/include/lumo/shading/light_interface.h"
 #include "core/include/lumo/shading/shadeable.h"
+#include "core/include/lumo/shading/volume.h"
+#include "plugins/sdk/shade_data.h"
+#include "utils/containers/table.h"
 
 namespace shading_test {
 
@@ -120,8 +123,12 @@ public:
   // Owned through this base by the scene plug-in.
   virtual ~ShadedPrimitive() = default;
   Shadeable *shader = nullptr;
+  VolumetricInterface *volume = nullptr;
+  PluginBase *lumoShadeData = nullptr;
   int fillHit(const RayHit &ray, IntersectionData &hit) override {
     hit.shadeData = shader;
+    hit.volume = volume;
+    hit.lumoShadeData = lumoShadeData;
     hit.hitTag = ~uint64_t(0);
     hit.point = ray.origin + ray.direction * float(ray.hitDist);
     Vector n;
@@ -364,6 +371,41 @@ public:
   }
 };
 
+// An absorbing medium: transmittance exp(-sigma d) over a segment of length d.
+class Fog : public VolumetricInterface {
+public:
+  float sigma = 1.0f;
+  float ior = 1.0f;
+  PluginBase *getPlugin() override { return nullptr; }
+  void shade(LumoContext &child) override {
+    const float d = (child.hitPoint - child.rayOrigin).length();
+    child.resultTransparency() = Color(std::exp(-sigma * d));
+    child.resultColor() = Color(0.0f);
+  }
+  float getIOR() override { return ior; }
+  float getMaxTransmittance() override { return std::exp(-sigma); }
+};
+
+// Shade-data ids of a hit: visible to the camera or not.
+class Visibility : public PluginBase, public LumoSDK::DefaultLumoShadeData {
+public:
+  int visible = 1;
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_DEFAULT_LUMO_SHADE_DATA) return static_cast<DefaultLumoShadeData *>(this);
+    return PluginBase::newInterface(id);
+  }
+  int getRenderID(int) override { return 5; }
+  int queryMaterialInt(int) override { return 0; }
+  int isVisible(int) override { return visible; }
+};
+
+// The lights an object is limited to.
+class LightList : public LumoSDK::LightListInterface {
+public:
+  Table<LightInterface *> lights;
+  Table<LightInterface *> *getLightList() override { return &lights; }
+};
+
 // A plug-in that registers primitives with the ray server at compile time and
 // may also be a light.
 class ScenePlugin : public LumoPlugin, public GeomGenInterface {
@@ -397,5 +439,16 @@ public:
   int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN || id == EXT_GEOM_GEN; }
   const char *getName() override { return "ShadingScene"; }
 };
+
+// Does the camera ray of pixel (x, y) of a w x h pinhole image at the origin
+// (45 degrees, looking down -z) hit the sphere? A margin above 0 asks for
+// rays that pass well inside its silhouette.
+inline bool pixelSeesSphere(int x, int y, int w, int h, Vector c, double r, double margin = 1e-9) {
+  const double half = std::tan(0.7853982 * 0.5), s = 2.0 * half / w;
+  const double dx = (x + 0.5 - 0.5 * w) * s, dy = (0.5 * h - (y + 0.5)) * s, dz = -1.0;
+  const double a = dx * dx + dy * dy + dz * dz, b = -(dx * c.x + dy * c.y + dz * c.z);
+  const double cc = double(c.x) * c.x + double(c.y) * c.y + double(c.z) * c.z - r * r;
+  return b * b - a * cc > margin;
+}
 
 } // namespace shading_test

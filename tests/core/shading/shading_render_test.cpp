@@ -35,10 +35,12 @@ struct Scene {
     shaders.push_back(std::move(sh));
     return shaders.back().get();
   }
-  void sphere(Vector c, double r, SamplerShader *sh) {
+  SpherePrim *sphere(Vector c, double r, SamplerShader *sh) {
     auto p = std::make_unique<SpherePrim>(c, r);
     p->shader = sh;
+    SpherePrim *raw = p.get();
     add()->prims.push_back(std::move(p));
+    return raw;
   }
   RectPrim *rect(Vector c, Vector u, Vector v, float hu, float hv, Shadeable *sh, ScenePlugin *into = nullptr) {
     auto p = std::make_unique<RectPrim>(c, u, v, hu, hv);
@@ -60,16 +62,6 @@ struct Scene {
     return c;
   }
 };
-
-// Does the camera ray of pixel (x, y) of a w x h pinhole image at the origin
-// (45 degrees, looking down -z) hit the sphere?
-bool pixelSeesSphere(int x, int y, int w, int h, Vector c, double r) {
-  const double half = std::tan(0.7853982 * 0.5), s = 2.0 * half / w;
-  const double dx = (x + 0.5 - 0.5 * w) * s, dy = (0.5 * h - (y + 0.5)) * s, dz = -1.0;
-  const double a = dx * dx + dy * dy + dz * dz, b = -(dx * c.x + dy * c.y + dz * c.z);
-  const double cc = double(c.x) * c.x + double(c.y) * c.y + double(c.z) * c.z - r * r;
-  return b * b - a * cc > 1e-9;
-}
 
 TEST(WhiteFurnace, ConvexSphereReflectsItsReflectanceOfAWhiteEnvironment) {
   const int w = 16, h = 16;
@@ -296,6 +288,83 @@ TEST(Render, TheDeterministicImageSamplerSmoothsEdgesAndKeepsFlatAreasExact) {
   EXPECT_GT(between, 4) << "pixels on the silhouette mix sphere and environment";
   EXPECT_NEAR(sc.pixel(8, 8).r, 0.8f, 1e-5f);
   EXPECT_EQ(sc.pixel(0, 0), Color(1.0f));
+}
+
+TEST(Media, AClearObjectWithAMediumAttenuatesTheRayByItsPathInside) {
+  Scene sc(9, 9, 1);
+  sc.s.fdata.background = Color(1.0f);
+  Fog fog;
+  fog.sigma = 0.5f;
+  // A clear sphere of radius 1 at distance 4: the centre pixel's ray runs 2
+  // units inside it.
+  SpherePrim *s = sc.sphere(Vector(0.0f, 0.0f, -4.0f), 1.0,
+                            sc.keep(lambertShader(Color(0.0f), Color(0.0f), Color(1.0f))));
+  s->volume = &fog;
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_NEAR(sc.pixel(4, 4).r, std::exp(-0.5f * 2.0f), 1e-4f);
+  EXPECT_EQ(sc.pixel(0, 0), Color(1.0f)) << "rays that miss see no medium";
+}
+
+TEST(Media, EnteringAndLeavingFollowTheSidesOfTheSurface) {
+  Fog glass;
+  glass.ior = 1.5f;
+  LumoContext rc;
+  rc.hit.volume = &glass;
+  rc.backSide = 0;
+  EXPECT_FLOAT_EQ(rc.getRelativeIOR(), 1.5f) << "from outside into the object";
+  rc.updateMedia(&glass, 1, 1);
+  EXPECT_EQ(rc.currentVolume(), static_cast<LumoVolume *>(&glass));
+  rc.backSide = 1;
+  EXPECT_FLOAT_EQ(rc.getRelativeIOR(), 1.5f) << "the same ratio on the way out";
+  rc.updateMedia(&glass, 0, 0);
+  EXPECT_EQ(rc.currentVolume(), static_cast<LumoVolume *>(&glass)) << "modify 0 changes nothing";
+  rc.updateMedia(&glass, -1, 1);
+  EXPECT_EQ(rc.currentVolume(), nullptr);
+}
+
+TEST(Render, ObjectsHiddenFromTheCameraLetCameraRaysPass) {
+  Scene sc(9, 9, 1);
+  sc.s.fdata.background = Color(0.25f, 0.5f, 1.0f);
+  Visibility hidden;
+  hidden.visible = 0;
+  SpherePrim *s = sc.sphere(Vector(0.0f, 0.0f, -4.0f), 1.0, sc.keep(lambertShader(Color(0.8f))));
+  s->lumoShadeData = &hidden;
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(sc.pixel(4, 4), Color(0.25f, 0.5f, 1.0f));
+}
+
+TEST(SquareLight, AnObjectsLightListLimitsItsLights) {
+  LightScene ls(1.0f);
+  // A second, brighter light over the first one.
+  SquareLight bright;
+  bright.centre = Vector(0.0f, 0.0f, 1.0f);
+  bright.radiance = Color(2.0f);
+  ScenePlugin *bp = ls.sc.add();
+  bp->light = &bright;
+  ls.measure([&](LumoContext &rc) {
+    const double f = formFactor(1.0);
+    EXPECT_NEAR(rc.rayResult.color.r, 3.0 * f, 0.03 * f) << "both lights";
+    LightList only;
+    only.lights.append(&bright);
+    auto *plane = static_cast<PluginBase *>(rc.hit.shadeData);
+    plane->addInterface(&only, 0);
+    rc.clear();
+    rc.pathKey = 12345;
+    rc.setRay(0, 0, Vector(0.0f, 0.0f, 0.25f), Vector(0.0f, 0.0f, -1.0f), LumoContext::flagCamera, 0.0, 0.0, 1e18,
+              nullptr, 1.0f);
+    rc.traceCurrentRay();
+    EXPECT_NEAR(rc.rayResult.color.r, 2.0 * f, 0.02 * f) << "the listed light alone";
+    plane->removeInterface(&only);
+  });
+}
+
+TEST(Render, EachRenderHasAStampOfItsOwn) {
+  Scene a(1, 1, 1), b(1, 1, 1);
+  a.s.renderOneFrame();
+  b.s.renderOneFrame();
+  EXPECT_NE(a.s.sdata.renderStamp, 0);
+  EXPECT_NE(b.s.sdata.renderStamp, 0);
+  EXPECT_NE(a.s.sdata.renderStamp, b.s.sdata.renderStamp);
 }
 
 } // namespace
