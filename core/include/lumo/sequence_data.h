@@ -13,6 +13,7 @@
 namespace LUtils {
 
 class DMCSampler;
+struct EngineServices;
 class ImageFilter;
 class LumoCamera;
 class LumoDistributedRenderer;
@@ -74,6 +75,9 @@ public:
     return samplerIdCounter * 0x9E3779B1u;
   }
   uint32_t samplerIdCounter = 0;
+  // Services for engine plug-ins that render frames themselves (installed
+  // by the core with the shading defaults; see shading/engine_services.h).
+  EngineServices *engineServices = nullptr;
 };
 
 } // namespace LUtils

@@ -5,6 +5,7 @@
 #include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/shading/dmc_sampler.h"
+#include "core/src/shading/engine_services_core.h"
 
 namespace LUtils {
 
@@ -27,14 +28,16 @@ void LumoPluginRenderer::installShadingDefaults() {
     ownSampler->subdivsMult = p.subdivs_mult;
     sd->dmcSampler = ownSampler.get();
   }
-  if (!sd->globalLightManager) {
-    if (!ownLightManager) ownLightManager = newDefaultGlobalLightManager();
-    sd->globalLightManager = ownLightManager;
-  }
+  // The core's manager exists either way: engines that install their own
+  // reach it through the light-manager provider.
+  if (!ownLightManager) ownLightManager = newDefaultGlobalLightManager();
+  if (!sd->globalLightManager) sd->globalLightManager = ownLightManager;
+  shading::installEngineServices(this, sd, ownLightManager);
 }
 
 void LumoPluginRenderer::removeShadingDefaults() {
   LumoSequenceData *sd = sequenceData;
+  shading::removeEngineServices(this, sd);
   if (!sd) return;
   if (sd->dmcSampler && sd->dmcSampler == ownSampler.get()) sd->dmcSampler = nullptr;
   if (sd->globalLightManager && sd->globalLightManager == ownLightManager) sd->globalLightManager = nullptr;

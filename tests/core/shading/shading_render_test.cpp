@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/include/lumo/shading/engine_services.h"
 #include "tests/core/render/render_fixtures.h"
 #include "tests/core/shading/shading_fixtures.h"
 
@@ -365,6 +366,62 @@ TEST(Render, EachRenderHasAStampOfItsOwn) {
   EXPECT_NE(a.s.sdata.renderStamp, 0);
   EXPECT_NE(b.s.sdata.renderStamp, 0);
   EXPECT_NE(a.s.sdata.renderStamp, b.s.sdata.renderStamp);
+}
+
+TEST(EngineServices, TheSequenceOffersTheHostTheCoresLightManagerSamplersAndTheColourMapping) {
+  LightScene ls(1.0f);
+  ls.sc.s.sdata.params.color_mapping.gamma = 2.0f;
+  ls.sc.s.sdata.params.color_mapping.clamp_output = 1;
+  ls.sc.s.sdata.params.color_mapping.clamp_level = 0.75f;
+  LumoSequenceData &sd = ls.sc.s.sdata;
+  ls.measure([&](LumoContext &rc) {
+    auto *host = static_cast<EngineHostInterface *>(sd.newInterface(EXT_GI_ENGINE_SETTINGS));
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->getPluginManager(), ls.sc.s.manager);
+    EXPECT_EQ(host->getMode(), 0);
+    auto *provider = static_cast<LightManagerProvider *>(sd.newInterface(EXT_PHOTON_LIGHT_MANAGER));
+    ASSERT_NE(provider, nullptr);
+    ASSERT_EQ(provider->getLightManager(), sd.globalLightManager);
+    EXPECT_EQ(provider->getLightManager()->getNumLights(), 1);
+    ASSERT_NE(sd.engineServices, nullptr);
+    EngineServices &es = *sd.engineServices;
+    EXPECT_EQ(es.maxTraceDepth, sd.params.options.mtl_maxDepth);
+    // Pixel samplers: values in [0, 1), the same for the same pixel and sample.
+    PixelSampler *a = es.pixelSamplers->get(2, rc.getRenderThreadIndex());
+    a->setPixel(3, 4);
+    a->setSampleIndex(7);
+    a->reset();
+    const float a0 = a->next(), a1 = a->next();
+    EXPECT_GE(a0, 0.0f);
+    EXPECT_LT(a1, 1.0f);
+    EXPECT_NE(a0, a1);
+    a->reset();
+    EXPECT_EQ(a->next(), a0);
+    a->setOffset(1);
+    a->reset();
+    EXPECT_NE(a->next(), a0);
+    es.pixelSamplers->giveBack(a, rc.getRenderThreadIndex());
+    EXPECT_EQ(es.pixelSamplers->get(2, rc.getRenderThreadIndex()), a) << "given back, taken again";
+    es.pixelSamplers->giveBack(a, rc.getRenderThreadIndex());
+    // The colour transform: gamma 2 then the clamp.
+    Color c(0.25f, 4.0f, 0.0f);
+    es.colorTransform->transformInPlace(c, 0.0, 0.0);
+    EXPECT_NEAR(c.r, 0.5f, 1e-6f);
+    EXPECT_NEAR(c.g, 0.75f, 1e-6f);
+    float rgba[4];
+    es.colorTransform->transformTo(Color(0.04f), 1.0, 2.0, rgba);
+    EXPECT_NEAR(rgba[0], 0.2f, 1e-6f);
+    EXPECT_EQ(rgba[3], 1.0f);
+    // The direct light manager lists the frame's lights; clear and rebuild.
+    EXPECT_EQ(es.directLights->getNumLights(), 1);
+    EXPECT_EQ(es.directLights->getLight(0), static_cast<LightInterface *>(&ls.light));
+    es.directLights->clear(nullptr);
+    EXPECT_EQ(es.directLights->getNumLights(), 0);
+    es.directLights->rebuild(nullptr);
+    EXPECT_EQ(es.directLights->getNumLights(), 1);
+  });
+  EXPECT_EQ(sd.newInterface(EXT_GI_ENGINE_SETTINGS), nullptr) << "gone with the sequence";
+  EXPECT_EQ(sd.engineServices, nullptr);
 }
 
 } // namespace
