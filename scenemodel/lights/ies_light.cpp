@@ -35,11 +35,8 @@ bool IESLight::Serialize(QuickArchive &a) {
 
 bool IESLight::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  Reset();
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  const int minor = VersionMinor(version);
-  if (VersionMajor(version) != 0 || minor < 1 || minor > 3) return false;
+  const int minor = ReadLightVersion(a, *this, 3);
+  if (minor == 0) return false;
   ReadFields(a, transform, color, shadowColor, filter_color, shadowBias, cutoffThreshold, photonSubdivs,
              causticSubdivs, shadow_subdivs, enabled, shadows, soft_shadows, ies_file);
   if (minor >= 2) ReadFields(a, affectDiffuse, affectSpecular);
@@ -52,24 +49,23 @@ bool IESLight::IsEqual(const std::shared_ptr<BaseLight> &other) const {
 }
 
 void IESLight::WriteXML(XMLAssetWriter &w, std::wstring url) {
-  BeginLightAsset(w, url + L"/" + Utf8OrAnsiToWide(GetPluginType()), GetPluginType());
-  w.WriteTransformParam("transform", transform);
-  w.WriteColorParam("color", color);
-  w.WriteColorParam("shadowColor", shadowColor);
-  w.WriteColorParam("filter_color", filter_color);
-  w.WriteFloatParam("shadowBias", shadowBias);
-  w.WriteFloatParam("cutoffThreshold", cutoffThreshold);
-  w.WriteFloatParam("intensity", intensity);
-  w.WriteIntParam("photonSubdivs", static_cast<int>(photonSubdivs));
-  w.WriteIntParam("causticSubdivs", static_cast<int>(causticSubdivs));
-  w.WriteIntParam("shadow_subdivs", static_cast<int>(shadow_subdivs));
-  w.WriteBoolParam("enabled", enabled);
-  w.WriteBoolParam("shadows", shadows);
-  w.WriteBoolParam("soft_shadows", soft_shadows);
-  w.WriteBoolParam("affectDiffuse", affectDiffuse);
-  w.WriteBoolParam("affectSpecular", affectSpecular);
-  w.WriteStringParam("ies_file", ies_file);
-  EndLightAsset(w);
+  WriteLightAsset(w, LightAssetUrl(url, GetPluginType()), GetPluginType(),
+                  Param("transform", transform),
+                  Param("color", color),
+                  Param("shadowColor", shadowColor),
+                  Param("filter_color", filter_color),
+                  Param("shadowBias", shadowBias),
+                  Param("cutoffThreshold", cutoffThreshold),
+                  Param("intensity", intensity),
+                  Param("photonSubdivs", photonSubdivs),
+                  Param("causticSubdivs", causticSubdivs),
+                  Param("shadow_subdivs", shadow_subdivs),
+                  Param("enabled", enabled),
+                  Param("shadows", shadows),
+                  Param("soft_shadows", soft_shadows),
+                  Param("affectDiffuse", affectDiffuse),
+                  Param("affectSpecular", affectSpecular),
+                  Param("ies_file", ies_file));
 }
 
 } // namespace TmkLumoCore

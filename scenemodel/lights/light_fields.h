@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "scenemodel/archive/quick_archive.h"
+#include "scenemodel/records/record_io.h"
+#include "scenemodel/records/version.h"
+#include "scenemodel/text/text_conversion.h"
 #include "scenemodel/xml/xml_asset_writer.h"
 #include "utils/math/math.h"
 
@@ -59,6 +63,83 @@ inline void EndLightAsset(XMLAssetWriter &writer) {
   writer.EndParameters();
   writer.EndPlugin();
   writer.EndAsset();
+}
+
+// The asset URL of a light: the parent URL, a slash and the plug-in type.
+inline std::wstring LightAssetUrl(const std::wstring &url, const std::string &pluginType) {
+  return url + L"/" + Utf8OrAnsiToWide(pluginType);
+}
+
+// One named parameter of a light's asset; WriteLightAsset writes it by the
+// XML call of its type (unsigned counts go out as int).
+template <class T> struct LightParam {
+  const char *name;
+  const T &value;
+};
+template <class T> LightParam<T> Param(const char *name, const T &value) { return {name, value}; }
+
+namespace light_io {
+
+inline void PutParam(XMLAssetWriter &w, const char *n, const LUtils::Color &v) { w.WriteColorParam(n, v); }
+inline void PutParam(XMLAssetWriter &w, const char *n, const LUtils::Vector &v) { w.WriteVectorParam(n, v); }
+inline void PutParam(XMLAssetWriter &w, const char *n, const LUtils::Transform &v) { w.WriteTransformParam(n, v); }
+inline void PutParam(XMLAssetWriter &w, const char *n, float v) { w.WriteFloatParam(n, v); }
+inline void PutParam(XMLAssetWriter &w, const char *n, int32_t v) { w.WriteIntParam(n, v); }
+inline void PutParam(XMLAssetWriter &w, const char *n, uint32_t v) { w.WriteIntParam(n, static_cast<int>(v)); }
+inline void PutParam(XMLAssetWriter &w, const char *n, bool v) { w.WriteBoolParam(n, v); }
+inline void PutParam(XMLAssetWriter &w, const char *n, const std::wstring &v) { w.WriteStringParam(n, v); }
+
+} // namespace light_io
+
+// A light's whole asset: the frame and the parameters in the order given.
+template <class... T>
+void WriteLightAsset(XMLAssetWriter &writer, const std::wstring &url, const std::string &pluginType,
+                     const LightParam<T> &...params) {
+  BeginLightAsset(writer, url, pluginType);
+  (light_io::PutParam(writer, params.name, params.value), ...);
+  EndLightAsset(writer);
+}
+
+// Sets a light to its defaults and reads its version word. Returns the minor
+// version when the record is 0.1 to 0.lastMinor, else 0 (a record this build
+// does not read).
+template <class Light> int ReadLightVersion(QuickArchive &archive, Light &light, int lastMinor) {
+  light.Reset();
+  uint32_t version = 0;
+  archive.ReadUInt(version);
+  const int minor = VersionMinor(version);
+  if (VersionMajor(version) != 0 || minor < 1 || minor > lastMinor) return 0;
+  return minor;
+}
+
+// The record the omni, spot and rectangle lights share in shape. A light's
+// Layout names four runs of its members, each a std::tie over a light or a
+// const light: Early (0.1), EarlyTail (added by 0.2), Current (0.3) and
+// Affect (the affect flags added by 0.4). The record is written as 0.4.
+template <class Layout, class Light> void WriteLayeredLight(QuickArchive &archive, const Light &light) {
+  archive.WriteUInt(MakeVersion(0, 4));
+  std::apply([&](const auto &...f) { WriteFields(archive, f...); }, Layout::Current(light));
+  std::apply([&](const auto &...f) { WriteFields(archive, f...); }, Layout::Affect(light));
+}
+
+template <class Layout, class Light> bool ReadLayeredLight(QuickArchive &archive, Light &light) {
+  RecordReadCheck check(archive);
+  const int minor = ReadLightVersion(archive, light, 4);
+  if (minor == 0) return false;
+  auto read = [&](auto &&run) { std::apply([&](auto &...f) { ReadFields(archive, f...); }, run); };
+  if (minor <= 2) {
+    read(Layout::Early(light));
+    if (minor == 2) read(Layout::EarlyTail(light));
+  } else {
+    read(Layout::Current(light));
+    if (minor == 4) read(Layout::Affect(light));
+  }
+  return check.Passed(true);
+}
+
+// Every member a layered light compares: Current then Affect.
+template <class Layout, class Light> auto LayeredLightMembers(const Light &light) {
+  return std::tuple_cat(Layout::Current(light), Layout::Affect(light));
 }
 
 // The sun's own parameters, shared by the sun light and the sky texture that

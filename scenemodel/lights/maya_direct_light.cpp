@@ -31,12 +31,8 @@ bool MayaDirectLight::Serialize(QuickArchive &a) {
 
 bool MayaDirectLight::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  Reset();
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  if (VersionMajor(version) != 0) return false;
-  const int minor = VersionMinor(version);
-  if (minor < 1 || minor > 4) return false;
+  const int minor = ReadLightVersion(a, *this, 4);
+  if (minor == 0) return false;
   if (minor == 4) {
     ReadFields(a, color, shadowColor, shadowBias, storedFloatA, storedFloatB, causticSubdivs, photonSubdivs,
                storedInt, enabled, shadows, shadowSubdivs, shadowRadius);
@@ -57,17 +53,16 @@ bool MayaDirectLight::IsEqual(const std::shared_ptr<BaseLight> &other) const {
 }
 
 void MayaDirectLight::WriteXML(XMLAssetWriter &w, std::wstring url) {
-  BeginLightAsset(w, url + L"/" + Utf8OrAnsiToWide(GetPluginType()), GetPluginType());
-  w.WriteColorParam("color", color);
-  w.WriteColorParam("shadowColor", shadowColor);
-  w.WriteFloatParam("shadowBias", shadowBias);
-  w.WriteFloatParam("shadowRadius", shadowRadius);
-  w.WriteIntParam("causticSubdivs", static_cast<int>(causticSubdivs));
-  w.WriteIntParam("photonSubdivs", static_cast<int>(photonSubdivs));
-  w.WriteIntParam("shadowSubdivs", static_cast<int>(shadowSubdivs));
-  w.WriteBoolParam("enabled", enabled);
-  w.WriteBoolParam("shadows", shadows);
-  EndLightAsset(w);
+  WriteLightAsset(w, LightAssetUrl(url, GetPluginType()), GetPluginType(),
+                  Param("color", color),
+                  Param("shadowColor", shadowColor),
+                  Param("shadowBias", shadowBias),
+                  Param("shadowRadius", shadowRadius),
+                  Param("causticSubdivs", causticSubdivs),
+                  Param("photonSubdivs", photonSubdivs),
+                  Param("shadowSubdivs", shadowSubdivs),
+                  Param("enabled", enabled),
+                  Param("shadows", shadows));
 }
 
 } // namespace TmkLumoCore

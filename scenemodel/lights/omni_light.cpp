@@ -1,12 +1,32 @@
 // OmniLight: record versions 0.1 to 0.4 and the asset.
 #include "scenemodel/lights/omni_light.h"
 
+#include <tuple>
+
 #include "scenemodel/lights/light_fields.h"
-#include "scenemodel/records/record_io.h"
-#include "scenemodel/records/version.h"
-#include "scenemodel/text/text_conversion.h"
 
 namespace TmkLumoCore {
+
+namespace {
+
+// Record runs in stored order.
+struct OmniLightLayout {
+  template <class L> static auto Early(L &l) {
+    return std::tie(l.color, l.shadowBias, l.decay, l.intensity, l.storedFloat, l.photonSubdivs, l.causticSubdivs,
+                    l.storedInt, l.enabled);
+  }
+  template <class L> static auto EarlyTail(L &l) {
+    return std::tie(l.shadows, l.shadowSubdivs, l.shadowRadius, l.transform);
+  }
+  template <class L> static auto Current(L &l) {
+    return std::tie(l.color, l.shadowColor, l.cutoffThreshold, l.shadowBias, l.decay, l.intensity, l.storedFloat,
+                    l.units, l.photonSubdivs, l.causticSubdivs, l.storedInt, l.enabled, l.shadows, l.shadowSubdivs,
+                    l.shadowRadius, l.transform);
+  }
+  template <class L> static auto Affect(L &l) { return std::tie(l.affectDiffuse, l.affectSpecular); }
+};
+
+} // namespace
 
 void OmniLight::Reset() {
   color = LUtils::Color(1.0f, 1.0f, 1.0f);
@@ -27,61 +47,35 @@ void OmniLight::Reset() {
 }
 
 bool OmniLight::Serialize(QuickArchive &a) {
-  a.WriteUInt(MakeVersion(0, 4));
-  WriteFields(a, color, shadowColor, cutoffThreshold, shadowBias, decay, intensity, storedFloat, units,
-              photonSubdivs, causticSubdivs, storedInt, enabled, shadows, shadowSubdivs, shadowRadius, transform,
-              affectDiffuse, affectSpecular);
+  WriteLayeredLight<OmniLightLayout>(a, *this);
   return true;
 }
 
-bool OmniLight::Deserialize(QuickArchive &a) {
-  RecordReadCheck check(a);
-  Reset();
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  if (VersionMajor(version) != 0) return false;
-  switch (VersionMinor(version)) {
-  case 1:
-  case 2:
-    ReadFields(a, color, shadowBias, decay, intensity, storedFloat, photonSubdivs, causticSubdivs, storedInt,
-               enabled);
-    if (VersionMinor(version) == 2) ReadFields(a, shadows, shadowSubdivs, shadowRadius, transform);
-    break;
-  case 3:
-  case 4:
-    ReadFields(a, color, shadowColor, cutoffThreshold, shadowBias, decay, intensity, storedFloat, units,
-               photonSubdivs, causticSubdivs, storedInt, enabled, shadows, shadowSubdivs, shadowRadius, transform);
-    if (VersionMinor(version) == 4) ReadFields(a, affectDiffuse, affectSpecular);
-    break;
-  default:
-    return false;
-  }
-  return check.Passed(true);
-}
+bool OmniLight::Deserialize(QuickArchive &a) { return ReadLayeredLight<OmniLightLayout>(a, *this); }
 
 bool OmniLight::IsEqual(const std::shared_ptr<BaseLight> &other) const {
-  return IsSameKind(other) && Members() == static_cast<const OmniLight &>(*other).Members();
+  return IsSameKind(other) && LayeredLightMembers<OmniLightLayout>(*this) ==
+                                  LayeredLightMembers<OmniLightLayout>(static_cast<const OmniLight &>(*other));
 }
 
 void OmniLight::WriteXML(XMLAssetWriter &w, std::wstring url) {
-  BeginLightAsset(w, url + L"/" + Utf8OrAnsiToWide(GetPluginType()), GetPluginType());
-  w.WriteColorParam("color", color);
-  w.WriteColorParam("shadowColor", shadowColor);
-  w.WriteFloatParam("cutoffThreshold", cutoffThreshold);
-  w.WriteFloatParam("shadowBias", shadowBias);
-  w.WriteFloatParam("decay", decay);
-  w.WriteFloatParam("intensity", intensity);
-  w.WriteFloatParam("shadowRadius", shadowRadius);
-  w.WriteIntParam("units", units);
-  w.WriteIntParam("photonSubdivs", static_cast<int>(photonSubdivs));
-  w.WriteIntParam("causticSubdivs", static_cast<int>(causticSubdivs));
-  w.WriteIntParam("shadowSubdivs", static_cast<int>(shadowSubdivs));
-  w.WriteBoolParam("enabled", enabled);
-  w.WriteBoolParam("shadows", shadows);
-  w.WriteBoolParam("affectDiffuse", affectDiffuse);
-  w.WriteBoolParam("affectSpecular", affectSpecular);
-  w.WriteTransformParam("transform", transform);
-  EndLightAsset(w);
+  WriteLightAsset(w, LightAssetUrl(url, GetPluginType()), GetPluginType(),
+                  Param("color", color),
+                  Param("shadowColor", shadowColor),
+                  Param("cutoffThreshold", cutoffThreshold),
+                  Param("shadowBias", shadowBias),
+                  Param("decay", decay),
+                  Param("intensity", intensity),
+                  Param("shadowRadius", shadowRadius),
+                  Param("units", units),
+                  Param("photonSubdivs", photonSubdivs),
+                  Param("causticSubdivs", causticSubdivs),
+                  Param("shadowSubdivs", shadowSubdivs),
+                  Param("enabled", enabled),
+                  Param("shadows", shadows),
+                  Param("affectDiffuse", affectDiffuse),
+                  Param("affectSpecular", affectSpecular),
+                  Param("transform", transform));
 }
 
 } // namespace TmkLumoCore

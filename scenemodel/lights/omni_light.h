@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <tuple>
 
 #include "scenemodel/records/base_light.h"
 #include "scenemodel/records/kind_codes.h"
@@ -35,13 +34,6 @@ public:
   float shadowRadius;
   LUtils::Transform transform;
   bool affectDiffuse, affectSpecular;
-
-private:
-  auto Members() const {
-    return std::tie(color, shadowColor, cutoffThreshold, shadowBias, decay, intensity, storedFloat, units,
-                    photonSubdivs, causticSubdivs, storedInt, enabled, shadows, shadowSubdivs, shadowRadius,
-                    transform, affectDiffuse, affectSpecular);
-  }
 };
 
 } // namespace TmkLumoCore

@@ -1,12 +1,34 @@
 // RectangleLight: record versions 0.1 to 0.4 and the asset.
 #include "scenemodel/lights/rectangle_light.h"
 
+#include <tuple>
+
 #include "scenemodel/lights/light_fields.h"
-#include "scenemodel/records/record_io.h"
-#include "scenemodel/records/version.h"
-#include "scenemodel/text/text_conversion.h"
 
 namespace TmkLumoCore {
+
+namespace {
+
+// Record runs in stored order.
+struct RectangleLightLayout {
+  template <class L> static auto Early(L &l) {
+    return std::tie(l.color, l.shadowBias, l.intensity, l.storedFloat, l.subdivs, l.causticSubdivs, l.photonSubdivs,
+                    l.storedInt, l.doubleSided, l.invisible, l.lightPortal, l.noDecay, l.enabled,
+                    l.storeWithIrradianceMap, l.ignoreLightNormals);
+  }
+  template <class L> static auto EarlyTail(L &l) { return std::tie(l.shadows, l.transform, l.u_size, l.v_size); }
+  template <class L> static auto Current(L &l) {
+    return std::tie(l.color, l.shadowColor, l.cutoffThreshold, l.shadowBias, l.intensity, l.storedFloat, l.units,
+                    l.subdivs, l.causticSubdivs, l.photonSubdivs, l.storedInt, l.doubleSided, l.invisible,
+                    l.lightPortal, l.noDecay, l.enabled, l.storeWithIrradianceMap, l.ignoreLightNormals, l.shadows,
+                    l.transform, l.u_size, l.v_size);
+  }
+  template <class L> static auto Affect(L &l) {
+    return std::tie(l.affectDiffuse, l.affectSpecular, l.affectReflections);
+  }
+};
+
+} // namespace
 
 void RectangleLight::Reset() {
   color = LUtils::Color(1.0f, 1.0f, 1.0f);
@@ -30,70 +52,43 @@ void RectangleLight::Reset() {
 }
 
 bool RectangleLight::Serialize(QuickArchive &a) {
-  a.WriteUInt(MakeVersion(0, 4));
-  WriteFields(a, color, shadowColor, cutoffThreshold, shadowBias, intensity, storedFloat, units, subdivs,
-              causticSubdivs, photonSubdivs, storedInt, doubleSided, invisible, lightPortal, noDecay, enabled,
-              storeWithIrradianceMap, ignoreLightNormals, shadows, transform, u_size, v_size, affectDiffuse,
-              affectSpecular, affectReflections);
+  WriteLayeredLight<RectangleLightLayout>(a, *this);
   return true;
 }
 
-bool RectangleLight::Deserialize(QuickArchive &a) {
-  RecordReadCheck check(a);
-  Reset();
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  if (VersionMajor(version) != 0) return false;
-  switch (VersionMinor(version)) {
-  case 1:
-  case 2:
-    ReadFields(a, color, shadowBias, intensity, storedFloat, subdivs, causticSubdivs, photonSubdivs, storedInt,
-               doubleSided, invisible, lightPortal, noDecay, enabled, storeWithIrradianceMap, ignoreLightNormals);
-    if (VersionMinor(version) == 2) ReadFields(a, shadows, transform, u_size, v_size);
-    break;
-  case 3:
-  case 4:
-    ReadFields(a, color, shadowColor, cutoffThreshold, shadowBias, intensity, storedFloat, units, subdivs,
-               causticSubdivs, photonSubdivs, storedInt, doubleSided, invisible, lightPortal, noDecay, enabled,
-               storeWithIrradianceMap, ignoreLightNormals, shadows, transform, u_size, v_size);
-    if (VersionMinor(version) == 4) ReadFields(a, affectDiffuse, affectSpecular, affectReflections);
-    break;
-  default:
-    return false;
-  }
-  return check.Passed(true);
-}
+bool RectangleLight::Deserialize(QuickArchive &a) { return ReadLayeredLight<RectangleLightLayout>(a, *this); }
 
 bool RectangleLight::IsEqual(const std::shared_ptr<BaseLight> &other) const {
-  return IsSameKind(other) && Members() == static_cast<const RectangleLight &>(*other).Members();
+  return IsSameKind(other) &&
+         LayeredLightMembers<RectangleLightLayout>(*this) ==
+             LayeredLightMembers<RectangleLightLayout>(static_cast<const RectangleLight &>(*other));
 }
 
 void RectangleLight::WriteXML(XMLAssetWriter &w, std::wstring url) {
-  BeginLightAsset(w, url + L"/" + Utf8OrAnsiToWide(GetPluginType()), GetPluginType());
-  w.WriteColorParam("color", color);
-  w.WriteColorParam("shadowColor", shadowColor);
-  w.WriteFloatParam("cutoffThreshold", cutoffThreshold);
-  w.WriteFloatParam("shadowBias", shadowBias);
-  w.WriteFloatParam("intensity", intensity);
-  w.WriteFloatParam("u_size", u_size);
-  w.WriteFloatParam("v_size", v_size);
-  w.WriteIntParam("units", units);
-  w.WriteIntParam("photonSubdivs", static_cast<int>(photonSubdivs));
-  w.WriteIntParam("causticSubdivs", static_cast<int>(causticSubdivs));
-  w.WriteIntParam("subdivs", static_cast<int>(subdivs));
-  w.WriteBoolParam("enabled", enabled);
-  w.WriteBoolParam("doubleSided", doubleSided);
-  w.WriteBoolParam("invisible", invisible);
-  w.WriteBoolParam("lightPortal", lightPortal);
-  w.WriteBoolParam("noDecay", noDecay);
-  w.WriteBoolParam("storeWithIrradianceMap", storeWithIrradianceMap);
-  w.WriteBoolParam("ignoreLightNormals", ignoreLightNormals);
-  w.WriteBoolParam("shadows", shadows);
-  w.WriteBoolParam("affectDiffuse", affectDiffuse);
-  w.WriteBoolParam("affectSpecular", affectSpecular);
-  w.WriteBoolParam("affectReflections", affectReflections);
-  w.WriteTransformParam("transform", transform);
-  EndLightAsset(w);
+  WriteLightAsset(w, LightAssetUrl(url, GetPluginType()), GetPluginType(),
+                  Param("color", color),
+                  Param("shadowColor", shadowColor),
+                  Param("cutoffThreshold", cutoffThreshold),
+                  Param("shadowBias", shadowBias),
+                  Param("intensity", intensity),
+                  Param("u_size", u_size),
+                  Param("v_size", v_size),
+                  Param("units", units),
+                  Param("photonSubdivs", photonSubdivs),
+                  Param("causticSubdivs", causticSubdivs),
+                  Param("subdivs", subdivs),
+                  Param("enabled", enabled),
+                  Param("doubleSided", doubleSided),
+                  Param("invisible", invisible),
+                  Param("lightPortal", lightPortal),
+                  Param("noDecay", noDecay),
+                  Param("storeWithIrradianceMap", storeWithIrradianceMap),
+                  Param("ignoreLightNormals", ignoreLightNormals),
+                  Param("shadows", shadows),
+                  Param("affectDiffuse", affectDiffuse),
+                  Param("affectSpecular", affectSpecular),
+                  Param("affectReflections", affectReflections),
+                  Param("transform", transform));
 }
 
 } // namespace TmkLumoCore

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <tuple>
 
 #include "scenemodel/records/base_light.h"
 #include "scenemodel/records/kind_codes.h"
@@ -34,14 +33,6 @@ public:
   LUtils::Transform transform;
   float u_size, v_size;
   bool affectDiffuse, affectSpecular, affectReflections;
-
-private:
-  auto Members() const {
-    return std::tie(color, shadowColor, cutoffThreshold, shadowBias, intensity, storedFloat, units, subdivs,
-                    causticSubdivs, photonSubdivs, storedInt, doubleSided, invisible, lightPortal, noDecay, enabled,
-                    storeWithIrradianceMap, ignoreLightNormals, shadows, transform, u_size, v_size, affectDiffuse,
-                    affectSpecular, affectReflections);
-  }
 };
 
 } // namespace TmkLumoCore

@@ -33,11 +33,8 @@ bool SphereLight::Serialize(QuickArchive &a) {
 
 bool SphereLight::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  Reset();
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  const int minor = VersionMinor(version);
-  if (VersionMajor(version) != 0 || minor < 1 || minor > 2) return false;
+  const int minor = ReadLightVersion(a, *this, 2);
+  if (minor == 0) return false;
   ReadFields(a, transform, color, shadowColor, shadowBias, cutoffThreshold, intensity, radius, photonSubdivs,
              causticSubdivs, units, shadowSubdivs, enabled, shadows, invisible, noDecay, storeWithIrradianceMap);
   if (minor == 2) ReadFields(a, affectDiffuse, affectSpecular, affectReflections);

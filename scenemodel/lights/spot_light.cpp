@@ -1,12 +1,33 @@
 // SpotLight: record versions 0.1 to 0.4 and the asset.
 #include "scenemodel/lights/spot_light.h"
 
+#include <tuple>
+
 #include "scenemodel/lights/light_fields.h"
-#include "scenemodel/records/record_io.h"
-#include "scenemodel/records/version.h"
-#include "scenemodel/text/text_conversion.h"
 
 namespace TmkLumoCore {
+
+namespace {
+
+// Record runs in stored order.
+struct SpotLightLayout {
+  template <class L> static auto Early(L &l) {
+    return std::tie(l.color, l.shadowBias, l.decay, l.intensity, l.storedFloat, l.photonSubdivs, l.causticSubdivs,
+                    l.storedInt, l.enabled);
+  }
+  template <class L> static auto EarlyTail(L &l) {
+    return std::tie(l.shadows, l.shadowSubdivs, l.shadowRadius, l.transform, l.coneAngle, l.penumbraAngle);
+  }
+  template <class L> static auto Current(L &l) {
+    return std::tie(l.color, l.shadowColor, l.cutoffThreshold, l.barnDoorLeft, l.barnDoorRight, l.barnDoorTop,
+                    l.barnDoorBottom, l.shadowBias, l.decay, l.intensity, l.storedFloat, l.units, l.photonSubdivs,
+                    l.causticSubdivs, l.storedInt, l.enabled, l.barnDoor, l.shadows, l.shadowSubdivs,
+                    l.shadowRadius, l.transform, l.coneAngle, l.penumbraAngle);
+  }
+  template <class L> static auto Affect(L &l) { return std::tie(l.affectDiffuse, l.affectSpecular); }
+};
+
+} // namespace
 
 void SpotLight::Reset() {
   color = LUtils::Color(1.0f, 1.0f, 1.0f);
@@ -32,71 +53,42 @@ void SpotLight::Reset() {
 }
 
 bool SpotLight::Serialize(QuickArchive &a) {
-  a.WriteUInt(MakeVersion(0, 4));
-  WriteFields(a, color, shadowColor, cutoffThreshold, barnDoorLeft, barnDoorRight, barnDoorTop, barnDoorBottom,
-              shadowBias, decay, intensity, storedFloat, units, photonSubdivs, causticSubdivs, storedInt, enabled,
-              barnDoor, shadows, shadowSubdivs, shadowRadius, transform, coneAngle, penumbraAngle, affectDiffuse,
-              affectSpecular);
+  WriteLayeredLight<SpotLightLayout>(a, *this);
   return true;
 }
 
-bool SpotLight::Deserialize(QuickArchive &a) {
-  RecordReadCheck check(a);
-  Reset();
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  if (VersionMajor(version) != 0) return false;
-  switch (VersionMinor(version)) {
-  case 1:
-  case 2:
-    ReadFields(a, color, shadowBias, decay, intensity, storedFloat, photonSubdivs, causticSubdivs, storedInt,
-               enabled);
-    if (VersionMinor(version) == 2)
-      ReadFields(a, shadows, shadowSubdivs, shadowRadius, transform, coneAngle, penumbraAngle);
-    break;
-  case 3:
-  case 4:
-    ReadFields(a, color, shadowColor, cutoffThreshold, barnDoorLeft, barnDoorRight, barnDoorTop, barnDoorBottom,
-               shadowBias, decay, intensity, storedFloat, units, photonSubdivs, causticSubdivs, storedInt, enabled,
-               barnDoor, shadows, shadowSubdivs, shadowRadius, transform, coneAngle, penumbraAngle);
-    if (VersionMinor(version) == 4) ReadFields(a, affectDiffuse, affectSpecular);
-    break;
-  default:
-    return false;
-  }
-  return check.Passed(true);
-}
+bool SpotLight::Deserialize(QuickArchive &a) { return ReadLayeredLight<SpotLightLayout>(a, *this); }
 
 bool SpotLight::IsEqual(const std::shared_ptr<BaseLight> &other) const {
-  return IsSameKind(other) && Members() == static_cast<const SpotLight &>(*other).Members();
+  return IsSameKind(other) && LayeredLightMembers<SpotLightLayout>(*this) ==
+                                  LayeredLightMembers<SpotLightLayout>(static_cast<const SpotLight &>(*other));
 }
 
 void SpotLight::WriteXML(XMLAssetWriter &w, std::wstring url) {
-  BeginLightAsset(w, url + L"/" + Utf8OrAnsiToWide(GetPluginType()), GetPluginType());
-  w.WriteColorParam("color", color);
-  w.WriteColorParam("shadowColor", shadowColor);
-  w.WriteFloatParam("cutoffThreshold", cutoffThreshold);
-  w.WriteFloatParam("barnDoorLeft", barnDoorLeft);
-  w.WriteFloatParam("barnDoorRight", barnDoorRight);
-  w.WriteFloatParam("barnDoorTop", barnDoorTop);
-  w.WriteFloatParam("barnDoorBottom", barnDoorBottom);
-  w.WriteFloatParam("shadowBias", shadowBias);
-  w.WriteFloatParam("decay", decay);
-  w.WriteFloatParam("intensity", intensity);
-  w.WriteFloatParam("shadowRadius", shadowRadius);
-  w.WriteFloatParam("coneAngle", coneAngle);
-  w.WriteFloatParam("penumbraAngle", penumbraAngle);
-  w.WriteIntParam("units", units);
-  w.WriteIntParam("photonSubdivs", static_cast<int>(photonSubdivs));
-  w.WriteIntParam("causticSubdivs", static_cast<int>(causticSubdivs));
-  w.WriteIntParam("shadowSubdivs", static_cast<int>(shadowSubdivs));
-  w.WriteBoolParam("enabled", enabled);
-  w.WriteBoolParam("barnDoor", barnDoor);
-  w.WriteBoolParam("shadows", shadows);
-  w.WriteBoolParam("affectDiffuse", affectDiffuse);
-  w.WriteBoolParam("affectSpecular", affectSpecular);
-  w.WriteTransformParam("transform", transform);
-  EndLightAsset(w);
+  WriteLightAsset(w, LightAssetUrl(url, GetPluginType()), GetPluginType(),
+                  Param("color", color),
+                  Param("shadowColor", shadowColor),
+                  Param("cutoffThreshold", cutoffThreshold),
+                  Param("barnDoorLeft", barnDoorLeft),
+                  Param("barnDoorRight", barnDoorRight),
+                  Param("barnDoorTop", barnDoorTop),
+                  Param("barnDoorBottom", barnDoorBottom),
+                  Param("shadowBias", shadowBias),
+                  Param("decay", decay),
+                  Param("intensity", intensity),
+                  Param("shadowRadius", shadowRadius),
+                  Param("coneAngle", coneAngle),
+                  Param("penumbraAngle", penumbraAngle),
+                  Param("units", units),
+                  Param("photonSubdivs", photonSubdivs),
+                  Param("causticSubdivs", causticSubdivs),
+                  Param("shadowSubdivs", shadowSubdivs),
+                  Param("enabled", enabled),
+                  Param("barnDoor", barnDoor),
+                  Param("shadows", shadows),
+                  Param("affectDiffuse", affectDiffuse),
+                  Param("affectSpecular", affectSpecular),
+                  Param("transform", transform));
 }
 
 } // namespace TmkLumoCore

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <tuple>
 
 #include "scenemodel/records/base_light.h"
 #include "scenemodel/records/kind_codes.h"
@@ -37,14 +36,6 @@ public:
   LUtils::Transform transform;
   float coneAngle, penumbraAngle;
   bool affectDiffuse, affectSpecular;
-
-private:
-  auto Members() const {
-    return std::tie(color, shadowColor, cutoffThreshold, barnDoorLeft, barnDoorRight, barnDoorTop, barnDoorBottom,
-                    shadowBias, decay, intensity, storedFloat, units, photonSubdivs, causticSubdivs, storedInt,
-                    enabled, barnDoor, shadows, shadowSubdivs, shadowRadius, transform, coneAngle, penumbraAngle,
-                    affectDiffuse, affectSpecular);
-  }
 };
 
 } // namespace TmkLumoCore

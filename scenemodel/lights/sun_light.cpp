@@ -49,11 +49,8 @@ bool SunLight::Serialize(QuickArchive &a) {
 
 bool SunLight::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  Reset();
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  const int minor = VersionMinor(version);
-  if (VersionMajor(version) != 0 || minor < 1 || minor > 4) return false;
+  const int minor = ReadLightVersion(a, *this, 4);
+  if (minor == 0) return false;
   if (minor < 4) {
     LUtils::Transform single(1);
     ReadFields(a, single);
@@ -81,23 +78,22 @@ void SunLight::WriteXML(XMLAssetWriter &w, std::wstring) {
   if (!suns.empty()) url += std::to_wstring(suns.size());
   suns.emplace(id, url);
 
-  BeginLightAsset(w, url, GetPluginType());
-  w.WriteVectorParam("up_vector", up_vector);
-  w.WriteFloatParam("shadowBias", shadowBias);
-  w.WriteFloatParam("turbidity", turbidity);
-  w.WriteFloatParam("water_vapour", water_vapour);
-  w.WriteFloatParam("intensity_multiplier", intensity_multiplier);
-  w.WriteFloatParam("size_multiplier", size_multiplier);
-  w.WriteFloatParam("photon_radius", photon_radius);
-  w.WriteFloatParam("photon_emit_distance", photon_emit_distance);
-  w.WriteFloatParam("ozone", ozone);
-  w.WriteIntParam("photonSubdivs", photonSubdivs);
-  w.WriteIntParam("causticSubdivs", causticSubdivs);
-  w.WriteIntParam("shadow_subdivs", shadow_subdivs);
-  w.WriteBoolParam("enabled", enabled);
-  w.WriteBoolParam("shadows", shadows);
-  w.WriteBoolParam("invisible", invisible);
-  EndLightAsset(w);
+  WriteLightAsset(w, url, GetPluginType(),
+                  Param("up_vector", up_vector),
+                  Param("shadowBias", shadowBias),
+                  Param("turbidity", turbidity),
+                  Param("water_vapour", water_vapour),
+                  Param("intensity_multiplier", intensity_multiplier),
+                  Param("size_multiplier", size_multiplier),
+                  Param("photon_radius", photon_radius),
+                  Param("photon_emit_distance", photon_emit_distance),
+                  Param("ozone", ozone),
+                  Param("photonSubdivs", photonSubdivs),
+                  Param("causticSubdivs", causticSubdivs),
+                  Param("shadow_subdivs", shadow_subdivs),
+                  Param("enabled", enabled),
+                  Param("shadows", shadows),
+                  Param("invisible", invisible));
 }
 
 } // namespace TmkLumoCore
