@@ -73,4 +73,11 @@ float widenAbove(float x) {
   return x + std::ldexp(1.0f, e - 13);
 }
 
+void reportBuildRecords(ProgressCallback *progress, int n, size_t recordSize) {
+  if (!progress) return;
+  long long bytes = (long long)n * (long long)recordSize;
+  progress->DumpMsg(0, 30000, "Allocating memory for build data of %i faces (%lli bytes, %.1f MB).\n", n, bytes,
+                    double(float(bytes) * (1.0f / 1048576.0f)));
+}
+
 } // namespace LUtils

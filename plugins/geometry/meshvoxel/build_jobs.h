@@ -204,4 +204,45 @@ inline void atomicMax(std::atomic<int> &target, int value) {
 float widenBelow(float x);
 float widenAbove(float x);
 
+// Widens a tree's root box (pmin, pmax) outward on every axis.
+template <class Box> void widenRootBox(Box &box) {
+  for (int k = 0; k < 3; k++) {
+    box.pmin[k] = widenBelow(box.pmin[k]);
+    box.pmax[k] = widenAbove(box.pmax[k]);
+  }
+}
+
+// Says through the callback how much memory the build records of n faces
+// take.
+void reportBuildRecords(ProgressCallback *progress, int n, size_t recordSize);
+
+// Starts the first job, which the caller has set up on first, and waits for
+// it and every job it hands on. handOff is true meanwhile, letting nodes give
+// subtrees to idle build threads. The progress shown is the count of leaf
+// references (leafStore's count, under its lock). When a job failed,
+// onFailure runs before its exception goes on to the caller.
+template <class Thread, class Store, class Failure>
+void runFirstBuildJob(BuildJobs &jobs, Thread *first, bool &handOff, ProgressCallback *progress, Store &leafStore,
+                      Failure onFailure) {
+  if (progress) progress->DumpMsg(0, 30000, "Creating 'done' event.\n");
+  if (progress) progress->DumpMsg(0, 30000, "Starting first thread.\n");
+  handOff = true;
+  first->start();
+  if (progress) progress->DumpMsg(0, 30000, "Waiting for thread completion.\n");
+  try {
+    jobs.wait(progress, [&leafStore] {
+      leafStore.lock().enter();
+      int c = leafStore.count();
+      leafStore.lock().leave();
+      return c;
+    });
+  } catch (...) {
+    handOff = false;
+    onFailure();
+    throw;
+  }
+  handOff = false;
+  if (progress) progress->DumpMsg(0, 30000, "Releasing thread resources.\n");
+}
+
 } // namespace LUtils

@@ -356,11 +356,7 @@ void MBTree::build(ProgressCallback *progress, ThreadManager *threadManager) {
       threads.back()->tree = this;
     }
   }
-  if (progress) {
-    long long bytes = (long long)n * (long long)sizeof(MovingFaceBuildRecord);
-    progress->DumpMsg(0, 30000, "Allocating memory for build data of %i faces (%lli bytes, %.1f MB).\n", n, bytes,
-                      double(float(bytes) * (1.0f / 1048576.0f)));
-  }
+  reportBuildRecords(progress, n, sizeof(MovingFaceBuildRecord));
   MBBuildThread *first = threads[0].get();
   first->claim();
   try {
@@ -376,10 +372,7 @@ void MBTree::build(ProgressCallback *progress, ThreadManager *threadManager) {
     first->unclaim();
     throw;
   }
-  for (int k = 0; k < 3; k++) {
-    rootBox.pmin[k] = widenBelow(rootBox.pmin[k]);
-    rootBox.pmax[k] = widenAbove(rootBox.pmax[k]);
-  }
+  widenRootBox(rootBox);
 
   if (!threadManager) {
     // No workers to run on: build on the calling thread, without hand-off.
@@ -391,28 +384,11 @@ void MBTree::build(ProgressCallback *progress, ThreadManager *threadManager) {
     }
     first->unclaim();
   } else {
-    if (progress) progress->DumpMsg(0, 30000, "Creating 'done' event.\n");
-    if (progress) progress->DumpMsg(0, 30000, "Starting first thread.\n");
     first->region = rootBox;
     first->out = &root;
     first->level = 1;
     first->depth = 1;
-    handOff = true;
-    first->start();
-    if (progress) progress->DumpMsg(0, 30000, "Waiting for thread completion.\n");
-    try {
-      jobs.wait(progress, [this] {
-        nodeFaces.lock().enter();
-        int c = nodeFaces.count();
-        nodeFaces.lock().leave();
-        return c;
-      });
-    } catch (...) {
-      handOff = false;
-      throw;
-    }
-    handOff = false;
-    if (progress) progress->DumpMsg(0, 30000, "Releasing thread resources.\n");
+    runFirstBuildJob(jobs, first, handOff, progress, nodeFaces, [] {});
   }
 
   if (progress) {

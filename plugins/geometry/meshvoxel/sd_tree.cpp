@@ -278,11 +278,7 @@ void SDTree::build(ProgressCallback *progress, ThreadManager *threadManager) {
       t->tree = this;
     }
     jobs.begin(threadManager);
-    if (progress) {
-      long long bytes = (long long)n * (long long)sizeof(FaceBuildRecord);
-      progress->DumpMsg(0, 30000, "Allocating memory for build data of %i faces (%lli bytes, %.1f MB).\n", n, bytes,
-                        double(float(bytes) * (1.0f / 1048576.0f)));
-    }
+    reportBuildRecords(progress, n, sizeof(FaceBuildRecord));
     threads[0]->claim();
     records = &threads[0]->pool;
   } else {
@@ -316,37 +312,19 @@ void SDTree::build(ProgressCallback *progress, ThreadManager *threadManager) {
     }
     throw;
   }
-  for (int k = 0; k < 3; k++) {
-    bbox.pmin[k] = widenBelow(bbox.pmin[k]);
-    bbox.pmax[k] = widenAbove(bbox.pmax[k]);
-  }
+  widenRootBox(bbox);
 
   if (parallel) {
-    if (progress) progress->DumpMsg(0, 30000, "Creating 'done' event.\n");
-    if (progress) progress->DumpMsg(0, 30000, "Starting first thread.\n");
     SDBuildThread *first = threads[0].get();
     first->node = root;
     first->box = bbox;
     first->level = 1;
     first->depth = 1;
-    handOff = true;
-    first->start();
-    if (progress) progress->DumpMsg(0, 30000, "Waiting for thread completion.\n");
-    try {
-      jobs.wait(progress, [this] {
-        leafLists.lock().enter();
-        int c = leafLists.count();
-        leafLists.lock().leave();
-        return c;
-      });
-    } catch (...) {
-      handOff = false;
+    auto releasePools = [this] {
       for (auto &t : threads) t->releasePool();
-      throw;
-    }
-    handOff = false;
-    if (progress) progress->DumpMsg(0, 30000, "Releasing thread resources.\n");
-    for (auto &t : threads) t->releasePool();
+    };
+    runFirstBuildJob(jobs, first, handOff, progress, leafLists, releasePools);
+    releasePools();
   } else {
     buildNode(root, bbox, records, records->count(), 1, progress, records, 1);
   }
