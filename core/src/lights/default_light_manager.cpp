@@ -60,6 +60,30 @@ private:
   Vector n, ng, u, v;
 };
 
+// A white Lambert surface that also sums the light it would get without
+// shadows; multiplyLight scales what the current light's samples gathered.
+class MatteBRDF final : public BRDFSampler {
+public:
+  Color unshadowed{0.0f};
+  Color getDiffuseColor(Color &) override { return Color(1.0f); }
+  Color getLightMult(Color &) override { return Color(1.0f); }
+  Color eval(const LumoContext &rc, const Vector &dir, Color &light, Color &orig, float, int flags) override {
+    if (!(flags & brdfEvalDiffuse)) return Color(0.0f);
+    const float c = std::max(0.0f, dotf(rc.normal, dir));
+    pending += orig * c;
+    return light * c;
+  }
+  void multiplyLight(float k) override { pending *= k; }
+  // After each light: what it gathered joins the sum.
+  void lightDone() {
+    unshadowed += pending;
+    pending = Color(0.0f);
+  }
+
+private:
+  Color pending{0.0f};
+};
+
 class DefaultGlobalLightManager : public LumoGlobalLightManager {
 public:
   void renderBegin(LumoRenderer *) override { warned = 0; }
@@ -134,6 +158,24 @@ public:
   int isGatheringPoint(LumoContext &rc) override {
     const LumoParams::Gi &gi = shading::paramsOf(rc).gi;
     return gi.on && rc.diffuseDepth < std::max(1, gi.dmcgi_depth) ? 1 : 0;
+  }
+
+  // Matte: g1 the light a white Lambert surface gets with shadows, g2 the
+  // same without them.
+  void evalMatte(LumoContext &rc, Color &g1, Color &g2) override {
+    MatteBRDF matte;
+    g1 = Color(0.0f);
+    const LumoParams::Options &o = shading::paramsOf(rc).options;
+    if (o.light_doLights) {
+      const Table<LightInterface *> *only = objectLights(rc);
+      const int n = only ? only->count() : int(lights.size());
+      for (int i = 0; i < n; ++i)
+        if (LightInterface *l = only ? (*only)[i] : lights[size_t(i)]) {
+          g1 += l->sampleIllumination(rc, matte, nullptr);
+          matte.lightDone();
+        }
+    }
+    g2 = matte.unshadowed;
   }
 
   Color evalIndirect(LumoContext &rc, BRDFSampler &brdf) override {

@@ -424,4 +424,17 @@ TEST(EngineServices, TheSequenceOffersTheHostTheCoresLightManagerSamplersAndTheC
   EXPECT_EQ(sd.engineServices, nullptr);
 }
 
+TEST(SquareLight, MatteShadingGivesTheLightWithAndWithoutShadows) {
+  LightScene ls(1.0f);
+  ls.sc.rect(Vector(1.0f, 0.0f, 0.5f), Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), 1.0f, 2.0f,
+             ls.sc.keep(lambertShader(Color(0.0f))));
+  ls.measure([&](LumoContext &rc) {
+    Color g1, g2;
+    rc.sequenceData->globalLightManager->evalMatte(rc, g1, g2);
+    const double f = formFactor(1.0);
+    EXPECT_NEAR(g1.r, 0.5 * f, 0.01 * f) << "half the light is shadowed";
+    EXPECT_NEAR(g2.r, f, 0.01 * f) << "all of it without shadows";
+  });
+}
+
 } // namespace
