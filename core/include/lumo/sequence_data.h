@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/include/lumo/lumo_params.h"
@@ -75,6 +76,10 @@ public:
     return samplerIdCounter * 0x9E3779B1u;
   }
   uint32_t samplerIdCounter = 0;
+  // A distributed client's render hosts: the numeric addresses of the
+  // slaves the transport reached, set when the sequence begins; empty
+  // elsewhere (a slave asks getClientIP).
+  std::vector<std::string> renderHosts;
   // Services for engine plug-ins that render frames themselves (installed
   // by the core with the shading defaults; see shading/engine_services.h).
   EngineServices *engineServices = nullptr;

@@ -185,6 +185,11 @@ public:
 
   void beginSequence(LumoPluginRenderer *r) {
     std::lock_guard<std::mutex> lock(mutex);
+    if (LumoSequenceData *sd = r->getSequenceData()) {
+      sd->renderHosts.clear();
+      for (SlaveLink &l : links)
+        if (l.alive) sd->renderHosts.push_back(l.address);
+    }
     active = r;
     sequenceOn = true;
     ++sequence;

@@ -243,6 +243,8 @@ TEST(Transport, BucketsSharedWithASlaveGiveTheLocalImage) {
 
   expectSameImage(local, clientSide, w, h);
   EXPECT_TRUE(getRenderHosts().empty());
+  EXPECT_EQ(clientSide.sdata.renderHosts, std::vector<std::string>{"127.0.0.1"});
+  EXPECT_TRUE(local.sdata.renderHosts.empty());
   // A slave's region names its host: the output is given its number.
   EXPECT_EQ(gate.ip, "127.0.0.1");
   EXPECT_EQ(gate.hostName, "127.0.0.1");
