@@ -15,10 +15,7 @@ bool AColorTexture::Serialize(QuickArchive &a) {
 
 bool AColorTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true) || !IsVersion(version, 1)) return false;
+  if (ReadRecordVersion(a, check, *this, 1) == 0) return false;
   a.ReadAColor(color);
   return check.Passed(true);
 }

@@ -45,8 +45,7 @@ bool BitmapTexture::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<BaseTexture> BitmapTexture::Clone() const {
   auto copy = std::make_shared<BitmapTexture>(*this);
-  CloneChild(copy->uvwgen);
-  CloneChild(copy->bitmap);
+  CloneChildren(copy->uvwgen, copy->bitmap);
   return copy;
 }
 
@@ -57,11 +56,7 @@ bool BitmapTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void BitmapTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, uvwgen, own, L"uvwgen");
-  WriteChildAsset(writer, bitmap, own, L"buffer");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "uvwgen", uvwgen, own, L"uvwgen");
-  WriteChildReference(writer, "bitmap", bitmap, own, L"buffer");
+  BeginAssetWithChildren(writer, own, *this, Child("uvwgen", L"uvwgen", uvwgen), Child("bitmap", L"buffer", bitmap));
   writer.WriteBoolParam("tile", tile);
   EndOwnAsset(writer);
 }

@@ -27,12 +27,9 @@ bool BlendTexture::Serialize(QuickArchive &a) {
 
 bool BlendTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true)) return false;
-  const bool v1 = IsVersion(version, 1), v2 = IsVersion(version, 2);
-  if (!v1 && !v2) return false;
+  const int minor = ReadRecordVersion(a, check, *this, 2);
+  if (minor == 0) return false;
+  const bool v2 = minor == 2;
   // After the reset an input is set exactly when its slot was present.
   if (!ReadChildSlot(a, color_a, CreateTexture)) return false;
   if (v2 && color_a) a.ReadFloat(stored_float_a);
@@ -44,8 +41,7 @@ bool BlendTexture::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<BaseTexture> BlendTexture::Clone() const {
   auto copy = std::make_shared<BlendTexture>(*this);
-  CloneChild(copy->color_a);
-  CloneChild(copy->color_b);
+  CloneChildren(copy->color_a, copy->color_b);
   return copy;
 }
 
@@ -58,11 +54,9 @@ bool BlendTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void BlendTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, color_a, own, L"color_a");
-  WriteChildAsset(writer, color_b, own, L"color_b");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "color_a", color_a, own, L"color_a");
-  WriteChildReference(writer, "color_b", color_b, own, L"color_b");
+  BeginAssetWithChildren(writer, own, *this,
+                         Child("color_a", L"color_a", color_a),
+                         Child("color_b", L"color_b", color_b));
   writer.WriteFloatParam("blend_amount", blend_amount);
   EndOwnAsset(writer);
 }

@@ -24,10 +24,7 @@ bool BulgeTexture::Serialize(QuickArchive &a) {
 
 bool BulgeTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true) || !IsVersion(version, 1)) return false;
+  if (ReadRecordVersion(a, check, *this, 1) == 0) return false;
   if (!ReadBareChild(a, uvwgen, CreateUVWGen)) return false;
   a.ReadFloat(u_width);
   a.ReadFloat(v_width);
@@ -47,9 +44,7 @@ bool BulgeTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void BulgeTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, uvwgen, own, L"uvwgen");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "uvwgen", uvwgen, own, L"uvwgen");
+  BeginAssetWithChildren(writer, own, *this, Child("uvwgen", L"uvwgen", uvwgen));
   writer.WriteFloatParam("u_width", u_width);
   writer.WriteFloatParam("v_width", v_width);
   EndOwnAsset(writer);

@@ -4,6 +4,7 @@
 #include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/records/record_io.h"
 #include "scenemodel/textures/acolor_texture.h"
+#include "scenemodel/textures/pattern_children.h"
 #include "scenemodel/textures/record_family.h"
 #include "scenemodel/textures/texture_factory.h"
 #include "scenemodel/uvw/uvw_factory.h"
@@ -19,9 +20,7 @@ void CheckerTexture::Reset() {
 }
 
 bool CheckerTexture::Serialize(QuickArchive &a) {
-  if (!uvwgen || !white_color || !black_color) return false;
-  a.WriteUInt(MakeVersion(0, 2));
-  if (!WriteBareChild(a, uvwgen) || !WriteBareChild(a, white_color) || !WriteBareChild(a, black_color)) return false;
+  if (!WritePatternHead(a, uvwgen, white_color, black_color)) return false;
   a.WriteBool(tile_u);
   a.WriteBool(tile_v);
   a.WriteFloat(stored_float_a);
@@ -31,15 +30,10 @@ bool CheckerTexture::Serialize(QuickArchive &a) {
 
 bool CheckerTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true)) return false;
-  const bool v1 = IsVersion(version, 1), v2 = IsVersion(version, 2);
-  if (!v1 && !v2) return false;
-  if (!ReadBareChild(a, uvwgen, CreateUVWGen) || !ReadBareChild(a, white_color, CreateTexture) ||
-      !ReadBareChild(a, black_color, CreateTexture))
-    return false;
+  const int minor = ReadRecordVersion(a, check, *this, 2);
+  if (minor == 0) return false;
+  const bool v2 = minor == 2;
+  if (!ReadPatternChildren(a, uvwgen, white_color, black_color)) return false;
   a.ReadBool(tile_u);
   a.ReadBool(tile_v);
   if (v2) {
@@ -51,9 +45,7 @@ bool CheckerTexture::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<BaseTexture> CheckerTexture::Clone() const {
   auto copy = std::make_shared<CheckerTexture>(*this);
-  CloneChild(copy->uvwgen);
-  CloneChild(copy->white_color);
-  CloneChild(copy->black_color);
+  CloneChildren(copy->uvwgen, copy->white_color, copy->black_color);
   return copy;
 }
 
@@ -66,13 +58,10 @@ bool CheckerTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void CheckerTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, uvwgen, own, L"uvwgen");
-  WriteChildAsset(writer, white_color, own, L"white_color");
-  WriteChildAsset(writer, black_color, own, L"black_color");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "uvwgen", uvwgen, own, L"uvwgen");
-  WriteChildReference(writer, "white_color", white_color, own, L"white_color");
-  WriteChildReference(writer, "black_color", black_color, own, L"black_color");
+  BeginAssetWithChildren(writer, own, *this,
+                         Child("uvwgen", L"uvwgen", uvwgen),
+                         Child("white_color", L"white_color", white_color),
+                         Child("black_color", L"black_color", black_color));
   writer.WriteBoolParam("tile_u", tile_u);
   writer.WriteBoolParam("tile_v", tile_v);
   EndOwnAsset(writer);

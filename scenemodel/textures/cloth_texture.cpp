@@ -32,12 +32,9 @@ bool ClothTexture::Serialize(QuickArchive &a) {
 
 bool ClothTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true)) return false;
-  const bool v1 = IsVersion(version, 1), v2 = IsVersion(version, 2);
-  if (!v1 && !v2) return false;
+  const int minor = ReadRecordVersion(a, check, *this, 2);
+  if (minor == 0) return false;
+  const bool v2 = minor == 2;
   if (!ReadBareChild(a, uvwgen, CreateUVWGen)) return false;
   a.ReadAColor(gap_color);
   a.ReadAColor(u_color);
@@ -62,9 +59,7 @@ bool ClothTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void ClothTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, uvwgen, own, L"uvwgen");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "uvwgen", uvwgen, own, L"uvwgen");
+  BeginAssetWithChildren(writer, own, *this, Child("uvwgen", L"uvwgen", uvwgen));
   writer.WriteAColorParam("gap_color", gap_color);
   writer.WriteAColorParam("u_color", u_color);
   writer.WriteAColorParam("v_color", v_color);

@@ -34,18 +34,14 @@ bool FresnelTexture::Serialize(QuickArchive &a) {
 }
 
 bool FresnelTexture::Deserialize(QuickArchive &a) {
-  Reset();
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  if (!check.Passed(true)) return false;
-  const bool v1 = IsVersion(version, 1), v2 = IsVersion(version, 2);
-  if (!v1 && !v2) return false;
+  const int minor = ReadRecordVersion(a, check, *this, 2);
+  if (minor == 0) return false;
   a.ReadColor(white_color);
   a.ReadColor(black_color);
   a.ReadFloat(fresnel_ior);
   a.ReadFloat(refract_ior);
-  if (v1) return check.Passed(true);
+  if (minor == 1) return check.Passed(true);
   a.ReadFloat(black_color_tex_mult);
   a.ReadFloat(white_color_tex_mult);
   a.ReadFloat(fresnel_ior_tex_mult);
@@ -58,10 +54,7 @@ bool FresnelTexture::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<BaseTexture> FresnelTexture::Clone() const {
   auto copy = std::make_shared<FresnelTexture>(*this);
-  CloneChild(copy->black_color_tex);
-  CloneChild(copy->white_color_tex);
-  CloneChild(copy->fresnel_ior_tex);
-  CloneChild(copy->refract_ior_tex);
+  CloneChildren(copy->black_color_tex, copy->white_color_tex, copy->fresnel_ior_tex, copy->refract_ior_tex);
   return copy;
 }
 

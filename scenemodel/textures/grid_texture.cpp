@@ -3,9 +3,8 @@
 
 #include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/records/record_io.h"
+#include "scenemodel/textures/pattern_children.h"
 #include "scenemodel/textures/record_family.h"
-#include "scenemodel/textures/texture_factory.h"
-#include "scenemodel/uvw/uvw_factory.h"
 
 namespace TmkLumoCore {
 
@@ -18,9 +17,7 @@ void GridTexture::Reset() {
 }
 
 bool GridTexture::Serialize(QuickArchive &a) {
-  if (!uvwgen || !line_color || !fill_color) return false;
-  a.WriteUInt(MakeVersion(0, 2));
-  if (!WriteBareChild(a, uvwgen) || !WriteBareChild(a, line_color) || !WriteBareChild(a, fill_color)) return false;
+  if (!WritePatternHead(a, uvwgen, line_color, fill_color)) return false;
   a.WriteFloat(stored_float_a);
   a.WriteFloat(stored_float_b);
   a.WriteFloat(u_width);
@@ -30,15 +27,10 @@ bool GridTexture::Serialize(QuickArchive &a) {
 
 bool GridTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true)) return false;
-  const bool v1 = IsVersion(version, 1), v2 = IsVersion(version, 2);
-  if (!v1 && !v2) return false;
-  if (!ReadBareChild(a, uvwgen, CreateUVWGen) || !ReadBareChild(a, line_color, CreateTexture) ||
-      !ReadBareChild(a, fill_color, CreateTexture))
-    return false;
+  const int minor = ReadRecordVersion(a, check, *this, 2);
+  if (minor == 0) return false;
+  const bool v2 = minor == 2;
+  if (!ReadPatternChildren(a, uvwgen, line_color, fill_color)) return false;
   if (v2) {
     a.ReadFloat(stored_float_a);
     a.ReadFloat(stored_float_b);
@@ -50,9 +42,7 @@ bool GridTexture::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<BaseTexture> GridTexture::Clone() const {
   auto copy = std::make_shared<GridTexture>(*this);
-  CloneChild(copy->uvwgen);
-  CloneChild(copy->line_color);
-  CloneChild(copy->fill_color);
+  CloneChildren(copy->uvwgen, copy->line_color, copy->fill_color);
   return copy;
 }
 
@@ -65,13 +55,10 @@ bool GridTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void GridTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, uvwgen, own, L"uvwgen");
-  WriteChildAsset(writer, line_color, own, L"line_color");
-  WriteChildAsset(writer, fill_color, own, L"fill_color");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "uvwgen", uvwgen, own, L"uvwgen");
-  WriteChildReference(writer, "line_color", line_color, own, L"line_color");
-  WriteChildReference(writer, "fill_color", fill_color, own, L"fill_color");
+  BeginAssetWithChildren(writer, own, *this,
+                         Child("uvwgen", L"uvwgen", uvwgen),
+                         Child("line_color", L"line_color", line_color),
+                         Child("fill_color", L"fill_color", fill_color));
   writer.WriteFloatParam("u_width", u_width);
   writer.WriteFloatParam("v_width", v_width);
   EndOwnAsset(writer);

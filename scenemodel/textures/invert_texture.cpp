@@ -23,10 +23,7 @@ bool InvertTexture::Serialize(QuickArchive &a) {
 
 bool InvertTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true) || !IsVersion(version, 1)) return false;
+  if (ReadRecordVersion(a, check, *this, 1) == 0) return false;
   if (!ReadBareChild(a, texture, CreateTexture)) return false;
   a.ReadBool(invert_alpha);
   return check.Passed(true);
@@ -45,9 +42,7 @@ bool InvertTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void InvertTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, texture, own, L"base_texture");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "texture", texture, own, L"base_texture");
+  BeginAssetWithChildren(writer, own, *this, Child("texture", L"base_texture", texture));
   writer.WriteBoolParam("invert_alpha", invert_alpha);
   EndOwnAsset(writer);
 }

@@ -42,10 +42,7 @@ bool NoiseTexture::Serialize(QuickArchive &a) {
 
 bool NoiseTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true) || !IsVersion(version, 1)) return false;
+  if (ReadRecordVersion(a, check, *this, 1) == 0) return false;
   if (!ReadBareChild(a, uvwgen, CreateUVWGen) || !ReadChildSlot(a, color1_tex, CreateTexture) ||
       !ReadChildSlot(a, color2_tex, CreateTexture))
     return false;
@@ -62,9 +59,7 @@ bool NoiseTexture::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<BaseTexture> NoiseTexture::Clone() const {
   auto copy = std::make_shared<NoiseTexture>(*this);
-  CloneChild(copy->uvwgen);
-  CloneChild(copy->color1_tex);
-  CloneChild(copy->color2_tex);
+  CloneChildren(copy->uvwgen, copy->color1_tex, copy->color2_tex);
   return copy;
 }
 
@@ -81,13 +76,10 @@ bool NoiseTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void NoiseTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, uvwgen, own, L"uvwgen");
-  WriteChildAsset(writer, color1_tex, own, L"color1_tex");
-  WriteChildAsset(writer, color2_tex, own, L"color2_tex");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "uvwgen", uvwgen, own, L"uvwgen");
-  WriteChildReference(writer, "color1_tex", color1_tex, own, L"color1_tex");
-  WriteChildReference(writer, "color2_tex", color2_tex, own, L"color2_tex");
+  BeginAssetWithChildren(writer, own, *this,
+                         Child("uvwgen", L"uvwgen", uvwgen),
+                         Child("color1_tex", L"color1_tex", color1_tex),
+                         Child("color2_tex", L"color2_tex", color2_tex));
   writer.WriteColorParam("color1", color1);
   writer.WriteColorParam("color2", color2);
   writer.WriteFloatParam("persistence", persistence);

@@ -32,10 +32,7 @@ bool RampTexture::Serialize(QuickArchive &a) {
 
 bool RampTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true) || !IsVersion(version, 1)) return false;
+  if (ReadRecordVersion(a, check, *this, 1) == 0) return false;
   if (!ReadBareChild(a, uvwgen, CreateUVWGen) || !ReadBareChild(a, colors, CreateTexture)) return false;
   a.ReadFloat(positions);
   a.ReadFloat(u_wave);
@@ -47,8 +44,7 @@ bool RampTexture::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<BaseTexture> RampTexture::Clone() const {
   auto copy = std::make_shared<RampTexture>(*this);
-  CloneChild(copy->uvwgen);
-  CloneChild(copy->colors);
+  CloneChildren(copy->uvwgen, copy->colors);
   return copy;
 }
 
@@ -60,11 +56,7 @@ bool RampTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void RampTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, uvwgen, own, L"uvwgen");
-  WriteChildAsset(writer, colors, own, L"colors");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "uvwgen", uvwgen, own, L"uvwgen");
-  WriteChildReference(writer, "colors", colors, own, L"colors");
+  BeginAssetWithChildren(writer, own, *this, Child("uvwgen", L"uvwgen", uvwgen), Child("colors", L"colors", colors));
   writer.WriteFloatParam("positions", positions);
   writer.WriteFloatParam("u_wave", u_wave);
   writer.WriteFloatParam("v_wave", v_wave);

@@ -16,10 +16,7 @@ bool UVWTexture::Serialize(QuickArchive &a) {
 
 bool UVWTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  Reset();
-  if (!check.Passed(true) || !IsVersion(version, 1)) return false;
+  if (ReadRecordVersion(a, check, *this, 1) == 0) return false;
   return check.Passed(ReadBareChild(a, uvwgen, CreateUVWGen));
 }
 
@@ -36,9 +33,7 @@ bool UVWTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
 
 void UVWTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   const std::wstring own = OwnAssetUrl(url, *this);
-  WriteChildAsset(writer, uvwgen, own, L"uvwgen");
-  BeginOwnAsset(writer, own, *this);
-  WriteChildReference(writer, "uvwgen", uvwgen, own, L"uvwgen");
+  BeginAssetWithChildren(writer, own, *this, Child("uvwgen", L"uvwgen", uvwgen));
   EndOwnAsset(writer);
 }
 
