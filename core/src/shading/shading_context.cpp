@@ -58,7 +58,10 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->rayWeight = rayWeight;
   c->channelWriter = nullptr;
   c->gbufferFragment = nullptr;
-  c->samplingMode = samplingMode;
+  // Kind 3 with the volume-sample flags: a ray sampling a medium, shaded
+  // like a prepass ray (no glossy samples).
+  c->samplingMode = dims == rayClassVolume && (flags & childVolumeSample) == childVolumeSample ? samplingPrepass
+                                                                                              : samplingMode;
   c->diffuseDepth = diffuseDepth + ((flags & flagGI) ? 1 : 0);
   c->giBounce = giBounce || (flags & flagGI) ? 1 : 0;
   c->lightEvaluation = lightEvaluation;

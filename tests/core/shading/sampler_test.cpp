@@ -273,4 +273,38 @@ TEST(Bump, TheNegatedBumpVectorTurnsTheNormalTowardsTheTarget) {
   EXPECT_EQ(getBumpVector(Vector(0.0f, 0.0f, 0.0f), target), Vector(0.0f, 0.0f, 0.0f));
 }
 
+TEST(SpawnedContexts, TakeThePointTheFilterAndTheKindOfRay) {
+  LumoContext parent, child;
+  parent.hitPoint = Vector(1.0f, 2.0f, 3.0f);
+  parent.normal = Vector(0.0f, 0.0f, 1.0f);
+  parent.filter = Color(0.5f);
+  parent.rayLevel = 2;
+  parent.diffuseDepth = 1;
+  const Color w(0.5f, 1.0f, 0.25f);
+  const Vector dir(0.0f, 0.0f, -2.0f);
+  struct Case {
+    int dims, flags, mode, diffuse;
+  } cases[] = {
+      {2, LumoContext::childDiffuseGI, LumoContext::samplingFinal, 2},
+      {2, LumoContext::childGlossyReflection, LumoContext::samplingFinal, 1},
+      {3, LumoContext::childVolumeSample, LumoContext::samplingPrepass, 1},
+      {2, LumoContext::childVolumeSample, LumoContext::samplingFinal, 1},
+  };
+  for (const Case &c : cases) {
+    parent.initSpawn(&child, c.dims, &w, c.flags, &dir);
+    EXPECT_EQ(child.parent, &parent);
+    EXPECT_EQ(child.rayLevel, 3);
+    EXPECT_EQ(child.rayFlags, c.flags);
+    EXPECT_EQ(child.samplingMode, c.mode) << c.dims << " " << c.flags;
+    EXPECT_EQ(child.diffuseDepth, c.diffuse);
+    EXPECT_EQ(child.filter, Color(0.25f, 0.5f, 0.125f));
+    EXPECT_EQ(child.rayOrigin, parent.hitPoint);
+    EXPECT_EQ(child.unitDirection, Vector(0.0f, 0.0f, -1.0f));
+    EXPECT_EQ(child.rayDifferentials, child.ownDiff);
+    EXPECT_EQ(child.brdfDensity, 1e18f);
+  }
+  LumoContext lone;
+  EXPECT_EQ(lone.spawnRay(2, nullptr, LumoContext::childDiffuseGI, nullptr), nullptr) << "no thread pool";
+}
+
 } // namespace
