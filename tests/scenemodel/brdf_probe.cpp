@@ -16,27 +16,11 @@
 #include "scenemodel/brdfs/brdf_factory.h"
 #include "scenemodel/text/text_conversion.h"
 #include "scenemodel/xml/xml_asset_writer.h"
+#include "tests/scenemodel/probe_hex.h"
 
 using namespace TmkLumoCore;
 
 namespace {
-
-std::string Hex(const QuickArchive &a) {
-  static const char *digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned p = 0; p < a.WritePosition(); ++p) {
-    const unsigned char c = static_cast<unsigned char>((*a.BlockAt(p >> 12))[p & 0xFFF]);
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
-
-std::string Unhex(const std::string &hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 bool Read(Base_BRDF &layer, const std::string &bytes, size_t size) {
   QuickArchive a(bytes.data(), static_cast<unsigned>(size));

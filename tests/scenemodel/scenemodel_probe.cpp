@@ -12,26 +12,11 @@
 #include "scenemodel/text/uuid.h"
 #include "scenemodel/transform/transform_components.h"
 #include "scenemodel/xml/xml_asset_writer.h"
+#include "tests/scenemodel/probe_hex.h"
 
 using namespace TmkLumoCore;
 
 namespace {
-
-std::string Hex(const std::string &bytes) {
-  static const char *digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
-
-std::string Unhex(const std::string &hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
 
 std::string CodePoints(const std::wstring &w) {
   std::ostringstream s;
@@ -45,12 +30,6 @@ std::wstring FromCodePoints(const std::string &line) {
   unsigned long cp;
   while (s >> std::hex >> cp) w.push_back(static_cast<wchar_t>(cp));
   return w;
-}
-
-std::string Written(const QuickArchive &a) {
-  std::string out;
-  for (unsigned p = 0; p < a.WritePosition(); ++p) out.push_back((*a.BlockAt(p >> 12))[p & 0xFFF]);
-  return out;
 }
 
 // Each stdin line: hex bytes -> the code points of Utf8OrAnsiToWide.

@@ -23,21 +23,11 @@
 #include "scenemodel/uvw/gen_channel_uvw.h"
 #include "scenemodel/uvw/uvw_factory.h"
 #include "scenemodel/xml/xml_asset_writer.h"
+#include "tests/scenemodel/probe_hex.h"
 
 using namespace TmkLumoCore;
 
 namespace {
-
-std::string Hex(const QuickArchive &a) {
-  static const char *digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned p = 0; p < a.WritePosition(); ++p) {
-    const unsigned char c = static_cast<unsigned char>((*a.BlockAt(p >> 12))[p & 0xFFF]);
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 std::shared_ptr<BaseTexture> Color(float r, float g, float b) {
   return std::make_shared<AColorTexture>(LUtils::AColor(r, g, b, 1.0f));
