@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace LUtils {
 
@@ -62,22 +63,26 @@ BitmapImage::BitmapImage(const PngPixels &png, float gamma, int filter)
 
   if (filter_ == filterMipMap) {
     // Each level halves the one above (rounding down, at least one pixel),
-    // a pixel averaging the two-by-two block it covers.
+    // a pixel averaging the block of the level above that it covers, so an
+    // odd row or column is not dropped.
     while (levels_.back().w > 1 || levels_.back().h > 1) {
       const Level &src = levels_.back();
       Level dst{std::max(1, src.w / 2), std::max(1, src.h / 2), {}};
       dst.px.resize(size_t(dst.w) * size_t(dst.h));
-      for (int y = 0; y < dst.h; ++y)
+      for (int y = 0; y < dst.h; ++y) {
+        const int y0 = int(int64_t(y) * src.h / dst.h), y1 = int((int64_t(y + 1) * src.h + dst.h - 1) / dst.h);
         for (int x = 0; x < dst.w; ++x) {
-          const int x0 = std::min(2 * x, src.w - 1), x1 = std::min(2 * x + 1, src.w - 1);
-          const int y0 = std::min(2 * y, src.h - 1), y1 = std::min(2 * y + 1, src.h - 1);
-          const AColor &a = src.px[size_t(y0) * src.w + x0], &b = src.px[size_t(y0) * src.w + x1];
-          const AColor &c = src.px[size_t(y1) * src.w + x0], &d = src.px[size_t(y1) * src.w + x1];
-          dst.px[size_t(y) * dst.w + x] =
-              AColor((a.color.r + b.color.r + c.color.r + d.color.r) * 0.25f,
-                     (a.color.g + b.color.g + c.color.g + d.color.g) * 0.25f,
-                     (a.color.b + b.color.b + c.color.b + d.color.b) * 0.25f, (a.alpha + b.alpha + c.alpha + d.alpha) * 0.25f);
+          const int x0 = int(int64_t(x) * src.w / dst.w), x1 = int((int64_t(x + 1) * src.w + dst.w - 1) / dst.w);
+          double sum[4] = {0, 0, 0, 0};
+          for (int j = y0; j < y1; ++j)
+            for (int i = x0; i < x1; ++i) {
+              const AColor &p = src.px[size_t(j) * src.w + i];
+              sum[0] += p.color.r, sum[1] += p.color.g, sum[2] += p.color.b, sum[3] += p.alpha;
+            }
+          const double n = double(x1 - x0) * double(y1 - y0);
+          dst.px[size_t(y) * dst.w + x] = AColor(float(sum[0] / n), float(sum[1] / n), float(sum[2] / n), float(sum[3] / n));
         }
+      }
       levels_.push_back(std::move(dst));
     }
   } else if (filter_ == filterSummedArea && width_ > 0 && height_ > 0) {

@@ -141,6 +141,16 @@ def test_a_footprint_over_the_whole_image_averages_it(image):
             expect(line, mean)
 
 
+def test_odd_sizes_keep_every_pixel_in_the_coarsest_level(tmp_path):
+    path = tmp_path / "three.png"
+    row = [(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 51)]
+    path.write_bytes(png(3, 1, 8, 6, [bytes(sum(row, ()))]))
+    mean = [sum(p[k] for p in row) / 3 / 255 for k in range(4)]
+    for filter_type in (1, 2):
+        _, values = run(path, ["filtered 0.5 0.5 4 4 0"], filter_type=filter_type, blur=1.0)
+        expect(values[0], mean)
+
+
 def test_summed_area_box_over_the_repeated_image(image):
     # Centred on the upper left pixel, one pixel either way: columns and rows
     # -1, 0, 1 of the image repeated.
