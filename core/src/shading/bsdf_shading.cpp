@@ -114,6 +114,16 @@ int traceShadowRay(LumoContext &rc) {
   return any;
 }
 
+void crossSurface(const LumoContext &rc, LumoContext &child) {
+  LumoVolume *own = volumeOfHit(rc);
+  if (!rc.backSide) {
+    if (LumoVolume *v = rc.surfaceVolume ? rc.surfaceVolume : own) child.updateMedia(v, 1, 1);
+    return;
+  }
+  LumoVolume *current = child.currentVolume();
+  if (current && (current == own || current == rc.surfaceVolume)) child.updateMedia(current, -1, 1);
+}
+
 void applyMedium(LumoContext &rc) {
   LumoVolume *v = rc.currentVolume();
   if (!v) return;
@@ -241,10 +251,8 @@ void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf) {
     c->ownDiff[2] = d[2];
     c->ownDiff[3] = d[3];
   }
-  // Through the surface: into the object's medium on a front hit, out of it
-  // on a back hit (a refraction child did this when it was spawned).
-  if (!(c->rayFlags & LumoContext::flagRefraction))
-    if (LumoVolume *own = shading::volumeOfHit(rc)) c->updateMedia(own, rc.backSide ? -1 : 1, 1);
+  // A refraction child went through the surface when it was spawned.
+  if (!(c->rayFlags & LumoContext::flagRefraction)) shading::crossSurface(rc, *c);
   const double left = rc.farT - rc.hitDistance;
   c->setRay(rc.ids[0], rc.ids[1], rc.hitPoint, rc.rawDirection, rc.rayFlags, rc.rayTime, 0.0,
             left > 0.0 ? left : 0.0, c->ownDiff, rc.rayWeight);

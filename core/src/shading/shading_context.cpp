@@ -70,11 +70,8 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->probability = 1.0f;
   c->brdfDensity = 1e18f;
   c->media = media;
-  // A ray through the surface enters the object's medium on a front hit and
-  // leaves it on a back hit.
-  if (flags & flagRefraction)
-    if (LumoVolume *own = surfaceVolume && !backSide ? surfaceVolume : shading::volumeOfHit(*this))
-      c->updateMedia(own, backSide ? -1 : 1, 1);
+  // A ray through the surface enters or leaves the medium behind it.
+  if (flags & flagRefraction) shading::crossSurface(*this, *c);
   // The child knows the point it leaves from; tracing replaces it.
   c->hit = hit;
   c->hitType = hitType;

@@ -24,6 +24,10 @@ LumoVolume *volumeOfHit(const LumoContext &rc);
 // is the product of the transparencies passed, opacity 1 - transmitted, the
 // result colour what the surfaces add. Non-zero when something was hit.
 int traceShadowRay(LumoContext &rc);
+// child goes through the surface rc is shading: on a front hit it enters
+// the volume behind it (the BSDF's getVolume, else the object's own), on a
+// back hit it leaves the object's medium when that is the innermost one.
+void crossSurface(const LumoContext &rc, LumoContext &child);
 // Applies the medium the ray travelled in to its result.
 void applyMedium(LumoContext &rc);
 

@@ -65,6 +65,9 @@ public:
   Color getTransparency(const LumoContext &) override { return transparency; }
   Color getSelfIllumination(const LumoContext &) override { return selfIllumination; }
   BRDFSampler *getBRDF(BSDFSide) override { return this; }
+  // A medium of the BSDF's own, on both sides of the surface.
+  LumoVolume *medium = nullptr;
+  LumoVolume *getVolume(const LumoContext &rc) override { return medium ? medium : BSDFSampler::getVolume(rc); }
 };
 
 // Only light of its own: black, opaque, emitting `emission`.
@@ -90,10 +93,11 @@ public:
 };
 
 inline std::unique_ptr<SamplerShader> lambertShader(Color rho, Color selfIllum = Color(0.0f),
-                                                    Color transparency = Color(0.0f)) {
+                                                    Color transparency = Color(0.0f), LumoVolume *medium = nullptr) {
   auto s = std::make_unique<SamplerShader>();
-  s->make = [rho, selfIllum, transparency](LumoContext &rc) -> BSDFSampler * {
+  s->make = [rho, selfIllum, transparency, medium](LumoContext &rc) -> BSDFSampler * {
     auto *l = new LambertSampler;
+    l->medium = medium;
     l->rho = rho;
     l->selfIllumination = selfIllum;
     l->transparency = transparency;

@@ -306,6 +306,16 @@ TEST(Media, AClearObjectWithAMediumAttenuatesTheRayByItsPathInside) {
   EXPECT_EQ(sc.pixel(0, 0), Color(1.0f)) << "rays that miss see no medium";
 }
 
+TEST(Media, TheMediumABSDFGivesIsEnteredAndLeftToo) {
+  Scene sc(9, 9, 1);
+  sc.s.fdata.background = Color(1.0f);
+  Fog fog;
+  fog.sigma = 0.25f;
+  sc.sphere(Vector(0.0f, 0.0f, -4.0f), 1.0, sc.keep(lambertShader(Color(0.0f), Color(0.0f), Color(1.0f), &fog)));
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_NEAR(sc.pixel(4, 4).r, std::exp(-0.25f * 2.0f), 1e-4f);
+}
+
 TEST(Media, EnteringAndLeavingFollowTheSidesOfTheSurface) {
   Fog glass;
   glass.ior = 1.5f;
