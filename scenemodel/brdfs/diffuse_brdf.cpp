@@ -50,8 +50,7 @@ bool Diffuse_BRDF::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<Base_BRDF> Diffuse_BRDF::Clone() const {
   auto copy = std::make_shared<Diffuse_BRDF>(*this);
-  CloneChild(copy->color_tex);
-  CloneChild(copy->transparency_tex);
+  CloneChildren(copy->color_tex, copy->transparency_tex);
   return copy;
 }
 

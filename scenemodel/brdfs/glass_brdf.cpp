@@ -118,11 +118,8 @@ bool Glass_BRDF::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<Base_BRDF> Glass_BRDF::Clone() const {
   auto copy = std::make_shared<Glass_BRDF>(*this);
-  CloneChild(copy->color_tex);
-  CloneChild(copy->transparency_tex);
-  CloneChild(copy->glossiness_tex);
-  CloneChild(copy->ior_texture);
-  CloneChild(copy->translucency_tex);
+  CloneChildren(copy->color_tex, copy->transparency_tex, copy->glossiness_tex,
+                copy->ior_texture, copy->translucency_tex);
   return copy;
 }
 

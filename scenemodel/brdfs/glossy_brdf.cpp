@@ -110,10 +110,7 @@ bool GlossyBRDF::Deserialize(QuickArchive &a) {
 }
 
 void GlossyBRDF::CloneTextures() {
-  CloneChild(hilightGlossiness_tex);
-  CloneChild(reflectionGlossiness_tex);
-  CloneChild(color_tex);
-  CloneChild(reflection_tex);
+  CloneChildren(hilightGlossiness_tex, reflectionGlossiness_tex, color_tex, reflection_tex);
 }
 
 std::shared_ptr<Base_BRDF> Phong_BRDF::Clone() const {

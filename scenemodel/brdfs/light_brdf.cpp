@@ -65,8 +65,7 @@ bool Light_BRDF::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<Base_BRDF> Light_BRDF::Clone() const {
   auto copy = std::make_shared<Light_BRDF>(*this);
-  CloneChild(copy->transparency_tex);
-  CloneChild(copy->color_tex);
+  CloneChildren(copy->transparency_tex, copy->color_tex);
   return copy;
 }
 

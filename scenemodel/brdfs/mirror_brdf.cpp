@@ -75,8 +75,7 @@ bool Mirror_BRDF::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<Base_BRDF> Mirror_BRDF::Clone() const {
   auto copy = std::make_shared<Mirror_BRDF>(*this);
-  CloneChild(copy->reflection_tex);
-  CloneChild(copy->color_tex);
+  CloneChildren(copy->reflection_tex, copy->color_tex);
   return copy;
 }
 
