@@ -34,26 +34,11 @@ constexpr uint32_t giSamplerId = 0x4B1D5EEDu;
 // brings back.
 class GISampler : public AdaptiveColorSampler {
 public:
-  GISampler(const Vector &n, const Vector &ng) : n(n), ng(ng) {
-    const Vector a = std::fabs(n.x) < 0.6f ? Vector(1.0f, 0.0f, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
-    u = normalize(crossf(a, n));
-    v = crossf(n, u);
-  }
+  GISampler(const Vector &n, const Vector &ng) : n(n), ng(ng) { shading::hemisphereFrame(n, u, v); }
   void sample(Color &out, LumoContext &rc, LumoContext *child, float s1, int) override {
     out = Color(0.0f);
-    if (!child) return;
-    const float s2 = shading::samplerOf(rc).getNext(*child, 1);
-    const float r = std::sqrt(s1), z = std::sqrt(std::max(0.0f, 1.0f - s1));
-    const double phi = 2.0 * 3.14159265358979323846 * double(s2);
-    const Vector dir = u * float(r * std::cos(phi)) + v * float(r * std::sin(phi)) + n * z;
-    // Below the true surface: nothing comes from there.
-    if (dotf(dir, ng) <= 0.0f) return;
-    child->setRay(rc.ids[0], rc.ids[1], rc.hitPoint, dir, child->rayFlags, rc.rayTime, 0.0, 1e18, child->ownDiff,
-                  rc.rayWeight);
-    child->skipTag = rc.hit.hitTag;
-    child->brdfDensity = child->probability = 2.0f * z;
-    child->traceCurrentRay();
-    out = child->rayResult.color;
+    // Below the true surface nothing comes in.
+    if (child && shading::traceCosineRay(rc, *child, u, v, n, ng, s1) >= 0) out = child->rayResult.color;
   }
 
 private:
@@ -92,16 +77,7 @@ public:
     // The core hands its own renderer to the managers it drives.
     auto *r = static_cast<LumoPluginRenderer *>(renderer);
     progress = r && r->getSequenceData() ? r->getSequenceData()->progress : nullptr;
-    if (!r || !r->getPluginManager()) return;
-    struct Collect : EnumPluginCallback {
-      int call(Plugin *p) override {
-        if (PluginInterface *l = p->newInterface(EXT_LIGHT)) out->push_back(static_cast<LightInterface *>(l));
-        return 1;
-      }
-      std::vector<LightInterface *> *out;
-    } collect;
-    collect.out = &lights;
-    r->getPluginManager()->enumPlugins(&collect);
+    if (r) shading::collectLights(r->getPluginManager(), lights);
   }
   void frameEnd(LumoRenderer *) override { lights.clear(); }
   int getNumLights() override { return int(lights.size()); }

@@ -15,6 +15,9 @@
 #include "core/include/lumo/shading/volume.h"
 #include "core/src/shading/shading_core.h"
 #include "plugins/sdk/shade_data.h"
+#include "utils/plugin/enum_callbacks.h"
+#include "utils/plugin/plugin.h"
+#include "utils/pluginmanager/plugin_manager.h"
 
 namespace LUtils {
 
@@ -112,6 +115,40 @@ int traceShadowRay(LumoContext &rc) {
   rc.shadeResult.color3 = passed;
   rc.rayResult = rc.shadeResult;
   return any;
+}
+
+void hemisphereFrame(const Vector &n, Vector &u, Vector &v) {
+  const Vector a = std::fabs(n.x) < 0.6f ? Vector(1.0f, 0.0f, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
+  u = normalize(crossf(a, n));
+  v = crossf(n, u);
+}
+
+int traceCosineRay(LumoContext &rc, LumoContext &child, const Vector &u, const Vector &v, const Vector &n,
+                   const Vector &ng, float s1) {
+  const float s2 = samplerOf(rc).getNext(child, 1);
+  const float r = std::sqrt(s1), z = std::sqrt(std::max(0.0f, 1.0f - s1));
+  const double phi = 2.0 * 3.14159265358979323846 * double(s2);
+  const Vector dir = u * float(r * std::cos(phi)) + v * float(r * std::sin(phi)) + n * z;
+  if (dotf(dir, ng) <= 0.0f) return -1;
+  child.setRay(rc.ids[0], rc.ids[1], rc.hitPoint, dir, child.rayFlags, rc.rayTime, 0.0, 1e18, child.ownDiff,
+               rc.rayWeight);
+  child.skipTag = rc.hit.hitTag;
+  child.brdfDensity = child.probability = 2.0f * z;
+  return child.traceCurrentRay();
+}
+
+void collectLights(PluginManager *pm, std::vector<LightInterface *> &out) {
+  out.clear();
+  if (!pm) return;
+  struct Collect : EnumPluginCallback {
+    int call(Plugin *p) override {
+      if (PluginInterface *l = p->newInterface(EXT_LIGHT)) list->push_back(static_cast<LightInterface *>(l));
+      return 1;
+    }
+    std::vector<LightInterface *> *list = nullptr;
+  } collect;
+  collect.list = &out;
+  pm->enumPlugins(&collect);
 }
 
 void crossSurface(const LumoContext &rc, LumoContext &child) {

@@ -16,6 +16,7 @@
 #include "core/include/lumo/shading/dmc_sampler.h"
 #include "core/include/lumo/shading/light_interface.h"
 #include "core/src/shading/engine_services_core.h"
+#include "core/src/shading/shading_core.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/plugin/plugin.h"
 #include "utils/pluginmanager/plugin_manager.h"
@@ -98,20 +99,7 @@ public:
   // DirectLightManager.
   int getNumLights() override { return int(lights.size()); }
   LightInterface *getLight(int i) override { return i >= 0 && i < int(lights.size()) ? lights[size_t(i)] : nullptr; }
-  void rebuild(LumoRenderer *) override {
-    lights.clear();
-    PluginManager *pm = renderer->getPluginManager();
-    if (!pm) return;
-    struct Collect : EnumPluginCallback {
-      int call(Plugin *p) override {
-        if (PluginInterface *l = p->newInterface(EXT_LIGHT)) out->push_back(static_cast<LightInterface *>(l));
-        return 1;
-      }
-      std::vector<LightInterface *> *out;
-    } collect;
-    collect.out = &lights;
-    pm->enumPlugins(&collect);
-  }
+  void rebuild(LumoRenderer *) override { shading::collectLights(renderer->getPluginManager(), lights); }
   void clear(LumoRenderer *) override { lights.clear(); }
 
   LumoPluginRenderer *renderer;

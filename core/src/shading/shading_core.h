@@ -2,12 +2,16 @@
 // loop and the options of a context's render.
 #pragma once
 
+#include <vector>
+
 #include "core/include/lumo/lumo_context.h"
 #include "core/include/lumo/lumo_params.h"
 
 namespace LUtils {
 
 class DMCSampler;
+class LightInterface;
+class PluginManager;
 
 namespace shading {
 
@@ -28,6 +32,17 @@ int traceShadowRay(LumoContext &rc);
 // the volume behind it (the BSDF's getVolume, else the object's own), on a
 // back hit it leaves the object's medium when that is the innermost one.
 void crossSurface(const LumoContext &rc, LumoContext &child);
+// u and v completing n (unit) to a right-handed orthonormal frame.
+void hemisphereFrame(const Vector &n, Vector &u, Vector &v);
+// One cosine-weighted GI ray of child about n (frame u, v, n) for the
+// sample values s1 and the child's dimension 1, from rc's hit point: -1
+// when the direction lies below the true surface ng (nothing traced),
+// else what traceCurrentRay answered (the colour in child.rayResult).
+// The child's BRDF-sample density is 2 cos(theta).
+int traceCosineRay(LumoContext &rc, LumoContext &child, const Vector &u, const Vector &v, const Vector &n,
+                   const Vector &ng, float s1);
+// The plug-ins of pm that answer EXT_LIGHT, in the manager's order.
+void collectLights(PluginManager *pm, std::vector<LightInterface *> &out);
 // Applies the medium the ray travelled in to its result.
 void applyMedium(LumoContext &rc);
 
