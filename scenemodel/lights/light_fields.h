@@ -142,6 +142,23 @@ template <class Layout, class Light> auto LayeredLightMembers(const Light &light
   return std::tuple_cat(Layout::Current(light), Layout::Affect(light));
 }
 
+// The defaults the omni, spot and rectangle lights share; each light then
+// sets its own intensity and the members only it has.
+template <class Light> void ResetLayeredLightDefaults(Light &l) {
+  l.color = LUtils::Color(1.0f, 1.0f, 1.0f);
+  l.shadowColor = LUtils::Color(0.0f, 0.0f, 0.0f);
+  l.cutoffThreshold = 0.005f;
+  l.shadowBias = 0.0f;
+  l.storedFloat = 1.0f;
+  l.units = 0;
+  l.photonSubdivs = 500;
+  l.causticSubdivs = 1000;
+  l.storedInt = 3;
+  l.enabled = l.shadows = true;
+  l.transform.makeIdentity();
+  l.affectDiffuse = l.affectSpecular = true;
+}
+
 // The sun's own parameters, shared by the sun light and the sky texture that
 // carries a copy of them: their defaults.
 template <class Sun> void ResetSunParameters(Sun &s) {

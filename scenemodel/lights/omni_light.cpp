@@ -29,21 +29,11 @@ struct OmniLightLayout {
 } // namespace
 
 void OmniLight::Reset() {
-  color = LUtils::Color(1.0f, 1.0f, 1.0f);
-  shadowColor = LUtils::Color(0.0f, 0.0f, 0.0f);
-  cutoffThreshold = 0.005f;
-  shadowBias = decay = 0.0f;
+  ResetLayeredLightDefaults(*this);
+  decay = 0.0f;
   intensity = 30.0f;
-  storedFloat = 1.0f;
-  units = 0;
-  photonSubdivs = 500;
-  causticSubdivs = 1000;
-  storedInt = 3;
-  enabled = shadows = true;
   shadowSubdivs = 8;
   shadowRadius = 0.0f;
-  transform.makeIdentity();
-  affectDiffuse = affectSpecular = true;
 }
 
 bool OmniLight::Serialize(QuickArchive &a) {

@@ -31,24 +31,14 @@ struct RectangleLightLayout {
 } // namespace
 
 void RectangleLight::Reset() {
-  color = LUtils::Color(1.0f, 1.0f, 1.0f);
-  shadowColor = LUtils::Color(0.0f, 0.0f, 0.0f);
-  cutoffThreshold = 0.005f;
-  shadowBias = 0.0f;
+  ResetLayeredLightDefaults(*this);
   intensity = 30.0f;
-  storedFloat = 1.0f;
-  units = 0;
   subdivs = 8;
-  causticSubdivs = 1000;
-  photonSubdivs = 500;
-  storedInt = 3;
   doubleSided = invisible = lightPortal = noDecay = false;
-  enabled = true;
   storeWithIrradianceMap = false;
-  ignoreLightNormals = shadows = true;
-  transform.makeIdentity();
+  ignoreLightNormals = true;
   u_size = v_size = 1.0f;
-  affectDiffuse = affectSpecular = affectReflections = true;
+  affectReflections = true;
 }
 
 bool RectangleLight::Serialize(QuickArchive &a) {

@@ -30,26 +30,15 @@ struct SpotLightLayout {
 } // namespace
 
 void SpotLight::Reset() {
-  color = LUtils::Color(1.0f, 1.0f, 1.0f);
-  shadowColor = LUtils::Color(0.0f, 0.0f, 0.0f);
-  cutoffThreshold = 0.005f;
+  ResetLayeredLightDefaults(*this);
   barnDoorLeft = barnDoorRight = barnDoorTop = barnDoorBottom = 20.0f;
-  shadowBias = decay = 0.0f;
+  decay = 0.0f;
   intensity = 50.0f;
-  storedFloat = 1.0f;
-  units = 0;
-  photonSubdivs = 500;
-  causticSubdivs = 1000;
-  storedInt = 3;
-  enabled = true;
   barnDoor = false;
-  shadows = true;
   shadowSubdivs = 8;
   shadowRadius = 0.0f;
-  transform.makeIdentity();
   coneAngle = 1.0f;
   penumbraAngle = 0.0f;
-  affectDiffuse = affectSpecular = true;
 }
 
 bool SpotLight::Serialize(QuickArchive &a) {
