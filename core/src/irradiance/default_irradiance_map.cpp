@@ -95,7 +95,7 @@ public:
       scratch.position = point;
       return sampler->computeSample(&scratch);
     }
-    return fit(point, found);
+    return fit(point, normal, found);
   }
 
   void getPrepassRates(int &first, int &last) override {
@@ -181,23 +181,30 @@ private:
     return hi - lo <= settings.getFloat(IrradianceMapSettings::colorThreshold) * std::max(mean, 1e-6f);
   }
 
-  // Weight of a sample at distance d: falls to 0 at its radius.
-  float weightOf(const Near &n) const {
-    const float r = entries[size_t(n.index)].radius;
-    const float w = 1.0f - n.distance / r;
-    return w * w + 1e-4f;
+  // Weight of a sample at distance d: falls towards 0 at its radius and, for
+  // a query with a normal, as the sample's vector turns to the least
+  // agreement.
+  float weightOf(const Near &n, const Vector *normal) const {
+    const Entry &e = entries[size_t(n.index)];
+    const float w = 1.0f - n.distance / e.radius;
+    float k = 1.0f;
+    if (normal) {
+      const float agree = settings.getFloat(IrradianceMapSettings::normalAgreement);
+      k = agree < 1.0f ? std::min(1.0f, std::max(0.0f, (dotf(*normal, e.record.vector) - agree) / (1.0f - agree))) : 1.0f;
+    }
+    return w * w * k + 1e-4f;
   }
 
   // The weighted least-squares linear field through the samples, at point:
   // mean + g . (point - centroid), g solved on the directions the samples
   // span (a pseudo-inverse), so samples on a surface fit its plane. The
   // result stays within the samples' range.
-  Color fit(const Vector &point, const std::vector<Near> &found) const {
+  Color fit(const Vector &point, const Vector *normal, const std::vector<Near> &found) const {
     double wsum = 0.0, c[3] = {0.0, 0.0, 0.0}, mean[3] = {0.0, 0.0, 0.0};
     Color lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (const Near &n : found) {
       const Entry &e = entries[size_t(n.index)];
-      const double w = weightOf(n);
+      const double w = weightOf(n, normal);
       wsum += w;
       for (int k = 0; k < 3; ++k) {
         c[k] += w * e.record.position[k];
@@ -215,7 +222,7 @@ private:
     double cov[3][3] = {}, cross[3][3] = {};  // cross[axis][channel]
     for (const Near &n : found) {
       const Entry &e = entries[size_t(n.index)];
-      const double w = weightOf(n);
+      const double w = weightOf(n, normal);
       double d[3];
       for (int k = 0; k < 3; ++k) d[k] = e.record.position[k] - c[k];
       for (int i = 0; i < 3; ++i) {
@@ -231,7 +238,7 @@ private:
     for (int ch = 0; ch < 3; ++ch) {
       double v = mean[ch];
       for (int e = 0; e < 3; ++e) {
-        if (!(val[e] > top * 1e-6) || top <= 0.0) continue;
+        if (!(val[e] > top * 0.1) || top <= 0.0) continue;
         double proj = 0.0, qe = 0.0;
         for (int k = 0; k < 3; ++k) {
           proj += vec[k][e] * cross[k][ch];

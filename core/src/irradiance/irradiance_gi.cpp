@@ -85,8 +85,8 @@ private:
   float radiusFor(const LumoParams::IrradianceMap &im) const {
     const double pix = pixelSize();
     const double lo = pix * std::ldexp(1.0, -std::max(im.min_rate, im.max_rate));
-    const double hi = 2.0 * pix * std::ldexp(1.0, -std::min(im.min_rate, im.max_rate));
-    const double mean = hits > 0 ? 0.5 * hits / inverseSum : hi;
+    const double hi = pix * std::ldexp(1.0, -std::min(im.min_rate, im.max_rate));
+    const double mean = hits > 0 ? 0.25 * hits / inverseSum : hi;
     const double r = std::min(hi, std::max(lo, mean));
     return r > 0.0 && std::isfinite(r) ? float(r) : 0.0f;
   }

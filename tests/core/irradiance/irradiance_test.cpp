@@ -452,6 +452,16 @@ TEST(IrradianceMapGI, ConvexSphereInAWhiteFurnaceReflectsItsReflectance) {
   EXPECT_GT(seen, 20);
 }
 
+TEST(IrradianceMapGI, InsideAClosedSelfLitSphereTheRadianceIsEmissionOverOneMinusRho) {
+  GIScene sc(6, 6, 2, 0);
+  sc.s.sdata.params.gi.dmcgi_depth = 30;
+  sc.shaders.push_back(lambertShader(Color(0.5f), Color(0.5f)));
+  auto sphere = std::make_unique<SpherePrim>(Vector(0.0f, 0.0f, 0.0f), 2.0);
+  sphere->shader = sc.shaders.back().get();
+  static_cast<ScenePlugin *>(sc.s.manager->newPlugin("ShadingScene", nullptr, 0))->prims.push_back(std::move(sphere));
+  for (const Color &c : sc.render()) EXPECT_NEAR(c.g, 1.0f, 0.01f);
+}
+
 // A sphere resting on a plane under a white sky: the map's image against
 // brute force, and the same image for 1 and 4 threads.
 std::vector<Color> sphereOnPlane(uint32_t engine, int threads) {
