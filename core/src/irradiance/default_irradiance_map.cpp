@@ -95,7 +95,7 @@ public:
       scratch.position = point;
       return sampler->computeSample(&scratch);
     }
-    return fit(point, normal, found);
+    return fit(point, found);
   }
 
   void getPrepassRates(int &first, int &last) override {
@@ -136,6 +136,10 @@ private:
   struct Near {
     int index;
     float distance;
+    // How far the sample is from being valid at the query: its distance
+    // over its radius plus its vector's turn from the query normal; the
+    // sample counts below 1.
+    float error;
   };
 
   bool used(const Entry &e) const { return (passMask >> (e.record.spare & 0xFu)) & 1u; }
@@ -152,12 +156,16 @@ private:
     if (order.empty()) return;
     query(0, int(order.size()), point, maxRadius, out);
     const float agree = settings.getFloat(IrradianceMapSettings::normalAgreement);
+    for (Near &n : out) {
+      const Entry &e = entries[size_t(n.index)];
+      n.error = e.radius > 0.0f ? n.distance / e.radius : 2.0f;
+      if (normal) {
+        const float turn = std::max(0.0f, 1.0f - dotf(*normal, e.record.vector));
+        n.error += agree < 1.0f ? std::sqrt(turn / (1.0f - agree)) : (turn > 0.0f ? 2.0f : 0.0f);
+      }
+    }
     out.erase(std::remove_if(out.begin(), out.end(),
-                             [&](const Near &n) {
-                               const Entry &e = entries[size_t(n.index)];
-                               if (!used(e) || !(n.distance < e.radius)) return true;
-                               return normal && dotf(*normal, e.record.vector) < agree;
-                             }),
+                             [&](const Near &n) { return !used(entries[size_t(n.index)]) || !(n.error < 1.0f); }),
               out.end());
     std::sort(out.begin(), out.end(), [](const Near &a, const Near &b) {
       return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;
@@ -181,30 +189,22 @@ private:
     return hi - lo <= settings.getFloat(IrradianceMapSettings::colorThreshold) * std::max(mean, 1e-6f);
   }
 
-  // Weight of a sample at distance d: falls towards 0 at its radius and, for
-  // a query with a normal, as the sample's vector turns to the least
-  // agreement.
-  float weightOf(const Near &n, const Vector *normal) const {
-    const Entry &e = entries[size_t(n.index)];
-    const float w = 1.0f - n.distance / e.radius;
-    float k = 1.0f;
-    if (normal) {
-      const float agree = settings.getFloat(IrradianceMapSettings::normalAgreement);
-      k = agree < 1.0f ? std::min(1.0f, std::max(0.0f, (dotf(*normal, e.record.vector) - agree) / (1.0f - agree))) : 1.0f;
-    }
-    return w * w * k + 1e-4f;
+  // Weight of a sample: falls towards 0 as its error reaches 1.
+  static float weightOf(const Near &n) {
+    const float w = 1.0f - n.error;
+    return w * w + 1e-4f;
   }
 
   // The weighted least-squares linear field through the samples, at point:
   // mean + g . (point - centroid), g solved on the directions the samples
   // span (a pseudo-inverse), so samples on a surface fit its plane. The
   // result stays within the samples' range.
-  Color fit(const Vector &point, const Vector *normal, const std::vector<Near> &found) const {
+  Color fit(const Vector &point, const std::vector<Near> &found) const {
     double wsum = 0.0, c[3] = {0.0, 0.0, 0.0}, mean[3] = {0.0, 0.0, 0.0};
     Color lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (const Near &n : found) {
       const Entry &e = entries[size_t(n.index)];
-      const double w = weightOf(n, normal);
+      const double w = weightOf(n);
       wsum += w;
       for (int k = 0; k < 3; ++k) {
         c[k] += w * e.record.position[k];
@@ -222,7 +222,7 @@ private:
     double cov[3][3] = {}, cross[3][3] = {};  // cross[axis][channel]
     for (const Near &n : found) {
       const Entry &e = entries[size_t(n.index)];
-      const double w = weightOf(n, normal);
+      const double w = weightOf(n);
       double d[3];
       for (int k = 0; k < 3; ++k) d[k] = e.record.position[k] - c[k];
       for (int i = 0; i < 3; ++i) {
@@ -290,7 +290,7 @@ private:
     const int s = order[size_t(mid)];
     const Vector &sp = entries[size_t(s)].record.position;
     const float d = (sp - p).length();
-    if (d <= r) out.push_back({s, d});
+    if (d <= r) out.push_back({s, d, 0.0f});
     if (hi - lo == 1) return;
     const float off = p[axis[size_t(mid)]] - sp[axis[size_t(mid)]];
     if (off <= r) query(lo, mid, p, r, out);

@@ -479,14 +479,17 @@ TEST(IrradianceMapGI, SphereOnAPlaneAgreesWithBruteForceAndIgnoresTheThreadCount
   ASSERT_EQ(map1.size(), brute.size());
   ASSERT_EQ(map4.size(), brute.size());
   int differ = 0;
-  double sumMap = 0.0, sumBrute = 0.0;
+  double sumMap = 0.0, sumBrute = 0.0, sumDiff = 0.0;
   for (size_t k = 0; k < map1.size(); ++k) {
     differ += !(map1[k] == map4[k]);
     sumMap += map1[k].intensity();
     sumBrute += brute[k].intensity();
+    sumDiff += std::fabs(map1[k].intensity() - brute[k].intensity());
   }
   EXPECT_EQ(differ, 0);
-  EXPECT_NEAR(sumMap / sumBrute, 1.0, 0.03);
+  EXPECT_NEAR(sumMap / sumBrute, 1.0, 0.02);
+  // Pixel by pixel only the two estimates' noise apart.
+  EXPECT_LT(sumDiff / double(map1.size()), 0.01);
 }
 
 } // namespace

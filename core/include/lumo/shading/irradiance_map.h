@@ -61,8 +61,10 @@ struct IrradianceMapSettings {
                                                // above which a prepass query adds a sample
   static constexpr int defaultRadius = 1;      // float: a sample's radius when its sampler gives none
   static constexpr int showSamples = 2;        // int: not read
-  static constexpr int normalAgreement = 3;    // float: least dot product of a sample's vector and
-                                               // the query normal (queries that give a normal)
+  static constexpr int normalAgreement = 3;    // float: the dot product of a sample's vector and the
+                                               // query normal at which the sample stops counting
+                                               // (queries that give a normal; the turn adds to the
+                                               // distance over the radius, valid below 1)
   static constexpr int checkVisibility = 4;    // int: not read
   static constexpr int interpolationMode = 5;  // int: 0 weighted average, 1 least-squares fit
   static constexpr int interpSamples = 6;      // int: most samples an interpolation uses, nearest first
