@@ -26,9 +26,7 @@ constexpr uint32_t mapSamplerId = 0x1DDA3A9Bu;
 class HemisphereSampler final : public IrradianceSampler, public AdaptiveColorSampler {
 public:
   HemisphereSampler(LumoContext &rc, const Vector &n, const Vector &ng) : rc(rc), n(n), ng(ng) {
-    const Vector a = std::fabs(n.x) < 0.6f ? Vector(1.0f, 0.0f, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
-    u = normalize(crossf(a, n));
-    v = crossf(n, u);
+    shading::hemisphereFrame(n, u, v);
   }
 
   Color computeSample(IrradianceSample *out) override {
@@ -55,16 +53,9 @@ public:
   void sample(Color &out, LumoContext &, LumoContext *child, float s1, int) override {
     out = Color(0.0f);
     if (!child) return;
-    const float s2 = shading::samplerOf(rc).getNext(*child, 1);
-    const float r = std::sqrt(s1), z = std::sqrt(std::max(0.0f, 1.0f - s1));
-    const double phi = 2.0 * 3.14159265358979323846 * double(s2);
-    const Vector dir = u * float(r * std::cos(phi)) + v * float(r * std::sin(phi)) + n * z;
-    if (dotf(dir, ng) <= 0.0f) return;
-    child->setRay(rc.ids[0], rc.ids[1], rc.hitPoint, dir, child->rayFlags, rc.rayTime, 0.0, 1e18, child->ownDiff,
-                  rc.rayWeight);
-    child->skipTag = rc.hit.hitTag;
-    child->brdfDensity = child->probability = 2.0f * z;
-    if (child->traceCurrentRay() && child->hitDistance > 0.0) {
+    const int hit = shading::traceCosineRay(rc, *child, u, v, n, ng, s1);
+    if (hit < 0) return;
+    if (hit && child->hitDistance > 0.0) {
       inverseSum += 1.0 / child->hitDistance;
       ++hits;
     }
