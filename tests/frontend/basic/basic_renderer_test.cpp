@@ -40,6 +40,7 @@ public:
     static int argc = 1;
     static char name[] = "basic_renderer_test";
     static char *argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app = new QApplication(argc, argv);
     Py_Initialize();
     PyRun_SimpleString("import sys\nsys.path.insert(0, '" TORMAK_PARENT "')\n");
