@@ -148,6 +148,8 @@ void LumoPluginRenderer::runIrradiancePrepass(int threadCount) {
         e.map->beginPass(pass, rate);
         threadManager->run(std::max(1, threadCount), &job, nullptr, 0);
         e.map->endPass();
+        // The user's abort ends the prepass and the image.
+        if (progress && progress->CheckForAbort()) aborted.store(1);
       }
       reg.rate.store(0);
       e.owner->prepassEnd(e.map);

@@ -271,7 +271,11 @@ public:
     note("deleteMap");
     deleteDefaultIrradianceMap(m);
   }
-  void prepassBegin(IrradianceMap *) override { note("prepassBegin"); }
+  render_fixtures::RecordingProgress *abortAtPrepass = nullptr;
+  void prepassBegin(IrradianceMap *) override {
+    note("prepassBegin");
+    if (abortAtPrepass) abortAtPrepass->abortNow = true;
+  }
   void prepassEnd(IrradianceMap *) override { note("prepassEnd"); }
   void mapComplete(IrradianceMap *m) override {
     note("mapComplete");
@@ -387,6 +391,29 @@ TEST(IrradiancePrepass, AnOwnersMapIsFilledInModeThreeThenCompletedBeforeTheImag
         EXPECT_NEAR(c.b, 1.0f, 1e-5f) << x << "," << y;
       }
   }
+}
+
+TEST(IrradiancePrepass, AnAbortDuringThePrepassLeavesTheMapIncompleteAndTheImageUnrendered) {
+  LogOwner owner;
+  MapShader shader;
+  shader.owner = &owner;
+  OwnerSceneDesc desc;
+  desc.owner = &owner;
+  desc.shader = &shader;
+  RenderSetup s(4, 4, 4, 2);
+  owner.abortAtPrepass = &s.progress;
+  s.manager->registerPluginDesc(&desc, nullptr);
+  auto *scene = static_cast<OwnerScene *>(s.manager->newPlugin("IrradianceOwnerScene", nullptr, 0));
+  ASSERT_NE(scene, nullptr);
+  auto plane = std::make_unique<RectPrim>(Vector(0.0f, 0.0f, -3.0f), Vector(1.0f, 0.0f, 0.0f),
+                                          Vector(0.0f, 1.0f, 0.0f), 50.0f, 50.0f);
+  plane->shader = &shader;
+  scene->prims.push_back(std::move(plane));
+  const std::vector<int> steps = s.renderOneFrame();
+  EXPECT_EQ(steps[2], 0);
+  EXPECT_EQ(owner.log, (std::vector<std::string>{"registered 0", "createMap", "prepassBegin", "prepassEnd",
+                                                 "deleteMap"}));
+  EXPECT_EQ(shader.finalShades.load(), 0);
 }
 
 TEST(IrradiancePrepass, RendererWithoutOwnersRunsNoPrepass) {
