@@ -11,17 +11,23 @@
 #include "core/include/lumo/geometry/geom_gen_interface.h"
 #include "core/include/lumo/geometry/geometry_generator.h"
 #include "core/include/lumo/geometry/render_services.h"
+#include "core/include/lumo/shading/shadeable.h"
 #include "tests/core/render/render_fixtures.h"
 
 using namespace render_fixtures;
 
 namespace {
 
-// Fills the shade-data word of hits on its triangles with itself.
-struct CubeOwner : GeometryGenerator {
+// Fills the shade-data word of hits on its triangles with itself, and
+// shades them black and opaque where no shader of the test does.
+struct CubeOwner : GeometryGenerator, Shadeable {
   int fillHit(const RayHit &, IntersectionData &hit) override {
-    hit.shadeData = this;
+    hit.shadeData = static_cast<Shadeable *>(this);
     return 1;
+  }
+  void shade(LumoContext &rc) override {
+    rc.shadeResult.color = Color(0.0f);
+    rc.shadeResult.transparency = Color(0.0f);
   }
 };
 
@@ -164,7 +170,7 @@ TEST(GeometryRender, CubeAtDistanceGivesItsFrontFaceDepthAndTheHitOnTheFace) {
     const LumoContext &h = shader.hit;
     CubePlugin *cube = desc.last;
     ASSERT_NE(cube, nullptr);
-    EXPECT_EQ(h.hit.shadeData, &cube->owner) << "the owner filled the record";
+    EXPECT_EQ(h.hit.shadeData, static_cast<Shadeable *>(&cube->owner)) << "the owner filled the record";
     size_t i = 0;
     while (i < cube->tags.size() && cube->tags[i] != h.hit.primitiveIndex) ++i;
     ASSERT_LT(i, cube->tags.size());
