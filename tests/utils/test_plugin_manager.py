@@ -76,5 +76,5 @@ def test_plugin_libraries_export_only_their_contract():
     assert len(libraries) >= 6
     for path in libraries:
         extra = {s for s in exported(path) - allowed
-                 if not s.startswith("KelSequenceDataEnvironment::computeEnvironment")}
+                 if not s.startswith("TmkLumoCore::KelSequenceDataEnvironment::computeEnvironment")}
         assert not extra, (path, extra)
