@@ -45,6 +45,10 @@ public:
   // The colour and the coverage of the sample.
   virtual void totals(AColor *out) = 0;
 
+  // Writes a colour into the channel of that index (a render channel's index
+  // in the sequence's output channels).
+  void setIndexedChannel(int channel, const Color &colour) { setChannelValue(channel, &colour); }
+
 protected:
   // Fragments are destroyed only by the manager that made them.
   ~Fragment() = default;

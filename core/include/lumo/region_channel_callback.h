@@ -66,8 +66,25 @@ public:
   int getType() override { return callback_->getValueType(); }
   int getAlias() override { return callback_->getAlias(); }
   const char *getName() override { return callback_->getName(); }
-  int getFlags() override { return channelNoFragmentData; }
+  // A colour element (a colour callback that is not a plain channel) keeps
+  // its value in the fragments: the shading writes it there by alias and the
+  // callback reads it back from the pixel's fragment.
+  int getFlags() override { return keepsData() ? 0 : channelNoFragmentData; }
   void initPixels(void *block, int count) override { callback_->clearBuffer(block, count); }
+  void resetData(void *data, int full) override {
+    std::memset(data, 0, sizeof(Color));
+    callback_->resetValue(data, full);
+  }
+  void setDataValue(void *data, const void *value) override { std::memcpy(data, value, sizeof(Color)); }
+  void accumulateData(void *data, const void *other, const Color &weight, int mode) override {
+    callback_->accumulate(data, other, weight, 0, mode);
+  }
+  void scaleData(void *data, const Color &factor, int) override { callback_->multiply(data, factor, 0); }
+  Color readDataColor(const void *data) override {
+    Color c;
+    std::memcpy(&c, data, sizeof c);
+    return c;
+  }
   void writeSample(int x, int y, void *pixel, Fragment *, Fragment *tagged, float, int) override {
     if (!pixel || !tagged) return;
     ChannelSample sample;
@@ -88,6 +105,7 @@ public:
   }
 
 private:
+  bool keepsData() { return callback_->getValueType() == channelColor && !callback_->isPlainChannel(); }
   // Fragment value kinds.
   static constexpr int kindColor = 1, kindTransparency = 3, kindAdded = 4, kindRenderId = 6, kindNormal = 7;
   RegionChannelCallback *callback_;

@@ -3,11 +3,14 @@
 // adaptively, weighted by the image filter (a one-pixel box without one).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <vector>
 
+#include "core/include/lumo/interface_ids.h"
 #include "core/include/lumo/plugin_renderer.h"
+#include "core/include/lumo/region_channel_callback.h"
 #include "core/include/lumo/region_done_callback.h"
 #include "core/include/lumo/regs_gen.h"
 #include "core/include/lumo/render_interfaces.h"
@@ -35,16 +38,93 @@ struct Bucket {
   int x0, y0, x1, y1;
 };
 
-// The channel values one camera sample wrote.
-struct SampleChannels : LumoChannelWriter {
+// The output-channel aliases a camera sample's shading may write besides
+// the background (124) and the depth (117); a pixel's fragment carries their
+// values to the region channels of the same alias.
+constexpr int kOutputAliases[] = {102, 103, 104, 111, 112, 115, 120, 121, 128, 131, 133};
+constexpr int kOutputAliasCount = int(sizeof kOutputAliases / sizeof kOutputAliases[0]);
+
+int outputAliasIndex(int alias) {
+  for (int i = 0; i < kOutputAliasCount; ++i)
+    if (kOutputAliases[i] == alias) return i;
+  return -1;
+}
+
+// The channel values one camera sample wrote, through the context's channel
+// writer or through its G-buffer fragment (by alias, or by the index of a
+// colour callback in the sequence's output channels); a second write to a
+// channel replaces the first.
+struct SampleChannels final : LumoChannelWriter, Fragment {
+  explicit SampleChannels(SequenceDataOutputChannels *record) : outputs(record) {}
+
   void writeColor(int alias, const Color &value) override {
     if (alias == 124) background = value;
+    const int i = outputAliasIndex(alias);
+    if (i < 0) return;
+    values[i] = value;
+    written |= 1u << i;
   }
   void writeFloat(int alias, float value) override {
     if (alias == 117) depth = value;
+    else writeColor(alias, Color(value));
   }
+
+  int getTag() override { return tag; }
+  void setTag(int t) override { tag = t; }
+  void accumulate(Fragment *, const Color &, int) override {}
+  void scale(const Color &factor, int) override {
+    for (Color &v : values) v *= factor;
+  }
+  void setColor(const Color &) override {}
+  void readChannelData(int channel, void *out) override {
+    const int i = outputAliasIndex(indexedAlias(channel));
+    if (out && i >= 0) std::memcpy(out, &values[i], sizeof(Color));
+  }
+  void setChannelValue(int channel, const void *value) override {
+    if (!value) return;
+    Color c;
+    std::memcpy(&c, value, sizeof c);
+    writeColor(indexedAlias(channel), c);
+  }
+  void *channelData(int channel) override {
+    const int i = outputAliasIndex(indexedAlias(channel));
+    return i >= 0 ? &values[i] : nullptr;
+  }
+  void getValue(int kind, void *out) override {
+    const int i = outputAliasIndex(kind);
+    if (out && i >= 0) std::memcpy(out, &values[i], sizeof(Color));
+  }
+  void setValue(int kind, const void *value) override {
+    if (!value || outputAliasIndex(kind) < 0) return;
+    Color c;
+    std::memcpy(&c, value, sizeof c);
+    writeColor(kind, c);
+  }
+  void *valuePointer(int kind) override {
+    const int i = outputAliasIndex(kind);
+    return i >= 0 ? &values[i] : nullptr;
+  }
+  void reset(int) override {
+    for (Color &v : values) v = Color(0.0f);
+    written = 0;
+  }
+  void totals(AColor *out) override {
+    if (out) *out = AColor();
+  }
+
+  // The alias of a colour callback by its channel index, or -1.
+  int indexedAlias(int channel) const {
+    if (!outputs || channel < 0 || channel >= outputs->channels.count()) return -1;
+    RegionChannelCallback *cb = outputs->channels[channel];
+    return cb && cb->getValueType() == channelColor ? cb->getAlias() : -1;
+  }
+
+  SequenceDataOutputChannels *outputs;
+  int tag = 0;
   Color background{0.0f};
   float depth = 0.0f;
+  Color values[kOutputAliasCount] = {};
+  unsigned written = 0;
 };
 
 // The sums of one pixel's samples.
@@ -53,6 +133,8 @@ struct PixelSum {
   float depth = 0.0f;
   float weight = 0.0f;
   int samples = 0;
+  Color channels[kOutputAliasCount] = {};
+  unsigned written = 0;
 };
 
 } // namespace
@@ -65,6 +147,8 @@ public:
   // client's buckets.
   BucketSource *source = nullptr;
   int width = 0, height = 0;
+  // The sequence's output-channel record (null without one), read once.
+  SequenceDataOutputChannels *outputRecord = nullptr;
   std::mutex progressLock;
 
   void bucketDone() {
@@ -107,8 +191,9 @@ public:
     // its index there, whatever thread renders it.
     rc.pathKey = dmcHash(dmcHash(uint32_t(int(std::floor(x))), uint32_t(int(std::floor(y)))), uint32_t(sum.samples));
     rc.dmcKey = dmcStreamKey(rc.pathKey, 0, 0);
-    SampleChannels channels;
+    SampleChannels channels(outputRecord);
     rc.channelWriter = &channels;
+    rc.gbufferFragment = &channels;
     rc.imageX = x;
     rc.imageY = y;
     double time = 0.0;
@@ -124,6 +209,10 @@ public:
     sum.alpha += (Color(1.0f) - rc.rayResult.transparency) * w;
     sum.background += channels.background * w;
     sum.depth += channels.depth * w;
+    // A channel a sample did not write counts as black in the pixel's mean.
+    for (int i = 0; i < kOutputAliasCount; ++i)
+      if (channels.written & (1u << i)) sum.channels[i] += channels.values[i] * w;
+    sum.written |= channels.written;
   }
 
   bool abortedNow() {
@@ -185,6 +274,12 @@ public:
     f->setValue(kKindTransparency, &transparency);
     f->setValue(kKindBackground, &bg);
     f->setValue(kKindDepth, &depth);
+    // Into the data part of each region channel of a written alias.
+    for (int i = 0; i < kOutputAliasCount; ++i)
+      if (s.written & (1u << i)) {
+        const Color v = s.channels[i] * inv;
+        f->setValue(kOutputAliases[i], &v);
+      }
   }
 
   // True when the bucket reached the output whole.
@@ -345,6 +440,7 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   job.r = this;
   job.output = sd->imageOutput;
   job.width = width;
+  job.outputRecord = static_cast<SequenceDataOutputChannels *>(sd->newInterface(EXT_SDATA_OUTPUT_CHANNELS));
   job.height = height;
   const int bw = std::max(1, sd->params.regions.xc), bh = std::max(1, sd->params.regions.yc);
   int total = 0;

@@ -4,10 +4,14 @@
 // not depend on the thread count.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "core/include/lumo/region_channel_callback.h"
+#include "core/include/lumo/sequence_interfaces.h"
 #include "core/include/lumo/shading/engine_services.h"
 #include "tests/core/render/render_fixtures.h"
 #include "tests/core/shading/shading_fixtures.h"
@@ -445,6 +449,174 @@ TEST(SquareLight, MatteShadingGivesTheLightWithAndWithoutShadows) {
     EXPECT_NEAR(g1.r, 0.5 * f, 0.01 * f) << "half the light is shadowed";
     EXPECT_NEAR(g2.r, f, 0.01 * f) << "all of it without shadows";
   });
+}
+
+// A mirror of filter colour whose reflection rays feed the reflection
+// channel (alias 111).
+class MirrorSampler final : public BRDFSampler, public BSDFSampler {
+public:
+  Color filter{0.5f};
+  Color getDiffuseColor(Color &) override { return Color(0.0f); }
+  Color getLightMult(Color &) override { return Color(0.0f); }
+  Color eval(const LumoContext &, const Vector &, Color &, Color &, float, int) override { return Color(0.0f); }
+  int getNumSamples(const LumoContext &, int) override { return 1; }
+  LumoContext *getNewContext(const LumoContext &rc, int &samplerId, int) override {
+    samplerId = int(0x894032ACu);
+    return const_cast<LumoContext &>(rc).spawnRay(2, &filter, LumoContext::childGlossyReflection, &rc.normal);
+  }
+  float setupContext(const LumoContext &rc, LumoContext &child, float, int) override {
+    const Vector &in = rc.unitDirection;
+    const Vector r = in - rc.normal * (2.0f * dotf(in, rc.normal));
+    child.setRay(child.ids[0], child.ids[1], rc.hitPoint, r, child.rayFlags, child.rayTime, 0.0, 1e18,
+                 child.rayDifferentials, child.rayWeight);
+    child.probability = deltaDensity;
+    return 1.0f;
+  }
+  RenderChannelsInfo *getRenderChannels() override { return &RenderChannelsInfo::reflectChannels; }
+  BRDFSampler *getBRDF(BSDFSide) override { return this; }
+};
+
+// A colour element: its value is the pixel fragment's value under the
+// channel's alias.
+class ElementCallback final : public RegionChannelCallback {
+public:
+  ElementCallback(int alias, const char *name) : alias_(alias), name_(name) {}
+  void clearBuffer(void *buffer, int count) override { std::memset(buffer, 0, size_t(count) * sizeof(Color)); }
+  void resetValue(void *value, int) override { std::memset(value, 0, sizeof(Color)); }
+  void convertValue(void *destination, const void *source) override { std::memcpy(destination, source, sizeof(Color)); }
+  void accumulate(void *sum, const void *value, const Color &weight, int, int) override {
+    Color s, v;
+    std::memcpy(&s, sum, sizeof s);
+    std::memcpy(&v, value, sizeof v);
+    s += v * weight;
+    std::memcpy(sum, &s, sizeof s);
+  }
+  void multiply(void *value, const Color &weight, int) override {
+    Color v;
+    std::memcpy(&v, value, sizeof v);
+    v *= weight;
+    std::memcpy(value, &v, sizeof v);
+  }
+  void applyColorMapping(void *, int, ColorTransform *, int, double, double) override {}
+  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *, Fragment *other,
+                 int alias) override {
+    std::memset(out, 0, sizeof(Color));
+    if (other) other->getValue(alias, out);
+    return out;
+  }
+  int getValueType() override { return channelColor; }
+  int getAlias() override { return alias_; }
+  const char *getName() override { return name_; }
+  int isPlainChannel() override { return 0; }
+  float *getAntialiasValue(float *out, int) override {
+    for (int i = 0; i < 4; ++i) out[i] = 0.0f;
+    return out;
+  }
+
+private:
+  int alias_;
+  const char *name_;
+};
+
+// The mirror's reflection reaches the frame buffer's reflection channel:
+// filter x background where the sphere is, black elsewhere; a channel no
+// shader writes stays black.
+TEST(RenderChannels, AMirrorsReflectionRaysFillTheReflectionChannel) {
+  const int w = 12, h = 12;
+  Scene sc(w, h, 2);
+  sc.s.fdata.background = Color(0.2f, 0.4f, 0.6f);
+  ElementCallback reflection(111, "Raw Light"), refraction(112, "Raw Shadow");
+  RegionCallbackChannel reflectionChannel(&reflection), refractionChannel(&refraction);
+  sc.s.sdata.outputChannels = {&reflectionChannel, &refractionChannel};
+  auto shader = std::make_unique<SamplerShader>();
+  shader->make = [](LumoContext &) -> BSDFSampler * { return new MirrorSampler; };
+  shader->drop = [](BSDFSampler *b) { delete static_cast<MirrorSampler *>(b); };
+  const Vector c(0.0f, 0.0f, -3.0f);
+  sc.sphere(c, 1.0, sc.keep(std::move(shader)));
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  const Color want(0.1f, 0.2f, 0.3f);
+  int seen = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Color r(-1.0f), t(-1.0f);
+      ASSERT_TRUE(sc.s.vfb->getPixel(111, x, y, r));
+      ASSERT_TRUE(sc.s.vfb->getPixel(112, x, y, t));
+      EXPECT_EQ(t, Color(0.0f)) << x << "," << y;
+      if (pixelSeesSphere(x, y, w, h, c, 1.0)) {
+        ++seen;
+        EXPECT_NEAR(r.r, want.r, 1e-6f) << x << "," << y;
+        EXPECT_NEAR(r.g, want.g, 1e-6f) << x << "," << y;
+        EXPECT_NEAR(r.b, want.b, 1e-6f) << x << "," << y;
+        // The mirror's whole colour is its reflection.
+        const Color p = sc.pixel(x, y);
+        EXPECT_NEAR(p.b, want.b, 1e-6f) << x << "," << y;
+      } else {
+        EXPECT_EQ(r, Color(0.0f)) << x << "," << y;
+      }
+    }
+  EXPECT_GT(seen, 10);
+}
+
+// A shader writing through the camera sample's G-buffer fragment: by the
+// index of a callback in the sequence's output channels and by alias. Child
+// rays have no G-buffer fragment.
+TEST(RenderChannels, TheGBufferFragmentWritesIndexedAndAliasedChannels) {
+  const int w = 10, h = 10;
+  Scene sc(w, h, 2);
+  ElementCallback refraction(112, "Raw Shadow"), selfIllum(104, "Self-illumination"), matte(128, "Matte Shadow");
+  struct : SequenceDataOutputChannels {
+    PluginBase *getPlugin() override { return nullptr; }
+  } record;
+  RegionChannelCallback *entries[] = {&refraction, &selfIllum, &matte};
+  for (RegionChannelCallback *cb : entries) record.channels.append(cb);
+  ASSERT_TRUE(sc.s.sdata.addInterface(&record, 0));
+  std::atomic<int> childFragments{0}, cameraFragments{0};
+  auto shader = std::make_unique<SamplerShader>();
+  shader->make = [&](LumoContext &rc) -> BSDFSampler * {
+    Fragment *f = rc.getGBufferFragment();
+    if (rc.rayLevel > 0 && f) ++childFragments;
+    if (rc.rayLevel == 0 && f) {
+      ++cameraFragments;
+      f->setIndexedChannel(1, Color(0.25f, 0.5f, 0.75f));
+      // A channel index past the record's end is ignored.
+      f->setIndexedChannel(7, Color(9.0f));
+      const Color m(0.125f);
+      f->setValue(128, &m);
+    }
+    return new MirrorSampler;
+  };
+  shader->drop = [](BSDFSampler *b) { delete static_cast<MirrorSampler *>(b); };
+  const Vector c(0.0f, 0.0f, -3.0f);
+  sc.sphere(c, 1.0, sc.keep(std::move(shader)));
+  // Behind the camera: only the mirror's reflections reach it.
+  std::atomic<int> childHits{0};
+  auto behind = std::make_unique<SamplerShader>();
+  behind->make = [&](LumoContext &rc) -> BSDFSampler * {
+    if (rc.rayLevel > 0) ++childHits;
+    if (rc.getGBufferFragment()) ++childFragments;
+    auto *e = new EmitterSampler;
+    e->emission = Color(0.0f);
+    return e;
+  };
+  behind->drop = [](BSDFSampler *b) { delete static_cast<EmitterSampler *>(b); };
+  sc.rect(Vector(0.0f, 0.0f, 1.0f), Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), 50.0f, 50.0f,
+          sc.keep(std::move(behind)));
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  sc.s.sdata.removeInterface(&record);
+  EXPECT_GT(cameraFragments.load(), 10);
+  EXPECT_GT(childHits.load(), 0);
+  EXPECT_EQ(childFragments.load(), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Color si(-1.0f), m(-1.0f), t(-1.0f);
+      ASSERT_TRUE(sc.s.vfb->getPixel(104, x, y, si));
+      ASSERT_TRUE(sc.s.vfb->getPixel(128, x, y, m));
+      ASSERT_TRUE(sc.s.vfb->getPixel(112, x, y, t));
+      const bool in = pixelSeesSphere(x, y, w, h, c, 1.0);
+      EXPECT_EQ(si, in ? Color(0.25f, 0.5f, 0.75f) : Color(0.0f)) << x << "," << y;
+      EXPECT_EQ(m, in ? Color(0.125f) : Color(0.0f)) << x << "," << y;
+      EXPECT_EQ(t, Color(0.0f)) << x << "," << y;
+    }
 }
 
 } // namespace
