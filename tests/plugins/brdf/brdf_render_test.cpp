@@ -69,13 +69,12 @@ struct Scene {
   }
 };
 
-bool pixelSeesSphere(int x, int y, int w, int h, Vector c, double r) {
-  const double half = std::tan(0.7853982 * 0.5), s = 2.0 * half / w;
-  const double dx = (x + 0.5 - 0.5 * w) * s, dy = (0.5 * h - (y + 0.5)) * s, dz = -1.0;
-  const double a = dx * dx + dy * dy + dz * dz, b = -(dx * c.x + dy * c.y + dz * c.z);
-  const double cc = double(c.x) * c.x + double(c.y) * c.y + double(c.z) * c.z - r * r;
-  // Pixels the sphere covers fully: the ray passes well inside the rim.
-  return b * b - a * cc > 0.05 * a * r * r;
+// Pixels the sphere covers fully: the ray passes well inside the rim, by a
+// margin relative to the ray direction's squared length.
+bool pixelCoveredBySphere(int x, int y, int w, int h, Vector c, double r) {
+  const double s = 2.0 * std::tan(0.7853982 * 0.5) / w;
+  const double dx = (x + 0.5 - 0.5 * w) * s, dy = (0.5 * h - (y + 0.5)) * s;
+  return pixelSeesSphere(x, y, w, h, c, r, 0.05 * (dx * dx + dy * dy + 1.0) * r * r);
 }
 
 TEST(BRDFDiffuseRender, WhiteFurnaceGivesTheAlbedo) {
@@ -96,7 +95,7 @@ TEST(BRDFDiffuseRender, WhiteFurnaceGivesTheAlbedo) {
   int seen = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      if (!pixelSeesSphere(x, y, w, h, c, 1.0)) continue;
+      if (!pixelCoveredBySphere(x, y, w, h, c, 1.0)) continue;
       ++seen;
       const Color p = sc.pixel(x, y);
       EXPECT_NEAR(p.r, 0.8f, 0.008f) << x << "," << y;
