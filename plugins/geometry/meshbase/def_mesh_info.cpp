@@ -160,11 +160,11 @@ void DefMeshInfo::load(ProgressCallback *log) {
   if (LumoPluginParameter *p = handles.mapChannels) {
     int n = p->getCount(time);
     if (n > 0) {
-      channels.reset(new MapChannel[size_t(n)]);
+      channels.reset(new mesh::MapChannel[size_t(n)]);
       numChannels = n;
     }
     for (int i = 0; i < numChannels; i++) {
-      MapChannel &ch = channels[size_t(i)];
+      mesh::MapChannel &ch = channels[size_t(i)];
       ch.reset();
       if (p->getType(i, time) != paramtype_list) continue;
       int h0 = p->openList(i);
@@ -242,7 +242,7 @@ void DefMeshInfo::recordValidity() {
     faceValid[size_t(f)] = bits;
   }
   for (int i = 0; i < numChannels; i++) {
-    MapChannel &ch = channels[size_t(i)];
+    mesh::MapChannel &ch = channels[size_t(i)];
     if (ch.numFaces <= 0) continue;
     ch.faceValid.reset(new unsigned char[size_t(ch.numFaces)]);
     for (int f = 0; f < ch.numFaces; f++) ch.faceValid[size_t(f)] = faceInRange(ch.faces + 3 * f, ch.numVerts) ? 1 : 0;
@@ -416,14 +416,14 @@ void DefMeshInfo::getMovingDisplacedBBox(MovingBox &box, const Vector &lower, co
   }
 }
 
-MapChannel *DefMeshInfo::findChannel(int id) {
+mesh::MapChannel *DefMeshInfo::findChannel(int id) {
   for (int i = 0; i < numChannels; i++)
     if (channels[size_t(i)].id == id) return &channels[size_t(i)];
   return nullptr;
 }
 
 Transform DefMeshInfo::getUVWTransform(Vector &uvw, const LumoContext &rc, int channelId, const Matrix &g) {
-  MapChannel *ch = findChannel(channelId);
+  mesh::MapChannel *ch = findChannel(channelId);
   if (!ch) {
     uvw = Vector(0.0f, 0.0f, 0.0f);
     return Transform(1);
@@ -498,7 +498,7 @@ int DefMeshInfo::mapUVWToSurface(const Vector &uvw, int channelId, IntersectionD
   hit.volume = nullptr;
   hit.zero = 0;
   hit.primitiveIndex = 0;
-  MapChannel *ch = findChannel(channelId);
+  mesh::MapChannel *ch = findChannel(channelId);
   if (!ch) return 0;
   Vector w;
   int f = ch->findFace(uvw, w, maxDist);

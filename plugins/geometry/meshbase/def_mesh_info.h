@@ -35,7 +35,7 @@ public:
   int *getFaceNormals() override { return faceNormals; }
   void getBBox(StaticBox &box) override;
   int getNumMapChannels() override { return numChannels; }
-  MapChannel *getMapChannel(int channel) override { return &channels[size_t(channel)]; }
+  mesh::MapChannel *getMapChannel(int channel) override { return &channels[size_t(channel)]; }
   int getEdgeVisibility(int face) override;
   int getEdgeVisible(int face, int edge) override;
   void getMovingDisplacedBBox(MovingBox &box, const Vector &lower, const Vector &upper, int useVertexNormals,
@@ -65,7 +65,7 @@ public:
   // The edge data of the faces with valid vertices, built on first use.
   const MeshEdgeData *getEdgeData();
   // The first channel with that id, or null.
-  MapChannel *findChannel(int id);
+  mesh::MapChannel *findChannel(int id);
   // The rounded normal and how many edges contributed to it.
   Vector roundedNormal(int face, const Vector &bary, float radius, int withFaceNormal, int *count);
 
@@ -95,7 +95,7 @@ private:
   IntRefList faceNormalsList;
   int numFaceNormalFaces = 0;
   int *faceNormals = nullptr;
-  std::unique_ptr<MapChannel[]> channels;
+  std::unique_ptr<mesh::MapChannel[]> channels;
   int numChannels = 0;
   IntRefList edgeVisList;
   IntRefList mtlList;

@@ -40,7 +40,7 @@ Matrix faceDerivMatrix(const Vector &p0, const Vector &p1, const Vector &p2, con
   return m;
 }
 
-const Matrix *MapChannel::getSmoothDerivs(MeshInfo *mesh) {
+const Matrix *mesh::MapChannel::getSmoothDerivs(MeshInfo *mesh) {
   Matrix *d = smoothDerivs.load(std::memory_order_acquire);
   if (d || !smooth || numVerts <= 0 || numFaces <= 0) return d;
   CriticalSectionLocker guard(&lock);
@@ -69,7 +69,7 @@ const Matrix *MapChannel::getSmoothDerivs(MeshInfo *mesh) {
   return d;
 }
 
-void MapChannel::getUVWAndDerivs(int face, const Vector &bary, Transform &result, MeshInfo *mesh) {
+void mesh::MapChannel::getUVWAndDerivs(int face, const Vector &bary, Transform &result, MeshInfo *mesh) {
   result.m.makeZero();
   result.offs = Vector(0.0f, 0.0f, 0.0f);
   if (!isFaceValid(face) || face >= mesh->getNumFaces() || !(mesh->getFaceValidity(face) & meshface_vertices)) return;
@@ -84,7 +84,7 @@ void MapChannel::getUVWAndDerivs(int face, const Vector &bary, Transform &result
   result.offs = verts[t[0]] * bary.x + verts[t[1]] * bary.y + verts[t[2]] * bary.z;
 }
 
-int MapChannel::findFace(const Vector &uvw, Vector &weights, float maxDist) {
+int mesh::MapChannel::findFace(const Vector &uvw, Vector &weights, float maxDist) {
   UvwFaceTree *g = faceTree.load(std::memory_order_acquire);
   if (!g) {
     CriticalSectionLocker guard(&lock);
@@ -97,7 +97,7 @@ int MapChannel::findFace(const Vector &uvw, Vector &weights, float maxDist) {
   return g->findFace(uvw.x, uvw.y, weights, maxDist);
 }
 
-void MapChannel::releaseArrays() {
+void mesh::MapChannel::releaseArrays() {
   delete[] smoothDerivs.exchange(nullptr);
   delete faceTree.exchange(nullptr);
 }

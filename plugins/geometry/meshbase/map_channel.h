@@ -20,6 +20,8 @@ class UvwFaceTree;
 Matrix faceDerivMatrix(const Vector &p0, const Vector &p1, const Vector &p2, const Vector &u0, const Vector &u1,
                        const Vector &u2, bool *degenerate = nullptr);
 
+namespace mesh {
+
 // Filled by the mesh data holder's load on one thread; read by render threads
 // afterwards. Holds a lock for its lazily built data, so channels are never
 // copied or moved: the holder sizes its channel array once per load.
@@ -75,4 +77,5 @@ public:
   CriticalSection lock;
 };
 
+} // namespace mesh
 } // namespace LUtils

@@ -15,7 +15,9 @@ class LumoContext;
 class ProgressCallback;
 class PluginBase;
 struct IntersectionData;
-class MapChannel;
+namespace mesh {
+class MapChannel; // distinct from the parameter lists' LUtils::MapChannel
+}
 class MeshShader;
 
 // Validity bits of one face, recorded by load (see getFaceValidity).
@@ -48,7 +50,7 @@ public:
   // Object-space box of all vertices; inverted (min 1e20, max -1e20) when empty.
   virtual void getBBox(StaticBox &box) = 0;
   virtual int getNumMapChannels() = 0;
-  virtual MapChannel *getMapChannel(int channel) = 0;
+  virtual mesh::MapChannel *getMapChannel(int channel) = 0;
   // Edge flags of face f in the low three bits (bits above are not cleared).
   virtual int getEdgeVisibility(int face) = 0;
   virtual int getEdgeVisible(int face, int edge) = 0;

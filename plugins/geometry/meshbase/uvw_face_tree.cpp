@@ -17,7 +17,7 @@ inline double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + 
 
 } // namespace
 
-UvwFaceTree::UvwFaceTree(const MapChannel &ch) {
+UvwFaceTree::UvwFaceTree(const mesh::MapChannel &ch) {
   // Sized once: the tree keeps pointers into these arrays.
   corners.reserve(size_t(ch.numFaces > 0 ? ch.numFaces : 0) * 9);
   for (int f = ch.numFaces - 1; f >= 0; f--) {

@@ -10,7 +10,9 @@
 
 namespace LUtils {
 
+namespace mesh {
 class MapChannel;
+}
 
 // Built once by one thread (the channel's first lookup), then read by any
 // number. The plane is the uv square scaled by 128 with v running downward;
@@ -18,7 +20,7 @@ class MapChannel;
 // cover them. The tree holds copies of the corners.
 class UvwFaceTree {
 public:
-  explicit UvwFaceTree(const MapChannel &channel);
+  explicit UvwFaceTree(const mesh::MapChannel &channel);
   UvwFaceTree(const UvwFaceTree &) = delete;
   UvwFaceTree &operator=(const UvwFaceTree &) = delete;
 

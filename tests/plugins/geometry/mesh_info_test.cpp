@@ -444,7 +444,7 @@ TEST(UvwFaceLookup, MatchesABruteForceSearch) {
   MeshFixture fx(std::vector<Vector>(uvw.size(), Vector(0, 0, 0)), ints("faces", std::vector<int>(f.size(), 0)));
   fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(std::vector<ChannelsParam::Channel>{{1, uvw, f}}));
   auto m = fx.load();
-  MapChannel *ch = m->getMapChannel(0);
+  mesh::MapChannel *ch = m->getMapChannel(0);
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> coord(-0.1, 1.1);
   const float d = 0.05f;
@@ -589,7 +589,7 @@ TEST(UvwFaceLookup, MirroredChannelWeightsRebuildThePoint) {
   MeshFixture fx(std::vector<Vector>(uvw.size(), Vector(0, 0, 0)), ints("faces", std::vector<int>(f.size(), 0)));
   fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(std::vector<ChannelsParam::Channel>{{1, uvw, f}}));
   auto m = fx.load();
-  MapChannel *ch = m->getMapChannel(0);
+  mesh::MapChannel *ch = m->getMapChannel(0);
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> coord(0.001, 0.999);
   for (int i = 0; i < 200; i++) {
