@@ -14,7 +14,7 @@
 namespace TmkLumoCore {
 
 namespace {
-constexpr uint32_t kVersion = 0x00010000;
+constexpr uint32_t kPackFileVersion = 0x00010000;
 
 std::string textOf(PyObject *o) {
   if (!o || !PyUnicode_Check(o)) return std::string();
@@ -42,7 +42,7 @@ bool DRPackFile::Serialize(QuickArchive &archive) {
   }
   Py_XDECREF(type);
 
-  archive.WriteUInt(kVersion);
+  archive.WriteUInt(kPackFileVersion);
   archive.WriteInt(collectionType);
   if (collectionType == 1) {
     if (packPath.empty()) {
@@ -85,7 +85,7 @@ bool DRPackFile::Deserialize(QuickArchive &archive) {
   const uint64_t before = archive.OverrunCount();
   uint32_t version = 0;
   archive.ReadUInt(version);
-  if (archive.OverrunCount() != before || version != kVersion) return false;
+  if (archive.OverrunCount() != before || version != kPackFileVersion) return false;
   int32_t collectionType = 0;
   archive.ReadInt(collectionType);
   if (archive.OverrunCount() != before) return false;

@@ -12,11 +12,11 @@
 namespace TmkLumoCore {
 
 namespace {
-constexpr uint32_t kVersion = 0x00010000;
+constexpr uint32_t kDRSceneVersion = 0x00010000;
 } // namespace
 
 bool XMLDRScene::Serialize(QuickArchive &archive) {
-  archive.WriteUInt(kVersion);
+  archive.WriteUInt(kDRSceneVersion);
   std::ifstream file(std::filesystem::path(xmlPath_), std::ios::binary);
   if (!file) return false;
   file.seekg(0, std::ios::end);
@@ -35,7 +35,7 @@ bool XMLDRScene::Deserialize(QuickArchive &archive) {
   const uint64_t before = archive.OverrunCount();
   uint32_t version = 0;
   archive.ReadUInt(version);
-  if (archive.OverrunCount() != before || version != kVersion) return false;
+  if (archive.OverrunCount() != before || version != kDRSceneVersion) return false;
   uint32_t n = 0;
   archive.ReadLength(n);
   if (archive.OverrunCount() != before || !archive.CheckRemaining(n)) return false;

@@ -2,6 +2,8 @@
 // turned into painter state and painter calls.
 #include "frontend/genwnd_qt/qpaint_struct.h"
 
+#include "frontend/genwnd_qt/qt_window_access.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -23,8 +25,6 @@ QColor toQColor(int32_t c) {
 QColor toQColorOrNone(int32_t c) {
   return c == ZO_GUI::NO_COLOR ? QColor(255, 255, 255, 0) : toQColor(c);
 }
-
-QString toQString(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
 
 } // namespace
 

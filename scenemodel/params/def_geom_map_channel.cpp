@@ -8,7 +8,7 @@
 namespace TmkLumoCore {
 
 namespace {
-const uint32_t kVersion = MakeVersion(0, 1);
+const uint32_t kDefGeomMapChannelVersion = MakeVersion(0, 1);
 // The smallest channel record: version, channel number and two absent lists.
 const uint32_t kMinChannelBytes = 10;
 enum { kPartVertices = 1, kPartFaces = 2 };
@@ -92,7 +92,7 @@ void DefGeomMapChannel::clear() {
 }
 
 bool DefGeomMapChannel::Serialize(QuickArchive &archive) {
-  archive.WriteUInt(kVersion);
+  archive.WriteUInt(kDefGeomMapChannelVersion);
   archive.WriteString(name_);
   archive.WriteLength(uint32_t(channels_.size()));
   for (const auto &c : channels_)
@@ -105,7 +105,7 @@ bool DefGeomMapChannel::Deserialize(QuickArchive &archive) {
   RecordReadCheck check(archive);
   uint32_t version = 0;
   archive.ReadUInt(version);
-  if (version != kVersion)
+  if (version != kDefGeomMapChannelVersion)
     return false;
   clear();
   archive.ReadString(name_);

@@ -8,7 +8,7 @@
 namespace TmkLumoCore {
 
 namespace {
-const uint32_t kVersion = MakeVersion(0, 1);
+const uint32_t kGeomMapChannelVersion = MakeVersion(0, 1);
 }
 
 GeomMapChannel::GeomMapChannel(int channel, DefSerialIntListParam *faces, DefSerialVectorListParam *tverts)
@@ -48,7 +48,7 @@ std::shared_ptr<GeomMapChannel> GeomMapChannel::Clone() {
 }
 
 bool GeomMapChannel::Serialize(QuickArchive &archive) {
-  archive.WriteUInt(kVersion);
+  archive.WriteUInt(kGeomMapChannelVersion);
   archive.WriteInt(channel_);
   archive.WriteBool(faces_ != nullptr);
   if (faces_ && !faces_->Serialize(archive))
@@ -63,7 +63,7 @@ bool GeomMapChannel::Deserialize(QuickArchive &archive) {
   RecordReadCheck check(archive);
   uint32_t version = 0;
   archive.ReadUInt(version);
-  if (version != kVersion)
+  if (version != kGeomMapChannelVersion)
     return false;
   // The tracker destroys the lists it held, so neither pointer may outlive
   // this point unless a new list takes its place.

@@ -11,7 +11,7 @@ namespace TmkLumoCore {
 
 namespace {
 
-const uint32_t kVersion = MakeVersion(0, 1);
+const uint32_t kSerialListVersion = MakeVersion(0, 1);
 
 // Element encodings inside the byte block: x, y, z floats, or one 32-bit int.
 void writeElement(QuickArchive &a, const LUtils::Vector &v) { a.WriteVector(v); }
@@ -28,7 +28,7 @@ void readElement(QuickArchive &a, int &v) {
 template <class T>
 void writeList(QuickArchive &a, const LUtils::Table<T> &values, uint32_t elementSize, const std::string &name) {
   const uint32_t n = uint32_t(values.count());
-  a.WriteUInt(kVersion);
+  a.WriteUInt(kSerialListVersion);
   a.WriteLength(n);
   a.WriteLength(elementSize);
   a.WriteLength(n * elementSize);
@@ -45,7 +45,7 @@ bool readList(QuickArchive &a, uint32_t elementSize, LUtils::Table<T> &values, s
   RecordReadCheck check(a);
   uint32_t version = 0, n = 0, e = 0, stored = 0;
   a.ReadUInt(version);
-  if (version != kVersion)
+  if (version != kSerialListVersion)
     return false;
   a.ReadLength(n);
   a.ReadLength(e);

@@ -15,13 +15,10 @@
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "frontend/genwnd_qt/wrapper_windows.h"
 
-// Marks an event as coming from the platform, the way Qt's own test library
-// does: Qt delivers such events along a path of its own, which offers an
-// event the widget did not accept to its parent.
-class QSpontaneKeyEvent {
-public:
-  static void setSpontaneous(QEvent *e) { e->setSpontaneous(); }
-};
+// QSpontaneKeyEvent marks an event as coming from the platform: Qt delivers
+// such events along a path of its own, which offers an event the widget did
+// not accept to its parent.
+#include <QtTest/qtestspontaneevent.h>
 
 namespace {
 

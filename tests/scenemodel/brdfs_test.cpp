@@ -20,7 +20,7 @@ using namespace TmkLumoCore;
 
 namespace {
 
-const std::vector<std::pair<int, std::string>> kKinds = {
+const std::vector<std::pair<int, std::string>> kBrdfKinds = {
     {1, "BRDFRefraction"}, {2, "BRDFDiffuse"}, {4, "BRDFReflection"},
     {8, "BRDFReflection"}, {16, "BRDFReflection"}, {32, "BRDFLight"}};
 
@@ -33,7 +33,7 @@ public:
 };
 
 TEST(BrdfFactory, MakesEachKindNamedAfterItsPluginType) {
-  for (const auto &[code, type] : kKinds) {
+  for (const auto &[code, type] : kBrdfKinds) {
     auto layer = CreateBRDF(code);
     ASSERT_TRUE(layer) << code;
     EXPECT_EQ(layer->GetKind(), code);
@@ -47,7 +47,7 @@ TEST(BrdfFactory, MakesEachKindNamedAfterItsPluginType) {
 }
 
 TEST(BrdfLayer, ResetRenamesAndRestoresFlags) {
-  for (const auto &[code, type] : kKinds) {
+  for (const auto &[code, type] : kBrdfKinds) {
     auto layer = CreateBRDF(code);
     layer->name = L"Coat";
     layer->flag_a = false;
@@ -60,14 +60,14 @@ TEST(BrdfLayer, ResetRenamesAndRestoresFlags) {
 }
 
 TEST(BrdfLayer, EqualityIgnoresNameAndFlagsButNotKind) {
-  for (const auto &[code, type] : kKinds) {
+  for (const auto &[code, type] : kBrdfKinds) {
     auto a = CreateBRDF(code), b = CreateBRDF(code);
     b->name = L"Other";
     b->flag_b = true;
     b->flag_c = true;
     EXPECT_TRUE(a->IsEqual(b)) << code;
     EXPECT_FALSE(a->IsEqual(nullptr)) << code;
-    for (const auto &other : kKinds) {
+    for (const auto &other : kBrdfKinds) {
       if (other.first != code) {
         EXPECT_FALSE(a->IsEqual(CreateBRDF(other.first))) << code << " " << other.first;
       }

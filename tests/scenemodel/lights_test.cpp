@@ -25,7 +25,7 @@ using LUtils::Vector;
 
 namespace {
 
-const int kKinds[] = {0, 2, 3, 4, 5, 6, 7};
+const int kLightKinds[] = {0, 2, 3, 4, 5, 6, 7};
 
 QuickArchive Written(const std::shared_ptr<BaseLight> &light) {
   QuickArchive a;
@@ -150,7 +150,7 @@ std::wstring ValueOf(const std::wstring &xml, const std::wstring &name) {
 
 TEST(LightFamily, FactoryAndNames) {
   for (int kind : {1, 8, -1, 100, INT_MIN}) EXPECT_FALSE(CreateLight(kind)) << kind;
-  for (int kind : kKinds) {
+  for (int kind : kLightKinds) {
     auto light = CreateLight(kind);
     ASSERT_TRUE(light) << kind;
     EXPECT_EQ(light->GetKind(), kind);
@@ -166,7 +166,7 @@ TEST(LightFamily, FactoryAndNames) {
 }
 
 TEST(LightRecords, EveryKindReadsBackWhatItWrote) {
-  for (int kind : kKinds) {
+  for (int kind : kLightKinds) {
     auto light = Changed(kind);
     QuickArchive a = Written(light);
     bool ok = false;
@@ -225,7 +225,7 @@ TEST(LightRecords, UnknownVersionsFailAndLeaveDefaults) {
 }
 
 TEST(LightRecords, ARecordCutByOneByteFails) {
-  for (int kind : kKinds) {
+  for (int kind : kLightKinds) {
     QuickArchive whole = Written(Changed(kind));
     QuickArchive cut = Cut(whole, 1);
     bool ok = true;

@@ -62,7 +62,7 @@ const wchar_t *const kDiffuseLayer =
 
 // The text one call writes at depth 0.
 template <class F>
-std::wstring Written(F call) {
+std::wstring WrittenXml(F call) {
   std::wostringstream s;
   XMLAssetWriter w(s);
   call(w);
@@ -110,14 +110,14 @@ TEST(XMLAssetWriter, ScalarParameters) {
        L"<parameter type=\"vector\" name=\"v\" listType=\"none\" label=\"v\">\n  <value>\n    <vector>\n"
        L"      <x>1</x>\n      <y>2</y>\n      <z>3</z>\n    </vector>\n  </value>\n</parameter>\n"},
   };
-  for (const Case &c : cases) EXPECT_EQ(Written(c.call), c.text) << c.what;
+  for (const Case &c : cases) EXPECT_EQ(WrittenXml(c.call), c.text) << c.what;
 }
 
 TEST(XMLAssetWriter, TransformMatrixAndComponentValues) {
   TransformComponents t;
   t.z_rotation = 90;
   t.y_mirror = 1;
-  const std::wstring components = Written([&](XMLAssetWriter &w) { w.WriteComponentTransformParam("c", t); });
+  const std::wstring components = WrittenXml([&](XMLAssetWriter &w) { w.WriteComponentTransformParam("c", t); });
   EXPECT_EQ(components,
             L"<parameter type=\"componentTransform\" name=\"c\" listType=\"none\" label=\"c\">\n"
             L"  <value>\n    <x_rotation>0</x_rotation>\n    <y_rotation>0</y_rotation>\n"
@@ -125,22 +125,22 @@ TEST(XMLAssetWriter, TransformMatrixAndComponentValues) {
             L"    <z_scale>1</z_scale>\n    <x_offset>0</x_offset>\n    <y_offset>0</y_offset>\n"
             L"    <z_offset>0</z_offset>\n    <x_mirror>0</x_mirror>\n    <y_mirror>1</y_mirror>\n"
             L"    <z_mirror>0</z_mirror>\n  </value>\n</parameter>\n");
-  const std::wstring matrix = Written([&](XMLAssetWriter &w) { w.WriteComponentMatrixParam("m", t); });
+  const std::wstring matrix = WrittenXml([&](XMLAssetWriter &w) { w.WriteComponentMatrixParam("m", t); });
   EXPECT_EQ(matrix.rfind(L"<parameter type=\"componentMatrix\" name=\"m\"", 0), 0u);
   EXPECT_EQ(matrix.substr(matrix.find(L'\n')), components.substr(components.find(L'\n')));
 
   const std::wstring transform =
-      Written([](XMLAssetWriter &w) { w.WriteTransformParam("t", LUtils::Transform(1)); });
+      WrittenXml([](XMLAssetWriter &w) { w.WriteTransformParam("t", LUtils::Transform(1)); });
   EXPECT_EQ(std::count(transform.begin(), transform.end(), L'\n'), 4 + 4 * 5);
   EXPECT_NE(transform.find(L"  <value>\n    <vector>\n      <x>1</x>\n"), std::wstring::npos);
 
-  const std::wstring m = Written([](XMLAssetWriter &w) { w.WriteMatrixParam("m", LUtils::Matrix(1)); });
+  const std::wstring m = WrittenXml([](XMLAssetWriter &w) { w.WriteMatrixParam("m", LUtils::Matrix(1)); });
   EXPECT_NE(m.find(L"  <value>\n\n    <matrix>\n      <vector>\n        <x>1</x>\n"), std::wstring::npos);
   EXPECT_NE(m.find(L"    </matrix>\n  </value>\n</parameter>\n"), std::wstring::npos);
 }
 
 TEST(XMLAssetWriter, AssetsListsAndStringEntries) {
-  const std::wstring text = Written([](XMLAssetWriter &w) {
+  const std::wstring text = WrittenXml([](XMLAssetWriter &w) {
     w.BeginAssets();
     w.BeginAsset(L"/a'b", "material", "deflmmat");
     w.BeginListParam("names", "string", "");
@@ -207,14 +207,14 @@ TEST(XMLAssetWriter, PluginReferenceValues) {
       {"empty material", std::shared_ptr<BaseMaterial>(), L"/M", L""},
   };
   for (const Case &c : cases) {
-    const std::wstring text = Written([&](XMLAssetWriter &w) { w.WritePluginParam("ref", c.reference, c.url, ""); });
+    const std::wstring text = WrittenXml([&](XMLAssetWriter &w) { w.WritePluginParam("ref", c.reference, c.url, ""); });
     std::wstring expected = L"<parameter type=\"plugin\" name=\"ref\" listType=\"none\" label=\"ref\">\n";
     if (!c.value.empty()) expected += L"  <value>" + c.value + L"</value>\n";
     expected += L"</parameter>\n";
     EXPECT_EQ(text, expected) << c.what;
   }
   // A sun's value is written even for an empty url.
-  EXPECT_NE(Written([&](XMLAssetWriter &w) { w.WritePluginParam("sun", std::shared_ptr<BaseLight>(sun), L""); })
+  EXPECT_NE(WrittenXml([&](XMLAssetWriter &w) { w.WritePluginParam("sun", std::shared_ptr<BaseLight>(sun), L""); })
                 .find(L"<value></value>"),
             std::wstring::npos);
 }

@@ -7,23 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.h"
 #include "tests/utils/scene_probe_scene.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/scenexml/scene_xml_writer.h"
 
 using namespace LUtils;
 
+using LumoTest::readFile;
+
 namespace {
 
 const std::string kProbeDir = LUMO_SCENE_PROBE_DIR;
 const std::string kTmpDir = LUMO_TEST_TMP_DIR;
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Manager : ::testing::Test {
   ~Manager() override { manager.clear(); }

@@ -10,19 +10,15 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/test_files.h"
 #include "utils/streams/buf_stream.h"
 #include "utils/streams/file_stream.h"
 #include "utils/streams/mem_stream.h"
 
 using namespace LUtils;
+using LumoTest::readFile;
 
 namespace {
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class TempDir : public ::testing::Test {
 protected:

@@ -136,15 +136,15 @@ struct ProcedureProbe : ThreadProcedure {
   }
 };
 
-struct Manager {
+struct HeldManager {
   WinThreadManager *tm = static_cast<WinThreadManager *>(newThreadManager());
-  ~Manager() { deleteThreadManager(tm); }
+  ~HeldManager() { deleteThreadManager(tm); }
 };
 
 } // namespace
 
 TEST(ThreadManager, RunZeroGivesOneSlicePerProcessor) {
-  Manager m;
+  HeldManager m;
   IndexJob job(m.tm, true);
   EXPECT_EQ(m.tm->currentThreadIndex(), -1);
   EXPECT_EQ(m.tm->run(0, &job, nullptr, 0), 0);
@@ -160,7 +160,7 @@ TEST(ThreadManager, RunZeroGivesOneSlicePerProcessor) {
 }
 
 TEST(ThreadManager, ParallelSumIsExact) {
-  Manager m;
+  HeldManager m;
   const uint64_t n = 100000000;
   const int slices = 4;
   SumJob job(n, slices);
@@ -171,7 +171,7 @@ TEST(ThreadManager, ParallelSumIsExact) {
 }
 
 TEST(ThreadManager, SecondRunReusesThreadsAndCompletionRecord) {
-  Manager m;
+  HeldManager m;
   IndexJob first(m.tm, true), second(m.tm, true);
   m.tm->run(3, &first, nullptr, 0);
   const int tasks = taskCount();
@@ -189,7 +189,7 @@ TEST(ThreadManager, SecondRunReusesThreadsAndCompletionRecord) {
 }
 
 TEST(ThreadManager, NegativeCountMeansOnePerProcessor) {
-  Manager m;
+  HeldManager m;
   IndexJob job(m.tm);
   RecordingProgress progress;
   EXPECT_EQ(m.tm->run(-1, &job, &progress, 0), 0);
@@ -211,7 +211,7 @@ struct AbortableJob : MultiThreaded {
 };
 
 TEST(ThreadManager, AbortIsPolledOnTheCallingThreadAndEveryoneFinishes) {
-  Manager m;
+  HeldManager m;
   const int n = 3;
   AbortableJob job;
   PollingProgress progress;
@@ -249,7 +249,7 @@ struct ThrowingJob : MultiThreaded {
 };
 
 TEST(ThreadManager, ExceptionsInJobsEndOnlyTheirSlice) {
-  Manager m;
+  HeldManager m;
   DebugCapture capture;
   ThrowingJob job;
   EXPECT_EQ(m.tm->run(3, &job, nullptr, 0), 0);
@@ -270,7 +270,7 @@ TEST(ThreadManager, ExceptionsInJobsEndOnlyTheirSlice) {
 }
 
 TEST(ThreadManager, PostedProcedureRunsAsIndexZero) {
-  Manager m;
+  HeldManager m;
   ProcedureProbe probe(m.tm);
   int token = 0;
   m.tm->postJob(&probe, &token);
@@ -278,7 +278,7 @@ TEST(ThreadManager, PostedProcedureRunsAsIndexZero) {
   EXPECT_EQ(probe.index, 0);
   EXPECT_EQ(probe.seenArgument, &token);
   // Another manager's worker is not one of ours.
-  Manager other;
+  HeldManager other;
   ProcedureProbe foreign(m.tm);
   other.tm->postJob(&foreign, nullptr);
   ASSERT_TRUE(foreign.finished.wait(10000));
@@ -286,7 +286,7 @@ TEST(ThreadManager, PostedProcedureRunsAsIndexZero) {
 }
 
 TEST(ThreadManager, LowPriorityAndStackSizeReachTheWorker) {
-  Manager m;
+  HeldManager m;
   errno = 0;
   const int base = getpriority(PRIO_PROCESS, gettid());
   m.tm->setLowPriority(1);
@@ -308,7 +308,7 @@ TEST(ThreadManager, PostedProcedureRunsInPlaceWhenNoThreadStarts) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    Manager m;
+    HeldManager m;
     long pages = 0;
     if (FILE *f = std::fopen("/proc/self/statm", "r")) {
       if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
@@ -336,7 +336,7 @@ TEST(ThreadManager, PostedProcedureRunsInPlaceWhenNoThreadStarts) {
 }
 
 TEST(ThreadManager, ConcurrentRunsUseSeparateThreadsAndRecords) {
-  Manager m;
+  HeldManager m;
   Event release(1);
   std::atomic<int> startedA{0};
   struct Blocking : MultiThreaded {
@@ -368,7 +368,7 @@ TEST(ThreadManager, ConcurrentRunsUseSeparateThreadsAndRecords) {
 
 TEST(ThreadManager, TerminateAllTraces) {
   {
-    Manager m;
+    HeldManager m;
     DebugCapture capture;
     m.tm->terminateAll();
     EXPECT_EQ(capture.text(), "[WinThreadManager] Terminating 0 threads\n"
@@ -376,7 +376,7 @@ TEST(ThreadManager, TerminateAllTraces) {
   }
   DebugCapture capture;
   {
-    Manager m;
+    HeldManager m;
     IndexJob job(m.tm);
     m.tm->run(2, &job, nullptr, 0);
     m.tm->terminateAll();

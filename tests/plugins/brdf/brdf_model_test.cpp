@@ -32,8 +32,8 @@ public:
 };
 
 // A shading point with sequence data whose light manager gathers on demand.
-struct Scene {
-  Scene() : t(0) {
+struct ModelScene {
+  ModelScene() : t(0) {
     sd.globalLightManager = &lights;
     t.rc.sequenceData = &sd;
     setPlaneHit(t.rc, 0.0f);
@@ -47,7 +47,7 @@ struct Scene {
 // ---- diffuse ----
 
 TEST(DiffuseModel, EvalByTheCosineLawWithLightFilteredByTransparency) {
-  Scene s;
+  ModelScene s;
   s.lights.gathering = 0;
   MyDiffuseBRDF d;
   d.setup(Color(0.8f, 0.4f, 0.2f), Color(0.5f, 0.0f, 1.0f), s.rc(), 1);
@@ -73,7 +73,7 @@ TEST(DiffuseModel, EvalByTheCosineLawWithLightFilteredByTransparency) {
 }
 
 TEST(DiffuseModel, GatheringPointsWeighLightSamplesByThePowerHeuristic) {
-  Scene s;
+  ModelScene s;
   MyDiffuseBRDF d;
   d.setup(Color(1.0f), Color(0.0f), s.rc(), 1);
   ASSERT_EQ(d.gathering, 1);
@@ -84,7 +84,7 @@ TEST(DiffuseModel, GatheringPointsWeighLightSamplesByThePowerHeuristic) {
 }
 
 TEST(DiffuseModel, ColourPassingAndOpacityDefaults) {
-  Scene s;
+  ModelScene s;
   MyDiffuseBRDF d;
   d.setup(Color(1.0f), Color(0.25f, 1.5f, 0.5f), s.rc(), 1);
   const Color o = d.getOpacity(s.rc(), 0);
@@ -104,7 +104,7 @@ TEST(DiffuseModel, ColourPassingAndOpacityDefaults) {
 }
 
 TEST(DiffuseModel, TraceForwardWritesTheResult) {
-  Scene s;
+  ModelScene s;
   MyDiffuseBRDF d;
   d.setup(Color(0.5f), Color(0.25f), s.rc(), 1);
   for (int store : {1, 0}) {
@@ -123,7 +123,7 @@ TEST(DiffuseModel, SideRules) {
   };
   for (const Row &r : {Row{1, 0, true, false}, Row{1, 1, false, true}, Row{0, 0, true, false},
                        Row{0, 1, true, false}}) {
-    Scene s;
+    ModelScene s;
     setPlaneHit(s.rc(), 0.0f, r.back != 0);
     MyDiffuseBRDF d;
     d.setup(Color(1.0f), Color(0.0f), s.rc(), r.sideFlag);
@@ -133,7 +133,7 @@ TEST(DiffuseModel, SideRules) {
 }
 
 TEST(DiffuseModel, GIChildAndItsCosineSamples) {
-  Scene s;
+  ModelScene s;
   s.rc().filter = Color(0.5f);
   MyDiffuseBRDF d;
   d.setup(Color(0.8f), Color(0.0f), s.rc(), 1);
@@ -221,7 +221,7 @@ Estimates estimate(BRDFSampler &b, LumoContext &rc, int evalFlags, const Color &
 }
 
 TEST(DiffuseModel, WhiteSurroundGivesTheAlbedoBothWays) {
-  Scene s;
+  ModelScene s;
   s.lights.gathering = 0;
   MyDiffuseBRDF d;
   d.setup(Color(0.8f), Color(0.0f), s.rc(), 1);
@@ -240,7 +240,7 @@ GlossyInputs glossy(float g, float aniso = 0.0f) {
 }
 
 TEST(BlinnModel, ExponentsSamplesAndTheMirrorCases) {
-  Scene s;
+  ModelScene s;
   BlinnBSDF b;
   b.setup(s.rc(), glossy(0.8f));
   EXPECT_NEAR(b.hilightParam, 278.5f, 0.05f);
@@ -280,7 +280,7 @@ TEST(BlinnModel, AnisotropyStretchesTheFrame) {
     float a, lu, lv;
   };
   for (const Row &r : {Row{0.5f, 2.0f, 0.5f}, Row{-0.5f, 0.5f, 2.0f}, Row{0.0f, 1.0f, 1.0f}}) {
-    Scene s;
+    ModelScene s;
     BlinnBSDF b;
     b.setup(s.rc(), glossy(0.8f, r.a));
     // The normal is +z: without a generator the fallback frame still holds.
@@ -314,7 +314,7 @@ public:
 };
 
 TEST(BlinnModel, AnisotropyFollowsTheGeneratorsAxesAndTheRotation) {
-  Scene s;
+  ModelScene s;
   BasisUVWGen gen;
   // uvw u runs along world y, v along world -x.
   gen.basis.m = Matrix(Vector(0, -1, 0), Vector(1, 0, 0), Vector(0, 0, 1));
@@ -344,7 +344,7 @@ TEST(GlossyModels, SampledProbabilityEqualsTheDirectionProbability) {
   for (int ward = 0; ward < 2; ++ward) {
     for (float a : {0.0f, 0.5f, -0.5f}) {
       for (float view : {0.0f, 30.0f, 60.0f}) {
-        Scene s;
+        ModelScene s;
         setPlaneHit(s.rc(), view);
         BlinnBSDF blinn;
         WardBSDF wardModel;
@@ -425,7 +425,7 @@ double chiSquare(BlinnBSDF &b, const Vector &view, int samples, int &bins) {
 TEST(BlinnModel, SampledDirectionsFollowTheDirectionProbability) {
   for (float g : {0.6f, 0.9f}) {
     for (float view : {0.0f, 30.0f}) {
-      Scene s;
+      ModelScene s;
       setPlaneHit(s.rc(), view);
       BlinnBSDF b;
       b.setup(s.rc(), glossy(g));
@@ -454,7 +454,7 @@ TEST(BlinnModel, InactiveModelsAreTheSameWhateverThePooledObjectHeld) {
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.what);
-    Scene s;
+    ModelScene s;
     BlinnBSDF used;
     // A previous use: active, half transparent.
     GlossyInputs before = glossy(0.6f);
@@ -491,7 +491,7 @@ TEST(BlinnModel, InactiveModelsAreTheSameWhateverThePooledObjectHeld) {
     }
   }
   // Just above the cutoff the model takes part.
-  Scene s;
+  ModelScene s;
   GlossyInputs in = glossy(0.6f);
   in.color = Color(0.5f);
   in.cutoff = 0.4999f;
@@ -501,7 +501,7 @@ TEST(BlinnModel, InactiveModelsAreTheSameWhateverThePooledObjectHeld) {
 }
 
 TEST(BlinnModel, WithoutTracedReflectionsTheHighlightStaysAndTheLayerIsClear) {
-  Scene s;
+  ModelScene s;
   GlossyInputs in = glossy(0.6f);
   in.traceReflections = 0;
   in.transparency = Color(0.2f);
@@ -517,7 +517,7 @@ TEST(BlinnModel, WithoutTracedReflectionsTheHighlightStaysAndTheLayerIsClear) {
 }
 
 TEST(BlinnModel, BackSideHitsReflectAboutTheTurnedNormalsWhenAllowed) {
-  Scene s;
+  ModelScene s;
   setPlaneHit(s.rc(), 30.0f, true);
   GlossyInputs in = glossy(0.6f);
   in.backSide = 1;
@@ -542,7 +542,7 @@ TEST(BlinnModel, BackSideHitsReflectAboutTheTurnedNormalsWhenAllowed) {
 }
 
 TEST(WardModel, EdgeCases) {
-  Scene s;
+  ModelScene s;
   WardBSDF w;
   // A roughness of 0 reflects as a mirror instead of dividing by zero.
   w.setup(s.rc(), glossy(1.0f));
@@ -568,7 +568,7 @@ TEST(WardModel, EdgeCases) {
 TEST(GlossyModels, LightSamplesAndReflectionRaysAgree) {
   for (int ward = 0; ward < 2; ++ward) {
     for (float view : {0.0f, 30.0f, 60.0f}) {
-      Scene s;
+      ModelScene s;
       setPlaneHit(s.rc(), view);
       BlinnBSDF blinn;
       WardBSDF wardModel;

@@ -11,9 +11,11 @@
 #include "plugins/geometry/meshvoxel/def_mesh_file.h"
 #include "plugins/geometry/meshvoxel/mesh_stream_io.h"
 #include "tests/plugins/geometry/mesh_fixtures.h"
+#include "tests/support/test_files.h"
 
 using namespace LUtils;
 using namespace meshtest;
+using LumoTest::readFile;
 
 namespace {
 
@@ -26,10 +28,6 @@ void fillTriangle(MeshVoxel &v, float shift) {
   fillVoxel(v, s);
 }
 
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct TempDir {
   std::string path;

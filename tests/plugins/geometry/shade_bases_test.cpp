@@ -19,9 +19,9 @@ using LumoSDK::ObjectShadeInstance;
 
 namespace {
 
-class TestInstance : public BaseInstance {
+class ShadeTestInstance : public BaseInstance {
 public:
-  TestInstance(MaterialInterface *mtl, BSDFInterface *b, Table<LightInterface *> *lights,
+  ShadeTestInstance(MaterialInterface *mtl, BSDFInterface *b, Table<LightInterface *> *lights,
                const Transform &ref = Transform(1))
       : BaseInstance(nullptr, mtl, b, 41, nullptr, lights, ref, 17) {}
 };
@@ -81,7 +81,7 @@ void expectNear(const Vector &v, double x, double y, double z, double tol) {
 TEST(BaseShadeData, AnswersItsThreeInterfacesAndFallsBackToItsList) {
   int token = 0;
   Table<LightInterface *> *lights = reinterpret_cast<Table<LightInterface *> *>(&token);
-  TestInstance inst(nullptr, nullptr, lights);
+  ShadeTestInstance inst(nullptr, nullptr, lights);
   BaseShadeData sd(&inst);
   OtherInterface other;
   static_cast<LumoSDK::LumoShadeData &>(sd).addInterface(&other, 0);
@@ -125,14 +125,14 @@ TEST(BaseShadeData, ShadesThroughTheMaterialOrElseTheInstanceBSDF) {
   CountingMaterial mtl;
   CountingBSDF bsdf;
 
-  TestInstance withMaterial(&mtl, &bsdf, nullptr);
+  ShadeTestInstance withMaterial(&mtl, &bsdf, nullptr);
   BaseShadeData a(&withMaterial);
   a.shade(rc);
   EXPECT_EQ(mtl.shaded, 1);
   EXPECT_EQ(bsdf.handedOut, 0);
   EXPECT_EQ(a.queryMaterialInt(4), 41);
 
-  TestInstance bsdfOnly(nullptr, &bsdf, nullptr);
+  ShadeTestInstance bsdfOnly(nullptr, &bsdf, nullptr);
   BaseShadeData b(&bsdfOnly);
   b.shade(rc);
   EXPECT_EQ(bsdf.handedOut, 1);
@@ -142,7 +142,7 @@ TEST(BaseShadeData, ShadesThroughTheMaterialOrElseTheInstanceBSDF) {
   b.deleteBSDF(rc, bsdf.sampler());
   EXPECT_EQ(bsdf.takenBack, 2);
 
-  TestInstance bare(nullptr, nullptr, nullptr);
+  ShadeTestInstance bare(nullptr, nullptr, nullptr);
   BaseShadeData c(&bare);
   EXPECT_EQ(c.newBSDF(rc, 0), nullptr);
   c.deleteBSDF(rc, nullptr);
@@ -174,7 +174,7 @@ TEST(ShadeInterfaces, BaseDefaults) {
 }
 
 TEST(BaseShadeInstance, AnswersItsTwoInterfacesWithoutOwner) {
-  TestInstance inst(nullptr, nullptr, nullptr);
+  ShadeTestInstance inst(nullptr, nullptr, nullptr);
   BaseShadeInstance<0> si(0, &inst);
   PluginBase &base = si;
   PluginInterface *d = base.newInterface(0xFFFF0001);
@@ -211,7 +211,7 @@ TEST(BaseShadeInstance, MovingBlendFollowsSampleTimes) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "count " << c.count << " time " << c.rayTime);
-    TestInstance inst(nullptr, nullptr, nullptr);
+    ShadeTestInstance inst(nullptr, nullptr, nullptr);
     inst.compileGeometry(nullptr, s, c.times, c.count);
     BaseShadeInstance<1> si(0, &inst);
     LumoContext rc;
@@ -236,9 +236,9 @@ TEST(BaseShadeInstance, MovingBlendFollowsSampleTimes) {
 TEST(BaseShadeInstance, StaticFormAndSingleSampleUseSampleZero) {
   const Transform s[2] = {rotScaleMove(0.7f, 2.0f, Vector(1, -2, 0.5f)), rotScaleMove(0.0f, 1.0f, Vector(9, 9, 9))};
   const double times[2] = {0.0, 1.0};
-  TestInstance inst(nullptr, nullptr, nullptr);
+  ShadeTestInstance inst(nullptr, nullptr, nullptr);
   inst.compileGeometry(nullptr, s, times, 2);
-  TestInstance single(nullptr, nullptr, nullptr);
+  ShadeTestInstance single(nullptr, nullptr, nullptr);
   single.compileGeometry(nullptr, s, times, 1);
   BaseShadeInstance<0> still(0, &inst);
   BaseShadeInstance<1> lone(0, &single);
@@ -271,7 +271,7 @@ TEST(BaseShadeInstance, PointsDirectionsAndNormalsInWorldAndReferenceSpace) {
   const Transform s0(Matrix(Vector(2, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)), Vector(1, 0, 0));
   const Transform ref(Matrix(Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, 0, 1)), Vector(0, 0, 5));
   const double times[1] = {0.0};
-  TestInstance inst(nullptr, nullptr, nullptr, ref);
+  ShadeTestInstance inst(nullptr, nullptr, nullptr, ref);
   inst.compileGeometry(nullptr, &s0, times, 1);
   BaseShadeInstance<0> si(0, &inst);
   LumoContext rc;

@@ -23,8 +23,6 @@ void expectColor(const Color &c, float r, float g, float b, float tol = 1e-6f) {
   EXPECT_NEAR(c.b, b, tol);
 }
 
-Transform at(const Vector &p) { return Transform(Matrix(1), p); }
-
 TEST(LightUnitsFrame, ColoursScaledOnceAFrame) {
   struct Row {
     int units;

@@ -222,4 +222,13 @@ inline double ksUniform(std::vector<double> &x) {
 // The 1 % critical value for n samples.
 inline double ksCritical01(size_t n) { return 1.628 / std::sqrt(double(n)); }
 
+inline bool finite(const Color &c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b); }
+inline bool finite(const Vector &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(const Transform &t) {
+  return finite(t.m.f[0]) && finite(t.m.f[1]) && finite(t.m.f[2]) && finite(t.offs);
+}
+
+// A frame with no turn placed at p.
+inline Transform at(const Vector &p) { return Transform(Matrix(1), p); }
+
 } // namespace LightFixtures

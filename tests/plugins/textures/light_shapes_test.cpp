@@ -7,15 +7,14 @@
 
 #include "plugins/textures/base/light_math.h"
 #include "plugins/textures/maxtex/max_light_shapes.h"
+#include "tests/plugins/textures/light_fixtures.h"
 
+using namespace LightFixtures;
 using namespace LumoTextures;
 using LUtils::Color;
 using LUtils::Matrix;
 
 namespace {
-
-bool finite(const Vector &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(const Transform &t) { return finite(t.m.f[0]) && finite(t.m.f[1]) && finite(t.m.f[2]) && finite(t.offs); }
 
 TEST(LightUnits, MultiplierTable) {
   const PhotometricScales none;

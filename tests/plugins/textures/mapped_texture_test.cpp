@@ -20,8 +20,8 @@ struct ProbeDesc : UserPluginDesc<Probe> {
   ProbeDesc() : UserPluginDesc("UVWProbe", 0x77F10031, &params, {EXT_LUMO_PLUGIN, EXT_TEXTURE}) {}
   ProbeParams params;
 };
-struct GenDesc : UserPluginDesc<CountingUVWGen> {
-  GenDesc() : UserPluginDesc("CountingUVWGen", 0x77F10032, &params, {EXT_LUMO_PLUGIN, EXT_UVWGEN}) {}
+struct ProbeGenDesc : UserPluginDesc<CountingUVWGen> {
+  ProbeGenDesc() : UserPluginDesc("CountingUVWGen", 0x77F10032, &params, {EXT_LUMO_PLUGIN, EXT_UVWGEN}) {}
   CountingUVWGenParams params;
 };
 
@@ -50,7 +50,7 @@ protected:
     return c.color.r == 0.5f && c.color.g == 0.5f && c.color.b == 0.5f && c.alpha == 1.0f;
   }
 
-  GenDesc genDesc;
+  ProbeGenDesc genDesc;
   ProbeDesc texDesc;
   FixtureRenderer renderer;
   std::unique_ptr<CountingUVWGen> gen;

@@ -19,12 +19,6 @@ namespace {
 
 const float pi = float(M_PI);
 
-bool finite(const Color &c) { return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b); }
-bool finite(const Vector &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(const Transform &t) { return finite(t.m.f[0]) && finite(t.m.f[1]) && finite(t.m.f[2]) && finite(t.offs); }
-
-Transform at(const Vector &p) { return Transform(Matrix(1), p); }
-
 // A cheap uniform stream for the distribution checks.
 struct Uniform {
   uint64_t state = 88172645463325252ull;
