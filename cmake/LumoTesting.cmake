@@ -9,8 +9,8 @@ set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=
 # Test code itself is built without optimisation or debug info, which keeps the
 # build short; the libraries under test keep their flags. OPTIMIZED keeps the
 # tree's flags for tests whose own code does heavy reference computations.
-# Unoptimised tests share one precompiled GoogleTest header, made once per tree
-# by a small executable built with the same flags; -fPIC throughout, as Qt's
+# Unoptimised tests share one precompiled header, made once per tree by a small
+# executable built with the same flags; -fPIC throughout, as Qt's
 # targets ask for it (a compiler that finds the flags differ parses the header
 # itself).
 function(_lumo_gtest_pch)
@@ -24,7 +24,15 @@ function(_lumo_gtest_pch)
   add_executable(lumo_gtest_pch ${anchor})
   target_link_libraries(lumo_gtest_pch PRIVATE GTest::gtest GTest::gtest_main)
   target_compile_options(lumo_gtest_pch PRIVATE -O0 -g0 -fPIC)
-  target_precompile_headers(lumo_gtest_pch PRIVATE <gtest/gtest.h>)
+  target_include_directories(lumo_gtest_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  # GoogleTest, the standard headers most tests use and the SDK headers they
+  # share. Named below the include root, not by absolute path, so that the
+  # header is the same text in every checkout and the compiler cache shares it.
+  target_precompile_headers(lumo_gtest_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <fstream> <functional> <map>
+    <memory> <mutex> <random> <sstream> <string> <thread> <vector>
+    <utils/params/def_params.h> <core/include/lumo/sdk.h> <core/include/lumo/lumo_context.h>)
   set_target_properties(lumo_gtest_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 
@@ -37,7 +45,7 @@ function(lumo_add_gtest name)
     _lumo_gtest_pch()
     target_precompile_headers(${name} REUSE_FROM lumo_gtest_pch)
   endif()
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests LUMO_TEST_CODE ON)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "${LUMO_TEST_ENV}")
