@@ -1,15 +1,38 @@
 # Shared by run-main.sh and run-tests.sh: stage timing and the configure/build step.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
+CPU_TOTAL=0
+
+# CPU time (user + system, in hundredths of a second) of every child this shell
+# has waited for so far; a child's count includes its own waited-for children
+# (the compilers under the build tool, the tests under CTest).
+_children_cpu() {
+  local f line
+  f="$(mktemp)"
+  times > "$f"
+  line="$(tail -n 1 "$f")"
+  rm -f "$f"
+  # "XmY.YYYs XmY.YYYs": children's user and system time.
+  awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, t, "m"); sub("s", "", t[2]); s += t[1] * 60 + t[2] } printf "%d\n", s * 100 + 0.5 }' <<< "$line"
+}
+
+_seconds() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); }
 
 stage() {
   local name="$1"; shift
-  local t0=$SECONDS
-  local rc=0
+  local t0=$SECONDS c0 c1 rc=0
+  c0=$(_children_cpu)
   echo "==> $name"
   "$@" || rc=$?
-  echo "==> $name: $((SECONDS - t0)) s$([ $rc -ne 0 ] && echo " (exit $rc)")"
+  c1=$(_children_cpu)
+  CPU_TOTAL=$((CPU_TOTAL + c1 - c0))
+  echo "==> $name: $((SECONDS - t0)) s wall, $(_seconds $((c1 - c0))) CPU-s$([ $rc -ne 0 ] && echo " (exit $rc)")"
   return $rc
+}
+
+# The closing line of a script: the CPU seconds of all its stages.
+report_total() {
+  echo "==> total: $(_seconds "$CPU_TOTAL") CPU-s in $1 s wall on $JOBS cores"
 }
 
 configure_and_build() {

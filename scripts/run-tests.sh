@@ -14,5 +14,5 @@ status=0
 stage "tests (build/)" ctest --test-dir build --output-on-failure -j "$JOBS" || status=1
 stage "tests (build-asan/)" ctest --test-dir build-asan --output-on-failure -j "$JOBS" || status=1
 
-echo "==> all stages: $((SECONDS - t_all)) s"
+report_total $((SECONDS - t_all))
 exit $status

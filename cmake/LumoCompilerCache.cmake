@@ -1,0 +1,26 @@
+# The compiler cache: when ccache is installed, every C and C++ compile goes
+# through it (LUMO_CCACHE=OFF, or a launcher of the caller's own, turns this
+# off). The cache lives in ccache's own folder outside the checkout; paths
+# below the checkout's root are hashed relative to it, and the build folder is
+# left out of the hash, so a second checkout on the same machine (another
+# clone, a CI run) compiles only what differs.
+option(LUMO_CCACHE "Compile through ccache when it is installed" ON)
+if(LUMO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUNCHER)
+  find_program(LUMO_CCACHE_PROGRAM ccache)
+  if(LUMO_CCACHE_PROGRAM)
+    # The settings travel with each call, whatever the user's configuration;
+    # the precompiled headers need their defines and time macros left out of
+    # the check.
+    set(_launcher ${CMAKE_BINARY_DIR}/ccache-launcher)
+    file(CONFIGURE OUTPUT ${_launcher}.in CONTENT [[#!/bin/sh
+CCACHE_BASEDIR='@PROJECT_SOURCE_DIR@' CCACHE_NOHASHDIR=1 \
+CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
+exec '@LUMO_CCACHE_PROGRAM@' "$@"
+]] @ONLY)
+    file(COPY_FILE ${_launcher}.in ${_launcher} ONLY_IF_DIFFERENT)
+    file(CHMOD ${_launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+         WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+  endif()
+endif()
