@@ -3,17 +3,17 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
 CPU_TOTAL=0
 
-# CPU time (user + system, in hundredths of a second) of every child this shell
-# has waited for so far; a child's count includes its own waited-for children
-# (the compilers under the build tool, the tests under CTest).
+# Sets CHILDREN_CPU to the CPU time (user + system, in hundredths of a
+# second) of every child this shell has waited for so far; a child's count
+# includes its own waited-for children (the compilers under the build tool,
+# the tests under CTest). It runs in this shell, not a subshell, whose
+# children would be its own.
 _children_cpu() {
-  local f line
+  local f
   f="$(mktemp)"
   times > "$f"
-  line="$(tail -n 1 "$f")"
+  CHILDREN_CPU=$(tail -n 1 "$f" | awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, t, "m"); sub("s", "", t[2]); s += t[1] * 60 + t[2] } printf "%d\n", s * 100 + 0.5 }')
   rm -f "$f"
-  # "XmY.YYYs XmY.YYYs": children's user and system time.
-  awk '{ s = 0; for (i = 1; i <= 2; i++) { split($i, t, "m"); sub("s", "", t[2]); s += t[1] * 60 + t[2] } printf "%d\n", s * 100 + 0.5 }' <<< "$line"
 }
 
 _seconds() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); }
@@ -21,10 +21,10 @@ _seconds() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); }
 stage() {
   local name="$1"; shift
   local t0=$SECONDS c0 c1 rc=0
-  c0=$(_children_cpu)
+  _children_cpu; c0=$CHILDREN_CPU
   echo "==> $name"
   "$@" || rc=$?
-  c1=$(_children_cpu)
+  _children_cpu; c1=$CHILDREN_CPU
   CPU_TOTAL=$((CPU_TOTAL + c1 - c0))
   echo "==> $name: $((SECONDS - t0)) s wall, $(_seconds $((c1 - c0))) CPU-s$([ $rc -ne 0 ] && echo " (exit $rc)")"
   return $rc
