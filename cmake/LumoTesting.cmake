@@ -51,6 +51,26 @@ function(lumo_add_gtest name)
     PROPERTIES ENVIRONMENT "${LUMO_TEST_ENV}")
 endfunction()
 
+# lumo_test_paths(<target> <MACRO> <path> [<MACRO> <path> ...])
+# Gives a test the places it reads (plug-in folders, libraries, fixtures) as
+# macros holding the path relative to the build tree's root; the test makes
+# them absolute with LumoTest::inBuild (tests/support/build_paths.h). An
+# absolute path compiled into a test would make its object differ in every
+# checkout, so the compiler cache could not share it. A path may be a
+# generator expression such as $<TARGET_FILE:lumo_Name>.
+function(lumo_test_paths target)
+  set(args ${ARGN})
+  list(LENGTH args n)
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET args ${i} macro)
+    list(GET args ${j} path)
+    target_compile_definitions(${target} PRIVATE
+      "${macro}=\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\"")
+  endforeach()
+endfunction()
+
 # lumo_add_pytest(<name> FILES ... [ENV VAR=value ...] [DEPENDS targets...])
 # Runs pytest over the given files; ENV passes paths of built programs to the tests.
 function(lumo_add_pytest name)

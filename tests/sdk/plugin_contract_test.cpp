@@ -19,12 +19,13 @@
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
 #include "utils/system/heap_check.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
 namespace {
 
-std::string fixture(const char *file) { return std::string(LUMO_SDK_FIXTURE_DIR) + "/" + file; }
+std::string fixture(const char *file) { return LumoTest::inBuild(LUMO_SDK_FIXTURE_DIR) + "/" + file; }
 
 class ManagerTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "tests/utils/scene_probe_scene.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/scenexml/scene_xml_writer.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -18,8 +19,8 @@ using LumoTest::readFile;
 
 namespace {
 
-const std::string kProbeDir = LUMO_SCENE_PROBE_DIR;
-const std::string kTmpDir = LUMO_TEST_TMP_DIR;
+const std::string kProbeDir = LumoTest::inBuild(LUMO_SCENE_PROBE_DIR);
+const std::string kTmpDir = LumoTest::inBuild(LUMO_TEST_TMP_DIR);
 
 struct Manager : ::testing::Test {
   ~Manager() override { manager.clear(); }

@@ -13,12 +13,13 @@
 #include "utils/pluginmanager/default_plugin_manager.h"
 #include "utils/streams/buf_stream.h"
 #include "utils/streams/mem_stream.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
 namespace {
-const std::string kPlugins = LUMO_FIXTURE_PLUGIN_DIR;
-const std::string kExtra = LUMO_FIXTURE_EXTRA_DIR;
+const std::string kPlugins = LumoTest::inBuild(LUMO_FIXTURE_PLUGIN_DIR);
+const std::string kExtra = LumoTest::inBuild(LUMO_FIXTURE_EXTRA_DIR);
 
 // Records attach and detach calls by type name.
 class Host : public FixtureHost {

@@ -21,6 +21,7 @@
 #include "tests/core/render/render_fixtures.h"
 #include "utils/params/def_params.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -42,7 +43,7 @@ void print(const AColor &c) { std::printf("%.9g %.9g %.9g %.9g\n", c.color.r, c.
 int describe() {
   LumoPluginHost host;
   PluginManager *manager = newDefaultPluginManager();
-  PluginLibDesc *lib = manager->loadLibrary(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so", &host, nullptr);
+  PluginLibDesc *lib = manager->loadLibrary(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so").c_str(), &host, nullptr);
   if (!lib) return 1;
   PluginDesc *d = manager->findPluginDescByName("BitmapBuffer");
   std::printf("library %s|%s|%d\n", lib->getName(), lib->getDescription(), lib->enumPluginDescs(nullptr));
@@ -70,7 +71,7 @@ int main(int argc, char **argv) {
   }
   LumoPluginHost host;
   PluginManager *manager = newDefaultPluginManager();
-  if (!manager->loadLibrary(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so", &host, nullptr)) {
+  if (!manager->loadLibrary(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so").c_str(), &host, nullptr)) {
     std::fprintf(stderr, "cannot load the plug-in\n");
     return 1;
   }

@@ -25,6 +25,7 @@
 #include "core/include/lumo/lumo_plugin.h"
 #include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
+#include "tests/support/build_paths.h"
 #include "utils/streams/file_stream.h"
 
 namespace {
@@ -43,7 +44,7 @@ public:
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app = new QApplication(argc, argv);
     Py_Initialize();
-    PyRun_SimpleString("import sys\nsys.path.insert(0, '" TORMAK_PARENT "')\n");
+    PyRun_SimpleString(("import sys\nsys.path.insert(0, '" + LumoTest::inBuild(TORMAK_PARENT) + "')\n").c_str());
     state = PyEval_SaveThread();
   }
   void TearDown() override {
@@ -227,7 +228,7 @@ TEST(SaveDialog, CancelKeepsTheFolderAndAPngIsWritten) {
   EXPECT_EQ(MyVFBCallback::lastDirectory(), "/nowhere/in/particular");
 
   // A frame buffer holding an image: render the empty settings scene.
-  ASSERT_TRUE(renderer.load_library(LUMO_PLUGIN_DIR "/lumo_Settings.so"));
+  ASSERT_TRUE(renderer.load_library(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_Settings.so").c_str()));
   auto *out = renderer.new_plugin("SettingsOutput", L"out");
   ASSERT_NE(out, nullptr);
   LUtils::DefIntParam w("img_width", 4), h("img_height", 3);
@@ -448,7 +449,7 @@ TEST(FrameBufferWindow, ShowsTheImageAndPassesCommandsOn) {
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(widget->isVisible());
 
-    ASSERT_TRUE(renderer.load_library(LUMO_PLUGIN_DIR "/lumo_Settings.so"));
+    ASSERT_TRUE(renderer.load_library(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_Settings.so").c_str()));
     auto *out = renderer.new_plugin("SettingsOutput", L"out");
     auto *env = renderer.new_plugin("SettingsEnvironment", L"env");
     LUtils::DefIntParam w("img_width", 8), h("img_height", 6);

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include "frontend/renderer/sequence_data.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -18,7 +19,7 @@ constexpr const char *kSymbol =
 } // namespace
 
 TEST(ExportedEnvironment, AnswersLikeTheFrontEnd) {
-  void *lib = dlopen(ENVIRONMENT_FIXTURE, RTLD_NOW | RTLD_LOCAL);
+  void *lib = dlopen(LumoTest::inBuild(ENVIRONMENT_FIXTURE).c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_TRUE(lib) << dlerror();
   auto exported = reinterpret_cast<ExportedEnvironment>(dlsym(lib, kSymbol));
   ASSERT_TRUE(exported);

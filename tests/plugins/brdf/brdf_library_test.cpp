@@ -19,6 +19,7 @@
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 using namespace brdftest;
@@ -83,8 +84,8 @@ class BRDFLibraryTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    diffuseLib = manager->loadLibrary(BRDF_DIFFUSE_LIBRARY, &host, nullptr);
-    glossyLib = manager->loadLibrary(BRDF_GLOSSY_LIBRARY, &host, nullptr);
+    diffuseLib = manager->loadLibrary(LumoTest::inBuild(BRDF_DIFFUSE_LIBRARY).c_str(), &host, nullptr);
+    glossyLib = manager->loadLibrary(LumoTest::inBuild(BRDF_GLOSSY_LIBRARY).c_str(), &host, nullptr);
     ASSERT_NE(diffuseLib, nullptr);
     ASSERT_NE(glossyLib, nullptr);
   }

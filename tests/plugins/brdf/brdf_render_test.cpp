@@ -10,6 +10,7 @@
 #include "tests/core/render/render_fixtures.h"
 #include "tests/core/shading/shading_fixtures.h"
 #include "utils/params/def_params.h"
+#include "tests/support/build_paths.h"
 
 using namespace shading_test;
 using render_fixtures::RenderSetup;
@@ -53,7 +54,7 @@ struct Scene {
     s.sdata.params.options.light_doDefaultLights = 0;
     s.sdata.params.dmc_sampler.adaptive_threshold = 0.0f;
     s.fdata.fov = 0.7853982f;
-    PluginLibDesc *lib = s.manager->loadLibrary(BRDF_DIFFUSE_LIBRARY, nullptr, nullptr);
+    PluginLibDesc *lib = s.manager->loadLibrary(LumoTest::inBuild(BRDF_DIFFUSE_LIBRARY).c_str(), nullptr, nullptr);
     EXPECT_NE(lib, nullptr);
     Plugin *diffuse = s.manager->newPlugin("BRDFDiffuse", nullptr, 0);
     EXPECT_NE(diffuse, nullptr);

@@ -19,6 +19,7 @@
 #include "frontend/renderer/sequence_data.h"
 #include "tests/core/render/render_fixtures.h"
 #include "utils/params/list_params.h"
+#include "tests/support/build_paths.h"
 
 namespace meshrender {
 
@@ -100,7 +101,7 @@ struct MeshScene {
   explicit MeshScene(bool sceneAccess = true) {
     const char *names[3] = {"GeomStaticMesh", "GeomPlane", "GeomSphere"};
     for (int i = 0; i < 3; i++) {
-      const std::string path = std::string(LUMO_PLUGIN_DIR) + "/lumo_" + names[i] + ".so";
+      const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + names[i] + ".so";
       libs[i] = manager->loadLibrary(path.c_str(), &host, nullptr);
       EXPECT_NE(libs[i], nullptr) << path;
     }

@@ -11,6 +11,7 @@
 #include "utils/params/list_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -20,7 +21,7 @@ class StaticMeshLibraryTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + "/lumo_GeomStaticMesh.so").c_str(), &host, nullptr);
+    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_GeomStaticMesh.so").c_str(), &host, nullptr);
     ASSERT_NE(lib, nullptr);
     plugin = manager->newPlugin("GeomStaticMesh", &host, 0);
     ASSERT_NE(plugin, nullptr);

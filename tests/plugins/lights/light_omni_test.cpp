@@ -10,6 +10,7 @@
 #include "core/include/lumo/sdk.h"
 #include "tests/plugins/textures/light_fixtures.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
+#include "tests/support/build_paths.h"
 
 using namespace LightFixtures;
 
@@ -19,7 +20,7 @@ class LightOmniTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary(LIGHT_OMNI_LIBRARY, &host, nullptr);
+    lib = manager->loadLibrary(LumoTest::inBuild(LIGHT_OMNI_LIBRARY).c_str(), &host, nullptr);
     ASSERT_NE(lib, nullptr);
     desc = manager->findPluginDescByName("LightOmni");
     ASSERT_NE(desc, nullptr);

@@ -12,6 +12,7 @@
 #include "core/include/lumo/shading/bsdf_interface.h"
 #include "tests/plugins/geometry/mesh_render_fixture.h"
 #include "utils/params/def_params.h"
+#include "tests/support/build_paths.h"
 
 using namespace meshrender;
 
@@ -61,7 +62,7 @@ struct LitPlaneScene {
 
   LitPlaneScene() {
     for (const char *lib : {"BRDFDiffuse", "LightOmni"}) {
-      const std::string path = std::string(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
+      const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
       EXPECT_NE(s.manager->loadLibrary(path.c_str(), &s.host, nullptr), nullptr) << path;
     }
     s.manager->registerPluginDesc(&nodeDesc, nullptr);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "plugins/misc/common/low_discrepancy.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -22,7 +23,7 @@ std::vector<uint16_t> pythonTables() {
   const int fd = mkstemp(path);
   if (fd < 0) return {};
   close(fd);
-  const std::string cmd = std::string(PYTHON_EXE) + " " + LD_REFERENCE_SCRIPT + " " + path;
+  const std::string cmd = std::string(PYTHON_EXE) + " " + LumoTest::inBuild(LD_REFERENCE_SCRIPT) + " " + path;
   std::vector<uint16_t> words;
   if (std::system(cmd.c_str()) == 0) {
     std::ifstream in(path, std::ios::binary);

@@ -18,6 +18,7 @@
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 using namespace node_fixtures;
@@ -39,7 +40,7 @@ class NodeTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + "/lumo_Node.so").c_str(), &host, nullptr);
+    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_Node.so").c_str(), &host, nullptr);
     ASSERT_NE(lib, nullptr);
     node = manager->newPlugin("Node", &host, 0);
     ASSERT_NE(node, nullptr);
@@ -397,7 +398,7 @@ TEST_F(NodeTest, MaterialQueriesAndIds) {
 
 TEST_F(NodeTest, TheCoreRendererCompilesAndClearsTheInstance) {
   render_fixtures::RenderSetup setup(4, 4, 4, 1);
-  ASSERT_NE(setup.manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + "/lumo_Node.so").c_str(), &host, nullptr),
+  ASSERT_NE(setup.manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_Node.so").c_str(), &host, nullptr),
             nullptr);
   Plugin *placed = setup.manager->newPlugin("Node", &host, 0);
   ASSERT_NE(placed, nullptr);
@@ -423,7 +424,7 @@ TEST_F(NodeTest, TheNodePlacesAStaticMeshTheCameraSees) {
   render_fixtures::RenderSetup setup(33, 25, 8, 2);
   setup.fdata.fov = 0.7853982f;
   for (const char *name : {"/lumo_Node.so", "/lumo_GeomStaticMesh.so"})
-    ASSERT_NE(setup.manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + name).c_str(), &host, nullptr), nullptr);
+    ASSERT_NE(setup.manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + name).c_str(), &host, nullptr), nullptr);
   Plugin *mesh = setup.manager->newPlugin("GeomStaticMesh", &host, 0);
   Plugin *placed = setup.manager->newPlugin("Node", &host, 0);
   ASSERT_NE(mesh, nullptr);

@@ -11,6 +11,7 @@
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -20,7 +21,7 @@ class RTEngineTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so").c_str(), &host, nullptr);
+    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so").c_str(), &host, nullptr);
     ASSERT_NE(lib, nullptr);
   }
   void TearDown() override {

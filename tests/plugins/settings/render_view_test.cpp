@@ -19,6 +19,7 @@
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -37,7 +38,7 @@ class RenderViewTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + "/lumo_RenderView.so").c_str(), &host, nullptr);
+    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RenderView.so").c_str(), &host, nullptr);
     ASSERT_NE(lib, nullptr);
     view = manager->newPlugin("RenderView", &host, 0);
     ASSERT_NE(view, nullptr);
@@ -325,7 +326,7 @@ TEST_F(RenderViewTest, OrthographicFocalAndSuppression) {
 
 // The core's render loop runs the view's and the camera settings' hooks.
 TEST_F(RenderViewTest, RenderLoopRunsTheSetupHooks) {
-  ASSERT_NE(manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + "/lumo_Settings.so").c_str(), &host, nullptr),
+  ASSERT_NE(manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_Settings.so").c_str(), &host, nullptr),
             nullptr);
   Plugin *camera = manager->newPlugin("SettingsCamera", &host, 0);
   ASSERT_NE(camera, nullptr);

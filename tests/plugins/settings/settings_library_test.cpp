@@ -14,6 +14,7 @@
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -59,7 +60,7 @@ class SettingsLibraryTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary((std::string(LUMO_PLUGIN_DIR) + "/lumo_Settings.so").c_str(), &host, nullptr);
+    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_Settings.so").c_str(), &host, nullptr);
     ASSERT_NE(lib, nullptr);
   }
   void TearDown() override {

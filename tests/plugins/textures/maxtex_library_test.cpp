@@ -8,6 +8,7 @@
 #include "core/include/lumo/sdk.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
+#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -35,7 +36,7 @@ protected:
 };
 
 TEST_F(TexLibraryTest, MaxTexLoadsUnderItsName) {
-  PluginLibDesc *lib = manager->loadLibrary(TEXMAX_LIBRARY, &host, nullptr);
+  PluginLibDesc *lib = manager->loadLibrary(LumoTest::inBuild(TEXMAX_LIBRARY).c_str(), &host, nullptr);
   ASSERT_NE(lib, nullptr);
   EXPECT_STREQ(lib->getName(), "MaxTex");
   EXPECT_STREQ(lib->getDescription(), "3dsMax-specific shaders");
@@ -45,7 +46,7 @@ TEST_F(TexLibraryTest, MaxTexLoadsUnderItsName) {
 }
 
 TEST_F(TexLibraryTest, PatternDescriptorsAnswerTheirIdsOnAll64Bits) {
-  PluginLibDesc *lib = manager->loadLibrary(PATTERN_FIXTURE_LIBRARY, &host, nullptr);
+  PluginLibDesc *lib = manager->loadLibrary(LumoTest::inBuild(PATTERN_FIXTURE_LIBRARY).c_str(), &host, nullptr);
   ASSERT_NE(lib, nullptr);
   EXPECT_EQ(lib->enumPluginDescs(nullptr), 2);
   Recorder all;
@@ -85,7 +86,7 @@ TEST_F(TexLibraryTest, PatternDescriptorsAnswerTheirIdsOnAll64Bits) {
 // The lights are built first, so they come last, and answer only EXT_LIGHT
 // and EXT_LUMO_PLUGIN on their descriptors.
 TEST_F(TexLibraryTest, MaxTexLightsComeLast) {
-  PluginLibDesc *lib = manager->loadLibrary(TEXMAX_LIBRARY, &host, nullptr);
+  PluginLibDesc *lib = manager->loadLibrary(LumoTest::inBuild(TEXMAX_LIBRARY).c_str(), &host, nullptr);
   ASSERT_NE(lib, nullptr);
   Recorder all;
   lib->enumPluginDescs(&all);
