@@ -7,6 +7,7 @@
 
 #include "scenemodel/records/base_bitmap.h"
 #include "scenemodel/records/kind_codes.h"
+#include "scenemodel/records/record_fields.h"
 
 namespace TmkLumoCore {
 
@@ -14,16 +15,14 @@ namespace TmkLumoCore {
 // byte length. The path is kept as stored (backslashes, drive letters) and
 // never opened here. Reading never resets: a refused record leaves every
 // field unchanged. Paths compare without regard to ASCII letter case.
-class BitmapBuffer : public BaseBitmap {
+class BitmapBuffer : public TableRecord<BitmapBuffer, BaseBitmap> {
 public:
   BitmapBuffer() { Reset(); }
 
   bool Serialize(QuickArchive &archive) override;
   bool Deserialize(QuickArchive &archive) override;
-  void Reset() override;
+  void Reset() override { ResetFields(*this); }
   int GetKind() const override { return BitmapKind::Buffer; }
-  std::shared_ptr<BaseBitmap> Clone() const override { return std::make_shared<BitmapBuffer>(*this); }
-  bool IsEqual(const std::shared_ptr<BaseBitmap> &other) const override;
   // file (case-insensitive), then filter_type, filter_blur, gamma.
   bool operator<(const BitmapBuffer &other) const;
 
@@ -34,6 +33,13 @@ public:
   int32_t filter_type;  // index into BitmapFilterNames
   float filter_blur;
   float gamma;
+
+  template <class V> void fields(V &v) {
+    v(Field::Int, filter_type, 1, "filter_type");
+    v(Field::Float, filter_blur, 0.15f, "filter_blur");
+    v(Field::Float, gamma, 1.0f, "gamma");
+    v(Field::TextNoCase, file, L"", "file");
+  }
 };
 
 } // namespace TmkLumoCore

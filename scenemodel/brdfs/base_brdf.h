@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scenemodel/records/base_texture.h"
+#include "scenemodel/records/record_fields.h"
 #include "scenemodel/records/serializable.h"
 #include "utils/math/math.h"
 
@@ -19,7 +20,7 @@ namespace TmkLumoCore {
 // exported. Used on the scene model's one thread.
 class Base_BRDF : public TormakSerializable, public TormakXMLSerializable {
 public:
-  Base_BRDF() = default;
+  Base_BRDF() { ResetFields(*this); }
   Base_BRDF(const Base_BRDF &) = default;
   Base_BRDF &operator=(const Base_BRDF &) = default;
 
@@ -42,10 +43,19 @@ public:
   bool IsSameKind(const std::shared_ptr<Base_BRDF> &other) const { return other && other->GetKind() == GetKind(); }
 
   std::wstring name;
-  bool flag_a = true;
+  bool flag_a;
   // Marks the diffuse layer that the host's material editor works on.
-  bool flag_b = false;
-  bool flag_c = false;
+  bool flag_b;
+  bool flag_c;
+
+  // The base record 0.4; minor 1 holds the name alone, each later minor one
+  // flag more.
+  template <class V> void fields(V &v) {
+    v(Field::Text, name, L"");
+    v(Field::Bool, flag_a, true, Since(2));
+    v(Field::Bool, flag_b, false, Since(3));
+    v(Field::Bool, flag_c, false, Since(4));
+  }
 
 protected:
   // The base part of every Reset: the name becomes the plug-in type, the
@@ -55,13 +65,8 @@ protected:
   std::wstring AssetUrl(const std::wstring &url) const { return url + L"/" + name; }
 };
 
-// Steps of the layer records.
-
-// A texture stored by older records as a bare file path: a bitmap texture
-// showing the file, or none for an empty path.
-void ReadTexturePath(QuickArchive &archive, std::shared_ptr<BaseTexture> &texture);
-
-// A flagged texture child read through the texture factory.
+// A flagged texture child read through the texture factory, for the readers
+// of older layer records.
 bool ReadTextureSlot(QuickArchive &archive, std::shared_ptr<BaseTexture> &texture);
 
 } // namespace TmkLumoCore

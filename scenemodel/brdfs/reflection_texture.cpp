@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "scenemodel/textures/fresnel_texture.h"
-#include "scenemodel/textures/record_family.h"
 #include "scenemodel/textures/texture_tree.h"
 
 namespace TmkLumoCore {
@@ -23,11 +22,11 @@ LUtils::Color ComplementColor(const LUtils::Color &c) {
 }
 
 void WriteInvertedTextureAsset(XMLAssetWriter &writer, const std::shared_ptr<BaseTexture> &texture,
-                               const std::wstring &ownUrl, const wchar_t *childName) {
+                               const std::wstring &childUrl) {
   if (!texture) return;
   std::shared_ptr<BaseTexture> inverted = texture->Clone();
   InvertTextureColors(inverted);
-  WriteChildAsset(writer, inverted, ownUrl, childName);
+  inverted->WriteXML(writer, childUrl);
 }
 
 } // namespace TmkLumoCore

@@ -1,12 +1,13 @@
 // Steps shared by the reflection layers: the default Fresnel texture, the
-// Fresnel choice of older records, and the complemented reflection they
-// export as the plug-in's transparency.
+// Fresnel choice of older records, and the reflection colour and texture
+// they export as the plug-in's transparency, complemented.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "scenemodel/records/base_texture.h"
+#include "scenemodel/records/record_fields.h"
 #include "scenemodel/xml/xml_asset_writer.h"
 #include "utils/math/math.h"
 
@@ -24,10 +25,29 @@ void ApplyStoredFresnel(std::shared_ptr<BaseTexture> &texture, int fresnelSwitch
 // "transparency" for the layer's reflection colour.
 LUtils::Color ComplementColor(const LUtils::Color &c);
 
-// The plug-in's "transparency" is the complement of the layer's reflection,
-// so the texture's asset is written from an inverted deep copy under
-// ownUrl + "/" + childName; the layer's own texture is left unchanged.
+// The texture's asset written from an inverted deep copy under childUrl; the
+// layer's own texture is left unchanged.
 void WriteInvertedTextureAsset(XMLAssetWriter &writer, const std::shared_ptr<BaseTexture> &texture,
-                               const std::wstring &ownUrl, const wchar_t *childName);
+                               const std::wstring &childUrl);
+
+// The reflection colour: stored as it is, exported as its complement.
+struct ComplementColorKind : ValueKind<LUtils::Color> {
+  static void Param(XMLAssetWriter &w, const char *name, const LUtils::Color &v, const std::wstring &) {
+    w.WriteColorParam(name, ComplementColor(v));
+  }
+};
+
+// The reflection texture: an optional texture whose asset is written with
+// inverted colours.
+struct InvertedTextureKind : OptionalTextureKind {
+  static void Asset(XMLAssetWriter &w, const Member &c, const std::wstring &childUrl) {
+    WriteInvertedTextureAsset(w, c, childUrl);
+  }
+};
+
+namespace Field {
+inline constexpr ComplementColorKind ComplementColor{};
+inline constexpr InvertedTextureKind InvertedTexture{};
+} // namespace Field
 
 } // namespace TmkLumoCore

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 
 #include "scenemodel/anim/animated_transform.h"
+#include "scenemodel/lights/sun_parameters.h"
 #include "scenemodel/records/base_light.h"
 #include "scenemodel/records/kind_codes.h"
+#include "scenemodel/records/record_fields.h"
 #include "utils/math/math.h"
 
 namespace TmkLumoCore {
@@ -18,7 +19,7 @@ namespace TmkLumoCore {
 // every Clone gives a fresh UUID text, copies keep it. A writer writes each
 // sun once, at "/SunLight" for its first sun and "/SunLight<n>" after n
 // others, and keeps id -> url in its sun map for the skies that refer to it.
-class SunLight : public BaseLight {
+class SunLight : public TableRecord<SunLight, BaseLight> {
 public:
   SunLight() { Reset(); }
   // Default members, then the two texts.
@@ -29,7 +30,6 @@ public:
   int GetKind() const override { return LightKind::Sun; }
   // A copy with a fresh id: a different sun with the same parameters.
   std::shared_ptr<BaseLight> Clone() const override;
-  bool IsEqual(const std::shared_ptr<BaseLight> &other) const override;
   void Reset() override;
 
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
@@ -44,11 +44,15 @@ public:
   bool enabled, invisible;
   AnimatedTransform transform;
 
-private:
-  auto Parameters() const {
-    return std::tie(up_vector, shadowBias, turbidity, water_vapour, intensity_multiplier, size_multiplier,
-                    photon_radius, photon_emit_distance, ozone, photonSubdivs, causticSubdivs, shadow_subdivs,
-                    shadows, enabled, invisible, transform);
+  // Record 0.4 in order; the number is the parameter's place in the asset.
+  // The texts compare as C strings (up to a zero character).
+  template <class V> void fields(V &v) {
+    SunParameterFields(v, *this);
+    v(Field::CText, id, L"", Since(2));
+    v(Field::CText, name, L"", Since(2));
+    v(Field::Bool, enabled, true, "enabled", 13, Since(3));
+    v(Field::Bool, invisible, false, "invisible", 15, Since(3));
+    v(Field::Keyframes, transform, Since(4));
   }
 };
 

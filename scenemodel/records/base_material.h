@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "scenemodel/records/record_fields.h"
 #include "scenemodel/records/serializable.h"
 
 namespace TmkLumoCore {
@@ -44,6 +45,12 @@ public:
 
   std::wstring name;
   std::wstring uuid;
+
+  // The base record 0.2.
+  template <class V> void fields(V &v) {
+    v(Field::Text, name, L"");
+    v(Field::Text, uuid, L"", Since(2));
+  }
 
 protected:
   // The base part of Reset: a unique "DefaultMaterial" name, no uuid.

@@ -5,7 +5,8 @@
 //
 // Record convention: a version word (records/version.h), the own fields and
 // child slots in the family's order, then as a rule the base class's complete
-// record. Records are used on their caller's thread only and report failure
+// record; each record lists them once, as its field table
+// (records/record_fields.h). Records are used on their caller's thread only and report failure
 // by returning false; a failed read may leave the record partly filled.
 #pragma once
 

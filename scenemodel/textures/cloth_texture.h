@@ -4,6 +4,7 @@
 #include "scenemodel/records/base_texture.h"
 #include "scenemodel/records/base_uvw.h"
 #include "scenemodel/records/kind_codes.h"
+#include "scenemodel/records/record_fields.h"
 #include "utils/math/math.h"
 
 namespace TmkLumoCore {
@@ -12,16 +13,14 @@ namespace TmkLumoCore {
 // alpha, the two widths, `tile`; 0.1 lacks `tile`. Reading resets right
 // after the version word. The asset writes `tile` as both "tile_u" and
 // "tile_v".
-class ClothTexture : public BaseTexture {
+class ClothTexture : public TableRecord<ClothTexture, BaseTexture> {
 public:
   ClothTexture() { Reset(); }
 
   bool Serialize(QuickArchive &archive) override;
   bool Deserialize(QuickArchive &archive) override;
-  void Reset() override;
+  void Reset() override { ResetFields(*this); }
   int GetKind() const override { return TextureKind::Cloth; }
-  std::shared_ptr<BaseTexture> Clone() const override;
-  bool IsEqual(const std::shared_ptr<BaseTexture> &other) const override;
 
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
   std::string GetPluginType() const override { return "TexCloth"; }
@@ -30,6 +29,17 @@ public:
   LUtils::AColor gap_color, u_color, v_color;
   float u_width, v_width;
   bool tile;
+
+  template <class V> void fields(V &v) {
+    v(Field::RequiredUVW, uvwgen, "uvwgen");
+    v(Field::AColor, gap_color, LUtils::AColor(1.0f, 1.0f, 1.0f, 1.0f), "gap_color");
+    v(Field::AColor, u_color, LUtils::AColor(0.0f, 0.0f, 0.0f, 1.0f), "u_color");
+    v(Field::AColor, v_color, LUtils::AColor(1.0f, 1.0f, 1.0f, 1.0f), "v_color");
+    v(Field::Float, u_width, 0.1f, "u_width");
+    v(Field::Float, v_width, 0.1f, "v_width");
+    v(Field::Bool, tile, true, "tile_u", Since(2));
+    v.param("tile_v", tile);
+  }
 };
 
 } // namespace TmkLumoCore

@@ -4,6 +4,7 @@
 #include "scenemodel/records/base_texture.h"
 #include "scenemodel/records/base_uvw.h"
 #include "scenemodel/records/kind_codes.h"
+#include "scenemodel/records/record_fields.h"
 
 namespace TmkLumoCore {
 
@@ -11,16 +12,14 @@ namespace TmkLumoCore {
 // required), the two stored floats, the two widths; 0.1 lacks the stored
 // floats. Reading resets right after the version word. The stored floats are
 // kept, copied and compared but never written to the asset.
-class GridTexture : public BaseTexture {
+class GridTexture : public TableRecord<GridTexture, BaseTexture> {
 public:
   GridTexture() { Reset(); }
 
   bool Serialize(QuickArchive &archive) override;
   bool Deserialize(QuickArchive &archive) override;
-  void Reset() override;
+  void Reset() override { ResetFields(*this); }
   int GetKind() const override { return TextureKind::Grid; }
-  std::shared_ptr<BaseTexture> Clone() const override;
-  bool IsEqual(const std::shared_ptr<BaseTexture> &other) const override;
 
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
   std::string GetPluginType() const override { return "TexGrid"; }
@@ -29,6 +28,16 @@ public:
   std::shared_ptr<BaseTexture> line_color, fill_color;
   float stored_float_a, stored_float_b;
   float u_width, v_width;
+
+  template <class V> void fields(V &v) {
+    v(Field::RequiredUVW, uvwgen, "uvwgen");
+    v(Field::RequiredTexture, line_color, "line_color");
+    v(Field::RequiredTexture, fill_color, "fill_color");
+    v(Field::Float, stored_float_a, 1.0f, Since(2));
+    v(Field::Float, stored_float_b, 1.0f, Since(2));
+    v(Field::Float, u_width, 0.1f, "u_width");
+    v(Field::Float, v_width, 0.1f, "v_width");
+  }
 };
 
 } // namespace TmkLumoCore

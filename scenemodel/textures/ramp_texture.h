@@ -7,22 +7,21 @@
 #include "scenemodel/records/base_texture.h"
 #include "scenemodel/records/base_uvw.h"
 #include "scenemodel/records/kind_codes.h"
+#include "scenemodel/records/record_fields.h"
 
 namespace TmkLumoCore {
 
 // Record 0.1: the generator (kind and record), the colour texture (kind and
 // record), then the five values; both children are required. Reading resets
 // right after the version word. `colors` and `positions` are single values.
-class RampTexture : public BaseTexture {
+class RampTexture : public TableRecord<RampTexture, BaseTexture> {
 public:
   RampTexture() { Reset(); }
 
   bool Serialize(QuickArchive &archive) override;
   bool Deserialize(QuickArchive &archive) override;
-  void Reset() override;
+  void Reset() override { ResetFields(*this); }
   int GetKind() const override { return TextureKind::Ramp; }
-  std::shared_ptr<BaseTexture> Clone() const override;
-  bool IsEqual(const std::shared_ptr<BaseTexture> &other) const override;
 
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
   std::string GetPluginType() const override { return "TexRamp"; }
@@ -31,6 +30,16 @@ public:
   std::shared_ptr<BaseTexture> colors;
   float positions, u_wave, v_wave;
   int32_t type, interpolation;
+
+  template <class V> void fields(V &v) {
+    v(Field::RequiredUVW, uvwgen, "uvwgen");
+    v(Field::RequiredTexture, colors, "colors");
+    v(Field::Float, positions, 0.5f, "positions");
+    v(Field::Float, u_wave, 0.0f, "u_wave");
+    v(Field::Float, v_wave, 0.0f, "v_wave");
+    v(Field::Int, type, 0, "type");
+    v(Field::Int, interpolation, 1, "interpolation");
+  }
 };
 
 } // namespace TmkLumoCore

@@ -1,13 +1,8 @@
-// SkyTexture: record with the default sun's copy, copy, comparison, asset.
+// SkyTexture: record with the default sun's copy, copy, asset.
 #include "scenemodel/textures/sky_texture.h"
 
-#include "scenemodel/archive/quick_archive.h"
-#include "scenemodel/lights/light_family.h"
-#include "scenemodel/lights/light_fields.h"
 #include "scenemodel/lights/sun_light.h"
-#include "scenemodel/records/record_io.h"
 #include "scenemodel/text/uuid.h"
-#include "scenemodel/textures/record_family.h"
 
 namespace TmkLumoCore {
 
@@ -17,22 +12,24 @@ const SunLight *AsSun(const std::shared_ptr<BaseLight> &light) { return dynamic_
 
 } // namespace
 
+void SkySunKind::Asset(XMLAssetWriter &w, const Member &sun, const std::wstring &) {
+  // A sun places its asset itself and registers it in the writer's sun map.
+  if (sun) sun->WriteXML(w, std::wstring());
+}
+
+void SkySunKind::Param(XMLAssetWriter &w, const char *name, const Member &sun, const std::wstring &) {
+  std::wstring sunUrl;
+  if (const SunLight *s = AsSun(sun)) {
+    auto found = w.SunUrls().find(s->id);
+    if (found != w.SunUrls().end()) sunUrl = found->second;
+  }
+  w.WritePluginParam(name, std::any(sun), sunUrl, "");
+}
+
 void SkyTexture::Reset() {
-  transform.SetKey(LUtils::Transform(1), 0.0);
+  ResetFields(*this);
   sun = DefaultSunLight;
-  ResetSunParameters(*this);
-  stored_flag = false;
   id = NewUuidString();
-}
-
-void SkyTexture::WriteMembers(QuickArchive &a) const {
-  std::apply([&a](const auto &...v) { WriteFields(a, v...); }, ValuesOf(*this));
-  a.WriteWString(id);
-}
-
-void SkyTexture::ReadMembers(QuickArchive &a) {
-  std::apply([&a](auto &...v) { ReadFields(a, v...); }, ValuesOf(*this));
-  a.ReadWString(id);
 }
 
 bool SkyTexture::Serialize(QuickArchive &a) {
@@ -41,7 +38,7 @@ bool SkyTexture::Serialize(QuickArchive &a) {
   // A failed sun record fails the sky, but the rest is still written so the
   // record keeps its layout.
   const bool sunWritten = !sun || sun->Serialize(a);
-  WriteMembers(a);
+  WriteFields(a, *this);
   if (!transform.Serialize(a) || !DefaultSunLight->Serialize(a)) return false;
   const SunLight *s = AsSun(sun);
   a.WriteBool(s && CompareNoCase(s->id, DefaultSunLight->id) == 0);
@@ -50,12 +47,9 @@ bool SkyTexture::Serialize(QuickArchive &a) {
 
 bool SkyTexture::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
+  const int minor = ReadRecordMinor(a, check, 3);
   Reset();
-  if (!check.Passed(true) || VersionMajor(version) != 0) return false;
-  const int minor = VersionMinor(version);
-  if (minor < 1 || minor > 3) return false;
+  if (minor == 0) return false;
 
   bool hasSun = false;
   a.ReadBool(hasSun);
@@ -69,13 +63,13 @@ bool SkyTexture::Deserialize(QuickArchive &a) {
   if (minor == 1) return check.Passed(sunRead);
   if (minor == 2) {
     LUtils::Transform placement(1);
-    a.ReadTransform(placement);
+    ReadValues(a, placement);
     transform.SetKey(placement, 0.0);
-    ReadMembers(a);
+    ReadFields(a, *this, minor);
     return check.Passed(sunRead);
   }
 
-  ReadMembers(a);
+  ReadFields(a, *this, minor);
   if (!transform.Deserialize(a)) return false;
   // The default sun is live and shared: its copy is read aside and taken
   // over only when the whole record has been read.
@@ -91,29 +85,13 @@ bool SkyTexture::Deserialize(QuickArchive &a) {
 
 std::shared_ptr<BaseTexture> SkyTexture::Clone() const {
   auto copy = std::make_shared<SkyTexture>(*this);
-  if (copy->sun) copy->sun = copy->sun->Clone();
+  CloneChildren(*copy);
   copy->id = NewUuidString();
   return copy;
 }
 
-bool SkyTexture::IsEqual(const std::shared_ptr<BaseTexture> &other) const {
-  const SkyTexture *o = SameKindAs(*this, other);
-  if (!o || CompareNoCase(id, o->id) != 0 || !ChildrenEqual(sun, o->sun)) return false;
-  return ValuesOf(*this) == ValuesOf(*o) && transform.IsEqual(o->transform);
-}
-
 void SkyTexture::WriteXML(XMLAssetWriter &writer, std::wstring url) {
-  const std::wstring own = OwnAssetUrl(url, *this);
-  // A sun places its asset itself and registers it in the writer's sun map.
-  if (sun) sun->WriteXML(writer, std::wstring());
-  std::wstring sunUrl;
-  if (const SunLight *s = AsSun(sun)) {
-    auto found = writer.SunUrls().find(s->id);
-    if (found != writer.SunUrls().end()) sunUrl = found->second;
-  }
-  BeginOwnAsset(writer, own, *this);
-  writer.WritePluginParam("sun", std::any(sun), sunUrl, "");
-  EndOwnAsset(writer);
+  WriteAsset(writer, OwnAssetUrl(url, *this), *this);
 }
 
 } // namespace TmkLumoCore

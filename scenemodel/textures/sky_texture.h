@@ -4,15 +4,27 @@
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 
 #include "scenemodel/anim/animated_transform.h"
+#include "scenemodel/lights/sun_parameters.h"
 #include "scenemodel/records/base_light.h"
 #include "scenemodel/records/base_texture.h"
 #include "scenemodel/records/kind_codes.h"
+#include "scenemodel/records/record_fields.h"
 #include "utils/math/math.h"
 
 namespace TmkLumoCore {
+
+// The sky's sun: its own asset (placed by the sun itself) is written first,
+// and the sky's parameter refers to the url the writer's sun map holds for it.
+struct SkySunKind : OptionalChildKind<BaseLight, CreateLight> {
+  static void Asset(XMLAssetWriter &w, const Member &sun, const std::wstring &childUrl);
+  static void Param(XMLAssetWriter &w, const char *name, const Member &sun, const std::wstring &childUrl);
+};
+
+namespace Field {
+inline constexpr SkySunKind SkySun{};
+}
 
 // `sun` is empty or a SunLight; a new or reset sky shares DefaultSunLight.
 // The members from up_vector to shadows mirror the sun's parameter set; they
@@ -29,7 +41,7 @@ namespace TmkLumoCore {
 // whole record has been read; a record that fails leaves DefaultSunLight as
 // it was. The sky's asset refers to the url the writer's sun map holds for
 // its sun, after the sun has written its own asset (once per writer).
-class SkyTexture : public BaseTexture {
+class SkyTexture : public TableRecord<SkyTexture, BaseTexture> {
 public:
   SkyTexture() { Reset(); }
 
@@ -39,7 +51,6 @@ public:
   int GetKind() const override { return TextureKind::Sky; }
   // Clones the sun too (a sun with its own id) and takes a fresh id.
   std::shared_ptr<BaseTexture> Clone() const override;
-  bool IsEqual(const std::shared_ptr<BaseTexture> &other) const override;
 
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
   std::string GetPluginType() const override { return "TexSky"; }
@@ -54,16 +65,16 @@ public:
   bool stored_flag;
   std::wstring id;
 
-private:
-  // Members 3 to 16 in record order: the sun's parameter set and stored_flag.
-  template <class Self>
-  static auto ValuesOf(Self &s) {
-    return std::tie(s.up_vector, s.shadowBias, s.turbidity, s.water_vapour, s.intensity_multiplier,
-                    s.size_multiplier, s.photon_radius, s.photon_emit_distance, s.ozone, s.photonSubdivs,
-                    s.causticSubdivs, s.shadow_subdivs, s.shadows, s.stored_flag);
+  // The sun (a flag and its record, without a kind code) and the transform
+  // (read at this nesting level) are stored by Serialize and Deserialize.
+  template <class V> void fields(V &v) {
+    v(Field::SkySun, sun, "sun", ByHand);
+    NotInAsset<V> stored(v);
+    SunParameterFields(stored, *this);
+    v(Field::Bool, stored_flag, false);
+    v(Field::TextNoCase, id, L"");
+    v(Field::Keyframes, transform, ByHand);
   }
-  void WriteMembers(QuickArchive &archive) const;
-  void ReadMembers(QuickArchive &archive);
 };
 
 } // namespace TmkLumoCore

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/bitmaps/bitmap_buffer.h"
 #include "scenemodel/bitmaps/bitmap_factory.h"
 #include "scenemodel/records/kind_codes.h"
@@ -30,6 +31,12 @@ std::shared_ptr<BaseTexture> CreateBitmapTextureForFile(const std::wstring &path
   texture->uvwgen = uvwgen;
   texture->bitmap = bitmap;
   return texture;
+}
+
+void ReadTexturePath(QuickArchive &archive, std::shared_ptr<BaseTexture> &texture) {
+  std::wstring path;
+  archive.ReadWString(path);
+  texture = CreateBitmapTextureForFile(path);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "scenemodel/records/base_uvw.h"
 #include "scenemodel/records/kind_codes.h"
+#include "scenemodel/records/record_fields.h"
 #include "scenemodel/transform/transform_components.h"
 #include "utils/math/math.h"
 
@@ -16,17 +17,15 @@ namespace TmkLumoCore {
 // an old record lacks keep their values. The computed transforms follow the
 // components only through UpdateMatrices, which WriteXML runs and Serialize
 // does not.
-class GenChannelUVW : public BaseUVW {
+class GenChannelUVW : public TableRecord<GenChannelUVW, BaseUVW> {
 public:
   GenChannelUVW() { Reset(); }
 
   bool Serialize(QuickArchive &archive) override;
   bool Deserialize(QuickArchive &archive) override;
-  void Reset() override;
+  void Reset() override { ResetFields(*this); }
   int GetKind() const override { return UVWKind::Channel; }
   void UpdateMatrices() override;
-  std::shared_ptr<BaseUVW> Clone() const override { return std::make_shared<GenChannelUVW>(*this); }
-  bool IsEqual(const std::shared_ptr<BaseUVW> &other) const override;
 
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
   std::string GetPluginType() const override { return "UVWGenChannel"; }
@@ -37,6 +36,17 @@ public:
   TransformComponents tex_components;
   int32_t wrap_u, wrap_v;
   int32_t uvw_channel;  // mesh mapping channel
+
+  // Record 0.2 in order; the number is the parameter's place in the asset.
+  template <class V> void fields(V &v) {
+    v(Field::Transform, uvw_transform, LUtils::Transform(1));
+    v(Field::Transform, tex_transform, LUtils::Transform(1), "tex_transform", 2);
+    v(Field::Int, wrap_u, 0, "wrap_u", 3);
+    v(Field::Int, wrap_v, 0, "wrap_v", 4);
+    v(Field::Int, uvw_channel, 1, "uvw_channel", 5);
+    v(Field::Placement, uvw_components, "uvw_transform", 1);
+    v(Field::Placement, tex_components);
+  }
 };
 
 } // namespace TmkLumoCore

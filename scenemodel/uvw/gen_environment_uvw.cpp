@@ -1,62 +1,24 @@
-// GenEnvironmentUVW: record, comparison and asset.
+// GenEnvironmentUVW: record and asset.
 #include "scenemodel/uvw/gen_environment_uvw.h"
-
-#include "scenemodel/archive/quick_archive.h"
-#include "scenemodel/records/record_io.h"
-#include "scenemodel/textures/record_family.h"
-#include "scenemodel/uvw/uvw_factory.h"
 
 namespace TmkLumoCore {
 
-void GenEnvironmentUVW::Reset() {
-  mapping_type = 2;
-  uvw_matrix.makeIdentity();
-  components.Reset();
-}
-
-bool GenEnvironmentUVW::Serialize(QuickArchive &a) {
-  a.WriteUInt(MakeVersion(0, 2));
-  a.WriteMatrix(uvw_matrix);
-  a.WriteInt(mapping_type);
-  components.Serialize(a);
-  return true;
-}
+bool GenEnvironmentUVW::Serialize(QuickArchive &a) { return WriteRecord(a, MakeVersion(0, 2), *this); }
 
 bool GenEnvironmentUVW::Deserialize(QuickArchive &a) {
   RecordReadCheck check(a);
-  uint32_t version = 0;
-  a.ReadUInt(version);
-  if (!check.Passed(true)) return false;
-  if (IsVersion(version, 2)) {
-    a.ReadMatrix(uvw_matrix);
-    a.ReadInt(mapping_type);
-    return check.Passed(components.Deserialize(a));
-  }
-  if (IsVersion(version, 1)) {
-    // The oldest record kept rotation and mirroring about Z and X only.
-    a.ReadMatrix(uvw_matrix);
-    a.ReadInt(mapping_type);
-    a.ReadFloat(components.z_rotation);
-    a.ReadFloat(components.x_rotation);
-    a.ReadInt(components.z_mirror);
-    a.ReadInt(components.x_mirror);
-    return check.Passed(true);
-  }
-  return false;
-}
-
-bool GenEnvironmentUVW::IsEqual(const std::shared_ptr<BaseUVW> &other) const {
-  const GenEnvironmentUVW *o = SameKindAs(*this, other);
-  return o && mapping_type == o->mapping_type && uvw_matrix == o->uvw_matrix && components == o->components;
+  const int minor = ReadRecordMinor(a, check, 2);
+  if (minor == 0) return false;
+  if (minor == 2) return check.Passed(ReadFields(a, *this, minor));
+  // The oldest record kept rotation and mirroring about Z and X only.
+  ReadValues(a, uvw_matrix, mapping_type, components.z_rotation, components.x_rotation, components.z_mirror,
+             components.x_mirror);
+  return check.Passed(true);
 }
 
 void GenEnvironmentUVW::WriteXML(XMLAssetWriter &writer, std::wstring url) {
   UpdateMatrices();
-  const std::wstring own = OwnAssetUrl(url, *this);
-  BeginOwnAsset(writer, own, *this);
-  writer.WriteComponentMatrixParam("uvw_matrix", components);
-  writer.WriteStringParam("mapping_type", EnvironmentMappingName(mapping_type));
-  EndOwnAsset(writer);
+  WriteAsset(writer, OwnAssetUrl(url, *this), *this);
 }
 
 } // namespace TmkLumoCore

@@ -9,13 +9,12 @@ namespace TmkLumoCore {
 
 // Reading resets before the version word: a refused record leaves the
 // reset values.
-class GenObjectUVW : public ProjectionUVW {
+class GenObjectUVW : public TableRecord<GenObjectUVW, ProjectionUVW, BaseUVW> {
 public:
   GenObjectUVW() { Reset(); }
 
-  bool Deserialize(QuickArchive &archive) override { return ReadRecord(archive, true); }
+  bool Deserialize(QuickArchive &archive) override { return ReadRecord(archive, *this, 1); }
   int GetKind() const override { return UVWKind::Object; }
-  std::shared_ptr<BaseUVW> Clone() const override { return std::make_shared<GenObjectUVW>(*this); }
   std::string GetPluginType() const override { return "UVWGenObject"; }
 };
 

@@ -8,13 +8,12 @@
 namespace TmkLumoCore {
 
 // Reading never resets: a refused record leaves every value as it was.
-class GenPlanarWorldUVW : public ProjectionUVW {
+class GenPlanarWorldUVW : public TableRecord<GenPlanarWorldUVW, ProjectionUVW, BaseUVW> {
 public:
   GenPlanarWorldUVW() { Reset(); }
 
-  bool Deserialize(QuickArchive &archive) override { return ReadRecord(archive, false); }
+  bool Deserialize(QuickArchive &archive) override { return ReadRecord(archive, *this, 1, false); }
   int GetKind() const override { return UVWKind::PlanarWorld; }
-  std::shared_ptr<BaseUVW> Clone() const override { return std::make_shared<GenPlanarWorldUVW>(*this); }
   std::string GetPluginType() const override { return "UVWGenPlanarWorld"; }
 };
 

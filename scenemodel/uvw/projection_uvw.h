@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scenemodel/records/base_uvw.h"
+#include "scenemodel/records/record_fields.h"
 #include "scenemodel/transform/transform_components.h"
 #include "utils/math/math.h"
 
@@ -14,17 +15,17 @@ namespace TmkLumoCore {
 class ProjectionUVW : public BaseUVW {
 public:
   bool Serialize(QuickArchive &archive) override;
-  void Reset() override;
+  void Reset() override { ResetFields(*this); }
   void UpdateMatrices() override { uvw_transform = components.ToTransform(); }
-  bool IsEqual(const std::shared_ptr<BaseUVW> &other) const override;
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
 
   LUtils::Transform uvw_transform;  // computed from components
   TransformComponents components;
 
-protected:
-  // The record after the version word is read; resetFirst resets before it.
-  bool ReadRecord(QuickArchive &archive, bool resetFirst);
+  template <class V> void fields(V &v) {
+    v(Field::Transform, uvw_transform, LUtils::Transform(1));
+    v(Field::Placement, components, "uvw_transform");
+  }
 };
 
 } // namespace TmkLumoCore

@@ -1,0 +1,279 @@
+// Every record kind's field table against the operations built from it: the
+// table is well formed, a change of any one field shows in IsEqual (unless
+// the field is not compared) and in the record, reads back, and goes away
+// with Reset; the asset holds the table's parameters in the table's order.
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive_bytes.h"
+#include "scenemodel/bitmaps/bitmap_buffer.h"
+#include "scenemodel/brdfs/diffuse_brdf.h"
+#include "scenemodel/brdfs/glass_brdf.h"
+#include "scenemodel/brdfs/glossy_brdf.h"
+#include "scenemodel/brdfs/light_brdf.h"
+#include "scenemodel/brdfs/mirror_brdf.h"
+#include "scenemodel/lights/ies_light.h"
+#include "scenemodel/lights/maya_direct_light.h"
+#include "scenemodel/lights/omni_light.h"
+#include "scenemodel/lights/rectangle_light.h"
+#include "scenemodel/lights/sphere_light.h"
+#include "scenemodel/lights/spot_light.h"
+#include "scenemodel/lights/sun_light.h"
+#include "scenemodel/materials/scene_materials.h"
+#include "scenemodel/text/text_conversion.h"
+#include "scenemodel/textures/acolor_texture.h"
+#include "scenemodel/textures/bitmap_texture.h"
+#include "scenemodel/textures/blend_texture.h"
+#include "scenemodel/textures/bulge_texture.h"
+#include "scenemodel/textures/checker_texture.h"
+#include "scenemodel/textures/cloth_texture.h"
+#include "scenemodel/textures/fresnel_texture.h"
+#include "scenemodel/textures/grid_texture.h"
+#include "scenemodel/textures/invert_texture.h"
+#include "scenemodel/textures/noise_texture.h"
+#include "scenemodel/textures/ramp_texture.h"
+#include "scenemodel/textures/sky_texture.h"
+#include "scenemodel/textures/uvw_texture.h"
+#include "scenemodel/uvw/gen_channel_uvw.h"
+#include "scenemodel/uvw/gen_environment_uvw.h"
+#include "scenemodel/uvw/gen_object_uvw.h"
+#include "scenemodel/uvw/gen_planar_world_uvw.h"
+#include "scenemodel/xml/xml_asset_writer.h"
+
+using namespace TmkLumoCore;
+
+namespace {
+
+// A material kind made of a table: one field and the base record.
+class TableMaterial : public TableRecord<TableMaterial, BaseMaterial> {
+public:
+  TableMaterial() { Reset(); }
+  bool Serialize(QuickArchive &a) override { return WriteRecord(a, MakeVersion(0, 1), *this); }
+  bool Deserialize(QuickArchive &a) override { return ReadRecord(a, *this, 1); }
+  int GetKind() const override { return 0; }
+  void Reset() override {
+    ResetBase();
+    ResetFields(*this);
+  }
+  std::shared_ptr<BaseMaterial> CloneWithUniqueName() const override { return Clone(); }
+
+  int32_t value;
+  template <class V> void fields(V &v) {
+    v(Field::Int, value, 4);
+    v(Field::BaseRecord, static_cast<BaseMaterial &>(*this));
+  }
+};
+
+// What a table says of one entry.
+struct TableEntryFacts {
+  std::string name;
+  int place;
+  bool compared, baseRecord, stored;
+};
+
+class TableInspector : public field_detail::Base<TableInspector> {
+public:
+  template <class E> void Visit(E &e) {
+    entries.push_back({e.name ? e.name : "", e.place, e.compared,
+                       std::is_same_v<typename E::Kind, BaseRecordKind>, e.onlyWith.Holds()});
+  }
+  template <class T> void param(const char *name, const T &, int place = 0) { params.push_back({name, place}); }
+  std::vector<TableEntryFacts> entries;
+  // Extra asset parameters, which are no fields.
+  std::vector<std::pair<std::string, int>> params;
+};
+
+template <class R> TableInspector InspectTable(R &record) {
+  TableInspector inspect;
+  record.fields(inspect);
+  return inspect;
+}
+
+// Every asset parameter of the table: (place, name), in table order.
+template <class R> std::vector<std::pair<int, std::string>> TableAssetEntries(R &record) {
+  const TableInspector facts = InspectTable(record);
+  std::vector<std::pair<int, std::string>> out;
+  for (const TableEntryFacts &e : facts.entries)
+    if (!e.name.empty()) out.push_back({e.place, e.name});
+  for (const auto &p : facts.params) out.push_back({p.second, p.first});
+  return out;
+}
+
+// Changes the entry at `target` (table order, extra parameters not counted).
+class TableMutator : public field_detail::Base<TableMutator> {
+public:
+  explicit TableMutator(size_t target) : target_(target) {}
+  template <class E> void Visit(E &e) {
+    if (next_++ == target_) Change(e.member);
+  }
+
+private:
+  static void Change(float &v) { v += 1.5f; }
+  static void Change(int32_t &v) { v += 7; }
+  static void Change(uint32_t &v) { v += 7; }
+  static void Change(bool &v) { v = !v; }
+  static void Change(LUtils::Color &c) { c.g += 0.5f; }
+  static void Change(LUtils::AColor &c) { c.alpha += 0.5f; }
+  static void Change(LUtils::Vector &v) { v.y += 1.0f; }
+  static void Change(LUtils::Matrix &m) { m.f[1].z += 1.0f; }
+  static void Change(LUtils::Transform &t) { t.offs.z += 1.0f; }
+  static void Change(std::wstring &s) { s += L"x"; }
+  static void Change(TransformComponents &t) { t.y_scale += 1.0f; }
+  // The key at time 0, which Reset sets back (keys at other times stay).
+  static void Change(AnimatedTransform &t) { t.SetKey(LUtils::Transform(0), 0.0); }
+  static void Change(Base_BRDF &b) { b.name += L"x"; }
+  static void Change(BaseMaterial &m) { m.uuid += L"x"; }
+  static void Change(std::shared_ptr<BaseTexture> &t) {
+    t = std::make_shared<AColorTexture>(LUtils::AColor(0.25f, 0.5f, 0.75f, 1.0f));
+  }
+  static void Change(std::shared_ptr<BaseUVW> &u) {
+    auto g = std::make_shared<GenChannelUVW>();
+    g->uvw_channel = 7;
+    u = g;
+  }
+  static void Change(std::shared_ptr<BaseBitmap> &b) {
+    auto buffer = std::make_shared<BitmapBuffer>();
+    buffer->file = L"changed.png";
+    b = buffer;
+  }
+  static void Change(std::shared_ptr<BaseLight> &l) { l = std::make_shared<SunLight>(); }
+
+  size_t target_, next_ = 0;
+};
+
+// Gives every empty required child a new default one, so the record can be written.
+class TableCompleter : public field_detail::Base<TableCompleter> {
+public:
+  template <class E> void Visit(E &e) {
+    if constexpr (E::Kind::kRequired) {
+      if (!e.member) e.member = NewChild(e.member);
+    }
+  }
+
+private:
+  static std::shared_ptr<BaseTexture> NewChild(const std::shared_ptr<BaseTexture> &) {
+    return std::make_shared<AColorTexture>();
+  }
+  static std::shared_ptr<BaseUVW> NewChild(const std::shared_ptr<BaseUVW> &) {
+    return std::make_shared<GenChannelUVW>();
+  }
+  static std::shared_ptr<BaseBitmap> NewChild(const std::shared_ptr<BaseBitmap> &) {
+    return std::make_shared<BitmapBuffer>();
+  }
+};
+
+template <class R> void CompleteChildren(R &record) {
+  TableCompleter complete;
+  record.fields(complete);
+}
+
+// Records whose Reset draws a fresh id take back the other's.
+template <class R> void KeepTableIdentity(R &, const R &) {}
+void KeepTableIdentity(SunLight &r, const SunLight &from) { r.id = from.id; }
+void KeepTableIdentity(SkyTexture &r, const SkyTexture &from) { r.id = from.id; }
+
+template <class R> std::vector<unsigned char> TableRecordBytes(R &record) {
+  QuickArchive a(1);
+  EXPECT_TRUE(record.Serialize(a));
+  return WrittenBytes(a);
+}
+
+// The parameter names of the last asset of the record's document (its own;
+// children's assets come first).
+template <class R> std::vector<std::string> OwnAssetParameterNames(R &record) {
+  std::wostringstream text;
+  XMLAssetWriter writer(text);
+  record.WriteXML(writer, L"/M");
+  const std::string xml = WideToUtf8(text.str());
+  std::vector<std::string> names;
+  const size_t own = xml.rfind("<Asset ");
+  if (own == std::string::npos) return names;
+  static const std::regex parameter("<parameter type=\"[^\"]*\" name=\"([^\"]*)\"");
+  const std::string tail = xml.substr(own);
+  for (std::sregex_iterator it(tail.begin(), tail.end(), parameter), end; it != end; ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+template <class R> class RecordTableTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SceneMaterials::GetInstance()->Clear();
+    *DefaultSunLight = SunLight(kDefaultSunName, kDefaultSunId);
+  }
+};
+
+using TableRecords =
+    ::testing::Types<Glass_BRDF, Diffuse_BRDF, Blinn_BRDF, Phong_BRDF, Mirror_BRDF, Light_BRDF, BitmapTexture,
+                     FresnelTexture, UVWTexture, NoiseTexture, CheckerTexture, AColorTexture, GridTexture,
+                     ClothTexture, BulgeTexture, InvertTexture, BlendTexture, RampTexture, SkyTexture,
+                     GenPlanarWorldUVW, GenObjectUVW, GenEnvironmentUVW, GenChannelUVW, BitmapBuffer,
+                     MayaDirectLight, OmniLight, RectangleLight, SpotLight, SunLight, IESLight, SphereLight,
+                     TableMaterial>;
+TYPED_TEST_SUITE(RecordTableTest, TableRecords);
+
+TYPED_TEST(RecordTableTest, AssetNamesAreUniqueAndPlacesAllOrNone) {
+  TypeParam record;
+  std::set<std::string> names;
+  std::vector<int> places;
+  for (const auto &[place, name] : TableAssetEntries(record)) {
+    EXPECT_TRUE(names.insert(name).second) << name;
+    places.push_back(place);
+  }
+  std::sort(places.begin(), places.end());
+  if (!places.empty() && places.front() != 0)
+    for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i + 1));
+  else
+    EXPECT_TRUE(places.empty() || places.back() == 0) << "some parameters have a place, others none";
+}
+
+TYPED_TEST(RecordTableTest, AssetHoldsTheTableParametersInOrder) {
+  auto record = std::make_shared<TypeParam>();
+  CompleteChildren(*record);
+  auto table = TableAssetEntries(*record);
+  std::stable_sort(table.begin(), table.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::vector<std::string> want;
+  for (const auto &t : table) want.push_back(t.second);
+  EXPECT_EQ(OwnAssetParameterNames(*record), want);
+}
+
+TYPED_TEST(RecordTableTest, EachFieldShowsInEqualityAndRecordAndReadsBackAndResets) {
+  auto base = std::make_shared<TypeParam>();
+  CompleteChildren(*base);
+  const std::vector<unsigned char> baseBytes = TableRecordBytes(*base);
+  const std::vector<TableEntryFacts> facts = InspectTable(*base).entries;
+  for (size_t i = 0; i < facts.size(); ++i) {
+    const TableEntryFacts &e = facts[i];
+    SCOPED_TRACE("entry " + std::to_string(i) + (e.name.empty() ? "" : " (" + e.name + ")"));
+    auto changed = std::make_shared<TypeParam>(*base);
+    TableMutator mutate(i);
+    changed->fields(mutate);
+    const bool compared = e.compared && !e.baseRecord;
+    EXPECT_EQ(base->IsEqual(changed), !compared);
+    EXPECT_EQ(changed->IsEqual(base), !compared);
+
+    // A field stored only alongside an absent child leaves the record as it was.
+    const bool stored = InspectTable(*changed).entries[i].stored;
+    const std::vector<unsigned char> bytes = TableRecordBytes(*changed);
+    EXPECT_EQ(bytes != baseBytes, stored);
+    if (stored) {
+      auto back = std::make_shared<TypeParam>();
+      QuickArchive archive(reinterpret_cast<const char *>(bytes.data()), static_cast<unsigned>(bytes.size()));
+      EXPECT_TRUE(back->Deserialize(archive));
+      EXPECT_TRUE(back->IsEqual(changed));
+      EXPECT_EQ(TableRecordBytes(*back), bytes);
+    }
+
+    changed->Reset();
+    CompleteChildren(*changed);
+    KeepTableIdentity(*changed, *base);
+    EXPECT_TRUE(changed->IsEqual(base));
+  }
+}
+
+} // namespace
