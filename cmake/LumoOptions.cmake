@@ -11,11 +11,15 @@ add_compile_options(-fno-fast-math)
 set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 
+# LUMO_CODE_OPTIONS: what the tree's own code is compiled with beyond the
+# build type's flags; tests/ compiles test code without either (see there).
+set(LUMO_CODE_OPTIONS "")
 if(LUMO_SANITIZE)
   set(_lumo_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   # Line tables are enough for the sanitizers' stack traces.
   set(CMAKE_C_FLAGS_DEBUG "-g1")
   set(CMAKE_CXX_FLAGS_DEBUG "-g1")
-  add_compile_options(${_lumo_san} -O1)
+  set(LUMO_CODE_OPTIONS ${_lumo_san} -O1)
+  add_compile_options(${LUMO_CODE_OPTIONS})
   add_link_options(${_lumo_san})
 endif()

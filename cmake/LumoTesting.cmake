@@ -6,13 +6,12 @@ find_package(Python3 COMPONENTS Interpreter)
 set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
 
 # lumo_add_gtest(<name> SOURCES ... [LIBS ...] [OPTIMIZED])
-# Test code itself is built without optimisation or debug info, which keeps the
-# build short; the libraries under test keep their flags. OPTIMIZED keeps the
-# tree's flags for tests whose own code does heavy reference computations.
-# Unoptimised tests share one precompiled header, made once per tree by a small
-# executable built with the same flags; -fPIC throughout, as Qt's
-# targets ask for it (a compiler that finds the flags differ parses the header
-# itself).
+# Test code is built with the test folders' flags (tests/CMakeLists.txt:
+# unoptimised, no debug info, -fPIC as Qt's targets ask for it); the libraries
+# under test keep their tree's. OPTIMIZED gives the test the tree's flags, for
+# tests whose own code does heavy reference computations. The others share one
+# precompiled header, made once per tree by a small executable built with the
+# same flags (a compiler that finds the flags differ parses the header itself).
 function(_lumo_gtest_pch)
   if(TARGET lumo_gtest_pch)
     return()
@@ -23,7 +22,6 @@ function(_lumo_gtest_pch)
   endif()
   add_executable(lumo_gtest_pch ${anchor})
   target_link_libraries(lumo_gtest_pch PRIVATE GTest::gtest GTest::gtest_main)
-  target_compile_options(lumo_gtest_pch PRIVATE -O0 -g0 -fPIC)
   target_include_directories(lumo_gtest_pch PRIVATE ${PROJECT_SOURCE_DIR})
   # GoogleTest, the standard headers most tests use and the SDK headers they
   # share. Named below the include root, not by absolute path, so that the
@@ -40,8 +38,9 @@ function(lumo_add_gtest name)
   cmake_parse_arguments(T "OPTIMIZED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  if(NOT T_OPTIMIZED)
-    target_compile_options(${name} PRIVATE -O0 -g0 -fPIC)
+  if(T_OPTIMIZED)
+    target_compile_options(${name} PRIVATE ${LUMO_TREE_CXX_FLAGS})
+  else()
     _lumo_gtest_pch()
     target_precompile_headers(${name} REUSE_FROM lumo_gtest_pch)
   endif()

@@ -27,6 +27,7 @@
 #include "utils/threads/processors.h"
 #include "utils/threads/win_thread_manager.h"
 #include "recording_progress.h"
+#include "tests/support/sanitizer.h"
 
 using namespace LUtils;
 
@@ -302,9 +303,8 @@ TEST(ThreadManager, LowPriorityAndStackSizeReachTheWorker) {
 // space left), a posted procedure runs on the posting thread instead of being
 // lost, so whoever waits for it is not left waiting.
 TEST(ThreadManager, PostedProcedureRunsInPlaceWhenNoThreadStarts) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
-#else
+  if (LumoTest::underAddressSanitizer())
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -332,7 +332,6 @@ TEST(ThreadManager, PostedProcedureRunsInPlaceWhenNoThreadStarts) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-#endif
 }
 
 TEST(ThreadManager, ConcurrentRunsUseSeparateThreadsAndRecords) {
@@ -377,7 +376,7 @@ TEST(ThreadManager, TerminateAllTraces) {
   DebugCapture capture;
   {
     HeldManager m;
-    IndexJob job(m.tm);
+    IndexJob job(m.tm, true); // two threads, however the slices are scheduled
     m.tm->run(2, &job, nullptr, 0);
     m.tm->terminateAll();
     EXPECT_EQ(m.tm->numThreadRecords(), 0);
