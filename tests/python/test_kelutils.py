@@ -29,12 +29,18 @@ def add(tar, name, data=b"x", kind=tarfile.REGTYPE, link=""):
     tar.addfile(info, io.BytesIO(data) if kind == tarfile.REGTYPE else None)
 
 
-def test_hostile_entries_stay_inside(tmp_path):
+def folders(tmp_path):
+    """A folder to unpack into, one beside it that must stay empty, and the
+    pack's path."""
     outside = tmp_path / "outside"
     outside.mkdir()
     folder = tmp_path / "unpack"
     folder.mkdir()
-    pack = tmp_path / "pack.tar"
+    return outside, folder, tmp_path / "pack.tar"
+
+
+def test_hostile_entries_stay_inside(tmp_path):
+    outside, folder, pack = folders(tmp_path)
     with tarfile.open(pack, "w") as tar:
         add(tar, "maps/brick.png", b"brick")
         add(tar, str(outside / "abs.txt"))
@@ -58,12 +64,8 @@ def test_hostile_entries_stay_inside(tmp_path):
 
 
 def test_a_link_made_earlier_does_not_lead_out(tmp_path):
-    outside = tmp_path / "outside"
-    outside.mkdir()
-    folder = tmp_path / "unpack"
-    folder.mkdir()
+    outside, folder, pack = folders(tmp_path)
     os.symlink(str(outside), str(folder / "old"))
-    pack = tmp_path / "pack.tar"
     with tarfile.open(pack, "w") as tar:
         add(tar, "old/file.txt")
     assert kelutils.extractPackFileTo(str(pack), str(folder)) == []
@@ -125,11 +127,7 @@ def test_a_pack_over_its_limits_fails_whole(tmp_path, limits, members):
 
 
 def test_links_with_parent_parts_or_over_an_entry_are_refused(tmp_path):
-    outside = tmp_path / "outside"
-    outside.mkdir()
-    folder = tmp_path / "unpack"
-    folder.mkdir()
-    pack = tmp_path / "pack.tar"
+    outside, folder, pack = folders(tmp_path)
     with tarfile.open(pack, "w") as tar:
         add(tar, "maps/brick.png", b"brick")
         add(tar, "maps/up", kind=tarfile.SYMTYPE, link="../maps/brick.png")

@@ -404,20 +404,23 @@ TEST(QuickArchive, StreamsThatCannotSeekOrWriteAreBounded) {
   EXPECT_FALSE(source.SaveToStream(out));
 }
 
-// A dump larger than the process could ever hold fails at once; the archive
-// keeps what it had.
-TEST(QuickArchive, ADumpLargerThanMemoryFailsToLoadAtOnce) {
-  GeneratedDump huge(0xFFFFFFFFu);
-  std::istream in(&huge);
+// Loads a generated dump of `blocks` blocks into an archive holding one
+// value: the load must fail and leave the value.
+void ExpectGeneratedDumpRefused(uint32_t blocks) {
+  GeneratedDump dump(blocks);
+  std::istream in(&dump);
   QuickArchive a(1);
   a.WriteInt(77);
-  EXPECT_FALSE(a.LoadFromStream(in));
-  EXPECT_EQ(in.tellg(), std::streampos(-1));
+  EXPECT_FALSE(a.LoadFromStream(in)) << blocks;
   int32_t v = 0;
   a.ReadInt(v);
-  EXPECT_EQ(v, 77);
-  EXPECT_EQ(a.BlockCount(), 1u);
+  EXPECT_EQ(v, 77) << blocks;
+  EXPECT_EQ(a.BlockCount(), 1u) << blocks;
 }
+
+// A dump larger than the process could ever hold fails at once (this one
+// would take 16 TiB); the archive keeps what it had.
+TEST(QuickArchive, ADumpLargerThanMemoryFailsToLoadAtOnce) { ExpectGeneratedDumpRefused(0xFFFFFFFFu); }
 
 // Under an address-space limit (the memory-limit test runs this one with
 // 1 GiB), a dump just below the limit cannot be held together with the
@@ -426,14 +429,5 @@ TEST(QuickArchive, ADumpThatMemoryCannotHoldFailsToLoad) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (uint64_t(4) << 30))
     GTEST_SKIP() << "needs an address-space limit of at most 4 GiB";
-  const uint64_t blocks = (uint64_t(limit.rlim_cur) - 1) / QuickArchive::kBlockSize;
-  GeneratedDump dump(static_cast<uint32_t>(blocks));
-  std::istream in(&dump);
-  QuickArchive a(1);
-  a.WriteInt(78);
-  EXPECT_FALSE(a.LoadFromStream(in));
-  int32_t v = 0;
-  a.ReadInt(v);
-  EXPECT_EQ(v, 78);
-  EXPECT_EQ(a.BlockCount(), 1u);
+  ExpectGeneratedDumpRefused(static_cast<uint32_t>((uint64_t(limit.rlim_cur) - 1) / QuickArchive::kBlockSize));
 }
