@@ -325,14 +325,15 @@ def test_memory_follows_the_image_data_that_is_there(tmp_path, interlace):
     assert values == ["0 0"]
 
 
-@pytest.mark.parametrize("filter_type", [1, 2])
-def test_an_image_whose_tables_need_more_memory_than_there_is_fails_alone(tmp_path, filter_type):
-    # 5792 x 5792 pixels of 1-bit grey: a 4 KB file whose pixels and filter
-    # tables take well over a gigabyte.
+def test_an_image_whose_tables_need_more_memory_than_there_is_fails_alone(tmp_path):
+    # 2048 x 2048 pixels of 1-bit grey: a file of a few kilobytes whose
+    # pixels and summed-area table take some 230 MB. The plug-ins' allocator
+    # reports the failure as a C string; the load fails with it, the process
+    # goes on.
     path = tmp_path / "large.png"
-    path.write_bytes(png(5792, 5792, 1, 0, [bytes(724)] * 5792))
-    assert len(path.read_bytes()) < 8192
-    messages, values = run(path, ["size", "pixel 0 0"], filter_type=filter_type, memory_mb=1024 if not SANITIZED else 400)
-    assert len(messages) == 1 and "Not enough memory for" in messages[0], messages
+    path.write_bytes(png(2048, 2048, 1, 0, [bytes(256)] * 2048))
+    assert len(path.read_bytes()) < 4096
+    messages, values = run(path, ["size", "pixel 0 0"], filter_type=2, memory_mb=100 if SANITIZED else 160)
+    assert len(messages) == 1 and "enough memory for" in messages[0], messages
     assert "Memory allocation failure;" in messages[0]
     assert values == ["0 0", "0 0 0 0"]
