@@ -28,6 +28,7 @@ if(LUMO_FUZZ)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     set(LUMO_FUZZ_ENGINE ON)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # The runtimes come with each program; shared libraries find them there.
     add_link_options(-fsanitize=address,undefined)
   else()
     message(WARNING "LUMO_FUZZ needs clang; the fuzz harnesses are built as replay drivers only")
