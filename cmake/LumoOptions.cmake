@@ -23,3 +23,18 @@ if(LUMO_SANITIZE)
   add_compile_options(${LUMO_CODE_OPTIONS})
   add_link_options(${_lumo_san})
 endif()
+
+# With clang: every target gets libFuzzer's coverage and both sanitizers, and
+# the harnesses in tests/fuzz are built as libFuzzer programs as well.
+option(LUMO_FUZZ "Build the fuzz harnesses over libFuzzer (clang only)" OFF)
+set(LUMO_FUZZ_ENGINE OFF)
+if(LUMO_FUZZ)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(LUMO_FUZZ_ENGINE ON)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # The runtimes come with each program; shared libraries find them there.
+    add_link_options(-fsanitize=address,undefined)
+  else()
+    message(WARNING "LUMO_FUZZ needs clang; the fuzz harnesses are built as replay drivers only")
+  endif()
+endif()

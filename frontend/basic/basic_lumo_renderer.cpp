@@ -223,7 +223,7 @@ void BasicLumoRenderer::saveOutputFile() {
 }
 
 int BasicLumoRenderer::renderSequence() {
-  const int r = AdvancedPluginRenderer::renderSequence();
+  const int r = reportingFailures([this] { return AdvancedPluginRenderer::renderSequence(); });
   invalidate();
   clear();
   if (auto *s = dynamic_cast<SimplifiedProgressCallback *>(activeProgress.load())) s->SetDone(1);

@@ -10,6 +10,9 @@
 #include "frontend/dr/temp_folder.h"
 #include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/text/text_conversion.h"
+#include "scenemodel/text/utf8.h"
+#include "utils/messages/debug.h"
+#include "utils/streams/file_replace.h"
 
 namespace TmkLumoCore {
 
@@ -82,6 +85,7 @@ bool DRPackFile::Serialize(QuickArchive &archive) {
 }
 
 bool DRPackFile::Deserialize(QuickArchive &archive) {
+  packLost_ = false;
   const uint64_t before = archive.OverrunCount();
   uint32_t version = 0;
   archive.ReadUInt(version);
@@ -104,38 +108,50 @@ bool DRPackFile::Deserialize(QuickArchive &archive) {
       if (archive.OverrunCount() != before) return false;
       pack.insert(pack.end(), buffer.begin(), buffer.begin() + n);
     }
+    // The pack there stays until the new one is written whole; a pack that
+    // cannot be written or unpacked fails the record and the load.
     const std::string packPath = tempFilePath("packFile.tar");
-    if (packPath.empty()) return false;
-    {
-      std::ofstream file(packPath, std::ios::binary | std::ios::trunc);
-      if (!file) return false;
-      file.write(pack.data(), std::streamsize(pack.size()));
-      file.close();
-      if (!file) return false;
+    if (packPath.empty() || !LUtils::replaceFileContents(packPath, pack.data(), pack.size())) {
+      LUtils::debugPrintf("[DRPackFile::Deserialize] - the pack file could not be written\n");
+      packLost_ = true;
+      return false;
     }
-    extractPackFileTo(Utf8OrAnsiToWide(packPath));
+    if (!extractPackFileTo(Utf8OrAnsiToWide(packPath))) {
+      LUtils::debugPrintf("[DRPackFile::Deserialize] - the pack could not be unpacked\n");
+      packLost_ = true;
+      return false;
+    }
     return true;
   }
   if (collectionType == 2) {
     std::string reference;
     archive.ReadString(reference);
     if (archive.OverrunCount() != before) return false;
+    // The reference goes to Python as text.
+    std::wstring text;
+    if (!DecodeUtf8Strict(reference, text)) {
+      LUtils::debugPrintf("[DRPackFile::Deserialize] - the pack reference is not UTF-8 text\n");
+      return false;
+    }
     addSearchPath(reference);
   }
   return true;
 }
 
-void DRPackFile::extractPackFileTo(const std::wstring &packPath) {
+bool DRPackFile::extractPackFileTo(const std::wstring &packPath) {
   const std::string pack = WideToUtf8(packPath);
   const std::string folder = WideToUtf8(getTempFolder());
   PyObject *args = Py_BuildValue("(ss)", pack.c_str(), folder.c_str());
   if (!args) {
     PyErr_Clear();
-    return;
+    return false;
   }
   PyObject *result = callKelutils("extractPackFileTo", args);
   Py_DECREF(args);
+  // The names unpacked; anything else is a failed pack.
+  const bool unpacked = result && PyList_Check(result);
   Py_XDECREF(result);
+  return unpacked;
 }
 
 void DRPackFile::addSearchPath(const std::string &reference) {

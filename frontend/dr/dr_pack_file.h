@@ -20,14 +20,22 @@ public:
   // False only when an embedded pack file cannot be opened or read.
   bool Serialize(QuickArchive &archive) override;
   // False for another version, a count or piece past the bytes left, a piece
-  // over 32768 bytes, or a pack file that cannot be written whole; the pack
-  // is written only after every piece was read.
+  // over 32768 bytes, a reference that is not UTF-8, or a pack file that
+  // cannot be written whole or unpacked; the pack is written (a temporary
+  // renamed over the file) only after every piece was read.
   bool Deserialize(QuickArchive &archive) override;
+  // After Deserialize: the record held a pack that could not be written or
+  // unpacked, so the scene lacks its assets.
+  bool packLost() const { return packLost_; }
 
-  // Tormak.kelutils.extractPackFileTo(pack, temporary folder).
-  void extractPackFileTo(const std::wstring &packPath);
+  // Tormak.kelutils.extractPackFileTo(pack, temporary folder); true when it
+  // answered the list of names it unpacked.
+  bool extractPackFileTo(const std::wstring &packPath);
   // Tormak.kelutils.FileFinder.addSearchPath(reference) for a non-empty text.
   void addSearchPath(const std::string &reference);
+
+private:
+  bool packLost_ = false;
 };
 
 } // namespace TmkLumoCore

@@ -8,6 +8,7 @@
 #include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/text/text_conversion.h"
 #include "utils/messages/debug.h"
+#include "utils/streams/file_replace.h"
 
 namespace TmkLumoCore {
 
@@ -42,11 +43,10 @@ bool XMLDRScene::Deserialize(QuickArchive &archive) {
   std::vector<unsigned char> bytes(n);
   archive.ReadBytes(bytes.data(), n);
   if (archive.OverrunCount() != before) return false;
-  std::ofstream file(std::filesystem::path(xmlPath_), std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  file.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(n));
-  file.close();
-  return bool(file);
+  // The scene file there stays until the new one is written whole.
+  if (LUtils::replaceFileContents(WideToUtf8(xmlPath_), bytes.data(), bytes.size())) return true;
+  writeFailed_ = true;
+  return false;
 }
 
 bool XMLDRScene::SaveToFile(const std::wstring &path) {
@@ -63,8 +63,15 @@ bool XMLDRScene::LoadFromFile(const std::wstring &path) {
                         WideToUtf8(path).c_str());
     return false;
   }
+  writeFailed_ = false;
   if (!Deserialize(archive)) LUtils::debugPrintf("[XMLDRScene::LoadFromFile] - failed to deserialize DR scene\n");
   if (!pack_.Deserialize(archive)) LUtils::debugPrintf("[XMLDRScene::LoadFromFile] - failed to deserialize DR PackFile\n");
+  // A damaged record is traced and the load goes on; a scene or pack that
+  // could not be put in place fails it.
+  if (writeFailed_ || pack_.packLost()) {
+    LUtils::debugPrintf("[XMLDRScene::LoadFromFile] - the scene's files could not be written\n");
+    return false;
+  }
   return true;
 }
 

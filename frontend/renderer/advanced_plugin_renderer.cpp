@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <exception>
+#include <string>
 #include <thread>
 
 namespace TmkLumoCore {
@@ -11,8 +13,27 @@ namespace TmkLumoCore {
 using namespace LUtils;
 
 int AdvancedPluginRenderer::RenderThread::run(void *argument) {
-  static_cast<AdvancedPluginRenderer *>(argument)->renderSequence();
+  auto *renderer = static_cast<AdvancedPluginRenderer *>(argument);
+  renderer->reportingFailures([renderer] { return renderer->renderSequence(); });
   finished.store(true, std::memory_order_release);
+  return 0;
+}
+
+int AdvancedPluginRenderer::reportingFailures(const std::function<int()> &step) {
+  const char *what = nullptr;
+  std::string text;
+  try {
+    return step();
+  } catch (const char *report) {
+    what = report;
+  } catch (const std::exception &e) {
+    text = e.what();
+    what = text.c_str();
+  } catch (...) {
+  }
+  // Before its sequence began the renderer has no progress callback yet.
+  if (!progress && sequenceData_) progress = sequenceData_->progress;
+  fail("render", what);
   return 0;
 }
 

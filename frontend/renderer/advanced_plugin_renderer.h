@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "core/include/lumo/lumo_scene.h"
@@ -60,6 +61,12 @@ public:
   FrameData *getFrame() const { return frameData_.get(); }
   LUtils::LumoScene *getScene() const { return scene_; }
   LUtils::ThreadManager *getThreadManager() const { return threadManager_; }
+
+protected:
+  // step() with whatever escapes it reported as the render's failure through
+  // the progress callback (0 then), so that a worker thread's failure ends
+  // the render as failed instead of vanishing in the thread manager.
+  int reportingFailures(const std::function<int()> &step);
 
 private:
   LUtils::LumoScene *scene_ = nullptr;

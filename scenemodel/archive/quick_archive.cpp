@@ -14,6 +14,8 @@
 #include "scenemodel/paths/path_functions.h"
 #include "scenemodel/text/text_conversion.h"
 #include "scenemodel/text/uuid.h"
+#include "utils/memory/allocation_failure.h"
+#include "utils/memory/memory_ceiling.h"
 
 namespace TmkLumoCore {
 
@@ -348,6 +350,9 @@ bool QuickArchive::LoadFromStream(std::istream &in) {
   char count[4];
   if (!in.read(count, 4)) return false;
   const uint64_t n = LoadWord(count);
+  // Refuse at once a dump larger than this process could ever hold.
+  const uint64_t ceiling = LUtils::memoryCeiling();
+  if (ceiling && n * kBlockSize >= ceiling) return false;
   // Refuse at once a count the stream cannot hold, where its size is known.
   const std::streampos here = in.tellg();
   if (here != std::streampos(-1)) {
@@ -357,13 +362,20 @@ bool QuickArchive::LoadFromStream(std::istream &in) {
     if (end != std::streampos(-1) && uint64_t(end - here) < n * kBlockSize) return false;
   }
   // Blocks are allocated only as their bytes arrive, so memory stays bounded
-  // by the stream even when its size is unknown.
+  // by the stream even when its size is unknown; a dump larger than memory
+  // fails the load.
   std::vector<std::shared_ptr<Block>> loaded;
-  for (uint64_t i = 0; i < n; ++i) {
-    auto block = std::make_shared<Block>();
-    if (!in.read(block->data(), kBlockSize)) return false;
-    loaded.push_back(std::move(block));
-  }
+  bool whole = false;
+  if (!LUtils::withinMemory([&] {
+        for (uint64_t i = 0; i < n; ++i) {
+          auto block = std::make_shared<Block>();
+          if (!in.read(block->data(), kBlockSize)) return;
+          loaded.push_back(std::move(block));
+        }
+        whole = true;
+      }))
+    return false;
+  if (!whole) return false;
   Clear();
   blocks_.swap(loaded);
   loaded_ = true;

@@ -1,10 +1,15 @@
 """The Tormak stand-in's temporary folder and its unpacking of asset packs,
-which keeps every entry inside the target folder."""
+which keeps every entry inside the target folder, takes plain tar only and
+fails a pack over its limits as a whole."""
 
+import gzip
 import io
 import os
 import stat
+import struct
 import tarfile
+
+import pytest
 
 from Tormak import kelutils
 
@@ -24,12 +29,18 @@ def add(tar, name, data=b"x", kind=tarfile.REGTYPE, link=""):
     tar.addfile(info, io.BytesIO(data) if kind == tarfile.REGTYPE else None)
 
 
-def test_hostile_entries_stay_inside(tmp_path):
+def folders(tmp_path):
+    """A folder to unpack into, one beside it that must stay empty, and the
+    pack's path."""
     outside = tmp_path / "outside"
     outside.mkdir()
     folder = tmp_path / "unpack"
     folder.mkdir()
-    pack = tmp_path / "pack.tar"
+    return outside, folder, tmp_path / "pack.tar"
+
+
+def test_hostile_entries_stay_inside(tmp_path):
+    outside, folder, pack = folders(tmp_path)
     with tarfile.open(pack, "w") as tar:
         add(tar, "maps/brick.png", b"brick")
         add(tar, str(outside / "abs.txt"))
@@ -53,19 +64,87 @@ def test_hostile_entries_stay_inside(tmp_path):
 
 
 def test_a_link_made_earlier_does_not_lead_out(tmp_path):
-    outside = tmp_path / "outside"
-    outside.mkdir()
-    folder = tmp_path / "unpack"
-    folder.mkdir()
+    outside, folder, pack = folders(tmp_path)
     os.symlink(str(outside), str(folder / "old"))
-    pack = tmp_path / "pack.tar"
     with tarfile.open(pack, "w") as tar:
         add(tar, "old/file.txt")
     assert kelutils.extractPackFileTo(str(pack), str(folder)) == []
     assert list(outside.iterdir()) == []
 
 
-def test_a_broken_pack_unpacks_nothing(tmp_path):
+def test_a_broken_pack_fails(tmp_path):
     pack = tmp_path / "pack.tar"
     pack.write_bytes(b"not a tar file")
-    assert kelutils.extractPackFileTo(str(pack), str(tmp_path)) == []
+    assert kelutils.extractPackFileTo(str(pack), str(tmp_path)) is None
+
+
+def plain_tar(members):
+    out = io.BytesIO()
+    with tarfile.open(fileobj=out, mode="w") as tar:
+        for name, data in members:
+            add(tar, name, data)
+    return out.getvalue()
+
+
+def lzma_alone_header():
+    # An lzma stream's properties ask for a 4 GiB dictionary; 29 bytes.
+    return bytes([0x5D]) + struct.pack("<I", 0xFFFFFFFF) + struct.pack("<Q", 2 ** 63) + bytes(16)
+
+
+@pytest.mark.parametrize("kind", ["gzip", "lzma"])
+def test_only_plain_tar_is_unpacked(tmp_path, kind):
+    folder = tmp_path / "unpack"
+    folder.mkdir()
+    pack = tmp_path / "pack.tar"
+    if kind == "gzip":
+        # 56 MiB of zeros in a few dozen kilobytes.
+        pack.write_bytes(gzip.compress(plain_tar([("zeros.bin", bytes(56 << 20))])))
+        assert len(pack.read_bytes()) < 64 << 10
+    else:
+        pack.write_bytes(lzma_alone_header())
+        assert len(pack.read_bytes()) == 29
+    assert kelutils.extractPackFileTo(str(pack), str(folder)) is None
+    assert list(folder.iterdir()) == []
+
+
+@pytest.mark.parametrize("limits, members", [
+    ({"max_bytes": 100}, [("a.bin", bytes(80)), ("b.bin", bytes(80))]),
+    ({"max_members": 2}, [("a.bin", b"a"), ("b.bin", b"b"), ("c.bin", b"c")]),
+])
+def test_a_pack_over_its_limits_fails_whole(tmp_path, limits, members):
+    folder = tmp_path / "unpack"
+    folder.mkdir()
+    pack = tmp_path / "pack.tar"
+    pack.write_bytes(plain_tar(members))
+    kelutils.set_pack_limits(**limits)
+    try:
+        assert kelutils.extractPackFileTo(str(pack), str(folder)) is None
+    finally:
+        kelutils.set_pack_limits()
+    # What was unpacked before the limit is gone again.
+    assert list(folder.iterdir()) == []
+    assert kelutils.extractPackFileTo(str(pack), str(folder)) == [m[0] for m in members]
+
+
+def test_links_with_parent_parts_or_over_an_entry_are_refused(tmp_path):
+    outside, folder, pack = folders(tmp_path)
+    with tarfile.open(pack, "w") as tar:
+        add(tar, "maps/brick.png", b"brick")
+        add(tar, "maps/up", kind=tarfile.SYMTYPE, link="../maps/brick.png")
+        add(tar, "l", kind=tarfile.SYMTYPE, link="maps")
+        # A later member may not re-point the link checked above.
+        add(tar, "l", kind=tarfile.SYMTYPE, link="x")
+        add(tar, "maps/brick.png", kind=tarfile.SYMTYPE, link="../../outside")
+        # "up" stays inside while "p" and "q" do not exist; once they do,
+        # it would lead to the folder's parent.
+        add(tar, "up", kind=tarfile.SYMTYPE, link="p/q/../..")
+        add(tar, "p", kind=tarfile.SYMTYPE, link=".")
+        add(tar, "q", kind=tarfile.DIRTYPE)
+    done = kelutils.extractPackFileTo(str(pack), str(folder))
+    assert done == ["maps/brick.png", "l", "p", "q"]
+    assert os.readlink(folder / "l") == "maps"
+    assert (folder / "maps" / "brick.png").read_bytes() == b"brick"
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            assert os.path.realpath(os.path.join(root, name)).startswith(str(folder.resolve())), name
+    assert list(outside.iterdir()) == []

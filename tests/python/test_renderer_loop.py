@@ -78,6 +78,24 @@ def test_cancel_during_a_python_callable_returns_done(app, plugin_mask):
     r.cancel_render()  # finished: returns at once
 
 
+def test_an_image_too_large_for_memory_ends_the_render_as_failed(app, plugin_mask):
+    # 100000 x 100000 pixels: a frame buffer of some 280 GB.
+    r = PyLumo.BasicLumoRenderer()
+    r.setup_vfb(0)
+    small_scene(r, plugin_mask, 100000)
+    lines = []
+    progress = PyLumo.PyQtProgressCallback()
+    progress.SetCallbackFunctions(lines.append, lambda *a: None, lambda *a: None)
+    r.set_progress_callback(progress)
+    done = []
+    r.set_render_finished_callback(lambda: done.append(r.is_render_finished()))
+    r.render()
+    assert run_loop_until(app, lambda: done)
+    assert done == [True]
+    assert [l for l in lines if "not enough memory" in l] == [
+        "frame buffer: not enough memory for an image of 100000 x 100000 pixels"], lines
+
+
 def test_a_second_render_while_running_starts_nothing(app, plugin_mask):
     r = PyLumo.BasicLumoRenderer()
     r.setup_vfb(0)

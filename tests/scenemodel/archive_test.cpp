@@ -1,5 +1,8 @@
 // QuickArchive: layout of values, block growth, reads past the data, byte
-// blocks, dump and load with their failure paths.
+// blocks, dump and load with their failure paths, dumps larger than memory.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,31 @@ protected:
 private:
   std::string bytes_;
   size_t room_;
+};
+
+// A dump of `blocks` zero blocks, made as it is read: no memory holds it,
+// and it cannot seek.
+class GeneratedDump : public std::streambuf {
+public:
+  explicit GeneratedDump(uint32_t blocks) : left_(uint64_t(blocks) * QuickArchive::kBlockSize + 4) {
+    for (int i = 0; i < 4; ++i) chunk_[i] = static_cast<char>(blocks >> (8 * i));
+  }
+
+protected:
+  int_type underflow() override {
+    if (left_ == 0) return traits_type::eof();
+    const size_t n = size_t(std::min<uint64_t>(left_, sizeof chunk_));
+    if (!first_) std::memset(chunk_, 0, 4);
+    first_ = false;
+    left_ -= n;
+    setg(chunk_, chunk_, chunk_ + n);
+    return traits_type::to_int_type(chunk_[0]);
+  }
+
+private:
+  uint64_t left_;
+  bool first_ = true;
+  char chunk_[QuickArchive::kBlockSize] = {};
 };
 
 } // namespace
@@ -374,4 +402,32 @@ TEST(QuickArchive, StreamsThatCannotSeekOrWriteAreBounded) {
   PipeBuffer tight("", 100);
   std::ostream out(&tight);
   EXPECT_FALSE(source.SaveToStream(out));
+}
+
+// Loads a generated dump of `blocks` blocks into an archive holding one
+// value: the load must fail and leave the value.
+void ExpectGeneratedDumpRefused(uint32_t blocks) {
+  GeneratedDump dump(blocks);
+  std::istream in(&dump);
+  QuickArchive a(1);
+  a.WriteInt(77);
+  EXPECT_FALSE(a.LoadFromStream(in)) << blocks;
+  int32_t v = 0;
+  a.ReadInt(v);
+  EXPECT_EQ(v, 77) << blocks;
+  EXPECT_EQ(a.BlockCount(), 1u) << blocks;
+}
+
+// A dump larger than the process could ever hold fails at once (this one
+// would take 16 TiB); the archive keeps what it had.
+TEST(QuickArchive, ADumpLargerThanMemoryFailsToLoadAtOnce) { ExpectGeneratedDumpRefused(0xFFFFFFFFu); }
+
+// Under an address-space limit (the memory-limit test runs this one with
+// 1 GiB), a dump just below the limit cannot be held together with the
+// program: the load fails, the archive keeps what it had.
+TEST(QuickArchive, ADumpThatMemoryCannotHoldFailsToLoad) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (uint64_t(4) << 30))
+    GTEST_SKIP() << "needs an address-space limit of at most 4 GiB";
+  ExpectGeneratedDumpRefused(static_cast<uint32_t>((uint64_t(limit.rlim_cur) - 1) / QuickArchive::kBlockSize));
 }

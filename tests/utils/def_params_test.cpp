@@ -2,7 +2,9 @@
 // answers by id, texture views of constants, ownership of texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,26 @@ TEST(DefRealParam, Conversions) {
     EXPECT_EQ(p.getFloat(0, 0.0), static_cast<float>(c.value)) << c.value;
     EXPECT_EQ(p.getDouble(0, 0.0), c.value) << c.value;
     EXPECT_EQ(p.getBool(0, 0.0), c.asBool) << c.value;
+  }
+}
+
+// A value from a file, the change stream or Python may lie outside the int
+// range: it reads as the nearest end of the range, NaN as 0.
+TEST(DefRealParam, ValuesOutsideTheIntRangeSaturate) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+  struct Case {
+    double value;
+    int asInt;
+  } cases[] = {
+      {1e30, top},          {-1e30, bottom},         {inf, top},
+      {-inf, bottom},       {std::nan(""), 0},       {2147483647.9, top},
+      {2147483648.0, top},  {-2147483648.0, bottom}, {-2147483648.9, bottom},
+      {-2147483647.5, -2147483647}, {2147483646.5, 2147483646},
+  };
+  for (const Case &c : cases) {
+    DefRealParam p("r", c.value);
+    EXPECT_EQ(p.getInt(0, 0.0), c.asInt) << c.value;
   }
 }
 

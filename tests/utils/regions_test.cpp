@@ -106,6 +106,15 @@ TEST(RegionBuffer, RefusedBuffersLeaveTheRegionAsItWas) {
   putWord(huge, 12, 20 + 1000000);
   std::vector<unsigned char> inverted = good;
   putWord(inverted, 8, 9);
+  // A rectangle of nearly 2^31 pixels whose buffer brings none of them: the
+  // first type differs, or no channel is stored at all.
+  std::vector<unsigned char> wide(61, 0);
+  putWord(wide, 8, 46340);
+  putWord(wide, 12, 46340);
+  putWord(wide, 16, 2);
+  putWord(wide, 20, channelNormal);
+  std::vector<unsigned char> bare(wide.begin(), wide.begin() + 20);
+  putWord(bare, 16, 0);
   const struct {
     const char *what;
     std::vector<unsigned char> bytes;
@@ -115,6 +124,8 @@ TEST(RegionBuffer, RefusedBuffersLeaveTheRegionAsItWas) {
       {"10^6 x 10^6 pixels", huge, int64_t(huge.size())},
       {"x1 below x0", inverted, int64_t(inverted.size())},
       {"header only partly there", good, 19},
+      {"46340 x 46340 pixels, first type differs", wide, int64_t(wide.size())},
+      {"46340 x 46340 pixels, no channel stored", bare, int64_t(bare.size())},
   };
   for (const auto &c : cases) {
     TwoChannelRegion target;
@@ -123,6 +134,16 @@ TEST(RegionBuffer, RefusedBuffersLeaveTheRegionAsItWas) {
     EXPECT_EQ(target.region->setBuffer(c.bytes.data(), c.size), 0) << c.what;
     EXPECT_EQ(target.buffer(), before) << c.what;
   }
+
+  // A region without stores yet takes a buffer that brings every channel.
+  RecordingChannel colour(channelColor, 126, "RGB color"), depth(channelFloat, 117, "ZDepth");
+  RenderChannel *list[] = {&colour, &depth};
+  RegionPtr fresh(new LMRegionData);
+  fresh->setChannels(list, 2);
+  ASSERT_EQ(fresh->setBuffer(good.data(), int64_t(good.size())), 1);
+  std::vector<unsigned char> back(good.size());
+  ASSERT_EQ(fresh->getBuffer(back.data(), int64_t(back.size())), 1);
+  EXPECT_EQ(back, good);
 }
 
 TEST(RegionBuffer, StopsAtTheFirstDifferingTypeAndCountsStorelessChannels) {

@@ -1,12 +1,15 @@
-// Sequence growth, iteration, failure and the 128-byte aligned allocator.
+// Sequence growth, iteration, failure, the 128-byte aligned allocator and
+// allocation failures caught in each form.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "utils/memory/aligned_alloc.h"
+#include "utils/memory/allocation_failure.h"
 #include "utils/memory/sequence.h"
 
 using namespace LUtils;
@@ -118,4 +121,27 @@ TEST(AlignedAlloc, BlocksAreAlignedAndFreeClean) {
     alignedFree(p);
   }
   alignedFree(nullptr);
+}
+
+// Each form an allocator reports its failure in ends only the work that
+// asked; other failures pass on.
+TEST(WithinMemory, AllocationFailuresInEveryFormEndTheWork) {
+  struct Case {
+    const char *name;
+    void (*work)();
+    bool done;
+    const char *why;
+  } cases[] = {
+      {"returns", [] {}, true, ""},
+      {"runtime", [] { throw std::bad_alloc(); }, false, "not enough memory"},
+      {"container", [] { std::vector<double>().reserve(size_t(-1) / 4); }, false, "a size larger than memory"},
+      {"plug-in allocator", [] { throw "Memory allocation failure; 64 bytes requested"; }, false,
+       "Memory allocation failure; 64 bytes requested"},
+  };
+  for (const Case &c : cases) {
+    std::string why;
+    EXPECT_EQ(withinMemory(c.work, &why), c.done) << c.name;
+    EXPECT_EQ(why, c.why) << c.name;
+  }
+  EXPECT_THROW(withinMemory([] { throw std::runtime_error("other"); }), std::runtime_error);
 }

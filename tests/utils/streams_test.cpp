@@ -1,7 +1,12 @@
-// Memory, buffer and file streams, counted records and copyStream.
+// Memory, buffer and file streams, counted records, copyStream and whole-file
+// replacement.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +17,7 @@
 
 #include "tests/support/test_files.h"
 #include "utils/streams/buf_stream.h"
+#include "utils/streams/file_replace.h"
 #include "utils/streams/file_stream.h"
 #include "utils/streams/mem_stream.h"
 
@@ -244,4 +250,48 @@ TEST_F(TempDir, LongPathsOpenExactlyThatFile) {
   EXPECT_EQ(f.path(), p);
   EXPECT_EQ(readFile(p), "deep");
   EXPECT_FALSE(std::filesystem::exists(p.substr(0, 259)));
+}
+
+namespace {
+int modeOf(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+size_t entries(const std::filesystem::path &dir) {
+  return size_t(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()));
+}
+} // namespace
+
+TEST_F(TempDir, ReplacingAFileWritesItWholeOrLeavesIt) {
+  const std::string target = path("scene.xml");
+  ASSERT_TRUE(replaceFileContents(target, "first", 5));
+  EXPECT_EQ(readFile(target), "first");
+  EXPECT_EQ(modeOf(target), 0600);
+  ::chmod(target.c_str(), 0640);
+  const std::string big(5000, 'b');
+  ASSERT_TRUE(replaceFileContents(target, big.data(), big.size()));
+  EXPECT_EQ(readFile(target), big);
+  EXPECT_EQ(modeOf(target), 0640);
+  ASSERT_TRUE(replaceFileContents(target, nullptr, 0));
+  EXPECT_EQ(readFile(target), "");
+  ASSERT_TRUE(replaceFileContents(target, "kept", 4));
+
+  // A write that fails part way (a file-size limit here) leaves the file
+  // that was there and no temporary.
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  rlimit small = was;
+  small.rlim_cur = 1000;
+  void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool replaced = replaceFileContents(target, big.data(), big.size());
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(readFile(target), "kept");
+  EXPECT_EQ(entries(dir), 1u);
+
+  EXPECT_FALSE(replaceFileContents(path("no-such-folder/x.xml"), "x", 1));
+  EXPECT_FALSE(replaceFileContents(path("folder/"), "x", 1));
+  EXPECT_EQ(entries(dir), 1u);
 }

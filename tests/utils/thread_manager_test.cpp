@@ -265,9 +265,11 @@ TEST(ThreadManager, ExceptionsInJobsEndOnlyTheirSlice) {
   EXPECT_EQ(after.indexes.size(), 3u);
   m.tm->terminateAll();
   const std::string text = capture.text();
-  EXPECT_NE(text.find("[WinThreadManager] Exception in slice 1"), std::string::npos) << text;
-  EXPECT_NE(text.find("[WinThreadManager] Exception in slice 2"), std::string::npos) << text;
-  EXPECT_NE(text.find("[WinThreadManager] Exception in a posted procedure"), std::string::npos) << text;
+  // The trace says what was thrown.
+  EXPECT_NE(text.find("[WinThreadManager] Exception in slice 1 (slice failed)"), std::string::npos) << text;
+  EXPECT_NE(text.find("[WinThreadManager] Exception in slice 2 (an exception of unknown type)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("[WinThreadManager] Exception in a posted procedure (procedure failed)"), std::string::npos) << text;
 }
 
 TEST(ThreadManager, PostedProcedureRunsAsIndexZero) {

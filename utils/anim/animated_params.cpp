@@ -3,23 +3,11 @@
 #include "utils/anim/animated_params.h"
 
 #include <cmath>
-#include <limits>
 
 #include "utils/anim/texture_read_time.h"
+#include "utils/math/saturating_int.h"
 
 namespace LUtils {
-
-namespace {
-
-// Truncation toward zero that saturates instead of overflowing.
-int truncateToInt(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return std::numeric_limits<int>::max();
-  if (v <= -2147483648.0f) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
-}
-
-} // namespace
 
 PluginInterface *DefAnimatedIntParam::newInterface(uint64_t id) {
   if (id == EXT_INTERPOLATING) return static_cast<MyInterpolatingInterface *>(this);
@@ -27,7 +15,7 @@ PluginInterface *DefAnimatedIntParam::newInterface(uint64_t id) {
   return PluginBase::newInterface(id);
 }
 
-int DefAnimatedIntParam::getTexInt(const LumoContext &rc) { return truncateToInt(getFloat(0, textureReadTime(rc))); }
+int DefAnimatedIntParam::getTexInt(const LumoContext &rc) { return saturatingInt(getFloat(0, textureReadTime(rc))); }
 
 PluginInterface *DefAnimatedFloatParam::newInterface(uint64_t id) {
   if (id == EXT_INTERPOLATING) return static_cast<MyInterpolatingInterface *>(this);
@@ -35,7 +23,7 @@ PluginInterface *DefAnimatedFloatParam::newInterface(uint64_t id) {
   return PluginBase::newInterface(id);
 }
 
-int DefAnimatedFloatParam::getInt(int i, double t) { return truncateToInt(getFloat(i, t)); }
+int DefAnimatedFloatParam::getInt(int i, double t) { return saturatingInt(getFloat(i, t)); }
 
 int DefAnimatedFloatParam::getBool(int i, double t) {
   return std::fabs(double(getFloat(i, t))) >= double(1e-12f) ? 1 : 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "utils/math/math.h"
+#include "utils/math/saturating_int.h"
 #include "utils/params/param_part.h"
 #include "utils/params/plugin_parameter.h"
 #include "utils/params/settable_param_interface.h"
@@ -67,8 +68,8 @@ using DefBoolParam = DefIntParam;
 class DefRealParam : public DefParamBase, public TextureFloatInterface {
 public:
   DefRealParam(const char *name, double value) : DefParamBase(name), value_(value) {}
-  // Truncated toward zero.
-  int getInt(int, double) override { return static_cast<int>(value_); }
+  // Truncated toward zero; beyond the int range its nearest end, NaN 0.
+  int getInt(int, double) override { return saturatingInt(value_); }
   float getFloat(int, double) override { return static_cast<float>(value_); }
   double getDouble(int, double) override { return value_; }
   // True unless the value is within 1e-12 of zero.

@@ -52,6 +52,10 @@ bool ChannelStore::resize(int64_t pixels, int bytesPerPixel) {
   } catch (const std::bad_alloc &) {
     freeBlocks();
     return false;
+  } catch (const char *) {
+    // The plug-ins' allocator reports its failure as a C string.
+    freeBlocks();
+    return false;
   }
   // Kept blocks beyond the need stay allocated for a later growth.
   pixelCount_ = pixels;

@@ -88,7 +88,8 @@ int LMRegionData::setBuffer(const void *buffer, int64_t size) {
   const int n = std::min<int>(stored, channels.count());
   std::vector<char> holdsPixels(size_t(n), 0);
   int64_t pos = kHeaderBytes;
-  for (int c = 0; c < n; ++c) {
+  int matching = 0;
+  for (int c = 0; c < n; ++c, ++matching) {
     if (size - pos < 4)
       return 0;
     if (getWord(in + pos) != channels[c].type)
@@ -102,6 +103,13 @@ int LMRegionData::setBuffer(const void *buffer, int64_t size) {
       pos += bytes;
     }
   }
+  // New stores are made for the rectangle only when the buffer brings the
+  // pixels of every channel that gets one: a header alone never makes the
+  // region allocate more than the buffer holds.
+  if (int64_t(pixelCount) < pixels)
+    for (int c = matching; c < channels.count(); ++c)
+      if (storedAfterPrepare(c, pixels))
+        return 0;
 
   setRegionInfo(&info);
   prepareStores();

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <exception>
 #include <new>
 #include <thread>
 #include <vector>
@@ -61,6 +62,20 @@ void applyPriority(pid_t tid, int baseNice, int low) {
   int now = getpriority(PRIO_PROCESS, tid);
   if (errno == 0 && now == want) return;
   setpriority(PRIO_PROCESS, tid, want);
+}
+
+// The text of the exception being handled, for the trace of a worker that
+// caught it: work that reports its own failures never lets one reach here.
+const char *workerExceptionText() {
+  try {
+    throw;
+  } catch (const char *text) {
+    return text ? text : "a null text";
+  } catch (const std::exception &e) {
+    return e.what();
+  } catch (...) {
+    return "an exception of unknown type";
+  }
 }
 
 } // namespace
@@ -155,7 +170,8 @@ void *WinThreadManager::threadMain(void *record) {
         try {
           t->job->threadProc(abortFlag, &t->progress, t->index, t->threadCount);
         } catch (...) {
-          debugPrintf("[WinThreadManager] Exception in slice %i; the slice counts as finished\n", t->index);
+          debugPrintf("[WinThreadManager] Exception in slice %i (%s); the slice counts as finished\n", t->index,
+                      workerExceptionText());
         }
       }
       // Idle before the slice is counted: once run returns, every thread of
@@ -169,7 +185,7 @@ void *WinThreadManager::threadMain(void *record) {
       try {
         t->procedure->run(t->argument);
       } catch (...) {
-        debugPrintf("[WinThreadManager] Exception in a posted procedure\n");
+        debugPrintf("[WinThreadManager] Exception in a posted procedure (%s)\n", workerExceptionText());
       }
       atomicExchange(&t->state, THREAD_IDLE);
     } else if (code == MSG_TERMINATE) {
@@ -326,7 +342,7 @@ void WinThreadManager::postJob(ThreadProcedure *procedure, void *argument) {
     try {
       procedure->run(argument);
     } catch (...) {
-      debugPrintf("[WinThreadManager] Exception in a posted procedure\n");
+      debugPrintf("[WinThreadManager] Exception in a posted procedure (%s)\n", workerExceptionText());
     }
     return;
   }

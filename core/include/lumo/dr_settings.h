@@ -1,5 +1,5 @@
 // LumoDRSettings: who may use a render server, which slaves a client uses and
-// the size caps of the distributed transport; read from
+// the size caps and time limits of the distributed transport; read from
 // lumo/distributed.conf in the user's configuration folder.
 #pragma once
 
@@ -22,14 +22,28 @@ struct LumoDRSettings {
   uint32_t maxFrameBytes = 64u << 20;
   // Largest scene stream, bytes.
   uint64_t maxSceneBytes = uint64_t(16) << 30;
-  // A frame that stops arriving for this long closes its connection, ms.
+  // A frame that stops arriving for this long, or a job in progress that
+  // hears nothing from its client for this long, closes its connection, ms.
+  // A client keeps its jobs alive meanwhile.
   int receiveTimeoutMs = 30000;
+  // A frame must arrive whole within the receive time-out plus its length
+  // at this rate, bytes per second: a peer that trickles its bytes cannot
+  // hold a connection.
+  uint32_t minReceiveRate = 65536;
+  // A connection without a job closes when its client has sent nothing for
+  // this long, ms; the client connects again for its next job.
+  int idleTimeoutMs = 300000;
+  // Once the client's own threads have nothing left to render, a slave has
+  // this long to deliver what it holds of the image; then the client gives
+  // the slave up and renders its buckets itself, ms.
+  int slaveFinishTimeoutMs = 120000;
 };
 
 // Lines "allow = addr", "listen = addr", "host = host[:port]", "max_frame_bytes = n",
-// "max_scene_bytes = n", "receive_timeout_ms = n"; '#' starts a comment. The
-// first allow line replaces the default list. False when the file cannot be
-// read (settings unchanged) or a line is malformed (the good lines apply).
+// "max_scene_bytes = n", "receive_timeout_ms = n", "min_receive_rate = n",
+// "idle_timeout_ms = n", "slave_finish_timeout_ms = n"; '#' starts a comment.
+// The first allow line replaces the default list. False when the file cannot
+// be read (settings unchanged) or a line is malformed (the good lines apply).
 bool readDRSettings(const char *path, LumoDRSettings &settings);
 // $XDG_CONFIG_HOME (else ~/.config) + "/lumo/distributed.conf".
 std::string drSettingsPath();

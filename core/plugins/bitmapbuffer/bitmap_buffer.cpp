@@ -4,12 +4,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
+#include <string>
 
 #include "core/include/lumo/geometry/render_services.h"
 #include "core/include/lumo/renderer.h"
 #include "core/include/lumo/sequence_data.h"
 #include "plugins/sdk/lib_desc.h"
+#include "utils/memory/allocation_failure.h"
 #include "utils/messages/progress_callback.h"
 
 namespace LUtils {
@@ -83,11 +84,12 @@ void BitmapBuffer::update(LumoRenderer *renderer) {
     if (progress) progress->msgWarning("[BitmapBuffer] Cannot read \"%s\": %s.\n", path, error.c_str());
     return;
   }
-  try {
-    image = std::make_unique<BitmapImage>(png, g, filter);
-  } catch (const std::bad_alloc &) {
+  // The filtered tables of a small file may need more memory than there is:
+  // that load fails, the bitmap is black.
+  std::string why;
+  if (!withinMemory([&] { image = std::make_unique<BitmapImage>(png, g, filter); }, &why)) {
     image.reset();
-    if (progress) progress->msgWarning("[BitmapBuffer] Not enough memory for \"%s\".\n", path);
+    if (progress) progress->msgWarning("[BitmapBuffer] Not enough memory for \"%s\": %s\n", path, why.c_str());
   }
 }
 

@@ -3,6 +3,7 @@
 // regions into the image, and PNG saving.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -14,12 +15,15 @@
 #include "core/include/lumo/lumo_vfb.h"
 #include "core/include/lumo/region_channel_callback.h"
 #include "core/include/lumo/region_done_callback.h"
+#include "core/include/lumo/plugin_renderer.h"
 #include "core/include/lumo/renderer.h"
 #include "core/include/lumo/sequence_data.h"
 #include "core/include/lumo/sequence_interfaces.h"
 #include "core/src/framebuffer/color_mapper.h"
 #include "core/src/framebuffer/png_file.h"
 #include "core/src/framebuffer/vfb_window.h"
+#include "utils/memory/allocation_failure.h"
+#include "utils/memory/memory_ceiling.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/regions/lm_region_data.h"
 
@@ -197,12 +201,28 @@ public:
                                          [](const auto &a, const auto &b) { return a.first == b.first; });
     const int w = fd ? std::max(0, fd->img_width) : 0, h = fd ? std::max(0, fd->img_height) : 0;
     if (w != width_ || h != height_ || !sameChannels) {
+      // The new image's buffers are had whole before the old ones go; an
+      // image too large for memory fails its render and keeps the old image.
+      std::vector<Color> rgb, background;
+      std::vector<float> depth;
+      const uint64_t ceiling = memoryCeiling();
+      const double bytes = double(w) * double(h) * double(2 * sizeof(Color) + sizeof(float) + 3 +
+                                                         extra.size() * sizeof(Color));
+      const bool had = (!ceiling || bytes < double(ceiling)) && withinMemory([&] {
+        const size_t n = size_t(w) * size_t(h);
+        rgb.assign(n, Color(0.0f));
+        background.assign(n, Color(0.0f));
+        depth.assign(n, 0.0f);
+        for (auto &e : extra) e.second.assign(n, Color(0.0f));
+      });
+      if (!had || !window_->setSize(w, h)) {
+        refuseImage(renderer, w, h);
+        return;
+      }
       width_ = w, height_ = h;
-      const size_t n = size_t(w) * size_t(h);
-      rgb_.assign(n, Color(0.0f));
-      background_.assign(n, Color(0.0f));
-      depth_.assign(n, 0.0f);
-      for (auto &e : extra) e.second.assign(n, Color(0.0f));
+      rgb_.swap(rgb);
+      background_.swap(background);
+      depth_.swap(depth);
       extra_.swap(extra);
     }
     window_->setSize(width_, height_);
@@ -293,6 +313,13 @@ private:
     int v;
     std::memcpy(&v, p, 4);
     return Color(float(v));
+  }
+  // The render of an image whose buffers cannot be had fails with the reason.
+  void refuseImage(LumoRenderer *renderer, int w, int h) {
+    char text[128];
+    std::snprintf(text, sizeof text, "not enough memory for an image of %d x %d pixels", w, h);
+    if (auto *core = dynamic_cast<LumoPluginRenderer *>(renderer)) core->fail("frame buffer", text);
+    else if (progress_) progress_->msgError("frame buffer: %s", text);
   }
   void warn(const char *format, const char *a, const char *b = nullptr) {
     if (!progress_) return;

@@ -9,6 +9,7 @@
 #include "core/include/lumo/lumo_vfb.h"
 #include "lumo/gui/gui_handler.h"
 #include "lumo/gui/paint_struct.h"
+#include "utils/memory/allocation_failure.h"
 
 namespace LUtils {
 
@@ -41,11 +42,16 @@ void VFBWindow::hide() {
   if (nativeWindow) Show(0);
 }
 
-void VFBWindow::setSize(int width, int height) {
+bool VFBWindow::setSize(int width, int height) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (width == width_ && height == height_) return;
-  width_ = std::max(0, width), height_ = std::max(0, height);
-  rgb_.assign(size_t(width_) * size_t(height_) * 3, 0);
+  if (width == width_ && height == height_) return true;
+  width = std::max(0, width), height = std::max(0, height);
+  // The size changes only with pixels to hold it.
+  std::vector<uint8_t> pixels;
+  if (!withinMemory([&] { pixels.assign(size_t(width) * size_t(height) * 3, 0); })) return false;
+  rgb_.swap(pixels);
+  width_ = width, height_ = height;
+  return true;
 }
 
 void VFBWindow::setPixels(int x0, int y0, int x1, int y1, const uint8_t *rgb) {

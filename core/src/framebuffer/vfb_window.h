@@ -33,7 +33,8 @@ public:
   void hide();
   // The native widget, null until shown.
   void *window() const { return nativeWindow; }
-  void setSize(int width, int height);
+  // False, the size unchanged, when its pixels cannot be had.
+  bool setSize(int width, int height);
   // Rows y0..y1-1, columns x0..x1-1 of 8-bit RGB, row length (x1 - x0) * 3.
   void setPixels(int x0, int y0, int x1, int y1, const uint8_t *rgb);
   // The kept pixel (x, y) as 0x00RRGGBB, or -1 outside.

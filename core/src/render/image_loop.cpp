@@ -3,6 +3,8 @@
 // adaptively, weighted by the image filter (a one-pixel box without one).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -18,6 +20,8 @@
 #include "core/include/lumo/shading/dmc_sampler.h"
 #include "core/src/render/thread_record.h"
 #include "core/src/transport/bucket_queue.h"
+#include "utils/memory/allocation_failure.h"
+#include "utils/memory/memory_ceiling.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/regions/fragment_list.h"
 #include "utils/threads/atomics.h"
@@ -442,6 +446,13 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   job.width = width;
   job.outputRecord = static_cast<SequenceDataOutputChannels *>(sd->newInterface(EXT_SDATA_OUTPUT_CHANNELS));
   job.height = height;
+  // The output takes the image first: one that cannot hold it fails the
+  // render before anything else of the image is allocated.
+  if (job.output) job.output->imageBegin(this);
+  if (aborted.load()) {
+    if (job.output) job.output->imageEnd(this);
+    return 0;
+  }
   const int bw = std::max(1, sd->params.regions.xc), bh = std::max(1, sd->params.regions.yc);
   int total = 0;
   // On a slave the client hands out the buckets; elsewhere one queue, which
@@ -458,12 +469,21 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
         total = g->count;
       }
     }
-    if (!queue) {
-      std::vector<BucketRect> list;
-      for (int y = ry0; y < ry1; y += bh)
-        for (int x = rx0; x < rx1; x += bw) list.push_back({x, y, std::min(x + bw, rx1), std::min(y + bh, ry1)});
-      total = int(list.size());
-      queue = std::make_unique<BucketQueue>(std::move(list));
+    // The bucket list of a huge image with small buckets may not fit.
+    const double listBytes = std::ceil(double(rx1 - rx0) / bw) * std::ceil(double(ry1 - ry0) / bh) * sizeof(BucketRect);
+    const uint64_t ceiling = memoryCeiling();
+    if (!queue && ((ceiling && listBytes >= double(ceiling)) || !withinMemory([&] {
+          std::vector<BucketRect> list;
+          for (int y = ry0; y < ry1; y += bh)
+            for (int x = rx0; x < rx1; x += bw) list.push_back({x, y, std::min(x + bw, rx1), std::min(y + bh, ry1)});
+          total = int(std::min<size_t>(list.size(), INT32_MAX));
+          queue = std::make_unique<BucketQueue>(std::move(list));
+        }))) {
+      char text[128];
+      std::snprintf(text, sizeof text, "not enough memory for the buckets of an image of %d x %d pixels", width, height);
+      fail("image", text);
+      if (job.output) job.output->imageEnd(this);
+      return 0;
     }
     queue->abortCheck = [&job] { return job.abortedNow(); };
     // Buckets finished by slaves count as well.
@@ -482,8 +502,7 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
     progress->SetTotal(total);
     progress->SetProgress(0);
   }
-  if (job.output) job.output->imageBegin(this);
-  const bool renders = !sd->params.options.gi_dontRenderImage && threadManager;
+  const bool renders = !aborted.load() && !sd->params.options.gi_dontRenderImage && threadManager;
   const bool shared = renders && clientLink && queue;
   if (shared) distributedLink->imageBegin(this, queue.get(), currentFrame);
   if (renders) threadManager->run(count, &job, nullptr, 0);

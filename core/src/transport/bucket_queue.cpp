@@ -59,8 +59,22 @@ void BucketQueue::doneLocked(int index) {
 bool BucketQueue::take(BucketRect &b, int &index) {
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
-    if (nextLocked(0, b, index)) return true;
+    if (nextLocked(0, b, index)) {
+      waiting = false;
+      return true;
+    }
     if (closed || remoteHeld == 0) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!waiting) {
+      waiting = true;
+      waitingSince = now;
+    } else if (onSlavesLate && lateAfterMs > 0 && now - waitingSince >= std::chrono::milliseconds(lateAfterMs)) {
+      waitingSince = now;
+      lock.unlock();
+      onSlavesLate();
+      lock.lock();
+      continue;
+    }
     changed.wait_for(lock, kAbortPoll);
     if (abortCheck) {
       lock.unlock();
@@ -110,6 +124,13 @@ int BucketQueue::requeue(int host) {
   ready.insert(ready.begin(), back.begin(), back.end());
   if (!back.empty()) changed.notify_all();
   return int(back.size());
+}
+
+bool BucketQueue::holds(int host) {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (int h : holder)
+    if (h == host) return true;
+  return false;
 }
 
 void BucketQueue::close() {

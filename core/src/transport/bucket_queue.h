@@ -4,6 +4,7 @@
 // renders as a client or as a slave.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -42,7 +43,10 @@ public:
   explicit BucketQueue(RegsGen *generator);
 
   // Local threads: while nothing is left but slaves still hold buckets
-  // that may come back, waits (polling `abortCheck`).
+  // that may come back, waits (polling `abortCheck`); once that wait has
+  // lasted `lateAfterMs`, calls `onSlavesLate` (the client gives those
+  // slaves up and requeues their buckets), then again after each further
+  // `lateAfterMs`.
   bool take(BucketRect &b, int &index) override;
   void finished(int index) override;
   // A slave's request; never waits.
@@ -53,6 +57,8 @@ public:
   int heldIndex(int host, const BucketRect &r);
   // Puts every bucket that host holds back in front; how many.
   int requeue(int host);
+  // Whether host holds a bucket.
+  bool holds(int host);
   // Hands out nothing more; waiting threads return.
   void close();
   int finishedCount();
@@ -61,6 +67,10 @@ public:
   std::function<bool()> abortCheck;
   // Called (outside the lock) with the host each time a bucket is finished.
   std::function<void(int host)> onFinished;
+  // Set before the local threads start; called outside the lock by one
+  // waiting local thread.
+  std::function<void()> onSlavesLate;
+  int lateAfterMs = 0;
 
 private:
   bool nextLocked(int host, BucketRect &b, int &index);
@@ -78,6 +88,10 @@ private:
   bool closed = false;
   int remoteHeld = 0;
   int doneCount = 0;
+  // Since when local threads have waited for the slaves, with nothing of
+  // their own left (unset while they have work).
+  std::chrono::steady_clock::time_point waitingSince;
+  bool waiting = false;
 };
 
 // What a renderer talks to while it renders distributed. On a client:

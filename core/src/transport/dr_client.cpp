@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -65,14 +66,21 @@ struct SlaveLink {
   uint64_t jobSequence = 0;
   // Buckets of the current image whose region arrived (link thread only).
   std::set<int> delivered;
+  // When the last frame went out, for the keep-alives of a quiet job.
+  std::atomic<int64_t> lastSendMs{0};
 
   // A frame that could not be sent whole leaves the stream broken: the link
   // closes (its thread notices).
   bool send(uint16_t type, const void *p, uint32_t n) {
     std::lock_guard<std::mutex> lock(sendMutex);
+    lastSendMs.store(nowMs());
     if (writeFrame(fd, type, p, n)) return true;
     ::shutdown(fd, SHUT_RDWR);
     return false;
+  }
+  static int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
   }
 };
 
@@ -226,20 +234,48 @@ public:
     queue = q;
     frame = f;
     imageOn = true;
+    if (q) {
+      q->lateAfterMs = settings.slaveFinishTimeoutMs;
+      q->onSlavesLate = [this, q] { giveUpLateSlaves(q); };
+    }
     for (SlaveLink &l : links)
       if (l.alive && l.state == LinkState::running && l.jobSequence == sequence) openImage(l);
+  }
+
+  // The local threads have had nothing to render for the slaves' time
+  // limit: every slave still holding buckets is given up, and its buckets
+  // come back for the local threads.
+  void giveUpLateSlaves(BucketQueue *q) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (q != queue) return;
+    for (SlaveLink &l : links)
+      if (l.imageOpen && q->holds(l.host)) {
+        warn(l, "its buckets were not finished in time; they are rendered here");
+        q->requeue(l.host);
+        ::shutdown(l.fd, SHUT_RDWR);
+      }
   }
 
   void imageEnd(LumoPluginRenderer *r) override {
     std::unique_lock<std::mutex> lock(mutex);
     imageOn = false;
-    // Each slave that took part reports its image done (or is lost); after
-    // an abort the slaves still at work are given up.
+    // Each slave that took part reports its image done (or is lost). The
+    // local threads are done by now: a slave gets the time limit to report,
+    // then it is given up; after an abort the slaves still at work are
+    // given up at once.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.slaveFinishTimeoutMs);
+    bool late = false;
     for (;;) {
       bool open = false;
       for (SlaveLink &l : links) open = open || l.imageOpen;
       if (!open) break;
-      if (r && r->wasAborted())
+      const bool aborted = r && r->wasAborted();
+      if (!late && !aborted && std::chrono::steady_clock::now() >= limit) {
+        late = true;
+        for (SlaveLink &l : links)
+          if (l.imageOpen) warn(l, "it did not end the image in time");
+      }
+      if (aborted || late)
         for (SlaveLink &l : links)
           if (l.imageOpen) ::shutdown(l.fd, SHUT_RDWR);
       changed.wait_for(lock, std::chrono::milliseconds(100));
@@ -365,9 +401,26 @@ public:
   // when the link must close.
   bool readJob(SlaveLink &l) {
     std::vector<unsigned char> p;
+    FrameLimits limits;
+    limits.maxPayload = settings.maxFrameBytes;
+    limits.receiveMs = settings.receiveTimeoutMs;
+    limits.minRate = settings.minReceiveRate;
+    // The slave closes a job that hears nothing for its receive time-out;
+    // a quiet stretch (the slave renders, the next frame is set up) is
+    // bridged with keep-alives.
+    const int keepAliveMs = std::max(1, settings.receiveTimeoutMs / 4);
+    limits.startMs = std::min(keepAliveMs, 250);
     for (;;) {
       uint16_t type = 0;
-      const ReadResult rr = readFrame(l.fd, settings.maxFrameBytes, settings.receiveTimeoutMs, stop, type, p, true);
+      const ReadResult rr = readFrame(l.fd, limits, stop, type, p);
+      if (rr == ReadResult::quiet) {
+        if (SlaveLink::nowMs() - l.lastSendMs.load() >= keepAliveMs) {
+          unsigned char ping[4];
+          putU32(ping, kKeepAlive);
+          l.send(kNoBucket, ping, 4);
+        }
+        continue;
+      }
       if (rr != ReadResult::ok) {
         if (rr != ReadResult::stopped) warn(l, readResultText(rr));
         return false;
@@ -442,12 +495,39 @@ public:
     }
   }
 
+  // A server closes a connection that stays without a job for its idle
+  // limit: before a job the link connects again when it finds its
+  // connection closed. False when that fails.
+  bool reconnectIfClosed(SlaveLink &l) {
+    pollfd pfd{l.fd, POLLIN, 0};
+    if (::poll(&pfd, 1, 0) == 0) return true;
+    const int fd = connectTo(l.name, l.port);
+    if (fd < 0) {
+      warn(l, "cannot connect again");
+      return false;
+    }
+    keepAlive(fd, settings.receiveTimeoutMs);
+    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> sending(l.sendMutex);
+    ::close(l.fd);
+    l.fd = fd;
+    requesterOf(fd, l.requester);
+    return true;
+  }
+
   void run(SlaveLink &l) {
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return stop.load() || l.wanted; });
         if (stop.load()) break;
+      }
+      if (!reconnectIfClosed(l)) break;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stop.load()) break;
+        // The sequence may have ended meanwhile.
+        if (!l.wanted) continue;
         l.wanted = false;
         l.endWanted = false;
         l.state = LinkState::sending;
@@ -554,8 +634,9 @@ ErrorCode doneClient() {
     std::lock_guard<std::mutex> lock(c->mutex);
     c->stop.store(true);
     c->changed.notify_all();
+    // Under the lock: a link may be connecting again.
+    for (SlaveLink &l : c->links) ::shutdown(l.fd, SHUT_RDWR);
   }
-  for (SlaveLink &l : c->links) ::shutdown(l.fd, SHUT_RDWR);
   for (SlaveLink &l : c->links) {
     if (l.thread.joinable()) l.thread.join();
     ::close(l.fd);

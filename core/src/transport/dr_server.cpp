@@ -29,6 +29,7 @@
 #include "core/include/lumo/transport.h"
 #include "core/src/transport/bucket_queue.h"
 #include "core/src/transport/wire_frame.h"
+#include "utils/memory/allocation_failure.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/streams/pstream.h"
 
@@ -317,16 +318,34 @@ public:
           continue;
         }
         keepAlive(fd, settings.receiveTimeoutMs);
-        auto conn = std::make_unique<Connection>();
-        conn->fd = fd;
-        conn->peer = peer;
-        Connection *c = conn.get();
-        connections.push_back(std::move(conn));
-        c->thread = std::thread([this, c] {
-          serve(*c);
-          c->finished.store(true);
-        });
+        if (!admit(fd, peer)) {
+          if (progress)
+            progress->msgWarning("Distributed render server: refused a connection from %s, no memory or thread for it\n",
+                                 peer.c_str());
+          ::close(fd);
+        }
       }
+    }
+  }
+
+  // A connection and its thread, under connMutex; false, nothing kept, when
+  // either cannot be had.
+  bool admit(int fd, const std::string &peer) {
+    Connection *c = nullptr;
+    try {
+      auto conn = std::make_unique<Connection>();
+      conn->fd = fd;
+      conn->peer = peer;
+      c = conn.get();
+      connections.push_back(std::move(conn));
+      c->thread = std::thread([this, c] {
+        serve(*c);
+        c->finished.store(true);
+      });
+      return true;
+    } catch (const std::exception &) {
+      if (c && !connections.empty() && connections.back().get() == c) connections.pop_back();
+      return false;
     }
   }
 
@@ -360,9 +379,11 @@ public:
     busyCv.notify_all();
   }
 
-  // One connection: jobs one after another until the client leaves or sends
-  // something wrong.
+  // One connection: jobs one after another until the client leaves, sends
+  // something wrong, is silent during a job for the receive time-out, or
+  // begins no job within the idle limit.
   void serve(Connection &c) {
+    using Clock = std::chrono::steady_clock;
     std::vector<unsigned char> payload;
     PStream *stream = nullptr;
     bool receiving = false, sceneOk = true;
@@ -372,70 +393,105 @@ public:
       if (job && job->thread.joinable()) job->thread.join();
       job.reset();
     };
-    for (;;) {
-      if (job && job->ended.load()) joinJob();
-      uint16_t type = 0;
-      // A client may stay connected between renders: only a frame begun and
-      // not finished in time closes the connection (keep-alive notices a
-      // peer that vanished).
-      const ReadResult r = readFrame(c.fd, settings.maxFrameBytes, settings.receiveTimeoutMs, stop, type, payload, true);
-      if (r != ReadResult::ok) {
-        if (r != ReadResult::closed && r != ReadResult::stopped) warn(c, readResultText(r));
-        break;
-      }
-      const char *fault = nullptr;
-      if (type == kSceneBegin && !receiving && (!job || job->ended.load())) {
-        joinJob();
-        if (payload.size() != 8 || getU64(payload.data()) > settings.maxSceneBytes) {
-          warn(c, "scene larger than allowed");
+    FrameLimits limits;
+    limits.maxPayload = settings.maxFrameBytes;
+    limits.receiveMs = settings.receiveTimeoutMs;
+    limits.minRate = settings.minReceiveRate;
+    // Waits for a frame in slices, so that the clocks below are looked at.
+    limits.startMs = int(kStopPoll.count()) * 2;
+    Clock::time_point heard = Clock::now(), idleSince = heard;
+    auto frames = [&] {
+      for (;;) {
+        if (job && job->ended.load()) {
+          joinJob();
+          idleSince = Clock::now();
+        }
+        uint16_t type = 0;
+        const ReadResult r = readFrame(c.fd, limits, stop, type, payload);
+        if (r == ReadResult::quiet) {
+          // A job's client keeps it alive; a connection without a job holds
+          // a place that other clients may need.
+          const Clock::time_point now = Clock::now();
+          if ((receiving || job) && now - heard >= std::chrono::milliseconds(settings.receiveTimeoutMs)) {
+            warn(c, "nothing received from the client during its job");
+            break;
+          }
+          if (!receiving && !job && now - idleSince >= std::chrono::milliseconds(settings.idleTimeoutMs)) {
+            if (progress) progress->msgInfo("Distributed render server: closed the idle connection from %s\n", c.peer.c_str());
+            break;
+          }
+          continue;
+        }
+        if (r != ReadResult::ok) {
+          if (r != ReadResult::closed && r != ReadResult::stopped) warn(c, readResultText(r));
           break;
         }
-        if (!claim(c.peer)) break;
-        expected = getU64(payload.data());
-        received = 0;
-        receiving = true;
-        sceneOk = true;
-        stream = hooks->newSceneStream(0);
-        if (!stream || stream->open() != 0) sceneOk = false;
-      } else if (type == kSceneChunk && receiving) {
-        if (payload.size() > expected - received) {
-          fault = "scene longer than announced";
+        heard = Clock::now();
+        if (type == kNoBucket && payload.size() == 4 && getU32(payload.data()) == kKeepAlive) continue;
+        const char *fault = nullptr;
+        if (type == kSceneBegin && !receiving && (!job || job->ended.load())) {
+          joinJob();
+          if (payload.size() != 8 || getU64(payload.data()) > settings.maxSceneBytes) {
+            warn(c, "scene larger than allowed");
+            break;
+          }
+          if (!claim(c.peer)) break;
+          expected = getU64(payload.data());
+          received = 0;
+          receiving = true;
+          sceneOk = true;
+          stream = hooks->newSceneStream(0);
+          if (!stream || stream->open() != 0) sceneOk = false;
+        } else if (type == kSceneChunk && receiving) {
+          if (payload.size() > expected - received) {
+            fault = "scene longer than announced";
+          } else {
+            received += payload.size();
+            uint32_t written = 0;
+            if (sceneOk && (stream->write(payload.data(), uint32_t(payload.size()), &written) != 0 ||
+                            written != payload.size()))
+              sceneOk = false;
+          }
+        } else if (type == kSceneEnd && receiving && payload.empty()) {
+          if (received != expected) {
+            fault = "scene shorter than announced";
+          } else {
+            if (stream) stream->close();
+            receiving = false;
+            // The job's own thread ends the job from here on; a job that
+            // gets no thread ends here.
+            try {
+              job = std::make_unique<SlaveJob>(*this, c, stream, sceneOk);
+              SlaveJob *j = job.get();
+              j->thread = std::thread([j] {
+                j->run();
+                j->ended.store(true);
+              });
+            } catch (const std::exception &) {
+              job.reset();
+              endJob(stream);
+              fault = "no memory or thread for the job";
+            }
+            stream = nullptr;
+          }
+        } else if (type == kImageBegin && job && payload.size() == 4) {
+          job->post(kImageBegin, int32_t(getU32(payload.data())));
+        } else if (type == kJobEnd && job && payload.empty()) {
+          job->post(kJobEnd, 0);
+        } else if ((type == kBucket || type == kNoBucket || type == kDataReply) && job && payload.size() >= 4) {
+          job->answer(type, payload);
         } else {
-          received += payload.size();
-          uint32_t written = 0;
-          if (sceneOk && (stream->write(payload.data(), uint32_t(payload.size()), &written) != 0 ||
-                          written != payload.size()))
-            sceneOk = false;
+          fault = "unexpected frame";
         }
-      } else if (type == kSceneEnd && receiving && payload.empty()) {
-        if (received != expected) {
-          fault = "scene shorter than announced";
-        } else {
-          if (stream) stream->close();
-          receiving = false;
-          // The job's own thread ends the job from here on.
-          job = std::make_unique<SlaveJob>(*this, c, stream, sceneOk);
-          stream = nullptr;
-          SlaveJob *j = job.get();
-          j->thread = std::thread([j] {
-            j->run();
-            j->ended.store(true);
-          });
+        if (fault) {
+          warn(c, fault);
+          break;
         }
-      } else if (type == kImageBegin && job && payload.size() == 4) {
-        job->post(kImageBegin, int32_t(getU32(payload.data())));
-      } else if (type == kJobEnd && job && payload.empty()) {
-        job->post(kJobEnd, 0);
-      } else if ((type == kBucket || type == kNoBucket || type == kDataReply) && job && payload.size() >= 4) {
-        job->answer(type, payload);
-      } else {
-        fault = "unexpected frame";
       }
-      if (fault) {
-        warn(c, fault);
-        break;
-      }
-    }
+    };
+    // A job the server cannot hold ends with its connection, never the
+    // server.
+    if (!withinMemory(frames)) warn(c, "not enough memory for the client's job");
     if (receiving) {
       if (stream) stream->close();
       endJob(stream);

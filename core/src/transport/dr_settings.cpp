@@ -62,6 +62,12 @@ bool readDRSettings(const char *path, LumoDRSettings &settings) {
       settings.maxSceneBytes = n;
     } else if (key == "receive_timeout_ms" && parseNumber(value, 3600000ull, n) && n > 0) {
       settings.receiveTimeoutMs = int(n);
+    } else if (key == "min_receive_rate" && parseNumber(value, 0xffffffffull, n) && n > 0) {
+      settings.minReceiveRate = uint32_t(n);
+    } else if (key == "idle_timeout_ms" && parseNumber(value, 86400000ull, n) && n > 0) {
+      settings.idleTimeoutMs = int(n);
+    } else if (key == "slave_finish_timeout_ms" && parseNumber(value, 86400000ull, n) && n > 0) {
+      settings.slaveFinishTimeoutMs = int(n);
     } else {
       good = false;
     }

@@ -9,7 +9,11 @@
 #include <sys/time.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+
+#include "utils/memory/allocation_failure.h"
 
 namespace LUtils {
 namespace transport {
@@ -42,6 +46,8 @@ const char *readResultText(ReadResult r) {
   case ReadResult::timedOut: return "frame timed out";
   case ReadResult::stopped: return "transport stopped";
   case ReadResult::ioError: return "receive failed";
+  case ReadResult::quiet: return "nothing received in time";
+  case ReadResult::noMemory: return "not enough memory for the frame";
   }
   return "receive failed";
 }
@@ -68,48 +74,89 @@ bool writeFrame(int fd, uint16_t type, const void *payload, uint32_t length) {
   return sendAll(fd, h, sizeof h) && (length == 0 || sendAll(fd, static_cast<const unsigned char *>(payload), length));
 }
 
-// Short poll slices, so that a stopping transport is noticed quickly even
-// while a peer keeps a connection open without sending.
-static ReadResult recvAll(int fd, unsigned char *p, size_t n, int idleMs, const std::atomic<bool> &stop,
-                          bool waitForStart = false) {
-  int waited = 0;
-  const size_t whole = n;
-  while (n > 0) {
+namespace {
+
+using FrameClock = std::chrono::steady_clock;
+
+// How long one poll waits: a stopping transport is noticed this quickly
+// even while a peer keeps a connection open without sending.
+constexpr int kPollSliceMs = 100;
+// The first piece of a payload; each later piece is as large as what has
+// arrived, so memory follows the bytes that came.
+constexpr size_t kFirstPayloadPiece = 64u << 10;
+
+int pollSliceUntil(FrameClock::time_point t) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - FrameClock::now()).count();
+  return left <= 0 ? 0 : int(std::min<long long>(left, kPollSliceMs));
+}
+
+// Waits until fd is readable: ok, quiet when a bounded wait reaches `until`
+// first, stopped or ioError.
+ReadResult waitReadable(int fd, FrameClock::time_point until, bool bounded, const std::atomic<bool> &stop) {
+  for (;;) {
     if (stop.load()) return ReadResult::stopped;
     pollfd pfd{fd, POLLIN, 0};
-    const int slice = 100;
-    const int pr = ::poll(&pfd, 1, slice);
+    const int pr = ::poll(&pfd, 1, bounded ? pollSliceUntil(until) : kPollSliceMs);
     if (pr < 0 && errno == EINTR) continue;
     if (pr < 0) return ReadResult::ioError;
-    if (pr == 0) {
-      waited += slice;
-      if (waited >= idleMs && !(waitForStart && n == whole)) return ReadResult::timedOut;
-      continue;
-    }
+    if (pr > 0) return ReadResult::ok;
+    if (bounded && FrameClock::now() >= until) return ReadResult::quiet;
+  }
+}
+
+// n bytes, each piece within pauseMs of the one before and all of them
+// before the deadline.
+ReadResult recvAll(int fd, unsigned char *p, size_t n, int pauseMs, FrameClock::time_point deadline,
+                   const std::atomic<bool> &stop) {
+  while (n > 0) {
+    const FrameClock::time_point pause = FrameClock::now() + std::chrono::milliseconds(pauseMs);
+    const ReadResult w = waitReadable(fd, std::min(pause, deadline), true, stop);
+    if (w == ReadResult::quiet) return ReadResult::timedOut;
+    if (w != ReadResult::ok) return w;
     const ssize_t r = ::recv(fd, p, n, 0);
     if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (r < 0) return ReadResult::ioError;
     if (r == 0) return ReadResult::closed;
     p += r;
     n -= size_t(r);
-    waited = 0;
   }
   return ReadResult::ok;
 }
 
-ReadResult readFrame(int fd, uint32_t maxPayload, int idleMs, const std::atomic<bool> &stop, uint16_t &type,
-                     std::vector<unsigned char> &payload, bool waitForStart) {
+} // namespace
+
+ReadResult readFrame(int fd, const FrameLimits &limits, const std::atomic<bool> &stop, uint16_t &type,
+                     std::vector<unsigned char> &payload) {
+  const bool bounded = limits.startMs >= 0;
+  const ReadResult begun =
+      waitReadable(fd, FrameClock::now() + std::chrono::milliseconds(bounded ? limits.startMs : 0), bounded, stop);
+  if (begun != ReadResult::ok) return begun;
+  // The frame's deadline runs from its first byte: a peer that trickles
+  // cannot hold a reader longer than a frame of its length needs.
+  const FrameClock::time_point start = FrameClock::now();
+  const int pauseMs = std::max(1, limits.receiveMs);
   unsigned char h[kHeaderBytes];
-  ReadResult r = recvAll(fd, h, sizeof h, idleMs, stop, waitForStart);
+  ReadResult r = recvAll(fd, h, sizeof h, pauseMs, start + std::chrono::milliseconds(pauseMs), stop);
   if (r != ReadResult::ok) return r;
   if (getU32(h) != kFrameMagic) return ReadResult::badMagic;
   if ((h[4] | (h[5] << 8)) != kFrameVersion) return ReadResult::badVersion;
   type = static_cast<uint16_t>(h[6] | (h[7] << 8));
   if (type == 0 || type > kLastType) return ReadResult::badType;
   const uint32_t length = getU32(h + 8);
-  if (length > maxPayload) return ReadResult::tooLong;
-  payload.resize(length);
-  return length ? recvAll(fd, payload.data(), length, idleMs, stop) : ReadResult::ok;
+  if (length > limits.maxPayload) return ReadResult::tooLong;
+  const FrameClock::time_point deadline =
+      start + std::chrono::milliseconds(pauseMs) +
+      std::chrono::milliseconds(uint64_t(length) * 1000 / std::max<uint32_t>(1, limits.minRate));
+  payload.clear();
+  size_t have = 0;
+  while (have < length) {
+    const size_t piece = std::min<size_t>(length - have, std::max(kFirstPayloadPiece, have));
+    if (!withinMemory([&] { payload.resize(have + piece); })) return ReadResult::noMemory;
+    r = recvAll(fd, payload.data() + have, piece, pauseMs, deadline, stop);
+    if (r != ReadResult::ok) return r;
+    have += piece;
+  }
+  return ReadResult::ok;
 }
 
 void keepAlive(int fd, int sendMs) {

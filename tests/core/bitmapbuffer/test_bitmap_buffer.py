@@ -1,7 +1,9 @@
 """The core's bitmap buffer on small PNG files written here with zlib and
 struct: lookups at pixel centres, tiling, bounds, size, filtering, the
-PNG colour types and files that cannot be read."""
+PNG colour types, interlacing, files that cannot be read and images whose
+memory cannot be had."""
 import os
+import resource
 import struct
 import subprocess
 import zlib
@@ -9,6 +11,7 @@ import zlib
 import pytest
 
 DRIVER = os.environ["BITMAP_BUFFER_DRIVER"]
+SANITIZED = os.environ.get("SANITIZED") == "ON"
 
 # Top row first, as the file stores it; (r, g, b, a) in 8 bits.
 TOP = [(255, 0, 0, 255), (0, 255, 0, 128)]
@@ -27,14 +30,37 @@ def png(width, height, depth, colour_type, rows, extra=b""):
             + chunk(b"IEND", b""))
 
 
+def adam7_png(width, height, rows):
+    """rows: (r, g, b, a) tuples of each row, top first; 8-bit RGBA,
+    interlaced: the seven passes one after the other, empty ones left out."""
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    raw = b""
+    for x0, y0, dx, dy in passes:
+        for y in range(y0, height, dy):
+            line = [rows[y][x] for x in range(x0, width, dx)]
+            if line:
+                raw += b"\0" + bytes(sum(line, ()))
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw))
+            + chunk(b"IEND", b""))
+
+
 def rgba_png():
     return png(2, 2, 8, 6, [bytes(sum(TOP, ())), bytes(sum(BOTTOM, ()))])
 
 
-def run(path, commands, gamma=1.0, filter_type=1, blur=0.15):
+def run(path, commands, gamma=1.0, filter_type=1, blur=0.15, memory_mb=None):
+    """memory_mb: the memory the driver may have (an address-space limit, or
+    under the sanitizers the largest block it may allocate)."""
+    env, limit = dict(os.environ), None
+    if memory_mb and SANITIZED:
+        env["ASAN_OPTIONS"] = f"allocator_may_return_null=1:max_allocation_size_mb={memory_mb}"
+    elif memory_mb:
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (memory_mb << 20, memory_mb << 20))
     out = subprocess.run([DRIVER, str(path), repr(gamma), str(filter_type), repr(blur)],
                          input="\n".join(commands) + "\n", capture_output=True, text=True, check=True,
-                         timeout=60).stdout
+                         timeout=60, env=env, preexec_fn=limit).stdout
     messages = [l[4:] for l in out.splitlines() if l.startswith("MSG ")]
     values = [l for l in out.splitlines() if not l.startswith("MSG ")]
     return messages, values
@@ -263,3 +289,51 @@ def test_each_render_reads_the_file_again(tmp_path):
     finally:
         driver.stdin.close()
         assert driver.wait(timeout=60) == 0
+
+
+def test_interlaced_images_read_as_plain_ones(tmp_path):
+    rows = [[(x * 40, y * 90, (x * y * 17) % 256, 255 - x - y) for x in range(5)] for y in range(3)]
+    plain, interlaced = tmp_path / "plain.png", tmp_path / "interlaced.png"
+    plain.write_bytes(png(5, 3, 8, 6, [bytes(sum(r, ())) for r in rows]))
+    interlaced.write_bytes(adam7_png(5, 3, rows))
+    lookups = [f"pixel {x} {y}" for y in range(3) for x in range(5)] + ["size"]
+    assert run(plain, lookups) == run(interlaced, lookups) == ([], run(plain, lookups)[1])
+    assert run(interlaced, ["size"])[1] == ["5 3"]
+
+
+def big_header(interlace, data):
+    """A 5792 x 5792 16-bit RGBA header (the largest image allowed, 268 MB of
+    samples) whose data is only `data` rows of zeros."""
+    ihdr = struct.pack(">IIBBBBB", 5792, 5792, 16, 6, 0, 0, interlace)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(data * (1 + 5792 * 8))))
+            + chunk(b"IEND", b""))
+
+
+@pytest.mark.parametrize("interlace", [0, 1])
+def test_memory_follows_the_image_data_that_is_there(tmp_path, interlace):
+    # A file of some 60 bytes asks for 268 MB in its header: read with 96 MB,
+    # it fails as the damaged file it is.
+    path = tmp_path / "header.png"
+    path.write_bytes(big_header(interlace, 0))
+    assert len(path.read_bytes()) < 100
+    messages, values = run(path, ["size"], memory_mb=96)
+    assert len(messages) == 1 and "Cannot read" in messages[0], messages
+    assert messages[0].endswith("header.png\": Not enough image data."), messages
+    path.write_bytes(big_header(interlace, 3))
+    messages, values = run(path, ["size"], memory_mb=96)
+    assert len(messages) == 1 and messages[0].endswith("header.png\": Not enough image data."), messages
+    assert values == ["0 0"]
+
+
+def test_an_image_whose_tables_need_more_memory_than_there_is_fails_alone(tmp_path):
+    # 2048 x 2048 pixels of 1-bit grey: a file of a few kilobytes whose
+    # pixels and summed-area table take some 230 MB. The plug-ins' allocator
+    # reports the failure as a C string; the load fails with it, the process
+    # goes on.
+    path = tmp_path / "large.png"
+    path.write_bytes(png(2048, 2048, 1, 0, [bytes(256)] * 2048))
+    assert len(path.read_bytes()) < 4096
+    messages, values = run(path, ["size", "pixel 0 0"], filter_type=2, memory_mb=100 if SANITIZED else 160)
+    assert len(messages) == 1 and "enough memory for" in messages[0], messages
+    assert "Memory allocation failure;" in messages[0]
+    assert values == ["0 0", "0 0 0 0"]

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -50,6 +52,18 @@ public:
     va_end(ap);
     std::lock_guard<std::mutex> lock(mutex);
     messages.push_back({level, buf});
+    arrived.notify_all();
+  }
+  // Waits at most timeoutMs for n messages of `level`; how many came.
+  int waitForLevel(int level, int n, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex);
+    auto count = [&] {
+      int k = 0;
+      for (const Message &m : messages) k += m.level == level;
+      return k;
+    };
+    arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return count() >= n; });
+    return count();
   }
   void DisableDump() override {}
   void EnableDump() override {}
@@ -63,6 +77,7 @@ public:
     std::string text;
   };
   std::mutex mutex;
+  std::condition_variable arrived;
   std::vector<Message> messages;
   std::atomic<int> total{0}, progress{0};
   int abortAt = 0;

@@ -340,3 +340,44 @@ TEST(RenderLoop, PinholeCameraLooksDownMinusZWithTheHorizontalFieldOfView) {
   EXPECT_NEAR(c.r, 1.0f - 0.01f, 1e-5f);
   EXPECT_NEAR(c.g, -0.5f + 0.01f, 1e-5f);
 }
+
+// An image whose frame buffer cannot be had fails before any bucket is
+// rendered, says why, and the frame buffer keeps the image it had; a list of
+// buckets too long for memory fails the same way.
+TEST(RenderLoop, AnImageTooLargeForMemoryFailsBeforeItRenders) {
+  RenderSetup s(6, 4, 4, 2);
+  s.fdata.background = Color(0.5f, 0.25f, 1.0f);
+  ASSERT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  // An output that keeps nothing, so that the buckets are what cannot fit.
+  RegionDoneCallback keepsNothing;
+  struct Case {
+    int w, h, bucket;
+    RegionDoneCallback *output;
+    const char *message;
+  } cases[] = {
+      {100000, 100000, 16, &s.receiver, "frame buffer: not enough memory for an image of 100000 x 100000 pixels"},
+      {2000000000, 2000000000, 1, &keepsNothing,
+       "image: not enough memory for the buckets of an image of 2000000000 x 2000000000 pixels"},
+  };
+  for (const Case &c : cases) {
+    s.sdata.imageOutput = c.output;
+    s.fdata.img_width = c.w;
+    s.fdata.img_height = c.h;
+    s.sdata.params.regions.xc = s.sdata.params.regions.yc = c.bucket;
+    s.receiver.done.clear();
+    s.progress.progress = 0;
+    {
+      std::lock_guard<std::mutex> lock(s.progress.mutex);
+      s.progress.messages.clear();
+    }
+    EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 0, 1, 0})) << c.message;
+    EXPECT_TRUE(s.receiver.done.empty()) << c.message;
+    EXPECT_EQ(s.progress.progress.load(), 0) << c.message;
+    ASSERT_EQ(s.progress.messages.size(), 1u) << c.message;
+    EXPECT_EQ(s.progress.messages[0].level, MSG_ERROR);
+    EXPECT_EQ(s.progress.messages[0].text, c.message);
+    ASSERT_EQ(s.vfb->getWidth(), 6);
+    ASSERT_EQ(s.vfb->getHeight(), 4);
+    ExpectEveryPixel(s.vfb, 126, Color(0.5f, 0.25f, 1.0f));
+  }
+}

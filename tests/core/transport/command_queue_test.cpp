@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/include/lumo/lumo_init.h"
@@ -169,6 +170,25 @@ TEST(CommandQueue, ValuesThatDoNotFitTheirBytesAreRefused) {
   EXPECT_EQ(w.scene->getCommandQueue()->count(), before);
   EXPECT_EQ(w.scene->indirectParamValueChange(id, "count", "\x2a\0\0\0", 4, paramtype_int), 1);
   EXPECT_EQ(paramOf(w.manager, id, "count")->getInt(0, 0.0), 42);
+}
+
+// Floats from the change stream reaching an int parameter read as ints
+// with a defined value, whatever their size.
+TEST(CommandQueue, FloatValuesOfAnIntParameterReadWithinTheIntRange) {
+  SceneWorld w;
+  Plugin *p = w.scene->createPlugin(kNodeType, "n", 0);
+  const uint64_t id = p->getInstanceId();
+  struct Case {
+    float value;
+    int asInt;
+  } cases[] = {{1e30f, std::numeric_limits<int>::max()}, {-1e30f, std::numeric_limits<int>::min()},
+               {std::numeric_limits<float>::quiet_NaN(), 0}, {-std::numeric_limits<float>::infinity(),
+               std::numeric_limits<int>::min()}, {7.75f, 7}};
+  for (const Case &c : cases) {
+    DefRealParam value("count", c.value);
+    ASSERT_EQ(change(*w.scene, id, value), 1) << c.value;
+    EXPECT_EQ(paramOf(w.manager, id, "count")->getInt(0, 0.0), c.asInt) << c.value;
+  }
 }
 
 TEST(CommandQueue, EncodingOfEachScalarKind) {

@@ -1,9 +1,10 @@
 // The distributed transport over loopback: scene transfer and hook order, a
-// render shared with a slave, the allow-list, hostile frames, the settings
-// file and the address helpers.
+// render shared with a slave, the allow-list, hostile frames and peers that
+// hold on without sending, the settings file and the address helpers.
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "core/include/lumo/transport.h"
 #include "tests/core/render/render_fixtures.h"
 #include "tests/core/transport/dr_hooks.h"
+#include "core/src/transport/wire_frame.h"
 
 using namespace LUtils;
 using namespace dr_hooks;
@@ -262,12 +264,29 @@ TEST(Transport, BucketsSharedWithASlaveGiveTheLocalImage) {
 
 // A slave that takes two buckets of the image and then either hangs up,
 // is given up by the renderer (hostFailed), sends a region it was not given
-// or one whose size does not match its header: either way its buckets are
-// rendered here and the image is whole.
+// or one whose size does not match its header, or goes silent (holding its
+// buckets, or none and never ending the image, until the slave time limit):
+// either way its buckets are rendered here and the image is whole.
 TEST(Transport, ALostSlavesBucketsAreRenderedByTheClient) {
-  enum class Loss { hangsUp, hostFailed, foreignRegion, paddedRegion };
-  for (Loss loss : {Loss::hangsUp, Loss::hostFailed, Loss::foreignRegion, Loss::paddedRegion}) {
-    SCOPED_TRACE(int(loss));
+  enum class Loss { hangsUp, hostFailed, foreignRegion, paddedRegion, goesSilent };
+  struct Case {
+    Loss loss;
+    size_t held;
+    const char *warning;  // the client's first warning, when it matters
+  } cases[] = {
+      {Loss::hangsUp, 2, nullptr},
+      {Loss::hostFailed, 2, nullptr},
+      {Loss::foreignRegion, 2, nullptr},
+      {Loss::paddedRegion, 2, nullptr},
+      {Loss::goesSilent, 2, "its buckets were not finished in time; they are rendered here"},
+      {Loss::goesSilent, 0, "it did not end the image in time"},
+  };
+  LumoDRSettings s = loopbackSettings();
+  s.slaveFinishTimeoutMs = 300;
+  for (const Case &c : cases) {
+    const Loss loss = c.loss;
+    SCOPED_TRACE(int(loss) * 10 + int(c.held));
+    setDRSettings(s);
     const int w = 30, h = 20;
     RenderSetup local(w, h, 10, 1), clientSide(w, h, 10, 1);
     ASSERT_EQ(local.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
@@ -277,6 +296,7 @@ TEST(Transport, ALostSlavesBucketsAreRenderedByTheClient) {
     GateReceiver gate(&clientSide.receiver);
     gate.openOnRemote = false;
     clientSide.sdata.imageOutput = &gate;
+    if (c.held == 0) gate.open();
     std::vector<std::string> taken;
     std::thread fake([&] {
       const int fd = acceptWithBound(lfd);
@@ -284,12 +304,12 @@ TEST(Transport, ALostSlavesBucketsAreRenderedByTheClient) {
       std::string p;
       while (fd >= 0 && readWholeFrame(fd, type, p) && type != 4) {
       }
-      for (uint32_t i = 0; i < 2; ++i) {
+      for (uint32_t i = 0; i < c.held; ++i) {
         std::string id;
         put32(id, i + 7);
         sendFrame(fd, 8, id);
       }
-      while (taken.size() < 2 && readWholeFrame(fd, type, p))
+      while (taken.size() < c.held && readWholeFrame(fd, type, p))
         if (type == 9) taken.push_back(p);
       if (loss == Loss::hangsUp) {
         ::close(fd);
@@ -299,7 +319,7 @@ TEST(Transport, ALostSlavesBucketsAreRenderedByTheClient) {
         std::string region;
         for (uint32_t v : {0u, 0u, 1u, 1u, 0u}) put32(region, v);
         sendFrame(fd, 5, region);
-      } else {
+      } else if (loss == Loss::paddedRegion) {
         // Its own bucket, but the buffer does not match its header.
         std::string region = taken[0].substr(8, 16);
         put32(region, 0);
@@ -313,18 +333,30 @@ TEST(Transport, ALostSlavesBucketsAreRenderedByTheClient) {
       if (loss != Loss::hangsUp) ::close(fd);
     });
     ClientHooks client("scene", nullptr, nullptr);
+    const auto began = std::chrono::steady_clock::now();
     const bool ended = renderWithSlave(clientSide, client, port);
     fake.join();
     ::close(lfd);
     EXPECT_TRUE(ended);
-    ASSERT_EQ(taken.size(), 2u);
-    EXPECT_EQ(get32(taken[0], 0), 7u);
-    EXPECT_EQ(get32(taken[1], 0), 8u);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    ASSERT_EQ(taken.size(), c.held);
+    if (c.held) {
+      EXPECT_EQ(get32(taken[0], 0), 7u);
+      EXPECT_EQ(get32(taken[1], 0), 8u);
+    }
     expectSameImage(local, clientSide, w, h);
     EXPECT_EQ(gate.count(true), 0);
     EXPECT_EQ(clientSide.renderer.bucketsDone(), 6);
     EXPECT_EQ(client.openStreams.load(), 0);
+    if (c.warning) {
+      std::lock_guard<std::mutex> lock(clientSide.progress.mutex);
+      auto first = std::find_if(clientSide.progress.messages.begin(), clientSide.progress.messages.end(),
+                                [](const auto &m) { return m.level == MSG_WARNING; });
+      ASSERT_NE(first, clientSide.progress.messages.end());
+      EXPECT_EQ(first->text, std::string("Distributed render client: host 127.0.0.1: ") + c.warning + "\n");
+    }
   }
+  clearDRSettings();
 }
 
 TEST(Transport, PeerOutsideTheAllowListIsClosedBeforeAnyHookWithOneWarning) {
@@ -620,7 +652,8 @@ TEST(DRSettings, FileLinesReplaceTheDefaults) {
   {
     std::ofstream f(path);
     f << "# render farm\nallow = 10.0.0.5\nallow=::1\nhost = slave1:20300 \nhost = 10.0.0.9\n"
-         "max_frame_bytes = 1024\nmax_scene_bytes = 99999999999\nreceive_timeout_ms = 250\nlisten = 127.0.0.1\n";
+         "max_frame_bytes = 1024\nmax_scene_bytes = 99999999999\nreceive_timeout_ms = 250\nlisten = 127.0.0.1\n"
+         "min_receive_rate = 1000\nidle_timeout_ms = 60000\nslave_finish_timeout_ms = 700\n";
   }
   ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   EXPECT_EQ(drSettingsPath(), path);
@@ -632,13 +665,24 @@ TEST(DRSettings, FileLinesReplaceTheDefaults) {
   EXPECT_EQ(s.maxSceneBytes, 99999999999ull);
   EXPECT_EQ(s.receiveTimeoutMs, 250);
   EXPECT_EQ(s.listenAddress, "127.0.0.1");
+  EXPECT_EQ(s.minReceiveRate, 1000u);
+  EXPECT_EQ(s.idleTimeoutMs, 60000);
+  EXPECT_EQ(s.slaveFinishTimeoutMs, 700);
+  // What a farm keeps unless it says otherwise.
+  const LumoDRSettings defaults;
+  EXPECT_EQ(defaults.receiveTimeoutMs, 30000);
+  EXPECT_EQ(defaults.minReceiveRate, 65536u);
+  EXPECT_EQ(defaults.idleTimeoutMs, 300000);
+  EXPECT_EQ(defaults.slaveFinishTimeoutMs, 120000);
 
   struct Case {
     const char *text;
     bool good;
   } cases[] = {{"max_frame_bytes = -1\n", false}, {"max_frame_bytes = 4294967296\n", false},
                {"no equals sign\n", false},       {"colour = red\n", false},
-               {"max_frame_bytes = 0\n", false},  {"\n  # only a comment\n", true}};
+               {"max_frame_bytes = 0\n", false},  {"\n  # only a comment\n", true},
+               {"min_receive_rate = 0\n", false}, {"idle_timeout_ms = 86400001\n", false},
+               {"slave_finish_timeout_ms = x\n", false}};
   for (const Case &c : cases) {
     {
       std::ofstream f(path);
@@ -876,4 +920,228 @@ TEST(DistributedTasks, LocalRequestsAndBundleSizes) {
   r.endSequence();
   // Ids are per render.
   EXPECT_EQ(r.getRenderData(nullptr, id, 0, 0, 0, &buf, &size), 1);
+}
+
+namespace {
+
+// A connected pair of loopback stream sockets: [0] reads, [1] writes.
+struct SocketPair {
+  int fd[2] = {-1, -1};
+  SocketPair() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0); }
+  ~SocketPair() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+  void send(const std::string &bytes) { ASSERT_EQ(::send(fd[1], bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+  void closeWriter() {
+    ::close(fd[1]);
+    fd[1] = -1;
+  }
+};
+
+// Sends bytes one at a time, `gapMs` apart, from its own thread; a trickling
+// peer is made of nothing but time, so this one waits between its bytes.
+class Trickle {
+public:
+  Trickle(int fd, std::string bytes, int gapMs)
+      : thread([this, fd, bytes, gapMs] {
+          std::unique_lock<std::mutex> lock(mutex);
+          for (char c : bytes) {
+            if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) return;
+            if (stopped.wait_for(lock, std::chrono::milliseconds(gapMs), [this] { return stop; })) return;
+          }
+        }) {}
+  ~Trickle() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    stopped.notify_all();
+    thread.join();
+  }
+
+private:
+  std::mutex mutex;
+  std::condition_variable stopped;
+  bool stop = false;
+  std::thread thread;
+};
+
+// A slave's hooks without a renderer: the server takes jobs, renders none.
+struct RenderlessSlave {
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  SlaveHooks hooks{&sd, &fd};
+};
+
+transport::FrameLimits shortLimits(int receiveMs, uint32_t minRate) {
+  transport::FrameLimits l;
+  l.receiveMs = receiveMs;
+  l.minRate = minRate;
+  l.startMs = 2000;
+  return l;
+}
+
+} // namespace
+
+// A header announcing the largest payload allocates only for the bytes that
+// came after it.
+TEST(WireFrame, PayloadMemoryFollowsTheBytesThatArrive) {
+  struct Case {
+    uint32_t announced, sent;
+    transport::ReadResult result;
+  } cases[] = {
+      {64u << 20, 0, transport::ReadResult::closed},
+      {64u << 20, 100, transport::ReadResult::closed},
+      {64u << 20, 200000, transport::ReadResult::closed},
+      {300000, 300000, transport::ReadResult::ok},
+  };
+  for (const Case &c : cases) {
+    SocketPair s;
+    const std::string body = randomBytes(c.sent);
+    std::thread writer([&] {
+      s.send(frame(kMagic, 1, 2, c.announced, body));
+      s.closeWriter();
+    });
+    std::atomic<bool> stop{false};
+    uint16_t type = 0;
+    std::vector<unsigned char> payload;
+    transport::FrameLimits limits = shortLimits(2000, 1);
+    EXPECT_EQ(transport::readFrame(s.fd[0], limits, stop, type, payload), c.result) << c.sent;
+    writer.join();
+    // Each piece is at most as large as all that came before it.
+    EXPECT_LE(payload.capacity(), std::max<size_t>(64u << 10, 2 * size_t(c.sent))) << c.sent;
+    if (c.result == transport::ReadResult::ok) {
+      EXPECT_EQ(std::string(payload.begin(), payload.end()), body);
+    }
+  }
+}
+
+// A frame has a deadline from its first byte: a pause within the receive
+// time-out does not restart it, so a peer that trickles is cut off, while
+// the same trickle at the minimum rate gets through.
+TEST(WireFrame, AFrameArrivesWholeWithinItsDeadlineOrTimesOut) {
+  struct Case {
+    const char *name;
+    bool trickleHeader;
+    uint32_t minRate;
+    transport::ReadResult result;
+  } cases[] = {
+      {"header trickled past the time-out", true, 1000000, transport::ReadResult::timedOut},
+      {"payload slower than the minimum rate", false, 200, transport::ReadResult::timedOut},
+      {"payload at the minimum rate", false, 20, transport::ReadResult::ok},
+  };
+  for (const Case &c : cases) {
+    SocketPair s;
+    const std::string body(16, 'p');
+    const std::string whole = frame(kMagic, 1, 2, uint32_t(body.size()), body);
+    // Bytes 20 ms apart: well within the 150 ms a pause may last.
+    if (!c.trickleHeader) s.send(whole.substr(0, 12));
+    const auto began = std::chrono::steady_clock::now();
+    transport::ReadResult r;
+    uint16_t type = 0;
+    std::vector<unsigned char> payload;
+    {
+      Trickle t(s.fd[1], c.trickleHeader ? whole : body, 20);
+      std::atomic<bool> stop{false};
+      r = transport::readFrame(s.fd[0], shortLimits(150, c.minRate), stop, type, payload);
+    }
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(r, c.result) << c.name;
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << c.name;
+  }
+}
+
+// A server cannot be made to allocate the payloads that the headers of all
+// its connections announce; it serves the next client afterwards.
+TEST(Transport, MaximumSizeHeadersOnEveryConnectionAllocateOnlyWhatArrives) {
+  RenderlessSlave slave;
+  ServerScope server(nullptr, &slave.hooks, loopbackSettings());
+  std::vector<int> peers;
+  const std::string header = frame(kMagic, 1, 2, 64u << 20, "");
+  for (int i = 0; i < 32; ++i) {
+    peers.push_back(connectLoopback(server.port));
+    ASSERT_GE(peers.back(), 0);
+    ::send(peers.back(), header.data(), header.size(), MSG_NOSIGNAL);
+  }
+  for (int f : peers) ::close(f);
+  ClientHooks client(randomBytes(3000), nullptr, nullptr);
+  RenderSetup clientSide(4, 4, 4, 1);
+  ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
+  EXPECT_EQ(slave.hooks.received(), client.scene);
+}
+
+// A client that begins a job and then goes silent loses it after the
+// receive time-out: the job ends on the slave and the next client is
+// served.
+TEST(Transport, ASilentClientLosesItsJob) {
+  RenderSetup slaveSide(8, 8, 8, 1);
+  SlaveHooks slave(&slaveSide.sdata, &slaveSide.fdata);
+  LumoDRSettings s = loopbackSettings();
+  s.receiveTimeoutMs = 300;
+  ServerScope server(&slaveSide.renderer, &slave, s);
+  std::string begin;
+  put32(begin, 3);
+  put32(begin, 0);
+  const std::string begun = frame(kMagic, 1, 1, 8, begin);
+  const std::string sent = begun + frame(kMagic, 1, 2, 3, "abc") + frame(kMagic, 1, 3, 0, "");
+  struct Case {
+    const char *name;
+    std::string bytes;
+    size_t calls;
+  } cases[] = {
+      {"scene begun", begun, 3},
+      {"scene sent, no image begun", sent, 5},
+  };
+  size_t calls = 0;
+  for (const Case &c : cases) {
+    const int quiet = connectLoopback(server.port);
+    ASSERT_GE(quiet, 0) << c.name;
+    ::send(quiet, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(peerCloses(quiet)) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3)) << c.name;
+    ::close(quiet);
+    slave.waitForCalls(calls + c.calls);
+    const std::vector<std::string> log = slave.log();
+    ASSERT_EQ(log.size(), calls + c.calls) << c.name;
+    EXPECT_EQ(log[calls + c.calls - 2], "doneScene") << c.name;
+    EXPECT_EQ(log.back(), "deleteSceneStream(0)") << c.name;
+    calls = log.size();
+  }
+  ClientHooks client("next", nullptr, nullptr);
+  RenderSetup clientSide(4, 4, 4, 1);
+  ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
+  EXPECT_EQ(slave.received(), "next");
+  EXPECT_EQ(countWarnings(server.progress), 2);
+}
+
+// Connections without a job close after the idle limit, so that idle peers
+// cannot hold every place; a client whose connection was closed so connects
+// again for its next job.
+TEST(Transport, IdleConnectionsCloseAndAClientConnectsAgain) {
+  RenderlessSlave slave;
+  LumoDRSettings s = loopbackSettings();
+  s.idleTimeoutMs = 200;
+  ServerScope server(nullptr, &slave.hooks, s);
+  ClientHooks client("after the idle limit", nullptr, nullptr);
+  RenderSetup clientSide(4, 4, 4, 1);
+  clientSide.sdata.distributedRenderer = &client;
+  ASSERT_TRUE(startClient(client, server.port, clientSide.progress, &clientSide.renderer));
+  std::vector<int> idle;
+  for (int i = 0; i < 31; ++i) idle.push_back(connectLoopback(server.port));
+  const int extra = connectLoopback(server.port);
+  EXPECT_TRUE(peerCloses(extra));
+  ::close(extra);
+  for (int f : idle) {
+    EXPECT_TRUE(peerCloses(f));
+    ::close(f);
+  }
+  // The client's own connection was closed as well.
+  EXPECT_EQ(server.progress.waitForLevel(MSG_INFO, 32, 5000), 32);
+  EXPECT_EQ(clientSide.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(waitClientJobs(20000), 1);
+  EXPECT_FALSE(doneClient().error());
+  EXPECT_EQ(slave.hooks.received(), client.scene);
+  EXPECT_EQ(countWarnings(clientSide.progress), 0);
 }

@@ -1,8 +1,12 @@
 """Distributed-render archives written and read by the front end's records,
 checked by an independent reader of the block file and its two records."""
 
+import gzip
+import io
 import os
 import pathlib
+import resource
+import signal
 import struct
 import subprocess
 import tarfile
@@ -13,16 +17,27 @@ DRIVER = os.environ.get("DR_ARCHIVE_DRIVER")
 VERSION = 0x00010000
 
 
-def run(*args, **env):
+def run_driver(args, env, file_bytes=None):
+    """(stdout lines, stderr) of the driver; file_bytes: the largest file it
+    may write (a file-size limit, so that its writes fail past it)."""
     full = dict(os.environ)
     full.update({k: str(v) for k, v in env.items() if v is not None})
     for k, v in env.items():
         if v is None:
             full.pop(k, None)
+
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_bytes, file_bytes))
+
     out = subprocess.run([DRIVER] + [str(a) for a in args], capture_output=True, text=True, env=full,
-                         timeout=120)
+                         timeout=120, preexec_fn=limit if file_bytes else None)
     assert out.returncode == 0, out.stderr
-    return out.stdout.splitlines()
+    return out.stdout.splitlines(), out.stderr
+
+
+def run(*args, **env):
+    return run_driver(args, env)[0]
 
 
 def parse(path):
@@ -80,10 +95,22 @@ def test_scene_xml_sizes(tmp_path, size):
     assert again.read_bytes() == archive.read_bytes()
 
 
+def plain_tar(members):
+    out = io.BytesIO()
+    with tarfile.open(fileobj=out, mode="w") as tar:
+        for name, data in members:
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            tar.addfile(info, io.BytesIO(data))
+    return out.getvalue()
+
+
 def make_pack(path, size):
-    """A tar file padded to exactly size bytes is not needed: the pack is
-    carried as bytes, so any content of that size will do."""
-    path.write_bytes(bytes((i * 13 + 5) % 256 for i in range(size)))
+    """A plain tar of one asset, padded with zeros (which end a tar) to
+    exactly size bytes; nothing for size 0."""
+    tar = plain_tar([("maps/asset.bin", bytes((i * 13 + 5) % 256 for i in range(20000)))]) if size else b""
+    assert len(tar) <= size
+    path.write_bytes(tar + bytes(size - len(tar)))
     return path
 
 
@@ -185,3 +212,60 @@ def test_truncated_and_missing_archive_files(tmp_path):
         assert not (tmp_path / "never.xml").exists()
     lines = run("load", tmp_path / "absent.tmp", tmp_path / "never.xml")
     assert lines[0] == "load=0"
+
+
+def damaged_pack_archive(tmp_path, reference):
+    archive = tmp_path / "ref.tmp"
+    write_archive(archive, scene(b"<S/>") + struct.pack("<IiI", VERSION, 2, len(reference)) + reference)
+    return archive
+
+
+def test_a_reference_that_is_not_utf8_fails_its_record_with_a_message(tmp_path):
+    lines, err = run_driver(["load", damaged_pack_archive(tmp_path, b"share://\xff\xfepack"), tmp_path / "o.xml"], {})
+    assert lines[0] == "load=1"
+    traces = [l for l in lines if l.startswith("trace=")]
+    assert traces == ["trace=[DRPackFile::Deserialize] - the pack reference is not UTF-8 text",
+                      "trace=[XMLDRScene::LoadFromFile] - failed to deserialize DR PackFile"]
+    assert "search=[]" in lines
+    assert "Traceback" not in err and "Error" not in err, err
+
+
+def test_a_pack_that_cannot_be_unpacked_fails_the_load(tmp_path):
+    xml = tmp_path / "scene.xml"
+    xml.write_bytes(b"<Scene/>")
+    pack = tmp_path / "assets.tar"
+    # Compressed: only plain tar is unpacked.
+    pack.write_bytes(gzip.compress(plain_tar([("maps/zeros.bin", bytes(1 << 20))])))
+    archive = tmp_path / "scene.tmp"
+    assert run("save", xml, archive, COLL=1, PACK=pack) == ["save=1"]
+    lines, err = run_driver(["load", archive, tmp_path / "back.xml"], {})
+    assert lines[0] == "load=0"
+    assert "trace=[DRPackFile::Deserialize] - the pack could not be unpacked" in lines
+    assert "trace=[XMLDRScene::LoadFromFile] - the scene's files could not be written" in lines
+    assert "Traceback" not in err, err
+
+
+@pytest.mark.parametrize("what", ["scene", "pack"])
+def test_a_failed_write_keeps_the_earlier_file_and_fails_the_load(tmp_path, what):
+    xml = tmp_path / "scene.xml"
+    xml.write_bytes(b"<Scene>" + b"x" * (5000 if what == "scene" else 10) + b"</Scene>")
+    pack = make_pack(tmp_path / "assets.tar", 32768 if what == "pack" else 0)
+    archive = tmp_path / "scene.tmp"
+    assert run("save", xml, archive, COLL=1, PACK=pack if what == "pack" else "") == ["save=1"]
+    out = tmp_path / "out.xml"
+    out.write_bytes(b"earlier scene")
+    # Files of more than 2000 bytes cannot be written.
+    lines, _ = run_driver(["load", archive, out], {}, file_bytes=2000)
+    assert lines[0] == "load=0"
+    assert "trace=[XMLDRScene::LoadFromFile] - the scene's files could not be written" in lines
+    temp = [l[5:] for l in lines if l.startswith("temp=")][0]
+    if what == "scene":
+        assert out.read_bytes() == b"earlier scene"
+        assert "trace=[XMLDRScene::LoadFromFile] - failed to deserialize DR scene" in lines
+    else:
+        assert out.read_bytes() == xml.read_bytes()
+        assert "trace=[DRPackFile::Deserialize] - the pack file could not be written" in lines
+        assert not os.path.exists(os.path.join(temp, "packFile.tar"))
+    # No temporary file is left beside the targets.
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["assets.tar", "out.xml", "scene.tmp", "scene.xml"]
+    assert os.listdir(temp) == []

@@ -1,6 +1,6 @@
 // The front end's renderer end to end and its ray hooks: the empty scene's
 // background, the sequence loop, frame times, environment of GI and excluded
-// rays, depth, scene export.
+// rays, depth, scene export, failures that end a render.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "empty_scene_renderer.h"
 #include "frontend/progress/simplified_progress_callback.h"
@@ -263,4 +265,59 @@ TEST(AdvancedPluginRenderer, FrameWithoutASizeTakesTheOutputOptions) {
   EXPECT_EQ(r.vfb->getHeight(), 10);
   EXPECT_EQ(r.getFrame()->img_width, 20);
   EXPECT_EQ(r.getFrame()->img_height, 10);
+}
+
+namespace {
+
+class Lines : public TmkLumoCore::SimplifiedProgressCallback {
+public:
+  void WriteLine(const char *text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(text);
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+// Throws, from the worker thread's sequence, what `kind` names.
+class ThrowingRenderer : public EmptySceneRenderer {
+public:
+  explicit ThrowingRenderer(int k) : EmptySceneRenderer(8, 8), kind(k) {}
+  int renderImage(LumoImageData *) override {
+    if (kind == 0) throw "Memory allocation failure; 96 bytes requested";
+    if (kind == 1) throw std::runtime_error("the scene broke");
+    throw 7;
+  }
+  int kind;
+};
+
+} // namespace
+
+// Whatever escapes the sequence on the worker thread is reported as the
+// render's failure, and the render still ends.
+TEST(AdvancedPluginRenderer, AFailureEscapingTheSequenceIsReportedAndTheRenderEnds) {
+  const char *wants[] = {"render: Memory allocation failure; 96 bytes requested", "render: the scene broke",
+                         "render: unknown failure"};
+  for (int kind = 0; kind < 3; ++kind) {
+    ThrowingRenderer r(kind);
+    Lines lines;
+    r.progress = &lines;
+    r.render();
+    EXPECT_EQ(r.hasFailed(), 1) << kind;
+    EXPECT_EQ(lines.lines, std::vector<std::string>{wants[kind]}) << kind;
+    EXPECT_EQ(r.log, (std::vector<std::string>{"beginSequence", "beginFrame 0"})) << kind;
+  }
+}
+
+// An image too large for memory fails with the reason and the sequence ends
+// as failed: the frame buffer refuses it before any bucket.
+TEST(AdvancedPluginRenderer, AnImageTooLargeForMemoryFailsItsSequence) {
+  EmptySceneRenderer r(100000, 100000);
+  Lines lines;
+  r.progress = &lines;
+  r.render();
+  EXPECT_EQ(r.hasFailed(), 1);
+  EXPECT_EQ(lines.lines, std::vector<std::string>{"frame buffer: not enough memory for an image of 100000 x 100000 pixels"});
+  EXPECT_EQ(r.log, (std::vector<std::string>{"beginSequence", "beginFrame 0", "renderImage", "endFrame", "endSequence"}));
+  EXPECT_EQ(r.vfb->getWidth(), 0);
 }
