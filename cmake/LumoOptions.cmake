@@ -14,9 +14,14 @@ set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 # LUMO_CODE_OPTIONS: what the tree's own code is compiled with beyond the
 # build type's flags; tests/ compiles test code without either (see there).
 set(LUMO_CODE_OPTIONS "")
+# The sanitizer tree's build type is Sanitize (Debug works too): line tables,
+# which are enough for the sanitizers' stack traces, and assertions on. Being
+# no Debug build, libraries' non-debug settings (Qt's QT_NO_DEBUG) are the
+# normal tree's, so test code compiles alike in both (tests/CMakeLists.txt).
+set(CMAKE_C_FLAGS_SANITIZE "-g1")
+set(CMAKE_CXX_FLAGS_SANITIZE "-g1")
 if(LUMO_SANITIZE)
   set(_lumo_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  # Line tables are enough for the sanitizers' stack traces.
   set(CMAKE_C_FLAGS_DEBUG "-g1")
   set(CMAKE_CXX_FLAGS_DEBUG "-g1")
   set(LUMO_CODE_OPTIONS ${_lumo_san} -O1)

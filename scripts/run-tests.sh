@@ -8,7 +8,7 @@ t_all=$SECONDS
 
 stage "install dependencies" bash scripts/install-deps.sh
 stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=Release
-stage "build (build-asan/)" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF
+stage "build (build-asan/)" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Sanitize -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF
 
 status=0
 stage "tests (build/)" ctest --test-dir build --output-on-failure -j "$JOBS" || status=1

@@ -13,6 +13,7 @@
 #include "frontend/dr/xml_dr_scene.h"
 #include "scenemodel/text/text_conversion.h"
 #include "tests/fuzz/fuzz_files.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ void emptyTempFolder() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  ::setenv("PYTHONPATH", TORMAK_PARENT, 1);
+  ::setenv("PYTHONPATH", LumoTest::inBuild(TORMAK_PARENT).c_str(), 1);
   Py_Initialize();
   if (PyRun_SimpleString("import Tormak.kelutils as k\nk.set_pack_limits(1 << 20, 64)\n") != 0) std::abort();
   std::atexit(stopPython);
