@@ -87,8 +87,8 @@ template <class R> inline constexpr NestedKind<R> SubRecord{};
 // are refused). A read resets first, so members an older minor lacks keep
 // their defaults; a read that fails in a sub-record or a child stops there.
 // Copies share the four textures. Flags are 0-or-1 ints. WriteXML writes
-// nothing: the settings document is written from the members by its own
-// writer. Used on its owner's thread.
+// nothing: the settings document, which reads these members, is not part of
+// the record. Used on its owner's thread.
 class AllOptions : public TormakOptionsBase {
 public:
   static constexpr int kMajor = 1, kMinor = 23;
