@@ -89,6 +89,8 @@ inline void PutParam(XMLAssetWriter &w, const char *n, const std::wstring &v) { 
 // kRequired: the record cannot be written while it is empty; kPathForm:
 // PathBefore) and has the steps the visitors run on such a member:
 //   Write, Read   its part of the record; false fails the record
+//   ReadFromMinor in place of Read where the stored form depends on the
+//                 record's minor (field_visitors.h)
 //   Equal         IsEqual's rule for it
 //   Reset         back to the default
 //   Param         its asset parameter; Asset: a child's own assets

@@ -63,7 +63,8 @@ template <class K, class T, class D> struct Entry {
   const char *name = nullptr;
   int place = 0;
   const wchar_t *step = nullptr;
-  int since = 1;
+  // The first minor that stores the field; 0: every minor.
+  int since = 0;
   int pathBefore = 0;
   bool byHand = false;
   bool compared = true;
@@ -98,6 +99,21 @@ template <class E> void Apply(E &e, NotInAssetOption) {
   e.place = 0;
 }
 
+// Kinds whose stored form depends on the record's minor read through
+// ReadFromMinor(archive, member, minor) in place of Read.
+template <class K, class = void> struct ReadsByMinor : std::false_type {};
+template <class K> struct ReadsByMinor<K, std::void_t<decltype(&K::ReadFromMinor)>> : std::true_type {};
+
+// The type a kind's default must fit: the member's, or the kind's Default
+// where the member is set from a value of another type (a keyframed value
+// from its key at time 0).
+template <class K, class T, class = void> struct DefaultOf {
+  using type = T;
+};
+template <class K, class T> struct DefaultOf<K, T, std::void_t<typename K::Default>> {
+  using type = typename K::Default;
+};
+
 template <class K, class T> constexpr void CheckMember() {
   static_assert(std::is_void_v<typename K::Member> || std::is_same_v<T, typename K::Member>,
                 "the member's type is not the one this field kind takes");
@@ -122,7 +138,8 @@ public:
 
 private:
   template <class K, class T, class D, class... A> void WithDefault(T &member, const D &def, const A &...args) {
-    static_assert(std::is_assignable_v<T &, const D &>, "the default does not fit the member");
+    static_assert(std::is_assignable_v<typename DefaultOf<K, T>::type &, const D &>,
+                  "the default does not fit the member");
     Entry<K, T, D> e{member, &def};
     (Apply(e, args), ...);
     static_cast<Visitor &>(*this).Visit(e);
@@ -159,7 +176,8 @@ public:
         return;
       }
     }
-    ok = E::Kind::Read(archive, e.member);
+    if constexpr (ReadsByMinor<typename E::Kind>::value) ok = E::Kind::ReadFromMinor(archive, e.member, minor);
+    else ok = E::Kind::Read(archive, e.member);
   }
   QuickArchive &archive;
   int minor;

@@ -45,7 +45,9 @@
 #include "scenemodel/uvw/gen_object_uvw.h"
 #include "scenemodel/uvw/gen_planar_world_uvw.h"
 #include "scenemodel/xml/xml_asset_writer.h"
+#include "tests/scenemodel/asset_document.h"
 #include "tests/scenemodel/probe_hex.h"
+#include "tests/scenemodel/value_filler.h"
 #include "tests/support/build_paths.h"
 
 using namespace TmkLumoCore;
@@ -57,8 +59,9 @@ const wchar_t *const kPinSkyId = L"{00000000-0000-4000-8000-0000000000b1}";
 
 // Sets each value it is given to the next of a sequence, so that no two
 // neighbouring fields hold the same value and a swap shows in the bytes.
-class PinFiller {
+class PinFiller : public ValueFiller<PinFiller> {
 public:
+  using ValueFiller::operator();
   void operator()(float &v) { v = Next(); }
   void operator()(int32_t &v) { v = 100 + Step(); }
   void operator()(uint32_t &v) { v = 200u + static_cast<uint32_t>(Step()); }
@@ -104,17 +107,9 @@ public:
     (*this)(buffer->file, buffer->filter_type, buffer->gamma);
     b = buffer;
   }
-  template <class A, class B, class... Rest> void operator()(A &a, B &b, Rest &...rest) {
-    (*this)(a);
-    (*this)(b);
-    ((*this)(rest), ...);
-  }
-
 private:
-  int Step() { return ++count_; }
   // Quarters: exact in binary and short in the XML.
   float Next() { return 0.25f * static_cast<float>(Step()) + 0.5f; }
-  int count_ = 0;
 };
 
 // The least material kind: the base record alone.
@@ -130,14 +125,7 @@ public:
   }
 };
 
-std::string PinXml(TormakXMLSerializable &record) {
-  std::wostringstream text;
-  XMLAssetWriter writer(text);
-  writer.BeginAssets();
-  record.WriteXML(writer, L"/M");
-  writer.EndAssets();
-  return WideToUtf8(text.str());
-}
+std::string PinXml(TormakXMLSerializable &record) { return AssetDocument(record, L"/M"); }
 
 // One record kind: how to make it new and how to make it filled.
 template <class Base> struct PinKind {

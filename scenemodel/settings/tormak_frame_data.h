@@ -1,0 +1,79 @@
+// TormakFrameData: the frame and camera data of the render settings (time
+// and frame range, the two camera transforms, projection and clipping, the
+// background colours, output region and bitmap size, field rendering and
+// the colour-mapping multipliers), with its "FrameData" asset.
+#pragma once
+
+#include <string>
+
+#include "core/include/lumo/frame_data.h"
+#include "scenemodel/settings/settings_field_kinds.h"
+#include "scenemodel/settings/structure_record.h"
+
+namespace TmkLumoCore {
+
+// Record 0.1: every field of the core's frame data in its order, 340 bytes
+// with the version word; the plug-in base object is neither stored nor
+// written. The asset carries the fields named in the table; the depth of
+// field, camera height and distance, output region and colour-mapping
+// fields go to the settings document's own plug-ins instead.
+class TormakFrameData : public StructureRecord<TormakFrameData, LUtils::LumoFrameData, 1> {
+public:
+  void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
+  std::string GetPluginType() const override { return "FrameData"; }
+
+  // Record 0.1 in order; the asset in the same order.
+  template <class V> void fields(V &v) {
+    v(SettingsField::Double, t, "t");
+    v(SettingsField::Double, frameStart, "frameStart");
+    v(SettingsField::Double, frameEnd, "frameEnd");
+    v(SettingsField::Int, currentFrame, "currentFrame");
+    v(SettingsField::Transform, worldToCam, "worldToCam");
+    v(SettingsField::Transform, camToWorld, "camToWorld");
+    v(SettingsField::Float, fov, "fov");
+    v(SettingsField::Float, nearRange, "nearRange");
+    v(SettingsField::Float, farRange, "farRange");
+    v(SettingsField::Float, focal_dist);
+    v(SettingsField::Float, aperture);
+    v(SettingsField::Float, dof_rotation);
+    v(SettingsField::Flag, clippingPlanes, "clippingPlanes");
+    v(SettingsField::Float, clipNear, "clipNear");
+    v(SettingsField::Float, clipFar, "clipFar");
+    v(SettingsField::Int, projType, "projType");
+    v(SettingsField::Float, zoomFractor, "zoomFractor");
+    v(SettingsField::Flag, infiniteProj, "infiniteProj");
+    v(SettingsField::Float, height);
+    v(SettingsField::Flag, auto_fit);
+    v(SettingsField::Float, dist);
+    v(SettingsField::Float, curve);
+    v(SettingsField::Flag, orthoAdjustToScene, "orthoAdjustToScene");
+    v(SettingsField::Color, ambient, "ambient");
+    v(SettingsField::Color, background, "background");
+    v(SettingsField::Color, globalLightLevel, "globalLightLevel");
+    v(SettingsField::Color, lumoGIBackground, "lumoGIBackground");
+    v(SettingsField::Color, lumoRRBackground, "lumoRRBackground");
+    v(SettingsField::Color, lumoRefractBackground, "lumoRefractBackground");
+    v(SettingsField::Float, rgn_left);
+    v(SettingsField::Float, rgn_width);
+    v(SettingsField::Float, rgn_top);
+    v(SettingsField::Float, rgn_height);
+    v(SettingsField::Int, img_width);
+    v(SettingsField::Int, img_height);
+    v(SettingsField::Int, bmp_width);
+    v(SettingsField::Int, bmp_height);
+    v(SettingsField::Int, r_left);
+    v(SettingsField::Int, r_width);
+    v(SettingsField::Int, r_top);
+    v(SettingsField::Int, r_height);
+    v(SettingsField::Float, devAspect, "devAspect");
+    v(SettingsField::Int, fieldMask, "fieldMask");
+    v(SettingsField::Int, fieldOrder, "fieldOrder");
+    v(SettingsField::Int, firstField, "firstField");
+    v(SettingsField::Float, dark_mult);
+    v(SettingsField::Float, bright_mult);
+  }
+};
+
+extern template class StructureRecord<TormakFrameData, LUtils::LumoFrameData, 1>;
+
+} // namespace TmkLumoCore
