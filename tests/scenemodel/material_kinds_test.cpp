@@ -91,6 +91,25 @@ TEST_F(MaterialKindsTest, FactoryGivesEachKindItsClassAndResetItsNamingRule) {
   for (int code : {15, -1, INT_MIN, INT_MAX}) EXPECT_FALSE(CreateMaterial(code)) << code;
 }
 
+TEST_F(MaterialKindsTest, LayersOfOneKindAndTheLayerThatResetKeeps) {
+  auto layered = Layered(L"L", {BRDFKind::Phong, BRDFKind::Diffuse});
+  layered->layers.push_back(layered->layers[0]);
+  const auto phong = layered->FindBRDFsOfKind(BRDFKind::Phong);
+  EXPECT_EQ(phong, (std::vector<std::shared_ptr<Base_BRDF>>{layered->layers[0], layered->layers[0]}));
+  EXPECT_TRUE(layered->FindBRDFsOfKind(BRDFKind::Glass).empty());
+  layered->Reset();
+  EXPECT_TRUE(layered->layers.empty());
+
+  auto single = Named<MaterialSingleBRDF>(L"S");
+  single->brdf = CreateBRDF(BRDFKind::Mirror);
+  single->flag_2 = 3;
+  const auto brdf = single->brdf;
+  single->Reset();
+  EXPECT_EQ(single->brdf, brdf);
+  EXPECT_EQ(single->flag_2, 0);
+  EXPECT_EQ(single->name, L"DefaultMaterial");
+}
+
 TEST_F(MaterialKindsTest, RecordsWithoutTheirBareChildWriteNoByte) {
   MaterialSingleBRDF single;
   MaterialBump bump;

@@ -11,6 +11,8 @@
 //   prefixes K           how many proper prefixes of the record read
 //   mutate K SEED N      "<read> <failed>" over N copies of the record with
 //                        one byte changed each
+//   xml K                the asset document of a new material, or of the one
+//                        record on stdin read into one
 //   tree                 the record of the test tree (material_tree.h) as
 //                        hex, then "<read> <identical>": that record read
 //                        and written again in this process, whose scene
@@ -124,6 +126,15 @@ int main(int argc, char **argv) {
   if (!CreateMaterial(kind)) return 3;
   if (command == "new") {
     std::cout << Record(*CreateMaterial(kind)) << "\n";
+    return 0;
+  }
+  if (command == "xml") {
+    auto m = CreateMaterial(kind);
+    std::string line;
+    std::getline(std::cin, line);
+    const std::string bytes = Unhex(line);
+    if (!bytes.empty() && !Read(*m, bytes, bytes.size())) return 4;
+    std::cout << Document(*m);
     return 0;
   }
   if (command == "read")

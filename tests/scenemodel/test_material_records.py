@@ -272,6 +272,54 @@ def document(probe, tmp_path):
     return ET.parse(path).getroot()
 
 
+def read_document(probe, kind, record=b""):
+    return ET.fromstring(probe("xml", kind, records=[record]))
+
+
+NEW_ASSETS = [
+    (LAYERED, "MtlTormak", ["double_sided", "brdfs"]),
+    (BUMP, "MtlBump", ["bump_tex_mult", "base_mtl", "bump_tex"]),
+    (TWO_SIDED, "Mtl2Sided", ["front", "back", "translucency_tex", "transparency_tex", "translucency",
+                              "transparency", "translucency_tex_mult", "transparency_tex_mult", "force_1sided"]),
+    (SKP, "MtlSkp2Sided", ["front", "back", "force_1sided"]),
+    (EXCLUSION, "MtlObjectExclusion", ["base_mtl", "mode", "short_circuit", "objects"]),
+    (ALPHA, "MtlAlphaContribution", ["alpha", "alpha_tex_mult", "base_mtl", "alpha_tex"]),
+    (BLEND, "MtlAngleBlend", ["mtl_one", "mtl_two", "start_angle", "stop_angle"]),
+    (TOON, "MtlToon", None),
+] + [(kind, None, None) for kind in (SINGLE, MULTI, INSTANCE, LINKED, OVERRIDE, DISPLACED, REFERENCE)]
+
+
+@pytest.mark.parametrize("kind, type_name, names", NEW_ASSETS, ids=[str(k) for k, _, _ in NEW_ASSETS])
+def test_new_materials_write_their_own_asset_or_none(probe, kind, type_name, names):
+    found = read_document(probe, kind).findall("Asset")
+    if type_name is None:
+        assert found == []
+        return
+    assert len(found) == 1
+    asset = found[0]
+    assert asset.get("url") == "/scene/DefaultMaterial"
+    assert (asset.get("type"), plugin_type(asset)) == ("material", type_name)
+    assert asset.get("layout") == ("deflmmat" if kind == LAYERED else "")
+    if names is not None:
+        assert [p.get("name") for p in parameters(asset)] == names
+    # Absent children are still referred to, without a value.
+    for p in parameters(asset):
+        if p.get("type") == "plugin":
+            assert p.find("value") is None
+        if p.get("type") == "list":
+            assert p.find("value/list") is not None and len(p.find("value/list")) == 0
+
+
+def test_wrappers_without_assets_pass_their_url_on(probe):
+    # A displaced material "D" holding an override "E" holding a layered "Lit":
+    # only the override leaves the url as it was given.
+    override = version(1) + base("E") + slot(child(LAYERED, layered("Lit"))) + NO * 4 + BLACK * 4 + f32(1, 1, 1, 1) \
+        + NO * 4
+    displaced = version(2) + base("D") + slot(child(OVERRIDE, override)) + NO + f32(1.0, 0.0, 4.0) + i32(256, 1, 1, 1)
+    assert [a.get("url") for a in read_document(probe, DISPLACED, displaced).findall("Asset")] == ["/scene/D/Lit"]
+    assert [a.get("url") for a in read_document(probe, OVERRIDE, override).findall("Asset")] == ["/scene/Lit"]
+
+
 def assets_by_url(root):
     return {a.get("url"): a for a in root.findall("Asset")}
 
