@@ -77,7 +77,9 @@ template <class K, class T, class D> struct Entry {
   bool StoredIn(int minor) const { return !byHand && since <= minor && onlyWith.Holds(); }
   std::wstring ChildUrl(const std::wstring &ownUrl) const {
     if constexpr (K::kOwnUrl) return ownUrl;
-    return ownUrl + L"/" + (step ? std::wstring(step) : std::wstring(name, name + std::char_traits<char>::length(name)));
+    else
+      return ownUrl + L"/" +
+             (step ? std::wstring(step) : std::wstring(name, name + std::char_traits<char>::length(name)));
   }
 };
 
