@@ -1,6 +1,8 @@
-// BaseMaterial: the base record and the base part of Reset.
+// BaseMaterial: the base record, the base part of Reset and the stored name
+// of records that predate the base record.
 #include "scenemodel/records/base_material.h"
 
+#include "scenemodel/materials/material_record.h"
 #include "scenemodel/materials/scene_materials.h"
 
 namespace TmkLumoCore {
@@ -21,6 +23,12 @@ bool BaseMaterial::Deserialize(QuickArchive &a) {
   if (!ReadRecord(a, *this, 2, false)) return false;
   if (name.empty()) name = SceneMaterials::GetInstance()->MakeUniqueName(kDefaultName);
   return true;
+}
+
+void ReadStoredName(QuickArchive &a, BaseMaterial &material) {
+  std::wstring stored;
+  a.ReadWString(stored);
+  material.name = SceneMaterials::GetInstance()->MakeUniqueName(stored.empty() ? kDefaultName : stored);
 }
 
 } // namespace TmkLumoCore

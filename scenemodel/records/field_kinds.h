@@ -4,11 +4,13 @@
 // and so on (records/record_fields.h); a family may add its own kinds.
 #pragma once
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scenemodel/anim/animated_transform.h"
 #include "scenemodel/archive/quick_archive.h"
@@ -86,15 +88,18 @@ inline void PutParam(XMLAssetWriter &w, const char *n, const std::wstring &v) { 
 // The field kinds. Each names the member type it takes (Member), says what
 // an entry of it may give (kHasDefault: a default; kExported: an asset
 // parameter; kChild: an owned child, deep-copied, its assets written first;
-// kRequired: the record cannot be written while it is empty; kPathForm:
-// PathBefore) and has the steps the visitors run on such a member:
+// kOwnUrl, of a child: its assets go under the record's own url rather than
+// a segment of its own; kRequired: the record cannot be written while it is
+// empty; kPathForm: PathBefore) and has the steps the visitors run on such a
+// member:
 //   Write, Read   its part of the record; false fails the record
 //   ReadFromMinor in place of Read where the stored form depends on the
 //                 record's minor (field_visitors.h)
 //   Equal         IsEqual's rule for it
 //   Reset         back to the default
 //   Param         its asset parameter; Asset: a child's own assets
-//   Clone         a child's deep copy
+//   Clone         a child's deep copy; CloneRenaming: the same in a clone
+//                 that gives its materials new unique names
 // A family derives a kind of its own from one of these and replaces a step.
 template <class T> struct ValueKind {
   using Member = T;
@@ -136,6 +141,7 @@ struct CTextKind : ValueKind<std::wstring> {
 template <class Base, std::shared_ptr<Base> (*Make)(int)> struct OptionalChildKind {
   using Member = std::shared_ptr<Base>;
   static constexpr bool kHasDefault = false, kExported = true, kChild = true, kRequired = false, kPathForm = false;
+  static constexpr bool kOwnUrl = false;
   static bool Write(QuickArchive &a, const Member &c) { return WriteChildSlot(a, c); }
   static bool Read(QuickArchive &a, Member &c) { return ReadChildSlot(a, c, Make); }
   static bool Equal(const Member &x, const Member &y) { return ChildrenEqual(x, y); }
@@ -147,6 +153,7 @@ template <class Base, std::shared_ptr<Base> (*Make)(int)> struct OptionalChildKi
     if (c) c->WriteXML(w, childUrl);
   }
   static void Clone(Member &c) { CloneChild(c); }
+  static void CloneRenaming(Member &c) { CloneChild(c); }
 };
 
 // An optional texture, which the oldest minors of some records store as a
@@ -166,6 +173,46 @@ template <class Base, std::shared_ptr<Base> (*Make)(int)> struct RequiredChildKi
   static constexpr bool kRequired = true;
   static bool Write(QuickArchive &a, const Member &c) { return WriteBareChild(a, c); }
   static bool Read(QuickArchive &a, Member &c) { return ReadBareChild(a, c, Make); }
+};
+
+// A list of children, each stored as ElementKind stores one (a required
+// child kind: the kind code and the record): the count, then the children in
+// order. A count that the bytes left cannot hold fails before anything is
+// allocated; children read are appended to what the list holds, and one
+// that fails is not.
+template <class ElementKind> struct ChildListKind {
+  using Element = typename ElementKind::Member;
+  using Member = std::vector<Element>;
+  static constexpr bool kHasDefault = false, kExported = false, kChild = true, kRequired = false, kPathForm = false;
+  static constexpr bool kOwnUrl = false;
+  // The smallest child record: its kind code and a version word.
+  static constexpr uint32_t kLeastChildBytes = 8;
+  static bool Write(QuickArchive &a, const Member &list) {
+    a.WriteLength(static_cast<uint32_t>(list.size()));
+    for (const Element &c : list)
+      if (!ElementKind::Write(a, c)) return false;
+    return true;
+  }
+  static bool Read(QuickArchive &a, Member &list) {
+    uint32_t n = 0;
+    if (!a.ReadCount(n, kLeastChildBytes)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+      Element c;
+      if (!ElementKind::Read(a, c)) return false;
+      list.push_back(std::move(c));
+    }
+    return true;
+  }
+  static bool Equal(const Member &x, const Member &y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), ElementKind::Equal);
+  }
+  static void Reset(Member &list) { list.clear(); }
+  static void Clone(Member &list) {
+    for (Element &c : list) ElementKind::Clone(c);
+  }
+  static void CloneRenaming(Member &list) {
+    for (Element &c : list) ElementKind::CloneRenaming(c);
+  }
 };
 
 // A record of a value type stored inline, without a kind code.

@@ -28,6 +28,8 @@ struct ByHandOption {};
 inline constexpr ByHandOption ByHand{};
 struct NotComparedOption {};
 inline constexpr NotComparedOption NotCompared{};
+struct SharedOption {};
+inline constexpr SharedOption Shared{};
 struct NotInAssetOption {};
 struct OnlyWithOption {
   const void *child = nullptr;
@@ -39,8 +41,9 @@ template <class Base> OnlyWithOption OnlyWith(const std::shared_ptr<Base> &child
 }
 
 // Opens the record's own asset, plug-in and parameter list.
-inline void BeginOwnAsset(XMLAssetWriter &writer, const std::wstring &ownUrl, const TormakXMLSerializable &record) {
-  writer.BeginAsset(ownUrl, record.GetCategory(), "");
+inline void BeginOwnAsset(XMLAssetWriter &writer, const std::wstring &ownUrl, const TormakXMLSerializable &record,
+                          const char *layout = "") {
+  writer.BeginAsset(ownUrl, record.GetCategory(), layout);
   writer.BeginPlugin(record.GetPluginType(), record.GetCategory());
   writer.BeginParameters();
 }
@@ -68,12 +71,16 @@ template <class K, class T, class D> struct Entry {
   int pathBefore = 0;
   bool byHand = false;
   bool compared = true;
+  bool shared = false;
   OnlyWithOption onlyWith{};
 
   // Part of a record of this minor.
   bool StoredIn(int minor) const { return !byHand && since <= minor && onlyWith.Holds(); }
   std::wstring ChildUrl(const std::wstring &ownUrl) const {
-    return ownUrl + L"/" + (step ? std::wstring(step) : std::wstring(name, name + std::char_traits<char>::length(name)));
+    if constexpr (K::kOwnUrl) return ownUrl;
+    else
+      return ownUrl + L"/" +
+             (step ? std::wstring(step) : std::wstring(name, name + std::char_traits<char>::length(name)));
   }
 };
 
@@ -93,6 +100,10 @@ template <class E> void Apply(E &e, PathBefore p) {
 }
 template <class E> void Apply(E &e, ByHandOption) { e.byHand = true; }
 template <class E> void Apply(E &e, NotComparedOption) { e.compared = false; }
+template <class E> void Apply(E &e, SharedOption) {
+  static_assert(E::Kind::kChild, "only children are deep-copied");
+  e.shared = true;
+}
 template <class E> void Apply(E &e, OnlyWithOption o) { e.onlyWith = o; }
 template <class E> void Apply(E &e, NotInAssetOption) {
   e.name = nullptr;
@@ -194,9 +205,15 @@ public:
 
 class Cloner : public Base<Cloner> {
 public:
+  explicit Cloner(bool r) : renaming(r) {}
   template <class E> void Visit(E &e) {
-    if constexpr (E::Kind::kChild) E::Kind::Clone(e.member);
+    if constexpr (E::Kind::kChild) {
+      if (e.shared) return;
+      if (renaming) E::Kind::CloneRenaming(e.member);
+      else E::Kind::Clone(e.member);
+    }
   }
+  bool renaming;
 };
 
 // The members of one record in table order, for comparing with another.
@@ -240,11 +257,11 @@ public:
     Add(place, nullptr, [this, name, value] { field_io::PutParam(writer, name, value); });
   }
 
-  void Run(const TormakXMLSerializable &record) {
+  void Run(const TormakXMLSerializable &record, const char *layout) {
     std::stable_sort(steps_.begin(), steps_.end(), [](const Step &a, const Step &b) { return a.place < b.place; });
     for (const Step &s : steps_)
       if (s.asset) s.asset();
-    BeginOwnAsset(writer, ownUrl, record);
+    BeginOwnAsset(writer, ownUrl, record, layout);
     for (const Step &s : steps_) s.param();
     EndOwnAsset(writer);
   }

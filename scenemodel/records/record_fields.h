@@ -28,6 +28,7 @@
 //              store as a bare file path. L"step": the url segment of a
 //              child's asset (default: the parameter name). NotCompared.
 //              ByHand: the record's own Serialize and Deserialize store it.
+//              Shared: a child that copies and clones share.
 //              OnlyWith(child): stored only while that child is set.
 // An asset parameter that is no field: v.param("old_way", true, place).
 // A member a family stores or exports its own way takes a kind of the
@@ -129,19 +130,21 @@ template <class R> void ResetFields(R &record) {
   record.fields(r);
 }
 
-// Replaces every set child of a copy by its own deep copy.
-template <class R> void CloneChildren(R &copy) {
-  field_detail::Cloner c;
+// Replaces every set child of a copy that is not Shared by its own deep
+// copy; with `renaming`, child materials are copied under new unique names.
+template <class R> void CloneChildren(R &copy, bool renaming = false) {
+  field_detail::Cloner c(renaming);
   copy.fields(c);
 }
 
 // The record's asset under ownUrl: the children's own assets, then the
 // record's asset with every exported field and extra parameter, in asset
-// order (Asset of the record's category, an empty layout).
-template <class R> void WriteAsset(XMLAssetWriter &writer, const std::wstring &ownUrl, R &record) {
+// order (Asset of the record's category and the given layout).
+template <class R>
+void WriteAsset(XMLAssetWriter &writer, const std::wstring &ownUrl, R &record, const char *layout = "") {
   field_detail::AssetPlan plan(writer, ownUrl);
   record.fields(plan);
-  plan.Run(record);
+  plan.Run(record, layout);
 }
 
 // Clone and IsEqual of a record class from its table, where its family base

@@ -338,8 +338,10 @@ void XMLAssetWriter::EndListParam() {
   EndParameter();
 }
 
-void XMLAssetWriter::WriteStringEntry(const std::string &text) {
-  Line(L"<string>\"" + EscapeXML(Wide(text)) + L"\"</string>");
+void XMLAssetWriter::WriteStringEntry(const std::string &text) { WriteStringEntry(Wide(text)); }
+
+void XMLAssetWriter::WriteStringEntry(const std::wstring &text) {
+  Line(L"<string>\"" + EscapeXML(text) + L"\"</string>");
 }
 
 } // namespace TmkLumoCore

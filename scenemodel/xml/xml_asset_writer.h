@@ -102,7 +102,10 @@ public:
   void WriteListEntry(const std::wstring &text);
   void EndListParam();
   // <string>"text"</string>: the quotes are part of the element's text.
+  // The narrow form widens its bytes one by one (ASCII texts only); scene
+  // texts take the wide form, escaped as they are.
   void WriteStringEntry(const std::string &text);
+  void WriteStringEntry(const std::wstring &text);
 
   // A vector element (<vector> with <x>, <y>, <z>) at the current depth.
   void WriteVectorValue(const LUtils::Vector &v);

@@ -25,6 +25,21 @@
 #include "scenemodel/lights/sphere_light.h"
 #include "scenemodel/lights/spot_light.h"
 #include "scenemodel/lights/sun_light.h"
+#include "scenemodel/materials/material_2sided.h"
+#include "scenemodel/materials/material_alpha_contribution.h"
+#include "scenemodel/materials/material_angle_blend.h"
+#include "scenemodel/materials/material_bump.h"
+#include "scenemodel/materials/material_displaced.h"
+#include "scenemodel/materials/material_instance.h"
+#include "scenemodel/materials/material_layered_brdf.h"
+#include "scenemodel/materials/material_linked.h"
+#include "scenemodel/materials/material_multi.h"
+#include "scenemodel/materials/material_object_exclusion.h"
+#include "scenemodel/materials/material_override_environment.h"
+#include "scenemodel/materials/material_reference.h"
+#include "scenemodel/materials/material_single_brdf.h"
+#include "scenemodel/materials/material_skp2sided.h"
+#include "scenemodel/materials/material_toon.h"
 #include "scenemodel/materials/scene_materials.h"
 #include "scenemodel/text/text_conversion.h"
 #include "scenemodel/textures/acolor_texture.h"
@@ -107,6 +122,26 @@ public:
     (*this)(buffer->file, buffer->filter_type, buffer->gamma);
     b = buffer;
   }
+  // A child material: an empty multi-material with a name of its own.
+  void operator()(std::shared_ptr<BaseMaterial> &m) {
+    auto multi = std::make_shared<MaterialMulti>();
+    (*this)(multi->name);
+    m = multi;
+  }
+  void operator()(std::shared_ptr<Base_BRDF> &b) {
+    auto diffuse = std::make_shared<Diffuse_BRDF>();
+    (*this)(diffuse->name, diffuse->color);
+    b = diffuse;
+  }
+  template <class T> void operator()(std::vector<T> &list) {
+    list.resize(2);
+    (*this)(list[0], list[1]);
+  }
+  void operator()(MaterialLinked::IdData &id) {
+    id.id_kind = 1;
+    (*this)(id.text);
+  }
+
 private:
   // Quarters: exact in binary and short in the XML.
   float Next() { return 0.25f * static_cast<float>(Step()) + 0.5f; }
@@ -370,8 +405,96 @@ std::string LightPins() {
 
 std::string MaterialPins() {
   SceneMaterials::GetInstance()->Clear();
+  auto base = [](PinFiller &f, BaseMaterial &m) { f(m.name, m.uuid); };
   return PinFamily<BaseMaterial>({
-      Pin<PinMaterial, BaseMaterial>("BaseMaterial", [](PinFiller &f, PinMaterial &m) { f(m.name, m.uuid); }),
+      Pin<PinMaterial, BaseMaterial>("BaseMaterial", base),
+      Pin<MaterialSingleBRDF, BaseMaterial>("MaterialSingleBRDF",
+                                            [base](PinFiller &f, MaterialSingleBRDF &m) {
+                                              f(m.brdf, m.flag_1, m.flag_2);
+                                              base(f, m);
+                                            }),
+      Pin<MaterialLayeredBRDF, BaseMaterial>("MaterialLayeredBRDF",
+                                             [base](PinFiller &f, MaterialLayeredBRDF &m) {
+                                               f(m.layers, m.double_sided, m.flag_1, m.flag_2, m.flag_3, m.flag_4);
+                                               base(f, m);
+                                             }),
+      Pin<MaterialMulti, BaseMaterial>("MaterialMulti",
+                                       [base](PinFiller &f, MaterialMulti &m) {
+                                         f(m.materials);
+                                         base(f, m);
+                                       }),
+      Pin<MaterialBump, BaseMaterial>("MaterialBump",
+                                      [base](PinFiller &f, MaterialBump &m) {
+                                        f(m.base_mtl, m.bump_tex, m.bump_tex_mult);
+                                        base(f, m);
+                                      }),
+      Pin<MaterialInstance, BaseMaterial>("MaterialInstance",
+                                          [base](PinFiller &f, MaterialInstance &m) {
+                                            f(m.material);
+                                            base(f, m);
+                                          }),
+      Pin<Material2Sided, BaseMaterial>("Material2Sided",
+                                        [base](PinFiller &f, Material2Sided &m) {
+                                          f(m.front, m.back, m.translucency_tex, m.transparency_tex, m.translucency,
+                                            m.transparency, m.translucency_tex_mult, m.transparency_tex_mult,
+                                            m.force_1sided);
+                                          base(f, m);
+                                        }),
+      Pin<MaterialLinked, BaseMaterial>("MaterialLinked",
+                                        [base](PinFiller &f, MaterialLinked &m) {
+                                          f(m.linked_material, m.id);
+                                          base(f, m);
+                                        }),
+      Pin<MaterialSkp2Sided, BaseMaterial>("MaterialSkp2Sided",
+                                           [base](PinFiller &f, MaterialSkp2Sided &m) {
+                                             f(m.front, m.back, m.force_1sided);
+                                             base(f, m);
+                                           }),
+      Pin<MaterialOverrideEnvironment, BaseMaterial>(
+          "MaterialOverrideEnvironment",
+          [base](PinFiller &f, MaterialOverrideEnvironment &m) {
+            f(m.base_mtl, m.gi_tex, m.bg_tex, m.reflect_tex, m.refract_tex, m.gi_color, m.bg_color, m.reflect_color,
+              m.refract_color, m.bg_tex_mult, m.gi_tex_mult, m.reflect_tex_mult, m.refract_tex_mult, m.override_bg,
+              m.override_gi, m.override_reflect, m.override_refract);
+            base(f, m);
+          }),
+      Pin<MaterialDisplaced, BaseMaterial>("MaterialDisplaced",
+                                           [base](PinFiller &f, MaterialDisplaced &m) {
+                                             f(m.base_mtl, m.displace_tex, m.displace_tex_mult, m.displace_shift,
+                                               m.displace_edge_length, m.displace_max_subdivs, m.displace_continuity,
+                                               m.displace_view_dependent, m.displace_use_globals);
+                                             base(f, m);
+                                           }),
+      Pin<MaterialObjectExclusion, BaseMaterial>("MaterialObjectExclusion",
+                                                 [base](PinFiller &f, MaterialObjectExclusion &m) {
+                                                   f(m.base_mtl, m.mode, m.objects, m.short_circuit);
+                                                   m.short_circuit = false;
+                                                   base(f, m);
+                                                 }),
+      Pin<MaterialAlphaContribution, BaseMaterial>("MaterialAlphaContribution",
+                                                   [base](PinFiller &f, MaterialAlphaContribution &m) {
+                                                     f(m.base_mtl, m.alpha_tex, m.alpha_tex_mult, m.alpha);
+                                                     base(f, m);
+                                                   }),
+      Pin<MaterialAngleBlend, BaseMaterial>("MaterialAngleBlend",
+                                            [base](PinFiller &f, MaterialAngleBlend &m) {
+                                              f(m.mtl_one, m.mtl_two, m.start_angle, m.stop_angle);
+                                              base(f, m);
+                                            }),
+      Pin<MaterialReference, BaseMaterial>("MaterialReference",
+                                           [base](PinFiller &f, MaterialReference &m) {
+                                             f(m.ref_uuid, m.ref_material);
+                                             base(f, m);
+                                           }),
+      Pin<MaterialToon, BaseMaterial>(
+          "MaterialToon",
+          [base](PinFiller &f, MaterialToon &m) {
+            f(m.base_mtl, m.color, m.color_tex, m.distort_tex, m.opacity_tex, m.width_tex, m.color_tex_mult, m.distort,
+              m.distort_tex_mult, m.opacity, m.opacity_tex_mult, m.width, m.width_tex_mult,
+              m.z_threshold, m.trace_bias, m.normal_threshold, m.line_units, m.silhouette_mult, m.do_secondary,
+              m.divide_by_distance, m.do_silhouette_mult);
+            base(f, m);
+          }),
   });
 }
 

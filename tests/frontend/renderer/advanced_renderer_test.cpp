@@ -269,7 +269,8 @@ TEST(AdvancedPluginRenderer, FrameWithoutASizeTakesTheOutputOptions) {
 
 namespace {
 
-class Lines : public TmkLumoCore::SimplifiedProgressCallback {
+// Lines written from any thread.
+class LockedLines : public TmkLumoCore::SimplifiedProgressCallback {
 public:
   void WriteLine(const char *text) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -300,7 +301,7 @@ TEST(AdvancedPluginRenderer, AFailureEscapingTheSequenceIsReportedAndTheRenderEn
                          "render: unknown failure"};
   for (int kind = 0; kind < 3; ++kind) {
     ThrowingRenderer r(kind);
-    Lines lines;
+    LockedLines lines;
     r.progress = &lines;
     r.render();
     EXPECT_EQ(r.hasFailed(), 1) << kind;
@@ -313,7 +314,7 @@ TEST(AdvancedPluginRenderer, AFailureEscapingTheSequenceIsReportedAndTheRenderEn
 // as failed: the frame buffer refuses it before any bucket.
 TEST(AdvancedPluginRenderer, AnImageTooLargeForMemoryFailsItsSequence) {
   EmptySceneRenderer r(100000, 100000);
-  Lines lines;
+  LockedLines lines;
   r.progress = &lines;
   r.render();
   EXPECT_EQ(r.hasFailed(), 1);

@@ -1,0 +1,404 @@
+# Material records checked against Python's own reading: struct builds the
+# records (new, older, failing and nested ones) from their layouts, and
+# xml.etree and xmllint read the asset document of a tree of materials.
+import os
+import resource
+import shutil
+import struct
+import subprocess
+import xml.etree.ElementTree as ET
+
+import pytest
+
+SINGLE, LAYERED, MULTI, BUMP, INSTANCE, TWO_SIDED, LINKED, SKP, OVERRIDE, DISPLACED, EXCLUSION, ALPHA, BLEND, \
+    REFERENCE, TOON = range(15)
+GLASS_LAYER, DIFFUSE_LAYER = 1, 2
+
+
+def sanitized():
+    return os.environ.get("LUMO_SANITIZE", "0") in ("1", "ON", "TRUE")
+
+
+def limit_memory():
+    # Outside the sanitizer tree a probe that sizes anything from a damaged
+    # count fails to allocate instead of passing.
+    if not sanitized():
+        resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+
+@pytest.fixture
+def probe():
+    path = os.environ.get("MATERIAL_PROBE")
+    if not path:
+        pytest.skip("MATERIAL_PROBE is not set")
+
+    def run(*args, records=()):
+        text = "".join(r.hex() + "\n" for r in records)
+        done = subprocess.run([path, *map(str, args)], input=text.encode(), capture_output=True, timeout=120,
+                              preexec_fn=limit_memory)
+        assert done.returncode == 0, done.stderr.decode(errors="replace")
+        return done.stdout.decode()
+
+    return run
+
+
+# Record pieces.
+
+def version(minor, major=0):
+    return struct.pack("<HH", major, minor)
+
+
+def i32(*values):
+    return struct.pack("<%di" % len(values), *values)
+
+
+def u32(*values):
+    return struct.pack("<%dI" % len(values), *values)
+
+
+def f32(*values):
+    return struct.pack("<%df" % len(values), *values)
+
+
+def wstr(text):
+    data = text.encode("utf-8")
+    return u32(len(data)) + data
+
+
+NO, YES = b"\x00", b"\x01"
+BLACK = f32(0, 0, 0)
+
+
+def base(name="DefaultMaterial", uuid=""):
+    return version(2) + wstr(name) + wstr(uuid)
+
+
+def child(kind, record):
+    return i32(kind) + record
+
+
+def slot(record):
+    return NO if record is None else YES + record
+
+
+def layered(name, uuid=""):
+    """A layered material without layers, record 0.4."""
+    return version(4) + u32(0) + i32(1, 0, 1, 1) + base(name, uuid) + i32(0)
+
+
+INNER = child(LAYERED, layered("Inner"))
+DIFFUSE = (version(3) + f32(0.5, 0.5, 0.5) + BLACK + f32(1, 1) + NO + NO
+           + version(4) + wstr("BRDFDiffuse") + b"\x01\x00\x00")
+
+
+def alpha(inner):
+    return version(1) + base("") + slot(None if inner is None else child(ALPHA, inner)) + NO + f32(1, 1)
+
+
+def nested(depth):
+    """An alpha contribution holding `depth` alpha contributions, one inside the other."""
+    record = alpha(None)
+    for _ in range(depth):
+        record = alpha(record)
+    return record
+
+
+def read(probe, kind, record, *taken):
+    ok, written, data = (probe("read", kind, *taken, records=[record]).strip().split(" ") + [""])[:3]
+    return ok == "1", written == "1", bytes.fromhex(data)
+
+
+# New records.
+
+TWO_SIDED_HEAD = version(3) + NO * 3 + BLACK + f32(1) + NO + NO + BLACK + f32(1)
+NEW = [
+    (TWO_SIDED, TWO_SIDED_HEAD + base()),
+    (TOON, version(2) + NO + f32(1.5, 1.0) + NO + f32(1.0, 1.0) + NO + f32(0.0, 1.0) + NO + BLACK + f32(1.0) + NO
+     + f32(0.95, 0.02, 0.7, 1.0) + YES + NO + base() + NO + f32(1.5)),
+    (DISPLACED, version(2) + base() + NO + NO + f32(1.0, 0.0, 4.0) + i32(256, 1, 1, 1)),
+    (OVERRIDE, version(1) + base() + NO * 5 + BLACK * 4 + f32(1, 1, 1, 1) + NO * 4),
+    (EXCLUSION, version(3) + i32(0) + NO + u32(0) + base() + YES),
+    (ALPHA, version(1) + base() + NO + NO + f32(1.0, 1.0)),
+    (BLEND, version(1) + base() + NO + NO + f32(75.0, 150.0)),
+    (LAYERED, layered("DefaultMaterial")),
+    (MULTI, version(2) + u32(0) + base()),
+    (INSTANCE, version(1) + base()),
+    (SKP, version(1) + base() + NO + NO + NO),
+    (REFERENCE, version(2) + base() + wstr("") + NO),
+]
+
+
+def test_the_two_sided_head_is_41_bytes():
+    assert len(TWO_SIDED_HEAD) == 41
+
+
+@pytest.mark.parametrize("kind, want", NEW, ids=[str(k) for k, _ in NEW])
+def test_new_records_are_byte_exact(probe, kind, want):
+    assert probe("new", kind).split() == ["1", want.hex()]
+
+
+@pytest.mark.parametrize("kind", [SINGLE, BUMP, LINKED])
+def test_a_record_that_needs_a_child_writes_nothing_without_it(probe, kind):
+    assert probe("new", kind).strip() == "0"
+
+
+def test_a_reference_to_an_unknown_uuid_stores_no_material(probe):
+    ok, written, data = read(probe, REFERENCE, version(1) + base("R", "r-uuid") + wstr("no-such-uuid"))
+    assert (ok, written) == (True, True)
+    assert data == version(2) + base("R", "r-uuid") + wstr("no-such-uuid") + NO
+
+
+# Older records, read into a material named "Before" with the uuid
+# "before-uuid", then written as the newest record.
+
+KEPT = base("Before", "before-uuid")
+OLDER = [
+    ("layered 0.1 name without its digits", LAYERED, version(1) + u32(0) + i32(0, 7) + wstr("Wall2"), [],
+     version(4) + u32(0) + i32(0, 7, 1, 1) + base("Wall", "") + i32(0)),
+    ("layered 0.1 name taken", LAYERED, version(1) + u32(0) + i32(1, 0) + wstr("Wall2"), ["wall"],
+     version(4) + u32(0) + i32(1, 0, 1, 1) + base("Wall1", "") + i32(0)),
+    ("layered 0.1 empty name", LAYERED, version(1) + u32(0) + i32(1, 0) + wstr(""), [],
+     layered("DefaultMaterial")),
+    ("layered 0.2", LAYERED, version(2) + u32(1) + child(DIFFUSE_LAYER, DIFFUSE) + i32(0, 3) + base("L2", "u2"), [],
+     version(4) + u32(1) + child(DIFFUSE_LAYER, DIFFUSE) + i32(0, 3, 1, 1) + base("L2", "u2") + i32(0)),
+    ("layered 0.3", LAYERED, version(3) + u32(0) + i32(1, 2, 3, 4) + base("L3", "u3"), [],
+     version(4) + u32(0) + i32(1, 2, 3, 4) + base("L3", "u3") + i32(0)),
+    ("single 0.1", SINGLE, version(1) + i32(4, 5) + wstr("S7") + child(DIFFUSE_LAYER, DIFFUSE), [],
+     version(2) + i32(4, 5) + child(DIFFUSE_LAYER, DIFFUSE) + base("S", "before-uuid")),
+    ("multi 0.1", MULTI, version(1) + u32(1) + INNER + wstr(""), [],
+     version(2) + u32(1) + INNER + base("DefaultMaterial", "before-uuid")),
+    ("bump 0.1 without a path", BUMP, version(1) + wstr("Bumpy") + wstr("") + f32(0.5) + INNER, [],
+     version(3) + f32(0.5) + NO + INNER + base("Bumpy", "before-uuid")),
+    ("bump 0.2 keeps an empty name", BUMP, version(2) + wstr("") + f32(1.5) + NO + INNER, [],
+     version(3) + f32(1.5) + NO + INNER + base("", "before-uuid")),
+    ("bump 0.2 keeps a taken name", BUMP, version(2) + wstr("Taken") + f32(1.5) + NO + INNER, ["Taken"],
+     version(3) + f32(1.5) + NO + INNER + base("Taken", "before-uuid")),
+    ("two-sided 0.1", TWO_SIDED, version(1) + NO + NO + NO + f32(0.5, 0.25, 0.125, 2.0) + YES, [],
+     version(3) + NO * 3 + f32(0.5, 0.25, 0.125, 2.0) + YES + NO + BLACK + f32(1.0) + KEPT),
+    ("two-sided 0.2", TWO_SIDED, version(2) + slot(INNER) + NO * 2 + BLACK + f32(1) + NO + NO + f32(1, 1, 1, 3), [],
+     version(3) + slot(INNER) + NO * 2 + BLACK + f32(1) + NO + NO + f32(1, 1, 1, 3) + KEPT),
+    ("displaced 0.1", DISPLACED, version(1) + base("D", "d-uuid") + NO + NO + f32(2.5), [],
+     version(2) + base("D", "d-uuid") + NO + NO + f32(2.5, 0.0, 4.0) + i32(256, 1, 1, 1)),
+    ("exclusion 0.1 keeps name and uuid", EXCLUSION, version(1) + i32(3) + NO + u32(2) + wstr("a") + wstr("B"), [],
+     version(3) + i32(3) + NO + u32(2) + wstr("a") + wstr("B") + KEPT + YES),
+    ("exclusion 0.2", EXCLUSION, version(2) + i32(0) + NO + u32(0) + base("E", "e-uuid"), [],
+     version(3) + i32(0) + NO + u32(0) + base("E", "e-uuid") + YES),
+    ("toon 0.1", TOON, version(1) + NEW[1][1][4:-5].replace(f32(0.95), f32(0.5)), [],
+     NEW[1][1].replace(f32(0.95), f32(0.5))),
+    ("base record 0.1 keeps the uuid", INSTANCE, version(1) + version(1) + wstr("I"), [],
+     version(1) + base("I", "before-uuid")),
+    ("skp two-sided", SKP, version(1) + base("K", "k") + slot(INNER) + NO + YES, [],
+     version(1) + base("K", "k") + slot(INNER) + NO + YES),
+    ("linked with a text id", LINKED, version(1) + version(1) + u32(1) + wstr("Host") + INNER + base("L", "l"), [],
+     version(1) + version(1) + u32(1) + wstr("Host") + INNER + base("L", "l")),
+]
+
+
+@pytest.mark.parametrize("case, kind, record, taken, want", OLDER, ids=[c[0] for c in OLDER])
+def test_older_records_read_into_the_newest(probe, case, kind, record, taken, want):
+    assert read(probe, kind, record, *taken) == (True, True, want)
+
+
+def test_bump_0_1_turns_its_path_into_a_bitmap_texture(probe):
+    path = "C:\\maps\\bump & dent.png"
+    ok, written, data = read(probe, BUMP, version(1) + wstr("Bumpy") + wstr(path) + f32(0.5) + INNER)
+    assert (ok, written) == (True, True)
+    head = version(3) + f32(0.5) + YES + i32(0)
+    assert data.startswith(head) and data.endswith(INNER + base("Bumpy", "before-uuid"))
+    assert wstr(path) in data[len(head):]
+
+
+HUGE = 0xFFFFFFFF
+FAILING = [
+    ("major 1", ALPHA, version(1, major=1) + alpha(None)[4:]),
+    ("layered minor 5", LAYERED, version(5) + layered("X")[4:]),
+    ("override minor 2", OVERRIDE, version(2) + NEW[3][1][4:]),
+    ("toon minor 3", TOON, version(3) + NEW[1][1][4:]),
+    ("linked minor 2", LINKED, version(2) + version(1) + u32(2) + i32(0) + INNER + base("L")),
+    ("id kind 3", LINKED, version(1) + version(1) + u32(3) + i32(0) + INNER + base("L")),
+    ("id kind -1", LINKED, version(1) + version(1) + i32(-1) + i32(0) + INNER + base("L")),
+    ("material kind 15", ALPHA, version(1) + base("") + YES + i32(15) + alpha(None)),
+    ("material kind -1", MULTI, version(2) + u32(1) + i32(-1) + alpha(None) + base()),
+    ("texture kind 99", BUMP, version(3) + f32(1) + YES + i32(99) + version(1) + INNER + base()),
+    ("layer kind 3", LAYERED, version(4) + u32(1) + i32(3) + DIFFUSE + i32(1, 0, 1, 1) + base() + i32(0)),
+    ("layer count beyond the bytes", LAYERED, version(4) + u32(HUGE) + child(DIFFUSE_LAYER, DIFFUSE) * 4),
+    ("layer count one too many", LAYERED, version(4) + u32(2) + child(DIFFUSE_LAYER, DIFFUSE) + i32(1, 0, 1, 1)
+     + base() + i32(0)),
+    ("sub-material count beyond the bytes", MULTI, version(2) + u32(HUGE) + INNER * 4),
+    ("name count beyond the bytes", EXCLUSION, version(3) + i32(0) + NO + u32(HUGE) + wstr("a") * 8),
+    ("base material missing", BUMP, version(3) + f32(1) + NO),
+]
+
+
+@pytest.mark.parametrize("case, kind, record", FAILING, ids=[c[0] for c in FAILING])
+def test_failing_records(probe, case, kind, record):
+    assert not read(probe, kind, record)[0]
+
+
+@pytest.mark.parametrize("depth, ok", [(256, True), (257, False)])
+def test_material_nesting_is_bounded(probe, depth, ok):
+    assert read(probe, ALPHA, nested(depth))[0] == ok
+
+
+# The tree of material_tree.h: every kind, children of every family.
+
+@pytest.fixture
+def tree(probe):
+    record, roundtrip = probe("tree").split("\n")[:2]
+    assert roundtrip == "1 1"
+    return bytes.fromhex(record)
+
+
+def test_no_prefix_of_the_tree_reads(probe, tree):
+    assert probe("prefixes", MULTI, records=[tree]).split() == ["0"]
+
+
+def test_damaged_trees_fail_or_read_without_harm(probe, tree):
+    count = 10000
+    read_ok, failed = map(int, probe("mutate", MULTI, 20240501, count, records=[tree]).split())
+    assert read_ok + failed == count
+    assert failed > 0
+
+
+@pytest.fixture
+def document(probe, tmp_path):
+    text = probe("tree-xml")
+    path = tmp_path / "tree.xml"
+    path.write_text(text, encoding="utf-8")
+    if shutil.which("xmllint") is None:
+        pytest.fail("xmllint is missing (libxml2-utils)")
+    lint = subprocess.run(["xmllint", "--noout", str(path)], capture_output=True, timeout=60)
+    assert lint.returncode == 0, lint.stderr.decode(errors="replace")
+    return ET.parse(path).getroot()
+
+
+def read_document(probe, kind, record=b""):
+    return ET.fromstring(probe("xml", kind, records=[record]))
+
+
+NEW_ASSETS = [
+    (LAYERED, "MtlTormak", ["double_sided", "brdfs"]),
+    (BUMP, "MtlBump", ["bump_tex_mult", "base_mtl", "bump_tex"]),
+    (TWO_SIDED, "Mtl2Sided", ["front", "back", "translucency_tex", "transparency_tex", "translucency",
+                              "transparency", "translucency_tex_mult", "transparency_tex_mult", "force_1sided"]),
+    (SKP, "MtlSkp2Sided", ["front", "back", "force_1sided"]),
+    (EXCLUSION, "MtlObjectExclusion", ["base_mtl", "mode", "short_circuit", "objects"]),
+    (ALPHA, "MtlAlphaContribution", ["alpha", "alpha_tex_mult", "base_mtl", "alpha_tex"]),
+    (BLEND, "MtlAngleBlend", ["mtl_one", "mtl_two", "start_angle", "stop_angle"]),
+    (TOON, "MtlToon", None),
+] + [(kind, None, None) for kind in (SINGLE, MULTI, INSTANCE, LINKED, OVERRIDE, DISPLACED, REFERENCE)]
+
+
+@pytest.mark.parametrize("kind, type_name, names", NEW_ASSETS, ids=[str(k) for k, _, _ in NEW_ASSETS])
+def test_new_materials_write_their_own_asset_or_none(probe, kind, type_name, names):
+    found = read_document(probe, kind).findall("Asset")
+    if type_name is None:
+        assert found == []
+        return
+    assert len(found) == 1
+    asset = found[0]
+    assert asset.get("url") == "/scene/DefaultMaterial"
+    assert (asset.get("type"), plugin_type(asset)) == ("material", type_name)
+    assert asset.get("layout") == ("deflmmat" if kind == LAYERED else "")
+    if names is not None:
+        assert [p.get("name") for p in parameters(asset)] == names
+    # Absent children are still referred to, without a value.
+    for p in parameters(asset):
+        if p.get("type") == "plugin":
+            assert p.find("value") is None
+        if p.get("type") == "list":
+            assert p.find("value/list") is not None and len(p.find("value/list")) == 0
+
+
+def test_wrappers_without_assets_pass_their_url_on(probe):
+    # A displaced material "D" holding an override "E" holding a layered "Lit":
+    # only the override leaves the url as it was given.
+    override = version(1) + base("E") + slot(child(LAYERED, layered("Lit"))) + NO * 4 + BLACK * 4 + f32(1, 1, 1, 1) \
+        + NO * 4
+    displaced = version(2) + base("D") + slot(child(OVERRIDE, override)) + NO + f32(1.0, 0.0, 4.0) + i32(256, 1, 1, 1)
+    assert [a.get("url") for a in read_document(probe, DISPLACED, displaced).findall("Asset")] == ["/scene/D/Lit"]
+    assert [a.get("url") for a in read_document(probe, OVERRIDE, override).findall("Asset")] == ["/scene/Lit"]
+
+
+def assets_by_url(root):
+    return {a.get("url"): a for a in root.findall("Asset")}
+
+
+def parameters(asset):
+    return asset.findall("plugin/lumoplugin/parameters/parameter")
+
+
+def plugin_type(asset):
+    return asset.find("plugin/lumoplugin").get("name")
+
+
+def test_every_reference_names_an_earlier_asset(document):
+    seen = []
+    references = 0
+    for asset in document.findall("Asset"):
+        for p in parameters(asset):
+            values = [v.text for v in p.findall("value")] if p.get("type") == "plugin" else []
+            if p.get("listType") == "plugin":
+                values = [e.text for e in p.findall("value/list/entry")]
+            for v in values:
+                references += 1
+                assert v in seen, (asset.get("url"), p.get("name"), v)
+        seen.append(asset.get("url"))
+    assert references > 20
+    assert len(set(seen)) == len(seen)
+
+
+def test_layered_assets_list_their_layers(document):
+    layered = [a for a in document.findall("Asset") if plugin_type(a) == "MtlTormak"]
+    assert [a.get("url").rsplit("/", 1)[1] for a in layered] == ["A&B <1>", "Inside", "Under"]
+    brdf_urls = {a.get("url") for a in document.findall("Asset") if a.get("type") == "BRDF"}
+    for asset in layered:
+        assert asset.get("layout") == "deflmmat"
+        names = [p.get("name") for p in parameters(asset)]
+        assert names == ["double_sided", "brdfs"]
+        entries = [e.text for e in asset.findall(".//parameter[@name='brdfs']/value/list/entry")]
+        assert entries and all(e in brdf_urls and e.startswith(asset.get("url") + "/") for e in entries)
+    front = layered[0]
+    assert [e.text for e in front.findall(".//parameter[@name='brdfs']/value/list/entry")] == [
+        front.get("url") + "/BRDFDiffuse", front.get("url") + "/BRDFReflection"]
+
+
+def test_a_name_with_markup_is_referred_to_by_its_url(document):
+    sides = [a for a in document.findall("Asset") if plugin_type(a) == "Mtl2Sided"][0]
+    front = [p for p in parameters(sides) if p.get("name") == "front"][0]
+    assert front.find("value").text == sides.get("url") + "/A&B <1>"
+    assert front.find("value").text in assets_by_url(document)
+
+
+def test_toon_asset_has_its_21_parameters_in_asset_order(document):
+    toon = [a for a in document.findall("Asset") if plugin_type(a) == "MtlToon"][0]
+    names = [p.get("name") for p in parameters(toon)]
+    assert names == ["base_mtl", "color_tex", "distort_tex", "opacity_tex", "width_tex", "color", "color_tex_mult",
+                     "distort", "distort_tex_mult", "opacity", "opacity_tex_mult", "width", "width_tex_mult",
+                     "z_threshold", "trace_bias", "normal_threshold", "line_units", "silhouette_mult",
+                     "do_secondary", "divide_by_distance", "do_silhouette_mult"]
+    by_name = {p.get("name"): p for p in parameters(toon)}
+    assert by_name["width_tex"].find("value").text == toon.get("url") + "/width_tex/TexAColor"
+    assert by_name["color_tex"].find("value") is None
+    assert by_name["line_units"].find("value").text == "2"
+
+
+def test_exclusion_names_keep_their_characters(document):
+    exclusion = [a for a in document.findall("Asset") if plugin_type(a) == "MtlObjectExclusion"][0]
+    by_name = {p.get("name"): p for p in parameters(exclusion)}
+    assert [p.get("name") for p in parameters(exclusion)] == ["base_mtl", "mode", "short_circuit", "objects"]
+    assert [s.text for s in by_name["objects"].findall("value/list/string")] == ['"T\u00fcr"', '"a&b"']
+    assert by_name["mode"].find("value").text == "5"
+
+
+def test_wrappers_hand_their_urls_down(document):
+    urls = [a.get("url") for a in document.findall("Asset")]
+    blend = "/scene/Blend"
+    assert urls[-1] == blend
+    assert blend + "/Toon/Bump/Sides/A&B <1>" in urls
+    assert blend + "/Toon/Bump/bump_tex/TexNoise" in urls
+    assert blend + "/Exclude/Alpha/alpha_tex/TexBitmap" in urls
+    # Each wrapper's own asset follows the assets of its children.
+    assert urls.index(blend + "/Toon/Bump") > urls.index(blend + "/Toon/Bump/Sides")
+    alpha = assets_by_url(document)[blend + "/Exclude/Alpha"]
+    assert [p.get("name") for p in parameters(alpha)] == ["alpha", "alpha_tex_mult", "base_mtl", "alpha_tex"]
