@@ -49,8 +49,8 @@ void WriteSettingsParam(XMLAssetWriter &w, const SettingsParam &p, const ValueKi
                         const LUtils::Color &v, const std::wstring &) {
   w.WriteColorParam(p.name, v, p.label);
 }
-void WriteSettingsParam(XMLAssetWriter &w, const SettingsParam &p, const SettingsFileNameKind &,
-                        const std::wstring &v, const std::wstring &) {
+void WriteSettingsParam(XMLAssetWriter &w, const SettingsParam &p, const SettingsFileNameKind &, const std::wstring &v,
+                        const std::wstring &) {
   w.WriteStringParam(p.name, SettingsFileNameKind::Held(v), p.label, p.userData);
 }
 void WriteSettingsParam(XMLAssetWriter &w, const SettingsParam &p, const OptionalTextureKind &,
