@@ -39,6 +39,10 @@ struct OnlyWithOption {
 template <class Base> OnlyWithOption OnlyWith(const std::shared_ptr<Base> &child) {
   return {&child, [](const void *c) { return static_cast<bool>(*static_cast<const std::shared_ptr<Base> *>(c)); }};
 }
+// Options that only an owner's visitor of its own reads (the parameters a
+// field feeds in the settings document, settings/settings_assets.h) derive
+// from ForeignOption; the visitors here pass them by.
+struct ForeignOption {};
 
 // Opens the record's own asset, plug-in and parameter list.
 inline void BeginOwnAsset(XMLAssetWriter &writer, const std::wstring &ownUrl, const TormakXMLSerializable &record,
@@ -109,6 +113,7 @@ template <class E> void Apply(E &e, NotInAssetOption) {
   e.name = nullptr;
   e.place = 0;
 }
+template <class E, class O> std::enable_if_t<std::is_base_of_v<ForeignOption, O>> Apply(E &, const O &) {}
 
 // Kinds whose stored form depends on the record's minor read through
 // ReadFromMinor(archive, member, minor) in place of Read.

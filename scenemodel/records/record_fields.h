@@ -30,6 +30,8 @@
 //              ByHand: the record's own Serialize and Deserialize store it.
 //              Shared: a child that copies and clones share.
 //              OnlyWith(child): stored only while that child is set.
+//              Options deriving from ForeignOption belong to another
+//              visitor (the settings document's InSettings) and are passed by.
 // An asset parameter that is no field: v.param("old_way", true, place).
 // A member a family stores or exports its own way takes a kind of the
 // family's (brdfs/reflection_texture.h, textures/sky_texture.h).

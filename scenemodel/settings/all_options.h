@@ -14,6 +14,7 @@
 #include "scenemodel/cameras/physical_camera.h"
 #include "scenemodel/records/base_texture.h"
 #include "scenemodel/records/record_fields.h"
+#include "scenemodel/settings/settings_assets.h"
 #include "scenemodel/settings/tormak_frame_data.h"
 #include "scenemodel/settings/tormak_options_base.h"
 #include "scenemodel/settings/tormak_params.h"
@@ -76,8 +77,21 @@ struct SettingsFileNameKind : ValueKind<std::wstring> {
   static bool Equal(const std::wstring &x, const std::wstring &y) { return Held(x) == Held(y); }
 };
 
+// filter_type: the settings plug-in numbers the kinds 1 and 2 the other way
+// round, so its parameter exchanges them; every other kind goes out as
+// stored.
+struct ImageFilterTypeKind : ValueKind<int32_t> {
+  static int32_t ForPlugin(int32_t stored) { return stored == 1 ? 2 : stored == 2 ? 1 : stored; }
+};
+
+// override_focal_dist: its parameter is the flag inverted (1 for a stored 0,
+// 0 for any other value).
+struct InvertedFlagKind : ValueKind<int32_t> {};
+
 namespace Field {
 inline constexpr ChannelIdsKind ChannelIds{};
+inline constexpr ImageFilterTypeKind ImageFilterType{};
+inline constexpr InvertedFlagKind InvertedFlag{};
 inline constexpr SettingsFileNameKind SettingsFileName{};
 // A settings sub-record stored inline by its own Serialize and Deserialize.
 template <class R> inline constexpr NestedKind<R> SubRecord{};
@@ -86,9 +100,15 @@ template <class R> inline constexpr NestedKind<R> SubRecord{};
 // Record 1.23; reads the minors 0 to 9 and 16 to 23 of major 1 (10 to 15
 // are refused). A read resets first, so members an older minor lacks keep
 // their defaults; a read that fails in a sub-record or a child stops there.
-// Copies share the four textures. Flags are 0-or-1 ints. WriteXML writes
-// nothing: the settings document, which reads these members, is not part of
-// the record. Used on its owner's thread.
+// Copies share the four textures. Flags are 0-or-1 ints. Used on its
+// owner's thread.
+//
+// WriteXML writes the settings document: for each of the 21 settings
+// plug-ins (settings/settings_assets.h, in that order) an Assets element of
+// its own holding its Asset at url + "/" + the plug-in type, every
+// parameter written whatever its value. The environment's textures write
+// their assets first, in the same Assets element, at the environment's url +
+// "/bg_texture" and so on. It only reads the record.
 class AllOptions : public TormakOptionsBase {
 public:
   static constexpr int kMajor = 1, kMinor = 23;
@@ -100,7 +120,7 @@ public:
   // The defaults, with the settings' own values for a few render parameters.
   void Reset() override;
 
-  void WriteXML(XMLAssetWriter &, std::wstring) override {}
+  void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
   std::string GetPluginType() const override { return "AllOptions"; }
 
   // True for the minors of major 1 that Deserialize reads.
@@ -136,79 +156,95 @@ public:
       caustics_file, caustics_auto_save_file;
 
   // Record 1.23 in order; Since gives the first minor that holds a field.
+  // InSettings names the settings-document parameters a field feeds; the
+  // sub-records name theirs in their own tables.
   template <class V> void fields(V &v) {
+    using S = SettingsAsset;
     v(Field::SubRecord<TormakParams>, params);
     v(Field::SubRecord<TormakFrameData>, frame_data);
     v(Field::SubRecord<TormakVFBStampInfo>, stamp_info);
     v(Field::SubRecord<PhysicalCamera>, camera, Since(5));
-    v(Field::OptionalTexture, bg_tex);
-    v(Field::OptionalTexture, gi_tex);
-    v(Field::Color, bg_color, LUtils::Color(0.0f));
-    v(Field::Color, gi_color, kGiColor);
-    v(Field::Int, use_gi, 0);
-    v(Field::Int, use_bg, 0);
-    v(Field::Int, filter_type, 5);
-    v(Field::Int, img_height, 600);
-    v(Field::Int, img_width, 800);
-    v(Field::Int, override_fov, 0);
-    v(Field::Int, override_viewport, 0);
+    v(Field::OptionalTexture, bg_tex, InSettings(S::Environment, 3, "bg_tex").Step(L"bg_texture"));
+    v(Field::OptionalTexture, gi_tex, InSettings(S::Environment, 7, "gi_tex").Step(L"gi_texture"));
+    v(Field::Color, bg_color, LUtils::Color(0.0f), InSettings(S::Environment, 2, "bg_color"));
+    v(Field::Color, gi_color, kGiColor, InSettings(S::Environment, 6, "gi_color"));
+    v(Field::IntAsBool, use_gi, 0, InSettings(S::Environment, 5, "use_gi"));
+    v(Field::IntAsBool, use_bg, 0, InSettings(S::Environment, 1, "use_bg"));
+    v(Field::ImageFilterType, filter_type, 5, InSettings(S::ImageFilter, 2, "type"));
+    v(Field::Int, img_height, 600, InSettings(S::Output, 2, "img_height"));
+    v(Field::Int, img_width, 800, InSettings(S::Output, 1, "img_width"));
+    v(Field::IntAsBool, override_fov, 0, InSettings(S::Camera, 7, "override_fov").UserData());
+    v(Field::IntAsBool, override_viewport, 0,
+      InSettings(S::Output, 18, "override_viewport").UserData().Label("Override Viewport"));
     v(Field::Int, reserved_int2, 0);
     v(Field::Int, reserved_int1, 0);
-    v(Field::Int, img_rawFile, 0);
-    v(Field::Int, save_render, 0);
-    v(Field::Int, override_focal_dist, 1, Since(2));
+    v(Field::IntAsBool, img_rawFile, 0, InSettings(S::Output, 5, "img_rawFile"));
+    v(Field::IntAsBool, save_render, 0, InSettings(S::Output, 20, "save_render").UserData());
+    v(Field::InvertedFlag, override_focal_dist, 1, InSettings(S::CameraDof, 1, "override_focal_dist").UserData(),
+      Since(2));
     v(Field::Int, reserved_int4, 1, Since(3));
-    v(Field::Int, camera_on, 0, Since(5));
-    v(Field::Int, override_focal_length, 0, Since(6));
-    v(Field::Float, fov, 45.0f);
-    v(Field::Float, gi_color_mult, 1.0f);
-    v(Field::Float, bg_color_mult, 1.0f);
-    v(Field::Float, gi_tex_mult, 1.0f);
-    v(Field::Float, bg_tex_mult, 1.0f);
-    v(Field::Float, filter_size, 1.5f);
-    v(Field::Float, img_pixelAspect, 1.0f);
+    v(Field::IntAsBool, camera_on, 0, InSettings(S::CameraPhysical, 1, "on"), Since(5));
+    v(Field::IntAsBool, override_focal_length, 0, InSettings(S::CameraPhysical, 31, "override_focal_length").UserData(),
+      Since(6));
+    v(Field::Float, fov, 45.0f, InSettings(S::Camera, 4, "fov"));
+    v(Field::Float, gi_color_mult, 1.0f, InSettings(S::Environment, 8, "gi_mult").If(!gi_tex));
+    v(Field::Float, bg_color_mult, 1.0f, InSettings(S::Environment, 4, "bg_mult").If(!bg_tex));
+    v(Field::Float, gi_tex_mult, 1.0f, InSettings(S::Environment, 8, "gi_mult").If(gi_tex != nullptr));
+    v(Field::Float, bg_tex_mult, 1.0f, InSettings(S::Environment, 4, "bg_mult").If(bg_tex != nullptr));
+    v(Field::Float, filter_size, 1.5f, InSettings(S::ImageFilter, 3, "size"));
+    v(Field::Float, img_pixelAspect, 1.0f, InSettings(S::Output, 3, "img_pixelAspect"));
     v(Field::Float, reserved_float3, 1.333f);
-    v(Field::Float, zdepth_black, 0.0f, Since(4));
-    v(Field::Float, zdepth_white, 1000.0f, Since(4));
-    v(Field::Int, zdepth_clamp, 1, Since(4));
-    v(Field::ChannelIds, channel_ids, DefaultChannelIds());
-    v(Field::SettingsFileName, img_file, L"");
-    v(Field::SettingsFileName, lmimg_file, L"");
-    v(Field::SettingsFileName, im_file, L"");
-    v(Field::SettingsFileName, im_auto_save_file, L"");
-    v(Field::SettingsFileName, lc_file, L"");
-    v(Field::SettingsFileName, lc_auto_save_file, L"");
-    v(Field::SettingsFileName, pm_file, L"");
-    v(Field::SettingsFileName, pm_auto_save_file, L"");
-    v(Field::SettingsFileName, caustics_file, L"");
-    v(Field::SettingsFileName, caustics_auto_save_file, L"");
+    v(Field::Float, zdepth_black, 0.0f, InSettings(S::RenderChannels, 2, "zdepth_black"), Since(4));
+    v(Field::Float, zdepth_white, 1000.0f, InSettings(S::RenderChannels, 3, "zdepth_white"), Since(4));
+    v(Field::IntAsBool, zdepth_clamp, 1, InSettings(S::RenderChannels, 1, "zdepth_clamp"), Since(4));
+    v(Field::ChannelIds, channel_ids, DefaultChannelIds(),
+      InSettings(S::RenderChannels, 4, "channel_names").Label("VFB Channels"));
+    v(Field::SettingsFileName, img_file, L"", InSettings(S::Output, 4, "img_file"));
+    v(Field::SettingsFileName, lmimg_file, L"",
+      InSettings(S::Output, 17, "lmimg_file").UserData().Label("LMImage Output File"));
+    v(Field::SettingsFileName, im_file, L"", InSettings(S::IrradianceMap, 19, "file"));
+    v(Field::SettingsFileName, im_auto_save_file, L"", InSettings(S::IrradianceMap, 27, "auto_save_file"));
+    v(Field::SettingsFileName, lc_file, L"", InSettings(S::LightCache, 13, "file"));
+    v(Field::SettingsFileName, lc_auto_save_file, L"", InSettings(S::LightCache, 16, "auto_save_file"));
+    v(Field::SettingsFileName, pm_file, L"", InSettings(S::PhotonMap, 6, "file"));
+    v(Field::SettingsFileName, pm_auto_save_file, L"", InSettings(S::PhotonMap, 12, "auto_save_file"));
+    v(Field::SettingsFileName, caustics_file, L"", InSettings(S::Caustics, 7, "file"));
+    v(Field::SettingsFileName, caustics_auto_save_file, L"", InSettings(S::Caustics, 10, "auto_save_file"));
     v(Field::Color, reserved_color, LUtils::Color(0.5f), Since(1));
     v(Field::Int, reserved_int3, 1, Since(1));
-    v(Field::Int, gamma_correct_rgb, 0, Since(7));
-    v(Field::Int, gamma_correct_ldr_textures, 0, Since(7));
-    v(Field::Int, do_animation, 0, Since(8));
-    v(Field::Int, frame_rate, 0, Since(8));
-    v(Field::Float, frames_per_second, 30.0f, Since(8));
-    v(Field::Color, reflect_color, LUtils::Color(0.0f), Since(9));
-    v(Field::Color, refract_color, LUtils::Color(0.0f), Since(9));
-    v(Field::Float, reflect_color_mult, 1.0f, Since(9));
-    v(Field::Float, refract_color_mult, 1.0f, Since(9));
-    v(Field::Float, reflect_tex_mult, 1.0f, Since(9));
-    v(Field::Float, refract_tex_mult, 1.0f, Since(9));
-    v(Field::Int, use_reflect, 0, Since(9));
-    v(Field::Int, use_refract, 0, Since(9));
-    v(Field::OptionalTexture, reflect_tex, Since(9));
-    v(Field::OptionalTexture, refract_tex, Since(9));
+    v(Field::IntAsBool, gamma_correct_rgb, 0, InSettings(S::ColorMapping, 1, "gamma_correct_rgb").UserData(), Since(7));
+    v(Field::IntAsBool, gamma_correct_ldr_textures, 0,
+      InSettings(S::ColorMapping, 2, "gamma_correct_ldr_textures").UserData(), Since(7));
+    v(Field::IntAsBool, do_animation, 0, InSettings(S::Output, 19, "do_animation").UserData(), Since(8));
+    v(Field::Int, frame_rate, 0, InSettings(S::Output, 21, "frame_rate").UserData(), Since(8));
+    v(Field::Float, frames_per_second, 30.0f, InSettings(S::Output, 6, "frames_per_second"), Since(8));
+    v(Field::Color, reflect_color, LUtils::Color(0.0f), InSettings(S::Environment, 10, "reflect_color"), Since(9));
+    v(Field::Color, refract_color, LUtils::Color(0.0f), InSettings(S::Environment, 14, "refract_color"), Since(9));
+    v(Field::Float, reflect_color_mult, 1.0f, InSettings(S::Environment, 12, "reflect_mult").If(!reflect_tex),
+      Since(9));
+    v(Field::Float, refract_color_mult, 1.0f, InSettings(S::Environment, 16, "refract_mult").If(!refract_tex),
+      Since(9));
+    v(Field::Float, reflect_tex_mult, 1.0f, InSettings(S::Environment, 12, "reflect_mult").If(reflect_tex != nullptr),
+      Since(9));
+    v(Field::Float, refract_tex_mult, 1.0f, InSettings(S::Environment, 16, "refract_mult").If(refract_tex != nullptr),
+      Since(9));
+    v(Field::IntAsBool, use_reflect, 0, InSettings(S::Environment, 9, "use_reflect"), Since(9));
+    v(Field::IntAsBool, use_refract, 0, InSettings(S::Environment, 13, "use_refract"), Since(9));
+    v(Field::OptionalTexture, reflect_tex, InSettings(S::Environment, 11, "reflect_tex").Step(L"reflect_texture"),
+      Since(9));
+    v(Field::OptionalTexture, refract_tex, InSettings(S::Environment, 15, "refract_tex").Step(L"refract_texture"),
+      Since(9));
     v(Field::Int, reserved_int5, 0, Since(16));
     v(Field::Float, reserved_float1, 0.0f, Since(17));
     v(Field::Float, reserved_float2, 0.0f, Since(17));
-    v(Field::Float, input_gamma, 2.2f, Since(18));
+    v(Field::Float, input_gamma, 2.2f, InSettings(S::ColorMapping, 3, "input_gamma").UserData(), Since(18));
     v(Field::Int, reserved_int8, 1, Since(19));
     v(Field::Int, reserved_int6, 1, Since(20));
     v(Field::Int, reserved_int7, 0, Since(20));
     v(Field::Text, reserved_text, L"", Since(20));
     v(Field::Int, reserved_int9, 0, Since(22));
-    v(Field::Int, specify_film_width, 0, Since(23));
+    v(Field::IntAsBool, specify_film_width, 0, InSettings(S::CameraPhysical, 30, "specify_film_width").UserData(),
+      Since(23));
   }
 
 private:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scenemodel/records/record_fields.h"
+#include "scenemodel/settings/settings_assets.h"
 #include "scenemodel/text/text_conversion.h"
 
 namespace TmkLumoCore {
@@ -71,8 +72,8 @@ inline constexpr ByHandOption NotStored{};
 
 namespace SettingsField {
 inline constexpr StructureMemberKind<ValueKind<int32_t>> Int{};
-// A 0-or-1 int.
-inline constexpr StructureMemberKind<ValueKind<int32_t>> Flag{};
+// A 0-or-1 int; its parameters are bools.
+inline constexpr StructureMemberKind<IntAsBoolKind> Flag{};
 inline constexpr StructureMemberKind<ValueKind<uint32_t>> UInt{};
 inline constexpr StructureMemberKind<RealKind> Float{};
 inline constexpr StructureMemberKind<DoubleKind> Double{};

@@ -15,6 +15,7 @@
 #include "scenemodel/textures/acolor_texture.h"
 #include "tests/scenemodel/archive_bytes.h"
 #include "tests/scenemodel/asset_document.h"
+#include "tests/scenemodel/comma_locale.h"
 #include "tests/scenemodel/record_builder.h"
 #include "tests/scenemodel/settings_filler.h"
 
@@ -48,22 +49,12 @@ TEST(FrameDataRecord, Is340BytesAndRefusesOtherVersions) {
   EXPECT_EQ(d.frameEnd, 1.0);
 }
 
-// Numbers with a decimal comma and grouped thousands.
-struct SetCommaDecimal : std::numpunct<wchar_t> {
-  wchar_t do_decimal_point() const override { return L','; }
-  wchar_t do_thousands_sep() const override { return L'.'; }
-  std::string do_grouping() const override { return "\3"; }
-};
-
 TEST(FrameDataRecord, AssetNumbersIgnoreTheGlobalLocale) {
   TormakFrameData d;
   SequenceFiller f;
   settingsfill::FillFrameData(f, d);
   const std::string classic = AssetDocument(d, L"/S");
-  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new SetCommaDecimal));
-  const std::string comma = AssetDocument(d, L"/S");
-  std::locale::global(previous);
-  EXPECT_EQ(comma, classic);
+  EXPECT_EQ(UnderCommaLocale([&] { return AssetDocument(d, L"/S"); }), classic);
   EXPECT_NE(classic.find("<value>3000.12</value>"), std::string::npos);
 }
 

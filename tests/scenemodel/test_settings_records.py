@@ -14,23 +14,30 @@ import pytest
 from conftest import sanitized
 
 
-@pytest.fixture
-def settings_probe():
+def probe_runner(statuses):
+    """Runs the probe with its arguments and one line of hex per record on
+    stdin; the exit status must be one of statuses."""
     path = os.environ.get("SETTINGS_PROBE")
     if not path:
         pytest.skip("SETTINGS_PROBE is not set")
 
-    def run(command, record, *records, limit_memory=False):
+    def run(args, records, limit_memory=False):
         def limit():
             resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
 
         text = "".join(r.hex() + "\n" for r in records)
-        done = subprocess.run([path, command, record], input=text.encode(), capture_output=True, timeout=60,
+        done = subprocess.run([path, *map(str, args)], input=text.encode(), capture_output=True, timeout=60,
                               preexec_fn=limit if limit_memory and not sanitized() else None)
-        assert done.returncode == 0, done.stderr.decode(errors="replace")
-        return done.stdout.decode()
+        assert done.returncode in statuses, done.stderr.decode(errors="replace")
+        return done.returncode, done.stdout.decode()
 
     return run
+
+
+@pytest.fixture
+def settings_probe():
+    run = probe_runner((0,))
+    return lambda command, record, *records, limit_memory=False: run([command, record], records, limit_memory)[1]
 
 
 def f32(v):
@@ -894,3 +901,581 @@ def test_frame_data_asset_writes_its_parameters_in_order(settings_probe):
         else:
             got = [x.text for v in p.iter("vector") for x in v]
             assert p.get("type") == "transform" and got == [shown(v) for v in want], name
+
+
+# The settings document. Per asset, in document order: its parameters in
+# order as (name, type, value, notes). The value names the field written:
+# params.*, frame_data.* and camera.* are fields of the sub-records, the
+# others the record's own; notes: "user" (isUserData), "label=..." and the
+# ways a value is written other than as stored.
+SETTINGS_DOCUMENT = [
+    ("SettingsImageSampler", [
+        ("type", "integer", "params.image_sampler.type", ""),
+        ("fixed_subdivs", "integer", "params.image_sampler.fixed_subdivs", ""),
+        ("dmc_minSubdivs", "integer", "params.image_sampler.dmc_minSubdivs", ""),
+        ("dmc_maxSubdivs", "integer", "params.image_sampler.dmc_maxSubdivs", ""),
+        ("dmc_threshold", "float", "params.image_sampler.dmc_threshold", ""),
+        ("subdivision_minRate", "integer", "params.image_sampler.subdivision_minRate", ""),
+        ("subdivision_maxRate", "integer", "params.image_sampler.subdivision_maxRate", ""),
+        ("subdivision_jitter", "bool", "params.image_sampler.subdivision_jitter", ""),
+        ("subdivision_threshold", "float", "params.image_sampler.subdivision_threshold", ""),
+        ("subdivision_edges", "bool", "params.image_sampler.subdivision_edges", ""),
+        ("subdivision_normals", "bool", "params.image_sampler.subdivision_normals", ""),
+        ("subdivision_normals_threshold", "float", "params.image_sampler.subdivision_normals_threshold", ""),
+        ("subdivision_show_samples", "bool", "params.image_sampler.subdivision_show_samples", "")]),
+    ("SettingsImageFilter", [
+        ("on", "bool", "params.image_sampler.filter_on", ""),
+        ("type", "integer", "filter_type", "exchanged"),
+        ("size", "float", "filter_size", "")]),
+    ("SettingsCamera", [
+        ("type", "integer", "params.camera_type", ""),
+        ("height", "float", "frame_data.height", ""),
+        ("dist", "float", "frame_data.dist", ""),
+        ("fov", "float", "fov", ""),
+        ("auto_fit", "bool", "frame_data.auto_fit", ""),
+        ("curve", "float", "frame_data.curve", ""),
+        ("override_fov", "bool", "override_fov", "user")]),
+    ("SettingsCameraDof", [
+        ("override_focal_dist", "bool", "override_focal_dist", "user inverted"),
+        ("on", "bool", "params.dof.on", ""),
+        ("aperture", "float", "frame_data.aperture", ""),
+        ("center_bias", "float", "params.dof.center_bias", ""),
+        ("focal_dist", "float", "frame_data.focal_dist", ""),
+        ("sides_on", "bool", "params.dof.sides_on", ""),
+        ("sides_num", "integer", "params.dof.sides_num", ""),
+        ("rotation", "float", "frame_data.dof_rotation", ""),
+        ("anisotropy", "float", "params.dof.anisotropy", ""),
+        ("subdivs", "integer", "params.dof.subdivs", "")]),
+    ("SettingsMotionBlur", [
+        ("on", "bool", "params.moblur.on", ""),
+        ("geom_samples", "integer", "params.moblur.geom_samples", ""),
+        ("low_samples", "integer", "params.moblur.low_samples", ""),
+        ("duration", "float", "params.moblur.duration", ""),
+        ("subdivs", "integer", "params.moblur.subdivs", ""),
+        ("bias", "float", "params.moblur.bias", ""),
+        ("interval_center", "float", "params.moblur.interval_center", "")]),
+    ("SettingsGI", [
+        ("on", "bool", "params.gi.on", ""),
+        ("refract_caustics", "bool", "params.gi.refract_caustics", ""),
+        ("reflect_caustics", "bool", "params.gi.reflect_caustics", ""),
+        ("saturation", "float", "params.gi.saturation", ""),
+        ("contrast", "float", "params.gi.contrast", ""),
+        ("contrast_base", "float", "params.gi.contrast_base", ""),
+        ("primary_engine", "integer", "params.gi.primary_engine", ""),
+        ("primary_multiplier", "float", "params.gi.primary_multiplier", ""),
+        ("secondary_engine", "integer", "params.gi.secondary_engine", ""),
+        ("secondary_multiplier", "float", "params.gi.secondary_multiplier", ""),
+        ("save_maps_per_frame", "bool", "params.gi.save_maps_per_frame", "")]),
+    ("SettingsIrradianceMap", [
+        ("min_rate", "integer", "params.irradiance_map.min_rate", ""),
+        ("max_rate", "integer", "params.irradiance_map.max_rate", ""),
+        ("subdivs", "integer", "params.irradiance_map.subdivs", ""),
+        ("interp_samples", "integer", "params.irradiance_map.interp_samples", ""),
+        ("calc_interp_samples", "integer", "params.irradiance_map.calc_interp_samples", ""),
+        ("interp_frames", "integer", "params.irradiance_map.interp_frames", ""),
+        ("color_threshold", "float", "params.irradiance_map.color_threshold", ""),
+        ("normal_threshold", "float", "params.irradiance_map.normal_threshold", ""),
+        ("distance_threshold", "float", "params.irradiance_map.distance_threshold", ""),
+        ("detail_enhancement", "bool", "params.irradiance_map.detail_enhancement", ""),
+        ("detail_radius", "float", "params.irradiance_map.detail_radius", ""),
+        ("detail_subdivs_mult", "float", "params.irradiance_map.detail_subdivs_mult", ""),
+        ("detail_scale", "integer", "params.irradiance_map.detail_scale", ""),
+        ("randomize_samples", "bool", "params.irradiance_map.randomize_samples", ""),
+        ("interpolation_mode", "integer", "params.irradiance_map.interpolation_mode", ""),
+        ("lookup_mode", "integer", "params.irradiance_map.lookup_mode", ""),
+        ("mode", "integer", "params.irradiance_map.mode", ""),
+        ("dont_delete", "bool", "params.irradiance_map.dont_delete", ""),
+        ("file", "string", "im_file", ""),
+        ("show_samples", "bool", "params.irradiance_map.show_samples", ""),
+        ("show_calc_phase", "bool", "params.irradiance_map.show_calc_phase", ""),
+        ("show_direct_light", "bool", "params.irradiance_map.show_direct_light", ""),
+        ("multiple_views", "bool", "params.irradiance_map.multiple_views", ""),
+        ("multipass", "bool", "params.irradiance_map.multipass", ""),
+        ("check_sample_visibility", "bool", "params.irradiance_map.check_sample_visibility", ""),
+        ("auto_save", "bool", "params.irradiance_map.auto_save", ""),
+        ("auto_save_file", "string", "im_auto_save_file", "")]),
+    ("SettingsPhotonMap", [
+        ("bounces", "integer", "params.photon_map.bounces", ""),
+        ("max_photons", "integer", "params.photon_map.max_photons", ""),
+        ("prefilter", "bool", "params.photon_map.prefilter", ""),
+        ("prefilter_samples", "integer", "params.photon_map.prefilter_samples", ""),
+        ("mode", "integer", "params.photon_map.mode", ""),
+        ("file", "string", "pm_file", ""),
+        ("auto_search_distance", "bool", "params.photon_map.auto_search_distance", ""),
+        ("search_distance", "float", "params.photon_map.search_distance", ""),
+        ("convex_hull_estimate", "bool", "params.photon_map.convex_hull_estimate", ""),
+        ("dont_delete", "bool", "params.photon_map.dont_delete", ""),
+        ("auto_save", "bool", "params.photon_map.auto_save", ""),
+        ("auto_save_file", "string", "pm_auto_save_file", ""),
+        ("store_direct_light", "bool", "params.photon_map.store_direct_light", ""),
+        ("multiplier", "float", "params.photon_map.multiplier", ""),
+        ("max_density", "float", "params.photon_map.max_density", ""),
+        ("retrace_corners", "float", "params.photon_map.retrace_corners", ""),
+        ("retrace_bounces", "integer", "params.photon_map.retrace_bounces", ""),
+        ("show_calc_phase", "bool", "params.photon_map.show_calc_phase", ""),
+        ("search_distance_toggle", "bool", "params.photon_map.auto_search_distance", "user")]),
+    ("SettingsLightCache", [
+        ("subdivs", "integer", "params.light_cache.subdivs", ""),
+        ("sample_size", "float", "params.light_cache.sample_size", ""),
+        ("filter_type", "integer", "params.light_cache.filter_type", ""),
+        ("filter_samples", "integer", "params.light_cache.filter_samples", ""),
+        ("filter_size", "float", "params.light_cache.filter_size", ""),
+        ("prefilter", "bool", "params.light_cache.prefilter", ""),
+        ("prefilter_samples", "integer", "params.light_cache.prefilter_samples", ""),
+        ("depth", "integer", "params.light_cache.depth", ""),
+        ("show_calc_phase", "bool", "params.light_cache.show_calc_phase", ""),
+        ("store_direct_light", "bool", "params.light_cache.store_direct_light", ""),
+        ("world_scale", "integer", "params.light_cache.world_scale", ""),
+        ("mode", "integer", "params.light_cache.mode", ""),
+        ("file", "string", "lc_file", ""),
+        ("dont_delete", "bool", "params.light_cache.dont_delete", ""),
+        ("auto_save", "bool", "params.light_cache.auto_save", ""),
+        ("auto_save_file", "string", "lc_auto_save_file", ""),
+        ("num_passes", "integer", "params.light_cache.num_passes", ""),
+        ("use_for_glossy_rays", "bool", "params.light_cache.use_for_glossy_rays", ""),
+        ("adaptive_sampling", "bool", "params.light_cache.adaptive_sampling", ""),
+        ("multiple_views", "bool", "params.light_cache.multiple_views", ""),
+        ("min_paths_per_sample", "integer", "params.light_cache.min_paths_per_sample", ""),
+        ("adaptive_dirs_only", "bool", "params.light_cache.adaptive_dirs_only", "")]),
+    ("SettingsCaustics", [
+        ("on", "bool", "params.caustics.on", ""),
+        ("max_photons", "integer", "params.caustics.max_photons", ""),
+        ("search_distance", "float", "params.caustics.search_distance", ""),
+        ("max_density", "float", "params.caustics.max_density", ""),
+        ("multiplier", "float", "params.caustics.multiplier", ""),
+        ("mode", "integer", "params.caustics.mode", ""),
+        ("file", "string", "caustics_file", ""),
+        ("dont_delete", "bool", "params.caustics.dont_delete", ""),
+        ("auto_save", "bool", "params.caustics.auto_save", ""),
+        ("auto_save_file", "string", "caustics_auto_save_file", ""),
+        ("show_calc_phase", "bool", "params.caustics.show_calc_phase", "")]),
+    ("SettingsRaycaster", [
+        ("maxLevels", "integer", "params.raycaster.maxLevels", ""),
+        ("minLeafSize", "float", "params.raycaster.minLeafSize", ""),
+        ("faceLevelCoef", "float", "params.raycaster.faceLevelCoef", ""),
+        ("dynMemLimit", "integer", "params.raycaster.dynMemLimit", ""),
+        ("optLevel", "integer", "params.raycaster.optLevel", "")]),
+    ("SettingsRegionsGenerator", [
+        ("xc", "integer", "params.regions.xc", ""),
+        ("yc", "integer", "params.regions.yc", ""),
+        ("xymeans", "integer", "params.regions.xymeans", ""),
+        ("seqtype", "integer", "params.regions.seqtype", ""),
+        ("reverse", "integer", "params.regions.reverse", "")]),
+    ("SettingsDMCGI", [
+        ("subdivs", "integer", "params.gi.dmcgi_subdivs", ""),
+        ("depth", "integer", "params.gi.dmcgi_depth", "")]),
+    ("SettingsDMCSampler", [
+        ("time_dependent", "bool", "params.dmc_sampler.time_dependent", ""),
+        ("adaptive_amount", "float", "params.dmc_sampler.adaptive_amount", ""),
+        ("adaptive_threshold", "float", "params.dmc_sampler.adaptive_threshold", ""),
+        ("adaptive_min_samples", "integer", "params.dmc_sampler.adaptive_min_samples", ""),
+        ("subdivs_mult", "float", "params.dmc_sampler.subdivs_mult", ""),
+        ("path_sampler_type", "integer", "params.dmc_sampler.path_sampler_type", "")]),
+    ("SettingsColorMapping", [
+        ("gamma_correct_rgb", "bool", "gamma_correct_rgb", "user"),
+        ("gamma_correct_ldr_textures", "bool", "gamma_correct_ldr_textures", "user"),
+        ("input_gamma", "float", "input_gamma", "user"),
+        ("type", "integer", "params.color_mapping.type", ""),
+        ("affect_background", "bool", "params.color_mapping.affect_background", ""),
+        ("dark_mult", "float", "frame_data.dark_mult", ""),
+        ("bright_mult", "float", "frame_data.bright_mult", ""),
+        ("gamma", "float", "params.color_mapping.gamma", ""),
+        ("subpixel_mapping", "bool", "params.color_mapping.subpixel_mapping", ""),
+        ("clamp_output", "bool", "params.color_mapping.clamp_output", ""),
+        ("clamp_level", "float", "params.color_mapping.clamp_level", ""),
+        ("adaptation_only", "bool", "params.color_mapping.adaptation_only", ""),
+        ("linearWorkflow", "bool", "params.color_mapping.linearWorkflow", "")]),
+    ("SettingsRenderChannels", [
+        ("zdepth_clamp", "bool", "zdepth_clamp", ""),
+        ("zdepth_black", "float", "zdepth_black", ""),
+        ("zdepth_white", "float", "zdepth_white", ""),
+        ("channel_names", "list", "channel_ids", "label=VFB Channels")]),
+    ("SettingsOptions", [
+        ("geom_displacement", "bool", "params.options.geom_displacement", ""),
+        ("geom_doHidden", "bool", "params.options.geom_doHidden", ""),
+        ("light_doLights", "bool", "params.options.light_doLights", ""),
+        ("light_doDefaultLights", "bool", "params.options.light_doDefaultLights", ""),
+        ("light_doHiddenLights", "bool", "params.options.light_doHiddenLights", ""),
+        ("light_doShadows", "bool", "params.options.light_doShadows", ""),
+        ("light_onlyGI", "bool", "params.options.light_onlyGI", ""),
+        ("gi_dontRenderImage", "bool", "params.options.gi_dontRenderImage", ""),
+        ("mtl_reflectionRefraction", "bool", "params.options.mtl_reflectionRefraction", ""),
+        ("mtl_limitDepth", "bool", "params.options.mtl_limitDepth", ""),
+        ("mtl_maxDepth", "integer", "params.options.mtl_maxDepth", ""),
+        ("mtl_doMaps", "bool", "params.options.mtl_doMaps", ""),
+        ("mtl_filterMaps", "bool", "params.options.mtl_filterMaps", ""),
+        ("mtl_filterMapsForSecondaryRays", "bool", "params.options.mtl_filterMapsForSecondaryRays", ""),
+        ("mtl_transpMaxLevels", "integer", "params.options.mtl_transpMaxLevels", ""),
+        ("mtl_transpCutoff", "float", "params.options.mtl_transpCutoff", ""),
+        ("mtl_override_on", "bool", "params.options.mtl_override_on", ""),
+        ("mtl_glossy", "bool", "params.options.mtl_glossy", ""),
+        ("geom_backfaceCull", "bool", "params.options.geom_backfaceCull", ""),
+        ("ray_bias", "float", "params.options.ray_bias", ""),
+        ("misc_lowThreadPriority", "bool", "params.options.misc_lowThreadPriority", "")]),
+    ("SettingsDefaultDisplacement", [
+        ("override_on", "bool", "params.displacement.override_on", ""),
+        ("edgeLength", "float", "params.displacement.edgeLength", ""),
+        ("viewDependent", "bool", "params.displacement.viewDependent", ""),
+        ("maxSubdivs", "integer", "params.displacement.maxSubdivs", ""),
+        ("tightBounds", "bool", "params.displacement.tightBounds", ""),
+        ("amount", "float", "params.displacement.amount", ""),
+        ("relative", "bool", "params.displacement.relative", "")]),
+    ("SettingsEnvironment", [
+        ("use_bg", "bool", "use_bg", ""),
+        ("bg_color", "color", "bg_color", ""),
+        ("bg_tex", "plugin", "bg_tex", ""),
+        ("bg_mult", "float", "bg", "multiplier"),
+        ("use_gi", "bool", "use_gi", ""),
+        ("gi_color", "color", "gi_color", ""),
+        ("gi_tex", "plugin", "gi_tex", ""),
+        ("gi_mult", "float", "gi", "multiplier"),
+        ("use_reflect", "bool", "use_reflect", ""),
+        ("reflect_color", "color", "reflect_color", ""),
+        ("reflect_tex", "plugin", "reflect_tex", ""),
+        ("reflect_mult", "float", "reflect", "multiplier"),
+        ("use_refract", "bool", "use_refract", ""),
+        ("refract_color", "color", "refract_color", ""),
+        ("refract_tex", "plugin", "refract_tex", ""),
+        ("refract_mult", "float", "refract", "multiplier")]),
+    ("SettingsOutput", [
+        ("img_width", "integer", "img_width", ""),
+        ("img_height", "integer", "img_height", ""),
+        ("img_pixelAspect", "float", "img_pixelAspect", ""),
+        ("img_file", "string", "img_file", ""),
+        ("img_rawFile", "bool", "img_rawFile", ""),
+        ("frames_per_second", "float", "frames_per_second", ""),
+        ("rgn_left", "float", "frame_data.rgn_left", ""),
+        ("rgn_width", "float", "frame_data.rgn_width", ""),
+        ("rgn_top", "float", "frame_data.rgn_top", ""),
+        ("rgn_height", "float", "frame_data.rgn_height", ""),
+        ("bmp_width", "integer", "frame_data.bmp_width", ""),
+        ("bmp_height", "integer", "frame_data.bmp_height", ""),
+        ("r_left", "integer", "frame_data.r_left", ""),
+        ("r_width", "integer", "frame_data.r_width", ""),
+        ("r_top", "integer", "frame_data.r_top", ""),
+        ("r_height", "integer", "frame_data.r_height", ""),
+        ("lmimg_file", "string", "lmimg_file", "user label=LMImage Output File"),
+        ("override_viewport", "bool", "override_viewport", "user label=Override Viewport"),
+        ("do_animation", "bool", "do_animation", "user"),
+        ("save_render", "bool", "save_render", "user"),
+        ("frame_rate", "integer", "frame_rate", "user")]),
+    ("CameraPhysical", [
+        ("on", "bool", "camera_on", ""),
+        ("type", "integer", "camera.type", ""),
+        ("film_width", "float", "camera.film_width", ""),
+        ("focal_length", "float", "camera.focal_length", "at time 0"),
+        ("zoom_factor", "float", "camera.zoom_factor", ""),
+        ("distortion", "float", "camera.distortion", ""),
+        ("f_number", "float", "camera.f_number", ""),
+        ("lens_shift", "float", "camera.lens_shift", ""),
+        ("shutter_speed", "float", "camera.shutter_speed", ""),
+        ("shutter_angle", "float", "camera.shutter_angle", ""),
+        ("shutter_offset", "float", "camera.shutter_offset", ""),
+        ("latency", "float", "camera.latency", ""),
+        ("ISO", "float", "camera.ISO", ""),
+        ("specify_focus", "bool", "camera.specify_focus", ""),
+        ("focus_distance", "float", "camera.focus_distance", "at time 0"),
+        ("targeted", "bool", "camera.targeted", ""),
+        ("target_distance", "float", "camera.target_distance", ""),
+        ("dof_display_threshold", "float", "camera.dof_display_threshold", ""),
+        ("exposure", "bool", "camera.exposure", ""),
+        ("white_balance", "color", "camera.white_balance", ""),
+        ("vignetting", "bool", "camera.vignetting", ""),
+        ("blades_enable", "bool", "camera.blades_enable", ""),
+        ("blades_num", "integer", "camera.blades_num", ""),
+        ("blades_rotation", "float", "camera.blades_rotation", ""),
+        ("center_bias", "float", "camera.center_bias", ""),
+        ("anisotropy", "float", "camera.anisotropy", ""),
+        ("use_dof", "bool", "camera.use_dof", ""),
+        ("use_moblur", "bool", "camera.use_moblur", ""),
+        ("subdivs", "integer", "camera.subdivs", ""),
+        ("specify_film_width", "bool", "specify_film_width", "user"),
+        ("override_focal_length", "bool", "override_focal_length", "user")]),
+]
+
+CHANNEL_NAMES = dict(enumerate([
+    "Atmosphere", "Diffuse", "Reflection", "Refraction", "Self-illumination", "Shadow", "Specular", "Lighting",
+    "GI", "Caustics", "Raw GI", "Raw Light", "Raw Shadow", "Velocity", "RenderID", "Material ID", "Node ID",
+    "ZDepth", "Reflection Filter", "Raw Reflection", "Refraction Filter", "Raw Refraction", "Real Color", "Normals",
+    "Background", "Alpha", "RGB color", "Wire Color", "Matte Shadow", "Total Light", "Raw Total Light",
+    "Bump Normal", "Sample Rate", "SSS2"], start=100))
+
+
+def label_of(notes):
+    return notes.split("label=")[1] if "label=" in notes else None
+
+
+def all_values(values):
+    """The record's values by field path, the members of the render
+    parameters no record stores at their defaults."""
+    out = {k: v for k, v in values.items() if k not in ("params", "frame_data", "stamp_info", "camera")}
+    out.update({"params." + k: v for k, v in dict(PARAMS_DEFAULTS, **values["params"]).items()})
+    out.update({"frame_data." + k: v for k, v in values["frame_data"].items()})
+    out.update({"camera." + k: v for k, v in values["camera"].items()})
+    return out
+
+
+def shown(value):
+    return "%g" % f32(value)
+
+
+def expected_value(typ, source, notes, values):
+    """The value text the document holds for a parameter, worked out from
+    the field's value; None for a parameter without value."""
+    if "multiplier" in notes:
+        slot = source
+        source = slot + ("_tex_mult" if values[slot + "_tex"] is not None else "_color_mult")
+    value = values[source]
+    if "at time 0" in notes:
+        value = [v for t, v in value[1] if t == 0.0][0]
+    if "exchanged" in notes:
+        value = {1: 2, 2: 1}.get(value, value)
+    if "inverted" in notes:
+        value = 0 if value else 1
+    if typ == "integer":
+        return str(value)
+    if typ == "float":
+        return shown(value)
+    if typ == "bool":
+        return "1" if value else "0"
+    if typ == "string":
+        return value
+    if typ == "color":
+        return [shown(c) for c in value]
+    if typ == "list":
+        return [CHANNEL_NAMES.get(i, "") for i in value]
+    if typ == "plugin":
+        return None if value is None else "texture"
+    raise ValueError(typ)
+
+
+def value_of(parameter, typ):
+    if typ == "color":
+        return [parameter.findtext("value/" + c) for c in "rgb"]
+    if typ == "list":
+        return [e.text or "" for e in parameter.findall("value/list/entry")]
+    value = parameter.find("value")
+    return None if value is None else (value.text or "")
+
+
+def settings_assets(root):
+    """The document's inner Assets elements as (plug-in type, settings
+    Asset, assets written before it)."""
+    out = []
+    for group in root.findall("Assets"):
+        assets = group.findall("Asset")
+        own = assets[-1]
+        out.append((own.find("plugin/lumoplugin").get("name"), own, assets[:-1]))
+    return out
+
+
+def check_document(root, values, where=""):
+    """The document holds the table's assets and parameters, each with the
+    value its field gives."""
+    values = all_values(values)
+    found = settings_assets(root)
+    assert [name for name, _, _ in found] == [name for name, _ in SETTINGS_DOCUMENT], where
+    for (plugin, params), (_, asset, before) in zip(SETTINGS_DOCUMENT, found):
+        url = "/" + plugin
+        assert (asset.get("url"), asset.get("type"), asset.get("layout")) == (url, "settings", ""), where
+        assert asset.find("plugin/lumoplugin").get("type") == "settings", where
+        got = asset.findall("plugin/lumoplugin/parameters/parameter")
+        assert [(p.get("name"), p.get("type")) for p in got] == [(n, t) for n, t, _, _ in params], plugin
+        for p, (name, typ, source, notes) in zip(got, params):
+            what = "%s %s %s" % (where, plugin, name)
+            assert p.get("label") == (label_of(notes) or name), what
+            assert p.get("isUserData") == ("1" if "user" in notes else None), what
+            assert p.get("listType") == ("string" if typ == "list" else "none"), what
+            want = expected_value(typ, source, notes, values)
+            if want == "texture":
+                texture_urls = [a.get("url") for a in before]
+                assert value_of(p, typ).startswith(url + "/" + name.replace("_tex", "_texture") + "/"), what
+                assert value_of(p, typ) in texture_urls, what
+            else:
+                assert value_of(p, typ) == want, what
+        if plugin != "SettingsEnvironment":
+            assert not before, plugin
+
+
+@pytest.fixture
+def settings_tool():
+    """The probe's document and options-file commands: (exit status, stdout)."""
+    run = probe_runner((0, 1))
+    return lambda *args, records=(): run(args, records)
+
+
+def settings_document(settings_tool, which):
+    status, text = settings_tool("document", which)
+    assert status == 0
+    return text
+
+
+def read_documents(settings_tool, *values):
+    """The settings documents of records built from values, each read by the
+    record's own reader first."""
+    records = [build_all(v) for v in values]
+    status, text = settings_tool("documents", records=records)
+    parts = text.split("----\n")
+    assert status == 0 and parts[-1] == "" and len(parts) == len(records) + 1
+    roots = []
+    for part in parts[:-1]:
+        ok, document = part.split("\n", 1)
+        assert ok == "1"
+        roots.append(ET.fromstring(document))
+    return roots
+
+
+def asset_params(root, plugin):
+    (asset,) = [a for name, a, _ in settings_assets(root) if name == plugin]
+    return params_of(asset)
+
+
+def xpath_of(path):
+    def xpath(expression):
+        done = subprocess.run(["xmllint", "--xpath", expression, str(path)], capture_output=True, timeout=60)
+        assert done.returncode == 0, done.stderr.decode(errors="replace")
+        return done.stdout.decode().strip()
+
+    return xpath
+
+
+def test_settings_document_of_new_settings(settings_tool, tmp_path):
+    text = settings_document(settings_tool, "new")
+    check_document(ET.fromstring(text), all_defaults())
+    path = tmp_path / "settings.xml"
+    path.write_text(text, encoding="utf-8")
+    xpath = xpath_of(path)
+
+    def param(asset, name):
+        return xpath('string(//Asset[@url="/%s"]//parameter[@name="%s"]/value)' % (asset, name))
+
+    assert xpath("count(/Assets/Assets)") == "21"
+    assert xpath("string((/Assets/Assets/Asset)[1]/@url)") == "/SettingsImageSampler"
+    assert xpath("string((/Assets/Assets/Asset)[last()]/@url)") == "/CameraPhysical"
+    assert xpath("count(//parameter)") == "261"
+    assert xpath('count(//parameter[@isUserData="1"])') == "13"
+    assert xpath('count(//Asset[@type!="settings"]) + count(//lumoplugin[@type!="settings"])') == "0"
+    assert [param("SettingsImageFilter", n) for n in ("on", "type", "size")] == ["1", "5", "1.5"]
+    assert param("SettingsCameraDof", "override_focal_dist") == "0"
+    assert [param("CameraPhysical", n) for n in ("focal_length", "focus_distance")] == ["40", "200"]
+    for asset in ("SettingsLightCache", "SettingsPhotonMap"):
+        types = [xpath('string(//Asset[@url="/%s"]//parameter[@name="%s"]/@type)' % (asset, n))
+                 for n in ("prefilter", "prefilter_samples")]
+        assert types == ["bool", "integer"]
+        assert [param(asset, "prefilter"), param(asset, "prefilter_samples")] == ["0", "10"]
+    # The deterministic GI follows the bucket order, not the caustics.
+    assert [xpath("string((/Assets/Assets/Asset)[%d]/@url)" % i) for i in (10, 11, 12, 13, 14)] == [
+        "/SettingsCaustics", "/SettingsRaycaster", "/SettingsRegionsGenerator", "/SettingsDMCGI",
+        "/SettingsDMCSampler"]
+    # No texture: each environment slot's multiplier is its colour's.
+    env = asset_params(ET.fromstring(text), "SettingsEnvironment")
+    assert all(env[s + "_tex"].find("value") is None for s in ("bg", "gi", "reflect", "refract"))
+
+
+def test_settings_document_gives_each_parameter_its_fields_value(settings_tool):
+    root = ET.fromstring(settings_document(settings_tool, "filled"))
+    check_document(root, filled("all"))
+    # The filled textures write their assets before the environment's, slot
+    # by slot, each after the assets of what it holds.
+    (before,) = [b for name, _, b in settings_assets(root) if name == "SettingsEnvironment"]
+    assert [a.get("url") for a in before if a.get("url").count("/") == 3] == [
+        "/SettingsEnvironment/bg_texture/TexAColor", "/SettingsEnvironment/gi_texture/TexBlend",
+        "/SettingsEnvironment/reflect_texture/TexFresnel", "/SettingsEnvironment/refract_texture/TexInvert"]
+    assert [a.get("url") for a in before][-2:] == [
+        "/SettingsEnvironment/refract_texture/TexInvert/base_texture/TexAColor",
+        "/SettingsEnvironment/refract_texture/TexInvert"]
+
+
+def test_settings_document_environment_texture(settings_tool):
+    root = ET.fromstring(settings_document(settings_tool, "environment"))
+    check_document(root, dict(all_defaults(), bg_tex="bitmap", bg_tex_mult=2.5, img_file="a&b<c>.png"))
+    (before,) = [b for name, _, b in settings_assets(root) if name == "SettingsEnvironment"]
+    urls = [a.get("url") for a in before]
+    texture = "/SettingsEnvironment/bg_texture/TexBitmap"
+    assert len(urls) >= 3 and urls[-1] == texture and all(u.startswith(texture + "/") for u in urls[:-1])
+    env = asset_params(root, "SettingsEnvironment")
+    assert env["bg_tex"].findtext("value") == texture and env["bg_mult"].findtext("value") == "2.5"
+    assert all(env[n].find("value") is None for n in ("gi_tex", "reflect_tex", "refract_tex"))
+    assert [e.text for e in root.iter("entry")] == ["RGB color", "Alpha"]
+    assert asset_params(root, "SettingsOutput")["img_file"].findtext("value") == "a&b<c>.png"
+
+
+def test_stored_values_that_are_written_otherwise(settings_tool):
+    """The exchanged filter kinds, the inverted focal-distance override, any
+    non-zero flag as 1, and the render parameters' own file texts, which
+    never reach the document."""
+    filters = [0, 1, 2, 3, 5, -1]
+    cases = [dict(all_defaults(), filter_type=f) for f in filters]
+    cases += [dict(all_defaults(), override_focal_dist=v) for v in (1, 0, 7)]
+    flags = dict(all_defaults(), use_bg=7, camera_on=-1, zdepth_clamp=0)
+    flags["params"] = dict(flags["params"], **{"gi.on": 7, "dof.sides_on": -1})
+    flags["camera"] = dict(flags["camera"], vignetting=-5)
+    texts = {"irradiance_map.file": "params-im", "irradiance_map.auto_save_file": "params-im-auto",
+             "photon_map.file": "params-pm", "photon_map.auto_save_file": "params-pm-auto",
+             "light_cache.file": "params-lc", "light_cache.auto_save_file": "params-lc-auto",
+             "caustics.file": "params-caustics", "caustics.auto_save_file": "params-caustics-auto"}
+    files = dict(all_defaults(), im_file="own-im", pm_auto_save_file="own-pm-auto")
+    files["params"] = dict(files["params"], **texts)
+    roots = read_documents(settings_tool, *cases, flags, files)
+    got = [asset_params(r, "SettingsImageFilter")["type"].findtext("value") for r in roots[:len(filters)]]
+    assert got == ["0", "2", "1", "3", "5", "-1"]
+    got = [asset_params(r, "SettingsCameraDof")["override_focal_dist"].findtext("value")
+           for r in roots[len(filters):len(cases)]]
+    assert got == ["0", "1", "0"]
+    check_document(roots[-2], flags)
+    assert [asset_params(roots[-2], a)[n].findtext("value") for a, n in (
+        ("SettingsEnvironment", "use_bg"), ("CameraPhysical", "on"), ("SettingsRenderChannels", "zdepth_clamp"),
+        ("SettingsGI", "on"), ("SettingsCameraDof", "sides_on"), ("CameraPhysical", "vignetting"))] == [
+        "1", "1", "0", "1", "1", "1"]
+    check_document(roots[-1], files)
+    text = ET.tostring(roots[-1], encoding="unicode")
+    assert "own-im" in text and "own-pm-auto" in text and "params-" not in text
+
+
+def test_a_changed_auto_search_distance_changes_both_of_its_parameters(settings_tool):
+    for stored in (0, 1):
+        values = dict(all_defaults())
+        values["params"] = dict(values["params"], **{"photon_map.auto_search_distance": stored})
+        params = asset_params(read_documents(settings_tool, values)[0], "SettingsPhotonMap")
+        assert [params[n].findtext("value") for n in ("auto_search_distance", "search_distance_toggle")] == [
+            str(stored)] * 2
+
+
+# Options files.
+
+def test_options_files_hold_the_record_in_whole_blocks(settings_tool, tmp_path):
+    plain, long_names = tmp_path / "plain.kelopt", tmp_path / "long.kelopt"
+    assert settings_tool("kelopt-write", "new", plain)[0] == 0
+    assert settings_tool("kelopt-write", "long", long_names)[0] == 0
+    data = plain.read_bytes()
+    assert len(data) == 4096 and data[:4] == bytes([0x01, 0x00, 0x17, 0x00])
+    record = build_all(all_defaults())
+    assert data[:len(record)] == record and data[len(record):] == bytes(4096 - len(record))
+    assert len(long_names.read_bytes()) == 8192
+    for path in (plain, long_names):
+        status, text = settings_tool("kelopt-xml", path)
+        assert status == 0 and text.startswith("<Assets>\n") and text.endswith("</Assets>\n")
+        xml = tmp_path / "document.xml"
+        xml.write_text(text, encoding="utf-8")
+        done = subprocess.run(["xmllint", "--noout", str(xml)], capture_output=True, timeout=60)
+        assert done.returncode == 0, done.stderr.decode(errors="replace")
+        assert xpath_of(xml)("count(/Assets/Assets)") == "21"
+    check_document(ET.fromstring(settings_tool("kelopt-xml", plain)[1]), all_defaults())
+    root = ET.fromstring(settings_tool("kelopt-xml", long_names)[1])
+    assert asset_params(root, "SettingsOutput")["img_file"].findtext("value") == "n" * 2047
+
+
+@pytest.mark.parametrize("content, want", [
+    ("<?xml version='1.0' encoding='utf-8'?>\n<Assets>\u00e9\u20ac</Assets>\n".encode(), None),
+    (b"\xef\xbb\xbf \r\n\t<a/>", None),
+    (b"", ""),
+    (version(1, 12) + bytes(4092), ""),
+    (b"not xml at all", ""),
+    (b"\x00<a/>", ""),
+])
+def test_options_file_xml_of_other_files(settings_tool, tmp_path, content, want):
+    path = tmp_path / "other.kelopt"
+    path.write_bytes(content)
+    status, text = settings_tool("kelopt-xml", path)
+    assert status == 0 and text == (content.decode("utf-8") if want is None else want)
+    assert settings_tool("kelopt-xml", tmp_path / "missing.kelopt") == (0, "")

@@ -11,18 +11,12 @@
 #include "scenemodel/xml/xml_asset_writer.h"
 #include "scenemodel/xml/xml_escape.h"
 #include "test_records.h"
+#include "tests/scenemodel/comma_locale.h"
 
 using namespace TmkLumoCore;
 using namespace testrecords;
 
 namespace {
-
-// A locale whose numbers use a decimal comma and grouped thousands.
-struct CommaPunct : std::numpunct<wchar_t> {
-  wchar_t do_decimal_point() const override { return L','; }
-  wchar_t do_thousands_sep() const override { return L'.'; }
-  std::string do_grouping() const override { return "\3"; }
-};
 
 // A diffuse layer named D1 as its record writes it.
 std::wstring DiffuseLayerDocument() {
@@ -75,10 +69,7 @@ std::wstring WrittenXml(F call) {
 TEST(XMLAssetWriter, DiffuseLayerAssetByteForByte) { EXPECT_EQ(DiffuseLayerDocument(), kDiffuseLayer); }
 
 TEST(XMLAssetWriter, NumbersIgnoreTheGlobalLocale) {
-  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
-  const std::wstring text = DiffuseLayerDocument();
-  std::locale::global(previous);
-  EXPECT_EQ(text, kDiffuseLayer);
+  EXPECT_EQ(UnderCommaLocale(DiffuseLayerDocument), kDiffuseLayer);
 }
 
 TEST(XMLAssetWriter, ScalarParameters) {

@@ -2,11 +2,9 @@
 // replacement.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include <cerrno>
 #include <cstring>
@@ -278,16 +276,7 @@ TEST_F(TempDir, ReplacingAFileWritesItWholeOrLeavesIt) {
 
   // A write that fails part way (a file-size limit here) leaves the file
   // that was there and no temporary.
-  rlimit was{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-  rlimit small = was;
-  small.rlim_cur = 1000;
-  void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool replaced = replaceFileContents(target, big.data(), big.size());
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  std::signal(SIGXFSZ, handler);
-  EXPECT_FALSE(replaced);
+  EXPECT_FALSE(LumoTest::underFileSizeLimit(1000, [&] { return replaceFileContents(target, big.data(), big.size()); }));
   EXPECT_EQ(readFile(target), "kept");
   EXPECT_EQ(entries(dir), 1u);
 
