@@ -110,6 +110,8 @@ class RbPyBridgeTest < Minitest::Test
     assert(path.all? { |folder| folder.start_with?("/") })
     # Isolated from PYTHON* variables and the user's folders, without site's additions, in UTF-8 mode.
     assert_equal [1, 1, 1], facts["flags"]
+    # The host keeps its signal handlers.
+    assert_equal ["None", "None"], facts["signals"]
     assert_equal RbConfig.ruby, File.realpath(facts["executable"])
     # A standard extension module comes through DLLS and finds the interpreter's symbols.
     assert_equal "#{HOME}/DLLS", File.dirname(facts["dynload"])

@@ -3,6 +3,7 @@ ToRuby.send: an ordinary text upper-cased, a text starting with "!" as a
 command whose result goes back as one JSON text."""
 import io
 import json
+import signal
 import sys
 import threading
 
@@ -55,6 +56,8 @@ def _facts(_):
         "send_before_ruby_handler": bridge_state.send_before_ruby_handler,
         "executable": sys.executable,
         "flags": [sys.flags.isolated, sys.flags.no_site, sys.flags.utf8_mode],
+        # None: a handler that Python did not install, the host's own.
+        "signals": [repr(signal.getsignal(s)) for s in (signal.SIGINT, signal.SIGPIPE)],
     }
 
 
