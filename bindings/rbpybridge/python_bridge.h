@@ -1,0 +1,13 @@
+// PythonBridge, the Ruby module through which the host's scripts talk to the
+// embedded interpreter: imports of the extension's Python modules, messages
+// to the Python read handler, the Ruby read handler's name, and small
+// utilities (the plug-in folder, hexadecimal numbers, cleaned text, a file
+// test). Host thread only.
+#pragma once
+
+namespace TmkLumoCore {
+
+// Starts Ruby's StringIO and defines the module with its eight functions.
+void DefinePythonBridgeModule();
+
+} // namespace TmkLumoCore
