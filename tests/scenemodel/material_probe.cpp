@@ -28,6 +28,7 @@
 //                        a library holding "Kept"; names joined by "|",
 //                        equal: each material equals the library's
 //   kelmat-xml PATH      the file's XML text
+//   kelmat-mode PATH     "text" or "binary": the mode to open the file with
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -181,6 +182,12 @@ int KelMat(const std::string &command, const std::string &path, int count) {
   }
   if (command == "kelmat-xml") {
     std::cout << WideToUtf8(KelMatFile::GetXml(file));
+    return 0;
+  }
+  if (command == "kelmat-mode") {
+    const int mode = KelMatFile::GetOpenMode(file);
+    std::cout << (mode == int(std::ios::in) ? "text" : mode == int(std::ios::in | std::ios::binary) ? "binary" : "?")
+              << "\n";
     return 0;
   }
   KelMatFile in;

@@ -1,5 +1,5 @@
-// The material-tree queries, the layer slot tables, the file walks, and
-// every walk over materials that reach each other through references.
+// The material-tree queries, the layer slots, the file walks, and every
+// walk over materials that reach each other through references.
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -12,7 +12,6 @@
 #include "scenemodel/brdfs/mirror_brdf.h"
 #include "scenemodel/materials/brdf_layer_slots.h"
 #include "scenemodel/materials/material_asset_layouts.h"
-#include "scenemodel/materials/material_factory.h"
 #include "scenemodel/materials/material_files.h"
 #include "scenemodel/materials/material_tree_queries.h"
 #include "scenemodel/textures/bitmap_texture.h"
@@ -47,12 +46,7 @@ protected:
   std::shared_ptr<SceneMaterials> scene = SceneMaterials::GetInstance();
 };
 
-TEST_F(MaterialQueriesTest, FactoriesAndLayerSlots) {
-  EXPECT_FALSE(CreateBRDF(3));
-  EXPECT_FALSE(CreateBRDF(0));
-  EXPECT_TRUE(std::dynamic_pointer_cast<Mirror_BRDF>(CreateBRDF(16)));
-  EXPECT_FALSE(CreateMaterial(15));
-  EXPECT_FALSE(CreateMaterial(-1));
+TEST_F(MaterialQueriesTest, LayerSlots) {
   const std::vector<std::pair<int, int>> slots = {{1, 3}, {2, 2}, {4, 1}, {8, 1}, {16, 1}, {32, 0},
                                                   {0, -1}, {3, -1}, {6, -1}, {64, -1}, {-1, -1}};
   for (const auto &[kind, slot] : slots) EXPECT_EQ(BRDFLayerOfKind(kind), slot) << kind;

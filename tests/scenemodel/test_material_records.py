@@ -1,6 +1,7 @@
 # Material records checked against Python's own reading: struct builds the
-# records (new, older, failing and nested ones) from their layouts, and
-# xml.etree and xmllint read the asset document of a tree of materials.
+# records (new, older, failing and nested ones), scene collection records and
+# material files from their layouts, and xml.etree and xmllint read the asset
+# documents of material trees and their layouts.
 import os
 import resource
 import shutil
@@ -615,13 +616,46 @@ def test_refused_material_files_leave_the_library(probe, tmp_path):
     written = tmp_path / "brick.kelmat"
     assert probe("kelmat-write", written, 1).strip() == "1"
     blocks = written.read_bytes()[8:]
-    for what, data in [("0 materials", version(3) + u32(0) + blocks), ("major 1", version(3, 1) + u32(1) + blocks),
-                       ("minor 4", version(4) + u32(1) + blocks), ("a count beyond the data", version(3) + u32(2) + blocks),
-                       ("0x7FFFFFFF materials", version(2) + u32(0x7FFFFFFF) + BRICK * 3),
-                       ("a block missing", version(3) + u32(1) + u32(2) + blocks[4:])]:
+    refused = [
+        ("empty", b""), ("a short header", version(3) + u32(1)[:3]),
+        ("0 materials", version(3) + u32(0) + blocks), ("major 1", version(3, 1) + u32(1) + blocks),
+        ("minor 0", version(0) + u32(1) + blocks), ("minor 4", version(4) + u32(1) + blocks),
+        ("a count beyond the data", version(3) + u32(2) + blocks),
+        ("0x7FFFFFFF materials", version(3) + u32(0x7FFFFFFF) + blocks),
+        ("0x7FFFFFFF materials, minor 2", version(2) + u32(0x7FFFFFFF) + BRICK * 3),
+        ("a block missing", version(3) + u32(1) + u32(2) + blocks[4:]),
+        ("an unknown kind after a good one", version(2) + u32(2) + BRICK + i32(15) + BRICK[4:]),
+        ("a record cut short", version(2) + u32(1) + BRICK[:-1]),
+    ]
+    for what, data in refused:
         path = tmp_path / "refused.kelmat"
         path.write_bytes(data)
         assert kelmat_read(probe, path)[:3] == (False, 1, "Kept"), what
+
+
+def test_files_that_are_no_material_files(probe, tmp_path):
+    cases = [
+        ("XML after a byte order mark", "\ufeff \r\n<Assets>\u00e9t\u00e9</Assets>\n".encode(), "binary",
+         "\ufeff \r\n<Assets>\u00e9t\u00e9</Assets>\n"),
+        ("cut at a zero byte", b"<Assets/>X\0more", "binary", "<Assets/>X"),
+        ("not markup", b"PK\3\4 an archive <x>", "binary", ""),
+        ("a minor-1 file that does not read", version(1) + u32(1) + b"garbage", "text", ""),
+        ("too short for a header", b"<a", "binary", "<a"),
+        ("empty", b"", "binary", ""),
+    ]
+    for what, data, mode, text in cases:
+        path = tmp_path / "other.bin"
+        path.write_bytes(data)
+        assert probe("kelmat-mode", path).strip() == mode, what
+        assert probe("kelmat-xml", path) == text, what
+    missing = tmp_path / "missing.kelmat"
+    assert (probe("kelmat-mode", missing).strip(), probe("kelmat-xml", missing)) == ("text", "")
+    written = tmp_path / "brick.kelmat"
+    assert probe("kelmat-write", written, 1).strip() == "1"
+    assert probe("kelmat-mode", written).strip() == "binary"
+    # A minor-3 file whose records do not read: its text ends at its first byte.
+    written.write_bytes(written.read_bytes()[:100])
+    assert probe("kelmat-xml", written) == ""
 
 
 def test_the_xml_of_a_two_material_file_is_two_documents(probe, tmp_path):
