@@ -1,5 +1,6 @@
 // The entry point of RbSceneXml: the module and its four functions.
 #include "bindings/ruby_scenexml/convert_light.h"
+#include "bindings/ruby_scenexml/convert_material.h"
 #include "bindings/ruby_scenexml/ruby_api.h"
 #include "bindings/ruby_scenexml/ruby_calls.h"
 #include "bindings/ruby_scenexml/ruby_protect.h"
@@ -20,9 +21,8 @@ VALUE SerializeToXml(VALUE, VALUE) {
   return RunModuleFunction([] { return Qnil; });
 }
 
-// One stored material as XML; nil until materials can be read.
-VALUE ConvertMaterial(VALUE, VALUE, VALUE) {
-  return RunModuleFunction([] { return Qnil; });
+VALUE ConvertMaterial(VALUE, VALUE bytes, VALUE kind) {
+  return RunModuleFunction([bytes, kind] { return TmkLumoCore::ConvertMaterial(bytes, kind); });
 }
 
 VALUE ConvertLight(VALUE, VALUE bytes, VALUE kind) {

@@ -1,21 +1,17 @@
 // QuickArchive: block storage, little-endian field codecs, dump and load.
 #include "scenemodel/archive/quick_archive.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sstream>
 
 #include "scenemodel/paths/path_functions.h"
 #include "scenemodel/text/text_conversion.h"
-#include "scenemodel/text/uuid.h"
 #include "utils/memory/allocation_failure.h"
 #include "utils/memory/memory_ceiling.h"
+#include "utils/streams/file_replace.h"
 
 namespace TmkLumoCore {
 
@@ -41,19 +37,6 @@ uint32_t LoadWord(const char *in) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<unsigned char>(in[i])) << (8 * i);
   return v;
-}
-
-bool WriteAll(int fd, const char *data, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
 }
 
 } // namespace
@@ -318,30 +301,10 @@ bool QuickArchive::SaveToStream(std::ostream &out) const {
 }
 
 bool QuickArchive::SaveToFile(const std::wstring &path) const {
-  namespace fs = std::filesystem;
-  const fs::path target(NativePath(path));
-  if (target.filename().empty()) return false;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    fs::path candidate = target;
-    candidate.replace_filename("." + target.filename().string() + ".tmp-" + WideToUtf8(NewUuidString()).substr(0, 8));
-    temp = candidate.string();
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-
-  char count[4];
-  StoreWord(count, BlockCount());
-  bool ok = WriteAll(fd, count, 4);
-  for (size_t i = 0; ok && i < blocks_.size(); ++i) ok = WriteAll(fd, blocks_[i]->data(), kBlockSize);
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  std::ostringstream out;
+  if (!SaveToStream(out)) return false;
+  const std::string dump = out.str();
+  return LUtils::replaceFileContents(NativePath(path), dump.data(), dump.size());
 }
 
 bool QuickArchive::SaveToFile(const std::string &path) const { return SaveToFile(Utf8OrAnsiToWide(path)); }

@@ -1,9 +1,10 @@
 # RbSceneXml.so loaded by the real interpreter: its module functions, its
-# exports, and stored lights packed with Array#pack turned into XML that
-# Python's xml.etree reads back.
+# exports, and stored lights and materials packed with Array#pack turned
+# into XML that xmllint checks and Python's xml.etree reads back.
 require "minitest/autorun"
 require "json"
 require "open3"
+require "tempfile"
 require "RbSceneXml"
 
 # Helpers run without the sanitizer runtime that may be preloaded into ruby.
@@ -27,6 +28,24 @@ PARSE_ASSET = <<~PY.freeze
   plugin = root.find("plugin/lumoplugin")
   print(json.dumps({"tag": root.tag, "url": root.get("url"), "type": root.get("type"),
                     "plugin": plugin.get("name"), "params": params}))
+PY
+
+PARSE_MATERIAL = <<~PY.freeze
+  import json, sys, xml.etree.ElementTree as ET
+  root = ET.fromstring(sys.stdin.read())
+  assets = []
+  for a in root.findall("Asset"):
+      params = a.findall("plugin/lumoplugin/parameters/parameter")
+      refs = []
+      for p in params:
+          if p.get("type") == "plugin":
+              refs += [v.text for v in p.findall("value")]
+          if p.get("listType") == "plugin":
+              refs += [e.text for e in p.findall("value/list/entry")]
+      assets.append({"url": a.get("url"), "layout": a.get("layout"), "type": a.get("type"),
+                     "plugin": a.find("plugin/lumoplugin").get("name"),
+                     "params": [p.get("name") for p in params], "refs": refs})
+  print(json.dumps({"tag": root.tag, "assets": assets}))
 PY
 
 IDENTITY = [1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0].freeze
@@ -74,6 +93,28 @@ module Pack
       flags(true, true, false, false, false, true, true, true)
   end
 
+  # Materials: the kind codes of the bump, displaced and layered materials,
+  # then their records.
+  BUMP = 3
+  DISPLACED = 9
+  LAYERED = 1
+
+  def text(s) = uints(s.bytesize) + s.b.bytes
+  def base(name) = version(2) + text(name) + text("")
+  def diffuse_layer
+    ints(2) + version(3) + floats(0.5, 0.5, 0.5, 0, 0, 0, 1, 1) + flags(false, false) + version(4) +
+      text("BRDFDiffuse") + flags(true, false, false)
+  end
+  def layered(name) = version(4) + uints(1) + diffuse_layer + ints(1, 0, 1, 1) + base(name) + ints(0)
+  def acolor_slot = flags(true) + ints(5) + version(1) + floats(0.25, 0.5, 0.75, 1)
+
+  def displaced(name, inner)
+    version(2) + base(name) + flags(true) + ints(LAYERED) + inner + acolor_slot + floats(1, 0.5, 4) +
+      ints(128, 1, 1, 0)
+  end
+
+  def bump(name, inner) = version(3) + floats(0.5) + acolor_slot + ints(DISPLACED) + inner + base(name)
+
   def sun
     version(4) + floats(0, 0, 1, 0, 3, 2, 1, 1, 50, 150, 0.35) + ints(500, 1000, 8) + flags(true) +
       uints(3) + "{x}".bytes + uints(3) + "Sky".bytes + flags(true, false) + keyframes
@@ -103,6 +144,55 @@ class RbSceneXmlTest < Minitest::Test
     assert_nil RbSceneXml.old_deserialize(nil)
     assert_nil RbSceneXml.serialize_to_xml(nil)
     assert_nil RbSceneXml.convert_material([1], 0)
+  end
+
+  def material_document(xml)
+    Tempfile.create(["material", ".xml"]) do |f|
+      f.write(xml)
+      f.flush
+      _, err, status = Open3.capture3(CLEAN_ENV, "xmllint", "--noout", f.path)
+      assert status.success?, "xmllint: #{err}"
+    end
+    out, status = Open3.capture2(CLEAN_ENV, "/usr/bin/python3", "-c", PARSE_MATERIAL, stdin_data: xml)
+    assert status.success?, "python could not read:\n#{xml}"
+    JSON.parse(out)
+  end
+
+  def test_a_bump_around_a_displacement_is_one_flattened_asset
+    bump_group = %w[bump_on bump_tex_mult bump_tex]
+    displace_group = %w[displace_on displace_shift displace_edge_length displace_tex_mult displace_max_subdivs
+                        displace_continuity displace_view_dependent displace_use_globals displace_tex]
+    ["Bumpy", "A&B <1>"].each do |name|
+      bytes = Pack.bump(name, Pack.displaced("Disp", Pack.layered("Inner")))
+      doc = material_document(RbSceneXml.convert_material(bytes, Pack::BUMP))
+      assert_equal "Assets", doc["tag"]
+      materials = doc["assets"].select { |a| a["type"] == "material" }
+      assert_equal [["deflmmat", "/#{name}", "MtlTormak"]], materials.map { |a| a.values_at("layout", "url", "plugin") }
+      assert_equal %w[double_sided brdfs] + bump_group + displace_group, materials[0]["params"]
+      assert_equal ["/#{name}/bump_tex/TexAColor", "/#{name}/displace_tex/TexAColor", "/#{name}/BRDFDiffuse"],
+                   doc["assets"][0..2].map { |a| a["url"] }
+      seen = []
+      doc["assets"].each do |a|
+        a["refs"].each { |r| assert_includes seen, r, "#{a["url"]} refers to #{r}" }
+        seen << a["url"]
+      end
+      assert_equal 3, materials[0]["refs"].size
+    end
+  end
+
+  def test_materials_that_give_nil_or_no_asset
+    record = Pack.bump("B", Pack.displaced("Disp", Pack.layered("Inner")))
+    assert_nil RbSceneXml.convert_material(record, 99)
+    assert_nil RbSceneXml.convert_material(record, Pack::LAYERED)
+    assert_nil RbSceneXml.convert_material(record[0..-2], Pack::BUMP)
+    assert_nil RbSceneXml.convert_material([], Pack::BUMP)
+    assert_raises(TypeError) { RbSceneXml.convert_material(record, "3") }
+    # A multi-material holding a layered one has no layout of its own.
+    multi = Pack.version(2) + Pack.uints(1) + Pack.ints(Pack::LAYERED) + Pack.layered("Sub") + Pack.base("M")
+    assert_equal "<Assets>\n</Assets>\n", RbSceneXml.convert_material(multi, 2)
+    xml = RbSceneXml.convert_material(Pack.layered("Caf\u00e9"), Pack::LAYERED)
+    assert_equal Encoding::UTF_8, xml.encoding
+    assert_includes xml, "url=\"/Caf\u00e9\""
   end
 
   def test_exports_exactly_the_entry_and_the_environment_operation

@@ -19,10 +19,11 @@ CORPUS = HERE / "corpus"
 for _var in ("BITMAP_BUFFER_DRIVER", "MESH_FILE_DRIVER", "DR_ARCHIVE_DRIVER"):
     os.environ.setdefault(_var, "")
 sys.path[:0] = [str(ROOT / "tests" / "core" / "bitmapbuffer"), str(ROOT / "tests" / "plugins" / "geometry"),
-                str(ROOT / "tests" / "frontend" / "basic")]
+                str(ROOT / "tests" / "frontend" / "basic"), str(ROOT / "tests" / "scenemodel")]
 import test_bitmap_buffer as png_files  # noqa: E402
 import test_dr_archive as archive_files  # noqa: E402
 import test_mesh_file as mesh_files  # noqa: E402
+import test_material_records as material_records  # noqa: E402
 
 
 def u32(*v):
@@ -225,8 +226,44 @@ def param_values():
     }
 
 
+# --- material files (mode 0) and scene material collection records (mode 1)
+
+def material_files():
+    m = material_records
+    brick = m.BRICK
+    chain = m.child(m.BUMP, m.version(3) + f32(0.5) + m.NO + m.child(m.LAYERED, m.layered("Inner")) + m.base("Chain"))
+
+    def reference_bump(name, uuid, target):
+        reference = m.version(2) + m.base(name + " ref") + m.wstr(target) + m.NO
+        return m.child(m.BUMP, m.version(3) + f32(1) + m.NO + m.child(m.REFERENCE, reference) + m.base(name, uuid))
+
+    def kelmat(minor, count, payload):
+        return b"\0" + m.version(minor) + u32(count) + payload
+
+    def blocks(payload):
+        return u32(1) + payload + bytes(4096 - len(payload))
+
+    both = reference_bump("A", "u-a", "u-b") + reference_bump("B", "u-b", "u-a")
+    return {
+        "kelmat_3": kelmat(3, 1, blocks(brick)),
+        "kelmat_3_two": kelmat(3, 2, blocks(brick + chain)),
+        "kelmat_2": kelmat(2, 1, brick),
+        "kelmat_1": kelmat(1, 1, b"\r" + brick + b"\r"),
+        "kelmat_minor_4": kelmat(4, 1, blocks(brick)),
+        "kelmat_huge_count": kelmat(2, 0x7FFFFFFF, brick),
+        "kelmat_not_a_file": b"\0<Assets>\n</Assets>\n",
+        "collection_0_2": b"\1" + m.collection_record(["_x", "A"], {"_x": "u-1", "A": "u-2"}),
+        "collection_0_1": b"\1" + m.version(1) + u32(2) + brick + chain,
+        "collection_cycle": b"\1" + m.version(2) + u32(2) + both + u32(2) + m.wstr("u-a") + m.wstr("A")
+        + m.wstr("u-b") + m.wstr("B"),
+        "collection_repeated_name": b"\1" + m.version(1) + u32(2) + brick + brick,
+        "collection_huge_count": b"\1" + m.version(2) + u32(0x7FFFFFFF) + brick + u32(0),
+    }
+
+
 def main():
     sets = {
+        "fuzz_material_files": material_files(),
         "fuzz_dr_settings": settings(),
         "fuzz_region_buffer": region_buffers(),
         "fuzz_records": records(),

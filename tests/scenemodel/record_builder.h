@@ -39,6 +39,9 @@ public:
     return *this;
   }
 
+  // Bytes written elsewhere (another record), as they are.
+  RecordBuilder &Append(const std::vector<unsigned char> &bytes) { return Raw(bytes.data(), bytes.size()); }
+
   const std::vector<unsigned char> &Bytes() const { return bytes_; }
   TmkLumoCore::QuickArchive Archive(size_t drop = 0) const {
     return TmkLumoCore::QuickArchive(reinterpret_cast<const char *>(bytes_.data()),

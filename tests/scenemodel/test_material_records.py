@@ -1,6 +1,7 @@
 # Material records checked against Python's own reading: struct builds the
-# records (new, older, failing and nested ones) from their layouts, and
-# xml.etree and xmllint read the asset document of a tree of materials.
+# records (new, older, failing and nested ones), scene collection records and
+# material files from their layouts, and xml.etree and xmllint read the asset
+# documents of material trees and their layouts.
 import os
 import resource
 import shutil
@@ -402,3 +403,272 @@ def test_wrappers_hand_their_urls_down(document):
     assert urls.index(blend + "/Toon/Bump") > urls.index(blend + "/Toon/Bump/Sides")
     alpha = assets_by_url(document)[blend + "/Exclude/Alpha"]
     assert [p.get("name") for p in parameters(alpha)] == ["alpha", "alpha_tex_mult", "base_mtl", "alpha_tex"]
+
+
+# The scene material collection's record.
+
+def collection(probe, record):
+    ok, count, data = probe("collection", records=[record]).split()
+    return ok == "1", int(count), bytes.fromhex(data)
+
+
+def collection_record(names, uuids):
+    entries = b"".join(child(LAYERED, layered(n, uuids[n])) for n in names)
+    pairs = b"".join(wstr(u) + wstr(n) for u, n in sorted(((uuids[n], n) for n in names), key=lambda p: p[0].lower()))
+    return version(2) + u32(len(names)) + entries + u32(len(names)) + pairs
+
+
+def test_a_collection_is_written_in_case_insensitive_order(probe):
+    uuids = {"b": "U-2", "_x": "u-3", "A": "u-1"}
+    scrambled = version(2) + u32(3) + b"".join(child(LAYERED, layered(n, uuids[n])) for n in ["b", "A", "_x"]) \
+        + u32(3) + wstr("u-3") + wstr("_x") + wstr("U-2") + wstr("b") + wstr("u-1") + wstr("A")
+    ordered = sorted(uuids, key=str.lower)
+    assert ordered == ["_x", "A", "b"]
+    want = collection_record(ordered, uuids)
+    assert collection(probe, scrambled) == (True, 3, want)
+    assert collection(probe, want) == (True, 3, want)
+
+
+def test_a_collection_record_with_a_huge_count_is_refused(probe):
+    ok, count, data = collection(probe, version(2) + u32(0x7FFFFFFF) + child(LAYERED, layered("A")) + u32(0))
+    assert (ok, count, data) == (False, 0, version(2) + u32(0) + u32(0))
+
+
+# Material layouts.
+
+def layout(probe, name):
+    text = probe("layout", name)
+    return text, ET.fromstring(text)
+
+
+def assert_references_name_earlier_assets(root):
+    seen = []
+    for asset in root.findall("Asset"):
+        for p in parameters(asset):
+            values = [v.text for v in p.findall("value")] if p.get("type") == "plugin" else []
+            if p.get("listType") == "plugin":
+                values = [e.text for e in p.findall("value/list/entry")]
+            for v in values:
+                assert v in seen, (asset.get("url"), p.get("name"), v)
+        seen.append(asset.get("url"))
+
+
+def material_assets(root):
+    return [(a.get("layout"), a.get("url"), plugin_type(a)) for a in root.findall("Asset")
+            if a.get("type") == "material"]
+
+
+def param_names(asset):
+    return [p.get("name") for p in parameters(asset)]
+
+
+def value_of(asset, name):
+    found = [p for p in parameters(asset) if p.get("name") == name]
+    assert len(found) == 1, name
+    value = found[0].find("value")
+    return None if value is None else value.text
+
+
+BUMP_GROUP = ["bump_on", "bump_tex_mult", "bump_tex"]
+DISPLACE_GROUP = ["displace_on", "displace_shift", "displace_edge_length", "displace_tex_mult", "displace_max_subdivs",
+                  "displace_continuity", "displace_view_dependent", "displace_use_globals", "displace_tex"]
+ENVIRONMENT_GROUP = ["gi_tex", "bg_tex", "reflect_tex", "refract_tex", "gi_color", "bg_color", "reflect_color",
+                     "refract_color", "bg_tex_mult", "gi_tex_mult", "reflect_tex_mult", "refract_tex_mult",
+                     "override_bg", "override_gi", "override_reflect", "override_refract"]
+TOON_PARAMETERS = ["lineColorTex", "distortTex", "opacityTex", "lineWidthTex", "lineColor", "lineColorTexMult",
+                   "distort", "distortTexMult", "opacity", "opacityTexMult", "lineWidth", "lineWidthTexMult",
+                   "zThreshold", "traceBias", "normalThreshold", "silhouetteMult", "doSecondary", "divideByDist",
+                   "doSilhouetteMult"]
+
+
+@pytest.mark.parametrize("name", ["single", "multi", "instance"])
+def test_materials_without_a_layout_or_layered_material_give_an_empty_document(probe, name):
+    assert probe("layout", name) == "<Assets>\n</Assets>\n"
+
+
+LAYOUTS = [
+    ("layered", [("deflmmat", "/Bare", "MtlTormak")]),
+    ("chain", [("deflmmat", "/A&B <1>", "MtlTormak")]),
+    ("groups", [("deflmmat", "/Alpha", "MtlTormak")]),
+    ("blend-twice", [("deflmmat", "/Same", "MtlTormak"), ("deflmmat", "/Same", "MtlTormak"),
+                     ("AngleBlendMatLayout", "/Twice", "MtlAngleBlend")]),
+    ("two-sided-no-back", [("deflmmat", "/Front", "MtlTormak"), ("TwoSidedMatLayout", "/Sides", "Mtl2Sided")]),
+    ("toon-empty", [("ToonMatLayout", "/Toon", "MtlToon")]),
+    ("toon-over-two-sided", [("deflmmat", "/Sides", "MtlTormak"), ("ToonMatLayout", "/Toon", "MtlToon")]),
+    ("reference-without-uuid", [("deflmmat", "/Ref", "MtlTormak"), ("deflmmat", "/Back", "MtlTormak"),
+                                ("SkpTwoSidedMatLayout", "/Host sides", "MtlSkp2Sided")]),
+]
+
+
+@pytest.mark.parametrize("name, assets", LAYOUTS, ids=[c[0] for c in LAYOUTS])
+def test_layouts_and_their_assets(probe, tmp_path, name, assets):
+    text, root = layout(probe, name)
+    path = tmp_path / "layout.xml"
+    path.write_text(text, encoding="utf-8")
+    lint = subprocess.run(["xmllint", "--noout", str(path)], capture_output=True, timeout=60)
+    assert lint.returncode == 0, lint.stderr.decode(errors="replace")
+    assert root.tag == "Assets"
+    assert material_assets(root) == assets
+    assert_references_name_earlier_assets(root)
+
+
+def last_asset(probe, name):
+    return layout(probe, name)[1].findall("Asset")[-1]
+
+
+def test_a_bump_around_a_displacement_is_one_flattened_asset(probe):
+    root = layout(probe, "chain")[1]
+    asset = root.findall("Asset")[-1]
+    assert param_names(asset) == ["double_sided", "brdfs"] + BUMP_GROUP + DISPLACE_GROUP
+    assert value_of(asset, "bump_tex") == "/A&B <1>/bump_tex/TexBitmap"
+    assert value_of(asset, "displace_tex") == "/A&B <1>/displace_tex/TexNoise"
+    assert value_of(asset, "bump_tex_mult") == "0.5"
+    assert (value_of(asset, "displace_shift"), value_of(asset, "displace_max_subdivs")) == ("0.25", "64")
+    assert [e.text for e in asset.findall(".//parameter[@name='brdfs']/value/list/entry")] == [
+        "/A&B <1>/BRDFDiffuse", "/A&B <1>/BRDFReflection"]
+    # The texture assets first, bump before displacement, then the layers.
+    urls = [a.get("url") for a in root.findall("Asset")]
+    assert urls.index("/A&B <1>/bump_tex/TexBitmap") < urls.index("/A&B <1>/displace_tex/TexNoise") \
+        < urls.index("/A&B <1>/BRDFDiffuse")
+
+
+def test_the_first_wrapper_of_each_kind_gives_its_group_in_a_fixed_order(probe):
+    root = layout(probe, "groups")[1]
+    asset = root.findall("Asset")[-1]
+    assert param_names(asset) == ["double_sided", "brdfs"] + BUMP_GROUP + DISPLACE_GROUP + ENVIRONMENT_GROUP + [
+        "ignore_objects", "short_circuit", "alpha", "alpha_tex_mult", "alpha_tex"]
+    assert value_of(asset, "bump_tex_mult") == "0.25"
+    assert value_of(asset, "ignore_objects") == "1"
+    assert (value_of(asset, "bg_tex_mult"), value_of(asset, "gi_tex_mult")) == ("2", "3")
+    # An environment override with only a reflection texture: one texture
+    # asset, four texture parameters.
+    assert [value_of(asset, n) for n in ENVIRONMENT_GROUP[:4]] == [None, None, "/Alpha/reflect_tex/TexNoise", None]
+    assert [a.get("url") for a in root.findall("Asset") if a.get("type") == "texture"] == [
+        "/Alpha/reflect_tex/TexNoise"]
+    assert [e.text for e in asset.findall(".//parameter[@name='brdfs']/value/list/entry")] == ["/Alpha/BRDFDiffuse"]
+
+
+def test_layout_parameters(probe):
+    twice = last_asset(probe, "blend-twice")
+    assert param_names(twice) == ["mtl_one", "mtl_two", "start_angle", "stop_angle"]
+    assert (value_of(twice, "mtl_one"), value_of(twice, "mtl_two")) == ("/Same", "/Same")
+    sides = last_asset(probe, "two-sided-no-back")
+    assert param_names(sides) == ["front", "translucency", "force_1sided"]
+    assert value_of(sides, "force_1sided") == "1"
+    toon = last_asset(probe, "toon-empty")
+    assert param_names(toon) == TOON_PARAMETERS
+    assert [value_of(toon, n) for n in TOON_PARAMETERS[:4]] == [None] * 4
+    toon = last_asset(probe, "toon-over-two-sided")
+    assert param_names(toon) == ["base_mtl"] + TOON_PARAMETERS
+    assert value_of(toon, "base_mtl") == "/Sides"
+    assert value_of(toon, "lineWidthTex") == "/Toon/width_tex/TexNoise"
+    host = last_asset(probe, "reference-without-uuid")
+    assert param_names(host) == ["back", "force_1sided"]
+
+
+def test_a_flattened_asset_of_a_two_sided_base_takes_its_first_layered_material(probe):
+    root = layout(probe, "toon-over-two-sided")[1]
+    sides = [a for a in root.findall("Asset") if a.get("url") == "/Sides"][0]
+    assert [e.text for e in sides.findall(".//parameter[@name='brdfs']/value/list/entry")] == ["/Sides/BRDFDiffuse"]
+
+
+# Material files.
+
+BRICK_DIFFUSE = (version(3) + f32(0.75, 0.25, 0.5) + BLACK + f32(1, 1) + NO + NO
+                 + version(4) + wstr("BRDFDiffuse") + b"\x01\x00\x00")
+BRICK = child(LAYERED, version(4) + u32(1) + child(DIFFUSE_LAYER, BRICK_DIFFUSE) + i32(1, 0, 1, 1) + base("Brick")
+              + i32(0))
+
+
+def kelmat_read(probe, path):
+    ok, count, names, equal = probe("kelmat-read", path).split()
+    return ok == "1", int(count), names, equal == "1"
+
+
+def test_a_material_file_is_header_block_count_and_blocks(probe, tmp_path):
+    path = tmp_path / "brick.kelmat"
+    assert probe("kelmat-write", path, 1).strip() == "1"
+    data = path.read_bytes()
+    blocks = struct.unpack_from("<I", data, 8)[0]
+    assert blocks == 1 and len(data) == 12 + 4096 * blocks
+    assert data[:12] == version(3) + u32(1) + u32(blocks)
+    assert data[12:12 + len(BRICK)] == BRICK
+    assert data[12 + len(BRICK):] == bytes(4096 * blocks - len(BRICK))
+    assert kelmat_read(probe, path) == (True, 1, "Brick", True)
+
+
+def with_carriage_returns(payload):
+    out = bytearray(b"\r")
+    for i in range(0, len(payload), 5):
+        out += payload[i:i + 5] + b"\r"
+    return bytes(out)
+
+
+def test_older_material_files_read_their_raw_payload(probe, tmp_path):
+    assert b"\r" not in BRICK
+    for minor, payload in [(2, BRICK), (1, with_carriage_returns(BRICK)), (2, BRICK + b"trailing bytes")]:
+        path = tmp_path / ("minor%d.kelmat" % minor)
+        path.write_bytes(version(minor) + u32(1) + payload)
+        assert kelmat_read(probe, path) == (True, 1, "Brick", True), minor
+
+
+def test_refused_material_files_leave_the_library(probe, tmp_path):
+    written = tmp_path / "brick.kelmat"
+    assert probe("kelmat-write", written, 1).strip() == "1"
+    blocks = written.read_bytes()[8:]
+    refused = [
+        ("empty", b""), ("a short header", version(3) + u32(1)[:3]),
+        ("0 materials", version(3) + u32(0) + blocks), ("major 1", version(3, 1) + u32(1) + blocks),
+        ("minor 0", version(0) + u32(1) + blocks), ("minor 4", version(4) + u32(1) + blocks),
+        ("a count beyond the data", version(3) + u32(2) + blocks),
+        ("0x7FFFFFFF materials", version(3) + u32(0x7FFFFFFF) + blocks),
+        ("0x7FFFFFFF materials, minor 2", version(2) + u32(0x7FFFFFFF) + BRICK * 3),
+        ("a block missing", version(3) + u32(1) + u32(2) + blocks[4:]),
+        ("an unknown kind after a good one", version(2) + u32(2) + BRICK + i32(15) + BRICK[4:]),
+        ("a record cut short", version(2) + u32(1) + BRICK[:-1]),
+    ]
+    for what, data in refused:
+        path = tmp_path / "refused.kelmat"
+        path.write_bytes(data)
+        assert kelmat_read(probe, path)[:3] == (False, 1, "Kept"), what
+
+
+def test_files_that_are_no_material_files(probe, tmp_path):
+    cases = [
+        ("XML after a byte order mark", "\ufeff \r\n<Assets>\u00e9t\u00e9</Assets>\n".encode(), "binary",
+         "\ufeff \r\n<Assets>\u00e9t\u00e9</Assets>\n"),
+        ("cut at a zero byte", b"<Assets/>X\0more", "binary", "<Assets/>X"),
+        ("not markup", b"PK\3\4 an archive <x>", "binary", ""),
+        ("a minor-1 file that does not read", version(1) + u32(1) + b"garbage", "text", ""),
+        ("too short for a header", b"<a", "binary", "<a"),
+        ("empty", b"", "binary", ""),
+    ]
+    for what, data, mode, text in cases:
+        path = tmp_path / "other.bin"
+        path.write_bytes(data)
+        assert probe("kelmat-mode", path).strip() == mode, what
+        assert probe("kelmat-xml", path) == text, what
+    missing = tmp_path / "missing.kelmat"
+    assert (probe("kelmat-mode", missing).strip(), probe("kelmat-xml", missing)) == ("text", "")
+    written = tmp_path / "brick.kelmat"
+    assert probe("kelmat-write", written, 1).strip() == "1"
+    assert probe("kelmat-mode", written).strip() == "binary"
+    # A minor-3 file whose records do not read: its text ends at its first byte.
+    written.write_bytes(written.read_bytes()[:100])
+    assert probe("kelmat-xml", written) == ""
+
+
+def test_the_xml_of_a_two_material_file_is_two_documents(probe, tmp_path):
+    path = tmp_path / "two.kelmat"
+    assert probe("kelmat-write", path, 2).strip() == "1"
+    text = probe("kelmat-xml", path)
+    wrapped = tmp_path / "wrapped.xml"
+    wrapped.write_text("<Library>\n" + text + "</Library>\n", encoding="utf-8")
+    lint = subprocess.run(["xmllint", "--noout", str(wrapped)], capture_output=True, timeout=60)
+    assert lint.returncode == 0, lint.stderr.decode(errors="replace")
+    documents = ET.parse(wrapped).getroot().findall("Assets")
+    assert len(documents) == 2
+    assert [material_assets(d) for d in documents] == [[("deflmmat", "/Brick", "MtlTormak")],
+                                                       [("deflmmat", "/A&B <1>", "MtlTormak")]]
+    for d in documents:
+        assert_references_name_earlier_assets(d)
