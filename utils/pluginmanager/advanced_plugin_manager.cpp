@@ -64,13 +64,6 @@ bool NoCaseWideLess::operator()(const std::wstring &a, const std::wstring &b) co
   return a.size() < b.size();
 }
 
-LumoPlugin *getLumoPlugin(PluginBase *obj) {
-  if (!obj) return nullptr;
-  PluginInterface *iface = obj->newInterface(EXT_LUMO_PLUGIN);
-  if (!iface) return nullptr;
-  return static_cast<LumoPlugin *>(static_cast<LumoPluginInterface *>(iface));
-}
-
 AdvancedPluginManager::AdvancedPluginManager() : manager_(newDefaultPluginManager()) {}
 
 AdvancedPluginManager::~AdvancedPluginManager() { deleteDefaultPluginManager(manager_); }

@@ -66,8 +66,4 @@ private:
   std::map<std::wstring, LumoPlugin *, NoCaseWideLess> names_;
 };
 
-// The renderer plug-in that obj is (its EXT_LUMO_PLUGIN answer's owner), or
-// null for a null obj or one that does not answer EXT_LUMO_PLUGIN.
-LumoPlugin *getLumoPlugin(PluginBase *obj);
-
 } // namespace LUtils

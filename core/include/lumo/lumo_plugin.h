@@ -93,4 +93,8 @@ private:
   LumoParameterListDesc *paramDesc;
 };
 
+// The renderer plug-in that obj is (its EXT_LUMO_PLUGIN answer's owner), or
+// null for a null obj or one that does not answer EXT_LUMO_PLUGIN.
+LumoPlugin *getLumoPlugin(PluginBase *obj);
+
 } // namespace LUtils

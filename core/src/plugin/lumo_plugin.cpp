@@ -60,4 +60,11 @@ void LumoPluginDesc::detach(PluginHost *host) {
   if (host) host->unregisterPluginDesc(this);
 }
 
+LumoPlugin *getLumoPlugin(PluginBase *obj) {
+  if (!obj) return nullptr;
+  PluginInterface *iface = obj->newInterface(EXT_LUMO_PLUGIN);
+  if (!iface) return nullptr;
+  return static_cast<LumoPlugin *>(static_cast<LumoPluginInterface *>(iface));
+}
+
 } // namespace LUtils
