@@ -11,7 +11,7 @@
 
 #include "core/include/lumo/frame_data.h"
 #include "core/include/lumo/renderer.h"
-#include "utils/regions/lm_region_data.h"
+#include "core/src/framebuffer/lm_region_data.h"
 
 namespace TmkLumoCore {
 

@@ -18,10 +18,10 @@
 #include "core/include/lumo/sequence_data.h"
 #include "core/include/lumo/sequence_interfaces.h"
 #include "core/src/framebuffer/color_mapper.h"
+#include "core/src/framebuffer/lm_region_data.h"
 #include "core/src/framebuffer/png_file.h"
 #include "core/src/framebuffer/vfb_window.h"
 #include "utils/messages/progress_callback.h"
-#include "utils/regions/lm_region_data.h"
 
 namespace LUtils {
 

@@ -8,7 +8,7 @@
 
 #include "core/include/lumo/lumo_vfb.h"
 #include "core/include/lumo/region_done_callback.h"
-#include "utils/regions/fragment_list.h"
+#include "core/src/framebuffer/fragment_list.h"
 
 namespace LUtils {
 

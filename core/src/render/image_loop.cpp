@@ -16,10 +16,10 @@
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/sequence_interfaces.h"
 #include "core/include/lumo/shading/dmc_sampler.h"
+#include "core/src/framebuffer/fragment_list.h"
 #include "core/src/render/thread_record.h"
 #include "core/src/transport/bucket_queue.h"
 #include "utils/messages/progress_callback.h"
-#include "utils/regions/fragment_list.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
 

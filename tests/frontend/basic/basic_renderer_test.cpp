@@ -18,11 +18,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/include/lumo/lumo_plugin.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/basic/region_redirect.h"
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_client.h"
-#include "core/include/lumo/lumo_plugin.h"
 #include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
 #include "utils/streams/file_stream.h"
@@ -262,9 +262,9 @@ TEST(VFBCallback, StopRenderSetsTheAbortTargetOnly) {
 } // namespace
 
 // The preview classes the core renders through.
-#include "frontend/preview/preview_renderer.h"
-#include "utils/regions/fragment_list.h"
 #include "core/include/lumo/color_filter.h"
+#include "core/src/framebuffer/fragment_list.h"
+#include "frontend/preview/preview_renderer.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/src/framebuffer/lm_region_data.h"
 #include "utils/messages/debug.h"
-#include "utils/regions/lm_region_data.h"
 
 namespace LUtils {
 

@@ -1,5 +1,5 @@
 // Per-pixel fragment lists.
-#include "utils/regions/fragment_list.h"
+#include "core/src/framebuffer/fragment_list.h"
 
 namespace LUtils {
 

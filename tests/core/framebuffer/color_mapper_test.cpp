@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/src/framebuffer/color_mapper.h"
-#include "utils/regions/lm_fragment.h"
+#include "core/src/framebuffer/lm_fragment.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Sample records of LMRegionData: accumulation, layering, reset and colour
 // transforms of one pixel sample and its channels' data parts.
-#include "utils/regions/lm_fragment.h"
+#include "core/src/framebuffer/lm_fragment.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "utils/regions/lm_region_data.h"
+#include "core/src/framebuffer/lm_region_data.h"
 
 namespace LUtils {
 

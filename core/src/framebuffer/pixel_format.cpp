@@ -1,5 +1,5 @@
 // Conversion of channel values into 8-bit, 16-bit and float pixels.
-#include "utils/regions/pixel_format.h"
+#include "core/src/framebuffer/pixel_format.h"
 
 #include <cmath>
 #include <cstring>

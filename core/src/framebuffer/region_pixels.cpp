@@ -1,8 +1,8 @@
 // LMRegionData::getPixels: conversion of a stored channel into a pixel format.
 #include <cstring>
 
-#include "utils/regions/lm_region_data.h"
-#include "utils/regions/pixel_format.h"
+#include "core/src/framebuffer/lm_region_data.h"
+#include "core/src/framebuffer/pixel_format.h"
 
 namespace LUtils {
 

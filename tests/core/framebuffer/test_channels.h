@@ -7,8 +7,8 @@
 
 #include "core/include/lumo/color_filter.h"
 #include "core/include/lumo/render_channel.h"
-#include "utils/regions/channel_buffer_info.h"
-#include "utils/regions/lm_fragment.h"
+#include "core/src/framebuffer/channel_buffer_info.h"
+#include "core/src/framebuffer/lm_fragment.h"
 
 namespace LUtils {
 namespace testing_channels {

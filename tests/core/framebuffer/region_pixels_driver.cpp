@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/src/framebuffer/lm_region_data.h"
+#include "core/src/framebuffer/pixel_format.h"
 #include "test_channels.h"
-#include "utils/regions/lm_region_data.h"
-#include "utils/regions/pixel_format.h"
 
 using namespace LUtils;
 using namespace LUtils::testing_channels;

@@ -1,6 +1,6 @@
 // LMRegionData: channel records, pixel stores, the fragment pools and the
 // writing of samples into pixels.
-#include "utils/regions/lm_region_data.h"
+#include "core/src/framebuffer/lm_region_data.h"
 
 #include <algorithm>
 #include <cmath>

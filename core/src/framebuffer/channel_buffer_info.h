@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/include/lumo/render_channel.h"
-#include "utils/regions/channel_store.h"
+#include "core/src/framebuffer/channel_store.h"
 
 namespace LUtils {
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "core/include/lumo/output_region.h"
+#include "core/include/lumo/pixel_buffer_interface.h"
+#include "core/src/framebuffer/channel_buffer_info.h"
+#include "core/src/framebuffer/fragment_list.h"
+#include "core/src/framebuffer/lm_fragment.h"
 #include "utils/containers/table.h"
 #include "utils/memory/sequence.h"
-#include "utils/regions/channel_buffer_info.h"
-#include "utils/regions/fragment_list.h"
-#include "utils/regions/lm_fragment.h"
-#include "utils/regions/pixel_buffer_interface.h"
 #include "utils/threads/locks.h"
 
 namespace LUtils {

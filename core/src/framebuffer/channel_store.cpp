@@ -1,5 +1,5 @@
 // Block storage of channel pixels.
-#include "utils/regions/channel_store.h"
+#include "core/src/framebuffer/channel_store.h"
 
 #include <algorithm>
 #include <cstdlib>
