@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/sdk.h"
-#include "frontend/renderer/sequence_data.h"
 #include "core/include/lumo/render_interfaces.h"
+#include "core/include/lumo/sdk.h"
+#include "frontend/anim/animated_params.h"
+#include "frontend/renderer/sequence_data.h"
 #include "plugins/settings/common/setup_for_projection.h"
 #include "tests/utils/recording_progress.h"
-#include "utils/anim/animated_params.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"

@@ -1,11 +1,11 @@
 // Interface answers, conversions and texture reads of the keyframed
 // parameters.
-#include "utils/anim/animated_params.h"
+#include "frontend/anim/animated_params.h"
 
 #include <cmath>
 #include <limits>
 
-#include "utils/anim/texture_read_time.h"
+#include "core/include/lumo/shading/texture_read_time.h"
 
 namespace LUtils {
 

@@ -1,5 +1,5 @@
 // Texture read time of keyframed parameters from the shading context.
-#include "utils/anim/texture_read_time.h"
+#include "core/include/lumo/shading/texture_read_time.h"
 
 #include "core/include/lumo/frame_data.h"
 #include "core/include/lumo/lumo_context.h"
