@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/include/lumo/lumo_scene.h"
-#include "utils/scenexml/scene_xml_writer.h"
+#include "core/include/lumo/scene_xml_writer.h"
 
 namespace LUtils {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <locale>
 
-#include "tests/utils/scene_probe_scene.h"
+#include "tests/fixtures/scene_probe/scene_probe_scene.h"
 
 int main(int argc, char **argv) {
   if (argc != 4) return 2;

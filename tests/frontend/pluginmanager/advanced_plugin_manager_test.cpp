@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/include/lumo/scene_xml_writer.h"
+#include "tests/fixtures/scene_probe/scene_probe_scene.h"
 #include "tests/support/test_files.h"
-#include "tests/utils/scene_probe_scene.h"
 #include "utils/plugin/plugin_model.h"
-#include "utils/scenexml/scene_xml_writer.h"
 
 using namespace LUtils;
 

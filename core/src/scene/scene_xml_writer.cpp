@@ -1,5 +1,5 @@
 // Scene XML of every renderer plug-in instance of a manager.
-#include "utils/scenexml/scene_xml_writer.h"
+#include "core/include/lumo/scene_xml_writer.h"
 
 #include <cinttypes>
 #include <fstream>
@@ -9,7 +9,6 @@
 #include "core/include/lumo/parameter_list.h"
 #include "utils/containers/string_ops.h"
 #include "utils/params/plugin_parameter.h"
-#include "utils/pluginmanager/advanced_plugin_manager.h"
 #include "utils/pluginmanager/plugin_manager.h"
 
 namespace LUtils {

@@ -1,12 +1,12 @@
 // AdvancedPluginManager: renderer plug-ins by name over an owned
 // DefaultPluginManager, generated names and reference redirection.
-#include "utils/pluginmanager/advanced_plugin_manager.h"
+#include "frontend/pluginmanager/advanced_plugin_manager.h"
 
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/parameter_list.h"
+#include "core/include/lumo/scene_xml_writer.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
-#include "utils/scenexml/scene_xml_writer.h"
 
 namespace LUtils {
 
