@@ -6,9 +6,9 @@
 #include "core/include/lumo/geometry/render_services.h"
 #include "core/include/lumo/renderer.h"
 #include "core/include/lumo/sequence_data.h"
-#include "plugins/sdk/bsdf_interface.h"
+#include "core/include/lumo/shading/bsdf_interface.h"
+#include "core/include/lumo/shading/material_interface.h"
 #include "plugins/sdk/lib_desc.h"
-#include "plugins/sdk/material_interface.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"
 

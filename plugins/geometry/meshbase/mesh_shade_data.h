@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "core/include/lumo/shading/shade_data.h"
 #include "plugins/geometry/meshbase/mesh_info.h"
 #include "plugins/sdk/base_instance.h"
-#include "plugins/sdk/shade_data.h"
 
 namespace LUtils {
 

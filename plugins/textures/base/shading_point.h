@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/include/lumo/lumo_context.h"
-#include "plugins/sdk/shade_instance.h"
+#include "core/include/lumo/shading/shade_instance.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_base.h"
 #include "utils/plugin/plugin_interface.h"

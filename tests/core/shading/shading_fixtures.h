@@ -21,9 +21,9 @@
 #include "core/include/lumo/shading/brdf_sampler.h"
 #include "core/include/lumo/shading/dmc_sampler.h"
 #include "core/include/lumo/shading/light_interface.h"
+#include "core/include/lumo/shading/shade_data.h"
 #include "core/include/lumo/shading/shadeable.h"
 #include "core/include/lumo/shading/volume.h"
-#include "plugins/sdk/shade_data.h"
 #include "utils/containers/table.h"
 
 namespace shading_test {

@@ -10,8 +10,8 @@
 #include "core/include/lumo/geometry/static_geom_source.h"
 #include "core/include/lumo/renderer.h"
 #include "core/include/lumo/sequence_data.h"
-#include "plugins/sdk/bsdf_interface.h"
-#include "plugins/sdk/material_interface.h"
+#include "core/include/lumo/shading/bsdf_interface.h"
+#include "core/include/lumo/shading/material_interface.h"
 #include "utils/containers/table.h"
 
 namespace node_fixtures {
