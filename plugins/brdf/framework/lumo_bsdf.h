@@ -11,9 +11,9 @@
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/renderer.h"
 #include "core/include/lumo/sequence_data.h"
-#include "plugins/brdf/framework/brdf_pool.h"
 #include "core/include/lumo/shading/bsdf_interface.h"
 #include "core/include/lumo/shading/material_interface.h"
+#include "plugins/sdk/per_thread_pool.h"
 
 namespace LUtils {
 

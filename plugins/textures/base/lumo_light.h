@@ -13,7 +13,7 @@
 #include "core/include/lumo/geometry/geom_gen_interface.h"
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/shading/light_interface.h"
-#include "plugins/brdf/framework/brdf_pool.h"
+#include "plugins/sdk/per_thread_pool.h"
 #include "plugins/textures/base/light_params.h"
 #include "utils/math/math.h"
 

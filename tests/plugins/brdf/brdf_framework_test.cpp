@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "core/include/lumo/parameter_list_desc.h"
-#include "plugins/brdf/framework/brdf_pool.h"
 #include "plugins/brdf/framework/brdf_routines.h"
 #include "plugins/brdf/framework/diffuse_brdf.h"
 #include "plugins/brdf/framework/lumo_bsdf.h"
 #include "plugins/brdf/framework/reflective_base.h"
-#include "utils/params/def_params.h"
-#include "plugins/sdk/lib_desc.h"
 #include "plugins/brdf/framework/reflective_params.h"
+#include "plugins/sdk/lib_desc.h"
+#include "plugins/sdk/per_thread_pool.h"
 #include "tests/plugins/brdf/brdf_test_support.h"
+#include "utils/params/def_params.h"
 
 using namespace LUtils;
 using namespace brdftest;
