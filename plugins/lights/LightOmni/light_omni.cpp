@@ -2,8 +2,8 @@
 // disc of radius shadowRadius facing the shading point for soft shadows.
 #include <cmath>
 
+#include "plugins/lights/base/lumo_light.h"
 #include "plugins/sdk/lib_desc.h"
-#include "plugins/textures/base/lumo_light.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "plugins/textures/base/light_math.h"
+#include "plugins/lights/base/light_math.h"
 
 namespace LumoTextures {
 

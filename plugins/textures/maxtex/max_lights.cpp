@@ -6,7 +6,7 @@
 
 #include "core/include/lumo/lumo_context.h"
 #include "core/include/lumo/parameter_list.h"
-#include "plugins/textures/base/light_math.h"
+#include "plugins/lights/base/light_math.h"
 
 namespace LumoTextures {
 

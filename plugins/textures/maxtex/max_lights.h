@@ -6,7 +6,7 @@
 // descriptions. Life cycle and threads as the light bases.
 #pragma once
 
-#include "plugins/textures/base/lumo_light.h"
+#include "plugins/lights/base/lumo_light.h"
 #include "plugins/textures/base/uvwgen_base.h"
 #include "plugins/textures/maxtex/max_light_shapes.h"
 #include "utils/params/texture_interfaces.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "plugins/textures/base/point_light_sampler.h"
+#include "plugins/lights/base/point_light_sampler.h"
 #include "plugins/textures/maxtex/max_lights.h"
 #include "tests/plugins/textures/light_fixtures.h"
 

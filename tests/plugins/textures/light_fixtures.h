@@ -16,8 +16,8 @@
 #include "core/include/lumo/sequence_interfaces.h"
 #include "core/include/lumo/shading/brdf_sampler.h"
 #include "core/include/lumo/shading/dmc_sampler.h"
+#include "plugins/lights/base/lumo_light.h"
 #include "plugins/sdk/lib_desc.h"
-#include "plugins/textures/base/lumo_light.h"
 #include "utils/params/def_params.h"
 
 namespace LightFixtures {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "plugins/textures/base/light_math.h"
+#include "plugins/lights/base/light_math.h"
 #include "plugins/textures/maxtex/max_light_shapes.h"
 #include "tests/plugins/textures/light_fixtures.h"
 

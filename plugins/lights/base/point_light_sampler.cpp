@@ -1,12 +1,12 @@
 // Point-light sampling: the cut-off test, the shadow-ray start, the two
 // sampleIllumination entries with SoftPointShadowSampler, the pooled light
 // sampler and the omnidirectional photon emission.
-#include "plugins/textures/base/point_light_sampler.h"
+#include "plugins/lights/base/point_light_sampler.h"
 
 #include "core/include/lumo/shading/brdf_sampler.h"
-#include "plugins/textures/base/light_context.h"
-#include "plugins/textures/base/light_math.h"
-#include "plugins/textures/base/lumo_light.h"
+#include "plugins/lights/base/light_context.h"
+#include "plugins/lights/base/light_math.h"
+#include "plugins/lights/base/lumo_light.h"
 
 namespace LumoTextures {
 

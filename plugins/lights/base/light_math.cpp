@@ -1,6 +1,6 @@
 // The light transform's inverse, the photometric scales, the fixed-vector
 // frame and uniform sphere directions.
-#include "plugins/textures/base/light_math.h"
+#include "plugins/lights/base/light_math.h"
 
 #include <cmath>
 

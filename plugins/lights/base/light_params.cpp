@@ -1,5 +1,5 @@
 // The light bases' parameter tables, in registration order.
-#include "plugins/textures/base/light_params.h"
+#include "plugins/lights/base/light_params.h"
 
 #include "utils/math/math.h"
 

@@ -13,8 +13,8 @@
 #include "core/include/lumo/geometry/geom_gen_interface.h"
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/shading/light_interface.h"
+#include "plugins/lights/base/light_params.h"
 #include "plugins/sdk/per_thread_pool.h"
-#include "plugins/textures/base/light_params.h"
 #include "utils/math/math.h"
 
 namespace LUtils {

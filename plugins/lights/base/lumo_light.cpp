@@ -1,13 +1,13 @@
 // The light bases' interface lookup, parameter binding, frame set-up, photon
 // counts and per-thread light-sampler pool.
-#include "plugins/textures/base/lumo_light.h"
+#include "plugins/lights/base/lumo_light.h"
 
 #include "core/include/lumo/parameter_list.h"
 #include "core/include/lumo/renderer.h"
 #include "core/include/lumo/sequence_data.h"
-#include "plugins/textures/base/light_context.h"
-#include "plugins/textures/base/light_math.h"
-#include "plugins/textures/base/point_light_sampler.h"
+#include "plugins/lights/base/light_context.h"
+#include "plugins/lights/base/light_math.h"
+#include "plugins/lights/base/point_light_sampler.h"
 
 namespace LumoTextures {
 
