@@ -14,7 +14,6 @@
 #include "core/include/lumo/plugin_host.h"
 #include "core/include/lumo/plugin_list.h"
 #include "core/include/lumo/renderer.h"
-#include "core/include/lumo/texture_vector_interface.h"
 #include "core/include/lumo/vfb_stamp_info.h"
 #include "utils/messages/error_code.h"
 #include "utils/messages/progress_callback.h"

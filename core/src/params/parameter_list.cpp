@@ -12,7 +12,6 @@
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/parameter_list_desc.h"
 #include "core/include/lumo/plugin_list.h"
-#include "core/include/lumo/texture_vector_interface.h"
 #include "core/src/params/param_types.h"
 
 namespace LUtils {

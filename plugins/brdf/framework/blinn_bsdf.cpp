@@ -6,7 +6,7 @@
 #include "core/include/lumo/lumo_context.h"
 #include "plugins/brdf/framework/brdf_routines.h"
 #include "plugins/brdf/framework/child_rays.h"
-#include "plugins/textures/base/uvwgen_base.h"
+#include "utils/params/texture_interfaces.h"
 
 namespace LUtils {
 

@@ -7,13 +7,10 @@
 #include "plugins/brdf/framework/reflective_model.h"
 #include "utils/math/math.h"
 
-namespace LumoTextures {
-class UVWGenInterface;
-}
-
 namespace LUtils {
 
 class LumoContext;
+class UVWGenInterface;
 
 // What initBRDF hands the model for one point.
 struct GlossyInputs {
@@ -26,7 +23,7 @@ struct GlossyInputs {
   // Whether a back-side hit reflects.
   int backSide = 0;
   float anisotropy = 0.0f;
-  LumoTextures::UVWGenInterface *uvwgen = nullptr;
+  UVWGenInterface *uvwgen = nullptr;
   // Radians.
   float rotation = 0.0f;
   int sideFlag = 1;
@@ -77,7 +74,7 @@ public:
   int traceReflections = 1;
   float anisotropy = 0.0f;
   float rotation = 0.0f;
-  LumoTextures::UVWGenInterface *uvwgen = nullptr;
+  UVWGenInterface *uvwgen = nullptr;
   int samplerId = 0;
 
 protected:

@@ -1,14 +1,10 @@
 // Parameter tables and member bindings of the reflective and glass bases.
 #include "plugins/brdf/framework/reflective_params.h"
 
-#include "plugins/textures/base/uvwgen_base.h"
+#include "core/include/lumo/interface_ids.h"
 #include "utils/params/texture_interfaces.h"
 
 namespace LUtils {
-
-namespace {
-constexpr uint64_t extUVWGen = 0x77780002;
-}
 
 void addColorTransparencyParams(LumoParameterListDesc &d) {
   d.addParamColor("color", Color(1.0f, 1.0f, 1.0f));
@@ -40,7 +36,7 @@ void addGlossyReflectiveParams(LumoParameterListDesc &d) {
 void addAnisoGlossyReflectiveParams(LumoParameterListDesc &d) {
   addGlossyReflectiveParams(d);
   d.addParamTextureFloat("anisotropy", -1, "Reflection anisotropy in the range (-1, 1)");
-  d.addParamPlugin("anisotropy_uvwgen", extUVWGen);
+  d.addParamPlugin("anisotropy_uvwgen", EXT_UVWGEN);
   d.addParamTextureFloat("anisotropy_rotation", -1, "Anisotropy rotation in the range [0, 1]");
 }
 
@@ -96,7 +92,7 @@ void AnisoParamValues::bind(LumoParameterList *l) {
 }
 
 void AnisoParamValues::refreshUVWGen() {
-  uvwgen = uvwgenPlugin ? LumoTextures::asUVWGen(uvwgenPlugin->newInterface(extUVWGen)) : nullptr;
+  uvwgen = uvwgenPlugin ? asUVWGen(uvwgenPlugin->newInterface(EXT_UVWGEN)) : nullptr;
 }
 
 void GlassParamValues::bind(LumoParameterList *l) {

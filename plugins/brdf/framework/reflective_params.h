@@ -8,15 +8,12 @@
 #include "core/include/lumo/parameter_list_desc.h"
 #include "utils/math/math.h"
 
-namespace LumoTextures {
-class UVWGenInterface;
-}
-
 namespace LUtils {
 
 class PluginBase;
 class TextureInterface;
 class TextureFloatInterface;
+class UVWGenInterface;
 
 // "color", "color_tex", "color_tex_mult", "transparency", "transparency_tex",
 // "transparency_tex_mult": the head of every BRDF table.
@@ -65,7 +62,7 @@ struct AnisoParamValues {
   TextureFloatInterface *rotationTex = nullptr;
   PluginBase *uvwgenPlugin = nullptr;
   // The generator's interface, looked up at frameBegin; null without one.
-  LumoTextures::UVWGenInterface *uvwgen = nullptr;
+  UVWGenInterface *uvwgen = nullptr;
 
   void bind(LumoParameterList *list);
   // Looks the generator's interface up again.

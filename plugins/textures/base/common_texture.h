@@ -7,7 +7,6 @@
 
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/parameter_list_desc.h"
-#include "core/include/lumo/texture_vector_interface.h"
 #include "plugins/textures/base/perlin_noise.h"
 #include "plugins/textures/base/shade_cache.h"
 #include "utils/math/math.h"

@@ -11,7 +11,7 @@
 namespace LumoTextures {
 
 PluginInterface *LumoUVWGen::newInterface(uint64_t id) {
-  if (id == 0x77780002) return static_cast<UVWGenInterface *>(this);
+  if (id == LUtils::EXT_UVWGEN) return static_cast<UVWGenInterface *>(this);
   return LumoPlugin::newInterface(id);
 }
 

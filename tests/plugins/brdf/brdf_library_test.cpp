@@ -359,10 +359,10 @@ TEST_F(BRDFLibraryTest, GlossyAnisotropyAndRotationComeFromTheirTextures) {
 }
 
 // A plug-in whose EXT_UVWGEN answer maps world y to u and world -x to v.
-class AxesGenerator : public PluginBase, public LumoTextures::UVWGenInterface {
+class AxesGenerator : public PluginBase, public LUtils::UVWGenInterface {
 public:
   PluginInterface *newInterface(uint64_t id) override {
-    return id == 0x77780002 ? static_cast<LumoTextures::UVWGenInterface *>(this) : nullptr;
+    return id == 0x77780002 ? static_cast<LUtils::UVWGenInterface *>(this) : nullptr;
   }
   PluginBase *getPlugin() override { return this; }
   Vector getUVW(const LumoContext &, bool &valid) override {
@@ -395,7 +395,7 @@ TEST_F(BRDFLibraryTest, AnisotropyFollowsTheLinkedUVWGenerator) {
   BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
   ASSERT_NE(s, nullptr);
   auto *b = static_cast<BlinnBSDF *>(static_cast<ReflectiveBRDFSampler *>(s->getBRDF(BSDFSideFront)));
-  EXPECT_EQ(b->uvwgen, static_cast<LumoTextures::UVWGenInterface *>(&gen));
+  EXPECT_EQ(b->uvwgen, static_cast<LUtils::UVWGenInterface *>(&gen));
   EXPECT_NEAR(b->u.y, 2.0f, 1e-5f);
   EXPECT_NEAR(b->v.x, -0.5f, 1e-5f);
   bsdf(p)->deleteBSDF(t.rc, s);

@@ -294,7 +294,7 @@ TEST(BlinnModel, AnisotropyStretchesTheFrame) {
   }
 }
 
-class BasisUVWGen : public LumoTextures::UVWGenInterface {
+class BasisUVWGen : public LUtils::UVWGenInterface {
 public:
   PluginBase *getPlugin() override { return nullptr; }
   Vector getUVW(const LumoContext &, bool &valid) override {
