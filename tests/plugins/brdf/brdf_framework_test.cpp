@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/include/lumo/parameter_list_desc.h"
-#include "plugins/brdf/framework/brdf_routines.h"
-#include "plugins/brdf/framework/diffuse_brdf.h"
-#include "plugins/brdf/framework/lumo_bsdf.h"
-#include "plugins/brdf/framework/reflective_base.h"
-#include "plugins/brdf/framework/reflective_params.h"
+#include "plugins/brdf/base/brdf_routines.h"
+#include "plugins/brdf/base/diffuse_brdf.h"
+#include "plugins/brdf/base/lumo_bsdf.h"
+#include "plugins/brdf/base/reflective_base.h"
+#include "plugins/brdf/base/reflective_params.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/sdk/per_thread_pool.h"
 #include "tests/plugins/brdf/brdf_test_support.h"

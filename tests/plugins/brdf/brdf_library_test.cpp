@@ -13,7 +13,7 @@
 #include "core/include/lumo/sdk.h"
 #include "core/include/lumo/sequence_data.h"
 #include "core/include/lumo/shading/bsdf_interface.h"
-#include "plugins/brdf/framework/blinn_bsdf.h"
+#include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/textures/base/uvwgen_base.h"
 #include "tests/plugins/brdf/brdf_test_support.h"
 #include "utils/params/def_params.h"

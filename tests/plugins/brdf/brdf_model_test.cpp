@@ -11,9 +11,9 @@
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/sequence_data.h"
 #include "core/include/lumo/shading/dmc_sampler.h"
-#include "plugins/brdf/framework/blinn_bsdf.h"
-#include "plugins/brdf/framework/brdf_routines.h"
-#include "plugins/brdf/framework/diffuse_brdf.h"
+#include "plugins/brdf/base/blinn_bsdf.h"
+#include "plugins/brdf/base/brdf_routines.h"
+#include "plugins/brdf/base/diffuse_brdf.h"
 #include "plugins/textures/base/uvwgen_base.h"
 #include "tests/plugins/brdf/brdf_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugins/geometry/meshvoxel/def_mesh_file.h"
+#include "plugins/geometry/base/meshvoxel/def_mesh_file.h"
 #include "tests/plugins/geometry/mesh_fixtures.h"
 #include "utils/streams/file_stream.h"
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "plugins/geometry/meshvoxel/def_mesh_file.h"
-#include "plugins/geometry/meshvoxel/mesh_stream_io.h"
+#include "plugins/geometry/base/meshvoxel/def_mesh_file.h"
+#include "plugins/geometry/base/meshvoxel/mesh_stream_io.h"
 #include "tests/plugins/geometry/mesh_fixtures.h"
 #include "tests/support/test_files.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/geometry/meshvoxel/mesh_interface.h"
+#include "plugins/geometry/base/meshvoxel/mesh_interface.h"
 #include "utils/streams/mem_stream.h"
 
 namespace meshtest {

@@ -12,10 +12,10 @@
 
 #include "core/include/lumo/geometry/intersection_data.h"
 #include "core/include/lumo/lumo_context.h"
-#include "plugins/geometry/meshbase/def_mesh_info.h"
-#include "plugins/geometry/meshbase/mesh_weld.h"
-#include "tests/utils/recording_progress.h"
+#include "plugins/geometry/base/def_mesh_info.h"
+#include "plugins/geometry/base/mesh_weld.h"
 #include "tests/plugins/geometry/mesh_param_fixtures.h"
+#include "tests/utils/recording_progress.h"
 #include "utils/params/list_params.h"
 
 using namespace LUtils;

@@ -10,9 +10,9 @@
 #include "core/include/lumo/geometry/intersection_data.h"
 #include "core/include/lumo/lumo_context.h"
 #include "core/include/lumo/lumo_plugin.h"
-#include "plugins/geometry/meshbase/base_mesh_shade.h"
-#include "plugins/geometry/meshbase/def_mesh_info.h"
-#include "plugins/geometry/meshbase/mesh_shader.h"
+#include "plugins/geometry/base/base_mesh_shade.h"
+#include "plugins/geometry/base/def_mesh_info.h"
+#include "plugins/geometry/base/mesh_shader.h"
 #include "tests/plugins/geometry/mesh_param_fixtures.h"
 
 using namespace LUtils;

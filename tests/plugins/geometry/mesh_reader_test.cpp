@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "core/include/lumo/geometry/ray_hit.h"
-#include "plugins/geometry/meshvoxel/def_mesh_file.h"
-#include "plugins/geometry/meshvoxel/mesh_stream_io.h"
-#include "plugins/geometry/meshvoxel/voxel_tree.h"
+#include "plugins/geometry/base/meshvoxel/def_mesh_file.h"
+#include "plugins/geometry/base/meshvoxel/mesh_stream_io.h"
+#include "plugins/geometry/base/meshvoxel/voxel_tree.h"
 #include "tests/plugins/geometry/mesh_fixtures.h"
 #include "utils/threads/thread_manager.h"
 

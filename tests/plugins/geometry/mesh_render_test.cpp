@@ -8,7 +8,7 @@
 
 #include "core/include/lumo/geometry/ray_server_triangle.h"
 #include "core/include/lumo/shading/shade_instance.h"
-#include "plugins/geometry/meshbase/def_mesh_info.h"
+#include "plugins/geometry/base/def_mesh_info.h"
 #include "tests/plugins/geometry/mesh_render_fixture.h"
 
 using namespace meshrender;

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/include/lumo/lumo_context.h"
-#include "plugins/geometry/meshbase/def_mesh_info.h"
-#include "plugins/geometry/meshbase/mesh_shade_data.h"
+#include "plugins/geometry/base/def_mesh_info.h"
+#include "plugins/geometry/base/mesh_shade_data.h"
 
 using namespace LUtils;
 

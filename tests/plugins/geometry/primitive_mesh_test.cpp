@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "plugins/geometry/meshbase/primitive_mesh_data.h"
+#include "plugins/geometry/base/primitive_mesh_data.h"
 #include "utils/params/list_params.h"
 #include "utils/params/map_channel_param.h"
 

@@ -6,8 +6,8 @@
 
 #include "core/include/lumo/geometry/static_geom_source.h"
 #include "core/include/lumo/sdk.h"
-#include "plugins/geometry/meshbase/def_mesh_info.h"
-#include "plugins/geometry/meshbase/primary_visibility.h"
+#include "plugins/geometry/base/def_mesh_info.h"
+#include "plugins/geometry/base/primary_visibility.h"
 #include "utils/params/list_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "core/include/lumo/geometry/ray_hit.h"
-#include "plugins/geometry/meshvoxel/voxel_tree.h"
+#include "plugins/geometry/base/meshvoxel/voxel_tree.h"
 #include "tests/plugins/geometry/mesh_fixtures.h"
 #include "tests/utils/recording_progress.h"
 #include "utils/threads/thread_manager.h"

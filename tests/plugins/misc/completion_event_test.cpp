@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "plugins/misc/common/completion_event.h"
+#include "plugins/misc/base/completion_event.h"
 
 using LUtils::CompletionEvent;
 

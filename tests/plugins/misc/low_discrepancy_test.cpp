@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "plugins/misc/common/low_discrepancy.h"
+#include "plugins/misc/base/low_discrepancy.h"
 
 using namespace LUtils;
 

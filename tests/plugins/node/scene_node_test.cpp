@@ -12,7 +12,7 @@
 #include "core/include/lumo/plugin_host.h"
 #include "core/include/lumo/sdk.h"
 #include "frontend/anim/animated_params.h"
-#include "plugins/node/hierarchical_node_interface.h"
+#include "plugins/misc/Node/hierarchical_node_interface.h"
 #include "tests/core/render/render_fixtures.h"
 #include "tests/plugins/node/node_fixtures.h"
 #include "utils/params/def_params.h"

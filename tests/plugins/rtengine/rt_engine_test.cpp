@@ -6,8 +6,8 @@
 
 #include "core/include/lumo/sdk.h"
 #include "frontend/renderer/sequence_data.h"
-#include "plugins/rtengine/rt_engine_interface.h"
-#include "plugins/rtengine/rt_renderer.h"
+#include "plugins/rtengine/RTEngine/rt_engine_interface.h"
+#include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"

@@ -14,7 +14,7 @@
 #include "core/include/lumo/sdk.h"
 #include "frontend/anim/animated_params.h"
 #include "frontend/renderer/sequence_data.h"
-#include "plugins/settings/common/setup_for_projection.h"
+#include "plugins/settings/base/setup_for_projection.h"
 #include "tests/utils/recording_progress.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "plugins/lights/base/point_light_sampler.h"
-#include "plugins/textures/maxtex/max_lights.h"
+#include "plugins/textures/TexMax/max_lights.h"
 #include "tests/plugins/textures/light_fixtures.h"
 
 using namespace LightFixtures;

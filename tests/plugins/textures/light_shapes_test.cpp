@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "plugins/lights/base/light_math.h"
-#include "plugins/textures/maxtex/max_light_shapes.h"
+#include "plugins/textures/TexMax/max_light_shapes.h"
 #include "tests/plugins/textures/light_fixtures.h"
 
 using namespace LightFixtures;

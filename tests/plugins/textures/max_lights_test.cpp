@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "plugins/textures/maxtex/max_lights.h"
+#include "plugins/textures/TexMax/max_lights.h"
 #include "tests/plugins/textures/light_fixtures.h"
 
 using namespace LightFixtures;

@@ -1,6 +1,6 @@
 // A two-type library built with the texture libraries' descriptor pattern:
 // a constant texture and a counting UVW generator.
-#include "plugins/textures/maxtex/maxtex_desc.h"
+#include "plugins/textures/TexMax/maxtex_desc.h"
 #include "tests/plugins/textures/texture_fixtures.h"
 
 namespace {
