@@ -14,7 +14,7 @@
 
 #include "core/src/framebuffer/lm_region_data.h"
 #include "core/src/framebuffer/pixel_format.h"
-#include "test_channels.h"
+#include "tests/core/framebuffer/test_channels.h"
 
 using namespace LUtils;
 using namespace LUtils::testing_channels;

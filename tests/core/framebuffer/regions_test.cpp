@@ -10,7 +10,7 @@
 
 #include "core/src/framebuffer/lm_region_data.h"
 #include "core/src/framebuffer/pixel_format.h"
-#include "test_channels.h"
+#include "tests/core/framebuffer/test_channels.h"
 #include "utils/messages/debug.h"
 
 using namespace LUtils;

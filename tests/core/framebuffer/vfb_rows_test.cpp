@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/include/lumo/vfb_rows.h"
-#include "tests/core/render/render_fixtures.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace LUtils;
 using render_fixtures::RenderSetup;

@@ -12,7 +12,7 @@
 #include "core/include/lumo/geometry/geometry_generator.h"
 #include "core/include/lumo/geometry/render_services.h"
 #include "core/include/lumo/shading/shadeable.h"
-#include "tests/core/render/render_fixtures.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;
 

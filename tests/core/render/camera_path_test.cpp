@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/include/lumo/lumo_context.h"
-#include "render_fixtures.h"
+#include "tests/support/render_fixtures.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/include/lumo/render_channel.h"
-#include "render_fixtures.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;
 

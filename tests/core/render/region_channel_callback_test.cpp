@@ -12,7 +12,7 @@
 #include "core/include/lumo/sequence_interfaces.h"
 #include "core/src/framebuffer/lm_fragment.h"
 #include "core/src/framebuffer/lm_region_data.h"
-#include "render_fixtures.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;
 

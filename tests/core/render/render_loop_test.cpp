@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "core/include/lumo/regs_gen.h"
-#include "render_fixtures.h"
+#include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
 
 using namespace render_fixtures;

@@ -4,7 +4,7 @@
 
 #include "core/include/lumo/frame_data.h"
 #include "core/include/lumo/lumo_context.h"
-#include "render_fixtures.h"
+#include "tests/support/render_fixtures.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "core/include/lumo/dr_settings.h"
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/transport.h"
-#include "tests/core/render/render_fixtures.h"
 #include "tests/core/transport/dr_hooks.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace LUtils;
 using namespace dr_hooks;

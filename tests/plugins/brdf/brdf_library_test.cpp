@@ -15,7 +15,7 @@
 #include "core/include/lumo/shading/bsdf_interface.h"
 #include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/textures/base/uvwgen_base.h"
-#include "tests/plugins/brdf/brdf_test_support.h"
+#include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"

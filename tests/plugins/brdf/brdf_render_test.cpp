@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/include/lumo/shading/shadeable.h"
-#include "tests/core/render/render_fixtures.h"
-#include "tests/core/shading/shading_fixtures.h"
+#include "tests/support/render_fixtures.h"
+#include "tests/support/shading_fixtures.h"
 #include "utils/params/def_params.h"
 
 using namespace shading_test;
