@@ -9,7 +9,7 @@
 
 namespace LUtils {
 
-class LumoPluginRenderer::ThreadRecord : public LumoThreadData, public LumoThreadContextSource {
+class RenderThreadRecord final : public LumoThreadData, public LumoThreadContextSource {
 public:
   LumoContext *getContext() override { return &context; }
   int trace(LumoContext &rc) override { return rc.renderer ? rc.renderer->traceRay(rc) : 0; }
