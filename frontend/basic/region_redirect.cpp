@@ -18,7 +18,7 @@ namespace TmkLumoCore {
 using namespace LUtils;
 
 namespace {
-constexpr int kAliasRGB = 126;
+constexpr int kAliasRGB = aliasRGBColor;
 
 uint32_t component(float c) {
   const float v = std::min(std::max(c * 256.0f, 0.0f), 255.0f);

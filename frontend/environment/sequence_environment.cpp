@@ -3,10 +3,6 @@
 
 #include "core/include/lumo/lumo_context.h"
 
-static_assert(LUtils::RAY_FLAG_GI == LUtils::LumoContext::flagGI, "GI ray flag");
-static_assert(LUtils::RAY_FLAG_REFLECTION == LUtils::LumoContext::flagReflection, "reflection ray flag");
-static_assert(LUtils::RAY_FLAG_REFRACTION == LUtils::LumoContext::flagRefraction, "refraction ray flag");
-
 namespace TmkLumoCore {
 
 // Exported by name from every library that carries this interface.

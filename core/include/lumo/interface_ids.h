@@ -1,5 +1,15 @@
 // The registry of interface ids: every id the core and the plug-ins ask each
 // other for, with the name its interface reports. Ids are compared on all 64 bits.
+//
+// Why the order of virtual operations and of fields is kept in every
+// interface and record of the SDK: plug-in libraries and the front end are
+// built apart from the core and from each other, and reach each other's
+// objects only through these ids, then through virtual tables by slot and
+// records by offset. A slot's place is its meaning, so an interface gains
+// operations only after its last one, a slot that is not used any more stays
+// as a reserved operation with an empty default body, and a record's field is
+// renamed but never moved, resized or removed. An id, once given, names one
+// interface for good.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,45 @@ enum RenderChannelType {
   channelNormal = 5,
 };
 
+// The frame buffer's channel numbers, the aliases of the render channels: the
+// one list of them, by the names the render-channel settings give them.
+enum RenderChannelAlias : int {
+  aliasAtmosphere = 100,
+  aliasDiffuse = 101,
+  aliasReflection = 102,
+  aliasRefraction = 103,
+  aliasSelfIllumination = 104,
+  aliasShadow = 105,
+  aliasSpecular = 106,
+  aliasLighting = 107,
+  aliasGI = 108,
+  aliasCaustics = 109,
+  aliasRawGI = 110,
+  aliasRawLight = 111,
+  aliasRawShadow = 112,
+  aliasVelocity = 113,
+  aliasRenderID = 114,
+  aliasMaterialID = 115,
+  aliasNodeID = 116,
+  aliasZDepth = 117,
+  aliasReflectionFilter = 118,
+  aliasRawReflection = 119,
+  aliasRefractionFilter = 120,
+  aliasRawRefraction = 121,
+  aliasRealColor = 122,
+  aliasNormals = 123,
+  aliasBackground = 124,
+  aliasAlpha = 125,
+  aliasRGBColor = 126,
+  aliasWireColor = 127,
+  aliasMatteShadow = 128,
+  aliasTotalLight = 129,
+  aliasRawTotalLight = 130,
+  aliasBumpNormal = 131,
+  aliasSampleRate = 132,
+  aliasSSS2 = 133,
+};
+
 // Flag bits of getFlags.
 enum RenderChannelFlags {
   channelNoFragmentData = 1, // fragments carry no data part for the channel

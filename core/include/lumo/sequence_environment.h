@@ -18,11 +18,6 @@
 
 namespace LUtils {
 
-// Ray-flag bits of a shading context that pick an environment slot.
-constexpr int RAY_FLAG_REFLECTION = 0x2;
-constexpr int RAY_FLAG_REFRACTION = 0x4;
-constexpr int RAY_FLAG_GI = 0x10;
-
 // One environment slot: a colour, an optional texture that replaces it, and
 // a multiplier applied to either.
 struct EnvironmentSlot {
@@ -43,9 +38,9 @@ public:
   // The slot a ray with these flags sees; the first match of GI, reflection,
   // refraction wins, else the background.
   static Slot slotForRayFlags(int rayFlags) {
-    if (rayFlags & RAY_FLAG_GI) return GI;
-    if (rayFlags & RAY_FLAG_REFLECTION) return Reflection;
-    if (rayFlags & RAY_FLAG_REFRACTION) return Refraction;
+    if (rayFlags & LumoContext::flagGI) return GI;
+    if (rayFlags & LumoContext::flagReflection) return Reflection;
+    if (rayFlags & LumoContext::flagRefraction) return Refraction;
     return Background;
   }
 

@@ -27,10 +27,10 @@ namespace LUtils {
 
 namespace {
 
-constexpr int kAliasRGB = 126;
-constexpr int kAliasBackground = 124;
-constexpr int kAliasZDepth = 117;
-constexpr int kAliasAlpha = 125;
+constexpr int kAliasRGB = aliasRGBColor;
+constexpr int kAliasBackground = aliasBackground;
+constexpr int kAliasZDepth = aliasZDepth;
+constexpr int kAliasAlpha = aliasAlpha;
 
 // A frame-buffer channel: writes the pixel's tagged sample value of one kind.
 class VFBChannel : public RenderChannel {

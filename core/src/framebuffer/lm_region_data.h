@@ -30,9 +30,9 @@ public:
   static constexpr int kTaggedFragment = -2;
   static constexpr int kIgnoredFragment = -3;
   // Alias of the channel that markRegion changes.
-  static constexpr int kMarkAlias = 126;
+  static constexpr int kMarkAlias = aliasRGBColor;
   // Alias of the alpha channel, which colour filters leave alone.
-  static constexpr int kAlphaAlias = 125;
+  static constexpr int kAlphaAlias = aliasAlpha;
 
   LMRegionData();
   ~LMRegionData() override;
@@ -85,7 +85,7 @@ public:
   void copyFrom(LMRegionData &other);
   // Writes image pixel (x, y) from the given samples; nothing without tagged.
   void writePixel(int x, int y, Fragment *chosen, Fragment *tagged);
-  // Changes the colours of the channel with alias 126 inside a rectangle of
+  // Changes the colours of the channel kMarkAlias inside a rectangle of
   // region pixels: 1 a checker of black, 2 black even rows, 3 half, 4 half
   // with blue towards white.
   void markRegion(int xa, int ya, int xb, int yb, int pattern);

@@ -37,9 +37,11 @@ constexpr int kKindBackground = 8;
 constexpr int kTagPixel = -2;
 
 // The output-channel aliases a camera sample's shading may write besides
-// the background (124) and the depth (117); a pixel's fragment carries their
-// values to the region channels of the same alias.
-constexpr int kOutputAliases[] = {102, 103, 104, 111, 112, 115, 120, 121, 128, 131, 133};
+// the background and the depth; a pixel's fragment carries their values to
+// the region channels of the same alias.
+constexpr int kOutputAliases[] = {aliasReflection,     aliasRefraction,       aliasSelfIllumination, aliasRawLight,
+                                  aliasRawShadow,      aliasMaterialID,       aliasRefractionFilter, aliasRawRefraction,
+                                  aliasMatteShadow,    aliasBumpNormal,       aliasSSS2};
 constexpr int kOutputAliasCount = int(sizeof kOutputAliases / sizeof kOutputAliases[0]);
 
 int outputAliasIndex(int alias) {
@@ -56,14 +58,14 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
   explicit SampleChannels(SequenceDataOutputChannels *record) : outputs(record) {}
 
   void writeColor(int alias, const Color &value) override {
-    if (alias == 124) background = value;
+    if (alias == aliasBackground) background = value;
     const int i = outputAliasIndex(alias);
     if (i < 0) return;
     values[i] = value;
     written |= 1u << i;
   }
   void writeFloat(int alias, float value) override {
-    if (alias == 117) depth = value;
+    if (alias == aliasZDepth) depth = value;
     else writeColor(alias, Color(value));
   }
 

@@ -6,6 +6,7 @@
 #include "core/include/lumo/geometry/intersection_data.h"
 #include "core/include/lumo/geometry/render_services.h"
 #include "core/include/lumo/plugin_renderer.h"
+#include "core/include/lumo/render_channel.h"
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/shading/shadeable.h"
 #include "core/src/render/image_size.h"
@@ -81,13 +82,13 @@ void LumoPluginRenderer::shadeEnvironment(LumoContext &rc) {
   rc.shadeResult.color2 = Color(0.0f);
   rc.shadeResult.color3 = Color(1.0f);
   rc.shadeResult.color = frameData ? frameData->background : Color(0.0f);
-  if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(124, rc.shadeResult.color);
+  if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(aliasBackground, rc.shadeResult.color);
 }
 
 // The depth of a hit: its distance along the ray, negative in front.
 void LumoPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
   if (rc.channelWriter && rc.hitType != 0)
-    rc.channelWriter->writeFloat(117, -float(rc.hitDistance) * rc.rawDirection.length());
+    rc.channelWriter->writeFloat(aliasZDepth, -float(rc.hitDistance) * rc.rawDirection.length());
 }
 void LumoPluginRenderer::shadeRayResult(LumoContext &rc) { rc.rayResult = rc.shadeResult; }
 int LumoPluginRenderer::traceRay(LumoContext &rc) { return LumoCore::traceRay(rc); }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/include/lumo/plugin_renderer.h"
+#include "core/include/lumo/render_channel.h"
 #include "core/include/lumo/render_interfaces.h"
 #include "core/include/lumo/sequence_data.h"
 #include "core/include/lumo/shading/brdf_sampler.h"
@@ -21,8 +22,8 @@
 
 namespace LUtils {
 
-RenderChannelsInfo RenderChannelsInfo::reflectChannels = {1, {111, 0, 0, 0, 0, 0, 0, 0}};
-RenderChannelsInfo RenderChannelsInfo::refractChannels = {1, {112, 0, 0, 0, 0, 0, 0, 0}};
+RenderChannelsInfo RenderChannelsInfo::reflectChannels = {1, {aliasRawLight, 0, 0, 0, 0, 0, 0, 0}};
+RenderChannelsInfo RenderChannelsInfo::refractChannels = {1, {aliasRawShadow, 0, 0, 0, 0, 0, 0, 0}};
 
 namespace {
 void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf);

@@ -33,9 +33,6 @@ struct GlossyInputs {
 
 class BlinnBSDF : public ReflectiveBRDFSampler, public BSDFSampler {
 public:
-  // The ray flags of a reflection child.
-  static constexpr int childFlags = 0x9002;
-
   // An inactive model (see reflectiveSetup) keeps a black filter, no samples
   // and mirror exponents, whatever the pooled object held before.
   void setup(LumoContext &rc, const GlossyInputs &in);

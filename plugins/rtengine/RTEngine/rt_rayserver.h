@@ -21,9 +21,7 @@ public:
   int addInfinitePrimitive(InfinitePrimitive *prim, GeometryGenerator *owner, int index) override;
   int build(int threadCount, int reserved, ProgressCallback *progress, ThreadManager *threadManager) override;
   float *getBounds(float *box) override;
-  void reserved9() override {}
   void freeTree() override;
-  int reserved11(void *, void *, void *, void *, void *) override { return 0; }
   uint64_t memoryInUse() override { return 0; }
   uint64_t raysTraced() override { return 0; }
   int nextTag() override;

@@ -109,17 +109,15 @@ void SettingsOutput::setupSequenceData(LumoSequenceData *sdata) {
   opts->height = img_height;
   replaceString(opts->fileName, img_rawFile ? lmimg_file : img_file);
   replaceString(opts->filePath, img_dir);
-  // reserved2 holds the flags, reserved3 the tiled-file switch and reserved4
-  // its frame-buffer mode.
-  opts->reserved2 &= ~outputFlag_frameNumber;
-  if (img_file_needFrameNumber) opts->reserved2 |= outputFlag_frameNumber;
-  opts->reserved3 = img_rawFile;
-  opts->reserved4 = img_rawFileVFB;
+  opts->outputFlags &= ~outputFlag_frameNumber;
+  if (img_file_needFrameNumber) opts->outputFlags |= outputFlag_frameNumber;
+  opts->tiledFile = img_rawFile;
+  opts->tiledFrameBufferMode = img_rawFileVFB;
   opts->firstFrame = frame_start;
   opts->framesPerSecond = frames_per_second;
   opts->pixelAspect = img_pixelAspect;
-  if (img_separateAlpha) opts->reserved2 &= ~outputFlag_noSeparateAlpha;
-  else opts->reserved2 |= outputFlag_noSeparateAlpha;
+  if (img_separateAlpha) opts->outputFlags &= ~outputFlag_noSeparateAlpha;
+  else opts->outputFlags |= outputFlag_noSeparateAlpha;
   writeFrames(opts);
 }
 

@@ -14,10 +14,6 @@ struct SettingsOutputParams : LumoParameterListDesc {
   SettingsOutputParams();
 };
 
-// Output option flags of the sequence's output-options record.
-constexpr int outputFlag_noSeparateAlpha = 2;
-constexpr int outputFlag_frameNumber = 4;
-
 class SettingsOutput : public LumoRenderSettings {
 public:
   explicit SettingsOutput(LumoPluginDesc *desc);

@@ -34,9 +34,6 @@ constexpr int option3dMapping = 2;
 constexpr int optionNoise = 4;
 constexpr int optionWrap = 8;
 
-// Ray flags the textures react to.
-constexpr int rayFlagNoCache = 0x00400000;
-constexpr int rayFlagRawColor = 0x08000000;
 
 // The plug-in base of a colour texture: EXT_TEXTURE gives its TextureInterface
 // part, EXT_LUMO_PLUGIN its LumoPluginInterface part.

@@ -444,13 +444,13 @@ TEST_F(SettingsLibraryTest, OutputFrameListsAndFlags) {
     set(out, new DefRealParam("anim_end", 4.0));
     TmkLumoCore::SequenceData sd(nullptr);
     auto *opts = static_cast<SequenceDataOutputOptions *>(sd.newInterface(EXT_SDATA_OUTPUT_OPTIONS));
-    opts->reserved2 = 2 | 4 | 1;
+    opts->outputFlags = 2 | 4 | 1;
     settingsOf(out)->setupSequenceData(&sd);
     EXPECT_STREQ(opts->fileName, c.expectedFile);
     EXPECT_STREQ(opts->filePath, "/tmp/out");
-    EXPECT_EQ(opts->reserved2, c.expectedFlags | 1);
-    EXPECT_EQ(opts->reserved3, c.rawFile);
-    EXPECT_EQ(opts->reserved4, 1);
+    EXPECT_EQ(opts->outputFlags, c.expectedFlags | 1);
+    EXPECT_EQ(opts->tiledFile, c.rawFile);
+    EXPECT_EQ(opts->tiledFrameBufferMode, 1);
     EXPECT_EQ(opts->width, 320);
     EXPECT_EQ(opts->framesPerSecond, 1.0f);
     EXPECT_EQ(sd.endTime, 4.0);

@@ -83,7 +83,7 @@ TEST_F(CommonTextureTest, DefaultsPassTheRawColourAndInversionClampsAtZero) {
 
 TEST_F(CommonTextureTest, RawColourFlagSkipsAdjustmentsAndCache) {
   start({new DefIntParam("invert", 1), new DefAColorParam("color_mult", AColor(0.5f, 0.5f, 0.5f, 1.0f))});
-  rc.rayFlags = rayFlagRawColor;
+  rc.rayFlags = LumoContext::flagRawColor;
   expectColor(tex->getTexColor(rc), -0.2f, -0.4f, -0.6f, 1.0f);
   expectColor(tex->getTexColor(rc), -0.2f, -0.4f, -0.6f, 1.0f);
   EXPECT_EQ(tex->evaluations, 2);
@@ -104,7 +104,7 @@ TEST_F(CommonTextureTest, CacheGrowsToDepthPlusTwoAndAnswersRepeats) {
   rc.nextStamp();
   tex->getTexColor(rc);
   EXPECT_EQ(tex->evaluations, 2);
-  rc.rayFlags = rayFlagNoCache;
+  rc.rayFlags = LumoContext::flagNoCaching;
   tex->getTexColor(rc);
   EXPECT_EQ(tex->evaluations, 3);
 
