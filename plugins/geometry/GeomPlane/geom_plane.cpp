@@ -38,10 +38,11 @@ private:
   int subdivsX = 8, subdivsY = 8;
 };
 
-GeomPlaneParams params;
-LumoSDK::UserPluginDesc<GeomPlaneGeomSource> desc("GeomPlane", 0x2EC72EB1F7ull, &params,
-                                                  {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN});
-LumoSDK::LibDesc libDesc(&desc, "Geometry for a simple plane");
+struct GeomPlaneDesc : LumoSDK::TypeDesc<GeomPlaneGeomSource, GeomPlaneParams> {
+  GeomPlaneDesc() : TypeDesc("GeomPlane", 0x2EC72EB1F7ull, {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN}) {}
+};
+
+LUMO_PLUGIN_LIBRARY("GeomPlane", "Geometry for a simple plane", GeomPlaneDesc);
 
 } // namespace
 

@@ -34,10 +34,11 @@ private:
   int subdivs = 8;
 };
 
-GeomSphereParams params;
-LumoSDK::UserPluginDesc<GeomSphereGeomSource> desc("GeomSphere", 0x2EC72E3B9Full, &params,
-                                                   {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN});
-LumoSDK::LibDesc libDesc(&desc, "Geometry for a simple sphere");
+struct GeomSphereDesc : LumoSDK::TypeDesc<GeomSphereGeomSource, GeomSphereParams> {
+  GeomSphereDesc() : TypeDesc("GeomSphere", 0x2EC72E3B9Full, {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN}) {}
+};
+
+LUMO_PLUGIN_LIBRARY("GeomSphere", "Geometry for a simple sphere", GeomSphereDesc);
 
 } // namespace
 

@@ -110,10 +110,11 @@ void GeomStaticMesh::releaseMeshInfo(MeshInfo *info) {
 }
 
 namespace {
-GeomStaticMeshParams params;
-LumoSDK::UserPluginDesc<GeomStaticMesh> desc("GeomStaticMesh", 0x77742AB4u, &params,
-                                             {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN});
-LumoSDK::LibDesc libDesc(&desc, "Static mesh plugin for Lumo");
+struct GeomStaticMeshDesc : LumoSDK::TypeDesc<GeomStaticMesh, GeomStaticMeshParams> {
+  GeomStaticMeshDesc() : TypeDesc("GeomStaticMesh", 0x77742AB4u, {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN}) {}
+};
+
+LUMO_PLUGIN_LIBRARY("GeomStaticMesh", "Static mesh plugin for Lumo", GeomStaticMeshDesc);
 } // namespace
 
 } // namespace LUtils

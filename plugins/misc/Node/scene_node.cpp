@@ -251,9 +251,11 @@ void SceneNode::releaseInstance(LumoRenderer *renderer, int index) {
 }
 
 namespace {
-SceneNodeParams params;
-LumoSDK::UserPluginDesc<SceneNode> desc("Node", 2004101811u, &params, {EXT_GEOM_GEN, EXT_LUMO_PLUGIN});
-LumoSDK::LibDesc libDesc(&desc, "Geometric node plugin for Lumo");
+struct NodeDesc : LumoSDK::TypeDesc<SceneNode, SceneNodeParams> {
+  NodeDesc() : TypeDesc("Node", 2004101811u, {EXT_GEOM_GEN, EXT_LUMO_PLUGIN}) {}
+};
+
+LUMO_PLUGIN_LIBRARY("Node", "Geometric node plugin for Lumo", NodeDesc);
 } // namespace
 
 } // namespace LUtils

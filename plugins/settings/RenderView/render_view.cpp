@@ -248,10 +248,11 @@ void RenderView::transformRay(Vector &origin, Vector &direction, double time) {
 }
 
 namespace {
-RenderViewParams renderViewParams;
-LumoSDK::UserPluginDesc<RenderView> renderViewDesc("RenderView", 2004090101, &renderViewParams,
-                                                   {EXT_RENDER_VIEW, EXT_LUMO_PLUGIN});
-LumoSDK::LibDesc renderViewLibDesc(&renderViewDesc, "RenderView plugin for Lumo");
+struct RenderViewDesc : LumoSDK::TypeDesc<RenderView, RenderViewParams> {
+  RenderViewDesc() : TypeDesc("RenderView", 2004090101, {EXT_RENDER_VIEW, EXT_LUMO_PLUGIN}) {}
+};
+
+LUMO_PLUGIN_LIBRARY("RenderView", "RenderView plugin for Lumo", RenderViewDesc);
 } // namespace
 
 } // namespace LUtils

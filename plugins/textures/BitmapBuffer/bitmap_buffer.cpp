@@ -121,10 +121,11 @@ void BitmapBuffer::getBitmapSize(int &width, int &height) {
 }
 
 namespace {
-BitmapBufferParams params;
-LumoSDK::UserPluginDesc<BitmapBuffer> desc("BitmapBuffer", 200412010301ull, &params,
-                                           {EXT_BITMAP_BUFFER, EXT_LUMO_PLUGIN});
-LumoSDK::LibDesc libDesc(&desc, "Bitmap buffer plugin for Lumo");
+struct BitmapBufferDesc : LumoSDK::TypeDesc<BitmapBuffer, BitmapBufferParams> {
+  BitmapBufferDesc() : TypeDesc("BitmapBuffer", 200412010301ull, {EXT_BITMAP_BUFFER, EXT_LUMO_PLUGIN}) {}
+};
+
+LUMO_PLUGIN_LIBRARY("BitmapBuffer", "Bitmap buffer plugin for Lumo", BitmapBufferDesc);
 } // namespace
 
 } // namespace LUtils

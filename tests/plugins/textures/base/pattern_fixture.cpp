@@ -1,17 +1,17 @@
-// A two-type library built with the texture libraries' descriptor pattern:
-// a constant texture and a counting UVW generator.
-#include "plugins/textures/TexMax/maxtex_desc.h"
+// A two-type library registered as every plug-in library is: a constant
+// texture and a counting UVW generator.
+#include "plugins/sdk/lib_desc.h"
 #include "tests/plugins/textures/base/texture_fixtures.h"
 
 namespace {
 
 using namespace TexFixtures;
 
-struct ConstantDesc : MaxTexDesc<ConstantTexture, CommonTextureParams> {
-  ConstantDesc() : MaxTexDesc("TexConstantFixture", 2009999901, EXT_TEXTURE) {}
+struct ConstantDesc : LumoSDK::TypeDesc<ConstantTexture, CommonTextureParams> {
+  ConstantDesc() : TypeDesc("TexConstantFixture", 2009999901, {EXT_TEXTURE, EXT_LUMO_PLUGIN}) {}
 };
-struct GenDesc : MaxTexDesc<CountingUVWGen, CountingUVWGenParams> {
-  GenDesc() : MaxTexDesc("UVWGenCountingFixture", 200999992, 0) {}
+struct GenDesc : LumoSDK::TypeDesc<CountingUVWGen, CountingUVWGenParams> {
+  GenDesc() : TypeDesc("UVWGenCountingFixture", 200999992, {EXT_LUMO_PLUGIN}) {}
 };
 
 } // namespace
