@@ -38,7 +38,7 @@ public:
     in.cutoff = r.cutoff;
     in.backSide = r.backSide;
     in.uvwgen = a.uvwgen;
-    in.sideFlag = (flags & 1) ? 0 : 1;
+    in.sideFlag = sideFlagOf(flags);
     in.traceReflections = r.traceReflections;
     in.samplerId = g.samplerId;
     brdf->setup(rc, in);

@@ -13,9 +13,6 @@ using namespace LUtils;
 
 namespace {
 
-// The side flag of newBSDF's flags: bit 0 clear asks for the hit's own side.
-int sideFlagOf(int flags) { return (flags & 1) ? 0 : 1; }
-
 struct BRDFDiffuseParams : LumoParameterListDesc {
   BRDFDiffuseParams() {
     addColorTransparencyParams(*this);

@@ -172,10 +172,7 @@ float BlinnBSDF::getDirectionProb(const Vector &dir, const Vector &viewDir) {
 
 float BlinnBSDF::getModelParam(float glossiness) { return glossinessToExponent(glossiness); }
 
-BRDFSampler *BlinnBSDF::getBRDF(BSDFSide side) {
-  if (sideFlag) return int(side) == backHit ? this : nullptr;
-  return side == BSDFSideFront ? this : nullptr;
-}
+BRDFSampler *BlinnBSDF::getBRDF(BSDFSide side) { return sideBRDF(this, side, sideFlag, backHit); }
 
 Vector WardBSDF::sampleDirection(float s1, float s2, const Vector &viewDir, float &prob) {
   const float alpha = reflectionParam;

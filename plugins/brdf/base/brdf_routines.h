@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/include/lumo/lumo_context.h"
+#include "core/include/lumo/shading/brdf_sampler.h"
 #include "utils/math/math.h"
 
 namespace LUtils {
@@ -34,6 +35,16 @@ Color colorBlend(LumoContext &rc, TextureInterface *tex, const Color &fixed, flo
 float glossinessToExponent(float g);
 // Glossiness g to a Ward roughness: (1 - g)^2.
 float glossinessToRoughness(float g);
+
+// The side flag of newBSDF's flags: bit 0 clear asks for the hit's own side.
+inline int sideFlagOf(int flags) { return (flags & 1) ? 0 : 1; }
+// What a one-sided model answers getBRDF(side) with: with the side flag the
+// side the ray hit only (the back side on a back hit), without it the front
+// only.
+inline BRDFSampler *sideBRDF(BRDFSampler *model, BSDFSide side, int sideFlag, int backHit) {
+  if (sideFlag) return int(side) == (backHit ? 1 : 0) ? model : nullptr;
+  return side == BSDFSideFront ? model : nullptr;
+}
 
 // d - 2 (d.n) n for a unit normal n.
 inline Vector mirrorDir(const Vector &d, const Vector &n) { return d - n * (2.0f * dotf(d, n)); }

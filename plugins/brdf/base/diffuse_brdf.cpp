@@ -64,9 +64,6 @@ float MyDiffuseBRDF::setupContext(const LumoContext &rc, LumoContext &child, flo
   return 1.0f;
 }
 
-BRDFSampler *MyDiffuseBRDF::getBRDF(BSDFSide side) {
-  if (sideFlag) return int(side) == (backHit ? 1 : 0) ? this : nullptr;
-  return side == BSDFSideFront ? this : nullptr;
-}
+BRDFSampler *MyDiffuseBRDF::getBRDF(BSDFSide side) { return sideBRDF(this, side, sideFlag, backHit); }
 
 } // namespace LUtils

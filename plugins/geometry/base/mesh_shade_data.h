@@ -27,7 +27,7 @@ public:
   // singular matrix) and the uvw point; identity and zero without the channel.
   Transform &getMapping(Transform &out, const LumoContext &rc, int channel) override {
     Vector uvw;
-    const Transform r = mesh->getUVWTransform(uvw, rc, channel, LumoSDK::inverseTransform(*objectToWorld).m);
+    const Transform r = mesh->getUVWTransform(uvw, rc, channel, objectToWorld->inverse().m);
     out = Transform(r.m, uvw);
     return out;
   }

@@ -1,5 +1,5 @@
-// The light transform's inverse, the photometric scales, the fixed-vector
-// frame and uniform sphere directions.
+// The photometric scales, the fixed-vector frame and uniform sphere
+// directions.
 #include "plugins/lights/base/light_math.h"
 
 #include <cmath>
@@ -9,26 +9,6 @@
 #include "core/include/lumo/sequence_interfaces.h"
 
 namespace LumoTextures {
-
-Transform invertLightTransform(const Transform &t) {
-  const LUtils::Matrix &m = t.m;
-  // a[r][c] is row r, column c of the matrix.
-  double a[3][3];
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r) a[r][c] = m.f[c][r];
-  auto cof = [&](int r, int c) {
-    const int r0 = (r + 1) % 3, r1 = (r + 2) % 3, c0 = (c + 1) % 3, c1 = (c + 2) % 3;
-    return a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0];
-  };
-  const float det = float(a[0][0] * cof(0, 0) + a[0][1] * cof(0, 1) + a[0][2] * cof(0, 2));
-  Transform inv(0);
-  if (!(det != 0.0f) || !std::isfinite(det)) return inv;
-  // The inverse's row r, column c is cofactor (c, r) over the determinant.
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) inv.m.f[c][r] = float(cof(c, r)) / det;
-  inv.offs = -(inv.m * t.offs);
-  return inv;
-}
 
 PhotometricScales photometricScales(LUtils::LumoSequenceData *sd) {
   PhotometricScales s;

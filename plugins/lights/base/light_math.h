@@ -1,5 +1,4 @@
-// Arithmetic shared by the light bases: the light transform's inverse, the
-// photometric intensity multiplier, the fixed-vector frame around a direction
+// Arithmetic shared by the light bases: the photometric intensity multiplier, the fixed-vector frame around a direction
 // and uniform sphere directions. Plain functions on values; any thread.
 #pragma once
 
@@ -14,11 +13,6 @@ namespace LumoTextures {
 using LUtils::Color;
 using LUtils::Transform;
 using LUtils::Vector;
-
-// Cofactors and determinant in double, each rounded to single before the
-// single-precision division; offset −(inverse · offset). A singular matrix
-// gives the zero transform, so every point maps to the origin.
-Transform invertLightTransform(const Transform &t);
 
 // The two photometric scales: P = photometric_scale and Q = photometric_scale
 // / meters_scale², both rounded to single. Without units information, 1 and 1.

@@ -45,7 +45,7 @@ CommonLight::CommonLight(LumoPluginDesc *desc) : LumoLight(desc) {
 
 void CommonLight::commonFrameSetup(LumoRenderer *renderer) {
   LumoPluginInterface::frameBegin(renderer);
-  invTransform = invertLightTransform(transform);
+  invTransform = transform.inverse();
   LUtils::LumoSequenceData *sd = sequenceOf(renderer);
   if (sd && sd->params.options.light_doHiddenLights == 2) enabled = 1;
   shadeFlags = (affectDiffuse ? 1 : 0) | (affectSpecular ? 2 : 0);

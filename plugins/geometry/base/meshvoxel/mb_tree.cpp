@@ -416,13 +416,18 @@ int MBTree::intersect(RayHit &ray, int primitiveId, float frameStart, float fram
   // A time outside the frame walks the tree but hits nothing.
   bool timeInside = !((tau - 1) * tau > 0);
   for (;;) {
+    // A side of a split without faces is a null child here (the static tree
+    // has both children of every inner node), walked as an empty leaf.
     if (node && !(node->flags & MBTreeNode::kLeaf)) {
+      // Time splits, which the static tree does not have, pick one side by
+      // the ray's time and push nothing.
       if (node->flags == MBTreeNode::kTimeSplit) {
         node = tau > node->split ? node->right : node->left;
         continue;
       }
       int a = int(node->flags);
-      // The ray's origin in the node's moving frame.
+      // The ray's origin in the node's moving frame (the static tree's split
+      // planes stand still).
       float o = r.org[a] - tau * node->velocity[a];
       double ts = (double(node->split) - o) * r.inv[a];
       const MBTreeNode *nearChild = r.sign[a] ? node->right : node->left;
@@ -437,10 +442,10 @@ int MBTree::intersect(RayHit &ray, int primitiveId, float frameStart, float fram
       continue;
     }
     if (node && timeInside) {
-      double lo = tnear * 0.99999 - 1e-5;
-      if (lo < ray.minDist) lo = ray.minDist;
-      double hi = tfar * 1.00001 + 1e-5;
-      if (hi > r.best) hi = r.best;
+      double lo, hi;
+      r.leafSegment(ray, tnear, tfar, lo, hi);
+      // From the first entry to the last: of equally near faces the first one
+      // wins (the static tree walks its lists from the end).
       for (int i = 0; i < node->count; i++) {
         const MeshFace_mb *f = node->faces[i];
         if (makeFaceTag(primitiveId, f->face) == ray.skipTag) continue;
@@ -448,7 +453,9 @@ int MBTree::intersect(RayHit &ray, int primitiveId, float frameStart, float fram
         float P[3][3];
         for (int j = 0; j < 3; j++) position(idx[j], tau, P[j]);
         TrianglePlane plane(P[0], P[1], P[2], r);
-        // Crossings exactly at the segment's ends count.
+        // Crossings exactly at the segment's ends count (the static tree's
+        // test is strict): a moving face may cross a leaf's boundary at the
+        // ray's time; a plane parallel to the ray is no hit.
         if (plane.nd == 0 || (plane.nv - hi * plane.nd) * (plane.nv - lo * plane.nd) > 0) continue;
         float u, w;
         if (!plane.weights(r, &u, &w)) continue;
@@ -462,6 +469,8 @@ int MBTree::intersect(RayHit &ray, int primitiveId, float frameStart, float fram
     --top;
     node = stack[top].node;
     tnear = stack[top].tnear;
+    // Clipped to the nearest hit so far, so that the splits below see the
+    // shorter segment (the static tree leaves it to its leaves).
     tfar = stack[top].tfar < r.best ? stack[top].tfar : r.best;
     if (tnear > r.best) break;
   }

@@ -371,19 +371,21 @@ int SDTree::intersect(RayHit &ray, int primitiveId) const {
     }
     int count = node->word0.count;
     if (count > 0) {
-      double lo = tnear * 0.99999 - 1e-5;
-      if (lo < ray.minDist) lo = ray.minDist;
-      double hi = tfar * 1.00001 + 1e-5;
-      if (hi > r.best) hi = r.best;
+      double lo, hi;
+      r.leafSegment(ray, tnear, tfar, lo, hi);
       MeshFace *const *list = node->faces();
-      // From the end of the list: of equally near faces the later one wins.
+      // From the end of the list: of equally near faces the later one wins
+      // (the moving tree's walk lets the first win; renders of either kind
+      // keep the rule their tree has).
       for (int i = count - 1; i >= 0; i--) {
         const MeshFace *f = list[i];
         if (makeFaceTag(primitiveId, f->face) == ray.skipTag) continue;
         const float *v[3];
         vertices(f, v);
         TrianglePlane plane(v[0], v[1], v[2], r);
-        // The plane must be crossed strictly inside the segment.
+        // The plane must be crossed strictly inside the segment; the moving
+        // tree counts crossings at the ends, as its faces move between the
+        // leaves' fixed segments.
         if ((plane.nv - lo * plane.nd) * (plane.nv - hi * plane.nd) >= 0) continue;
         float u, w;
         if (!plane.weights(r, &u, &w)) continue;
@@ -397,6 +399,8 @@ int SDTree::intersect(RayHit &ray, int primitiveId) const {
     --top;
     node = stack[top].node;
     tnear = stack[top].tnear;
+    // The far end as pushed: the leaves clip it to the nearest hit themselves
+    // (the moving tree clips it here as well).
     tfar = stack[top].tfar;
     if (tnear > r.best) break;
   }

@@ -1,6 +1,8 @@
 // The ray arithmetic both voxel trees share: inverse direction and slab test
-// against the tree's box, the triangle's plane and weights in double
-// precision over single-precision corners, and the hit written to the ray.
+// against the tree's box, a leaf's segment, the triangle's plane and weights
+// in double precision over single-precision corners, and the hit written to
+// the ray. The two walks (SDTree::intersect, MBTree::intersect) are the same
+// front-to-back walk with a stack; each says where and why it differs.
 #pragma once
 
 #include <cmath>
@@ -40,6 +42,16 @@ struct TreeRay {
       if (b < tfar) tfar = b;
     }
     return !(tnear > tfar * (1.0 + 1.0 / 1048576.0));
+  }
+
+  // A leaf's segment [near, far], widened a little so that a face on the
+  // leaf's boundary is still found, within the ray's own range and short of
+  // the nearest hit so far.
+  void leafSegment(const RayHit &ray, double near, double far, double &lo, double &hi) const {
+    lo = near * 0.99999 - 1e-5;
+    if (lo < ray.minDist) lo = ray.minDist;
+    hi = far * 1.00001 + 1e-5;
+    if (hi > best) hi = best;
   }
 };
 

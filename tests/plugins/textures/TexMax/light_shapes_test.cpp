@@ -60,7 +60,7 @@ TEST(LightUnits, MultiplierTable) {
 TEST(LightTransform, InverseAndSingular) {
   const Transform t(Matrix(Vector(2.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 4.0f), Vector(0.0f, -1.0f, 0.0f)),
                     Vector(1.0f, 2.0f, 3.0f));
-  const Transform inv = invertLightTransform(t);
+  const Transform inv = t.inverse();
   const Vector p(0.3f, -2.0f, 5.0f);
   const Vector back = inv * (t * p);
   EXPECT_NEAR(back.x, p.x, 1e-5f);
@@ -69,7 +69,7 @@ TEST(LightTransform, InverseAndSingular) {
 
   const Transform singular(Matrix(Vector(1.0f, 2.0f, 3.0f), Vector(2.0f, 4.0f, 6.0f), Vector(0.0f, 0.0f, 1.0f)),
                            Vector(1.0f, 1.0f, 1.0f));
-  const Transform z = invertLightTransform(singular);
+  const Transform z = singular.inverse();
   EXPECT_TRUE(finite(z));
   EXPECT_EQ(z * Vector(5.0f, 6.0f, 7.0f), Vector(0.0f, 0.0f, 0.0f));
 }
@@ -222,7 +222,7 @@ TEST(LightShapes, OpenDivisionsStayFinite) {
   EXPECT_TRUE(std::isfinite(rectBeamFactor(0.9f, 0.95f, 1.0f, 1.0f)));
   EXPECT_TRUE(std::isfinite(rectBeamFactor(0.0f, 0.0f, 0.0f, 0.0f)));
   EXPECT_TRUE(std::isfinite(rectBeamFactor(finiteRatio(1.0f, 0.0f), 0.0f, 0.5f, 1.0f)));
-  EXPECT_TRUE(finite(invertLightTransform(Transform(0))));
+  EXPECT_TRUE(finite(Transform(0).inverse()));
   Vector u, v;
   fixedVectorFrame(Vector(0.0f, 0.0f, 0.0f), u, v);
   EXPECT_TRUE(finite(u) && finite(v));
