@@ -1,9 +1,7 @@
 // RecordingProgress: a ProgressCallback for tests that keeps every DumpMsg as
-// (level, format, text).
+// (level, format, text). Compiled once, in lumo_test_support.
 #pragma once
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,14 +34,7 @@ public:
   int ProcessMessages() override { return ++calls; }
   int GetPause() override { return ++calls, 0; }
   void SetPause(int) override { ++calls; }
-  void DumpMsg(int first, int level, const char *format, ...) override {
-    char buf[4096];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    messages.push_back({first, level, format, buf});
-  }
+  void DumpMsg(int first, int level, const char *format, ...) override;
   void DisableDump() override { ++calls; }
   void EnableDump() override { ++calls; }
   void IncMsgIndent() override { ++calls; }
@@ -52,10 +43,5 @@ public:
   void SetException(int, const char *) override { ++calls; }
 
   // The texts at one level, in order.
-  std::vector<std::string> at(int level) const {
-    std::vector<std::string> out;
-    for (const RecordedMessage &m : messages)
-      if (m.level == level) out.push_back(m.text);
-    return out;
-  }
+  std::vector<std::string> at(int level) const;
 };

@@ -1,6 +1,7 @@
-// Fixtures for the render-loop tests: a recording progress callback, plug-ins
-// that log their hooks, a region receiver that records finished rectangles,
-// and a set-up that renders an image of the empty scene into a frame buffer.
+// Fixtures for the tests that render through the core: a recording progress
+// callback, plug-ins that log their hooks, a region receiver that records
+// finished rectangles, and a set-up that renders an image of the empty scene
+// into a frame buffer. Compiled once, in lumo_test_support.
 #pragma once
 
 #include <atomic>
@@ -42,15 +43,7 @@ public:
   int ProcessMessages() override { return 0; }
   int GetPause() override { return 0; }
   void SetPause(int) override {}
-  void DumpMsg(int, int level, const char *format, ...) override {
-    char buf[1024];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    std::lock_guard<std::mutex> lock(mutex);
-    messages.push_back({level, buf});
-  }
+  void DumpMsg(int, int level, const char *format, ...) override;
   void DisableDump() override {}
   void EnableDump() override {}
   void IncMsgIndent() override {}
@@ -74,28 +67,11 @@ public:
 class RecordingReceiver : public RegionDoneCallback {
 public:
   explicit RecordingReceiver(RegionDoneCallback *t) : target(t) {}
-  void imageBegin(LumoRenderer *r) override {
-    log.push_back("imageBegin");
-    if (target) target->imageBegin(r);
-  }
-  void imageEnd(LumoRenderer *r) override {
-    log.push_back("imageEnd");
-    if (target) target->imageEnd(r);
-  }
-  OutputRegion *newOutputRegion(int w) override { return target ? target->newOutputRegion(w) : nullptr; }
-  void deleteOutputRegion(OutputRegion *r, int w) override {
-    if (target) target->deleteOutputRegion(r, w);
-  }
-  RegionDoneCallback *regionDone(OutputRegion *r, int w) override {
-    RegionInfo info;
-    r->getRegionInfo(&info);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      done.push_back(info);
-    }
-    if (target) target->regionDone(r, w);
-    return this;
-  }
+  void imageBegin(LumoRenderer *r) override;
+  void imageEnd(LumoRenderer *r) override;
+  OutputRegion *newOutputRegion(int w) override;
+  void deleteOutputRegion(OutputRegion *r, int w) override;
+  RegionDoneCallback *regionDone(OutputRegion *r, int w) override;
   RegionDoneCallback *target;
   std::mutex mutex;
   std::vector<RegionInfo> done;
@@ -108,37 +84,23 @@ public:
 struct HookLog {
   std::mutex mutex;
   std::vector<std::string> lines;
-  void add(const std::string &s) {
-    std::lock_guard<std::mutex> lock(mutex);
-    lines.push_back(s);
-  }
+  void add(const std::string &s);
 };
 
 class LoggingPlugin : public LumoPlugin, public RenderSettingsInterface {
 public:
-  LoggingPlugin(LumoPluginDesc *d, HookLog *log, std::string name, bool settings, std::string throwIn)
-      : LumoPlugin(d), log_(log), name_(std::move(name)), settings_(settings), throwIn_(std::move(throwIn)) {}
+  LoggingPlugin(LumoPluginDesc *d, HookLog *log, std::string name, bool settings, std::string throwIn);
   PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
-  PluginInterface *newInterface(uint64_t id) override {
-    if (settings_ && id == EXT_RENDER_SETTINGS) return static_cast<RenderSettingsInterface *>(this);
-    return LumoPlugin::newInterface(id);
-  }
-  void renderBegin(LumoRenderer *) override { hook("renderBegin"); }
-  void renderEnd(LumoRenderer *) override { hook("renderEnd"); }
-  void frameBegin(LumoRenderer *r) override {
-    LumoPluginInterface::frameBegin(r);
-    hook("frameBegin");
-  }
-  void frameEnd(LumoRenderer *) override { hook("frameEnd"); }
-  void setupSequenceData(LumoSequenceData *) override { hook("setupSequenceData"); }
-  void setupFrameData(LumoFrameData *) override { hook("setupFrameData"); }
+  PluginInterface *newInterface(uint64_t id) override;
+  void renderBegin(LumoRenderer *) override;
+  void renderEnd(LumoRenderer *) override;
+  void frameBegin(LumoRenderer *r) override;
+  void frameEnd(LumoRenderer *) override;
+  void setupSequenceData(LumoSequenceData *) override;
+  void setupFrameData(LumoFrameData *) override;
 
 private:
-  void hook(const char *what) {
-    const char *instance = getName();
-    log_->add((instance && *instance ? std::string(instance) : name_) + "." + what);
-    if (throwIn_ == what) throw "Out of memory allocating 1048576 bytes";
-  }
+  void hook(const char *what);
   HookLog *log_;
   std::string name_;
   bool settings_;
@@ -148,13 +110,10 @@ private:
 class LoggingDesc : public LumoPluginDesc {
 public:
   LoggingDesc(uint64_t id, const char *type, HookLog *log, bool settings, std::string throwIn = "",
-              LumoParameterListDesc *params = nullptr)
-      : LumoPluginDesc(params), id_(id), type_(type), log_(log), settings_(settings), throwIn_(std::move(throwIn)) {}
+              LumoParameterListDesc *params = nullptr);
   uint64_t getPluginID() override { return id_; }
-  Plugin *newPlugin(PluginHost *) override {
-    return new LoggingPlugin(this, log_, type_, settings_, throwIn_);
-  }
-  void deletePlugin(Plugin *p) override { delete p; }
+  Plugin *newPlugin(PluginHost *) override;
+  void deletePlugin(Plugin *p) override;
   int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN; }
   const char *getName() override { return type_; }
 
@@ -178,35 +137,12 @@ struct RenderSetup {
   RegionDoneCallback *vfbReceiver = vfb->newRegionDoneCallback(1);
   RecordingReceiver receiver{vfbReceiver};
 
-  RenderSetup(int w, int h, int b, int threads) {
-    renderer.init(manager);
-    sdata.progress = &progress;
-    sdata.imageOutput = &receiver;
-    sdata.threadCount = threads;
-    sdata.params.regions.xc = b;
-    sdata.params.regions.yc = b;
-    fdata.img_width = w;
-    fdata.img_height = h;
-  }
-  ~RenderSetup() {
-    manager->deleteAll();
-    vfb->deleteRegionDoneCallback(vfbReceiver);
-    deleteDefaultLumoVFB(vfb);
-    deleteDefaultPluginManager(manager);
-  }
+  RenderSetup(int w, int h, int b, int threads);
+  ~RenderSetup();
   // One whole sequence of one frame; the results of the five steps.
   std::vector<int> renderOneFrame() { return renderOneFrame(renderer); }
   // The same with another renderer, set up on this manager.
-  std::vector<int> renderOneFrame(LumoPluginRenderer &with) {
-    std::vector<int> r;
-    r.push_back(with.beginSequence(&sdata));
-    r.push_back(with.beginFrame(&fdata));
-    LumoImageData image;
-    r.push_back(with.renderImage(&image));
-    r.push_back(with.endFrame());
-    r.push_back(with.endSequence());
-    return r;
-  }
+  std::vector<int> renderOneFrame(LumoPluginRenderer &with);
 };
 
 } // namespace render_fixtures

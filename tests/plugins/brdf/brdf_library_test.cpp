@@ -16,6 +16,7 @@
 #include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/textures/base/uvwgen_base.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
+#include "tests/support/fake_renderer.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
@@ -25,14 +26,7 @@ using namespace brdftest;
 
 namespace {
 
-class TestRenderer : public LumoRenderer {
-public:
-  explicit TestRenderer(int threads) { sd.threadCount = threads; }
-  LumoSequenceData *getSequenceData() override { return &sd; }
-  LumoFrameData *getFrameData() override { return &fd; }
-  LumoSequenceData sd;
-  LumoFrameData fd;
-};
+using TestRenderer = LumoTest::FakeRenderer;
 
 struct Recorder : EnumPluginDescCallback {
   int call(PluginDesc *d) override {

@@ -12,6 +12,7 @@
 #include "core/include/lumo/sequence_data.h"
 #include "core/include/lumo/shading/bsdf_interface.h"
 #include "core/include/lumo/shading/material_interface.h"
+#include "tests/support/fake_renderer.h"
 #include "utils/containers/table.h"
 
 namespace node_fixtures {
@@ -131,12 +132,6 @@ struct VelocityMarker : PluginInterface {
   PluginBase *getPlugin() override { return nullptr; }
 };
 
-class TestRenderer : public LumoRenderer {
-public:
-  LumoSequenceData *getSequenceData() override { return &sd; }
-  LumoFrameData *getFrameData() override { return &fd; }
-  LumoSequenceData sd;
-  LumoFrameData fd;
-};
+using TestRenderer = LumoTest::FakeRenderer;
 
 } // namespace node_fixtures

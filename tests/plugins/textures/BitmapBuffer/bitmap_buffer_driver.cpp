@@ -18,6 +18,7 @@
 #include "core/include/lumo/frame_data.h"
 #include "core/include/lumo/plugin_host.h"
 #include "core/include/lumo/sdk.h"
+#include "tests/support/fake_renderer.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
@@ -26,13 +27,7 @@ using namespace LUtils;
 
 namespace {
 
-class DriverRenderer : public LumoRenderer {
-public:
-  LumoSequenceData *getSequenceData() override { return &sd; }
-  LumoFrameData *getFrameData() override { return &fd; }
-  LumoSequenceData sd;
-  LumoFrameData fd;
-};
+using DriverRenderer = LumoTest::FakeRenderer;
 
 void print(const AColor &c) { std::printf("%.9g %.9g %.9g %.9g\n", c.color.r, c.color.g, c.color.b, c.alpha); }
 
