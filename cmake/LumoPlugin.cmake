@@ -73,7 +73,7 @@ function(add_lumo_static name)
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${S_LIBS} PRIVATE ${S_PRIVATE_LIBS})
+  target_link_libraries(${name} PUBLIC ${S_LIBS} lumo_sdk_headers PRIVATE ${S_PRIVATE_LIBS})
 endfunction()
 
 # lumo_write_plugin_list(<file>): after every directory is configured, writes

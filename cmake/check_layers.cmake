@@ -1,8 +1,9 @@
 # The layering check, run by CTest (cmake -DROOT=<source root> -P this file):
 # utils/ includes nothing of ours, core/ only utils/, the plug-ins the core's
 # SDK headers, utils/ and plugins/, the scene model only utils/; the render
-# loop reaches the transport only through its bucket-source interface. Every
-# include that breaks a rule is printed, and the check fails.
+# loop reaches the transport only through its bucket-source interface; the
+# SDK headers have one include root ("lumo/..."). Every include that breaks a
+# rule is printed, and the check fails.
 if(NOT ROOT)
   message(FATAL_ERROR "check_layers.cmake: pass -DROOT=<source root>")
 endif()
@@ -31,6 +32,9 @@ _lumo_forbid(scenemodel core lumo/ plugins frontend python bindings tests)
 _lumo_forbid(core plugins frontend python bindings scenemodel tests)
 _lumo_forbid(plugins core/src frontend python bindings scenemodel tests)
 _lumo_forbid(core/src/render core/src/transport)
+foreach(folder core plugins frontend python bindings examples bench tests)
+  _lumo_forbid(${folder} core/include/)
+endforeach()
 
 if(_broken)
   message(FATAL_ERROR "includes that point up the layers (listed above)")

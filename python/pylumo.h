@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/include/lumo/lumo_plugin.h"
+#include "lumo/lumo_plugin.h"
 #include "frontend/basic/plugin_lifetime.h"
 #include "frontend/pluginmanager/advanced_plugin_manager.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/include/lumo/shading/texture_read_time.h"
+#include "lumo/shading/texture_read_time.h"
 
 namespace LUtils {
 

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/renderer.h"
+#include "lumo/frame_data.h"
+#include "lumo/renderer.h"
 #include "core/src/framebuffer/lm_region_data.h"
 
 namespace TmkLumoCore {

@@ -1,7 +1,7 @@
 // The environment colour of a ray that hit nothing.
-#include "core/include/lumo/sequence_environment.h"
+#include "lumo/sequence_environment.h"
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 
 namespace TmkLumoCore {
 

@@ -2,9 +2,9 @@
 // DefaultPluginManager, generated names and reference redirection.
 #include "frontend/pluginmanager/advanced_plugin_manager.h"
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/scene_xml_writer.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list.h"
+#include "lumo/scene_xml_writer.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
 

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "core/include/lumo/color_filter.h"
+#include "lumo/color_filter.h"
 #include "core/src/framebuffer/fragment_list.h"
 
 namespace TmkLumoCore {

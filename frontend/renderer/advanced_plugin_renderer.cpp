@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "core/include/lumo/render_channel.h"
+#include "lumo/render_channel.h"
 
 namespace TmkLumoCore {
 

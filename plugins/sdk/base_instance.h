@@ -2,7 +2,7 @@
 // a frame into per-sample inverse, normal and reference-relative matrices.
 #pragma once
 
-#include "core/include/lumo/geometry/static_geom_source.h"
+#include "lumo/geometry/static_geom_source.h"
 #include "utils/math/math.h"
 
 namespace LumoSDK {

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/shading/bsdf_interface.h"
-#include "core/include/lumo/shading/material_interface.h"
-#include "core/include/lumo/shading/shade_data.h"
-#include "core/include/lumo/shading/shadeable.h"
+#include "lumo/shading/bsdf_interface.h"
+#include "lumo/shading/material_interface.h"
+#include "lumo/shading/shade_data.h"
+#include "lumo/shading/shadeable.h"
 #include "plugins/sdk/base_instance.h"
 
 namespace LumoSDK {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/shading/shade_instance.h"
+#include "lumo/shading/shade_instance.h"
 #include "plugins/sdk/base_instance.h"
 
 namespace LumoSDK {

@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/sdk/interface_set.h"
 #include "utils/plugin/plugin_lib_desc.h"
 

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 
 namespace LUtils {
 

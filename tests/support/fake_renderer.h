@@ -2,9 +2,9 @@
 // all that plug-ins under test ask a renderer for outside a render.
 #pragma once
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/frame_data.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 
 namespace LumoTest {
 

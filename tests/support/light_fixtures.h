@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_interfaces.h"
-#include "core/include/lumo/shading/brdf_sampler.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
+#include "lumo/lumo_context.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
+#include "lumo/shading/brdf_sampler.h"
+#include "lumo/shading/dmc_sampler.h"
 #include "plugins/lights/base/lumo_light.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/params/def_params.h"

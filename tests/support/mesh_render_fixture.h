@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/geometry/geom_gen_interface.h"
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/geometry/render_services.h"
-#include "core/include/lumo/geometry/static_geom_source.h"
-#include "core/include/lumo/lumo_scene.h"
-#include "core/include/lumo/plugin_host.h"
+#include "lumo/geometry/geom_gen_interface.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/geometry/render_services.h"
+#include "lumo/geometry/static_geom_source.h"
+#include "lumo/lumo_scene.h"
+#include "lumo/plugin_host.h"
 #include "frontend/renderer/sequence_data.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/list_params.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/lumo_vfb.h"
-#include "core/include/lumo/parameter_list_desc.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/region_done_callback.h"
-#include "core/include/lumo/render_interfaces.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/lumo_vfb.h"
+#include "lumo/parameter_list_desc.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/region_done_callback.h"
+#include "lumo/render_interfaces.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/pluginmanager/plugin_manager.h"
 

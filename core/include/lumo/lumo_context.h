@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/shading/volume.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/shading/volume.h"
 #include "utils/math/math.h"
 
 namespace LUtils {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/plugin_list.h"
+#include "lumo/interface_ids.h"
+#include "lumo/parameter_list.h"
+#include "lumo/plugin_list.h"
 #include "utils/plugin/plugin.h"
 #include "utils/plugin/plugin_desc.h"
 #include "utils/plugin/plugin_interface.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/include/lumo/vfb_stamp_info.h"
+#include "lumo/vfb_stamp_info.h"
 #include "utils/math/color.h"
 #include "utils/plugin/plugin_base.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/color_filter.h"
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/color_filter.h"
+#include "lumo/interface_ids.h"
 #include "utils/plugin/plugin_interface.h"
 
 namespace LUtils {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/frame_data.h"
+#include "lumo/lumo_context.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 
 namespace LUtils {
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_context.h"
 #include "utils/math/math.h"
 #include "utils/params/texture_interfaces.h"
 

@@ -8,10 +8,10 @@
 #include <deque>
 #include <vector>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_context.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "utils/containers/table.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_interface.h"

@@ -1,7 +1,7 @@
 // ChannelBufferInfo: a region's record of one render channel.
 #pragma once
 
-#include "core/include/lumo/render_channel.h"
+#include "lumo/render_channel.h"
 #include "core/src/framebuffer/channel_store.h"
 
 namespace LUtils {

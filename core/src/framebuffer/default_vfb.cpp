@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/lumo_vfb.h"
-#include "core/include/lumo/region_channel_callback.h"
-#include "core/include/lumo/region_done_callback.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/frame_data.h"
+#include "lumo/lumo_vfb.h"
+#include "lumo/region_channel_callback.h"
+#include "lumo/region_done_callback.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
 #include "core/src/framebuffer/color_mapper.h"
 #include "core/src/framebuffer/lm_region_data.h"
 #include "core/src/framebuffer/png_file.h"

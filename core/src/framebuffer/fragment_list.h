@@ -2,7 +2,7 @@
 // together with the manager that made them.
 #pragma once
 
-#include "core/include/lumo/fragment_manager.h"
+#include "lumo/fragment_manager.h"
 
 namespace LUtils {
 

@@ -2,8 +2,8 @@
 // single precision; the record's data part holds the channels' own values.
 #pragma once
 
-#include "core/include/lumo/color_filter.h"
-#include "core/include/lumo/fragment_manager.h"
+#include "lumo/color_filter.h"
+#include "lumo/fragment_manager.h"
 #include "utils/math/vector.h"
 
 namespace LUtils {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/include/lumo/output_region.h"
-#include "core/include/lumo/pixel_buffer_interface.h"
+#include "lumo/output_region.h"
+#include "lumo/pixel_buffer_interface.h"
 #include "core/src/framebuffer/channel_buffer_info.h"
 #include "core/src/framebuffer/fragment_list.h"
 #include "core/src/framebuffer/lm_fragment.h"

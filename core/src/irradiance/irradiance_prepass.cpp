@@ -7,10 +7,10 @@
 #include <exception>
 #include <mutex>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
+#include "lumo/frame_data.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/dmc_sampler.h"
 #include "core/src/irradiance/irradiance_prepass.h"
 #include "core/src/render/image_size.h"
 #include "utils/messages/progress_callback.h"

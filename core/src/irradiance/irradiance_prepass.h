@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/shading/irradiance_map.h"
+#include "lumo/lumo_context.h"
+#include "lumo/shading/irradiance_map.h"
 
 namespace LUtils {
 

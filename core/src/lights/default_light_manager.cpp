@@ -6,12 +6,12 @@
 #include <cmath>
 #include <vector>
 
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/shading/brdf_sampler.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
-#include "core/include/lumo/shading/light_interface.h"
-#include "core/include/lumo/shading/shade_data.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/shading/brdf_sampler.h"
+#include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/light_interface.h"
+#include "lumo/shading/shade_data.h"
 #include "core/src/irradiance/irradiance_prepass.h"
 #include "core/src/shading/shading_core.h"
 #include "utils/containers/table.h"

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/frame_data.h"
+#include "lumo/interface_ids.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
 
 namespace LUtils {
 

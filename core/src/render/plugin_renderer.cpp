@@ -3,20 +3,20 @@
 // failing plug-in ends the render with a message instead of the process; the
 // parts with an owner of their own (shading defaults, irradiance maps, the
 // distributed job, the image loop) are called from here.
-#include "core/include/lumo/plugin_renderer.h"
+#include "lumo/plugin_renderer.h"
 
 #include <algorithm>
 #include <exception>
 #include <set>
 
-#include "core/include/lumo/command_queue.h"
-#include "core/include/lumo/geometry/geom_gen_interface.h"
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/lumo_scene.h"
-#include "core/include/lumo/region_done_callback.h"
-#include "core/include/lumo/regs_gen.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/command_queue.h"
+#include "lumo/geometry/geom_gen_interface.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/lumo_scene.h"
+#include "lumo/region_done_callback.h"
+#include "lumo/regs_gen.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sequence_interfaces.h"
 #include "core/src/irradiance/irradiance_prepass.h"
 #include "core/src/raytrace/core_ray_server.h"
 #include "core/src/render/image_loop.h"

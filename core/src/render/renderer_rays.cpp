@@ -3,12 +3,12 @@
 // and misses, and LumoCore::traceRay, the core's trace through the hooks.
 #include <cmath>
 
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/geometry/render_services.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_channel.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/shading/shadeable.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/geometry/render_services.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_channel.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/shading/shadeable.h"
 #include "core/src/render/image_size.h"
 #include "core/src/shading/shading_core.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/plugin_renderer.h"
+#include "lumo/plugin_renderer.h"
 
 namespace LUtils {
 

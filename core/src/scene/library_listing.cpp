@@ -1,7 +1,7 @@
 // Plain-text listing of the loaded plug-in libraries and their types.
 #include <fstream>
 
-#include "core/include/lumo/scene_xml_writer.h"
+#include "lumo/scene_xml_writer.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/plugin_manager.h"
 

@@ -1,12 +1,12 @@
 // Scene XML of every renderer plug-in instance of a manager.
-#include "core/include/lumo/scene_xml_writer.h"
+#include "lumo/scene_xml_writer.h"
 
 #include <cinttypes>
 #include <fstream>
 #include <string>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list.h"
 #include "utils/containers/string_ops.h"
 #include "utils/params/plugin_parameter.h"
 #include "utils/pluginmanager/plugin_manager.h"

@@ -4,14 +4,14 @@
 // values and the media a ray is inside.
 #include <cmath>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/brdf_sampler.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
-#include "core/include/lumo/shading/shadeable.h"
-#include "core/include/lumo/shading/volume.h"
+#include "lumo/lumo_context.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/brdf_sampler.h"
+#include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/shadeable.h"
+#include "lumo/shading/volume.h"
 #include "core/src/shading/shading_core.h"
 
 namespace LUtils {

@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/shading/dmc_sampler.h"
 #include "core/src/shading/engine_services_core.h"
 
 namespace LUtils {

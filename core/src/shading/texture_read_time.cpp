@@ -1,9 +1,9 @@
 // Texture read time of keyframed parameters from the shading context.
-#include "core/include/lumo/shading/texture_read_time.h"
+#include "lumo/shading/texture_read_time.h"
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/plugin_renderer.h"
+#include "lumo/frame_data.h"
+#include "lumo/lumo_context.h"
+#include "lumo/plugin_renderer.h"
 
 namespace LUtils {
 

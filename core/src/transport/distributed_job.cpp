@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "core/include/lumo/distributed_task.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/distributed_task.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/sequence_data.h"
 
 namespace LUtils {
 

@@ -1,6 +1,6 @@
 // lumo_BRDFBlinn (library "BRDFGlossy"): anisotropic glossy reflection with
 // the Blinn and the Ward lobe.
-#include "core/include/lumo/sdk.h"
+#include "lumo/sdk.h"
 #include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/reflective_base.h"

@@ -1,6 +1,6 @@
 // lumo_BRDFDiffuse: the Lambert layer of every exported material and its
 // variant with a back colour for materials lit from behind.
-#include "core/include/lumo/sdk.h"
+#include "lumo/sdk.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/child_rays.h"
 #include "plugins/brdf/base/diffuse_brdf.h"

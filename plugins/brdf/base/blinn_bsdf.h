@@ -3,7 +3,7 @@
 // from lights and sampled reflection rays.
 #pragma once
 
-#include "core/include/lumo/shading/brdf_sampler.h"
+#include "lumo/shading/brdf_sampler.h"
 #include "plugins/brdf/base/reflective_model.h"
 #include "utils/math/math.h"
 

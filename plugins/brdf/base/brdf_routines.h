@@ -7,8 +7,8 @@
 // 1e18 marks a delta direction.
 #pragma once
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/shading/brdf_sampler.h"
+#include "lumo/lumo_context.h"
+#include "lumo/shading/brdf_sampler.h"
 #include "utils/math/math.h"
 
 namespace LUtils {

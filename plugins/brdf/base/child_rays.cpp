@@ -1,9 +1,9 @@
 // Child rays and shading results of the BRDF models.
 #include "plugins/brdf/base/child_rays.h"
 
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "plugins/brdf/base/brdf_routines.h"
 
 namespace LUtils {

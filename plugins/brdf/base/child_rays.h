@@ -2,8 +2,8 @@
 // the context's shading result, over the core's shading context.
 #pragma once
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/lumo_params.h"
+#include "lumo/lumo_context.h"
+#include "lumo/lumo_params.h"
 #include "utils/math/math.h"
 
 namespace LUtils {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/child_rays.h"
 

@@ -3,7 +3,7 @@
 // passed on to lower layers by the model's transparency.
 #pragma once
 
-#include "core/include/lumo/shading/brdf_sampler.h"
+#include "lumo/shading/brdf_sampler.h"
 #include "utils/math/math.h"
 
 namespace LUtils {

@@ -7,12 +7,12 @@
 // thread at once. A sampler handed out on a thread goes back on that thread.
 #pragma once
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/bsdf_interface.h"
-#include "core/include/lumo/shading/material_interface.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/bsdf_interface.h"
+#include "lumo/shading/material_interface.h"
 #include "plugins/sdk/per_thread_pool.h"
 
 namespace LUtils {

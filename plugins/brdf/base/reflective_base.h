@@ -4,7 +4,7 @@
 // constructor; the plug-in type supplies initBRDF.
 #pragma once
 
-#include "core/include/lumo/renderer.h"
+#include "lumo/renderer.h"
 #include "plugins/brdf/base/child_rays.h"
 #include "plugins/brdf/base/lumo_bsdf.h"
 #include "plugins/brdf/base/reflective_params.h"

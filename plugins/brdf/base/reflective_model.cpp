@@ -1,7 +1,7 @@
 // The common set-up of the reflective models.
 #include "plugins/brdf/base/reflective_model.h"
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/child_rays.h"
 

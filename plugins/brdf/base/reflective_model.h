@@ -3,7 +3,7 @@
 // common set-up that decides whether a model takes part at a point.
 #pragma once
 
-#include "core/include/lumo/shading/brdf_sampler.h"
+#include "lumo/shading/brdf_sampler.h"
 #include "utils/math/math.h"
 
 namespace LUtils {

@@ -1,7 +1,7 @@
 // Parameter tables and member bindings of the reflective and glass bases.
 #include "plugins/brdf/base/reflective_params.h"
 
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/interface_ids.h"
 #include "utils/params/texture_interfaces.h"
 
 namespace LUtils {

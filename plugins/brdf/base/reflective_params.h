@@ -4,8 +4,8 @@
 // at every frameBegin; render threads only read them.
 #pragma once
 
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/parameter_list.h"
+#include "lumo/parameter_list_desc.h"
 #include "utils/math/math.h"
 
 namespace LUtils {

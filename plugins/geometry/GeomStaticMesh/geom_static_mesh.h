@@ -2,7 +2,7 @@
 // its parameters, sharing its mesh data per time sample through EXT_MESH_INFO.
 #pragma once
 
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/geometry/base/def_mesh_info.h"
 #include "plugins/geometry/base/primary_visibility.h"
 #include "plugins/sdk/static_geom_source.h"

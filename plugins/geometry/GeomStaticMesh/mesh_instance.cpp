@@ -2,10 +2,10 @@
 // store at compile time, hit records out of the stored triangles at render time.
 #include "plugins/geometry/GeomStaticMesh/mesh_instance.h"
 
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/geometry/ray_server.h"
-#include "core/include/lumo/geometry/ray_server_triangle.h"
-#include "core/include/lumo/geometry/render_services.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/geometry/ray_server.h"
+#include "lumo/geometry/ray_server_triangle.h"
+#include "lumo/geometry/render_services.h"
 
 namespace LUtils {
 

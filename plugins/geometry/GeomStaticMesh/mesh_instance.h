@@ -3,7 +3,7 @@
 // fill the hit records of their triangles.
 #pragma once
 
-#include "core/include/lumo/geometry/geometry_generator.h"
+#include "lumo/geometry/geometry_generator.h"
 #include "plugins/geometry/base/base_mesh_shade.h"
 
 namespace LUtils {

@@ -1,11 +1,11 @@
 // BaseMeshInstance: taking and giving back the mesh data of a frame's samples.
 #include "plugins/geometry/base/base_mesh_instance.h"
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/frame_data.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "plugins/geometry/base/primary_visibility.h"
 #include "utils/params/plugin_parameter.h"
 

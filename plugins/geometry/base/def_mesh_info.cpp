@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/plugin_renderer.h"
+#include "lumo/frame_data.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/lumo_context.h"
+#include "lumo/plugin_renderer.h"
 #include "plugins/geometry/base/mesh_shade_data.h"
 #include "plugins/geometry/base/mesh_shader.h"
 #include "plugins/geometry/base/mesh_weld.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/geometry/boxes.h"
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/geometry/boxes.h"
+#include "lumo/interface_ids.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_interface.h"
 

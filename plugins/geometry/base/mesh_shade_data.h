@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/shading/shade_data.h"
+#include "lumo/shading/shade_data.h"
 #include "plugins/geometry/base/mesh_info.h"
 #include "plugins/sdk/base_instance.h"
 

@@ -2,7 +2,7 @@
 // a geometry source makes g-buffer entries.
 #pragma once
 
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/interface_ids.h"
 #include "utils/plugin/plugin_interface.h"
 
 namespace LUtils {

@@ -5,11 +5,11 @@
 #include <new>
 #include <string>
 
-#include "core/include/lumo/lumo_scene.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/lumo_scene.h"
+#include "lumo/parameter_list.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/list_params.h"
 #include "utils/params/map_channel_param.h"

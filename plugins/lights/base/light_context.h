@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
+#include "lumo/lumo_context.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/dmc_sampler.h"
 
 namespace LumoTextures {
 

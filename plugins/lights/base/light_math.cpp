@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/interface_ids.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
 
 namespace LumoTextures {
 

@@ -3,7 +3,7 @@
 // (soft-shadow size and samples). Each builds the one before it first.
 #pragma once
 
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/parameter_list_desc.h"
 
 namespace LumoTextures {
 

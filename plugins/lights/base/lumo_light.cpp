@@ -2,9 +2,9 @@
 // counts and per-thread light-sampler pool.
 #include "plugins/lights/base/lumo_light.h"
 
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/parameter_list.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
 #include "plugins/lights/base/point_light_sampler.h"

@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/geometry/geom_gen_interface.h"
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/shading/light_interface.h"
+#include "lumo/geometry/geom_gen_interface.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/shading/light_interface.h"
 #include "plugins/lights/base/light_params.h"
 #include "plugins/sdk/per_thread_pool.h"
 #include "utils/math/math.h"

@@ -3,7 +3,7 @@
 // sampler and the omnidirectional photon emission.
 #include "plugins/lights/base/point_light_sampler.h"
 
-#include "core/include/lumo/shading/brdf_sampler.h"
+#include "lumo/shading/brdf_sampler.h"
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
 #include "plugins/lights/base/lumo_light.h"

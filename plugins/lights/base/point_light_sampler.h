@@ -4,8 +4,8 @@
 // places the shadow rays itself. Both live on one render thread.
 #pragma once
 
-#include "core/include/lumo/shading/dmc_sampler.h"
-#include "core/include/lumo/shading/light_interface.h"
+#include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/light_interface.h"
 #include "utils/math/math.h"
 
 namespace LumoTextures {

@@ -3,7 +3,7 @@
 // per call.
 #pragma once
 
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/interface_ids.h"
 #include "utils/math/transform.h"
 #include "utils/plugin/plugin_interface.h"
 

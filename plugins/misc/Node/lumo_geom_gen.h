@@ -2,8 +2,8 @@
 // themselves, a LumoPlugin with a GeomGenInterface part.
 #pragma once
 
-#include "core/include/lumo/geometry/geom_gen_interface.h"
-#include "core/include/lumo/lumo_plugin.h"
+#include "lumo/geometry/geom_gen_interface.h"
+#include "lumo/lumo_plugin.h"
 
 namespace LUtils {
 

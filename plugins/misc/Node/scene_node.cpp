@@ -2,12 +2,12 @@
 // interfaces, the compiled instance and the hierarchical instances.
 #include "plugins/misc/Node/scene_node.h"
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/geometry/render_services.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/bsdf_interface.h"
-#include "core/include/lumo/shading/material_interface.h"
+#include "lumo/frame_data.h"
+#include "lumo/geometry/render_services.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/bsdf_interface.h"
+#include "lumo/shading/material_interface.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/include/lumo/geometry/static_geom_source.h"
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/geometry/static_geom_source.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/misc/Node/hierarchical_node_interface.h"
 #include "plugins/misc/Node/lumo_geom_gen.h"
 #include "utils/containers/table.h"

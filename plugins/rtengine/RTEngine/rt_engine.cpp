@@ -1,8 +1,8 @@
 // The real-time engine plug-in, its sequence hook and the library.
 #include "plugins/rtengine/RTEngine/rt_engine.h"
 
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/parameter_list.h"
+#include "lumo/sequence_data.h"
 #include "plugins/sdk/lib_desc.h"
 
 namespace LUtils {

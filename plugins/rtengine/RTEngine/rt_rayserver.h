@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/include/lumo/geometry/ray_server.h"
+#include "lumo/geometry/ray_server.h"
 
 namespace LUtils {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/include/lumo/render_interfaces.h"
+#include "lumo/render_interfaces.h"
 
 namespace LUtils {
 

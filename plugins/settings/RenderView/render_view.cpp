@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/frame_data.h"
+#include "lumo/parameter_list.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/messages/locale_scope.h"
 #include "utils/messages/progress_callback.h"

@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/render_interfaces.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/render_interfaces.h"
 #include "plugins/settings/base/setup_for_projection.h"
 #include "utils/threads/locks.h"
 

@@ -1,9 +1,9 @@
 // The camera and depth-of-field settings.
 #include "plugins/settings/Settings/settings_camera.h"
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/frame_data.h"
+#include "lumo/parameter_list.h"
+#include "lumo/sequence_data.h"
 
 namespace LUtils {
 

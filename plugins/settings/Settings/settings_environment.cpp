@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_environment.h"
+#include "lumo/parameter_list.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_environment.h"
 #include "plugins/settings/base/settings_messages.h"
 
 namespace LUtils {

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/param_list_scope.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/frame_data.h"
+#include "lumo/param_list_scope.h"
+#include "lumo/parameter_list.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
 #include "plugins/settings/base/settings_messages.h"
 #include "utils/params/plugin_parameter.h"
 

@@ -1,9 +1,9 @@
 // The units settings: the sequence's units record.
 #include "plugins/settings/Settings/settings_units.h"
 
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/parameter_list.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
 #include "plugins/settings/base/settings_messages.h"
 
 namespace LUtils {

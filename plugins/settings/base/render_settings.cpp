@@ -1,7 +1,7 @@
 // The interface answers of the render-settings base.
 #include "plugins/settings/base/render_settings.h"
 
-#include "core/include/lumo/parameter_list.h"
+#include "lumo/parameter_list.h"
 
 namespace LUtils {
 

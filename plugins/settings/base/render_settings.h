@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/render_interfaces.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/render_interfaces.h"
 
 namespace LUtils {
 

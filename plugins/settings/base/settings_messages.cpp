@@ -1,7 +1,7 @@
 // Settings warnings through the progress callback.
 #include "plugins/settings/base/settings_messages.h"
 
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/sequence_data.h"
 #include "utils/messages/progress_callback.h"
 
 namespace LUtils {

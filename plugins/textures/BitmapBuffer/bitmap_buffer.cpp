@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "core/include/lumo/geometry/render_services.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/geometry/render_services.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/messages/progress_callback.h"
 

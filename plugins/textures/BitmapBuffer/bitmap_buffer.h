@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "core/include/lumo/bitmap_buffer_interface.h"
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/bitmap_buffer_interface.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/textures/BitmapBuffer/bitmap_image.h"
 
 namespace LUtils {

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/parameter_list.h"
+#include "lumo/lumo_context.h"
+#include "lumo/parameter_list.h"
 #include "plugins/lights/base/light_math.h"
 
 namespace LumoTextures {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/lumo_context.h"
+#include "lumo/parameter_list.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 
 namespace LumoTextures {
 

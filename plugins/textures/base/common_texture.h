@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/textures/base/perlin_noise.h"
 #include "plugins/textures/base/shade_cache.h"
 #include "utils/math/math.h"

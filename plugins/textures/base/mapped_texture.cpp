@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/parameter_list.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "plugins/textures/base/random48.h"
 #include "plugins/textures/base/shading_point.h"
 #include "utils/messages/progress_callback.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/include/lumo/parameter_list.h"
+#include "lumo/parameter_list.h"
 #include "plugins/textures/base/common_texture.h"
 #include "plugins/textures/base/shading_point.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/textures/base/shade_cache.h"
 #include "utils/math/math.h"
 #include "utils/params/texture_interfaces.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "core/include/lumo/command_queue.h"
-#include "core/include/lumo/lumo_scene.h"
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/command_queue.h"
+#include "lumo/lumo_scene.h"
+#include "lumo/parameter_list_desc.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
 #include "utils/pluginmanager/plugin_manager.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/include/lumo/lumo_init.h"
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/lumo_init.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/sequence_interfaces.h"
 #include "tests/core/commands/change_fixtures.h"
 #include "utils/params/list_params.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/color_filter.h"
-#include "core/include/lumo/render_channel.h"
+#include "lumo/color_filter.h"
+#include "lumo/render_channel.h"
 #include "core/src/framebuffer/channel_buffer_info.h"
 #include "core/src/framebuffer/lm_fragment.h"
 

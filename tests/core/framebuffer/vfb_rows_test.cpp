@@ -2,7 +2,7 @@
 // as rendered regions do; rows and pixels outside it are dropped.
 #include <gtest/gtest.h>
 
-#include "core/include/lumo/vfb_rows.h"
+#include "lumo/vfb_rows.h"
 #include "tests/support/render_fixtures.h"
 
 using namespace LUtils;

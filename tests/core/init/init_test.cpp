@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "core/include/lumo/lumo_init.h"
+#include "lumo/lumo_init.h"
 #include "tests/core/gui_handler_stub.h"
 
 using namespace LUtils;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/shading/irradiance_map.h"
+#include "lumo/shading/irradiance_map.h"
 #include "tests/support/render_fixtures.h"
 #include "tests/support/shading_fixtures.h"
 

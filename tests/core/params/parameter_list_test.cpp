@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/sdk.h"
+#include "lumo/sdk.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_init.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_init.h"
 
 using namespace LUtils;
 

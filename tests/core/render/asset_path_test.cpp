@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/include/lumo/geometry/render_services.h"
+#include "lumo/geometry/render_services.h"
 #include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;

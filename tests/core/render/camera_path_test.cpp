@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 #include "tests/support/render_fixtures.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The renderer's camera path: setCameraRaySampler installs the camera.
 #include <gtest/gtest.h>
 
-#include "core/include/lumo/render_interfaces.h"
+#include "lumo/render_interfaces.h"
 #include "tests/support/render_fixtures.h"
 
 using namespace LUtils;

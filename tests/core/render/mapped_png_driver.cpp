@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/include/lumo/render_channel.h"
+#include "lumo/render_channel.h"
 #include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;

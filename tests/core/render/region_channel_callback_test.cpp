@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/pixel_buffer_interface.h"
-#include "core/include/lumo/region_channel_callback.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/interface_ids.h"
+#include "lumo/pixel_buffer_interface.h"
+#include "lumo/region_channel_callback.h"
+#include "lumo/sequence_interfaces.h"
 #include "core/src/framebuffer/lm_fragment.h"
 #include "core/src/framebuffer/lm_region_data.h"
 #include "tests/support/render_fixtures.h"

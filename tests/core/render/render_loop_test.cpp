@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/include/lumo/regs_gen.h"
+#include "lumo/regs_gen.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/shading/bump.h"
-#include "core/include/lumo/shading/layered_bsdf.h"
+#include "lumo/shading/bump.h"
+#include "lumo/shading/layered_bsdf.h"
 #include "tests/support/shading_fixtures.h"
 #include "utils/params/texture_interfaces.h"
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/region_channel_callback.h"
-#include "core/include/lumo/sequence_interfaces.h"
-#include "core/include/lumo/shading/engine_services.h"
+#include "lumo/region_channel_callback.h"
+#include "lumo/sequence_interfaces.h"
+#include "lumo/shading/engine_services.h"
 #include "tests/support/render_fixtures.h"
 #include "tests/support/shading_fixtures.h"
 

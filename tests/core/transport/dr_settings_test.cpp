@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/dr_settings.h"
+#include "lumo/dr_settings.h"
 
 using namespace LUtils;
 

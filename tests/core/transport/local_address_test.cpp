@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/transport.h"
+#include "lumo/transport.h"
 
 using namespace LUtils;
 

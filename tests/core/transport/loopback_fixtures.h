@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/dr_settings.h"
-#include "core/include/lumo/transport.h"
+#include "lumo/dr_settings.h"
+#include "lumo/transport.h"
 #include "tests/core/transport/dr_hooks.h"
 #include "tests/support/render_fixtures.h"
 

@@ -9,10 +9,10 @@
 #include <condition_variable>
 #include <thread>
 
-#include "core/include/lumo/distributed_task.h"
-#include "core/include/lumo/dr_settings.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/transport.h"
+#include "lumo/distributed_task.h"
+#include "lumo/dr_settings.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/transport.h"
 #include "tests/core/transport/dr_hooks.h"
 #include "tests/core/transport/loopback_fixtures.h"
 #include "tests/support/render_fixtures.h"

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/plugin_renderer.h"
+#include "lumo/frame_data.h"
+#include "lumo/lumo_context.h"
+#include "lumo/plugin_renderer.h"
 #include "frontend/anim/animated_params.h"
 
 using namespace LUtils;

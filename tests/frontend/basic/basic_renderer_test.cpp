@@ -18,7 +18,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/include/lumo/lumo_plugin.h"
+#include "lumo/lumo_plugin.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/basic/region_redirect.h"
 #include "frontend/dr/temp_folder.h"
@@ -262,7 +262,7 @@ TEST(VFBCallback, StopRenderSetsTheAbortTargetOnly) {
 } // namespace
 
 // The preview classes the core renders through.
-#include "core/include/lumo/color_filter.h"
+#include "lumo/color_filter.h"
 #include "core/src/framebuffer/fragment_list.h"
 #include "frontend/preview/preview_renderer.h"
 
@@ -432,7 +432,7 @@ TEST(PreviewProgress, FlagsAndDroppedMessages) {
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "core/include/lumo/lumo_init.h"
+#include "lumo/lumo_init.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/scene_xml_writer.h"
+#include "lumo/scene_xml_writer.h"
 #include "tests/fixtures/scene_probe/scene_probe_scene.h"
 #include "tests/support/test_files.h"
 #include "utils/plugin/plugin_model.h"

@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sdk.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/bsdf_interface.h"
+#include "lumo/frame_data.h"
+#include "lumo/renderer.h"
+#include "lumo/sdk.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/bsdf_interface.h"
 #include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/textures/base/uvwgen_base.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"

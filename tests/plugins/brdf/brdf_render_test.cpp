@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/shading/shadeable.h"
+#include "lumo/shading/shadeable.h"
 #include "tests/support/render_fixtures.h"
 #include "tests/support/shading_fixtures.h"
 #include "utils/params/def_params.h"

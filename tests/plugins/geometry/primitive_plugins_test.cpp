@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/include/lumo/lumo_vfb.h"
+#include "lumo/lumo_vfb.h"
 #include "plugins/geometry/base/base_mesh_instance.h"
 #include "plugins/geometry/base/mesh_info.h"
 #include "tests/support/mesh_render_fixture.h"

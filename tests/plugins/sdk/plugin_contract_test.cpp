@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/include/lumo/sdk.h"
+#include "lumo/sdk.h"
 #include "plugins/sdk/lib_desc.h"
 #include "tests/plugins/sdk/fixtures/fixture_probe.h"
 #include "utils/params/def_params.h"

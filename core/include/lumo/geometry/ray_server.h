@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/geometry/dynamic_primitive.h"
+#include "lumo/geometry/dynamic_primitive.h"
 
 namespace LUtils {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_context.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_base.h"
 

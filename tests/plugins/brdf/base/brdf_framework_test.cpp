@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/diffuse_brdf.h"
 #include "plugins/brdf/base/lumo_bsdf.h"

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/dmc_sampler.h"
 #include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/diffuse_brdf.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 #include "utils/params/texture_interfaces.h"
 
 namespace brdftest {

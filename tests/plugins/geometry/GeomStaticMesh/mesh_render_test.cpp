@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/include/lumo/geometry/ray_server_triangle.h"
-#include "core/include/lumo/shading/shade_instance.h"
+#include "lumo/geometry/ray_server_triangle.h"
+#include "lumo/shading/shade_instance.h"
 #include "plugins/geometry/base/def_mesh_info.h"
 #include "tests/support/mesh_render_fixture.h"
 

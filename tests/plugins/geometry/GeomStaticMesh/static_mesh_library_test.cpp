@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "core/include/lumo/geometry/static_geom_source.h"
-#include "core/include/lumo/sdk.h"
+#include "lumo/geometry/static_geom_source.h"
+#include "lumo/sdk.h"
 #include "plugins/geometry/base/def_mesh_info.h"
 #include "plugins/geometry/base/primary_visibility.h"
 #include "utils/params/list_params.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/lumo_context.h"
 #include "plugins/geometry/base/def_mesh_info.h"
 #include "plugins/geometry/base/mesh_weld.h"
 #include "tests/plugins/geometry/base/mesh_param_fixtures.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/lumo_plugin.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/lumo_context.h"
+#include "lumo/lumo_plugin.h"
 #include "plugins/geometry/base/base_mesh_shade.h"
 #include "plugins/geometry/base/def_mesh_info.h"
 #include "plugins/geometry/base/mesh_shader.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 #include "plugins/geometry/base/def_mesh_info.h"
 #include "plugins/geometry/base/mesh_shade_data.h"
 

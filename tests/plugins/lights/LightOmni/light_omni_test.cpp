@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/sdk.h"
+#include "lumo/sdk.h"
 #include "tests/support/light_fixtures.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
 

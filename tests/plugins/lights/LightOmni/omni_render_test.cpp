@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "core/include/lumo/lumo_vfb.h"
-#include "core/include/lumo/shading/bsdf_interface.h"
+#include "lumo/lumo_vfb.h"
+#include "lumo/shading/bsdf_interface.h"
 #include "tests/support/mesh_render_fixture.h"
 #include "utils/params/def_params.h"
 

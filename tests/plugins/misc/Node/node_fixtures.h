@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/geometry/static_geom_source.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/bsdf_interface.h"
-#include "core/include/lumo/shading/material_interface.h"
+#include "lumo/frame_data.h"
+#include "lumo/geometry/static_geom_source.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/bsdf_interface.h"
+#include "lumo/shading/material_interface.h"
 #include "tests/support/fake_renderer.h"
 #include "utils/containers/table.h"
 

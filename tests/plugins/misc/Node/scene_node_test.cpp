@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/geometry/geom_gen_interface.h"
-#include "core/include/lumo/plugin_host.h"
-#include "core/include/lumo/sdk.h"
+#include "lumo/geometry/geom_gen_interface.h"
+#include "lumo/plugin_host.h"
+#include "lumo/sdk.h"
 #include "frontend/anim/animated_params.h"
 #include "plugins/misc/Node/hierarchical_node_interface.h"
 #include "tests/plugins/misc/Node/node_fixtures.h"

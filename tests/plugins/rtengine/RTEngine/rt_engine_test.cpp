@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/include/lumo/sdk.h"
+#include "lumo/sdk.h"
 #include "frontend/renderer/sequence_data.h"
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/sdk.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sdk.h"
 #include "frontend/anim/animated_params.h"
 #include "frontend/renderer/sequence_data.h"
 #include "plugins/settings/base/setup_for_projection.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/sdk.h"
+#include "lumo/sdk.h"
 #include "frontend/renderer/sequence_data.h"
 #include "plugins/settings/base/setup_for_projection.h"
 #include "tests/support/recording_progress.h"

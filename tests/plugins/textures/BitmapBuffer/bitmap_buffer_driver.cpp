@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/bitmap_buffer_interface.h"
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/plugin_host.h"
-#include "core/include/lumo/sdk.h"
+#include "lumo/bitmap_buffer_interface.h"
+#include "lumo/frame_data.h"
+#include "lumo/plugin_host.h"
+#include "lumo/sdk.h"
 #include "tests/support/fake_renderer.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"

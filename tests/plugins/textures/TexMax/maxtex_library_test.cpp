@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/sdk.h"
+#include "lumo/sdk.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
 

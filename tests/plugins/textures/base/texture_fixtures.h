@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/lumo_context.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/textures/base/common_texture.h"
 #include "plugins/textures/base/mapped_texture.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "core/include/lumo/geometry/ray_hit.h"
+#include "lumo/geometry/ray_hit.h"
 #include "plugins/geometry/base/meshvoxel/def_mesh_file.h"
 #include "plugins/geometry/base/meshvoxel/mesh_stream_io.h"
 #include "plugins/geometry/base/meshvoxel/voxel_tree.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "core/include/lumo/geometry/ray_hit.h"
+#include "lumo/geometry/ray_hit.h"
 #include "plugins/geometry/base/meshvoxel/voxel_tree.h"
 #include "tests/plugins/geometry/base/meshvoxel/mesh_fixtures.h"
 #include "tests/support/recording_progress.h"
