@@ -112,53 +112,54 @@ public:
   // the front end name the bits from here.
   enum RayFlag : int {
     // A camera ray; matte surfaces shade it as matte.
-    flagCamera = 0x1,
-    flagReflection = 0x2,
-    flagRefraction = 0x4,
+    flagCamera = 1 << 0,
+    flagReflection = 1 << 1,
+    flagRefraction = 1 << 2,
     // A shadow ray: it only asks for transparency.
-    flagShadow = 0x8,
+    flagShadow = 1 << 3,
     // A ray gathering indirect (GI) light.
-    flagGI = 0x10,
+    flagGI = 1 << 4,
     // Take no glossy samples (reflective models answer 0 samples).
-    flagNoSampling = 0x20,
+    flagNoSampling = 1 << 5,
     // Lights take their soft-shadow samples even in the prepass (sampling mode 3).
-    flagPrepassLightSamples = 0x100,
+    flagPrepassLightSamples = 1 << 8,
     // A ray inside a subsurface-scattering evaluation.
-    flagSubsurface = 0x800,
+    flagSubsurface = 1 << 11,
     // A glossy or translucent sample ray: lights answer their smooth form.
-    flagSmoothLights = 0x1000,
+    flagSmoothLights = 1 << 12,
     // An excluded ray still sees the environment.
-    flagExcludedSeesEnvironment = 0x8000,
+    flagExcludedSeesEnvironment = 1 << 15,
     // The path went through an irradiance-map or subsurface prepass sample.
-    flagPrepassPath = 0x40000,
-    // A ray that gathers indirect light in any way: bits of GI, no sampling,
-    // smooth lights and prepass paths.
-    maskIndirect = 0x41030,
+    flagPrepassPath = 1 << 18,
     // Subsurface scattering without GI inside.
-    flagNoScatterGI = 0x200000,
+    flagNoScatterGI = 1 << 21,
     // No per-thread caching and no object exclusion for this ray.
-    flagNoExclusion = 0x400000,
-    flagNoCaching = 0x400000,
+    flagNoExclusion = 1 << 22,
+    flagNoCaching = flagNoExclusion,
     // Surfaces with a back colour shade this ray with it.
-    flagBackColor = 0x800000,
+    flagBackColor = 1 << 23,
     // Light surfaces are opaque to this ray.
-    flagOpaqueLights = 0x1000000,
+    flagOpaqueLights = 1 << 24,
     // A photon ray that wants the emission densities of its light.
-    flagEmissionDensities = 0x4000000,
+    flagEmissionDensities = 1 << 26,
     // The raw colour of a surface, without lighting.
-    flagRawColor = 0x8000000,
-    // Child-context flags of the shading plug-ins.
-    childDiffuseGI = 0x8010,
-    childGlossyReflection = 0x9002,
-    childMirror = 0x8002,
-    childRefraction = 0x8004,
-    childTranslucency = 0x9004,
-    childVolumeSample = 0x808000,
-    // Photon paths of the bidirectional engine.
-    photonEmission = 0x4010001,
-    photonBounce = 0x18033,
-    photonEmissionLight = 0x4000001,
-    photonLight = 0x3,
+    flagRawColor = 1 << 27,
+    // A ray that gathers indirect light in any way.
+    maskIndirect = flagGI | flagNoSampling | flagSmoothLights | flagPrepassPath,
+    // Child-context flags of the shading plug-ins: each child still sees the
+    // environment when excluded; glossy and translucent ones see smooth lights.
+    childDiffuseGI = flagExcludedSeesEnvironment | flagGI,
+    childGlossyReflection = flagExcludedSeesEnvironment | flagSmoothLights | flagReflection,
+    childMirror = flagExcludedSeesEnvironment | flagReflection,
+    childRefraction = flagExcludedSeesEnvironment | flagRefraction,
+    childTranslucency = flagExcludedSeesEnvironment | flagSmoothLights | flagRefraction,
+    childVolumeSample = flagBackColor | flagExcludedSeesEnvironment,
+    // Photon paths of the bidirectional engine, which keeps bit 16 for its own
+    // photons.
+    photonEmission = flagEmissionDensities | 1 << 16 | flagCamera,
+    photonBounce = 1 << 16 | flagExcludedSeesEnvironment | flagNoSampling | flagGI | flagReflection | flagCamera,
+    photonEmissionLight = flagEmissionDensities | flagCamera,
+    photonLight = flagReflection | flagCamera,
   };
   // Sampling modes: 0 final image, 3 prepass (no glossy samples, no toon lines).
   enum SamplingMode : int {

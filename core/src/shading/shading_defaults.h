@@ -18,8 +18,6 @@ class ShadingDefaults {
 public:
   ShadingDefaults();
   ~ShadingDefaults();
-  ShadingDefaults(const ShadingDefaults &) = delete;
-  ShadingDefaults &operator=(const ShadingDefaults &) = delete;
 
   // At beginSequence, after the settings plug-ins set the sequence up: a
   // render stamp of its own, the core's sampler and light manager where the

@@ -77,17 +77,27 @@ void fillRayPart(Gen &g, const RayValues &r, IntersectionData &hit) {
 
 } // namespace
 
+// --- MeshGeomGen ------------------------------------------------------------
+
+int MeshGeomGen::takeTags(RayServerInterface *server) {
+  const int numFaces = meshData ? meshData->getNumFaces() : 0;
+  if (!server) return 0;
+  generatorIndex = server->nextTag();
+  firstPrimitive = server->reserveTags(numFaces);
+  return numFaces;
+}
+
+int MeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) { return fill(valuesOf(ray), hit); }
+int MeshGeomGen::fillHitBundle(const RayBundle &rays, IntersectionData &hit) { return fill(valuesOf(rays), hit); }
+
 // --- StaticMeshGeomGen ------------------------------------------------------
 
 StaticMeshGeomGen::StaticMeshGeomGen(MeshInstance *instance)
-    : ownerInstance(instance), shadeData(0, instance), shadeInstance(0, instance) {}
+    : MeshGeomGen(instance), shadeData(0, instance), shadeInstance(0, instance) {}
 
 void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
   meshData = ownerInstance->sampleMesh(0);
-  const int numFaces = meshData ? meshData->getNumFaces() : 0;
-  if (!server) return;
-  generatorIndex = server->nextTag();
-  firstPrimitive = server->reserveTags(numFaces);
+  const int numFaces = takeTags(server);
   if (numFaces < 1) return;
   const Vector *verts = meshData->getVertices();
   const int *faces = meshData->getFaces();
@@ -112,24 +122,16 @@ int StaticMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
   return 1;
 }
 
-int StaticMeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) { return fill(valuesOf(ray), hit); }
-int StaticMeshGeomGen::fillHitBundle(const RayBundle &rays, IntersectionData &hit) {
-  return fill(valuesOf(rays), hit);
-}
-
 // --- MovingMeshGeomGen ------------------------------------------------------
 
 MovingMeshGeomGen::MovingMeshGeomGen(MeshInstance *instance, int interval)
-    : ownerInstance(instance), interval(interval), shadeData(interval, instance), shadeInstance(interval, instance) {}
+    : MeshGeomGen(instance), interval(interval), shadeData(interval, instance), shadeInstance(interval, instance) {}
 
 void MovingMeshGeomGen::addTriangles(RayServerInterface *server) {
   meshData = ownerInstance->sampleMesh(interval);
   nextMeshData = ownerInstance->nextSampleMesh(interval);
   if (!nextMeshData) nextMeshData = meshData;
-  const int numFaces = meshData ? meshData->getNumFaces() : 0;
-  if (!server) return;
-  generatorIndex = server->nextTag();
-  firstPrimitive = server->reserveTags(numFaces);
+  const int numFaces = takeTags(server);
   if (numFaces < 1) return;
   const Vector *verts = meshData->getVertices();
   const Vector *nextVerts = nextMeshData->getVertices();
@@ -166,10 +168,6 @@ int MovingMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
   return 1;
 }
 
-int MovingMeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) { return fill(valuesOf(ray), hit); }
-int MovingMeshGeomGen::fillHitBundle(const RayBundle &rays, IntersectionData &hit) {
-  return fill(valuesOf(rays), hit);
-}
 
 // --- MeshInstance -------------------------------------------------------------
 

@@ -12,51 +12,58 @@ class MeshInstance;
 class RayServerInterface;
 struct RayValues;
 
-// Sample 0's faces as static triangles in world space. Made and deleted by
-// its instance on the compile thread; the hit fills run on render threads,
-// read only and allocate nothing.
-class StaticMeshGeomGen final : public GeometryGenerator {
+// What both generators of an instance are: the faces of a mesh sample under
+// one generator tag and one tag per face, whose hit records fill completes.
+// Made and deleted by the instance on the compile thread; the hit fills run
+// on render threads, read only and allocate nothing.
+class MeshGeomGen : public GeometryGenerator {
+public:
+  explicit MeshGeomGen(MeshInstance *instance) : ownerInstance(instance) {}
+
+  int fillHitBundle(const RayBundle &rays, IntersectionData &hit) override;
+  int fillHit(const RayHit &ray, IntersectionData &hit) override;
+
+  int generatorIndex = -1;
+  MeshInstance *ownerInstance;
+  MeshInfo *meshData = nullptr;
+  int firstPrimitive = 0;
+
+protected:
+  // Takes the generator's tag and one per face of meshData; the number of
+  // faces to register (0 without a server).
+  int takeTags(RayServerInterface *server);
+  virtual int fill(const RayValues &ray, IntersectionData &hit) = 0;
+};
+
+// Sample 0's faces as static triangles in world space.
+class StaticMeshGeomGen final : public MeshGeomGen {
 public:
   explicit StaticMeshGeomGen(MeshInstance *instance);
   // Registers one triangle per face with valid vertices.
   void addTriangles(RayServerInterface *server);
 
-  int fillHitBundle(const RayBundle &rays, IntersectionData &hit) override;
-  int fillHit(const RayHit &ray, IntersectionData &hit) override;
-
-  int generatorIndex = -1;
-  MeshInstance *ownerInstance;
-  MeshInfo *meshData = nullptr;
-  int firstPrimitive = 0;
   BaseMeshShadeData<0> shadeData;
   BaseMeshShadeInstance<0> shadeInstance;
 
 private:
-  int fill(const RayValues &ray, IntersectionData &hit);
+  int fill(const RayValues &ray, IntersectionData &hit) override;
 };
 
 // The faces of interval i as triangles moving from sample i (its vertices
 // through transform i) to sample i + 1 (the next sample's vertices, indexed by
 // sample i's faces, through transform i + 1).
-class MovingMeshGeomGen final : public GeometryGenerator {
+class MovingMeshGeomGen final : public MeshGeomGen {
 public:
   MovingMeshGeomGen(MeshInstance *instance, int interval);
   void addTriangles(RayServerInterface *server);
 
-  int fillHitBundle(const RayBundle &rays, IntersectionData &hit) override;
-  int fillHit(const RayHit &ray, IntersectionData &hit) override;
-
-  int generatorIndex = -1;
-  MeshInstance *ownerInstance;
-  MeshInfo *meshData = nullptr;
   MeshInfo *nextMeshData = nullptr;
   int interval;
-  int firstPrimitive = 0;
   BaseMeshShadeData<1> shadeData;
   BaseMeshShadeInstance<1> shadeInstance;
 
 private:
-  int fill(const RayValues &ray, IntersectionData &hit);
+  int fill(const RayValues &ray, IntersectionData &hit) override;
 };
 
 // One static generator for one sample, count - 1 moving ones otherwise. The

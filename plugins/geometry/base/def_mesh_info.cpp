@@ -10,6 +10,7 @@
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/lumo_context.h"
 #include "lumo/plugin_renderer.h"
+#include "plugins/geometry/base/base_mesh_instance.h"
 #include "plugins/geometry/base/mesh_shade_data.h"
 #include "plugins/geometry/base/mesh_shader.h"
 #include "plugins/geometry/base/mesh_weld.h"
@@ -491,13 +492,7 @@ void DefMeshInfo::shadeMappedPoint(LumoContext &rc, int face, const Vector &bary
 
 int DefMeshInfo::mapUVWToSurface(const Vector &uvw, int channelId, IntersectionData &hit, const Transform &tm,
                                  const Matrix &nm, float maxDist) {
-  hit.primitive = nullptr;
-  hit.shadeData = nullptr;
-  hit.shadeInstance = nullptr;
-  hit.lumoShadeData = nullptr;
-  hit.volume = nullptr;
-  hit.zero = 0;
-  hit.primitiveIndex = 0;
+  clearHitHead(hit);
   mesh::MapChannel *ch = findChannel(channelId);
   if (!ch) return 0;
   Vector w;
