@@ -57,6 +57,25 @@ function(add_lumo_plugin name)
   endif()
 endfunction()
 
+# add_lumo_static(<name> SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
+#
+# The one way a plug-in family's shared code (plugins/<family>/base/) or a
+# library's own static part is made: a static, position independent library
+# with hidden visibility, so that each plug-in library linking it keeps its
+# copy private. LIBS are passed on to whatever links it, PRIVATE_LIBS are its
+# own.
+function(add_lumo_static name)
+  cmake_parse_arguments(S "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  if(NOT S_SOURCES)
+    message(FATAL_ERROR "add_lumo_static(${name}): no SOURCES")
+  endif()
+  add_library(${name} STATIC ${S_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${S_LIBS} lumo_sdk_headers PRIVATE ${S_PRIVATE_LIBS})
+endfunction()
+
 # lumo_write_plugin_list(<file>): after every directory is configured, writes
 # one line per add_lumo_plugin library, "plain <path>" or "environment <path>"
 # (built with EXPORTS_ENVIRONMENT), for tests that check the libraries.

@@ -23,6 +23,7 @@ function(_lumo_gtest_pch)
   add_executable(lumo_gtest_pch ${anchor})
   target_link_libraries(lumo_gtest_pch PRIVATE GTest::gtest GTest::gtest_main)
   target_include_directories(lumo_gtest_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(lumo_gtest_pch PRIVATE lumo_sdk_headers)
   # GoogleTest, the standard headers most tests use and the SDK headers they
   # share. Named below the include root, not by absolute path, so that the
   # header is the same text in every checkout and the compiler cache shares it.
@@ -30,7 +31,7 @@ function(_lumo_gtest_pch)
     <gtest/gtest.h>
     <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <fstream> <functional> <map>
     <memory> <mutex> <random> <sstream> <string> <thread> <vector>
-    <utils/params/def_params.h> <core/include/lumo/sdk.h> <core/include/lumo/lumo_context.h>)
+    <utils/params/def_params.h> <lumo/sdk.h> <lumo/lumo_context.h>)
   set_target_properties(lumo_gtest_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 

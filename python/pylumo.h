@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "core/include/lumo/lumo_plugin.h"
+#include "lumo/lumo_plugin.h"
 #include "frontend/basic/plugin_lifetime.h"
-#include "utils/pluginmanager/advanced_plugin_manager.h"
+#include "frontend/pluginmanager/advanced_plugin_manager.h"
 
 namespace pylumo {
 

@@ -1,7 +1,7 @@
 // PyLumo: plug-in managers, renderer plug-ins and the renderers.
 #include <pybind11/stl.h>
 
-#include "core/include/lumo/render_interfaces.h"
+#include "lumo/render_interfaces.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "python/pylumo.h"
 #include "utils/pluginmanager/plugin_manager.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "core/include/lumo/lumo_init.h"
+#include "lumo/lumo_init.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "frontend/progress/simplified_progress_callback.h"

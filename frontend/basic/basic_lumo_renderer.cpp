@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "frontend/dr/xml_dr_client.h"
-#include "core/include/lumo/transport.h"
+#include "lumo/transport.h"
 #include "frontend/genwnd_qt/my_qt_main_frame.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "frontend/qt_loop/render_finished_event.h"
@@ -23,8 +23,6 @@ using namespace LUtils;
 
 namespace {
 std::atomic<ProgressCallback *> theDefaultProgress{nullptr};
-// The flag SettingsOutput sets when the file name takes the frame number.
-constexpr int kOutputFrameNumber = 4;
 } // namespace
 
 void BasicLumoRenderer::setDefaultProgress(ProgressCallback *callback) { theDefaultProgress.store(callback); }
@@ -212,7 +210,7 @@ void BasicLumoRenderer::saveOutputFile() {
   LumoVFB *vfb = redirect ? frameBuffers.secondFrameBuffer : frameBuffers.mainFrameBuffer;
   if (!vfb) return;
   std::string name = opts.fileName;
-  if (opts.reserved2 & kOutputFrameNumber) {
+  if (opts.outputFlags & outputFlag_frameNumber) {
     std::string out(name.size() + 32, '\0');
     fillFramePattern(name.c_str(), 4, fd ? fd->currentFrame : 0, &out[0], int(out.size()), true);
     name = out.c_str();

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "core/include/lumo/distributed_renderer.h"
-#include "core/include/lumo/lumo_vfb.h"
-#include "core/include/lumo/region_done_callback.h"
-#include "core/include/lumo/render_interfaces.h"
+#include "lumo/distributed_renderer.h"
+#include "lumo/lumo_vfb.h"
+#include "lumo/region_done_callback.h"
+#include "lumo/render_interfaces.h"
 #include "frontend/basic/my_vfb_callback.h"
 #include "frontend/basic/plugin_lifetime.h"
 #include "frontend/basic/region_redirect.h"

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "core/include/lumo/lumo_vfb.h"
+#include "lumo/lumo_vfb.h"
 #include "lumo/gui/message_loop.h"
 #include "utils/messages/progress_callback.h"
 

@@ -9,16 +9,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/renderer.h"
-#include "utils/regions/lm_region_data.h"
+#include "lumo/frame_data.h"
+#include "lumo/renderer.h"
+#include "core/src/framebuffer/lm_region_data.h"
 
 namespace TmkLumoCore {
 
 using namespace LUtils;
 
 namespace {
-constexpr int kAliasRGB = 126;
+constexpr int kAliasRGB = aliasRGBColor;
 
 uint32_t component(float c) {
   const float v = std::min(std::max(c * 256.0f, 0.0f), 255.0f);

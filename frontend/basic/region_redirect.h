@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "core/include/lumo/region_done_callback.h"
+#include "lumo/region_done_callback.h"
 
 namespace TmkLumoCore {
 

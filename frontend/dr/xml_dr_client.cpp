@@ -1,7 +1,7 @@
 // The distributed-render client hooks.
 #include "frontend/dr/xml_dr_client.h"
 
-#include "core/include/lumo/transport.h"
+#include "lumo/transport.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_scene.h"

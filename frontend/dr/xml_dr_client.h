@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/include/lumo/distributed_renderer.h"
+#include "lumo/distributed_renderer.h"
 #include "utils/messages/progress_callback.h"
 
 namespace TmkLumoCore {

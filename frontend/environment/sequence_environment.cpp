@@ -1,11 +1,7 @@
 // The environment colour of a ray that hit nothing.
-#include "core/include/lumo/sequence_environment.h"
+#include "lumo/sequence_environment.h"
 
-#include "core/include/lumo/lumo_context.h"
-
-static_assert(LUtils::RAY_FLAG_GI == LUtils::LumoContext::flagGI, "GI ray flag");
-static_assert(LUtils::RAY_FLAG_REFLECTION == LUtils::LumoContext::flagReflection, "reflection ray flag");
-static_assert(LUtils::RAY_FLAG_REFRACTION == LUtils::LumoContext::flagRefraction, "refraction ray flag");
+#include "lumo/lumo_context.h"
 
 namespace TmkLumoCore {
 

@@ -58,7 +58,3 @@ int32_t QtGuiHandler::DestroyWnd(GenWnd *wnd) {
   return 0;
 }
 
-int32_t QtGuiHandler::Reserved14(int32_t, int32_t, int32_t) { return 0; }
-int32_t QtGuiHandler::Reserved15(int32_t) { return 0; }
-int32_t QtGuiHandler::Reserved38(int32_t, int32_t) { return 0; }
-void QtGuiHandler::Reserved64() {}

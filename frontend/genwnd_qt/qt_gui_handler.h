@@ -40,8 +40,6 @@ public:
   int32_t IsVisible(GenWnd *wnd) override;
   int32_t IsChecked(GenWnd *wnd) override;
   int32_t SetChecked(GenWnd *wnd, int32_t check) override;
-  int32_t Reserved14(int32_t, int32_t, int32_t) override;
-  int32_t Reserved15(int32_t) override;
   uintptr_t GetNativeHandle(GenWnd *wnd) override;
   int32_t SetParent(GenWnd *wnd, GenWnd *newParent) override;
   int32_t GetControlId(GenWnd *wnd) override;
@@ -66,7 +64,6 @@ public:
   int32_t GetClientSize(GenWnd *wnd, int32_t *width, int32_t *height) override;
   int32_t GetWindowRect(GenWnd *wnd, int32_t *x, int32_t *y, int32_t *width,
                         int32_t *height) override;
-  int32_t Reserved38(int32_t, int32_t) override;
   int32_t SetBackgroundColor(GenWnd *wnd, int32_t color) override;
   int32_t SetTextColor(GenWnd *wnd, int32_t color) override;
   int32_t ShowMessageBox(GenWnd *parentWnd, const char *text, const char *caption,
@@ -100,7 +97,6 @@ public:
   int32_t DoModal(GenWnd *dialog) override;
   int32_t EndModal(GenWnd *dialog, int32_t result) override;
   int32_t Exec(GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b) override;
-  void Reserved64() override;
   bool InitGuiThread(int32_t unused) override;
 
   LUtils::SpinCriticalSection lock;

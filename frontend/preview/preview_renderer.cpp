@@ -7,8 +7,8 @@
 
 #include <thread>
 
-#include "core/include/lumo/color_filter.h"
-#include "utils/regions/fragment_list.h"
+#include "lumo/color_filter.h"
+#include "core/src/framebuffer/fragment_list.h"
 
 namespace TmkLumoCore {
 

@@ -5,9 +5,9 @@
 
 #include <mutex>
 
-#include "core/include/lumo/fragment_manager.h"
-#include "core/include/lumo/output_region.h"
-#include "core/include/lumo/region_done_callback.h"
+#include "lumo/fragment_manager.h"
+#include "lumo/output_region.h"
+#include "lumo/region_done_callback.h"
 #include "frontend/basic/plugin_lifetime.h"
 #include "frontend/renderer/advanced_plugin_renderer.h"
 #include "utils/messages/progress_callback.h"

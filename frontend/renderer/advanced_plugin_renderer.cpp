@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "lumo/render_channel.h"
+
 namespace TmkLumoCore {
 
 using namespace LUtils;
@@ -62,12 +64,12 @@ void AdvancedPluginRenderer::shadeEnvironment(LumoContext &rc) {
   EnvironmentOverrideInterface *over = sd ? sd->EnvironmentOverridableInterface::top(rc) : nullptr;
   if (!(over && over->overrideEnvironment(rc, colour)) && sd) colour = sd->KelSequenceDataEnvironment::computeEnvironment(rc);
   rc.shadeResult.color = colour;
-  if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(124, colour);
+  if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(aliasBackground, colour);
 }
 
 void AdvancedPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
   LumoPluginRenderer::setDefaultRenderChannels(rc);
-  if (rc.channelWriter) rc.channelWriter->writeFloat(117, -float(rc.hitDistance) * rc.rawDirection.length());
+  if (rc.channelWriter) rc.channelWriter->writeFloat(aliasZDepth, -float(rc.hitDistance) * rc.rawDirection.length());
 }
 
 int AdvancedPluginRenderer::traceRay(LumoContext &rc) {

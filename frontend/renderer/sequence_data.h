@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_environment.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/frame_data.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_environment.h"
+#include "lumo/sequence_interfaces.h"
 
 namespace TmkLumoCore {
 

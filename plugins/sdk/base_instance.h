@@ -2,7 +2,7 @@
 // a frame into per-sample inverse, normal and reference-relative matrices.
 #pragma once
 
-#include "core/include/lumo/geometry/static_geom_source.h"
+#include "lumo/geometry/static_geom_source.h"
 #include "utils/math/math.h"
 
 namespace LumoSDK {
@@ -15,16 +15,6 @@ using LUtils::Vector;
 // transposed inverse times the determinant.
 inline Matrix cofactorMatrix(const Matrix &m) {
   return Matrix(crossf(m.f[1], m.f[2]), crossf(m.f[2], m.f[0]), crossf(m.f[0], m.f[1]));
-}
-
-// The inverse of t; a singular matrix gives non-finite elements.
-inline Transform inverseTransform(const Transform &t) {
-  Matrix c = cofactorMatrix(t.m);
-  float d = dotf(t.m.f[0], c.f[0]);
-  Transform r;
-  r.m = Matrix(c.f[0] / d, c.f[1] / d, c.f[2] / d).transposed();
-  r.offs = -(r.m * t.offs);
-  return r;
 }
 
 // A motion segment and the fraction of the way through it.
@@ -80,7 +70,7 @@ public:
     for (int i = 0; i < count; i++) {
       times[i] = sampleTimes[i];
       tm[i] = transforms[i];
-      itm[i] = inverseTransform(transforms[i]);
+      itm[i] = transforms[i].inverse();
       nm[i] = cofactorMatrix(transforms[i].m);
       if (mirrored) nm[i] = nm[i] * -1.0f;
       refRelTM[i].m = refTM.m * itm[i].m;

@@ -4,13 +4,17 @@
 
 #include <cstdint>
 
+#include "lumo/shading/bsdf_interface.h"
+#include "lumo/shading/material_interface.h"
+#include "lumo/shading/shade_data.h"
+#include "lumo/shading/shadeable.h"
 #include "plugins/sdk/base_instance.h"
-#include "plugins/sdk/bsdf_interface.h"
-#include "plugins/sdk/material_interface.h"
-#include "plugins/sdk/shade_data.h"
-#include "plugins/sdk/shadeable.h"
 
 namespace LumoSDK {
+
+using LUtils::BSDFShadeable;
+using LUtils::LumoContext;
+using LUtils::Shadeable;
 
 // The render instance owns its shade data and outlives every render thread's
 // use of it; nothing here locks or allocates. Missing material, BSDF or light

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "lumo/shading/shade_instance.h"
 #include "plugins/sdk/base_instance.h"
-#include "plugins/sdk/shade_instance.h"
 
 namespace LumoSDK {
 

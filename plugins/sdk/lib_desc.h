@@ -1,28 +1,34 @@
 // The descriptor glue of a plug-in library: the library descriptor that
 // getLibDesc returns and the descriptor templates of its plug-in types.
 //
-// A one-type library defines three statics in one source file, in this order
-// (they are torn down in reverse when the library unloads):
+// Every library registers its types one way, in one source file: a
+// descriptor per type, a LumoSDK::TypeDesc<Type, Params> that embeds the
+// type's parameter description,
 //
-//   static MyTypeParams params;                                   // a LumoParameterListDesc
-//   static LumoSDK::UserPluginDesc<MyType> desc("MyType", 0x77BF36C4, &params,
-//                                               {EXT_LUMO_PLUGIN});
-//   static LumoSDK::LibDesc libDesc(&desc, "My type for Lumo");
+//   struct MyTypeDesc : LumoSDK::TypeDesc<MyType, MyTypeParams> {
+//     MyTypeDesc() : TypeDesc("MyType", 0x77BF36C4, {EXT_LUMO_PLUGIN}) {}
+//   };
 //
-// A library of several types lists them once, in one source file, with
+// and one line naming the library and its types:
 //
-//   LUMO_PLUGIN_LIBRARY("Settings", "Settings for Lumo", CameraDesc, DofDesc, ...);
+//   LUMO_PLUGIN_LIBRARY("MyLibrary", "My types for Lumo", MyTypeDesc, OtherTypeDesc);
 //
-// where each descriptor is a LumoSDK::TypeDesc<Type, Params>. The descriptors
-// are built in the order given; each puts itself at the head of the library's
-// list, so enumeration visits them last built first.
+// A library of one type takes that type's name. The descriptors are built in
+// the order given; each puts itself at the head of the library's list, so
+// enumeration visits them last built first. When the library unloads, the
+// library descriptor goes first, then the descriptors in reverse, each with
+// its parameter description.
+//
+// The descriptor of one type, LibDesc(desc, description) over a
+// UserPluginDesc and a parameter description of its own, is the glue these
+// are built on; the SDK's tests build their fixtures with it.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/sdk/interface_set.h"
 #include "utils/plugin/plugin_lib_desc.h"
 

@@ -2,8 +2,8 @@
 // StaticGeomSourceInterface part through which the core asks for instances.
 #pragma once
 
-#include "core/include/lumo/geometry/static_geom_source.h"
-#include "core/include/lumo/lumo_plugin.h"
+#include "lumo/geometry/static_geom_source.h"
+#include "lumo/lumo_plugin.h"
 
 namespace LumoSDK {
 

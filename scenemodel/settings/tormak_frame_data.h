@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/include/lumo/frame_data.h"
+#include "lumo/frame_data.h"
 #include "scenemodel/settings/settings_field_kinds.h"
 #include "scenemodel/settings/structure_record.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/include/lumo/lumo_params.h"
+#include "lumo/lumo_params.h"
 #include "scenemodel/settings/settings_field_kinds.h"
 #include "scenemodel/settings/structure_record.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/include/lumo/vfb_stamp_info.h"
+#include "lumo/vfb_stamp_info.h"
 #include "scenemodel/settings/settings_field_kinds.h"
 #include "scenemodel/settings/structure_record.h"
 

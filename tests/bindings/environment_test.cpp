@@ -2,8 +2,8 @@
 // every slot, textured or not.
 #include <gtest/gtest.h>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/sequence_environment.h"
+#include "lumo/lumo_context.h"
+#include "lumo/sequence_environment.h"
 
 using LUtils::AColor;
 using LUtils::Color;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/include/lumo/dr_settings.h"
-#include "core/include/lumo/transport.h"
-#include "tests/core/render/render_fixtures.h"
+#include "lumo/dr_settings.h"
+#include "lumo/transport.h"
+#include "tests/support/render_fixtures.h"
 #include "tests/core/transport/dr_hooks.h"
 
 namespace {

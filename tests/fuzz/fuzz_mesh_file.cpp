@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/include/lumo/geometry/ray_hit.h"
-#include "plugins/geometry/meshvoxel/def_mesh_file.h"
+#include "lumo/geometry/ray_hit.h"
+#include "plugins/geometry/base/meshvoxel/def_mesh_file.h"
 #include "utils/streams/buf_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/include/lumo/command_queue.h"
-#include "core/include/lumo/lumo_plugin.h"
-#include "tests/core/transport/change_fixtures.h"
+#include "lumo/command_queue.h"
+#include "lumo/lumo_plugin.h"
+#include "tests/core/commands/change_fixtures.h"
 
 using namespace LUtils;
 

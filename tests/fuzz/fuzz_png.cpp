@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/plugins/bitmapbuffer/bitmap_image.h"
-#include "core/plugins/bitmapbuffer/png_reader.h"
+#include "plugins/textures/BitmapBuffer/bitmap_image.h"
+#include "plugins/textures/BitmapBuffer/png_reader.h"
 #include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/include/lumo/render_channel.h"
-#include "utils/regions/lm_region_data.h"
-#include "utils/regions/pixel_format.h"
+#include "lumo/render_channel.h"
+#include "core/src/framebuffer/lm_region_data.h"
+#include "core/src/framebuffer/pixel_format.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "archive_bytes.h"
+#include "tests/scenemodel/archive_bytes.h"
 #include "scenemodel/files/kelmat_file.h"
 #include "tests/scenemodel/material_tree.h"
 #include "tests/support/test_files.h"

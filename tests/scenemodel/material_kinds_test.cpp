@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "archive_bytes.h"
-#include "record_builder.h"
+#include "tests/scenemodel/archive_bytes.h"
+#include "tests/scenemodel/record_builder.h"
 #include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/brdfs/glass_brdf.h"
 #include "scenemodel/materials/mapping_channel_walk.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_bytes.h"
+#include "tests/scenemodel/archive_bytes.h"
 #include "scenemodel/bitmaps/bitmap_buffer.h"
 #include "scenemodel/brdfs/diffuse_brdf.h"
 #include "scenemodel/brdfs/glass_brdf.h"

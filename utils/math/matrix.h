@@ -33,14 +33,28 @@ struct Matrix {
     return Matrix(Vector(f[0].x, f[1].x, f[2].x), Vector(f[0].y, f[1].y, f[2].y),
                   Vector(f[0].z, f[1].z, f[2].z));
   }
-  // The inverse; a singular matrix gives the zero matrix and false.
+  // The inverse, the one every part of the system uses: the cofactors and
+  // the determinant in double, each rounded to single before the
+  // single-precision division. A singular matrix (a determinant of 0, or not
+  // finite) gives the zero matrix and false, so that whatever the inverse
+  // maps lands on the origin instead of at infinity.
   bool invert(Matrix &out) const {
-    float d = determinant();
-    if (d == 0.0f) { out.makeZero(); return false; }
-    float s = 1.0f / d;
-    // Rows of the inverse are the cross products of the columns.
-    Vector r0 = crossf(f[1], f[2]) * s, r1 = crossf(f[2], f[0]) * s, r2 = crossf(f[0], f[1]) * s;
-    out = Matrix(r0, r1, r2).transposed();
+    // a[r][c] is row r, column c.
+    double a[3][3];
+    for (int c = 0; c < 3; ++c)
+      for (int r = 0; r < 3; ++r) a[r][c] = f[c][r];
+    auto cofactor = [&a](int r, int c) {
+      const int r0 = (r + 1) % 3, r1 = (r + 2) % 3, c0 = (c + 1) % 3, c1 = (c + 2) % 3;
+      return a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0];
+    };
+    const float det = float(a[0][0] * cofactor(0, 0) + a[0][1] * cofactor(0, 1) + a[0][2] * cofactor(0, 2));
+    if (!(det != 0.0f) || !std::isfinite(det)) {
+      out.makeZero();
+      return false;
+    }
+    // Row r, column c of the inverse is cofactor (c, r) over the determinant.
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) out.f[c][r] = float(cofactor(c, r)) / det;
     return true;
   }
   Matrix inverse() const { Matrix m; invert(m); return m; }

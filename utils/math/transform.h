@@ -24,7 +24,8 @@ struct Transform {
   Vector transformPoint(const Vector &p) const { return m * p + offs; }
   Vector transformDir(const Vector &d) const { return m * d; }
 
-  // The inverse; a singular matrix gives the zero transform and false.
+  // The inverse (Matrix::invert), offset -(inverse * offs); a singular matrix
+  // gives the zero transform and false.
   bool invert(Transform &out) const {
     Matrix mi;
     if (!m.invert(mi)) { out.makeZero(); return false; }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/interface_ids.h"
 #include "utils/math/color.h"
 #include "utils/plugin/plugin_interface.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/interface_ids.h"
 #include "utils/plugin/plugin_interface.h"
 
 namespace LUtils {

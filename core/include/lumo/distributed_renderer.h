@@ -3,8 +3,8 @@
 // received from a peer, and the records a slave renders its job with.
 #pragma once
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/frame_data.h"
+#include "lumo/sequence_data.h"
 
 namespace LUtils {
 

@@ -1,5 +1,15 @@
 // The registry of interface ids: every id the core and the plug-ins ask each
 // other for, with the name its interface reports. Ids are compared on all 64 bits.
+//
+// Why the order of virtual operations and of fields is kept in every
+// interface and record of the SDK: plug-in libraries and the front end are
+// built apart from the core and from each other, and reach each other's
+// objects only through these ids, then through virtual tables by slot and
+// records by offset. A slot's place is its meaning, so an interface gains
+// operations only after its last one, a slot that is not used any more stays
+// as a reserved operation with an empty default body, and a record's field is
+// renamed but never moved, resized or removed. An id, once given, names one
+// interface for good.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +22,9 @@
 namespace LUtils {
 
 // Named interfaces. EXT_LUMO_PLUGIN, EXT_TEXTURE, EXT_TEXTURE_FLOAT,
-// EXT_TEXTURE_INT, EXT_TEXTURE_TRANSFORM, EXT_SETTABLE_PARAM and
-// EXT_INTERPOLATING come with their interface classes in the utility library.
+// EXT_TEXTURE_INT, EXT_TEXTURE_VECTOR, EXT_TEXTURE_TRANSFORM,
+// EXT_SETTABLE_PARAM and EXT_INTERPOLATING come with their interface classes
+// in the utility library.
 constexpr uint64_t EXT_MATERIAL = 0x77770002;
 constexpr uint64_t EXT_STATIC_GEOM_SOURCE = 0x77770003;
 constexpr uint64_t EXT_BSDF = 0x77770020;
@@ -26,7 +37,6 @@ constexpr uint64_t EXT_GEOM_GEN = 0x77790001;
 constexpr uint64_t EXT_SURFACE_INFO = 0x77790010;
 constexpr uint64_t EXT_SDATA_BGMAP = 0x778236C1;
 constexpr uint64_t EXT_SDATA_OUTPUT_OPTIONS = 0x7782AC55;
-constexpr uint64_t EXT_TEXTURE_VECTOR = 0x7782F8E6;
 constexpr uint64_t EXT_PIXEL_BUFFER_INTERFACE = 0x7783B785;
 constexpr uint64_t EXT_SDATA_OUTPUT_CHANNELS = 0x7783DEF9;
 constexpr uint64_t EXT_SUN = 0x77919761;
@@ -84,6 +94,7 @@ static_assert(EXT_LUMORENDERER_SCENEACCESS == 2007113001, "scene access");
 static_assert(EXT_KEL_SEQUENCE_ENV == 200701291038, "sequence environment");
 static_assert(EXT_TEXTURE == 0x77780002 && EXT_UVWGEN == 0x77780002, "colour textures and UVW generators");
 static_assert(EXT_TEXTURE_FLOAT == 0x7782F8E5 && EXT_TEXTURE_INT == 0x7782F8EA, "value textures");
+static_assert(EXT_TEXTURE_VECTOR == 0x7782F8E6, "vector textures");
 static_assert(EXT_TEXTURE_TRANSFORM == 0x7782F8E9, "transform textures");
 static_assert(EXT_SETTABLE_PARAM == 0xBABADED3 && EXT_INTERPOLATING == 0xBABADED00001, "parameter interfaces");
 

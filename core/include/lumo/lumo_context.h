@@ -1,8 +1,8 @@
 // LumoContext: the shading context of one ray as the core traces it (flags,
 // level, the ray, its results) and LumoThreadData, the per-render-thread
-// record that owns a context and traces through the core. The hit side is
-// inline; the shading operations (spawning, tracing shortcuts, light and GI,
-// the deterministic sampler, media) are the core's bodies in liblumo.
+// record that owns a context and traces through the core. The operations (the
+// hit side, spawning, tracing shortcuts, light and GI, the deterministic
+// sampler, media) are the core's bodies in liblumo.
 //
 // A context belongs to one render thread; nothing in it is locked. Distances
 // are in scene units, the ray time in [0, 1) of the shutter interval.
@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/shading/volume.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/shading/volume.h"
 #include "utils/math/math.h"
 
 namespace LUtils {
@@ -107,62 +107,71 @@ protected:
 // hands it over with finishHit(1, &record, 0).
 class LumoContext {
 public:
-  // Ray flags: one word, each bit a kind of ray or a request to the shaders.
-  // A camera ray; matte surfaces shade it as matte.
-  static constexpr int flagCamera = 0x1;
-  static constexpr int flagReflection = 0x2;
-  static constexpr int flagRefraction = 0x4;
-  // A shadow ray: it only asks for transparency.
-  static constexpr int flagShadow = 0x8;
-  // A ray gathering indirect (GI) light.
-  static constexpr int flagGI = 0x10;
-  // Take no glossy samples (reflective models answer 0 samples).
-  static constexpr int flagNoSampling = 0x20;
-  // Lights take their soft-shadow samples even in the prepass (sampling mode 3).
-  static constexpr int flagPrepassLightSamples = 0x100;
-  // A ray inside a subsurface-scattering evaluation.
-  static constexpr int flagSubsurface = 0x800;
-  // A glossy or translucent sample ray: lights answer their smooth form.
-  static constexpr int flagSmoothLights = 0x1000;
-  // An excluded ray still sees the environment.
-  static constexpr int flagExcludedSeesEnvironment = 0x8000;
-  // The path went through an irradiance-map or subsurface prepass sample.
-  static constexpr int flagPrepassPath = 0x40000;
-  // A ray that gathers indirect light in any way: bits of GI, no sampling,
-  // smooth lights and prepass paths.
-  static constexpr int maskIndirect = 0x41030;
-  // Subsurface scattering without GI inside.
-  static constexpr int flagNoScatterGI = 0x200000;
-  // No per-thread caching and no object exclusion for this ray.
-  static constexpr int flagNoExclusion = 0x400000;
-  static constexpr int flagNoCaching = 0x400000;
-  // Surfaces with a back colour shade this ray with it.
-  static constexpr int flagBackColor = 0x800000;
-  // Light surfaces are opaque to this ray.
-  static constexpr int flagOpaqueLights = 0x1000000;
-  // A photon ray that wants the emission densities of its light.
-  static constexpr int flagEmissionDensities = 0x4000000;
-  // The raw colour of a surface, without lighting.
-  static constexpr int flagRawColor = 0x8000000;
-  // Child-context flags of the shading plug-ins.
-  static constexpr int childDiffuseGI = 0x8010;
-  static constexpr int childGlossyReflection = 0x9002;
-  static constexpr int childMirror = 0x8002;
-  static constexpr int childRefraction = 0x8004;
-  static constexpr int childTranslucency = 0x9004;
-  static constexpr int childVolumeSample = 0x808000;
-  // Photon paths of the bidirectional engine.
-  static constexpr int photonEmission = 0x4010001;
-  static constexpr int photonBounce = 0x18033;
-  static constexpr int photonEmissionLight = 0x4000001;
-  static constexpr int photonLight = 0x3;
+  // Ray flags (rayFlags, setRay, spawnRay): one word, each bit a kind of ray
+  // or a request to the shaders. The one list of them: plug-ins, the core and
+  // the front end name the bits from here.
+  enum RayFlag : int {
+    // A camera ray; matte surfaces shade it as matte.
+    flagCamera = 1 << 0,
+    flagReflection = 1 << 1,
+    flagRefraction = 1 << 2,
+    // A shadow ray: it only asks for transparency.
+    flagShadow = 1 << 3,
+    // A ray gathering indirect (GI) light.
+    flagGI = 1 << 4,
+    // Take no glossy samples (reflective models answer 0 samples).
+    flagNoSampling = 1 << 5,
+    // Lights take their soft-shadow samples even in the prepass (sampling mode 3).
+    flagPrepassLightSamples = 1 << 8,
+    // A ray inside a subsurface-scattering evaluation.
+    flagSubsurface = 1 << 11,
+    // A glossy or translucent sample ray: lights answer their smooth form.
+    flagSmoothLights = 1 << 12,
+    // An excluded ray still sees the environment.
+    flagExcludedSeesEnvironment = 1 << 15,
+    // The path went through an irradiance-map or subsurface prepass sample.
+    flagPrepassPath = 1 << 18,
+    // Subsurface scattering without GI inside.
+    flagNoScatterGI = 1 << 21,
+    // No per-thread caching and no object exclusion for this ray.
+    flagNoExclusion = 1 << 22,
+    flagNoCaching = flagNoExclusion,
+    // Surfaces with a back colour shade this ray with it.
+    flagBackColor = 1 << 23,
+    // Light surfaces are opaque to this ray.
+    flagOpaqueLights = 1 << 24,
+    // A photon ray that wants the emission densities of its light.
+    flagEmissionDensities = 1 << 26,
+    // The raw colour of a surface, without lighting.
+    flagRawColor = 1 << 27,
+    // A ray that gathers indirect light in any way.
+    maskIndirect = flagGI | flagNoSampling | flagSmoothLights | flagPrepassPath,
+    // Child-context flags of the shading plug-ins: each child still sees the
+    // environment when excluded; glossy and translucent ones see smooth lights.
+    childDiffuseGI = flagExcludedSeesEnvironment | flagGI,
+    childGlossyReflection = flagExcludedSeesEnvironment | flagSmoothLights | flagReflection,
+    childMirror = flagExcludedSeesEnvironment | flagReflection,
+    childRefraction = flagExcludedSeesEnvironment | flagRefraction,
+    childTranslucency = flagExcludedSeesEnvironment | flagSmoothLights | flagRefraction,
+    childVolumeSample = flagBackColor | flagExcludedSeesEnvironment,
+    // Photon paths of the bidirectional engine, which keeps bit 16 for its own
+    // photons.
+    photonEmission = flagEmissionDensities | 1 << 16 | flagCamera,
+    photonBounce = 1 << 16 | flagExcludedSeesEnvironment | flagNoSampling | flagGI | flagReflection | flagCamera,
+    photonEmissionLight = flagEmissionDensities | flagCamera,
+    photonLight = flagReflection | flagCamera,
+  };
   // Sampling modes: 0 final image, 3 prepass (no glossy samples, no toon lines).
-  static constexpr int samplingFinal = 0;
-  static constexpr int samplingPrepass = 3;
+  enum SamplingMode : int {
+    samplingFinal = 0,
+    samplingPrepass = 3,
+  };
   // Ray classes: 0 camera, 1 secondary, 2 sample rays of lights and
   // textures, 3 volume and prepass sample rays.
-  static constexpr int rayClassSample = 2;
-  static constexpr int rayClassVolume = 3;
+  enum RayClass : int {
+    rayClassSample = 2,
+    rayClassVolume = 3,
+  };
 
   LumoContext() = default;
   LumoContext(const LumoContext &) = default;
@@ -183,92 +192,15 @@ public:
   // tangents where the record has none, and the ray differentials moved to
   // the hit (type 2: carried along the ray, else projected onto the tangent
   // plane). The third argument is unused.
-  virtual int finishHit(int hitType, const IntersectionData *record = nullptr, int reserved = 0) {
-    (void)reserved;
-    flipped = 0;
-    this->hitType = hitType;
-    const Vector *diff = static_cast<const Vector *>(rayDifferentials);
-    if (hitType == 0) {
-      hit = IntersectionData();
-      currentObject = nullptr;
-      hitDistance = farT;
-      hitPoint = rayOrigin + rawDirection * float(farT);
-      normal = gnormal = -unitDirection;
-      backSide = 0;
-      dPdu = dPdv = Vector(0.0f, 0.0f, 0.0f);
-      hitDiff[0] = diff ? diff[0] : Vector(0.0f, 0.0f, 0.0f);
-      hitDiff[1] = diff ? diff[1] : Vector(0.0f, 0.0f, 0.0f);
-      bumpedNormal = diffuseNormal = normal;
-      shadeInstance = hitSurfaceData = nullptr;
-      return 0;
-    }
-    if (record) hit = *record;
-    currentObject = hit.primitive;
-    hitDistance = hit.distance;
-    hitPoint = hit.point;
-    normal = normalize(hit.normal);
-    gnormal = normalize(hit.gnormal);
-    const double d = double(gnormal.x) * unitDirection.x + double(gnormal.y) * unitDirection.y +
-                     double(gnormal.z) * unitDirection.z;
-    backSide = d > 0.0 ? 1 : 0;
-    const Vector zero(0.0f, 0.0f, 0.0f);
-    dPdu = hit.dPdu != zero ? hit.dPdu : Vector(hit.baseTriangle[3], hit.baseTriangle[4], hit.baseTriangle[5]);
-    dPdv = hit.dPdv != zero ? hit.dPdv : Vector(hit.baseTriangle[6], hit.baseTriangle[7], hit.baseTriangle[8]);
-    const float t = float(hitDistance) * rawDirection.length();
-    // Near-grazing hits keep a finite projection.
-    const double dc = d >= 0.0 ? (d < 1e-4 ? 1e-4 : d) : (d > -1e-4 ? -1e-4 : d);
-    for (int k = 0; k < 2; ++k) {
-      const Vector p = diff ? diff[k] + diff[2 + k] * t : zero;
-      hitDiff[k] = hitType == 2 ? p : p - unitDirection * float(double(dotf(p, gnormal)) / dc);
-    }
-    bumpedNormal = diffuseNormal = normal;
-    shadeInstance = hit.shadeInstance;
-    hitSurfaceData = hit.shadeData;
-    return hitType;
-  }
+  virtual int finishHit(int hitType, const IntersectionData *record = nullptr, int reserved = 0);
   // 3.
   virtual void reserved3() {}
   // 4. A fresh camera-level context: no ray, no parent, results reset.
-  virtual void clear() {
-    rayFlags = 0;
-    rayLevel = 0;
-    parent = nullptr;
-    root = this;
-    currentObject = nullptr;
-    shadeResult.reset(1);
-    rayResult.reset(1);
-    nearT = 0.0;
-    farT = 1e18;
-    hitDistance = 1e18;
-    rayTime = 0.0;
-    rayDifferentials = nullptr;
-    skipTag = ~uint64_t(0);
-    footprint[0] = footprint[1] = 0.0f;
-    for (Vector &v : differences) v = Vector(0.0f, 0.0f, 0.0f);
-    clearShading();
-    finishHit(0);
-    nextStamp();
-  }
+  virtual void clear();
   // 5. Sets the ray: two identifiers, the ray, its flags, its time (the third
   // identifier), its interval, optional differentials and its weight.
   virtual void setRay(uint64_t id0, uint64_t id1, const Vector &origin, const Vector &direction, int flags,
-                      double time, double nearDist, double farDist, const void *differentials, float weight) {
-    ids[0] = id0;
-    ids[1] = id1;
-    rayOrigin = origin;
-    rawDirection = direction;
-    const float len = direction.length();
-    unitDirection = len > 0.0f ? direction / len : direction;
-    rayFlags = flags;
-    rayTime = time;
-    nearT = nearDist;
-    farT = farDist;
-    hitDistance = farDist;
-    rayDifferentials = differentials;
-    rayWeight = weight;
-    hitDiff[0] = hitDiff[1] = Vector(0.0f, 0.0f, 0.0f);
-    nextStamp();
-  }
+                      double time, double nearDist, double farDist, const void *differentials, float weight);
   // 6. A copy of this context (same ray, hit and state) from the thread's
   // pool, for probes of the same point; give it back with release.
   virtual LumoContext *newSameContext();

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/plugin_list.h"
+#include "lumo/interface_ids.h"
+#include "lumo/parameter_list.h"
+#include "lumo/plugin_list.h"
 #include "utils/plugin/plugin.h"
 #include "utils/plugin/plugin_desc.h"
 #include "utils/plugin/plugin_interface.h"
@@ -92,5 +92,9 @@ protected:
 private:
   LumoParameterListDesc *paramDesc;
 };
+
+// The renderer plug-in that obj is (its EXT_LUMO_PLUGIN answer's owner), or
+// null for a null obj or one that does not answer EXT_LUMO_PLUGIN.
+LumoPlugin *getLumoPlugin(PluginBase *obj);
 
 } // namespace LUtils

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/include/lumo/vfb_stamp_info.h"
+#include "lumo/vfb_stamp_info.h"
 #include "utils/math/color.h"
 #include "utils/plugin/plugin_base.h"
 
@@ -61,8 +61,8 @@ public:
   virtual bool saveImage(const char *utf8Path) = 0;
   virtual void getStamp(LumoVFBStampInfo &info) = 0;
   virtual void setStamp(const LumoVFBStampInfo &info) = 0;
-  // The image size and one pixel of the channel with that alias (126 "RGB
-  // color", 124 "Background", 117 "ZDepth" as (d, d, d)); false outside.
+  // The image size and one pixel of the channel with that alias
+  // (aliasRGBColor, aliasBackground, aliasZDepth as (d, d, d)); false outside.
   virtual int getWidth() = 0;
   virtual int getHeight() = 0;
   virtual bool getPixel(int alias, int x, int y, Color &out) = 0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/fragment_manager.h"
+#include "lumo/fragment_manager.h"
 
 namespace LUtils {
 

@@ -10,24 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/frame_data.h"
+#include "lumo/lumo_context.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 
 namespace LUtils {
 
 class PluginManager;
 class Plugin;
 class CoreRayServer;
-class DMCSampler;
-class LumoGlobalLightManager;
 class RayServerInterface;
 class DRTask;
 class DistributedLink;
 class LumoScene;
 class LumoCamera;
 class IrradianceMapRegistry;
+class RenderDistribution;
+class RenderThreadRecord;
+class ShadingDefaults;
 
 // An image's worth of work for the loop; the render threads call it.
 class ImageFunction {
@@ -167,8 +168,8 @@ public:
   // camera's type changed. second: an additional camera, may be null.
   void setCameraRaySampler(LumoCamera *camera, int mode, LumoCamera *second) override;
   // The transport's link while this renderer renders distributed.
-  void setDistributedLink(DistributedLink *link) { distributedLink = link; }
-  DistributedLink *getDistributedLink() const { return distributedLink; }
+  void setDistributedLink(DistributedLink *link);
+  DistributedLink *getDistributedLink() const;
   // The task registered with id, or null.
   DRTask *distributedTask(int id);
 
@@ -181,37 +182,28 @@ protected:
   void *rayTracingScene = nullptr;
 
 private:
-  class ImageJob;
-  class ThreadRecord;
   void orderPlugins();
   void eachPlugin(void (*op)(LumoPluginRenderer *, Plugin *), const char *what);
   void prepareThreads(int count);
-  void runIrradiancePrepass(int threadCount);
-  void releaseIrradianceMaps();
-  std::shared_ptr<IrradianceMapRegistry> irradianceMaps;
 
   PluginManager *pluginManager = nullptr;
   LumoSequenceData *sequenceData = nullptr;
   LumoFrameData *frameData = nullptr;
   std::vector<Plugin *> ordered;
-  std::vector<std::unique_ptr<ThreadRecord>> threads;
+  std::vector<std::unique_ptr<RenderThreadRecord>> threads;
   std::atomic<int> aborted{0};
   std::atomic<int> failed{0};
   std::atomic<int> doneBuckets{0};
   bool ownsThreadManager = false;
   std::unique_ptr<CoreRayServer> coreRayServer;
-  // The shading defaults the core installs in a sequence that has none.
-  std::unique_ptr<DMCSampler> ownSampler;
-  LumoGlobalLightManager *ownLightManager = nullptr;
-  void installShadingDefaults();
-  void removeShadingDefaults();
-  // Distributed render: the tasks of this render, the transport's link.
-  void startTasks();
-  void stopTasks();
-  std::mutex taskMutex;
-  std::vector<DRTask *> tasks;
-  DistributedLink *distributedLink = nullptr;
-  bool clientLink = false;
+  // One owner each: the sampler and light manager the core installs in a
+  // sequence that has none, the irradiance maps with their prepass, and the
+  // distributed render with its tasks, link and render data.
+  std::unique_ptr<ShadingDefaults> shadingDefaults;
+  std::unique_ptr<IrradianceMapRegistry> irradianceMaps;
+  std::unique_ptr<RenderDistribution> distribution;
+  // The scene and command-queue interfaces, made on first use.
+  std::mutex interfacesMutex;
   struct Interfaces;
   std::shared_ptr<Interfaces> interfaces;
 };

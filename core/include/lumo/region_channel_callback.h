@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "core/include/lumo/fragment_manager.h"
-#include "core/include/lumo/render_channel.h"
+#include "lumo/fragment_manager.h"
+#include "lumo/render_channel.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_base.h"
 

@@ -2,7 +2,7 @@
 // reports finished ones (a frame buffer, a preview, a window).
 #pragma once
 
-#include "core/include/lumo/output_region.h"
+#include "lumo/output_region.h"
 #include "utils/math/color.h"
 #include "utils/plugin/plugin_base.h"
 

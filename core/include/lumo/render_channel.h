@@ -22,6 +22,46 @@ enum RenderChannelType {
   channelNormal = 5,
 };
 
+// The frame buffer's channel numbers, the aliases of the render channels: the
+// one list of them, by the names the render-channel settings give them,
+// numbered consecutively from 100 in the settings' order.
+enum RenderChannelAlias : int {
+  aliasAtmosphere = 100,
+  aliasDiffuse,
+  aliasReflection,
+  aliasRefraction,
+  aliasSelfIllumination,
+  aliasShadow,
+  aliasSpecular,
+  aliasLighting,
+  aliasGI,
+  aliasCaustics,
+  aliasRawGI,
+  aliasRawLight,
+  aliasRawShadow,
+  aliasVelocity,
+  aliasRenderID,
+  aliasMaterialID,
+  aliasNodeID,
+  aliasZDepth,
+  aliasReflectionFilter,
+  aliasRawReflection,
+  aliasRefractionFilter,
+  aliasRawRefraction,
+  aliasRealColor,
+  aliasNormals,
+  aliasBackground,
+  aliasAlpha,
+  aliasRGBColor,
+  aliasWireColor,
+  aliasMatteShadow,
+  aliasTotalLight,
+  aliasRawTotalLight,
+  aliasBumpNormal,
+  aliasSampleRate,
+  aliasSSS2,
+};
+
 // Flag bits of getFlags.
 enum RenderChannelFlags {
   channelNoFragmentData = 1, // fragments carry no data part for the channel

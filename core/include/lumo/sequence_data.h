@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/lumo_params.h"
+#include "lumo/lumo_params.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_base.h"
 

@@ -11,17 +11,12 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_context.h"
 #include "utils/math/math.h"
 #include "utils/params/texture_interfaces.h"
 
 namespace LUtils {
-
-// Ray-flag bits of a shading context that pick an environment slot.
-constexpr int RAY_FLAG_REFLECTION = 0x2;
-constexpr int RAY_FLAG_REFRACTION = 0x4;
-constexpr int RAY_FLAG_GI = 0x10;
 
 // One environment slot: a colour, an optional texture that replaces it, and
 // a multiplier applied to either.
@@ -43,9 +38,9 @@ public:
   // The slot a ray with these flags sees; the first match of GI, reflection,
   // refraction wins, else the background.
   static Slot slotForRayFlags(int rayFlags) {
-    if (rayFlags & RAY_FLAG_GI) return GI;
-    if (rayFlags & RAY_FLAG_REFLECTION) return Reflection;
-    if (rayFlags & RAY_FLAG_REFRACTION) return Refraction;
+    if (rayFlags & LumoContext::flagGI) return GI;
+    if (rayFlags & LumoContext::flagReflection) return Reflection;
+    if (rayFlags & LumoContext::flagRefraction) return Refraction;
     return Background;
   }
 

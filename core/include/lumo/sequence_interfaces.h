@@ -8,10 +8,10 @@
 #include <deque>
 #include <vector>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_context.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "utils/containers/table.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_interface.h"
@@ -32,7 +32,16 @@ public:
   Table<RegionChannelCallback *> channels{100};
 };
 
-// Image size and frame range, as the output settings fill them.
+// Bits of SequenceDataOutputOptions::outputFlags.
+enum OutputFlag : int32_t {
+  // The alpha is not saved in a file of its own.
+  outputFlag_noSeparateAlpha = 2,
+  // The frame number goes into the output file's name.
+  outputFlag_frameNumber = 4,
+};
+
+// Image size and frame range, as the output settings fill them; the tiled
+// file switch and the frame-buffer mode it renders with.
 class SequenceDataOutputOptions : public PluginInterface {
 public:
   SequenceDataOutputOptions() { frames[0] = 0; }
@@ -53,8 +62,10 @@ public:
   float framesPerSecond = 30.0f;
   int32_t frameCount = 1;
   int32_t *frames = new int32_t[1];
-  int32_t reserved1 = 0, reserved2 = 0, reserved3 = 0;
-  int32_t reserved4 = -1;
+  int32_t reserved1 = 0;
+  int32_t outputFlags = 0;  // OutputFlag bits
+  int32_t tiledFile = 0;
+  int32_t tiledFrameBufferMode = -1;
   char *fileName = nullptr;
   char *filePath = nullptr;
 };

@@ -4,7 +4,7 @@
 // connection.
 #pragma once
 
-#include "core/include/lumo/distributed_renderer.h"
+#include "lumo/distributed_renderer.h"
 #include <string>
 #include <vector>
 

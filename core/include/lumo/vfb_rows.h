@@ -2,7 +2,7 @@
 // through which an engine that keeps its own image writes it row by row.
 #pragma once
 
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/interface_ids.h"
 #include "utils/plugin/plugin_interface.h"
 
 namespace LUtils {

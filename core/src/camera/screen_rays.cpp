@@ -1,5 +1,5 @@
 // The packet form of camera ray generation, ray by ray.
-#include "core/include/lumo/render_interfaces.h"
+#include "lumo/render_interfaces.h"
 
 namespace LUtils {
 

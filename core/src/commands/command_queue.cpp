@@ -1,5 +1,5 @@
 // The command queue's records and their byte stream.
-#include "core/include/lumo/command_queue.h"
+#include "lumo/command_queue.h"
 
 #include <cstring>
 

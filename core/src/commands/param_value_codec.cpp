@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/include/lumo/command_queue.h"
+#include "lumo/command_queue.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
 #include "utils/params/plugin_parameter.h"

@@ -2,8 +2,8 @@
 // and bright multipliers, then gamma and clamping) as applied to image values.
 #pragma once
 
-#include "core/include/lumo/color_filter.h"
-#include "core/include/lumo/lumo_params.h"
+#include "lumo/color_filter.h"
+#include "lumo/lumo_params.h"
 #include "utils/math/color.h"
 
 namespace LUtils {

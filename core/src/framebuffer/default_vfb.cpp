@@ -11,30 +11,30 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/lumo_vfb.h"
-#include "core/include/lumo/region_channel_callback.h"
-#include "core/include/lumo/region_done_callback.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/sequence_interfaces.h"
+#include "lumo/frame_data.h"
+#include "lumo/lumo_vfb.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/region_channel_callback.h"
+#include "lumo/region_done_callback.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
 #include "core/src/framebuffer/color_mapper.h"
+#include "core/src/framebuffer/lm_region_data.h"
 #include "core/src/framebuffer/png_file.h"
 #include "core/src/framebuffer/vfb_window.h"
 #include "utils/memory/allocation_failure.h"
 #include "utils/memory/memory_ceiling.h"
 #include "utils/messages/progress_callback.h"
-#include "utils/regions/lm_region_data.h"
 
 namespace LUtils {
 
 namespace {
 
-constexpr int kAliasRGB = 126;
-constexpr int kAliasBackground = 124;
-constexpr int kAliasZDepth = 117;
-constexpr int kAliasAlpha = 125;
+constexpr int kAliasRGB = aliasRGBColor;
+constexpr int kAliasBackground = aliasBackground;
+constexpr int kAliasZDepth = aliasZDepth;
+constexpr int kAliasAlpha = aliasAlpha;
 
 // A frame-buffer channel: writes the pixel's tagged sample value of one kind.
 class VFBChannel : public RenderChannel {

@@ -1,14 +1,14 @@
 // The frame buffer's row interface: rows of 4-float pixels written as
 // one-row regions through a region receiver of the frame buffer.
-#include "core/include/lumo/vfb_rows.h"
+#include "lumo/vfb_rows.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-#include "core/include/lumo/lumo_vfb.h"
-#include "core/include/lumo/region_done_callback.h"
-#include "utils/regions/fragment_list.h"
+#include "lumo/lumo_vfb.h"
+#include "lumo/region_done_callback.h"
+#include "core/src/framebuffer/fragment_list.h"
 
 namespace LUtils {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/include/lumo/lumo_init.h"
-#include "core/include/lumo/lumo_vfb.h"
+#include "lumo/lumo_init.h"
+#include "lumo/lumo_vfb.h"
 #include "lumo/gui/gui_handler.h"
 #include "lumo/gui/paint_struct.h"
 #include "utils/memory/allocation_failure.h"

@@ -1,5 +1,5 @@
 // The core's render host: the table of attached plug-in types.
-#include "core/include/lumo/plugin_host.h"
+#include "lumo/plugin_host.h"
 
 #include <cstring>
 #include <new>

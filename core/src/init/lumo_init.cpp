@@ -1,5 +1,5 @@
 // Start-up and shut-down of the core: a nesting count and the kept GUI handler.
-#include "core/include/lumo/lumo_init.h"
+#include "lumo/lumo_init.h"
 
 #include <mutex>
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/include/lumo/shading/irradiance_map.h"
+#include "lumo/shading/irradiance_map.h"
 
 namespace LUtils {
 

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
+#include "lumo/frame_data.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/dmc_sampler.h"
 #include "core/src/irradiance/irradiance_prepass.h"
+#include "core/src/render/image_size.h"
 #include "core/src/shading/shading_core.h"
 
 namespace LUtils {
@@ -69,9 +70,10 @@ private:
     const double d = std::max(rc.hitDiff[0].length(), rc.hitDiff[1].length());
     if (d > 0.0) return d;
     const LumoFrameData *fd = rc.renderer ? rc.renderer->getFrameData() : nullptr;
-    if (!fd || fd->img_width <= 0) return 0.0;
+    const ImageSize size = frameImageSize(fd);
+    if (size.width <= 0) return 0.0;
     const double half = std::tan(fd->fov > 0.0f ? fd->fov * 0.5 : 0.3926991);
-    return rc.hitDistance * rc.rawDirection.length() * 2.0 * half / fd->img_width;
+    return rc.hitDistance * rc.rawDirection.length() * 2.0 * half / size.width;
   }
   float radiusFor(const LumoParams::IrradianceMap &im) const {
     const double pix = pixelSize();

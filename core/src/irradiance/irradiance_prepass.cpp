@@ -1,16 +1,18 @@
-// The renderer's irradiance maps: registration, the prepass that fills each
-// map before the bucket pass, and their release at the end of the sequence.
+// The registry of a renderer's irradiance maps: registration, the prepass that
+// fills each map before the bucket pass, and their release at the end of the
+// sequence.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
 #include <mutex>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
+#include "lumo/frame_data.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/dmc_sampler.h"
 #include "core/src/irradiance/irradiance_prepass.h"
+#include "core/src/render/image_size.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
@@ -88,41 +90,37 @@ IrradianceMapRegistry::~IrradianceMapRegistry() {
   if (giOwner && giMap()) giOwner->deleteMap(giMap());
 }
 
-int LumoPluginRenderer::registerIrradianceMap(IrradianceMapOwner *owner) {
+int IrradianceMapRegistry::add(IrradianceMapOwner *owner) {
   if (!owner) return -1;
-  if (!irradianceMaps) irradianceMaps = std::make_shared<IrradianceMapRegistry>();
-  irradianceMaps->entries.push_back({owner, nullptr});
-  return int(irradianceMaps->entries.size()) - 1;
+  entries.push_back({owner, nullptr});
+  return int(entries.size()) - 1;
 }
 
-IrradianceMap *LumoPluginRenderer::getIrradianceMap(int handle) {
-  if (!irradianceMaps || handle < 0 || handle >= int(irradianceMaps->entries.size())) return nullptr;
-  return irradianceMaps->entries[size_t(handle)].map;
+IrradianceMap *IrradianceMapRegistry::map(int handle) const {
+  if (handle < 0 || handle >= int(entries.size())) return nullptr;
+  return entries[size_t(handle)].map;
 }
 
-int LumoPluginRenderer::getPrepassRate() { return irradianceMaps ? irradianceMaps->rate.load() : 0; }
-
-void LumoPluginRenderer::runIrradiancePrepass(int threadCount) {
-  if (!sequenceData || !frameData || !threadManager || aborted.load()) return;
-  const LumoParams &p = sequenceData->params;
-  if (p.gi.on && p.gi.primary_engine == 0 && (!irradianceMaps || irradianceMaps->giHandle < 0)) {
-    auto owner = std::make_unique<CoreGIMapOwner>(sequenceData);
-    const int handle = registerIrradianceMap(owner.get());
-    irradianceMaps->giOwner = std::move(owner);
-    irradianceMaps->giHandle = handle;
+void IrradianceMapRegistry::runPrepass(LumoPluginRenderer &r, LumoSequenceData &sd, LumoFrameData &fd,
+                                       ThreadManager &threadManager, ProgressCallback *progress, int threadCount,
+                                       bool moblur, std::atomic<int> &aborted) {
+  if (aborted.load()) return;
+  const LumoParams &p = sd.params;
+  if (p.gi.on && p.gi.primary_engine == 0 && giHandle < 0) {
+    giOwner = std::make_unique<CoreGIMapOwner>(&sd);
+    giHandle = add(giOwner.get());
   }
-  if (!irradianceMaps || irradianceMaps->entries.empty()) return;
-  IrradianceMapRegistry &reg = *irradianceMaps;
+  if (entries.empty()) return;
   // The GI map first, so that the plug-ins' prepasses already see it.
   std::vector<int> handles;
-  if (reg.giHandle >= 0) handles.push_back(reg.giHandle);
-  for (int h = 0; h < int(reg.entries.size()); ++h)
-    if (h != reg.giHandle) handles.push_back(h);
-  const int width = std::max(1, frameData->img_width), height = std::max(1, frameData->img_height);
-  const double time = moblurOn ? 0.5 * (frameData->frameStart + frameData->frameEnd) : 0.0;
+  if (giHandle >= 0) handles.push_back(giHandle);
+  for (int h = 0; h < int(entries.size()); ++h)
+    if (h != giHandle) handles.push_back(h);
+  const ImageSize size = frameImageSize(&fd);
+  const double time = moblur ? 0.5 * (fd.frameStart + fd.frameEnd) : 0.0;
   try {
     for (int h : handles) {
-      IrradianceMapRegistry::Entry &e = reg.entries[size_t(h)];
+      Entry &e = entries[size_t(h)];
       if (e.map && !e.owner->keepsMap()) {
         e.owner->deleteMap(e.map);
         e.map = nullptr;
@@ -137,41 +135,43 @@ void LumoPluginRenderer::runIrradiancePrepass(int threadCount) {
       if (progress) progress->SetProgTitle("Irradiance map prepass");
       for (int rate = first, pass = 0; rate <= last && pass < kMaxPasses && !aborted.load(); ++rate, ++pass) {
         PrepassJob job;
-        job.r = this;
+        job.r = &r;
         job.progress = progress;
         job.pass = pass;
         job.spacing = std::ldexp(1.0, -rate);
-        job.cols = int(std::ceil(width / job.spacing));
-        job.rows = int(std::ceil(height / job.spacing));
+        job.cols = int(std::ceil(size.width / job.spacing));
+        job.rows = int(std::ceil(size.height / job.spacing));
         job.time = time;
-        reg.rate.store(rate);
+        this->rate.store(rate);
         e.map->beginPass(pass, rate);
-        threadManager->run(std::max(1, threadCount), &job, nullptr, 0);
+        threadManager.run(std::max(1, threadCount), &job, nullptr, 0);
         e.map->endPass();
         // The user's abort ends the prepass and the image.
         if (progress && progress->CheckForAbort()) aborted.store(1);
       }
-      reg.rate.store(0);
+      this->rate.store(0);
       e.owner->prepassEnd(e.map);
       if (aborted.load()) return;
       e.owner->mapComplete(e.map);
     }
   } catch (const char *text) {
-    fail("irradiance prepass", text);
+    r.fail("irradiance prepass", text);
   } catch (const std::exception &ex) {
-    fail("irradiance prepass", ex.what());
+    r.fail("irradiance prepass", ex.what());
   } catch (...) {
-    fail("irradiance prepass", nullptr);
+    r.fail("irradiance prepass", nullptr);
   }
 }
 
-void LumoPluginRenderer::releaseIrradianceMaps() {
-  if (!irradianceMaps) return;
-  for (IrradianceMapRegistry::Entry &e : irradianceMaps->entries) {
+void IrradianceMapRegistry::release() {
+  for (Entry &e : entries) {
     if (e.map) e.owner->deleteMap(e.map);
     e.map = nullptr;
   }
-  irradianceMaps.reset();
+  entries.clear();
+  giHandle = -1;
+  giOwner.reset();
+  rate.store(0);
 }
 
 } // namespace LUtils

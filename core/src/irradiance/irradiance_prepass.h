@@ -6,12 +6,15 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/shading/irradiance_map.h"
+#include "lumo/lumo_context.h"
+#include "lumo/shading/irradiance_map.h"
 
 namespace LUtils {
 
+class LumoFrameData;
 class LumoSequenceData;
+class ProgressCallback;
+class ThreadManager;
 
 // The owner of the core's GI map, made from the sequence's irradiance-map
 // settings.
@@ -27,10 +30,10 @@ private:
   LumoSequenceData *sd;
 };
 
-// The maps of one renderer. Handles are indices into entries; they stay
-// valid until the renderer releases the maps at the end of the sequence.
-// Written on the sequence thread only, read by render threads while no
-// prepass or render changes them.
+// The maps of one renderer and their prepass. Handles are indices into
+// entries; they stay valid until the renderer releases the maps at the end of
+// the sequence. Written on the sequence thread only, read by render threads
+// while no prepass or render changes them.
 class IrradianceMapRegistry {
 public:
   struct Entry {
@@ -39,6 +42,24 @@ public:
   };
   IrradianceMapRegistry();
   ~IrradianceMapRegistry();
+  IrradianceMapRegistry(const IrradianceMapRegistry &) = delete;
+  IrradianceMapRegistry &operator=(const IrradianceMapRegistry &) = delete;
+
+  // Registers an owner (during renderBegin); its handle, -1 for null.
+  int add(IrradianceMapOwner *owner);
+  // The map of a handle once its prepass made it, else null.
+  IrradianceMap *map(int handle) const;
+  int prepassRate() const { return rate.load(); }
+  // Before an image's bucket pass, on r's render threads: the core's GI map
+  // first when the settings choose engine 0, then every other owner's map,
+  // each over its passes of camera rays in sampling mode 3, then
+  // mapComplete. A plug-in's failure goes to r.fail; the user's abort sets
+  // aborted and ends the prepass.
+  void runPrepass(LumoPluginRenderer &r, LumoSequenceData &sd, LumoFrameData &fd, ThreadManager &threadManager,
+                  ProgressCallback *progress, int threadCount, bool moblur, std::atomic<int> &aborted);
+  // At the end of the sequence: every map goes back to its owner and the
+  // registry is empty.
+  void release();
 
   std::vector<Entry> entries;
   // The core's own GI map (engine 0), registered by the first prepass of a

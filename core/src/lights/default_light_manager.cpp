@@ -6,14 +6,14 @@
 #include <cmath>
 #include <vector>
 
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/shading/brdf_sampler.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
-#include "core/include/lumo/shading/light_interface.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/shading/brdf_sampler.h"
+#include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/light_interface.h"
+#include "lumo/shading/shade_data.h"
 #include "core/src/irradiance/irradiance_prepass.h"
 #include "core/src/shading/shading_core.h"
-#include "plugins/sdk/shade_data.h"
 #include "utils/containers/table.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/plugin/enum_callbacks.h"

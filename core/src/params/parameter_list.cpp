@@ -1,6 +1,6 @@
 // LumoParameterList: values set on one instance and their caching into the
 // instance's bound members.
-#include "core/include/lumo/parameter_list.h"
+#include "lumo/parameter_list.h"
 
 #include <memory>
 #include <new>
@@ -8,11 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list_desc.h"
-#include "core/include/lumo/plugin_list.h"
-#include "core/include/lumo/texture_vector_interface.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list_desc.h"
+#include "lumo/plugin_list.h"
 #include "core/src/params/param_types.h"
 
 namespace LUtils {

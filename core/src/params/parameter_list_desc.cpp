@@ -1,5 +1,5 @@
 // LumoParameterListDesc: the parameter table of a plug-in type.
-#include "core/include/lumo/parameter_list_desc.h"
+#include "lumo/parameter_list_desc.h"
 
 #include <cstring>
 #include <memory>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/plugin_host.h"
+#include "lumo/parameter_list.h"
+#include "lumo/plugin_host.h"
 #include "core/src/params/default_values.h"
 
 namespace LUtils {

@@ -1,6 +1,6 @@
 // LumoPluginList storage. Out of line so that the entry array is always
 // allocated and freed by the core, whichever library holds the member.
-#include "core/include/lumo/plugin_list.h"
+#include "lumo/plugin_list.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Bodies of the renderer plug-in bases: parameter-list ownership, the frame
 // caching hook and the descriptor's attach and detach.
-#include "core/include/lumo/lumo_plugin.h"
+#include "lumo/lumo_plugin.h"
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/parameter_list_desc.h"
-#include "core/include/lumo/plugin_host.h"
-#include "core/include/lumo/renderer.h"
+#include "lumo/frame_data.h"
+#include "lumo/parameter_list.h"
+#include "lumo/parameter_list_desc.h"
+#include "lumo/plugin_host.h"
+#include "lumo/renderer.h"
 
 namespace LUtils {
 
@@ -58,6 +58,13 @@ void LumoPluginDesc::attach(PluginHost *host) {
 
 void LumoPluginDesc::detach(PluginHost *host) {
   if (host) host->unregisterPluginDesc(this);
+}
+
+LumoPlugin *getLumoPlugin(PluginBase *obj) {
+  if (!obj) return nullptr;
+  PluginInterface *iface = obj->newInterface(EXT_LUMO_PLUGIN);
+  if (!iface) return nullptr;
+  return static_cast<LumoPlugin *>(static_cast<LumoPluginInterface *>(iface));
 }
 
 } // namespace LUtils

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/include/lumo/geometry/boxes.h"
-#include "core/include/lumo/geometry/ray_hit.h"
+#include "lumo/geometry/boxes.h"
+#include "lumo/geometry/ray_hit.h"
 
 namespace LUtils {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/include/lumo/geometry/ray_server.h"
-#include "core/include/lumo/lumo_params.h"
+#include "lumo/geometry/ray_server.h"
+#include "lumo/lumo_params.h"
 #include "core/src/raytrace/on_demand_raycaster.h"
 #include "core/src/raytrace/primitive_set.h"
 #include "core/src/raytrace/triangle_sets.h"

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/include/lumo/geometry/dynamic_raycaster.h"
+#include "lumo/geometry/dynamic_raycaster.h"
 #include "core/src/raytrace/primitive_set.h"
 
 namespace LUtils {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/include/lumo/geometry/dynamic_primitive.h"
+#include "lumo/geometry/dynamic_primitive.h"
 #include "core/src/raytrace/bvh_builder.h"
 
 namespace LUtils {

@@ -1,5 +1,5 @@
 // The core's stored triangles: their stored form, normals and own test.
-#include "core/include/lumo/geometry/ray_server_triangle.h"
+#include "lumo/geometry/ray_server_triangle.h"
 
 #include "core/src/raytrace/triangle_sets.h"
 #include "core/src/raytrace/watertight.h"

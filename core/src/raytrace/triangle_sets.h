@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/include/lumo/geometry/ray_server_triangle.h"
+#include "lumo/geometry/ray_server_triangle.h"
 #include "core/src/raytrace/bvh_builder.h"
 #include "core/src/raytrace/watertight.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/include/lumo/geometry/ray_hit.h"
+#include "lumo/geometry/ray_hit.h"
 
 namespace LUtils {
 

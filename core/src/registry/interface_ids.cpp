@@ -1,5 +1,5 @@
 // Names of the registered interface ids.
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/interface_ids.h"
 
 namespace LUtils {
 

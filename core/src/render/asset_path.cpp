@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/include/lumo/geometry/render_services.h"
+#include "lumo/geometry/render_services.h"
 #include "utils/messages/progress_callback.h"
 
 namespace LUtils {

@@ -1,72 +1,15 @@
-// The renderer's geometry stage: compiling the plug-ins' geometry into the
-// ray server each frame, releasing it at frame end, and finding the hits that
-// reach the shaders, with the services geometry plug-ins reach through it.
+// The services of the renderer's geometry stage that geometry plug-ins reach:
+// the hits that reach the shaders (the core's ray server's, with the record
+// its owners fill in), the ray server and the threads' shading contexts.
 #include <exception>
 
-#include "core/include/lumo/geometry/geom_gen_interface.h"
-#include "core/include/lumo/geometry/intersection_data.h"
-#include "core/include/lumo/geometry/render_services.h"
-#include "core/include/lumo/geometry/ray_server_triangle.h"
-#include "core/include/lumo/plugin_renderer.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/geometry/render_services.h"
+#include "lumo/geometry/ray_server_triangle.h"
+#include "lumo/plugin_renderer.h"
 #include "core/src/raytrace/core_ray_server.h"
-#include "core/src/render/thread_record.h"
-#include "utils/pluginmanager/plugin_manager.h"
 
 namespace LUtils {
-
-static GeomGenInterface *geomGenOf(Plugin *p) {
-  return static_cast<GeomGenInterface *>(p->newInterface(EXT_GEOM_GEN));
-}
-
-RayServerInterface *LumoPluginRenderer::getRayServer() {
-  if (sequenceData && sequenceData->rayServer) return static_cast<RayServerInterface *>(sequenceData->rayServer);
-  if (!coreRayServer) coreRayServer = std::make_unique<CoreRayServer>();
-  return coreRayServer.get();
-}
-
-LumoThreadContextSource *LumoPluginRenderer::getThreadContextSource(int thread) {
-  if (thread < 0 || thread >= int(threads.size())) return nullptr;
-  return threads[size_t(thread)].get();
-}
-
-void LumoPluginRenderer::compileGeometry() {
-  RayServerInterface *server = getRayServer();
-  if (coreRayServer && sequenceData) coreRayServer->setRaycasterParams(sequenceData->params.raycaster);
-  eachPlugin(
-      [](LumoPluginRenderer *r, Plugin *p) {
-        if (GeomGenInterface *g = geomGenOf(p)) g->compileGeometry(r);
-      },
-      "compileGeometry");
-  if (aborted.load() || !server) return;
-  const int count = sequenceData && sequenceData->threadCount > 0 ? sequenceData->threadCount : 1;
-  try {
-    server->build(count, 0, progress, threadManager);
-  } catch (const std::exception &e) {
-    fail("build", e.what());
-  } catch (...) {
-    fail("build", nullptr);
-  }
-}
-
-void LumoPluginRenderer::clearGeometry() {
-  RayServerInterface *server = getRayServer();
-  // Expanded primitives call into their owners when they collapse, so they go
-  // before the owners release anything.
-  if (server == coreRayServer.get()) coreRayServer->collapseAll();
-  eachPlugin(
-      [](LumoPluginRenderer *r, Plugin *p) {
-        if (GeomGenInterface *g = geomGenOf(p)) g->clearGeometry(r);
-      },
-      "clearGeometry");
-  if (server) server->freeTree();
-}
-
-int LumoPluginRenderer::findIntersection(LumoContext &rc) {
-  RayHit ray;
-  ray.init(rc.rayOrigin, rc.rawDirection, rc.nearT, rc.farT, float(rc.rayTime), rc.getRenderThreadIndex());
-  if (LUtils::findIntersection(rc, ray, rc.skipTag)) return 1;
-  return rc.finishHit(0);
-}
 
 namespace {
 

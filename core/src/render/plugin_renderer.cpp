@@ -1,19 +1,34 @@
-// The renderer's life cycle: plug-in order, set-up hooks, begin and end of
-// sequences and frames, with every plug-in call guarded so that a failing
-// plug-in ends the render with a message instead of the process.
-#include "core/include/lumo/plugin_renderer.h"
+// The renderer's life cycle, top to bottom: the sequence, the frame, the
+// frame's geometry and the image. Every plug-in call is guarded so that a
+// failing plug-in ends the render with a message instead of the process; the
+// parts with an owner of their own (shading defaults, irradiance maps, the
+// distributed job, the image loop) are called from here.
+#include "lumo/plugin_renderer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <set>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/render_interfaces.h"
+#include "lumo/command_queue.h"
+#include "lumo/geometry/geom_gen_interface.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/lumo_scene.h"
+#include "lumo/region_done_callback.h"
+#include "lumo/regs_gen.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sequence_interfaces.h"
+#include "core/src/irradiance/irradiance_prepass.h"
 #include "core/src/raytrace/core_ray_server.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
-#include "core/include/lumo/shading/shadeable.h"
+#include "core/src/render/image_loop.h"
+#include "core/src/render/image_size.h"
+#include "core/src/render/render_distribution.h"
 #include "core/src/render/thread_record.h"
-#include "core/src/shading/shading_core.h"
-#include "core/src/transport/bucket_queue.h"
+#include "core/src/shading/shading_defaults.h"
+#include "utils/memory/allocation_failure.h"
+#include "utils/memory/memory_ceiling.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"
 #include "utils/pluginmanager/plugin_manager.h"
@@ -22,11 +37,12 @@
 
 namespace LUtils {
 
-LumoPluginRenderer::LumoPluginRenderer() = default;
+LumoPluginRenderer::LumoPluginRenderer()
+    : shadingDefaults(std::make_unique<ShadingDefaults>()),
+      irradianceMaps(std::make_unique<IrradianceMapRegistry>()), distribution(newRenderDistribution(this)) {}
 
 LumoPluginRenderer::~LumoPluginRenderer() {
   if (ownsThreadManager) deleteThreadManager(threadManager);
-  if (ownLightManager) deleteDefaultGlobalLightManager(ownLightManager);
 }
 
 void LumoPluginRenderer::init(PluginManager *manager) { pluginManager = manager; }
@@ -41,10 +57,15 @@ LumoThreadData *LumoPluginRenderer::getThreadData(int i) {
   return threads[size_t(i)].get();
 }
 
+LumoThreadContextSource *LumoPluginRenderer::getThreadContextSource(int thread) {
+  if (thread < 0 || thread >= int(threads.size())) return nullptr;
+  return threads[size_t(thread)].get();
+}
+
 void LumoPluginRenderer::prepareThreads(int count) {
   threads.clear();
   for (int i = 0; i < count; ++i) {
-    threads.push_back(std::make_unique<ThreadRecord>());
+    threads.push_back(std::make_unique<RenderThreadRecord>());
     threads.back()->threadIndex = i;
     threads.back()->context.init(threads.back().get(), this, sequenceData);
   }
@@ -96,6 +117,23 @@ public:
   std::vector<Plugin *> all;
 };
 
+RenderSettingsInterface *settingsOf(Plugin *p) {
+  return static_cast<RenderSettingsInterface *>(p->newInterface(EXT_RENDER_SETTINGS));
+}
+
+RenderViewExtension *viewOf(Plugin *p) { return static_cast<RenderViewExtension *>(p->newInterface(EXT_RENDER_VIEW)); }
+
+LumoPluginInterface *lumoOf(Plugin *p) {
+  return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN));
+}
+
+GeomGenInterface *geomGenOf(Plugin *p) { return static_cast<GeomGenInterface *>(p->newInterface(EXT_GEOM_GEN)); }
+
+// The camera sampler a plug-in installed; its hooks follow the camera's.
+LumoCameraSampler *cameraSamplerOf(LumoSequenceData *sd) {
+  return sd ? static_cast<LumoCameraSampler *>(sd->cameraSampler) : nullptr;
+}
+
 } // namespace
 
 void LumoPluginRenderer::orderPlugins() {
@@ -124,17 +162,7 @@ void LumoPluginRenderer::eachPlugin(void (*op)(LumoPluginRenderer *, Plugin *), 
   }
 }
 
-static RenderSettingsInterface *settingsOf(Plugin *p) {
-  return static_cast<RenderSettingsInterface *>(p->newInterface(EXT_RENDER_SETTINGS));
-}
-
-static RenderViewExtension *viewOf(Plugin *p) {
-  return static_cast<RenderViewExtension *>(p->newInterface(EXT_RENDER_VIEW));
-}
-
-static LumoPluginInterface *lumoOf(Plugin *p) {
-  return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN));
-}
+// --- The sequence.
 
 int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
   sequenceData = sdata;
@@ -149,15 +177,8 @@ int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
     threadManager = newThreadManager();
     ownsThreadManager = true;
   }
-  stopTasks();
-  if (clientLink) distributedLink->sequenceEnd(this);
-  distributedLink = clientLink ? nullptr : distributedLink;
-  clientLink = false;
-  // A client's slaves load the scene while this side prepares its own.
-  if (sdata && sdata->distributedRenderer && !sdata->slaveMarker) {
-    distributedLink = transport::beginClientSequence(this);
-    clientLink = distributedLink != nullptr;
-  }
+  distribution->stopTasks(wasAborted() || hasFailed());
+  distribution->beginSequence(sdata);
   if (sdata) {
     moblurOn = sdata->params.moblur.on;
     // Fixed for the whole sequence: per-thread stores are sized by it.
@@ -170,15 +191,10 @@ int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
         if (RenderViewExtension *v = viewOf(p)) v->setupSequenceData(r->sequenceData);
       },
       "setupSequenceData");
-  installShadingDefaults();
+  shadingDefaults->install(this, sequenceData);
   renderBegin();
-  startTasks();
+  distribution->startTasks();
   return aborted.load() ? 0 : 1;
-}
-
-// The camera sampler a plug-in installed; its hooks follow the camera's.
-static LumoCameraSampler *cameraSamplerOf(LumoSequenceData *sd) {
-  return sd ? static_cast<LumoCameraSampler *>(sd->cameraSampler) : nullptr;
 }
 
 void LumoPluginRenderer::renderBegin() {
@@ -203,6 +219,37 @@ void LumoPluginRenderer::renderEnd() {
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->renderEnd(this);
 }
 
+int LumoPluginRenderer::endSequence() {
+  distribution->stopTasks(wasAborted() || hasFailed());
+  const int was = aborted.exchange(0);
+  renderEnd();
+  irradianceMaps->release();
+  aborted.store(was | aborted.load());
+  shadingDefaults->remove(this, sequenceData);
+  distribution->endSequence();
+  threads.clear();
+  ordered.clear();
+  // A user's abort still ends the sequence in order; a failure does not.
+  return failed.load() ? 0 : 1;
+}
+
+// --- The frame.
+
+int LumoPluginRenderer::beginFrame(LumoFrameData *fdata) {
+  frameData = fdata;
+  currentFrame = fdata ? fdata->currentFrame : 0;
+  shadingDefaults->setFrame(currentFrame);
+  eachPlugin(
+      [](LumoPluginRenderer *r, Plugin *p) {
+        if (RenderSettingsInterface *s = settingsOf(p)) s->setupFrameData(r->frameData);
+        if (RenderViewExtension *v = viewOf(p)) v->setupFrameData(r->frameData);
+      },
+      "setupFrameData");
+  frameBegin();
+  compileGeometry();
+  return aborted.load() ? 0 : 1;
+}
+
 void LumoPluginRenderer::frameBegin() {
   eachPlugin(
       [](LumoPluginRenderer *r, Plugin *p) {
@@ -225,21 +272,6 @@ void LumoPluginRenderer::frameEnd() {
   if (sequenceData && sequenceData->globalLightManager) sequenceData->globalLightManager->frameEnd(this);
 }
 
-int LumoPluginRenderer::beginFrame(LumoFrameData *fdata) {
-  frameData = fdata;
-  currentFrame = fdata ? fdata->currentFrame : 0;
-  if (ownSampler) ownSampler->frame = currentFrame;
-  eachPlugin(
-      [](LumoPluginRenderer *r, Plugin *p) {
-        if (RenderSettingsInterface *s = settingsOf(p)) s->setupFrameData(r->frameData);
-        if (RenderViewExtension *v = viewOf(p)) v->setupFrameData(r->frameData);
-      },
-      "setupFrameData");
-  frameBegin();
-  compileGeometry();
-  return aborted.load() ? 0 : 1;
-}
-
 int LumoPluginRenderer::endFrame() {
   // A failed frame still gives every plug-in its end.
   const int was = aborted.exchange(0);
@@ -249,72 +281,224 @@ int LumoPluginRenderer::endFrame() {
   return 1;
 }
 
-int LumoPluginRenderer::endSequence() {
-  stopTasks();
-  const int was = aborted.exchange(0);
-  renderEnd();
-  releaseIrradianceMaps();
-  aborted.store(was | aborted.load());
-  removeShadingDefaults();
-  if (clientLink) {
-    distributedLink->sequenceEnd(this);
-    distributedLink = nullptr;
-    clientLink = false;
+// --- The frame's geometry.
+
+RayServerInterface *LumoPluginRenderer::getRayServer() {
+  if (sequenceData && sequenceData->rayServer) return static_cast<RayServerInterface *>(sequenceData->rayServer);
+  if (!coreRayServer) coreRayServer = std::make_unique<CoreRayServer>();
+  return coreRayServer.get();
+}
+
+void LumoPluginRenderer::compileGeometry() {
+  RayServerInterface *server = getRayServer();
+  if (coreRayServer && sequenceData) coreRayServer->setRaycasterParams(sequenceData->params.raycaster);
+  eachPlugin(
+      [](LumoPluginRenderer *r, Plugin *p) {
+        if (GeomGenInterface *g = geomGenOf(p)) g->compileGeometry(r);
+      },
+      "compileGeometry");
+  if (aborted.load() || !server) return;
+  const int count = sequenceData && sequenceData->threadCount > 0 ? sequenceData->threadCount : 1;
+  try {
+    server->build(count, 0, progress, threadManager);
+  } catch (const std::exception &e) {
+    fail("build", e.what());
+  } catch (...) {
+    fail("build", nullptr);
   }
-  threads.clear();
-  ordered.clear();
-  // A user's abort still ends the sequence in order; a failure does not.
-  return failed.load() ? 0 : 1;
 }
 
-void LumoPluginRenderer::resetResult(LumoContext &rc) { rc.shadeResult.reset(1); }
-
-void LumoPluginRenderer::shadeEnvironment(LumoContext &rc) {
-  rc.shadeResult.transparency = Color(1.0f);
-  rc.shadeResult.color2 = Color(0.0f);
-  rc.shadeResult.color3 = Color(1.0f);
-  rc.shadeResult.color = frameData ? frameData->background : Color(0.0f);
-  if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(124, rc.shadeResult.color);
+void LumoPluginRenderer::clearGeometry() {
+  RayServerInterface *server = getRayServer();
+  // Expanded primitives call into their owners when they collapse, so they go
+  // before the owners release anything.
+  if (server == coreRayServer.get()) coreRayServer->collapseAll();
+  eachPlugin(
+      [](LumoPluginRenderer *r, Plugin *p) {
+        if (GeomGenInterface *g = geomGenOf(p)) g->clearGeometry(r);
+      },
+      "clearGeometry");
+  if (server) server->freeTree();
 }
 
-// The depth of a hit: its distance along the ray, negative in front.
-void LumoPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
-  if (rc.channelWriter && rc.hitType != 0)
-    rc.channelWriter->writeFloat(117, -float(rc.hitDistance) * rc.rawDirection.length());
-}
-void LumoPluginRenderer::shadeRayResult(LumoContext &rc) { rc.rayResult = rc.shadeResult; }
-int LumoPluginRenderer::traceRay(LumoContext &rc) { return LumoCore::traceRay(rc); }
-void LumoPluginRenderer::setDefaultAtmosphericChannels(LumoContext &) {}
+// --- The image.
 
-double LumoPluginRenderer::getTimeInFrames(double t) {
-  if (!frameData) return t;
-  const double len = frameData->frameEnd - frameData->frameStart;
-  return len != 0.0 ? (t - frameData->frameStart) / len : 0.0;
-}
+namespace {
 
-void LumoIntersectionShader::shade(LumoContext &rc) { shadeHit(rc); }
-
-int LumoCore::traceRay(LumoContext &rc) {
-  LumoPluginRenderer *r = rc.renderer;
-  if (!r) return 0;
-  // Shadow rays pass transparent surfaces and only collect what gets through.
-  if (rc.rayFlags & LumoContext::flagShadow) return shading::traceShadowRay(rc);
-  rc.nextStamp();
-  if (r->findIntersection(rc)) {
-    LumoSequenceData *sd = r->getSequenceData();
-    if (sd && sd->intersectionShader)
-      sd->intersectionShader->shade(rc);
-    else
-      shadeHit(rc);
-    r->setDefaultRenderChannels(rc);
-    r->shadeRayResult(rc);
-    shading::applyMedium(rc);
-    return 1;
+// The buckets of the image's render region in the sequence's order: the
+// sequence's generator when it sets up, else rows of buckets top to bottom.
+// False when the list cannot be had.
+bool bucketOrder(LumoSequenceData &sd, LumoFrameData &fd, const ImageSize &size, BucketOrder &order) {
+  int rx0 = 0, ry0 = 0, rx1 = size.width, ry1 = size.height;
+  if (fd.r_width > 0 && fd.r_height > 0) {
+    rx0 = std::max(0, fd.r_left);
+    ry0 = std::max(0, fd.r_top);
+    rx1 = std::min(size.width, fd.r_left + fd.r_width);
+    ry1 = std::min(size.height, fd.r_top + fd.r_height);
   }
-  r->shadeEnvironment(rc);
-  r->shadeRayResult(rc);
-  shading::applyMedium(rc);
-  return 0;
+  const int bw = std::max(1, sd.params.regions.xc), bh = std::max(1, sd.params.regions.yc);
+  if (RegsGen *g = sd.regionsGenerator) {
+    g->pointProvider = sd.pointProvider;
+    if (g->init(rx0, ry0, rx1 - rx0, ry1 - ry0, bw, bh, sd.params.regions.xymeans) == 0) {
+      g->generateOrder();
+      g->reset(sd.params.regions.reverse);
+      order.generator = g;
+      order.count = g->count;
+      return true;
+    }
+  }
+  // The list of a huge image with small buckets may not fit: false then.
+  const double listBytes = std::ceil(double(rx1 - rx0) / bw) * std::ceil(double(ry1 - ry0) / bh) * sizeof(BucketRect);
+  const uint64_t ceiling = memoryCeiling();
+  if (ceiling && listBytes >= double(ceiling)) return false;
+  return withinMemory([&] {
+    for (int y = ry0; y < ry1; y += bh)
+      for (int x = rx0; x < rx1; x += bw) order.rects.push_back({x, y, std::min(x + bw, rx1), std::min(y + bh, ry1)});
+    order.count = int(std::min<size_t>(order.rects.size(), INT32_MAX));
+  });
+}
+
+} // namespace
+
+int LumoPluginRenderer::renderImage(LumoImageData *idata) {
+  imageData = idata;
+  doneBuckets.store(0);
+  if (aborted.load() || !sequenceData || !frameData) return 0;
+  LumoSequenceData *sd = sequenceData;
+  LumoFrameData *fd = frameData;
+  // The settings plug-ins have set up the sequence by now.
+  moblurOn = sd->params.moblur.on ? 1 : 0;
+  const ImageSize size = resolveImageSize(*sd, *fd);
+
+  ImageLoop loop(*this, *sd, *fd, moblurOn != 0, progress, aborted, doneBuckets);
+  // The output takes the image first: one that cannot hold it fails the
+  // render before anything else of the image is allocated.
+  if (sd->imageOutput) sd->imageOutput->imageBegin(this);
+  if (aborted.load()) {
+    if (sd->imageOutput) sd->imageOutput->imageEnd(this);
+    return 0;
+  }
+  // On a slave the client hands out the buckets; elsewhere one queue, which
+  // a client shares with its slaves.
+  int total = 0;
+  BucketSource *buckets = distribution->slaveBuckets();
+  if (!buckets) {
+    BucketOrder order;
+    if (!bucketOrder(*sd, *fd, size, order)) {
+      char text[128];
+      std::snprintf(text, sizeof text, "not enough memory for the buckets of an image of %d x %d pixels", size.width,
+                    size.height);
+      fail("image", text);
+      if (sd->imageOutput) sd->imageOutput->imageEnd(this);
+      return 0;
+    }
+    total = order.count;
+    buckets = distribution->imageQueue(
+        std::move(order), [&loop] { return loop.abortedNow(); },
+        // Buckets finished by slaves count as well.
+        [&loop](int host) {
+          if (host > 0) loop.bucketDone();
+        });
+  }
+  loop.setSource(buckets);
+
+  if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
+  const int count = std::max(1, sd->threadCount);
+  prepareThreads(count);
+  if (threadManager) irradianceMaps->runPrepass(*this, *sd, *fd, *threadManager, progress, count, moblurOn, aborted);
+  if (progress) {
+    progress->SetProgTitle("Rendering image");
+    progress->SetTotal(total);
+    progress->SetProgress(0);
+  }
+  const bool renders = !aborted.load() && !sd->params.options.gi_dontRenderImage && threadManager;
+  if (renders) {
+    distribution->shareImage(currentFrame);
+    threadManager->run(count, &loop, nullptr, 0);
+  }
+  distribution->endImage();
+  if (sd->imageOutput) sd->imageOutput->imageEnd(this);
+  if (sd->globalLightManager) sd->globalLightManager->imageEnd(this);
+  return aborted.load() ? 0 : 1;
+}
+
+// --- What the renderer offers plug-ins: irradiance maps, distributed tasks
+// and render data, the scene and the command queue, the camera path.
+
+int LumoPluginRenderer::registerIrradianceMap(IrradianceMapOwner *owner) { return irradianceMaps->add(owner); }
+
+IrradianceMap *LumoPluginRenderer::getIrradianceMap(int handle) { return irradianceMaps->map(handle); }
+
+int LumoPluginRenderer::getPrepassRate() { return irradianceMaps->prepassRate(); }
+
+int LumoPluginRenderer::registerDistributedTask(DRTask *task) { return distribution->registerTask(task); }
+
+DRTask *LumoPluginRenderer::distributedTask(int id) { return distribution->task(id); }
+
+int LumoPluginRenderer::getRenderData(const unsigned char *requester, int taskId, int dataIndex, int reserved,
+                                      int frame, void **buffer, int *size) {
+  return distribution->getRenderData(requester, taskId, dataIndex, reserved, frame, buffer, size);
+}
+
+int LumoPluginRenderer::setRenderData(int taskId, int count, int restart, int epoch, const void *items, int bytes) {
+  return distribution->setRenderData(taskId, count, restart, epoch, items, bytes);
+}
+
+void LumoPluginRenderer::hostFailed(int host) { distribution->hostFailed(host); }
+
+std::string LumoPluginRenderer::getHostIP(int host) { return distribution->hostIP(host); }
+
+std::string LumoPluginRenderer::getHostName(int host) { return distribution->hostName(host); }
+
+void LumoPluginRenderer::setDistributedLink(DistributedLink *link) { distribution->setLink(link); }
+
+DistributedLink *LumoPluginRenderer::getDistributedLink() const { return distribution->link(); }
+
+namespace {
+class RendererSceneAccess : public LumoRendererSceneAccess {
+public:
+  RendererSceneAccess(PluginBase *owner, LumoScene *scene) : LumoRendererSceneAccess(scene), owner_(owner) {}
+  PluginBase *getPlugin() override { return owner_; }
+
+private:
+  PluginBase *owner_;
+};
+} // namespace
+
+struct LumoPluginRenderer::Interfaces {
+  Interfaces(LumoPluginRenderer *r, PluginManager *m)
+      : manager(m), scene(m, nullptr), queue(r, scene.getCommandQueue()), access(r, &scene) {}
+  PluginManager *manager;
+  LumoScene scene;
+  CommandQueueAccess queue;
+  RendererSceneAccess access;
+};
+
+LumoScene *LumoPluginRenderer::getScene() {
+  PluginManager *m = getPluginManager();
+  if (!m) return nullptr;
+  std::lock_guard<std::mutex> lock(interfacesMutex);
+  // Made once for the manager; pointers handed out stay valid while the
+  // renderer lives.
+  if (!interfaces) interfaces = std::make_shared<Interfaces>(this, m);
+  return &interfaces->scene;
+}
+
+PluginInterface *LumoPluginRenderer::newInterface(uint64_t id) {
+  if (id == EXT_COMMAND_QUEUE || id == EXT_LUMORENDERER_SCENEACCESS) {
+    if (!getScene()) return nullptr;
+    if (id == EXT_COMMAND_QUEUE) return &interfaces->queue;
+    return &interfaces->access;
+  }
+  return LumoRenderer::newInterface(id);
+}
+
+void LumoPluginRenderer::setCameraRaySampler(LumoCamera *camera, int mode, LumoCamera *) {
+  LumoSequenceData *sd = getSequenceData();
+  if (!sd || (mode != 0 && mode != 2)) return;
+  // The image loop asks the installed camera for every ray, so a new object
+  // or a new type takes effect with the next ray: installing it is all.
+  sd->camera = camera;
 }
 
 } // namespace LUtils

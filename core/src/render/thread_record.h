@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/plugin_renderer.h"
+#include "lumo/plugin_renderer.h"
 
 namespace LUtils {
 
-class LumoPluginRenderer::ThreadRecord : public LumoThreadData, public LumoThreadContextSource {
+class RenderThreadRecord final : public LumoThreadData, public LumoThreadContextSource {
 public:
   LumoContext *getContext() override { return &context; }
   int trace(LumoContext &rc) override { return rc.renderer ? rc.renderer->traceRay(rc) : 0; }

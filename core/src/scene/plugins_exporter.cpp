@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/lumo_scene.h"
-#include "utils/scenexml/scene_xml_writer.h"
+#include "lumo/lumo_scene.h"
+#include "lumo/scene_xml_writer.h"
 
 namespace LUtils {
 

@@ -5,24 +5,25 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/brdf_sampler.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
-#include "core/include/lumo/shading/light_interface.h"
-#include "core/include/lumo/shading/shadeable.h"
-#include "core/include/lumo/shading/volume.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_channel.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/brdf_sampler.h"
+#include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/light_interface.h"
+#include "lumo/shading/shade_data.h"
+#include "lumo/shading/shadeable.h"
+#include "lumo/shading/volume.h"
 #include "core/src/shading/shading_core.h"
-#include "plugins/sdk/shade_data.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/plugin/plugin.h"
 #include "utils/pluginmanager/plugin_manager.h"
 
 namespace LUtils {
 
-RenderChannelsInfo RenderChannelsInfo::reflectChannels = {1, {111, 0, 0, 0, 0, 0, 0, 0}};
-RenderChannelsInfo RenderChannelsInfo::refractChannels = {1, {112, 0, 0, 0, 0, 0, 0, 0}};
+RenderChannelsInfo RenderChannelsInfo::reflectChannels = {1, {aliasRawLight, 0, 0, 0, 0, 0, 0, 0}};
+RenderChannelsInfo RenderChannelsInfo::refractChannels = {1, {aliasRawShadow, 0, 0, 0, 0, 0, 0, 0}};
 
 namespace {
 void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf);

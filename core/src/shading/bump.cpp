@@ -1,10 +1,10 @@
 // Bump vectors: the automatic bump of a height texture and the bump vector
 // that turns a normal towards a target.
-#include "core/include/lumo/shading/bump.h"
+#include "lumo/shading/bump.h"
 
 #include <cmath>
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 #include "utils/params/texture_interfaces.h"
 
 namespace LUtils {

@@ -1,10 +1,10 @@
 // The deterministic sampler: scrambled radical-inverse and Sobol' values
 // keyed by hashes of the path, and the adaptive colour loop over them.
-#include "core/include/lumo/shading/dmc_sampler.h"
+#include "lumo/shading/dmc_sampler.h"
 
 #include <cmath>
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 
 namespace LUtils {
 

@@ -2,7 +2,7 @@
 // provider on the sequence data, per-thread pixel samplers over the
 // deterministic sampler, the colour mapping as a pixel transform, and the
 // frame's lights for engines that shade themselves.
-#include "core/include/lumo/shading/engine_services.h"
+#include "lumo/shading/engine_services.h"
 
 #include <cmath>
 #include <map>
@@ -10,11 +10,11 @@
 #include <mutex>
 #include <vector>
 
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
-#include "core/include/lumo/shading/light_interface.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/light_interface.h"
 #include "core/src/shading/engine_services_core.h"
 #include "core/src/shading/shading_core.h"
 #include "utils/plugin/enum_callbacks.h"

@@ -1,7 +1,7 @@
 // LayeredBSDF: a stack of layer samplers blended by their transparencies.
-#include "core/include/lumo/shading/layered_bsdf.h"
+#include "lumo/shading/layered_bsdf.h"
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 #include "utils/containers/table.h"
 
 namespace LUtils {

@@ -1,20 +1,103 @@
-// The shading operations of LumoContext: spawned and same contexts from the
-// thread's pool, the tracing shortcuts, shadow rays through transparent
+// The operations of LumoContext: the hit side (finishHit, clear, setRay),
+// spawned and same contexts from the thread's pool, the tracing shortcuts, shadow rays through transparent
 // surfaces, light and GI through the global light manager, the sampler's
 // values and the media a ray is inside.
 #include <cmath>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/brdf_sampler.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
-#include "core/include/lumo/shading/shadeable.h"
-#include "core/include/lumo/shading/volume.h"
+#include "lumo/lumo_context.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/brdf_sampler.h"
+#include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/shadeable.h"
+#include "lumo/shading/volume.h"
 #include "core/src/shading/shading_core.h"
 
 namespace LUtils {
+
+int LumoContext::finishHit(int hitType, const IntersectionData *record, int) {
+  flipped = 0;
+  this->hitType = hitType;
+  const Vector *diff = static_cast<const Vector *>(rayDifferentials);
+  if (hitType == 0) {
+    hit = IntersectionData();
+    currentObject = nullptr;
+    hitDistance = farT;
+    hitPoint = rayOrigin + rawDirection * float(farT);
+    normal = gnormal = -unitDirection;
+    backSide = 0;
+    dPdu = dPdv = Vector(0.0f, 0.0f, 0.0f);
+    hitDiff[0] = diff ? diff[0] : Vector(0.0f, 0.0f, 0.0f);
+    hitDiff[1] = diff ? diff[1] : Vector(0.0f, 0.0f, 0.0f);
+    bumpedNormal = diffuseNormal = normal;
+    shadeInstance = hitSurfaceData = nullptr;
+    return 0;
+  }
+  if (record) hit = *record;
+  currentObject = hit.primitive;
+  hitDistance = hit.distance;
+  hitPoint = hit.point;
+  normal = normalize(hit.normal);
+  gnormal = normalize(hit.gnormal);
+  const double d = double(gnormal.x) * unitDirection.x + double(gnormal.y) * unitDirection.y +
+                   double(gnormal.z) * unitDirection.z;
+  backSide = d > 0.0 ? 1 : 0;
+  const Vector zero(0.0f, 0.0f, 0.0f);
+  dPdu = hit.dPdu != zero ? hit.dPdu : Vector(hit.baseTriangle[3], hit.baseTriangle[4], hit.baseTriangle[5]);
+  dPdv = hit.dPdv != zero ? hit.dPdv : Vector(hit.baseTriangle[6], hit.baseTriangle[7], hit.baseTriangle[8]);
+  const float t = float(hitDistance) * rawDirection.length();
+  // Near-grazing hits keep a finite projection.
+  const double dc = d >= 0.0 ? (d < 1e-4 ? 1e-4 : d) : (d > -1e-4 ? -1e-4 : d);
+  for (int k = 0; k < 2; ++k) {
+    const Vector p = diff ? diff[k] + diff[2 + k] * t : zero;
+    hitDiff[k] = hitType == 2 ? p : p - unitDirection * float(double(dotf(p, gnormal)) / dc);
+  }
+  bumpedNormal = diffuseNormal = normal;
+  shadeInstance = hit.shadeInstance;
+  hitSurfaceData = hit.shadeData;
+  return hitType;
+}
+
+void LumoContext::clear() {
+  rayFlags = 0;
+  rayLevel = 0;
+  parent = nullptr;
+  root = this;
+  currentObject = nullptr;
+  shadeResult.reset(1);
+  rayResult.reset(1);
+  nearT = 0.0;
+  farT = 1e18;
+  hitDistance = 1e18;
+  rayTime = 0.0;
+  rayDifferentials = nullptr;
+  skipTag = ~uint64_t(0);
+  footprint[0] = footprint[1] = 0.0f;
+  for (Vector &v : differences) v = Vector(0.0f, 0.0f, 0.0f);
+  clearShading();
+  finishHit(0);
+  nextStamp();
+}
+
+void LumoContext::setRay(uint64_t id0, uint64_t id1, const Vector &origin, const Vector &direction, int flags,
+                         double time, double nearDist, double farDist, const void *differentials, float weight) {
+  ids[0] = id0;
+  ids[1] = id1;
+  rayOrigin = origin;
+  rawDirection = direction;
+  const float len = direction.length();
+  unitDirection = len > 0.0f ? direction / len : direction;
+  rayFlags = flags;
+  rayTime = time;
+  nearT = nearDist;
+  farT = farDist;
+  hitDistance = farDist;
+  rayDifferentials = differentials;
+  rayWeight = weight;
+  hitDiff[0] = hitDiff[1] = Vector(0.0f, 0.0f, 0.0f);
+  nextStamp();
+}
 
 LumoContext *LumoContext::newSameContext() {
   LumoThreadContextSource *src = threadData ? threadData->getContextSource() : nullptr;

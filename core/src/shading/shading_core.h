@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/lumo_params.h"
+#include "lumo/lumo_context.h"
+#include "lumo/lumo_params.h"
 
 namespace LUtils {
 

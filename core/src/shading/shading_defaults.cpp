@@ -1,16 +1,23 @@
 // What the core installs for shading in a sequence whose settings gave
 // none: its deterministic sampler and its global light manager.
+#include "core/src/shading/shading_defaults.h"
+
 #include <atomic>
 
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/shading/dmc_sampler.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/shading/dmc_sampler.h"
 #include "core/src/shading/engine_services_core.h"
 
 namespace LUtils {
 
-void LumoPluginRenderer::installShadingDefaults() {
-  LumoSequenceData *sd = sequenceData;
+ShadingDefaults::ShadingDefaults() = default;
+
+ShadingDefaults::~ShadingDefaults() {
+  if (lightManager) deleteDefaultGlobalLightManager(lightManager);
+}
+
+void ShadingDefaults::install(LumoPluginRenderer *renderer, LumoSequenceData *sd) {
   if (!sd) return;
   // Every render gets a stamp of its own, never 0: materials answer it
   // through queryInt(materialQueryStamp).
@@ -18,29 +25,32 @@ void LumoPluginRenderer::installShadingDefaults() {
   int stamp = stamps.fetch_add(1) + 1;
   if (stamp == 0) stamp = stamps.fetch_add(1) + 1;
   sd->renderStamp = stamp;
-  if (!sd->dmcSampler || sd->dmcSampler == ownSampler.get()) {
-    if (!ownSampler) ownSampler = std::make_unique<DMCSampler>();
+  if (!sd->dmcSampler || sd->dmcSampler == sampler.get()) {
+    if (!sampler) sampler = std::make_unique<DMCSampler>();
     const LumoParams::DmcSampler &p = sd->params.dmc_sampler;
-    ownSampler->timeDependent = p.time_dependent;
-    ownSampler->adaptiveAmount = p.adaptive_amount;
-    ownSampler->adaptiveThreshold = p.adaptive_threshold;
-    ownSampler->adaptiveMinSamples = p.adaptive_min_samples;
-    ownSampler->subdivsMult = p.subdivs_mult;
-    sd->dmcSampler = ownSampler.get();
+    sampler->timeDependent = p.time_dependent;
+    sampler->adaptiveAmount = p.adaptive_amount;
+    sampler->adaptiveThreshold = p.adaptive_threshold;
+    sampler->adaptiveMinSamples = p.adaptive_min_samples;
+    sampler->subdivsMult = p.subdivs_mult;
+    sd->dmcSampler = sampler.get();
   }
   // The core's manager exists either way: engines that install their own
   // reach it through the light-manager provider.
-  if (!ownLightManager) ownLightManager = newDefaultGlobalLightManager();
-  if (!sd->globalLightManager) sd->globalLightManager = ownLightManager;
-  shading::installEngineServices(this, sd, ownLightManager);
+  if (!lightManager) lightManager = newDefaultGlobalLightManager();
+  if (!sd->globalLightManager) sd->globalLightManager = lightManager;
+  shading::installEngineServices(renderer, sd, lightManager);
 }
 
-void LumoPluginRenderer::removeShadingDefaults() {
-  LumoSequenceData *sd = sequenceData;
-  shading::removeEngineServices(this, sd);
+void ShadingDefaults::remove(LumoPluginRenderer *renderer, LumoSequenceData *sd) {
+  shading::removeEngineServices(renderer, sd);
   if (!sd) return;
-  if (sd->dmcSampler && sd->dmcSampler == ownSampler.get()) sd->dmcSampler = nullptr;
-  if (sd->globalLightManager && sd->globalLightManager == ownLightManager) sd->globalLightManager = nullptr;
+  if (sd->dmcSampler && sd->dmcSampler == sampler.get()) sd->dmcSampler = nullptr;
+  if (sd->globalLightManager && sd->globalLightManager == lightManager) sd->globalLightManager = nullptr;
+}
+
+void ShadingDefaults::setFrame(int frame) {
+  if (sampler) sampler->frame = frame;
 }
 
 } // namespace LUtils

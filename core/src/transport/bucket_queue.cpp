@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "core/include/lumo/regs_gen.h"
+#include "lumo/regs_gen.h"
 
 namespace LUtils {
 

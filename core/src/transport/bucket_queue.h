@@ -1,7 +1,7 @@
-// The hand-off between the render loop and the distributed transport: where
-// render threads take their buckets, the one queue that a client's local
-// threads share with its slaves, and the link a renderer uses while it
-// renders as a client or as a slave.
+// The hand-off between the render loop and the distributed transport: the one
+// queue of an image's buckets that a client's local threads share with its
+// slaves, and the link a renderer uses while it renders as a client or as a
+// slave.
 #pragma once
 
 #include <chrono>
@@ -13,25 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/src/render/bucket_source.h"
+
 namespace LUtils {
 
 class LumoPluginRenderer;
 class RegsGen;
-
-struct BucketRect {
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool operator==(const BucketRect &o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
-};
-
-// Where an image's render threads take buckets from.
-class BucketSource {
-public:
-  virtual ~BucketSource() = default;
-  // The next bucket and its index; false when this thread is done.
-  virtual bool take(BucketRect &b, int &index) = 0;
-  // The bucket has reached the image output.
-  virtual void finished(int index) = 0;
-};
 
 // One image's buckets for the local threads (host 0) and the slaves (hosts
 // 1 and up). A bucket is out with one host at a time; the buckets of a host

@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/distributed_task.h"
-#include "core/include/lumo/dr_settings.h"
-#include "core/include/lumo/plugin_renderer.h"
-#include "core/include/lumo/region_done_callback.h"
-#include "core/include/lumo/transport.h"
+#include "lumo/distributed_task.h"
+#include "lumo/dr_settings.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/region_done_callback.h"
+#include "lumo/transport.h"
 #include "core/src/transport/bucket_queue.h"
 #include "core/src/transport/wire_frame.h"
 #include "utils/memory/allocation_failure.h"

@@ -1,5 +1,5 @@
 // Reading and keeping the distributed transport's settings.
-#include "core/include/lumo/dr_settings.h"
+#include "lumo/dr_settings.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/include/lumo/transport.h"
+#include "lumo/transport.h"
 
 namespace LUtils {
 

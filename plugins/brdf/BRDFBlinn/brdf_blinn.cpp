@@ -1,10 +1,10 @@
 // lumo_BRDFBlinn (library "BRDFGlossy"): anisotropic glossy reflection with
 // the Blinn and the Ward lobe.
-#include "core/include/lumo/sdk.h"
-#include "plugins/brdf/framework/blinn_bsdf.h"
-#include "plugins/brdf/framework/brdf_routines.h"
-#include "plugins/brdf/framework/reflective_base.h"
-#include "plugins/brdf/framework/reflective_params.h"
+#include "lumo/sdk.h"
+#include "plugins/brdf/base/blinn_bsdf.h"
+#include "plugins/brdf/base/brdf_routines.h"
+#include "plugins/brdf/base/reflective_base.h"
+#include "plugins/brdf/base/reflective_params.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/params/texture_interfaces.h"
 
@@ -38,7 +38,7 @@ public:
     in.cutoff = r.cutoff;
     in.backSide = r.backSide;
     in.uvwgen = a.uvwgen;
-    in.sideFlag = (flags & 1) ? 0 : 1;
+    in.sideFlag = sideFlagOf(flags);
     in.traceReflections = r.traceReflections;
     in.samplerId = g.samplerId;
     brdf->setup(rc, in);

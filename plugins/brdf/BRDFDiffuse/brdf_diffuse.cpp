@@ -1,20 +1,17 @@
 // lumo_BRDFDiffuse: the Lambert layer of every exported material and its
 // variant with a back colour for materials lit from behind.
-#include "core/include/lumo/sdk.h"
-#include "plugins/brdf/framework/child_rays.h"
-#include "plugins/brdf/framework/diffuse_brdf.h"
-#include "plugins/brdf/framework/lumo_bsdf.h"
-#include "plugins/brdf/framework/brdf_routines.h"
-#include "plugins/brdf/framework/reflective_params.h"
+#include "lumo/sdk.h"
+#include "plugins/brdf/base/brdf_routines.h"
+#include "plugins/brdf/base/child_rays.h"
+#include "plugins/brdf/base/diffuse_brdf.h"
+#include "plugins/brdf/base/lumo_bsdf.h"
+#include "plugins/brdf/base/reflective_params.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/params/texture_interfaces.h"
 
 using namespace LUtils;
 
 namespace {
-
-// The side flag of newBSDF's flags: bit 0 clear asks for the hit's own side.
-int sideFlagOf(int flags) { return (flags & 1) ? 0 : 1; }
 
 struct BRDFDiffuseParams : LumoParameterListDesc {
   BRDFDiffuseParams() {

@@ -2,8 +2,8 @@
 // disc of radius shadowRadius facing the shading point for soft shadows.
 #include <cmath>
 
+#include "plugins/lights/base/lumo_light.h"
 #include "plugins/sdk/lib_desc.h"
-#include "plugins/textures/base/lumo_light.h"
 
 namespace {
 
@@ -56,8 +56,10 @@ public:
   float decay = 2.0f;
 };
 
-OmniLightParams params;
-LumoSDK::UserPluginDesc<OmniLight> desc("LightOmni", 2004102150, &params, {LUtils::EXT_LIGHT, LUtils::EXT_LUMO_PLUGIN});
-LumoSDK::LibDesc libDesc(&desc, "Omni light plugin for Lumo");
+struct LightOmniDesc : LumoSDK::TypeDesc<OmniLight, OmniLightParams> {
+  LightOmniDesc() : TypeDesc("LightOmni", 2004102150, {LUtils::EXT_LIGHT, LUtils::EXT_LUMO_PLUGIN}) {}
+};
+
+LUMO_PLUGIN_LIBRARY("LightOmni", "Omni light plugin for Lumo", LightOmniDesc);
 
 } // namespace

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/lumo_context.h"
+#include "lumo/parameter_list.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 
 namespace LumoTextures {
 
@@ -148,7 +148,7 @@ void CommonTexture::applyMultipliers(const LumoContext &rc, AColor &c) const {
 }
 
 AColor CommonTexture::getTexColor(const LumoContext &rc) {
-  const bool useCache = cache.allocated() && !(rc.rayFlags & rayFlagNoCache);
+  const bool useCache = cache.allocated() && !(rc.rayFlags & LumoContext::flagNoCaching);
   const int thread = rc.getRenderThreadIndex();
   if (useCache) {
     if (const TexShadeCacheEntry *e = cache.find(thread, rc.rayLevel, rc.shadeStamp)) return e->color;
@@ -156,7 +156,7 @@ AColor CommonTexture::getTexColor(const LumoContext &rc) {
   bool uvwValid = true;
   AColor c = evalColor(rc, uvwValid);
   if (!uvwValid) return nouvwColor ? nouvwColor->getTexColor(rc) : AColor(0.5f, 0.5f, 0.5f, 1.0f);
-  if (rc.rayFlags & rayFlagRawColor) {
+  if (rc.rayFlags & LumoContext::flagRawColor) {
     if (invert) {
       c.color.r = 0.0f - c.color.r;
       c.color.g = 0.0f - c.color.g;

@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list_desc.h"
-#include "core/include/lumo/texture_vector_interface.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/textures/base/perlin_noise.h"
 #include "plugins/textures/base/shade_cache.h"
 #include "utils/math/math.h"
@@ -35,9 +34,6 @@ constexpr int option3dMapping = 2;
 constexpr int optionNoise = 4;
 constexpr int optionWrap = 8;
 
-// Ray flags the textures react to.
-constexpr int rayFlagNoCache = 0x00400000;
-constexpr int rayFlagRawColor = 0x08000000;
 
 // The plug-in base of a colour texture: EXT_TEXTURE gives its TextureInterface
 // part, EXT_LUMO_PLUGIN its LumoPluginInterface part.

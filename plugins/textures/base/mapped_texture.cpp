@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "core/include/lumo/parameter_list.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sequence_data.h"
+#include "lumo/parameter_list.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "plugins/textures/base/random48.h"
 #include "plugins/textures/base/shading_point.h"
 #include "utils/messages/progress_callback.h"
@@ -62,7 +62,7 @@ void MappedTexture::frameBegin(LumoRenderer *renderer) {
   // lattice value 0.
   uvNoise.frequency = uvNoiseSize != 0.0f ? 1.0f / uvNoiseSize : 0.0f;
   uvwgenInterface = nullptr;
-  if (uvwgen) uvwgenInterface = asUVWGen(uvwgen->newInterface(0x77780002));
+  if (uvwgen) uvwgenInterface = asUVWGen(uvwgen->newInterface(LUtils::EXT_UVWGEN));
   if (!uvwgenInterface && renderer) {
     LUtils::LumoSequenceData *sd = renderer->getSequenceData();
     if (sd && sd->progress) sd->progress->msgWarning("[CommonMappedTexture] No uvw generator specified.\n");
@@ -211,7 +211,7 @@ MappedTextureParams::MappedTextureParams(int options) {
   if (options & optionTile) addParamBool("tile", 1);
   if (options & option3dMapping) addParamBool("use_3d_mapping", 1);
   if (options & optionWrap) addParamBool("wrap", 1);
-  addParamPlugin("uvwgen", 0x77780002, -1, "The uvw generator for the texture");
+  addParamPlugin("uvwgen", LUtils::EXT_UVWGEN, -1, "The uvw generator for the texture");
   addParamInt("placement_type", 0, -1,
               "The way the valid portion of the texture is applied: 0 - the whole texture is valid, 1 - crop, 2 "
               "-place");

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/lumo_context.h"
-#include "plugins/sdk/shade_instance.h"
+#include "lumo/lumo_context.h"
+#include "lumo/shading/shade_instance.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_base.h"
 #include "utils/plugin/plugin_interface.h"

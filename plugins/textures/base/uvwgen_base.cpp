@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/include/lumo/parameter_list.h"
+#include "lumo/parameter_list.h"
 #include "plugins/textures/base/common_texture.h"
 #include "plugins/textures/base/shading_point.h"
 
 namespace LumoTextures {
 
 PluginInterface *LumoUVWGen::newInterface(uint64_t id) {
-  if (id == 0x77780002) return static_cast<UVWGenInterface *>(this);
+  if (id == LUtils::EXT_UVWGEN) return static_cast<UVWGenInterface *>(this);
   return LumoPlugin::newInterface(id);
 }
 

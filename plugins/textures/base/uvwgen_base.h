@@ -1,4 +1,4 @@
-// UVW generators: UVWGenInterface (EXT_UVWGEN), LumoUVWGen (the plug-in base)
+// UVW generators: LumoUVWGen (the plug-in base over UVWGenInterface, EXT_UVWGEN)
 // and UVWGenBase with UVWTex, which wrap a subclass's raw mapping in two
 // transforms and per-axis wrap, mirror, crop and coverage, cached per thread.
 #pragma once
@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/include/lumo/lumo_plugin.h"
-#include "core/include/lumo/parameter_list_desc.h"
-#include "core/include/lumo/texture_vector_interface.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/parameter_list_desc.h"
 #include "plugins/textures/base/shade_cache.h"
 #include "utils/math/math.h"
+#include "utils/params/texture_interfaces.h"
 
 namespace LUtils {
 class LumoRenderer;
@@ -26,30 +26,8 @@ using LUtils::PluginInterface;
 using LUtils::Transform;
 using LUtils::Vector;
 
-// Maps a shading context to uvw coordinates. A result transform T means
-// uvw(P) = T.m·(P − P_hit) + T.offs near the current hit; the columns of T.m
-// are the derivatives of uvw along world x, y and z. Called from every render
-// thread at once between renderBegin and renderEnd.
-class UVWGenInterface : public PluginInterface {
-public:
-  uint64_t getInterfaceID() override { return 0x77780002; }
-  const char *getInterfaceName() override { return "EXT_UVWGEN"; }
-  virtual Vector getUVW(const LumoContext &rc, bool &valid) = 0;
-  // Extent of the uvw box spanned by one pixel's differentials.
-  virtual Vector getUVWFootprint(const LumoContext &rc, bool &valid) = 0;
-  virtual Transform getUVWTransform(const LumoContext &rc, bool &valid) = 0;
-  // Mapping-channel generators forward this to the surface with their channel.
-  virtual int mappedUVW(const LumoContext &, PluginBase *, int, Vector &) { return 0; }
-};
-
-// The generator part of an interface a uvwgen link answered for
-// 0x77780002. Colour textures answer the same id, so the interface's name
-// tells the two apart; anything but a generator gives null.
-inline UVWGenInterface *asUVWGen(PluginInterface *i) {
-  if (!i || i->getInterfaceID() != 0x77780002) return nullptr;
-  const char *name = i->getInterfaceName();
-  return name && std::strcmp(name, "EXT_UVWGEN") == 0 ? static_cast<UVWGenInterface *>(i) : nullptr;
-}
+using LUtils::asUVWGen;
+using LUtils::UVWGenInterface;
 
 // The plug-in base of every generator: EXT_UVWGEN gives the UVWGenInterface
 // part, EXT_LUMO_PLUGIN the LumoPluginInterface part.

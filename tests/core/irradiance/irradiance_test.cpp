@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/shading/irradiance_map.h"
-#include "tests/core/render/render_fixtures.h"
-#include "tests/core/shading/shading_fixtures.h"
+#include "lumo/shading/irradiance_map.h"
+#include "tests/support/render_fixtures.h"
+#include "tests/support/shading_fixtures.h"
 
 using namespace shading_test;
 using render_fixtures::RenderSetup;

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "core/include/lumo/geometry/geom_gen_interface.h"
-#include "core/include/lumo/geometry/geometry_generator.h"
-#include "core/include/lumo/geometry/render_services.h"
-#include "core/include/lumo/shading/shadeable.h"
-#include "tests/core/render/render_fixtures.h"
+#include "lumo/geometry/geom_gen_interface.h"
+#include "lumo/geometry/geometry_generator.h"
+#include "lumo/geometry/render_services.h"
+#include "lumo/shading/shadeable.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/lumo_context.h"
 
 using namespace LUtils;
 

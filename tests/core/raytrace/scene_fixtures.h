@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "core/include/lumo/geometry/dynamic_primitive.h"
+#include "lumo/geometry/dynamic_primitive.h"
 #include "core/src/raytrace/core_ray_server.h"
 
 namespace raytrace_test {

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/include/lumo/lumo_context.h"
-#include "render_fixtures.h"
+#include "lumo/lumo_context.h"
+#include "tests/support/render_fixtures.h"
 
 namespace {
 

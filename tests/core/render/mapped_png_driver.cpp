@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/include/lumo/render_channel.h"
-#include "render_fixtures.h"
+#include "lumo/render_channel.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;
 

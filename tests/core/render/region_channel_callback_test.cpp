@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/region_channel_callback.h"
-#include "core/include/lumo/sequence_interfaces.h"
-#include "render_fixtures.h"
-#include "utils/regions/lm_fragment.h"
-#include "utils/regions/lm_region_data.h"
-#include "utils/regions/pixel_buffer_interface.h"
+#include "lumo/interface_ids.h"
+#include "lumo/pixel_buffer_interface.h"
+#include "lumo/region_channel_callback.h"
+#include "lumo/sequence_interfaces.h"
+#include "core/src/framebuffer/lm_fragment.h"
+#include "core/src/framebuffer/lm_region_data.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;
 

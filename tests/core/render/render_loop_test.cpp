@@ -7,8 +7,8 @@
 #include <array>
 #include <cmath>
 
-#include "core/include/lumo/regs_gen.h"
-#include "render_fixtures.h"
+#include "lumo/regs_gen.h"
+#include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
 
 using namespace render_fixtures;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "render_fixtures.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;
 

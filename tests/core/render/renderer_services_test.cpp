@@ -2,9 +2,9 @@
 // render-wide objects, the environment along a ray and frame times.
 #include <gtest/gtest.h>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/lumo_context.h"
-#include "render_fixtures.h"
+#include "lumo/frame_data.h"
+#include "lumo/lumo_context.h"
+#include "tests/support/render_fixtures.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/shading/bump.h"
-#include "core/include/lumo/shading/layered_bsdf.h"
-#include "tests/core/shading/shading_fixtures.h"
+#include "lumo/shading/bump.h"
+#include "lumo/shading/layered_bsdf.h"
+#include "tests/support/shading_fixtures.h"
 #include "utils/params/texture_interfaces.h"
 
 using namespace shading_test;

@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/region_channel_callback.h"
-#include "core/include/lumo/sequence_interfaces.h"
-#include "core/include/lumo/shading/engine_services.h"
-#include "tests/core/render/render_fixtures.h"
-#include "tests/core/shading/shading_fixtures.h"
+#include "lumo/region_channel_callback.h"
+#include "lumo/sequence_interfaces.h"
+#include "lumo/shading/engine_services.h"
+#include "tests/support/render_fixtures.h"
+#include "tests/support/shading_fixtures.h"
 
 using namespace shading_test;
 using render_fixtures::RenderSetup;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/distributed_renderer.h"
-#include "core/include/lumo/plugin_renderer.h"
+#include "lumo/distributed_renderer.h"
+#include "lumo/plugin_renderer.h"
 #include "utils/streams/mem_stream.h"
 
 namespace dr_hooks {

@@ -1,91 +1,31 @@
 // The distributed transport over loopback: scene transfer and hook order, a
 // render shared with a slave, the allow-list, hostile frames and peers that
-// hold on without sending, the settings file and the address helpers.
+// hold on without sending, the client's hosts and the hooks' defaults.
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <chrono>
 #include <condition_variable>
-#include <random>
 #include <thread>
 
-#include "core/include/lumo/distributed_task.h"
-#include "core/include/lumo/dr_settings.h"
-#include "core/include/lumo/render_interfaces.h"
-#include "core/include/lumo/transport.h"
-#include "tests/core/render/render_fixtures.h"
+#include "lumo/distributed_task.h"
+#include "lumo/dr_settings.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/transport.h"
 #include "tests/core/transport/dr_hooks.h"
 #include "core/src/transport/wire_frame.h"
+#include "tests/core/transport/loopback_fixtures.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace LUtils;
 using namespace dr_hooks;
 using render_fixtures::RecordingProgress;
 using render_fixtures::RenderSetup;
+using namespace loopback_fixtures;
 
 namespace {
-
-constexpr uint32_t kMagic = 0x52444D4Cu;
-
-std::string randomBytes(size_t n) {
-  std::mt19937 gen(20211);
-  std::string s(n, '\0');
-  for (char &c : s) c = char(gen() & 0xff);
-  return s;
-}
-
-LumoDRSettings loopbackSettings() {
-  LumoDRSettings s;
-  s.listenAddress = "127.0.0.1";
-  s.receiveTimeoutMs = 5000;
-  return s;
-}
-
-int countWarnings(RecordingProgress &p) {
-  std::lock_guard<std::mutex> lock(p.mutex);
-  int n = 0;
-  for (auto &m : p.messages) n += m.level == MSG_WARNING;
-  return n;
-}
-
-// A server on a free loopback port, stopped at the end of the scope.
-struct ServerScope {
-  RecordingProgress progress;
-  int port = 0;
-  ServerScope(LumoPluginRenderer *renderer, LumoDistributedRenderer *hooks, const LumoDRSettings &s) {
-    setDRSettings(s);
-    ErrorCode e = initServer(renderer, hooks, 0, &progress);
-    EXPECT_FALSE(e.error());
-    port = drServerPort();
-  }
-  ~ServerScope() {
-    EXPECT_FALSE(doneServer().error());
-    clearDRSettings();
-  }
-};
-
-// Starts the client on the server at port for the client renderer.
-bool startClient(LumoDistributedRenderer &hooks, int port, RecordingProgress &progress, LumoPluginRenderer *renderer) {
-  LumoDRSettings s = currentDRSettings();
-  s.hosts = {"127.0.0.1:" + std::to_string(port)};
-  setDRSettings(s);
-  return !initClient(renderer, &hooks, kLumoDRPort, &progress).error();
-}
-
-// The client renders one frame of `client` with the slave at port; true when
-// the slaves' jobs ended in time.
-bool renderWithSlave(RenderSetup &client, ClientHooks &hooks, int port) {
-  client.sdata.distributedRenderer = &hooks;
-  if (!startClient(hooks, port, client.progress, &client.renderer)) return false;
-  const std::vector<int> steps = client.renderOneFrame();
-  EXPECT_EQ(steps, (std::vector<int>{1, 1, 1, 1, 1}));
-  const int ended = waitClientJobs(20000);
-  EXPECT_FALSE(doneClient().error());
-  return ended == 1;
-}
 
 // Forwards to a target and records the host of every region; the first
 // region of this machine (host 0) waits until `open` (at most 10 s), so that
@@ -645,73 +585,6 @@ TEST(DistributedRenderer, InterfaceDefaultsForFrameCountAndCurrentFrame) {
   EXPECT_EQ(out, -5);
 }
 
-TEST(DRSettings, FileLinesReplaceTheDefaults) {
-  const std::string dir = ::testing::TempDir() + "drsettings_" + std::to_string(::getpid());
-  ASSERT_EQ(std::system(("mkdir -p '" + dir + "/lumo'").c_str()), 0);
-  const std::string path = dir + "/lumo/distributed.conf";
-  {
-    std::ofstream f(path);
-    f << "# render farm\nallow = 10.0.0.5\nallow=::1\nhost = slave1:20300 \nhost = 10.0.0.9\n"
-         "max_frame_bytes = 1024\nmax_scene_bytes = 99999999999\nreceive_timeout_ms = 250\nlisten = 127.0.0.1\n"
-         "min_receive_rate = 1000\nidle_timeout_ms = 60000\nslave_finish_timeout_ms = 700\n";
-  }
-  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  EXPECT_EQ(drSettingsPath(), path);
-  const LumoDRSettings s = currentDRSettings();
-  ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(s.allowedClients, (std::vector<std::string>{"10.0.0.5", "::1"}));
-  EXPECT_EQ(s.hosts, (std::vector<std::string>{"slave1:20300", "10.0.0.9"}));
-  EXPECT_EQ(s.maxFrameBytes, 1024u);
-  EXPECT_EQ(s.maxSceneBytes, 99999999999ull);
-  EXPECT_EQ(s.receiveTimeoutMs, 250);
-  EXPECT_EQ(s.listenAddress, "127.0.0.1");
-  EXPECT_EQ(s.minReceiveRate, 1000u);
-  EXPECT_EQ(s.idleTimeoutMs, 60000);
-  EXPECT_EQ(s.slaveFinishTimeoutMs, 700);
-  // What a farm keeps unless it says otherwise.
-  const LumoDRSettings defaults;
-  EXPECT_EQ(defaults.receiveTimeoutMs, 30000);
-  EXPECT_EQ(defaults.minReceiveRate, 65536u);
-  EXPECT_EQ(defaults.idleTimeoutMs, 300000);
-  EXPECT_EQ(defaults.slaveFinishTimeoutMs, 120000);
-
-  struct Case {
-    const char *text;
-    bool good;
-  } cases[] = {{"max_frame_bytes = -1\n", false}, {"max_frame_bytes = 4294967296\n", false},
-               {"no equals sign\n", false},       {"colour = red\n", false},
-               {"max_frame_bytes = 0\n", false},  {"\n  # only a comment\n", true},
-               {"min_receive_rate = 0\n", false}, {"idle_timeout_ms = 86400001\n", false},
-               {"slave_finish_timeout_ms = x\n", false}};
-  for (const Case &c : cases) {
-    {
-      std::ofstream f(path);
-      f << c.text;
-    }
-    LumoDRSettings t;
-    EXPECT_EQ(readDRSettings(path.c_str(), t), c.good) << c.text;
-    EXPECT_EQ(t.maxFrameBytes, 64u << 20) << c.text;
-    EXPECT_EQ(t.allowedClients, (std::vector<std::string>{"127.0.0.1", "::1"}));
-  }
-  LumoDRSettings t;
-  EXPECT_FALSE(readDRSettings((dir + "/missing.conf").c_str(), t));
-  std::system(("rm -rf '" + dir + "'").c_str());
-}
-
-TEST(LocalAddress, AnInterfaceAddressIsLocal) {
-  ifaddrs *list = nullptr;
-  ASSERT_EQ(::getifaddrs(&list), 0);
-  std::vector<std::string> mine;
-  for (ifaddrs *i = list; i; i = i->ifa_next)
-    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
-      char text[INET_ADDRSTRLEN];
-      ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr, text, sizeof text);
-      mine.push_back(text);
-    }
-  ::freeifaddrs(list);
-  for (const std::string &a : mine) EXPECT_TRUE(isLocalIP(a.c_str())) << a;
-}
-
 TEST(RenderHosts, TheClientsSlavesByAddress) {
   int port = 0;
   const int lfd = listenLoopback(port);
@@ -728,198 +601,6 @@ TEST(RenderHosts, TheClientsSlavesByAddress) {
   ::close(lfd);
   clearDRSettings();
   EXPECT_EQ(client.made.load(), 0);
-}
-
-namespace {
-class FixedCamera : public LumoCamera {
-public:
-  int getScreenRay(double, double, double, float, float, CameraRay &, double &, double &, Vector *,
-                   Color &) override {
-    return 0;
-  }
-  int getScreenRays(CameraRayPacket &, const double *, const double *, const float *, const float *, int) override {
-    return 0;
-  }
-};
-} // namespace
-
-TEST(Renderer, SetCameraRaySamplerInstallsTheCamera) {
-  RenderSetup setup(4, 4, 4, 1);
-  FixedCamera a, b;
-  LumoPluginRenderer &r = setup.renderer;
-  r.setCameraRaySampler(&a, 0, nullptr);  // no sequence: nothing to install in
-  ASSERT_EQ(r.beginSequence(&setup.sdata), 1);
-  r.setCameraRaySampler(&a, 0, nullptr);
-  EXPECT_EQ(setup.sdata.camera, &a);
-  r.setCameraRaySampler(&b, 2, nullptr);
-  EXPECT_EQ(setup.sdata.camera, &b);
-  r.setCameraRaySampler(&a, 1, nullptr);  // not a mode
-  EXPECT_EQ(setup.sdata.camera, &b);
-  setup.sdata.camera = nullptr;
-  r.endSequence();
-}
-
-TEST(LocalAddress, LoopbackIsLocalAndOthersAreNot) {
-  struct Case {
-    const char *address;
-    bool local;
-  } cases[] = {{"127.0.0.1", true}, {"127.3.4.5", true},   {"::1", true},      {"192.0.2.1", false},
-               {"2001:db8::1", false}, {"not an address", false}, {"", false}};
-  for (const Case &c : cases) EXPECT_EQ(isLocalIP(c.address), c.local) << c.address;
-  EXPECT_FALSE(isLocalIP(nullptr));
-  EXPECT_EQ(getClientIP(), "127.0.0.1");
-}
-
-namespace {
-
-// A client's task: answers `answer` (or `later` for data index 99), and
-// keeps what reaches it.
-class RecordingTask : public DRTask {
-public:
-  void readRendererValue(LumoRenderer *) override { calls.push_back("read"); }
-  void start() override { calls.push_back("start"); }
-  void stop() override { calls.push_back("stop"); }
-  int getRenderData(const unsigned char *requester, int dataIndex, int, int frame, void **buffer,
-                    int *size) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    requesters.emplace_back(reinterpret_cast<const char *>(requester), kRequesterBytes);
-    frames.push_back(frame);
-    if (dataIndex == 99) return kRenderDataLater;
-    *buffer = std::malloc(answer.size());
-    std::memcpy(*buffer, answer.data(), answer.size());
-    *size = int(answer.size());
-    return kRenderDataReady;
-  }
-  int setRenderData(int, int count, int restart, int epoch, const void *items, int bytes) override {
-    std::lock_guard<std::mutex> lock(mutex);
-    bundles.emplace_back(static_cast<const char *>(items), size_t(bytes));
-    counts.push_back(count);
-    restarts.push_back(restart);
-    epochs.push_back(epoch);
-    threads.push_back(std::this_thread::get_id());
-    return 0;
-  }
-  std::string answer;
-  std::mutex mutex;
-  std::vector<std::string> calls, requesters, bundles;
-  std::vector<int> frames, counts, restarts, epochs;
-  std::vector<std::thread::id> threads;
-};
-
-// Registers the task at render begin (none on a slave, as an engine does);
-// on a slave, at image begin, asks the client for render data twice and
-// sends it ten bundles.
-class TaskLightManager : public LumoGlobalLightManager {
-public:
-  // Through the renderer plug-ins are given.
-  void renderBegin(LumoRenderer *pr) override {
-    slave = pr->getSequenceData()->slaveMarker != 0;
-    id = pr->registerDistributedTask(slave ? nullptr : task);
-    second = pr->registerDistributedTask(nullptr);
-  }
-  void imageBegin(LumoRenderer *pr) override {
-    if (!slave) return;
-    const unsigned char zero[kRequesterBytes] = {0};
-    void *buf = nullptr;
-    int size = -1;
-    ready = pr->getRenderData(zero, id, 3, 0, 5, &buf, &size);
-    if (buf) got.assign(static_cast<char *>(buf), size_t(size));
-    std::free(buf);
-    buf = reinterpret_cast<void *>(1);
-    later = pr->getRenderData(zero, id, 99, 0, 5, &buf, &size);
-    laterBuffer = buf;
-    laterSize = size;
-    for (int i = 0; i < 10; ++i) {
-      std::string items(size_t(17 * (i + 1)), '\0');
-      for (size_t k = 0; k < items.size(); ++k) items[k] = char((k * 31 + size_t(i)) & 0xff);
-      sent.push_back(items);
-      pushes.push_back(pr->setRenderData(id, i + 1, 100 + i, 7, items.data(), int(items.size())));
-    }
-  }
-  DRTask *task = nullptr;
-  bool slave = false;
-  int id = 0, second = 0, ready = -1, later = -1, laterSize = -1;
-  void *laterBuffer = nullptr;
-  std::string got;
-  std::vector<std::string> sent;
-  std::vector<int> pushes;
-};
-
-} // namespace
-
-TEST(DistributedTasks, RenderDataAndBundlesCrossTheNetworkUnchanged) {
-  const int w = 16, h = 8;
-  RenderSetup slaveSide(w, h, 8, 1), clientSide(w, h, 8, 1);
-  RecordingTask task;
-  task.answer = randomBytes(88 + 1000);
-  TaskLightManager clientManager, slaveManager;
-  clientManager.task = &task;
-  clientSide.sdata.globalLightManager = &clientManager;
-  slaveSide.sdata.globalLightManager = &slaveManager;
-
-  SlaveHooks slave(&slaveSide.sdata, &slaveSide.fdata);
-  ServerScope server(&slaveSide.renderer, &slave, loopbackSettings());
-  ClientHooks client("scene", nullptr, nullptr);
-  ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
-
-  // Ids in registration order on both sides; the slave registered none.
-  EXPECT_EQ(clientManager.id, 1);
-  EXPECT_EQ(slaveManager.id, 1);
-  EXPECT_EQ(slaveManager.second, 2);
-  EXPECT_EQ(slaveManager.ready, 0);
-  EXPECT_EQ(slaveManager.got, task.answer);
-  EXPECT_EQ(slaveManager.later, 2);
-  EXPECT_EQ(slaveManager.laterBuffer, nullptr);
-  EXPECT_EQ(slaveManager.laterSize, 0);
-  EXPECT_EQ(slaveManager.pushes, std::vector<int>(10, 0));
-  ASSERT_EQ(task.bundles.size(), 10u);
-  for (size_t i = 0; i < 10; ++i) {
-    EXPECT_EQ(task.bundles[i], slaveManager.sent[i]);
-    EXPECT_EQ(task.counts[i], int(i) + 1);
-    EXPECT_EQ(task.restarts[i], 100 + int(i));
-    EXPECT_EQ(task.epochs[i], 7);
-    EXPECT_NE(task.threads[i], std::this_thread::get_id());
-  }
-  // The slave as requester: its IPv4 address and port, two zero bytes.
-  ASSERT_EQ(task.requesters.size(), 2u);
-  const std::string &req = task.requesters[0];
-  EXPECT_EQ(req.substr(0, 4), std::string("\x7f\0\0\x01", 4));
-  EXPECT_NE(req.substr(4, 2), std::string(2, '\0'));
-  EXPECT_EQ(req.substr(6, 2), std::string(2, '\0'));
-  EXPECT_EQ(task.frames[0], 5);
-  // Started with the render, after reading the renderer; stopped at its end.
-  EXPECT_EQ(task.calls, (std::vector<std::string>{"read", "start", "stop"}));
-}
-
-TEST(DistributedTasks, LocalRequestsAndBundleSizes) {
-  RenderSetup setup(8, 8, 8, 1);
-  RecordingTask task;
-  task.answer = "abc";
-  LumoPluginRenderer &r = setup.renderer;
-  ASSERT_EQ(r.beginSequence(&setup.sdata), 1);
-  const int id = r.registerDistributedTask(&task);
-  EXPECT_EQ(id, 1);
-  void *buf = nullptr;
-  int size = 0;
-  ASSERT_EQ(r.getRenderData(nullptr, id, 0, 0, 2, &buf, &size), 0);
-  EXPECT_EQ(std::string(static_cast<char *>(buf), size_t(size)), "abc");
-  std::free(buf);
-  EXPECT_EQ(task.requesters[0], std::string(kRequesterBytes, '\0'));
-  // Unknown tasks fail; a slave's missing task too.
-  EXPECT_EQ(r.getRenderData(nullptr, 7, 0, 0, 0, &buf, &size), 1);
-  EXPECT_EQ(buf, nullptr);
-  EXPECT_EQ(r.registerDistributedTask(nullptr), 2);
-  EXPECT_EQ(r.getRenderData(nullptr, 2, 0, 0, 0, &buf, &size), 1);
-  // Items are 17 bytes each.
-  const std::string items(34, 'x');
-  struct Case {
-    int count, bytes, result;
-  } cases[] = {{2, 34, 0}, {2, 33, 1}, {2, 35, 1}, {-1, -17, 1}, {0, 0, 0}};
-  for (const Case &c : cases) EXPECT_EQ(r.setRenderData(id, c.count, 0, 0, items.data(), c.bytes), c.result) << c.bytes;
-  EXPECT_EQ(task.bundles.size(), 2u);
-  r.endSequence();
-  // Ids are per render.
-  EXPECT_EQ(r.getRenderData(nullptr, id, 0, 0, 0, &buf, &size), 1);
 }
 
 namespace {

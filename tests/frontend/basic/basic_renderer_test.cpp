@@ -18,11 +18,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "lumo/lumo_plugin.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/basic/region_redirect.h"
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_client.h"
-#include "core/include/lumo/lumo_plugin.h"
 #include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
 #include "tests/support/build_paths.h"
@@ -263,9 +263,9 @@ TEST(VFBCallback, StopRenderSetsTheAbortTargetOnly) {
 } // namespace
 
 // The preview classes the core renders through.
+#include "lumo/color_filter.h"
+#include "core/src/framebuffer/fragment_list.h"
 #include "frontend/preview/preview_renderer.h"
-#include "utils/regions/fragment_list.h"
-#include "core/include/lumo/color_filter.h"
 
 namespace {
 
@@ -433,7 +433,7 @@ TEST(PreviewProgress, FlagsAndDroppedMessages) {
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "core/include/lumo/lumo_init.h"
+#include "lumo/lumo_init.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "empty_scene_renderer.h"
 #include "frontend/progress/simplified_progress_callback.h"
+#include "tests/frontend/renderer/empty_scene_renderer.h"
 
 using namespace LUtils;
 using empty_scene::EmptySceneRenderer;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/include/lumo/lumo_vfb.h"
-#include "core/include/lumo/region_done_callback.h"
+#include "lumo/lumo_vfb.h"
+#include "lumo/region_done_callback.h"
 #include "frontend/renderer/advanced_plugin_renderer.h"
 
 namespace empty_scene {

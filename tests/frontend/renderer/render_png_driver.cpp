@@ -2,7 +2,7 @@
 // frame buffer: render_png_driver <path>. Prints saveImage's answer.
 #include <cstdio>
 
-#include "empty_scene_renderer.h"
+#include "tests/frontend/renderer/empty_scene_renderer.h"
 
 int main(int argc, char **argv) {
   if (argc != 2) return 2;

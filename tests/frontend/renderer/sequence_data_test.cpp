@@ -117,7 +117,7 @@ TEST(SequenceData, StartingValues) {
   EXPECT_EQ(sd.height, 480);
   EXPECT_EQ(sd.frameCount, 1);
   EXPECT_EQ(sd.frames[0], 0);
-  EXPECT_EQ(sd.reserved4, -1);
+  EXPECT_EQ(sd.tiledFrameBufferMode, -1);
   EXPECT_FLOAT_EQ(sd.framesPerSecond, 30.0f);
   // The widened single-precision value, not 0.001 itself.
   EXPECT_EQ(sd.photometricScale, double(0.001f));

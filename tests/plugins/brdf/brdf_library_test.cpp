@@ -8,14 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/include/lumo/frame_data.h"
-#include "core/include/lumo/renderer.h"
-#include "core/include/lumo/sdk.h"
-#include "core/include/lumo/sequence_data.h"
-#include "core/include/lumo/shading/bsdf_interface.h"
-#include "plugins/brdf/framework/blinn_bsdf.h"
+#include "lumo/frame_data.h"
+#include "lumo/renderer.h"
+#include "lumo/sdk.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/bsdf_interface.h"
+#include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/textures/base/uvwgen_base.h"
-#include "tests/plugins/brdf/brdf_test_support.h"
+#include "tests/plugins/brdf/base/brdf_test_support.h"
+#include "tests/support/fake_renderer.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
@@ -26,14 +27,7 @@ using namespace brdftest;
 
 namespace {
 
-class TestRenderer : public LumoRenderer {
-public:
-  explicit TestRenderer(int threads) { sd.threadCount = threads; }
-  LumoSequenceData *getSequenceData() override { return &sd; }
-  LumoFrameData *getFrameData() override { return &fd; }
-  LumoSequenceData sd;
-  LumoFrameData fd;
-};
+using TestRenderer = LumoTest::FakeRenderer;
 
 struct Recorder : EnumPluginDescCallback {
   int call(PluginDesc *d) override {
@@ -360,10 +354,10 @@ TEST_F(BRDFLibraryTest, GlossyAnisotropyAndRotationComeFromTheirTextures) {
 }
 
 // A plug-in whose EXT_UVWGEN answer maps world y to u and world -x to v.
-class AxesGenerator : public PluginBase, public LumoTextures::UVWGenInterface {
+class AxesGenerator : public PluginBase, public LUtils::UVWGenInterface {
 public:
   PluginInterface *newInterface(uint64_t id) override {
-    return id == 0x77780002 ? static_cast<LumoTextures::UVWGenInterface *>(this) : nullptr;
+    return id == 0x77780002 ? static_cast<LUtils::UVWGenInterface *>(this) : nullptr;
   }
   PluginBase *getPlugin() override { return this; }
   Vector getUVW(const LumoContext &, bool &valid) override {
@@ -396,7 +390,7 @@ TEST_F(BRDFLibraryTest, AnisotropyFollowsTheLinkedUVWGenerator) {
   BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
   ASSERT_NE(s, nullptr);
   auto *b = static_cast<BlinnBSDF *>(static_cast<ReflectiveBRDFSampler *>(s->getBRDF(BSDFSideFront)));
-  EXPECT_EQ(b->uvwgen, static_cast<LumoTextures::UVWGenInterface *>(&gen));
+  EXPECT_EQ(b->uvwgen, static_cast<LUtils::UVWGenInterface *>(&gen));
   EXPECT_NEAR(b->u.y, 2.0f, 1e-5f);
   EXPECT_NEAR(b->v.x, -0.5f, 1e-5f);
   bsdf(p)->deleteBSDF(t.rc, s);

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/include/lumo/shading/shadeable.h"
-#include "tests/core/render/render_fixtures.h"
-#include "tests/core/shading/shading_fixtures.h"
+#include "lumo/shading/shadeable.h"
+#include "tests/support/render_fixtures.h"
+#include "tests/support/shading_fixtures.h"
 #include "utils/params/def_params.h"
 #include "tests/support/build_paths.h"
 

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "core/include/lumo/lumo_vfb.h"
-#include "plugins/geometry/meshbase/base_mesh_instance.h"
-#include "plugins/geometry/meshbase/mesh_info.h"
-#include "tests/plugins/geometry/mesh_render_fixture.h"
+#include "lumo/lumo_vfb.h"
+#include "plugins/geometry/base/base_mesh_instance.h"
+#include "plugins/geometry/base/mesh_info.h"
+#include "tests/support/mesh_render_fixture.h"
 #include "utils/params/def_params.h"
 
 using namespace meshrender;

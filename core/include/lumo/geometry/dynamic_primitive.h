@@ -2,9 +2,9 @@
 // tree over its box, optionally expanded on demand into child primitives.
 #pragma once
 
-#include "core/include/lumo/geometry/boxes.h"
-#include "core/include/lumo/geometry/dynamic_raycaster.h"
-#include "core/include/lumo/geometry/generic_primitive.h"
+#include "lumo/geometry/boxes.h"
+#include "lumo/geometry/dynamic_raycaster.h"
+#include "lumo/geometry/generic_primitive.h"
 
 namespace LUtils {
 

@@ -2,7 +2,7 @@
 // without bounds, tested against every ray.
 #pragma once
 
-#include "core/include/lumo/geometry/geometry_generator.h"
+#include "lumo/geometry/geometry_generator.h"
 
 namespace LUtils {
 

@@ -2,7 +2,7 @@
 // themselves (scene nodes, lights with a surface).
 #pragma once
 
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/interface_ids.h"
 #include "utils/plugin/plugin_interface.h"
 
 namespace LUtils {

@@ -2,7 +2,7 @@
 // primitives and the generators that own them and fill hit records.
 #pragma once
 
-#include "core/include/lumo/geometry/ray_hit.h"
+#include "lumo/geometry/ray_hit.h"
 #include "utils/math/vector.h"
 
 namespace LUtils {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/geometry/dynamic_primitive.h"
+#include "lumo/geometry/dynamic_primitive.h"
 
 namespace LUtils {
 
@@ -36,10 +36,11 @@ class RayServerInterface {
   virtual int build(int threadCount, int reserved, ProgressCallback *progress, ThreadManager *threadManager) = 0;
   // Scene box (min x, y, z, max x, y, z) into `box`; returns `box`.
   virtual float *getBounds(float *box) = 0;
-  virtual void reserved9() = 0;
+  // Reserved slots: nothing, 0.
+  virtual void reserved9() {}
   // Drops the tree and everything registered; the counter restarts at 1.
   virtual void freeTree() = 0;
-  virtual int reserved11(void *a, void *b, void *c, void *d, void *e) = 0;
+  virtual int reserved11(void *, void *, void *, void *, void *) { return 0; }
   // Bytes held by the tree and by expanded on-demand geometry.
   virtual uint64_t memoryInUse() = 0;
   virtual uint64_t raysTraced() = 0;

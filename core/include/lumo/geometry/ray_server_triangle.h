@@ -2,7 +2,7 @@
 // the primitive index, the nine floats and the time interval.
 #pragma once
 
-#include "core/include/lumo/geometry/generic_primitive.h"
+#include "lumo/geometry/generic_primitive.h"
 
 namespace LUtils {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/geometry/ray_hit.h"
-#include "core/include/lumo/geometry/ray_server.h"
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/geometry/ray_hit.h"
+#include "lumo/geometry/ray_server.h"
+#include "lumo/lumo_context.h"
 
 namespace LUtils {
 

@@ -3,7 +3,7 @@
 // LumoStaticGeometry, the render instance the core compiles every frame.
 #pragma once
 
-#include "core/include/lumo/interface_ids.h"
+#include "lumo/interface_ids.h"
 #include "utils/math/transform.h"
 #include "utils/plugin/plugin_base.h"
 

@@ -51,8 +51,9 @@ public:
   virtual int32_t IsVisible(GenWnd *wnd) = 0;
   virtual int32_t IsChecked(GenWnd *wnd) = 0;
   virtual int32_t SetChecked(GenWnd *wnd, int32_t check) = 0;
-  virtual int32_t Reserved14(int32_t, int32_t, int32_t) = 0; // any thread
-  virtual int32_t Reserved15(int32_t) = 0;                   // any thread
+  // Reserved slots answer 0 and do nothing; any thread.
+  virtual int32_t Reserved14(int32_t, int32_t, int32_t) { return 0; }
+  virtual int32_t Reserved15(int32_t) { return 0; }
   virtual uintptr_t GetNativeHandle(GenWnd *wnd) = 0;
   virtual int32_t SetParent(GenWnd *wnd, GenWnd *newParent) = 0;
   virtual int32_t GetControlId(GenWnd *wnd) = 0;
@@ -77,7 +78,7 @@ public:
   virtual int32_t GetClientSize(GenWnd *wnd, int32_t *width, int32_t *height) = 0;
   virtual int32_t GetWindowRect(GenWnd *wnd, int32_t *x, int32_t *y, int32_t *width,
                                 int32_t *height) = 0;
-  virtual int32_t Reserved38(int32_t, int32_t) = 0; // any thread
+  virtual int32_t Reserved38(int32_t, int32_t) { return 0; }
   virtual int32_t SetBackgroundColor(GenWnd *wnd, int32_t color) = 0;
   virtual int32_t SetTextColor(GenWnd *wnd, int32_t color) = 0;
   // 1 Yes or OK, 0 No or Cancel, -1 otherwise.
@@ -121,7 +122,7 @@ public:
   // a and b carry numbers or pointers, by message. The report-view, grid-view
   // and combo-box messages may come from any thread.
   virtual int32_t Exec(GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b) = 0;
-  virtual void Reserved64() = 0; // any thread
+  virtual void Reserved64() {}
   // Once, on the thread that runs the Qt event loop, before any other thread
   // uses the handler.
   virtual bool InitGuiThread(int32_t unused) = 0;

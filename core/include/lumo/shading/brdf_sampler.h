@@ -27,8 +27,7 @@ struct RenderChannelsInfo {
   int count = 0;
   int aliases[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
-  // Reflection rays (alias 111 "reflection") and refraction rays (alias 112
-  // "refraction").
+  // The channels of reflection rays and of refraction rays.
   static RenderChannelsInfo reflectChannels;
   static RenderChannelsInfo refractChannels;
 };

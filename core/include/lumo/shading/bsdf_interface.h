@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/shading/brdf_sampler.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_context.h"
+#include "lumo/shading/brdf_sampler.h"
 #include "utils/plugin/plugin_interface.h"
 
 namespace LUtils {

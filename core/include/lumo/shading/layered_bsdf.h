@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/include/lumo/shading/brdf_sampler.h"
+#include "lumo/shading/brdf_sampler.h"
 
 namespace LUtils {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/interface_ids.h"
-#include "core/include/lumo/lumo_context.h"
+#include "lumo/interface_ids.h"
+#include "lumo/lumo_context.h"
 #include "utils/plugin/plugin_interface.h"
 
 namespace LUtils {

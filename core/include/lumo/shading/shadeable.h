@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "core/include/lumo/lumo_context.h"
-#include "core/include/lumo/shading/bsdf_interface.h"
+#include "lumo/lumo_context.h"
+#include "lumo/shading/bsdf_interface.h"
 #include "utils/plugin/plugin_base.h"
 
 namespace LUtils {

@@ -1,0 +1,66 @@
+// ImageLoop: one image's bucket pass on the thread manager's workers. Each
+// render thread takes buckets from a bucket source, samples their pixels
+// (stratified, adaptive or with the deterministic sampler, weighted by the
+// image filter or a one-pixel box) and hands them to the image output.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "utils/threads/thread_manager.h"
+
+namespace LUtils {
+
+class BucketSource;
+class FragmentList;
+class LumoContext;
+class LumoFrameData;
+class LumoPluginRenderer;
+class LumoSequenceData;
+class ProgressCallback;
+class RegionDoneCallback;
+class SequenceDataOutputChannels;
+struct BucketRect;
+
+// Lives on the renderer's sequence thread for one renderImage; threadProc
+// runs on every render thread at once. The renderer's abort flag and its
+// count of finished buckets are shared with it: a failure or the user's abort
+// sets the flag, each bucket that reaches the output raises the count.
+class ImageLoop final : public MultiThreaded {
+public:
+  ImageLoop(LumoPluginRenderer &renderer, LumoSequenceData &sd, LumoFrameData &fd, bool moblur,
+            ProgressCallback *progress, std::atomic<int> &aborted, std::atomic<int> &doneBuckets);
+
+  // Where the buckets come from; set before the threads run.
+  void setSource(BucketSource *buckets) { source = buckets; }
+  // One more bucket done (a slave's too): the progress and its abort check.
+  void bucketDone();
+  // Asks the progress callback whether the user aborted; the renderer's flag.
+  bool abortedNow();
+
+  void threadProc(int *abortFlag, int *, int threadIndex, int) override;
+
+private:
+  struct PixelSum;
+  void sample(LumoContext &rc, float x, float y, float w, PixelSum &sum);
+  float filterWeight(float dx, float dy);
+  void samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum);
+  void samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum);
+  static void fillList(FragmentList &list, const PixelSum &s);
+  bool renderBucket(LumoContext &rc, const BucketRect &b);
+
+  LumoPluginRenderer &r;
+  LumoSequenceData &sd;
+  LumoFrameData &fd;
+  const bool moblur;
+  ProgressCallback *progress;
+  std::atomic<int> &aborted;
+  std::atomic<int> &doneBuckets;
+  RegionDoneCallback *output;
+  // The sequence's output-channel record (null without one), read once.
+  SequenceDataOutputChannels *outputRecord;
+  BucketSource *source = nullptr;
+  std::mutex progressLock;
+};
+
+} // namespace LUtils

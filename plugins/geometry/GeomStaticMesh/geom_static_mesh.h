@@ -1,0 +1,52 @@
+// GeomStaticMesh: the triangle-mesh geometry source whose shape is given by
+// its parameters, sharing its mesh data per time sample through EXT_MESH_INFO.
+#pragma once
+
+#include "lumo/parameter_list_desc.h"
+#include "plugins/geometry/base/def_mesh_info.h"
+#include "plugins/geometry/base/primary_visibility.h"
+#include "plugins/sdk/static_geom_source.h"
+#include "utils/containers/table.h"
+
+namespace LUtils {
+
+// The parameter description of the type, registered once.
+class GeomStaticMeshParams : public LumoParameterListDesc {
+public:
+  GeomStaticMeshParams();
+};
+
+// getMeshInfo and releaseMeshInfo run on the compile thread only and change
+// the cache without a lock. Holders own themselves through their use count;
+// the plug-in frees only the cache's storage.
+class GeomStaticMesh : public LumoSDK::LumoStaticGeomSource,
+                       public MeshInfoInterface,
+                       public PrimaryVisibilityInterface {
+public:
+  explicit GeomStaticMesh(LumoPluginDesc *desc);
+  ~GeomStaticMesh() override = default;
+
+  PluginInterface *newInterface(uint64_t id) override;
+  PluginBase *getPlugin() override { return this; }
+
+  // A MeshInstance over this mesh; a null base transform is the identity.
+  LumoStaticGeometry *newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,
+                                  VolumetricInterface *volume, Table<LightInterface *> *lights,
+                                  const Transform *baseTransform, int objectID) override;
+  void deleteInstance(LumoStaticGeometry *instance) override { delete instance; }
+
+  MeshInfo *getMeshInfo(double time) override;
+  void releaseMeshInfo(MeshInfo *info) override;
+  int getPrimaryVisibility() override { return primaryVisibility; }
+
+  // The plug-in's name in messages; "" until the scene names it.
+  const char *getInstanceName() const { return instanceName; }
+  void setInstanceName(const char *name) { instanceName = name ? name : ""; }
+
+private:
+  int primaryVisibility = 1;
+  Table<MeshInfoTime *> meshInfoCache{100};
+  const char *instanceName = "";
+};
+
+} // namespace LUtils

@@ -1,0 +1,225 @@
+// MeshInstance and its triangle generators: faces into the core's triangle
+// store at compile time, hit records out of the stored triangles at render time.
+#include "plugins/geometry/GeomStaticMesh/mesh_instance.h"
+
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/geometry/ray_server.h"
+#include "lumo/geometry/ray_server_triangle.h"
+#include "lumo/geometry/render_services.h"
+
+namespace LUtils {
+
+namespace {
+
+void cornersOf(const Transform &tm, const Vector *verts, const int *face, float out[9]) {
+  for (int j = 0; j < 3; j++) {
+    const Vector p = tm * verts[face[j]];
+    out[3 * j] = p.x;
+    out[3 * j + 1] = p.y;
+    out[3 * j + 2] = p.z;
+  }
+}
+
+// The first seven fields of a record on a generator's face.
+template <class Gen>
+void fillHead(Gen &g, GenericPrimitive *prim, int hitID, IntersectionData &hit) {
+  hit.primitive = prim;
+  hit.shadeData = static_cast<LumoSDK::Shadeable *>(&g.shadeData);
+  hit.shadeInstance = static_cast<LumoSDK::LumoShadeInstance *>(&g.shadeInstance);
+  hit.lumoShadeData = static_cast<LumoSDK::LumoShadeData *>(&g.shadeData);
+  hit.volume = g.ownerInstance->volume;
+  hit.zero = 0;
+  hit.primitiveIndex = hitID;
+}
+
+} // namespace
+
+// What a hit fill reads of the ray, from a single ray or a bundle's current one.
+struct RayValues {
+  GenericPrimitive *prim;
+  Vector geomNormal;
+  Vector origin, dir;
+  double dist;
+  float time;
+  float w[3];
+  int hitID;
+};
+
+namespace {
+
+RayValues valuesOf(const RayHit &ray) {
+  RayValues v{ray.hitPrim, Vector(0.0f, 0.0f, 0.0f), ray.origin, ray.direction, ray.hitDist, ray.time,
+              {ray.w0, ray.w1, ray.w2}, ray.hitID};
+  if (v.prim) v.prim->getGeomNormal(v.geomNormal, ray);
+  return v;
+}
+
+RayValues valuesOf(const RayBundle &rays) {
+  const int i = rays.current;
+  RayValues v{rays.hitPrim[i], Vector(0.0f, 0.0f, 0.0f), rays.origin[i], rays.direction[i], rays.hitDist[i],
+              rays.time[i], {rays.w0[i], rays.w1[i], rays.w2[i]}, rays.hitID[i]};
+  if (v.prim) v.prim->getGeomNormalBundle(v.geomNormal, rays);
+  return v;
+}
+
+// Everything but the triangle floats and the smooth normal, alike for both
+// generators: face, weights, distance, the point in single precision and the
+// triangle's own normal, negated for a mirrored placement.
+template <class Gen>
+void fillRayPart(Gen &g, const RayValues &r, IntersectionData &hit) {
+  fillHead(g, r.prim, r.hitID, hit);
+  hit.faceIndex = r.hitID - g.firstPrimitive;
+  for (int k = 0; k < 3; k++) hit.weights[k] = r.w[k];
+  hit.distance = r.dist;
+  hit.point = r.origin + r.dir * float(r.dist);
+  hit.gnormal = g.ownerInstance->mirrored ? -r.geomNormal : r.geomNormal;
+}
+
+} // namespace
+
+// --- MeshGeomGen ------------------------------------------------------------
+
+int MeshGeomGen::takeTags(RayServerInterface *server) {
+  const int numFaces = meshData ? meshData->getNumFaces() : 0;
+  if (!server) return 0;
+  generatorIndex = server->nextTag();
+  firstPrimitive = server->reserveTags(numFaces);
+  return numFaces;
+}
+
+int MeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) { return fill(valuesOf(ray), hit); }
+int MeshGeomGen::fillHitBundle(const RayBundle &rays, IntersectionData &hit) { return fill(valuesOf(rays), hit); }
+
+// --- StaticMeshGeomGen ------------------------------------------------------
+
+StaticMeshGeomGen::StaticMeshGeomGen(MeshInstance *instance)
+    : MeshGeomGen(instance), shadeData(0, instance), shadeInstance(0, instance) {}
+
+void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
+  meshData = ownerInstance->sampleMesh(0);
+  const int numFaces = takeTags(server);
+  if (numFaces < 1) return;
+  const Vector *verts = meshData->getVertices();
+  const int *faces = meshData->getFaces();
+  const Transform &tm = ownerInstance->tm[0];
+  for (int k = 0; k < numFaces; k++) {
+    // A face whose vertex indices name no vertices keeps its index unused.
+    if (!(meshData->getFaceValidity(k) & meshface_vertices)) continue;
+    float c[9];
+    cornersOf(tm, verts, faces + 3 * k, c);
+    server->addTriangle(this, firstPrimitive + k, c);
+  }
+}
+
+int StaticMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
+  fillRayPart(*this, r, hit);
+  if (r.prim && r.prim->getPrimitiveType() == primitiveStaticTriangle) {
+    const float *tri = static_cast<RayServerTriangle *>(r.prim)->tri;
+    for (int i = 0; i < 9; i++) hit.baseTriangle[i] = tri[i];
+  }
+  const Vector bary(r.w[0], r.w[1], r.w[2]);
+  hit.normal = ownerInstance->nm[0] * meshData->getSmoothNormal(hit.faceIndex, bary);
+  return 1;
+}
+
+// --- MovingMeshGeomGen ------------------------------------------------------
+
+MovingMeshGeomGen::MovingMeshGeomGen(MeshInstance *instance, int interval)
+    : MeshGeomGen(instance), interval(interval), shadeData(interval, instance), shadeInstance(interval, instance) {}
+
+void MovingMeshGeomGen::addTriangles(RayServerInterface *server) {
+  meshData = ownerInstance->sampleMesh(interval);
+  nextMeshData = ownerInstance->nextSampleMesh(interval);
+  if (!nextMeshData) nextMeshData = meshData;
+  const int numFaces = takeTags(server);
+  if (numFaces < 1) return;
+  const Vector *verts = meshData->getVertices();
+  const Vector *nextVerts = nextMeshData->getVertices();
+  const int *faces = meshData->getFaces();
+  const double *times = ownerInstance->times;
+  const int n = ownerInstance->numSamples;
+  // The instance compiles samples spanning no time as one, so span > 0 here.
+  const double span = times[n - 1] - times[0];
+  const float start = float((times[interval] - times[0]) / span);
+  const float end = float((times[interval + 1] - times[0]) / span);
+  const Transform &tm0 = ownerInstance->tm[interval];
+  const Transform &tm1 = ownerInstance->tm[interval + 1];
+  for (int k = 0; k < numFaces; k++) {
+    if (!(meshData->getFaceValidity(k) & meshface_vertices)) continue;
+    float c0[9], c1[9];
+    cornersOf(tm0, verts, faces + 3 * k, c0);
+    cornersOf(tm1, nextVerts, faces + 3 * k, c1);
+    server->addMovingTriangle(this, firstPrimitive + k, c0, c1, start, end);
+  }
+}
+
+int MovingMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
+  fillRayPart(*this, r, hit);
+  float f = 0.0f;
+  if (r.prim && r.prim->getPrimitiveType() == primitiveMovingTriangle) {
+    const auto *t = static_cast<RayServerMovingTriangle *>(r.prim);
+    f = t->t1 > t->t0 ? (r.time - t->t0) / (t->t1 - t->t0) : 0.0f;
+    for (int i = 0; i < 9; i++) hit.baseTriangle[i] = t->start[i] * (1.0f - f) + t->end[i] * f;
+  }
+  const Vector bary(r.w[0], r.w[1], r.w[2]);
+  const Vector n0 = ownerInstance->nm[interval] * meshData->getSmoothNormal(hit.faceIndex, bary);
+  const Vector n1 = ownerInstance->nm[interval + 1] * nextMeshData->getSmoothNormal(hit.faceIndex, bary);
+  hit.normal = n0 * (1.0f - f) + n1 * f;
+  return 1;
+}
+
+
+// --- MeshInstance -------------------------------------------------------------
+
+MeshInstance::MeshInstance(PluginBase *source, MaterialInterface *material, BSDFInterface *bsdf, int renderID,
+                           VolumetricInterface *volume, Table<LightInterface *> *lights,
+                           const Transform &baseTransform, int objectID)
+    : BaseMeshInstance(source, source, material, bsdf, renderID, volume, lights, baseTransform, objectID) {}
+
+MeshInstance::~MeshInstance() { clearGeometry(nullptr); }
+
+void MeshInstance::compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times,
+                                   int count) {
+  deleteGenerators();
+  BaseMeshInstance::compileGeometry(renderer, transforms, times, count);
+  if (!sampleMeshes || numSamples < 1) return;
+  RayServerInterface *server = getRayServer(renderer);
+  if (numSamples == 1) {
+    staticGenerator = new StaticMeshGeomGen(this);
+    staticGenerator->addTriangles(server);
+    return;
+  }
+  movingGenerators = new MovingMeshGeomGen *[size_t(numSamples - 1)]();
+  numMovingGenerators = numSamples - 1;
+  for (int i = 0; i < numMovingGenerators; i++) {
+    movingGenerators[i] = new MovingMeshGeomGen(this, i);
+    movingGenerators[i]->addTriangles(server);
+  }
+}
+
+void MeshInstance::deleteGenerators() {
+  for (int i = 0; i < numMovingGenerators; i++) delete movingGenerators[i];
+  delete[] movingGenerators;
+  movingGenerators = nullptr;
+  numMovingGenerators = 0;
+  delete staticGenerator;
+  staticGenerator = nullptr;
+}
+
+int MeshInstance::clearGeometry(LumoRenderer *renderer) {
+  deleteGenerators();
+  return BaseMeshInstance::clearGeometry(renderer);
+}
+
+int MeshInstance::invertMapping(const Vector *uvw, int channel, IntersectionData &hit, float tolerance) {
+  if (!staticGenerator) {
+    clearHitHead(hit);
+    return 0;
+  }
+  const int r = BaseMeshInstance::invertMapping(uvw, channel, hit, tolerance);
+  if (!r) return 0;
+  fillHead(*staticGenerator, nullptr, staticGenerator->firstPrimitive + hit.faceIndex, hit);
+  return r;
+}
+
+} // namespace LUtils

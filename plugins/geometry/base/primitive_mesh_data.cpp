@@ -1,0 +1,179 @@
+// PrimitiveMeshData: the plane and sphere builders, their normals and the
+// conversion into mesh parameters, in the float and double steps that make
+// the results reproducible.
+#include "plugins/geometry/base/primitive_mesh_data.h"
+
+#include <climits>
+#include <cmath>
+
+#include "utils/params/list_params.h"
+#include "utils/params/map_channel_param.h"
+
+namespace LUtils {
+
+void PrimitiveMeshData::clear() {
+  faces.reset();
+  vertices.reset();
+  vertexNormals.reset();
+  faceNormals.reset();
+  crossLengths.reset();
+  numFaces = numVertices = 0;
+}
+
+bool PrimitiveMeshData::allocate(long long vertexCount, long long faceCount) {
+  // The parameters hold three face indices per face in int-counted lists.
+  if (vertexCount > INT_MAX || faceCount * 3 > INT_MAX) return false;
+  vertices.reset(new Vector[size_t(vertexCount)]);
+  vertexNormals.reset(new Vector[size_t(vertexCount)]);
+  faces.reset(new Face[size_t(faceCount)]);
+  faceNormals.reset(new Vector[size_t(faceCount)]);
+  crossLengths.reset(new float[size_t(faceCount)]);
+  numVertices = int(vertexCount);
+  numFaces = int(faceCount);
+  return true;
+}
+
+bool PrimitiveMeshData::buildPlane(float length, float width, int subdivsX, int subdivsY) {
+  clear();
+  if (subdivsX < 1 || subdivsY < 1) return false;
+  const long long sx = subdivsX, sy = subdivsY;
+  if (!allocate((sy + 1) * (sx + 1), 2 * sx * sy)) return false;
+  for (int r = 0; r <= subdivsY; r++)
+    for (int c = 0; c <= subdivsX; c++) {
+      const float x = (-length) * 0.5f + (float(c) * length) / float(subdivsX);
+      const float y = width * 0.5f - (float(r) * width) / float(subdivsY);
+      vertices[size_t(r) * size_t(subdivsX + 1) + size_t(c)] = Vector(x, y, 0.0f);
+    }
+  for (int r = 0; r < subdivsY; r++)
+    for (int c = 0; c < subdivsX; c++) {
+      const int m = r * subdivsX + c;
+      const int l = r * (subdivsX + 1) + c;
+      const int below = l + subdivsX + 1;
+      Face &f0 = faces[size_t(2 * m)];
+      Face &f1 = faces[size_t(2 * m + 1)];
+      // The diagonals alternate in a checkerboard.
+      if ((r + c) % 2 == 0) {
+        f0 = {{l, below, l + 1}};
+        f1 = {{l + 1, below, below + 1}};
+      } else {
+        f0 = {{l, below, below + 1}};
+        f1 = {{l, below + 1, l + 1}};
+      }
+    }
+  computeNormals();
+  return true;
+}
+
+bool PrimitiveMeshData::buildSphere(float radius, int subdivs) {
+  clear();
+  if (subdivs < 1) return false;
+  const long long a = subdivs;
+  if (!allocate((a + 1) * (a + 1), 2 * a * a)) return false;
+  const float pi = 3.1415927f;
+  for (int i = 0; i <= subdivs; i++) {
+    const float lat = (float(i + i) / float(subdivs) + (-1.0f)) * pi * 0.5f;
+    const float cl = float(std::cos(double(lat))), sl = float(std::sin(double(lat)));
+    for (int j = 0; j <= subdivs; j++) {
+      const float lon = (float(j) / float(subdivs)) * pi * 2.0f;
+      const float co = float(std::cos(double(lon))), so = float(std::sin(double(lon)));
+      vertices[size_t(i) * size_t(subdivs + 1) + size_t(j)] = Vector(cl * co * radius, cl * so * radius, sl * radius);
+    }
+  }
+  for (int i = 0; i < subdivs; i++)
+    for (int k = 0; k < subdivs; k++) {
+      const int f = subdivs * i + k;
+      const int s = (subdivs + 1) * i + k;
+      faces[size_t(2 * f)] = {{s, s + subdivs + 2, s + subdivs + 1}};
+      faces[size_t(2 * f + 1)] = {{s, s + 1, s + subdivs + 2}};
+    }
+  removeDegenerateFaces(1e-12f);
+  computeNormals();
+  return true;
+}
+
+void PrimitiveMeshData::computeCrossLengths() {
+  for (int k = 0; k < numFaces; k++) {
+    const Face &f = faces[size_t(k)];
+    const Vector a = vertices[size_t(f.v[0])], b = vertices[size_t(f.v[1])], c = vertices[size_t(f.v[2])];
+    const Vector e1 = b - a, e2 = c - a;
+    const Vector n(float(double(e1.y) * e2.z - double(e1.z) * e2.y), float(double(e1.z) * e2.x - double(e1.x) * e2.z),
+                   float(double(e1.x) * e2.y - double(e1.y) * e2.x));
+    const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    crossLengths[size_t(k)] = l;
+    faceNormals[size_t(k)] = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
+  }
+}
+
+void PrimitiveMeshData::removeDegenerateFaces(float threshold) {
+  computeCrossLengths();
+  int k = 0;
+  while (k < numFaces) {
+    if (threshold > crossLengths[size_t(k)]) {
+      const int last = numFaces - 1;
+      faces[size_t(k)] = faces[size_t(last)];
+      faceNormals[size_t(k)] = faceNormals[size_t(last)];
+      crossLengths[size_t(k)] = crossLengths[size_t(last)];
+      numFaces--;
+    } else {
+      k++;
+    }
+  }
+}
+
+void PrimitiveMeshData::computeNormals() {
+  computeCrossLengths();
+  for (int v = 0; v < numVertices; v++) vertexNormals[size_t(v)] = Vector(0.0f, 0.0f, 0.0f);
+  for (int k = 0; k < numFaces; k++) {
+    const Vector n = faceNormals[size_t(k)] * crossLengths[size_t(k)];
+    for (int j = 0; j < 3; j++) vertexNormals[size_t(faces[size_t(k)].v[j])] += n;
+  }
+  for (int v = 0; v < numVertices; v++) {
+    Vector &n = vertexNormals[size_t(v)];
+    const float l = n.length();
+    n = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
+  }
+}
+
+void PrimitiveMeshData::fillMeshParams(DefVectorListParam &verts, DefIntListParam &faceList,
+                                       DefVectorListParam &normals) const {
+  verts.setCount(numVertices);
+  normals.setCount(numVertices);
+  for (int v = 0; v < numVertices; v++) {
+    *verts.item(v) = vertices[size_t(v)];
+    *normals.item(v) = vertexNormals[size_t(v)];
+  }
+  faceList.setCount(3 * numFaces);
+  for (int k = 0; k < numFaces; k++)
+    for (int j = 0; j < 3; j++) *faceList.item(3 * k + j) = faces[size_t(k)].v[j];
+}
+
+void makePlaneUVW(DefVectorListParam &vertices, MapChannel &channel) {
+  const int n = vertices.getCount(0.0);
+  VectorList list = vertices.getVectorList(0.0);
+  const Vector *v = list.data();
+  const float big = 3.4028235e38f;
+  float minX = big, maxX = -big, minY = big, maxY = -big;
+  for (int i = 0; i < n; i++) {
+    minX = std::fmin(minX, v[i].x);
+    maxX = std::fmax(maxX, v[i].x);
+    minY = std::fmin(minY, v[i].y);
+    maxY = std::fmax(maxY, v[i].y);
+  }
+  const float dx = maxX - minX, dy = maxY - minY;
+  channel.verts.setCount(n < 0 ? 0 : n, true);
+  for (int i = 0; i < n; i++)
+    channel.verts[i] = Vector(dx > 0.0f ? (v[i].x - minX) / dx : 0.0f, dy > 0.0f ? (v[i].y - minY) / dy : 0.0f, 0.0f);
+}
+
+void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel) {
+  const int n = normals.getCount(0.0);
+  VectorList list = normals.getVectorList(0.0);
+  const Vector *v = list.data();
+  const float k = 0.31830987f;
+  // A unit normal's components may round a step past 1, where asin has no value.
+  auto angle = [](float x) { return float(std::asin(static_cast<long double>(std::fmax(-1.0f, std::fmin(1.0f, x))))); };
+  channel.verts.setCount(n < 0 ? 0 : n, true);
+  for (int i = 0; i < n; i++) channel.verts[i] = Vector(angle(v[i].x) * k + 0.5f, angle(v[i].z) * k + 0.5f, 0.0f);
+}
+
+} // namespace LUtils

@@ -1,0 +1,192 @@
+// The light bases: LumoLight (a plug-in offering EXT_LIGHT), CommonLight (the
+// parameters every light has and the per-frame inverse placement and shading
+// flags), PhotoLight (photometric units folded into the colours once a frame)
+// and PhotoPointLight (soft-shadow size, shadow samples and one light-sampler
+// free list per render thread). The core drives the life-cycle hooks from one
+// thread; between frameBegin and frameEnd the light operations run on every
+// render thread at once and only read the light, except for the calling
+// thread's own sampler list.
+#pragma once
+
+#include <cstdint>
+
+#include "lumo/geometry/geom_gen_interface.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/shading/light_interface.h"
+#include "plugins/lights/base/light_params.h"
+#include "plugins/sdk/per_thread_pool.h"
+#include "utils/math/math.h"
+
+namespace LUtils {
+class LumoRenderer;
+class BRDFSampler;
+} // namespace LUtils
+
+namespace LumoTextures {
+
+using LUtils::BRDFSampler;
+using LUtils::Color;
+using LUtils::IrradSample;
+using LUtils::LightInterface;
+using LUtils::LightSampler;
+using LUtils::LumoContext;
+using LUtils::LumoPluginDesc;
+using LUtils::LumoRenderer;
+using LUtils::PluginBase;
+using LUtils::PluginInterface;
+using LUtils::Transform;
+using LUtils::Vector;
+
+// A plug-in with a LightInterface and a GeomGenInterface part. newInterface
+// answers EXT_LIGHT and EXT_LUMO_PLUGIN; the geometry part is carried but
+// never handed out, so the core does not ask a point light for geometry.
+class LumoLight : public LUtils::LumoPlugin, public LightInterface, public LUtils::GeomGenInterface {
+public:
+  explicit LumoLight(LumoPluginDesc *desc) : LumoPlugin(desc) {}
+  PluginBase *getPlugin() override { return this; }
+  PluginInterface *newInterface(uint64_t id) override;
+};
+
+// The parameters of every light; colours in the light's own units until
+// PhotoLight scales them at frameBegin.
+class CommonLight : public LumoLight {
+public:
+  explicit CommonLight(LumoPluginDesc *desc);
+
+  void frameBegin(LumoRenderer *renderer) override;
+  int getNumPhotons() override;
+  int getNumCausticPhotons() override;
+
+  int enabled = 1;
+  Transform transform{1};     // light space to world space
+  Transform invTransform{1};  // world to light space, at frameBegin
+  Color color{1.0f, 1.0f, 1.0f};
+  Color shadowColor{0.0f, 0.0f, 0.0f};
+  int shadows = 1;
+  float shadowBias = 0.0f;
+  int photonSubdivs = 500;
+  int causticSubdivs = 1000;
+  float cutoffThreshold = 0.001f;
+  int affectDiffuse = 1;
+  int affectSpecular = 1;
+  int bumpedBelowSurfaceCheck = 0;
+  // Bit 1 diffuse, bit 2 specular: the flags handed to the BRDF.
+  int shadeFlags = 3;
+
+protected:
+  // The parameters made current, the inverse, the hidden-lights switch and
+  // the shading flags.
+  void commonFrameSetup(LumoRenderer *renderer);
+};
+
+class PhotoLight : public CommonLight {
+public:
+  // flags: lightNoUnits leaves `units` and `intensity` unbound (0 and 1).
+  PhotoLight(LumoPluginDesc *desc, int flags);
+
+  // The area lumens and watts are divided by; asked only for units 1 and 3.
+  virtual float getLightArea() = 0;
+  // Lights with textures build their importance maps here before each frame.
+  virtual void presampleTexture(LumoRenderer *) {}
+
+  void frameBegin(LumoRenderer *renderer) override;
+
+  float intensityMult = 1.0f;
+  int units = 0;
+  float intensity = 1.0f;
+
+protected:
+  // commonFrameSetup, presampleTexture, then the units folded into color and
+  // shadowColor.
+  void photoFrameSetup(LumoRenderer *renderer);
+};
+
+class PhotoPointLightSampler;
+using PhotoPointLightPool = LUtils::BRDFPool<PhotoPointLightSampler>;
+
+class PhotoPointLight : public PhotoLight {
+public:
+  // flags: lightNoUnits as PhotoLight; lightNoShadowSize leaves
+  // `shadowRadius` and `areaSpeculars` unbound (0 and on).
+  PhotoPointLight(LumoPluginDesc *desc, int flags);
+  // Also frees a pool left by a render that did not reach renderEnd.
+  ~PhotoPointLight() override;
+
+  // The vector from start to a point of the light for the sample values u, v
+  // (frame: the soft-shadow frame u, v, w or null); range is the shadow
+  // segment's end in multiples of that vector (callers pass 1).
+  virtual Vector samplePoint(const LumoContext &rc, const Vector &start, float u, float v, float &range,
+                             const Vector *frame) = 0;
+  // The vector from the shading point towards the light.
+  virtual Vector getLightVector(const LumoContext &rc) = 0;
+  // The light's colour factor at the shading point (falloff, beam, projector).
+  virtual Color getAttenuation(const LumoContext &rc) = 0;
+
+  void renderBegin(LumoRenderer *renderer) override;
+  void renderEnd(LumoRenderer *renderer) override;
+  void frameBegin(LumoRenderer *renderer) override;
+
+  LightSampler *newLightSampler(LumoContext &rc) override;
+  void deleteLightSampler(LumoContext &rc, LightSampler *sampler) override;
+
+  void compileGeometry(LumoRenderer *) override {}
+  void clearGeometry(LumoRenderer *) override {}
+  int getRenderID(const LumoContext *) override { return 0; }
+  int queryMaterialInt(int) override { return 0; }
+  int getObjectID() override { return 0; }
+
+  // The shared operations of the point lights, which each type plugs into its
+  // own slots. Direct light without a soft-shadow frame (spot, directional):
+  Color sampleIlluminationNoFrame(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance);
+  // With the fixed-vector frame around the direction to the light's origin
+  // when soft shadows are on (omni lights):
+  Color sampleIlluminationOmni(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance);
+  // The transform offset minus the shading point.
+  Vector lightVectorAtOrigin(const LumoContext &rc) const;
+  // A photon from the origin, uniform over the sphere, power color · 2k.
+  void emitOmniPhoton(LumoContext &rc, float k);
+  static void omniEmissionPdf(float &areaDensity, float &directionDensity) {
+    areaDensity = 1.0f;
+    directionDensity = 2.0f;
+  }
+
+  // A photon's three sample values, drawn from the context in this order
+  // (the time only with motion blur), and whether its emission densities
+  // are wanted.
+  struct PhotonSamples {
+    float u1 = 0.0f, u2 = 0.0f;
+    double time = 0.0;
+    bool densities = false;
+  };
+  PhotonSamples drawPhotonSamples(LumoContext &rc) const;
+  // Starts the photon's ray with weight white and sets its power and, when
+  // asked for, its emission densities and a zero emitting normal.
+  void startPhoton(LumoContext &rc, const PhotonSamples &s, const Vector &origin, const Vector &dir,
+                   const Color &power, float areaDensity, float directionDensity) const;
+
+  // The sampling core: frame null for hard shadows or lights without one. A
+  // disabled light, or a call filling an irradiance sample, gives black.
+  Color sampleIlluminationCore(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance, const Vector *frame);
+  // False when cutoffThreshold ≥ I·f, I the attenuated colour's average and f
+  // the sequence's cut-off factor: the light is then skipped at the point.
+  bool passesCutoff(const LumoContext &rc, const Color &atten) const;
+  // P, moved along the unbumped normal by shadowBias unless the hit kind says not.
+  Vector shadowStart(const LumoContext &rc) const;
+  // flags without the specular bit on GI rays when caustics take that path.
+  int brdfFlags(const LumoContext &rc, int flags) const;
+  // Shadow rays are traced: the render's shadows on and this light's, or
+  // forced by bit 8 of flags.
+  bool tracesShadows(const LumoContext &rc, int flags) const;
+
+  float shadowRadius = 0.0f;
+  int shadowSubdivs = 8;
+  int softShadows = 0;
+  int areaSpeculars = 1;
+  PhotoPointLightPool *samplerPool = nullptr;
+  int samplerId = 0;
+
+protected:
+  void pointFrameSetup(LumoRenderer *renderer);
+};
+
+} // namespace LumoTextures

@@ -1,0 +1,43 @@
+// RTEngine: the settings plug-in of the real-time engine. Its sequence hook
+// installs the engine's ray server and renderer and turns the core's own
+// image loop off.
+#pragma once
+
+#include "plugins/rtengine/RTEngine/rt_engine_interface.h"
+#include "plugins/rtengine/RTEngine/rt_rayserver.h"
+#include "plugins/rtengine/RTEngine/rt_renderer.h"
+#include "plugins/settings/base/render_settings.h"
+
+namespace LUtils {
+
+class RTEngine : public LumoRenderSettings, public RTEngineInterface {
+public:
+  explicit RTEngine(LumoPluginDesc *desc);
+
+  // EXT_RTENGINE gives the engine interface; the rest as the settings base.
+  PluginInterface *newInterface(uint64_t id) override;
+  PluginBase *getPlugin() override { return LumoRenderSettings::getPlugin(); }
+
+  void setupSequenceData(LumoSequenceData *sdata) override { setupSequence(sdata); }
+  // The sequence hook; 1 when the sequence is a distributed-render slave's.
+  int setupSequence(LumoSequenceData *sdata);
+
+  void restartImage() override { renderer.restartImage(); }
+  void setDistributedMode(int on) override { renderer.distributedMode.store(on); }
+  void setTraceDepth(int depth) override { renderer.setTraceDepth(depth); }
+  void setUseGI(int on) override { renderer.useGI = on; }
+  void setBundleSize(int size) override { renderer.bundleSize = size; }
+  void setSamplesPerPixel(int samples) override { renderer.samplesPerPixel = samples; }
+  void setCoherentTracing(int on) override { renderer.coherentTracing = on; }
+  void setCallback(RTEngineCallback *callback) override { renderer.callback = callback; }
+
+  RTRayserver &getRayserver() { return rayserver; }
+  RTRenderer &getRenderer() { return renderer; }
+
+private:
+  RTRayserver rayserver;
+  RTRenderer renderer;
+  int separateWindow = 1;
+};
+
+} // namespace LUtils

@@ -1,0 +1,160 @@
+// PrimitiveMeshData: the plane and sphere tessellations, their normals and
+// uvw tables against analytic values, degenerate-face removal and the counts
+// that cannot be built.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "plugins/geometry/base/primitive_mesh_data.h"
+#include "utils/params/list_params.h"
+#include "utils/params/map_channel_param.h"
+
+using namespace LUtils;
+
+namespace {
+
+struct Params {
+  DefVectorListParam vertices{"vertices"};
+  DefIntListParam faces{"faces"};
+  DefVectorListParam normals{"normals"};
+  explicit Params(const PrimitiveMeshData &m) { m.fillMeshParams(vertices, faces, normals); }
+};
+
+} // namespace
+
+TEST(PrimitiveMesh, DefaultPlaneGridFacesNormalsAndUvw) {
+  PrimitiveMeshData m;
+  ASSERT_TRUE(m.buildPlane(1.0f, 1.0f, 8, 8));
+  Params p(m);
+  ASSERT_EQ(p.vertices.getCount(0.0), 81);
+  ASSERT_EQ(p.faces.getCount(0.0), 384);
+  ASSERT_EQ(p.normals.getCount(0.0), 81);
+  EXPECT_EQ(p.vertices.getVector(0, 0.0), Vector(-0.5f, 0.5f, 0.0f));
+  EXPECT_EQ(p.vertices.getVector(80, 0.0), Vector(0.5f, -0.5f, 0.0f));
+  const int first[12] = {0, 9, 1, 1, 9, 10, 1, 10, 11, 1, 11, 2};
+  for (int i = 0; i < 12; i++) EXPECT_EQ(p.faces.getInt(i, 0.0), first[i]) << i;
+  for (int v = 0; v < 81; v++) EXPECT_EQ(p.normals.getVector(v, 0.0), Vector(0.0f, 0.0f, 1.0f)) << v;
+
+  MapChannel ch;
+  makePlaneUVW(p.vertices, ch);
+  ASSERT_EQ(ch.verts.count(), 81);
+  for (int r = 0; r <= 8; r++)
+    for (int c = 0; c <= 8; c++) {
+      const Vector uvw = ch.verts[r * 9 + c];
+      EXPECT_NEAR(uvw.x, c / 8.0, 1e-6);
+      EXPECT_NEAR(uvw.y, 1.0 - r / 8.0, 1e-6);
+      EXPECT_EQ(uvw.z, 0.0f);
+    }
+}
+
+TEST(PrimitiveMesh, PlaneOfNoAreaHasZeroNormalsAndUvw) {
+  PrimitiveMeshData m;
+  ASSERT_TRUE(m.buildPlane(0.0f, 1.0f, 2, 2));
+  Params p(m);
+  for (int v = 0; v < 9; v++) EXPECT_EQ(p.normals.getVector(v, 0.0), Vector(0.0f, 0.0f, 0.0f));
+  MapChannel ch;
+  makePlaneUVW(p.vertices, ch);
+  for (int v = 0; v < 9; v++) {
+    EXPECT_EQ(ch.verts[v].x, 0.0f) << "an axis of no extent maps to 0";
+    EXPECT_FALSE(std::isnan(ch.verts[v].y));
+  }
+}
+
+TEST(PrimitiveMesh, SphereFaceCountsAndPoles) {
+  struct Case {
+    float radius;
+    int subdivs;
+    int faces;
+  } cases[] = {{1.0f, 8, 128}, {0.001f, 8, 112}, {1.0f, 1, 0}, {2.5f, 4, 32}};
+  for (const Case &c : cases) {
+    PrimitiveMeshData m;
+    ASSERT_TRUE(m.buildSphere(c.radius, c.subdivs));
+    EXPECT_EQ(m.numVertices, (c.subdivs + 1) * (c.subdivs + 1));
+    EXPECT_EQ(m.numFaces, c.faces) << c.radius << " " << c.subdivs;
+    for (int v = 0; v < m.numVertices; v++)
+      EXPECT_NEAR(m.vertices[size_t(v)].length(), c.radius, 1e-6 * c.radius) << v;
+    for (int k = 0; k < m.numFaces; k++) {
+      if (!(m.crossLengths[size_t(k)] > 1e-6f * c.radius * c.radius)) continue;
+      const PrimitiveMeshData::Face &f = m.faces[size_t(k)];
+      const Vector centre = m.vertices[size_t(f.v[0])] + m.vertices[size_t(f.v[1])] + m.vertices[size_t(f.v[2])];
+      EXPECT_GT(dotf(m.faceNormals[size_t(k)], centre), 0.0f) << "face " << k << " points outward";
+    }
+  }
+  // Seam and pole vertices stay separate.
+  PrimitiveMeshData m;
+  m.buildSphere(1.0f, 8);
+  EXPECT_NEAR(m.vertices[0].x, m.vertices[8].x, 1e-6);
+  EXPECT_NEAR(m.vertices[9].y, m.vertices[17].y, 1e-6);
+  EXPECT_EQ(m.numVertices, 81);
+}
+
+TEST(PrimitiveMesh, TinySphereLeavesTwoPoleVerticesUnusedWithZeroNormalsAndCentreUvw) {
+  PrimitiveMeshData m;
+  ASSERT_TRUE(m.buildSphere(0.001f, 8));
+  std::vector<int> uses(size_t(m.numVertices), 0);
+  for (int k = 0; k < m.numFaces; k++)
+    for (int j = 0; j < 3; j++) uses[size_t(m.faces[size_t(k)].v[j])]++;
+  for (int v = 0; v < m.numVertices; v++) {
+    if (v == 8 || v == 72) {
+      EXPECT_EQ(uses[size_t(v)], 0) << v;
+    } else {
+      EXPECT_GT(uses[size_t(v)], 0) << v;
+    }
+  }
+  Params p(m);
+  EXPECT_EQ(p.normals.getVector(8, 0.0), Vector(0.0f, 0.0f, 0.0f));
+  MapChannel ch;
+  makeSphereUVW(p.normals, ch);
+  EXPECT_EQ(ch.verts[8], Vector(0.5f, 0.5f, 0.0f));
+  EXPECT_EQ(ch.verts[72], Vector(0.5f, 0.5f, 0.0f));
+}
+
+TEST(PrimitiveMesh, SphereUvwFromNormals) {
+  DefVectorListParam normals("normals");
+  const Vector n[] = {Vector(0, 0, 1), Vector(0, 0, -1), Vector(1, 0, 0), Vector(0, 1, 0),
+                      Vector(0, 0, 1.0000001f)};
+  normals.setCount(5);
+  for (int i = 0; i < 5; i++) *normals.item(i) = n[i];
+  MapChannel ch;
+  makeSphereUVW(normals, ch);
+  EXPECT_EQ(ch.verts[0], Vector(0.5f, 1.0f, 0.0f));
+  EXPECT_EQ(ch.verts[1], Vector(0.5f, 0.0f, 0.0f));
+  EXPECT_EQ(ch.verts[2], Vector(1.0f, 0.5f, 0.0f));
+  EXPECT_EQ(ch.verts[3], Vector(0.5f, 0.5f, 0.0f)) << "y is not used";
+  EXPECT_EQ(ch.verts[4], Vector(0.5f, 1.0f, 0.0f)) << "a component rounded past 1 maps to the pole";
+}
+
+TEST(PrimitiveMesh, DegenerateFacesAreReplacedByTheLastAndNaNStays) {
+  PrimitiveMeshData m;
+  ASSERT_TRUE(m.buildPlane(1.0f, 1.0f, 2, 1));  // six vertices, then replaced faces
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  m.vertices[5] = Vector(nan, 0.0f, 0.0f);
+  m.numFaces = 4;
+  m.faces[0] = {{0, 3, 1}};  // good
+  m.faces[1] = {{0, 0, 1}};  // degenerate
+  m.faces[2] = {{1, 2, 5}};  // NaN
+  m.faces[3] = {{1, 4, 2}};  // good
+  m.removeDegenerateFaces(1e-12f);
+  ASSERT_EQ(m.numFaces, 3);
+  const int order[3][3] = {{0, 3, 1}, {1, 4, 2}, {1, 2, 5}};
+  for (int k = 0; k < 3; k++)
+    for (int j = 0; j < 3; j++) EXPECT_EQ(m.faces[size_t(k)].v[j], order[k][j]) << k;
+}
+
+TEST(PrimitiveMesh, CountsThatCannotBeBuiltBuildNothing) {
+  struct Case {
+    bool sphere;
+    int a, b;
+  } cases[] = {{false, 0, 8}, {false, 8, 0}, {false, -1, 8}, {false, 50000, 50000}, {false, 2147483647, 1},
+               {true, 0, 0},  {true, -1, 0}, {true, 40000, 0}, {true, 2147483647, 0}};
+  for (const Case &c : cases) {
+    PrimitiveMeshData m;
+    const bool ok = c.sphere ? m.buildSphere(1.0f, c.a) : m.buildPlane(1.0f, 1.0f, c.a, c.b);
+    EXPECT_FALSE(ok) << c.sphere << " " << c.a << " " << c.b;
+    EXPECT_EQ(m.numFaces, 0);
+    EXPECT_EQ(m.numVertices, 0);
+    EXPECT_EQ(m.vertices, nullptr);
+  }
+}

@@ -1,0 +1,177 @@
+// Fixtures of the texture tests: a renderer with chosen sequence data, a
+// shading context with chosen hit fields, a constant texture, a texture that
+// shows its uvw point as its colour and a counting UVW generator.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "lumo/lumo_context.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "plugins/sdk/lib_desc.h"
+#include "plugins/textures/base/common_texture.h"
+#include "plugins/textures/base/mapped_texture.h"
+#include "plugins/textures/base/shading_point.h"
+#include "plugins/textures/base/uvwgen_base.h"
+
+namespace TexFixtures {
+
+using namespace LUtils;
+using namespace LumoTextures;
+using LumoSDK::UserPluginDesc;
+
+// A renderer with a sequence of `threads` render threads and an interface
+// list of its own; no frame data (parameters are read at time 0).
+class FixtureRenderer : public LumoRenderer {
+public:
+  explicit FixtureRenderer(int threads = 2) { sequence.threadCount = threads; }
+  LumoSequenceData *getSequenceData() override { return &sequence; }
+  LumoFrameData *getFrameData() override { return nullptr; }
+  LumoSequenceData sequence;
+};
+
+// Starts a render of the given plug-ins and ends it on every way out, as the
+// core does also on abort.
+class RenderScope {
+public:
+  RenderScope(LumoRenderer *r, std::vector<LumoPluginInterface *> list) : renderer(r), plugins(std::move(list)) {
+    for (LumoPluginInterface *p : plugins) p->renderBegin(renderer);
+    for (LumoPluginInterface *p : plugins) p->frameBegin(renderer);
+  }
+  ~RenderScope() {
+    for (auto it = plugins.rbegin(); it != plugins.rend(); ++it) (*it)->renderEnd(renderer);
+  }
+  RenderScope(const RenderScope &) = delete;
+  RenderScope &operator=(const RenderScope &) = delete;
+
+private:
+  LumoRenderer *renderer;
+  std::vector<LumoPluginInterface *> plugins;
+};
+
+class FixtureThreadData : public LumoThreadData {
+public:
+  LumoContext *getContext() override { return nullptr; }
+  int trace(LumoContext &) override { return 0; }
+};
+
+// A core context whose hit fields the test chooses (hitPoint is the shading
+// point, hit.point the hit point, hitDiff the differentials); a surface hit
+// at the origin by default.
+class FixtureContext : public LumoContext {
+public:
+  explicit FixtureContext(int thread = 0) {
+    td.threadIndex = thread;
+    threadData = &td;
+    shadeStamp = 1;
+    hitType = 1;
+  }
+  int isFilteringRequired() override { return filtering; }
+  void setShadeInstance(PluginBase *instance) { hit.shadeInstance = instance; }
+
+  FixtureThreadData td;
+  int filtering = 0;
+};
+
+// Fills a core context the way a plug-in shading a point of its own does: a
+// ray from origin along direction hits, at t times the direction, a face
+// turned against it, whose record names the shade instance. The ray
+// differentials (four vectors, or null) stay the caller's.
+inline int finishCoreHit(LumoContext &rc, const Vector &origin, const Vector &direction, double t,
+                         PluginBase *instance = nullptr, const Vector *differentials = nullptr) {
+  rc.clear();
+  rc.setRay(0, 0, origin, direction, 0, 0.0, 0.0, 1e18, differentials, 1.0f);
+  rc.skipTag = 0;
+  IntersectionData record;
+  record.distance = t;
+  record.point = origin + direction * float(t);
+  record.normal = record.gnormal = -normalize(direction);
+  record.shadeInstance = instance;
+  return rc.finishHit(1, &record, 0);
+}
+
+// A CommonTexture with a fixed raw colour that counts its evaluations.
+class ConstantTexture : public CommonTexture {
+public:
+  explicit ConstantTexture(LumoPluginDesc *desc, int options = 0) : CommonTexture(desc, options) {}
+  AColor raw{0.2f, 0.4f, 0.6f, 1.0f};
+  AColor rawMin{0.0f, 0.0f, 0.0f, 0.0f};
+  AColor rawMax{1.0f, 1.0f, 1.0f, 1.0f};
+  Vector gradient{0.0f, 0.0f, 0.0f};
+  bool hasUVW = true;
+  int evaluations = 0;
+
+protected:
+  AColor evalColor(const LumoContext &, bool &uvwValid) override {
+    evaluations++;
+    if (!hasUVW) uvwValid = false;
+    return raw;
+  }
+  void evalColorBounds(AColor &min, AColor &max) override {
+    min = rawMin;
+    max = rawMax;
+  }
+  Vector evalBumpGradient(const LumoContext &, bool &uvwValid) override {
+    if (!hasUVW) uvwValid = false;
+    return gradient;
+  }
+};
+
+// The noise-holding variant.
+class NoiseTexture : public ConstantTexture {
+public:
+  explicit NoiseTexture(LumoPluginDesc *desc) : ConstantTexture(desc, optionNoise) {}
+};
+
+// A mapped texture whose colour is its uvw point, alpha 1; its uvw gradient
+// is the chosen vector.
+template <int Options>
+class UVWProbeTexture : public MappedTexture {
+public:
+  explicit UVWProbeTexture(LumoPluginDesc *desc) : MappedTexture(desc, Options) {}
+  Vector uvwGradient{0.0f, 0.0f, 0.0f};
+  int filteredCalls = 0;
+  using MappedTexture::gradientByDifferences;
+
+protected:
+  AColor evalColorUVW(const LumoContext &, const Vector &uvw) override { return AColor(uvw.x, uvw.y, uvw.z, 1.0f); }
+  AColor evalColorUVWFiltered(const LumoContext &rc, const Vector &uvw, const Vector &) override {
+    filteredCalls++;
+    return evalColorUVW(rc, uvw);
+  }
+  void colorBoundsUVW(AColor &min, AColor &max) override {
+    min = AColor(0.0f, 0.0f, 0.0f, 1.0f);
+    max = AColor(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  Vector gradientUVW(const LumoContext &, const Vector &, const Vector &) override { return uvwGradient; }
+};
+
+// A UVWGenBase whose raw mapping is a chosen transform; counts raw mappings.
+class CountingUVWGen : public UVWGenBase {
+public:
+  explicit CountingUVWGen(LumoPluginDesc *desc) : UVWGenBase(desc) {}
+  Transform getRawUVWTransform(const LumoContext &, bool &valid) override {
+    rawCalls++;
+    if (!mappable) valid = false;
+    return raw;
+  }
+  Transform raw{Matrix(1), Vector(0.0f, 0.0f, 0.0f)};
+  bool mappable = true;
+  int rawCalls = 0;
+};
+
+// Descriptors and descriptions of the fixture types, one of each per test
+// binary (they do not join any library list).
+struct CountingUVWGenParams : UVWGenBaseParams {};
+struct ProbeParams : MappedTextureParams {
+  ProbeParams() : MappedTextureParams(optionWrap) {}
+};
+
+template <class T>
+std::unique_ptr<T> make(LumoPluginDesc &desc) {
+  return std::unique_ptr<T>(static_cast<T *>(desc.newPlugin(nullptr)));
+}
+
+} // namespace TexFixtures
