@@ -1,40 +1,59 @@
-// The ray server's triangle stores: static triangles and moving triangles, each
-// with its tree and a copy of the corners packed in tree order for the test.
+// The ray server's triangle stores: static triangles and moving triangles,
+// each kept once, as the records hits point at, in the order of their tree's
+// leaves.
 #pragma once
 
 #include <vector>
 
 #include "core/include/lumo/geometry/ray_server_triangle.h"
 #include "core/src/raytrace/bvh_builder.h"
+#include "core/src/raytrace/corner_fixes.h"
+#include "core/src/raytrace/store_arrays.h"
 #include "core/src/raytrace/watertight.h"
+#include "core/src/raytrace/wide_traversal.h"
 
 namespace LUtils {
 
 // Filled on the compile thread, built once, then read by any number of
-// render threads. Triangles with non-finite corners stay registered but are
-// left out of the tree.
+// render threads. Registration only appends the corners; the build makes the
+// records in leaf order on the build's threads. Triangles with non-finite
+// corners stay registered (after the others) but are left out of the tree.
 class StaticTriangleSet {
  public:
   void add(GeometryGenerator *owner, int index, const float corners[9]);
-  void build(const BvhBuildSettings &settings, int threadCount, ThreadManager *tm, ProgressCallback *progress);
-  bool intersect(RayHit &ray, const TraversalRay &tr, const WatertightRay &wr) const;
+  // `count` triangles with ids firstIndex, firstIndex + 1, ...; nine floats each.
+  void addMany(GeometryGenerator *owner, int firstIndex, int count, const float *corners);
+  void build(const BvhBuildSettings &settings, BuildTasks &tasks);
+  // The nearest hit (any hit when tr.anyHit) into the ray; true on a hit.
+  bool intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const;
   void clear();
-  size_t size() const { return prims_.size(); }
+  size_t size() const { return registered_; }
   const StaticBox &bounds() const { return bvh_.bounds; }
-  const Bvh &tree() const { return bvh_; }
   uint64_t bytes() const;
-  const RayServerTriangle &triangle(size_t i) const { return prims_[i]; }
 
  private:
-  struct Packed {
-    float c[9];  // corners 0, 1, 2
+  struct Pending {
+    float c[9];
     int id;
-    uint32_t tri;
+    GeometryGenerator *owner;
   };
-  std::vector<RayServerTriangle> prims_;
-  std::vector<float> corners_;
-  std::vector<Packed> packed_;
-  Bvh bvh_;
+  // One cache line per triangle: the test reads one line, and the hit
+  // points at it.
+  struct alignas(64) Record {
+    RayServerTriangle tri;
+  };
+  // The four records the filter reads past the end of a leaf.
+  static constexpr size_t padding = 3;
+
+  void takeBackRecords();
+  void corners(size_t record, float c[9]) const;
+
+  BlockList<Pending> pending_;
+  RecordArray<Record> records_;
+  size_t registered_ = 0;
+  size_t inTree_ = 0;
+  CornerFixes<6> fixes_;
+  WideBvh bvh_;
 };
 
 // Moving triangles in a tree over their swept boxes, tested at the ray's time
@@ -42,24 +61,30 @@ class StaticTriangleSet {
 class MovingTriangleSet {
  public:
   void add(GeometryGenerator *owner, int index, const float start[9], const float end[9], float t0, float t1);
-  void build(const BvhBuildSettings &settings, int threadCount, ThreadManager *tm, ProgressCallback *progress);
-  bool intersect(RayHit &ray, const TraversalRay &tr, const WatertightRay &wr) const;
+  void build(const BvhBuildSettings &settings, BuildTasks &tasks);
+  bool intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const;
   void clear();
-  size_t size() const { return prims_.size(); }
+  size_t size() const { return registered_; }
   const StaticBox &bounds() const { return bvh_.bounds; }
   uint64_t bytes() const;
 
  private:
-  struct Packed {
+  struct Pending {
     float s[9], e[9];
     float t0, t1;
     int id;
-    uint32_t tri;
+    GeometryGenerator *owner;
   };
-  std::vector<RayServerMovingTriangle> prims_;
-  std::vector<float> corners_;  // 18 per triangle: start corners, end corners
-  std::vector<Packed> packed_;
-  Bvh bvh_;
+
+  void takeBackRecords();
+  void corners(size_t record, float s[9], float e[9]) const;
+
+  BlockList<Pending> pending_;
+  std::vector<RayServerMovingTriangle> records_;
+  size_t registered_ = 0;
+  size_t inTree_ = 0;
+  CornerFixes<12> fixes_;
+  WideBvh bvh_;
 };
 
 // The nine floats of a moving triangle at time t: s * (1 - f) + e * f with

@@ -13,6 +13,7 @@ struct WatertightRay {
   int kx, ky, kz;
   double sx, sy, sz;
 
+  WatertightRay() = default;
   explicit WatertightRay(const RayHit &r) {
     double d[3] = {r.direction.x, r.direction.y, r.direction.z};
     ox = r.origin.x;
@@ -29,6 +30,26 @@ struct WatertightRay {
     sy = d[ky] / d[kz];
     sz = 1.0 / d[kz];
   }
+};
+
+// The watertight form of a ray, made when the exact test first needs it:
+// most rays reach that test once or not at all. The ray's origin and
+// direction must not change while this lives.
+class LazyWatertightRay {
+ public:
+  explicit LazyWatertightRay(const RayHit &r) : ray_(r) {}
+  const WatertightRay &get() {
+    if (!made_) {
+      wr_ = WatertightRay(ray_);
+      made_ = true;
+    }
+    return wr_;
+  }
+
+ private:
+  const RayHit &ray_;
+  WatertightRay wr_;
+  bool made_ = false;
 };
 
 // Corners a, b, c (three floats or doubles each). On a hit strictly inside (tmin, tmax)

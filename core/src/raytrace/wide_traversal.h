@@ -1,0 +1,198 @@
+// The walk through a WideBvh: the ray as the slab tests read it, the box test
+// of a node's eight children with SSE (every x86-64) or AVX2 (chosen at run
+// time), and the front-to-back walk with an ordered stack.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "core/include/lumo/geometry/ray_hit.h"
+#include "core/src/raytrace/wide_bvh.h"
+
+namespace LUtils {
+
+// Instruction sets the walk has a path for.
+enum class SimdPath { sse = 0, avx2 = 1 };
+
+// The best path this processor runs; asked once per ray server.
+SimdPath bestSimdPath();
+
+// The ray as the slab tests read it. Reciprocal directions are clamped to
+// +-1e18 with the direction's sign bit, so zero components give no NaN.
+// nearRow / farRow pick the rows of WideNode::box the ray enters and leaves
+// each axis by. `anyHit` asks the stores to stop at the first hit they find.
+// One per traced ray, on the tracing thread.
+struct TraversalRay {
+  float org[3];
+  float inv[3];
+  int neg[3];
+  int nearRow[3], farRow[3];
+  SimdPath path;
+  bool anyHit;
+  // The ray's place in the order of visits to on-demand primitives, taken by
+  // the raycaster at the first one (0: none yet).
+  mutable uint64_t visitStamp = 0;
+
+  explicit TraversalRay(const RayHit &r, SimdPath p = SimdPath::sse, bool any = false) : path(p), anyHit(any) {
+    for (int k = 0; k < 3; k++) {
+      float d = r.direction[k];
+      org[k] = r.origin[k];
+      float v = 1.0f / d;
+      if (!(std::fabs(v) <= 1e18f)) v = std::copysign(1e18f, d);
+      inv[k] = v;
+      neg[k] = std::signbit(v) ? 1 : 0;
+      nearRow[k] = neg[k] ? 3 + k : k;
+      farRow[k] = neg[k] ? k : 3 + k;
+    }
+  }
+  // Entry distance of the box when the segment [tmin, tmax] overlaps it,
+  // else a value above tmax. The far distance is widened by a few float
+  // roundings so that hits on box faces are never culled.
+  float slab(const float *bmin, const float *bmax, float tmin, float tmax) const {
+    float tn = tmin, tf = tmax;
+    for (int k = 0; k < 3; k++) {
+      float a = (bmin[k] - org[k]) * inv[k];
+      float b = (bmax[k] - org[k]) * inv[k];
+      if (neg[k]) std::swap(a, b);
+      tn = a > tn ? a : tn;
+      tf = b < tf ? b : tf;
+    }
+    return tn <= tf * slabWiden ? tn : INFINITY;
+  }
+
+  static constexpr float slabWiden = 1.0000004f;
+};
+
+// Distance bounds of the ray's search range as floats for the slab test.
+inline void segmentOf(const RayHit &r, float &tmin, float &tmax) {
+  double lo = r.minDist < r.maxDist ? r.minDist : r.maxDist;
+  double hi = r.minDist < r.maxDist ? r.maxDist : r.minDist;
+  if (r.hitDist < hi) hi = r.hitDist;
+  tmin = float(lo);
+  tmax = float(hi);
+}
+
+// What a leaf test tells the walk.
+enum WalkStep {
+  walkOn = 0,         // nothing changed
+  walkShortened = 1,  // the ray's hitDist came nearer: its range is reread
+  walkStop = 2,       // done (an any-hit query found its hit)
+};
+
+// Entries the ordered stack can need: seven per level of a tree whose depth
+// the builder keeps within wideMaxDepth.
+constexpr int wideMaxDepth = 128;
+constexpr int wideStackSize = 7 * wideMaxDepth + 8;
+
+// Child boxes of a node against the ray, four lanes at a time: the lanes it
+// enters within the range set last as bits, their entry distances in `dist`.
+class SseBoxes {
+ public:
+  explicit SseBoxes(const TraversalRay &r) {
+    for (int k = 0; k < 3; k++) {
+      org_[k] = _mm_set1_ps(r.org[k]);
+      inv_[k] = _mm_set1_ps(r.inv[k]);
+      near_[k] = r.nearRow[k] * wideArity;
+      far_[k] = r.farRow[k] * wideArity;
+    }
+    widen_ = _mm_set1_ps(TraversalRay::slabWiden);
+  }
+  void setRange(float tmin, float tmax) {
+    lo_ = _mm_set1_ps(tmin);
+    hi_ = _mm_set1_ps(tmax);
+  }
+  unsigned test(const WideNode &n, float *dist) const {
+    const float *b = &n.box[0][0];
+    unsigned mask = 0;
+    for (int h = 0; h < wideArity; h += 4) {
+      __m128 tn = plane(b, near_[0] + h, 0), tf = plane(b, far_[0] + h, 0);
+      tn = _mm_max_ps(tn, plane(b, near_[1] + h, 1));
+      tf = _mm_min_ps(tf, plane(b, far_[1] + h, 1));
+      tn = _mm_max_ps(tn, plane(b, near_[2] + h, 2));
+      tf = _mm_min_ps(tf, plane(b, far_[2] + h, 2));
+      tn = _mm_max_ps(tn, lo_);
+      tf = _mm_min_ps(tf, hi_);
+      _mm_store_ps(dist + h, tn);
+      mask |= unsigned(_mm_movemask_ps(_mm_cmple_ps(tn, _mm_mul_ps(tf, widen_)))) << h;
+    }
+    return mask;
+  }
+
+ private:
+  __m128 plane(const float *b, int at, int axis) const {
+    return _mm_mul_ps(_mm_sub_ps(_mm_load_ps(b + at), org_[axis]), inv_[axis]);
+  }
+  __m128 org_[3], inv_[3], widen_, lo_, hi_;
+  int near_[3], far_[3];  // offsets of the planes' rows in WideNode::box, in floats
+};
+
+#define LUMO_WIDE_WALK walkWideSse
+#define LUMO_WIDE_BOXES SseBoxes
+#include "core/src/raytrace/wide_walk.inl"
+#undef LUMO_WIDE_WALK
+#undef LUMO_WIDE_BOXES
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// The same test on all eight lanes at once.
+class Avx2Boxes {
+ public:
+  explicit Avx2Boxes(const TraversalRay &r) {
+    for (int k = 0; k < 3; k++) {
+      org_[k] = _mm256_set1_ps(r.org[k]);
+      inv_[k] = _mm256_set1_ps(r.inv[k]);
+      near_[k] = r.nearRow[k] * wideArity;
+      far_[k] = r.farRow[k] * wideArity;
+    }
+    widen_ = _mm256_set1_ps(TraversalRay::slabWiden);
+  }
+  void setRange(float tmin, float tmax) {
+    lo_ = _mm256_set1_ps(tmin);
+    hi_ = _mm256_set1_ps(tmax);
+  }
+  unsigned test(const WideNode &n, float *dist) const {
+    const float *b = &n.box[0][0];
+    __m256 tn = plane(b, near_[0], 0), tf = plane(b, far_[0], 0);
+    tn = _mm256_max_ps(tn, plane(b, near_[1], 1));
+    tf = _mm256_min_ps(tf, plane(b, far_[1], 1));
+    tn = _mm256_max_ps(tn, plane(b, near_[2], 2));
+    tf = _mm256_min_ps(tf, plane(b, far_[2], 2));
+    tn = _mm256_max_ps(tn, lo_);
+    tf = _mm256_min_ps(tf, hi_);
+    _mm256_store_ps(dist, tn);
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(tn, _mm256_mul_ps(tf, widen_), _CMP_LE_OQ)));
+  }
+
+ private:
+  __m256 plane(const float *b, int at, int axis) const {
+    return _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(b + at), org_[axis]), inv_[axis]);
+  }
+  __m256 org_[3], inv_[3], widen_, lo_, hi_;
+  int near_[3], far_[3];
+};
+
+#define LUMO_WIDE_WALK walkWideAvx2
+#define LUMO_WIDE_BOXES Avx2Boxes
+#include "core/src/raytrace/wide_walk.inl"
+#undef LUMO_WIDE_WALK
+#undef LUMO_WIDE_BOXES
+
+#pragma GCC pop_options
+
+// Front-to-back walk of `bvh` for `ray`. leaf(first, count) tests a leaf's
+// items and answers a WalkStep; the ray's range is reread when it says the
+// ray got shorter.
+template <class Leaf>
+inline void walkWide(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &&leaf) {
+  if (bvh.empty()) return;
+  if (tr.path == SimdPath::avx2)
+    walkWideAvx2(bvh, ray, tr, leaf);
+  else
+    walkWideSse(bvh, ray, tr, leaf);
+}
+
+} // namespace LUtils
