@@ -665,6 +665,18 @@ void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &se
   joinPieces(tasks, builder.pieces(), *root, out);
   if (splitter) closeGaps(out, refs);
   out.bounds = all.box;
+  // The walk starts at a node: a tree that is one leaf gets a node with one
+  // lane above it.
+  if (WideRef::isLeaf(out.root)) {
+    WideNode top = emptyNode();
+    for (int a = 0; a < 3; a++) {
+      top.box[a][0] = all.box.min[a];
+      top.box[3 + a][0] = all.box.max[a];
+    }
+    top.child[0] = out.root;
+    out.nodes.assign(1, top);
+    out.root = 0;
+  }
 }
 
 } // namespace LUtils

@@ -92,7 +92,7 @@ bool PrimitiveSet<Box>::intersect(RayHit &ray, const TraversalRay &tr, OnDemandR
       if (!boxAtTime(e.box, ray.time, b)) continue;
       float tmin, tmax;
       segmentOf(ray, tmin, tmax);
-      if (tr.slab(&b.min.x, &b.max.x, tmin, tmax) > tmax) continue;
+      if (!tr.enters(&b.min.x, &b.max.x, tmin, tmax)) continue;
       if (e.node) {
         hit |= raycaster.visit(e.node, ray, tr);
       } else if (e.prim->id != ray.skipID && e.prim->intersect(ray)) {

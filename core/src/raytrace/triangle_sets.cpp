@@ -6,7 +6,7 @@
 #include <cmath>
 #include <new>
 
-#include "core/src/raytrace/triangle_filter.h"
+#include "core/src/raytrace/static_leaf_tests.h"
 
 namespace LUtils {
 
@@ -148,35 +148,83 @@ void StaticTriangleSet::addMany(GeometryGenerator *owner, int firstIndex, int co
   for (int i = 0; i < count; i++) add(owner, firstIndex + i, corners + 9 * size_t(i));
 }
 
-void StaticTriangleSet::corners(size_t record, float c[9]) const {
-  const float *s = records_[record].tri.tri;
-  for (int k = 0; k < 3; k++) c[k] = s[k];
-  if (fixes_.has(record)) {
-    std::copy(fixes_.get(record), fixes_.get(record) + 6, c + 3);
-    return;
-  }
-  for (int k = 0; k < 3; k++) {
-    c[3 + k] = s[k] + s[3 + k];
-    c[6 + k] = s[k] + s[6 + k];
-  }
+template <class Fn>
+void StaticTriangleSet::eachLeaf(BuildTasks &tasks, Fn &&fn) {
+  const size_t nodes = bvh_.nodes.size();
+  tasks.run([&] {
+    tasks.parallelFor(chunksOf(nodes, recordChunk), [&](size_t c) {
+      for (size_t n = c * recordChunk, e = std::min(nodes, n + recordChunk); n < e; n++)
+        for (uint64_t &ref : bvh_.nodes[n].child)
+          if (WideRef::isLeaf(ref) && WideRef::count(ref) > 0) fn(ref);
+    });
+  });
 }
 
 void StaticTriangleSet::takeBackRecords() {
-  const size_t built = registered_ - pending_.size();
-  for (size_t i = 0; i < built; i++) {
+  const size_t inTree = 4 * blocks_.size();
+  BuildTasks here(1, nullptr, nullptr);
+  eachLeaf(here, [&](uint64_t &ref) {
+    const uint32_t b0 = WideRef::first(ref), count = WideRef::count(ref);
+    for (uint32_t k = 0; k < count; k++) {
+      const TriangleBlock &b = blocks_[b0 + k / 4];
+      Pending &p = pending_.append();
+      for (int j = 0; j < 9; j++) p.c[j] = b.c[j][k % 4];
+      p.id = b.id[k % 4];
+      p.owner = record(b0 + k / 4, k % 4).owner;
+    }
+  });
+  // Those left out of the tree have non-finite corners, which the stored
+  // form keeps non-finite.
+  for (size_t i = inTree; i < inTree + leftOut_; i++) {
     Pending &p = pending_.append();
-    corners(i, p.c);
-    p.id = records_[i].tri.id;
-    p.owner = records_[i].tri.owner;
+    const RayServerTriangle &t = records_[i].tri;
+    for (int c = 0; c < 3; c++)
+      for (int k = 0; k < 3; k++) p.c[3 * c + k] = t.corner(c)[k];
+    p.id = t.id;
+    p.owner = t.owner;
+  }
+}
+
+void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused) {
+  // Each leaf's first reference learns its leaf's size, then, in reference
+  // order, where its blocks start.
+  std::vector<uint32_t> at(refs.size(), 0);
+  eachLeaf(tasks, [&](uint64_t &ref) { at[WideRef::first(ref)] = WideRef::count(ref); });
+  uint32_t total = 0;
+  for (uint32_t &a : at) {
+    uint32_t count = a;
+    a = total;
+    total += (count + 3) / 4;
+  }
+  blocks_.resize(total);
+  records_.allocate(4 * size_t(total) + refused.size());
+  const float zero[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  eachLeaf(tasks, [&](uint64_t &ref) {
+    const uint32_t first = WideRef::first(ref), count = WideRef::count(ref), b0 = at[first];
+    for (uint32_t k = 0; k < 4 * ((count + 3) / 4); k++) {
+      TriangleBlock &b = blocks_[b0 + k / 4];
+      const unsigned lane = k % 4;
+      const Pending *p = k < count ? &pending_[refs[first + k].item] : nullptr;
+      for (int j = 0; j < 9; j++) b.c[j][lane] = p ? p->c[j] : 0.0f;
+      b.id[lane] = p ? p->id : -1;
+      RayServerTriangle &t = (new (&records_[4 * size_t(b0) + k]) Record())->tri;
+      if (p) t.set(p->owner, p->id, p->c);
+      else t.set(nullptr, -1, zero);
+    }
+    ref = WideRef::leaf(b0, count);
+  });
+  for (size_t i = 0; i < refused.size(); i++) {
+    const Pending &p = pending_[refused[i]];
+    (new (&records_[4 * size_t(total) + i]) Record())->tri.set(p.owner, p.id, p.c);
   }
 }
 
 void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &tasks) {
   if (records_.data()) takeBackRecords();
   records_.release();
-  fixes_.clear();
+  std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>>().swap(blocks_);
   bvh_.clear();
-  inTree_ = 0;
+  leftOut_ = 0;
   if (pending_.size() == 0) return;
   BuildRefs refs;
   std::vector<uint32_t> refused;
@@ -184,71 +232,35 @@ void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &task
       tasks, pending_, [](const Pending &p) { return finiteCorners(p.c, 9); },
       [](const Pending &p) { return cornerBox(p.c); }, refs, refused);
   buildWideBvh(tasks, refs, settings, nullptr, LeafShape{4, 8}, bvh_);
-  inTree_ = refs.size();
-  const size_t n = inTree_ + refused.size();
-  records_.allocate(n + padding);
-  makeRecords(
-      tasks, pending_, refs, refused, fixes_,
-      [this](size_t i, const Pending &p) {
-        RayServerTriangle &t = (new (&records_[i]) Record())->tri;
-        t.set(p.owner, p.id, p.c);
-        return edgeRoundTrips(p.c, p.c + 3) && edgeRoundTrips(p.c, p.c + 6);
-      },
-      [](const Pending &p, float *v) { std::copy(p.c + 3, p.c + 9, v); });
-  const float zero[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (size_t i = n; i < n + padding; i++) (new (&records_[i]) Record())->tri.set(nullptr, -1, zero);
+  makeBlocks(tasks, refs, refused);
+  leftOut_ = refused.size();
   pending_.clear();
 }
 
 bool StaticTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const {
   if (bvh_.empty()) return false;
-  const TriangleFilter filter(ray);
-  double tmin, tmax;
-  rayRange(ray, tmin, tmax);
-  const float below = floatBelow(tmin);
-  float above = floatAbove(tmax);
-  const Record *recs = records_.data();
-  constexpr size_t stride = sizeof(Record) / sizeof(float);
-  bool any = false;
-  auto leaf = [&](uint32_t first, uint32_t count) __attribute__((always_inline)) -> int {
-    int step = walkOn;
-    const uint32_t end = first + count;
-    for (uint32_t g = first; g < end; g += 4) {
-      unsigned mask = filter.test(recs[g].tri.tri, stride, below, above);
-      if (end - g < 4) mask &= (1u << (end - g)) - 1;
-      while (mask) {
-        const uint32_t i = g + uint32_t(__builtin_ctz(mask));
-        mask &= mask - 1;
-        const RayServerTriangle &t = recs[i].tri;
-        if (t.id == ray.skipID) continue;
-        float c[9];
-        corners(i, c);
-        double tt, w0, w1, w2;
-        if (!hitTriangle(exact.get(), c, c + 3, c + 6, tmin, tmax, tt, w0, w1, w2)) continue;
-        tmax = tt;
-        above = floatAbove(tt);
-        recordHit(ray, const_cast<RayServerTriangle *>(&t), t.id, tt, w0, w1, w2);
-        any = true;
-        if (tr.anyHit) return walkStop;
-        step = walkShortened;
-      }
-    }
-    return step;
-  };
-  walkWide(bvh_, ray, tr, leaf);
-  return any;
+  if (tr.path == SimdPath::avx2) {
+    StaticLeafAvx2 leaf(*this, ray, tr, exact);
+    walkWideAvx2(bvh_, ray, tr, leaf);
+    return leaf.any();
+  }
+  StaticLeafSse leaf(*this, ray, tr, exact);
+  walkWideSse(bvh_, ray, tr, leaf);
+  return leaf.any();
 }
 
 void StaticTriangleSet::clear() {
   pending_.clear();
   records_.release();
-  fixes_.clear();
+  std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>>().swap(blocks_);
   bvh_.clear();
   registered_ = 0;
-  inTree_ = 0;
+  leftOut_ = 0;
 }
 
-uint64_t StaticTriangleSet::bytes() const { return pending_.bytes() + records_.bytes() + fixes_.bytes() + bvh_.bytes(); }
+uint64_t StaticTriangleSet::bytes() const {
+  return pending_.bytes() + records_.bytes() + blocks_.capacity() * sizeof(TriangleBlock) + bvh_.bytes();
+}
 
 // --- MovingTriangleSet --------------------------------------------------------
 

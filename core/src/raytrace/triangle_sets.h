@@ -14,10 +14,25 @@
 
 namespace LUtils {
 
+// A static triangle as hits see it, one cache line each.
+struct alignas(64) StaticTriangleRecord {
+  RayServerTriangle tri;
+};
+
+// Four triangles of one leaf as the leaf tests read them: the registered
+// corners lane by lane, c[3 * corner + axis][lane], and the ids. Lanes a leaf
+// does not fill hold zeros and id -1. Block b's lanes are records 4 b to
+// 4 b + 3, so that a hit needs nothing else.
+struct alignas(16) TriangleBlock {
+  float c[9][4];
+  int id[4];
+};
+
 // Filled on the compile thread, built once, then read by any number of
 // render threads. Registration only appends the corners; the build makes the
-// records in leaf order on the build's threads. Triangles with non-finite
-// corners stay registered (after the others) but are left out of the tree.
+// blocks and records in leaf order on the build's threads, and the tree's
+// leaves index blocks. Triangles with non-finite corners stay registered
+// (after the others) but are left out of the tree.
 class StaticTriangleSet {
  public:
   void add(GeometryGenerator *owner, int index, const float corners[9]);
@@ -31,28 +46,28 @@ class StaticTriangleSet {
   const StaticBox &bounds() const { return bvh_.bounds; }
   uint64_t bytes() const;
 
+  const TriangleBlock *blocks() const { return blocks_.data(); }
+  // The record of a block's lane.
+  const RayServerTriangle &record(uint32_t block, unsigned lane) const { return records_[4 * size_t(block) + lane].tri; }
+
  private:
   struct Pending {
     float c[9];
     int id;
     GeometryGenerator *owner;
   };
-  // One cache line per triangle: the test reads one line, and the hit
-  // points at it.
-  struct alignas(64) Record {
-    RayServerTriangle tri;
-  };
-  // The four records the filter reads past the end of a leaf.
-  static constexpr size_t padding = 3;
+  using Record = StaticTriangleRecord;
 
   void takeBackRecords();
-  void corners(size_t record, float c[9]) const;
+  void makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused);
+  template <class Fn>
+  void eachLeaf(BuildTasks &tasks, Fn &&fn);
 
   BlockList<Pending> pending_;
-  RecordArray<Record> records_;
+  std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>> blocks_;
+  RecordArray<Record> records_;  // four per block, then those left out of the tree
   size_t registered_ = 0;
-  size_t inTree_ = 0;
-  CornerFixes<6> fixes_;
+  size_t leftOut_ = 0;
   WideBvh bvh_;
 };
 

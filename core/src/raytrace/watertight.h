@@ -3,10 +3,24 @@
 #pragma once
 
 #include <cmath>
+#include <utility>
 
 #include "core/include/lumo/geometry/ray_hit.h"
 
 namespace LUtils {
+
+// The axes of the sheared frame for direction d: kz the largest component,
+// kx and ky the next two in turn, swapped when d[kz] is negative so that the
+// frame's winding does not depend on the ray's sign.
+template <class Real>
+inline void shearAxes(const Real d[3], int &kx, int &ky, int &kz) {
+  kz = 0;
+  if (std::fabs(d[1]) > std::fabs(d[kz])) kz = 1;
+  if (std::fabs(d[2]) > std::fabs(d[kz])) kz = 2;
+  kx = (kz + 1) % 3;
+  ky = (kx + 1) % 3;
+  if (d[kz] < 0) std::swap(kx, ky);
+}
 
 struct WatertightRay {
   double ox, oy, oz;
@@ -19,13 +33,7 @@ struct WatertightRay {
     ox = r.origin.x;
     oy = r.origin.y;
     oz = r.origin.z;
-    kz = 0;
-    if (std::fabs(d[1]) > std::fabs(d[kz])) kz = 1;
-    if (std::fabs(d[2]) > std::fabs(d[kz])) kz = 2;
-    kx = (kz + 1) % 3;
-    ky = (kx + 1) % 3;
-    // Keep the winding of the sheared frame independent of the ray's sign.
-    if (d[kz] < 0) std::swap(kx, ky);
+    shearAxes(d, kx, ky, kz);
     sx = d[kx] / d[kz];
     sy = d[ky] / d[kz];
     sz = 1.0 / d[kz];

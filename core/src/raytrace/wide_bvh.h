@@ -31,14 +31,15 @@ struct WideRef {
 };
 
 // Built once by buildWideBvh, then read by any number of threads. `bounds`
-// is the box of everything in the tree; the root is tested against it.
+// is the box of everything in the tree. The root of a tree with anything in
+// it is an inner node.
 struct WideBvh {
   std::vector<WideNode> nodes;
   uint64_t root = WideRef::leaf(0, 0);
   StaticBox bounds;
 
   WideBvh() { bounds.makeEmpty(); }
-  bool empty() const { return WideRef::isLeaf(root) && WideRef::count(root) == 0; }
+  bool empty() const { return WideRef::isLeaf(root); }
   uint64_t bytes() const { return nodes.capacity() * sizeof(WideNode); }
   void clear() {
     std::vector<WideNode>().swap(nodes);

@@ -21,13 +21,15 @@ enum class SimdPath { sse = 0, avx2 = 1 };
 SimdPath bestSimdPath();
 
 // The ray as the slab tests read it. Reciprocal directions are clamped to
-// +-1e18 with the direction's sign bit, so zero components give no NaN.
-// nearRow / farRow pick the rows of WideNode::box the ray enters and leaves
-// each axis by. `anyHit` asks the stores to stop at the first hit they find.
-// One per traced ray, on the tracing thread.
+// +-1e18 with the direction's sign bit, so zero components give no NaN;
+// `rcp` keeps them unclamped for the triangle filter. nearRow / farRow pick
+// the rows of WideNode::box the ray enters and leaves each axis by. `anyHit`
+// asks the stores to stop at the first hit they find. One per traced ray, on
+// the tracing thread.
 struct TraversalRay {
   float org[3];
   float inv[3];
+  float rcp[3];
   int neg[3];
   int nearRow[3], farRow[3];
   SimdPath path;
@@ -37,21 +39,28 @@ struct TraversalRay {
   mutable uint64_t visitStamp = 0;
 
   explicit TraversalRay(const RayHit &r, SimdPath p = SimdPath::sse, bool any = false) : path(p), anyHit(any) {
+    const __m128 d = _mm_setr_ps(r.direction.x, r.direction.y, r.direction.z, 1.0f);
+    const __m128 v = _mm_div_ps(_mm_set1_ps(1.0f), d);
+    const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(1e18f);
+    const __m128 inRange = _mm_cmple_ps(_mm_andnot_ps(sign, v), limit);
+    const __m128 clamped = _mm_or_ps(_mm_and_ps(inRange, v), _mm_andnot_ps(inRange, _mm_or_ps(_mm_and_ps(d, sign), limit)));
+    alignas(16) float c[4], u[4];
+    _mm_store_ps(c, clamped);
+    _mm_store_ps(u, v);
+    const int signs = _mm_movemask_ps(clamped);
     for (int k = 0; k < 3; k++) {
-      float d = r.direction[k];
       org[k] = r.origin[k];
-      float v = 1.0f / d;
-      if (!(std::fabs(v) <= 1e18f)) v = std::copysign(1e18f, d);
-      inv[k] = v;
-      neg[k] = std::signbit(v) ? 1 : 0;
+      inv[k] = c[k];
+      rcp[k] = u[k];
+      neg[k] = (signs >> k) & 1;
       nearRow[k] = neg[k] ? 3 + k : k;
       farRow[k] = neg[k] ? k : 3 + k;
     }
   }
-  // Entry distance of the box when the segment [tmin, tmax] overlaps it,
-  // else a value above tmax. The far distance is widened by a few float
-  // roundings so that hits on box faces are never culled.
-  float slab(const float *bmin, const float *bmax, float tmin, float tmax) const {
+  // Whether the segment [tmin, tmax] enters the box. The far distance is
+  // widened by a few float roundings so that hits on box faces are never
+  // culled.
+  bool enters(const float *bmin, const float *bmax, float tmin, float tmax) const {
     float tn = tmin, tf = tmax;
     for (int k = 0; k < 3; k++) {
       float a = (bmin[k] - org[k]) * inv[k];
@@ -60,7 +69,7 @@ struct TraversalRay {
       tn = a > tn ? a : tn;
       tf = b < tf ? b : tf;
     }
-    return tn <= tf * slabWiden ? tn : INFINITY;
+    return tn <= tf * slabWiden;
   }
 
   static constexpr float slabWiden = 1.0000004f;

@@ -7,7 +7,6 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
   float tmin, tmax;
   segmentOf(ray, tmin, tmax);
   if (!(tmin <= tmax)) return;
-  if (tr.slab(&bvh.bounds.min.x, &bvh.bounds.max.x, tmin, tmax) > tmax) return;
   LUMO_WIDE_BOXES boxes(tr);
   boxes.setRange(tmin, tmax);
   const WideNode *nodes = bvh.nodes.data();
@@ -21,12 +20,27 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
       alignas(32) float d[wideArity];
       unsigned mask = boxes.test(n, d);
       if (mask == 0) goto pop;
-      if ((mask & (mask - 1)) == 0) {
-        cur = n.child[__builtin_ctz(mask)];
+      const unsigned first = unsigned(__builtin_ctz(mask));
+      mask &= mask - 1;
+      if (mask == 0) {
+        cur = n.child[first];
         continue;
       }
-      // The children entered, farthest first, onto the stack; the walk goes
-      // on with the nearest, which ends up on top.
+      const unsigned second = unsigned(__builtin_ctz(mask));
+      mask &= mask - 1;
+      if (mask == 0) {
+        // Two: the farther one waits on the stack.
+        const bool swap = d[second] < d[first];
+        const unsigned nearer = swap ? second : first, farther = swap ? first : second;
+        refs[sp] = n.child[farther];
+        dists[sp] = d[farther];
+        sp++;
+        cur = n.child[nearer];
+        continue;
+      }
+      // More: all of them, farthest first, onto the stack; the walk goes on
+      // with the nearest, which ends up on top.
+      mask |= (1u << first) | (1u << second);
       int top = sp;
       do {
         int i = __builtin_ctz(mask);
