@@ -60,6 +60,10 @@ int CoreRayServer::build(int threadCount, int, ProgressCallback *progress, Threa
   staticPrims_.build(settings_, tasks);
   movingPrims_.build(settings_, tasks);
   raycaster_.setChildBuildSettings(settings_);
+  filled_ = (staticTris_.bounds().isEmpty() ? 0 : staticTriangleStore) |
+            (movingTris_.bounds().isEmpty() ? 0 : movingTriangleStore) |
+            (staticPrims_.bounds().isEmpty() ? 0 : staticPrimitiveStore) |
+            (movingPrims_.bounds().isEmpty() ? 0 : movingPrimitiveStore);
   built_ = true;
   return 1;
 }
@@ -88,6 +92,7 @@ void CoreRayServer::freeTree() {
   infinite_.clear();
   infinite_.shrink_to_fit();
   ids_.store(1);
+  filled_ = 0;
   built_ = false;
 }
 
@@ -129,10 +134,11 @@ int CoreRayServer::trace(RayHit &ray, bool anyHit) {
   if (!built_) return 0;
   const TraversalRay tr(ray, path_, anyHit);
   LazyWatertightRay exact(ray);
-  bool hit = staticTris_.intersect(ray, tr, exact);
-  if (!(hit && anyHit)) hit |= movingTris_.intersect(ray, tr, exact);
-  if (!(hit && anyHit)) hit |= staticPrims_.intersect(ray, tr, raycaster_);
-  if (!(hit && anyHit)) hit |= movingPrims_.intersect(ray, tr, raycaster_);
+  bool hit = false;
+  if (filled_ & staticTriangleStore) hit = staticTris_.intersect(ray, tr, exact);
+  if ((filled_ & movingTriangleStore) && !(hit && anyHit)) hit |= movingTris_.intersect(ray, tr, exact);
+  if ((filled_ & staticPrimitiveStore) && !(hit && anyHit)) hit |= staticPrims_.intersect(ray, tr, raycaster_);
+  if ((filled_ & movingPrimitiveStore) && !(hit && anyHit)) hit |= movingPrims_.intersect(ray, tr, raycaster_);
   for (InfinitePrimitive *p : infinite_) {
     if (hit && anyHit) break;
     if (p->id != ray.skipID && p->intersect(ray)) hit = true;

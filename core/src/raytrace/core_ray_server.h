@@ -79,6 +79,14 @@ class CoreRayServer : public RayServerInterface {
   };
   static constexpr int counterSlots = 64;
 
+  // Which stores have a tree to walk, set by build.
+  enum Store {
+    staticTriangleStore = 1,
+    movingTriangleStore = 2,
+    staticPrimitiveStore = 4,
+    movingPrimitiveStore = 8,
+  };
+
   int trace(RayHit &ray, bool anyHit);
 
   std::atomic<int> ids_{1};
@@ -91,6 +99,7 @@ class CoreRayServer : public RayServerInterface {
   PrimitiveSet<MovingBox> movingPrims_;
   std::vector<InfinitePrimitive *> infinite_;
   OnDemandRaycaster raycaster_;
+  unsigned filled_ = 0;
   bool built_ = false;
 };
 

@@ -4,7 +4,8 @@
 namespace LUtils {
 
 SimdPath bestSimdPath() {
-  static const SimdPath best = __builtin_cpu_supports("avx2") ? SimdPath::avx2 : SimdPath::sse;
+  static const SimdPath best =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? SimdPath::avx2 : SimdPath::sse;
   return best;
 }
 

@@ -84,7 +84,7 @@ class StaticLeafSse : public StaticLeafHits {
 };
 
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 
 // AVX2: hitTriangle's operations, in its order, on a block's four triangles
 // at once, so that every lane gives what the one-at-a-time test gives.
@@ -98,7 +98,8 @@ class StaticLeafAvx2 : public StaticLeafHits {
     int step = walkOn;
     for (uint32_t k = 0; 4 * k < count; k++) {
       alignas(32) double tt[4], u[4], v[4], w[4], det[4];
-      unsigned mask = four(set_.blocks()[first + k], tt, u, v, w, det) & laneMask(count, k);
+      unsigned mask = four(set_.blocks()[first + k], tt, u, v, w, det);
+      if (mask) mask &= laneMask(count, k);
       while (mask) {
         const unsigned lane = unsigned(__builtin_ctz(mask));
         mask &= mask - 1;
@@ -114,34 +115,36 @@ class StaticLeafAvx2 : public StaticLeafHits {
  private:
   void prepare() {
     const WatertightRay &r = exact_.get();
-    kx_ = r.kx;
-    ky_ = r.ky;
-    kz_ = r.kz;
-    o_[0] = _mm256_set1_pd(r.ox);
-    o_[1] = _mm256_set1_pd(r.oy);
-    o_[2] = _mm256_set1_pd(r.oz);
+    const double o[3] = {r.ox, r.oy, r.oz};
+    rx_ = r.kx;
+    ry_ = r.ky;
+    rz_ = r.kz;
+    ox_ = _mm256_set1_pd(o[r.kx]);
+    oy_ = _mm256_set1_pd(o[r.ky]);
+    oz_ = _mm256_set1_pd(o[r.kz]);
     sx_ = _mm256_set1_pd(r.sx);
     sy_ = _mm256_set1_pd(r.sy);
     sz_ = _mm256_set1_pd(r.sz);
     ready_ = true;
   }
 
+  // One corner's coordinate on a sheared-frame axis (row), relative to the
+  // origin, in double.
+  static __m256d relative(const TriangleBlock &b, int corner, int row, __m256d o) {
+    return _mm256_sub_pd(_mm256_cvtps_pd(_mm_load_ps(b.c[3 * corner + row])), o);
+  }
+
   // The lanes of the block that hit strictly inside the range, with each
   // lane's distance, edge functions and their sum.
   __attribute__((always_inline)) unsigned four(const TriangleBlock &b, double *tt, double *u, double *v, double *w,
                                                double *det) const {
-    __m256d A[3], B[3], C[3];
-    for (int k = 0; k < 3; k++) {
-      A[k] = _mm256_sub_pd(_mm256_cvtps_pd(_mm_load_ps(b.c[k])), o_[k]);
-      B[k] = _mm256_sub_pd(_mm256_cvtps_pd(_mm_load_ps(b.c[3 + k])), o_[k]);
-      C[k] = _mm256_sub_pd(_mm256_cvtps_pd(_mm_load_ps(b.c[6 + k])), o_[k]);
-    }
-    const __m256d ax = _mm256_sub_pd(A[kx_], _mm256_mul_pd(sx_, A[kz_]));
-    const __m256d ay = _mm256_sub_pd(A[ky_], _mm256_mul_pd(sy_, A[kz_]));
-    const __m256d bx = _mm256_sub_pd(B[kx_], _mm256_mul_pd(sx_, B[kz_]));
-    const __m256d by = _mm256_sub_pd(B[ky_], _mm256_mul_pd(sy_, B[kz_]));
-    const __m256d cx = _mm256_sub_pd(C[kx_], _mm256_mul_pd(sx_, C[kz_]));
-    const __m256d cy = _mm256_sub_pd(C[ky_], _mm256_mul_pd(sy_, C[kz_]));
+    const __m256d az = relative(b, 0, rz_, oz_), bz = relative(b, 1, rz_, oz_), cz = relative(b, 2, rz_, oz_);
+    const __m256d ax = _mm256_sub_pd(relative(b, 0, rx_, ox_), _mm256_mul_pd(sx_, az));
+    const __m256d ay = _mm256_sub_pd(relative(b, 0, ry_, oy_), _mm256_mul_pd(sy_, az));
+    const __m256d bx = _mm256_sub_pd(relative(b, 1, rx_, ox_), _mm256_mul_pd(sx_, bz));
+    const __m256d by = _mm256_sub_pd(relative(b, 1, ry_, oy_), _mm256_mul_pd(sy_, bz));
+    const __m256d cx = _mm256_sub_pd(relative(b, 2, rx_, ox_), _mm256_mul_pd(sx_, cz));
+    const __m256d cy = _mm256_sub_pd(relative(b, 2, ry_, oy_), _mm256_mul_pd(sy_, cz));
     const __m256d U = _mm256_sub_pd(_mm256_mul_pd(cx, by), _mm256_mul_pd(cy, bx));
     const __m256d V = _mm256_sub_pd(_mm256_mul_pd(ax, cy), _mm256_mul_pd(ay, cx));
     const __m256d W = _mm256_sub_pd(_mm256_mul_pd(bx, ay), _mm256_mul_pd(by, ax));
@@ -156,8 +159,7 @@ class StaticLeafAvx2 : public StaticLeafHits {
                       _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), D), _mm256_set1_pd(INFINITY), _CMP_LT_OQ));
     const __m256d sides = _mm256_andnot_pd(_mm256_and_pd(neg, pos), usable);
     if (_mm256_movemask_pd(sides) == 0) return 0;
-    const __m256d T = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(U, A[kz_]), _mm256_mul_pd(V, B[kz_])),
-                                    _mm256_mul_pd(W, C[kz_]));
+    const __m256d T = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(U, az), _mm256_mul_pd(V, bz)), _mm256_mul_pd(W, cz));
     const __m256d dist = _mm256_div_pd(_mm256_mul_pd(T, sz_), D);
     const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(dist, _mm256_set1_pd(tmin_), _CMP_GT_OQ),
                                           _mm256_cmp_pd(dist, _mm256_set1_pd(tmax_), _CMP_LT_OQ));
@@ -173,8 +175,8 @@ class StaticLeafAvx2 : public StaticLeafHits {
   }
 
   bool ready_ = false;
-  int kx_ = 0, ky_ = 1, kz_ = 2;
-  __m256d o_[3], sx_, sy_, sz_;
+  int rx_ = 0, ry_ = 1, rz_ = 2;  // the block rows of the sheared frame's axes
+  __m256d ox_, oy_, oz_, sx_, sy_, sz_;
 };
 
 #pragma GCC pop_options

@@ -161,7 +161,7 @@ void StaticTriangleSet::eachLeaf(BuildTasks &tasks, Fn &&fn) {
 }
 
 void StaticTriangleSet::takeBackRecords() {
-  const size_t inTree = 4 * blocks_.size();
+  const size_t inTree = records_.size() - leftOut_;
   BuildTasks here(1, nullptr, nullptr);
   eachLeaf(here, [&](uint64_t &ref) {
     const uint32_t b0 = WideRef::first(ref), count = WideRef::count(ref);
@@ -197,25 +197,29 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
     total += (count + 3) / 4;
   }
   blocks_.resize(total);
-  records_.allocate(4 * size_t(total) + refused.size());
-  const float zero[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  firstRecord_.resize(total);
+  records_.allocate(refs.size() + refused.size());
   eachLeaf(tasks, [&](uint64_t &ref) {
     const uint32_t first = WideRef::first(ref), count = WideRef::count(ref), b0 = at[first];
     for (uint32_t k = 0; k < 4 * ((count + 3) / 4); k++) {
       TriangleBlock &b = blocks_[b0 + k / 4];
       const unsigned lane = k % 4;
-      const Pending *p = k < count ? &pending_[refs[first + k].item] : nullptr;
-      for (int j = 0; j < 9; j++) b.c[j][lane] = p ? p->c[j] : 0.0f;
-      b.id[lane] = p ? p->id : -1;
-      RayServerTriangle &t = (new (&records_[4 * size_t(b0) + k]) Record())->tri;
-      if (p) t.set(p->owner, p->id, p->c);
-      else t.set(nullptr, -1, zero);
+      if (lane == 0) firstRecord_[b0 + k / 4] = first + k;
+      if (k >= count) {
+        for (int j = 0; j < 9; j++) b.c[j][lane] = 0.0f;
+        b.id[lane] = -1;
+        continue;
+      }
+      const Pending &p = pending_[refs[first + k].item];
+      for (int j = 0; j < 9; j++) b.c[j][lane] = p.c[j];
+      b.id[lane] = p.id;
+      (new (&records_[first + k]) Record())->tri.set(p.owner, p.id, p.c);
     }
     ref = WideRef::leaf(b0, count);
   });
   for (size_t i = 0; i < refused.size(); i++) {
     const Pending &p = pending_[refused[i]];
-    (new (&records_[4 * size_t(total) + i]) Record())->tri.set(p.owner, p.id, p.c);
+    (new (&records_[refs.size() + i]) Record())->tri.set(p.owner, p.id, p.c);
   }
 }
 
@@ -223,6 +227,7 @@ void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &task
   if (records_.data()) takeBackRecords();
   records_.release();
   std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>>().swap(blocks_);
+  std::vector<uint32_t, DefaultInitAllocator<uint32_t>>().swap(firstRecord_);
   bvh_.clear();
   leftOut_ = 0;
   if (pending_.size() == 0) return;
@@ -253,13 +258,15 @@ void StaticTriangleSet::clear() {
   pending_.clear();
   records_.release();
   std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>>().swap(blocks_);
+  std::vector<uint32_t, DefaultInitAllocator<uint32_t>>().swap(firstRecord_);
   bvh_.clear();
   registered_ = 0;
   leftOut_ = 0;
 }
 
 uint64_t StaticTriangleSet::bytes() const {
-  return pending_.bytes() + records_.bytes() + blocks_.capacity() * sizeof(TriangleBlock) + bvh_.bytes();
+  return pending_.bytes() + records_.bytes() + blocks_.capacity() * sizeof(TriangleBlock) +
+         firstRecord_.capacity() * sizeof(uint32_t) + bvh_.bytes();
 }
 
 // --- MovingTriangleSet --------------------------------------------------------

@@ -21,8 +21,7 @@ struct alignas(64) StaticTriangleRecord {
 
 // Four triangles of one leaf as the leaf tests read them: the registered
 // corners lane by lane, c[3 * corner + axis][lane], and the ids. Lanes a leaf
-// does not fill hold zeros and id -1. Block b's lanes are records 4 b to
-// 4 b + 3, so that a hit needs nothing else.
+// does not fill hold zeros and id -1.
 struct alignas(16) TriangleBlock {
   float c[9][4];
   int id[4];
@@ -48,7 +47,9 @@ class StaticTriangleSet {
 
   const TriangleBlock *blocks() const { return blocks_.data(); }
   // The record of a block's lane.
-  const RayServerTriangle &record(uint32_t block, unsigned lane) const { return records_[4 * size_t(block) + lane].tri; }
+  const RayServerTriangle &record(uint32_t block, unsigned lane) const {
+    return records_[firstRecord_[block] + lane].tri;
+  }
 
  private:
   struct Pending {
@@ -65,7 +66,8 @@ class StaticTriangleSet {
 
   BlockList<Pending> pending_;
   std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>> blocks_;
-  RecordArray<Record> records_;  // four per block, then those left out of the tree
+  std::vector<uint32_t, DefaultInitAllocator<uint32_t>> firstRecord_;  // the record of each block's lane 0
+  RecordArray<Record> records_;  // in leaf order, then those left out of the tree
   size_t registered_ = 0;
   size_t leftOut_ = 0;
   WideBvh bvh_;

@@ -22,16 +22,15 @@ SimdPath bestSimdPath();
 
 // The ray as the slab tests read it. Reciprocal directions are clamped to
 // +-1e18 with the direction's sign bit, so zero components give no NaN;
-// `rcp` keeps them unclamped for the triangle filter. nearRow / farRow pick
-// the rows of WideNode::box the ray enters and leaves each axis by. `anyHit`
-// asks the stores to stop at the first hit they find. One per traced ray, on
-// the tracing thread.
+// `rcp` keeps them unclamped for the triangle filter. Bit k of `negative`
+// is set when the ray runs down axis k: it enters a box by its upper bound
+// there. `anyHit` asks the stores to stop at the first hit they find. One
+// per traced ray, on the tracing thread.
 struct TraversalRay {
-  float org[3];
-  float inv[3];
-  float rcp[3];
-  int neg[3];
-  int nearRow[3], farRow[3];
+  alignas(16) float org[4];
+  alignas(16) float inv[4];
+  alignas(16) float rcp[4];
+  unsigned negative;
   SimdPath path;
   bool anyHit;
   // The ray's place in the order of visits to on-demand primitives, taken by
@@ -44,19 +43,15 @@ struct TraversalRay {
     const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(1e18f);
     const __m128 inRange = _mm_cmple_ps(_mm_andnot_ps(sign, v), limit);
     const __m128 clamped = _mm_or_ps(_mm_and_ps(inRange, v), _mm_andnot_ps(inRange, _mm_or_ps(_mm_and_ps(d, sign), limit)));
-    alignas(16) float c[4], u[4];
-    _mm_store_ps(c, clamped);
-    _mm_store_ps(u, v);
-    const int signs = _mm_movemask_ps(clamped);
-    for (int k = 0; k < 3; k++) {
-      org[k] = r.origin[k];
-      inv[k] = c[k];
-      rcp[k] = u[k];
-      neg[k] = (signs >> k) & 1;
-      nearRow[k] = neg[k] ? 3 + k : k;
-      farRow[k] = neg[k] ? k : 3 + k;
-    }
+    _mm_store_ps(org, _mm_setr_ps(r.origin.x, r.origin.y, r.origin.z, 0.0f));
+    _mm_store_ps(inv, clamped);
+    _mm_store_ps(rcp, v);
+    negative = unsigned(_mm_movemask_ps(clamped)) & 7u;
   }
+  int neg(int axis) const { return int(negative >> axis) & 1; }
+  // The row of WideNode::box holding the bound the ray enters (leaves) axis k by.
+  int nearRow(int k) const { return neg(k) ? 3 + k : k; }
+  int farRow(int k) const { return neg(k) ? k : 3 + k; }
   // Whether the segment [tmin, tmax] enters the box. The far distance is
   // widened by a few float roundings so that hits on box faces are never
   // culled.
@@ -65,7 +60,7 @@ struct TraversalRay {
     for (int k = 0; k < 3; k++) {
       float a = (bmin[k] - org[k]) * inv[k];
       float b = (bmax[k] - org[k]) * inv[k];
-      if (neg[k]) std::swap(a, b);
+      if (neg(k)) std::swap(a, b);
       tn = a > tn ? a : tn;
       tf = b < tf ? b : tf;
     }
@@ -104,8 +99,8 @@ class SseBoxes {
     for (int k = 0; k < 3; k++) {
       org_[k] = _mm_set1_ps(r.org[k]);
       inv_[k] = _mm_set1_ps(r.inv[k]);
-      near_[k] = r.nearRow[k] * wideArity;
-      far_[k] = r.farRow[k] * wideArity;
+      near_[k] = r.nearRow(k) * wideArity;
+      far_[k] = r.farRow(k) * wideArity;
     }
     widen_ = _mm_set1_ps(TraversalRay::slabWiden);
   }
@@ -145,17 +140,22 @@ class SseBoxes {
 #undef LUMO_WIDE_BOXES
 
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 
-// The same test on all eight lanes at once.
+// The same test on all eight lanes at once, each slab distance one fused
+// multiply-add: (b - o) / d as b / d - o / d. The rounding of o / d is
+// allowed for by taking it four roundings high for entries and low for
+// exits, so that the test stays as forgiving as the two-step form.
 class Avx2Boxes {
  public:
   explicit Avx2Boxes(const TraversalRay &r) {
     for (int k = 0; k < 3; k++) {
-      org_[k] = _mm256_set1_ps(r.org[k]);
+      const float oi = r.org[k] * r.inv[k], slack = std::fabs(oi) * 0x1p-22f;
       inv_[k] = _mm256_set1_ps(r.inv[k]);
-      near_[k] = r.nearRow[k] * wideArity;
-      far_[k] = r.farRow[k] * wideArity;
+      entry_[k] = _mm256_set1_ps(oi + slack);
+      exit_[k] = _mm256_set1_ps(oi - slack);
+      near_[k] = r.nearRow(k) * wideArity;
+      far_[k] = r.farRow(k) * wideArity;
     }
     widen_ = _mm256_set1_ps(TraversalRay::slabWiden);
   }
@@ -165,11 +165,12 @@ class Avx2Boxes {
   }
   unsigned test(const WideNode &n, float *dist) const {
     const float *b = &n.box[0][0];
-    __m256 tn = plane(b, near_[0], 0), tf = plane(b, far_[0], 0);
-    tn = _mm256_max_ps(tn, plane(b, near_[1], 1));
-    tf = _mm256_min_ps(tf, plane(b, far_[1], 1));
-    tn = _mm256_max_ps(tn, plane(b, near_[2], 2));
-    tf = _mm256_min_ps(tf, plane(b, far_[2], 2));
+    __m256 tn = _mm256_fmsub_ps(_mm256_load_ps(b + near_[0]), inv_[0], entry_[0]);
+    __m256 tf = _mm256_fmsub_ps(_mm256_load_ps(b + far_[0]), inv_[0], exit_[0]);
+    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + near_[1]), inv_[1], entry_[1]));
+    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + far_[1]), inv_[1], exit_[1]));
+    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + near_[2]), inv_[2], entry_[2]));
+    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + far_[2]), inv_[2], exit_[2]));
     tn = _mm256_max_ps(tn, lo_);
     tf = _mm256_min_ps(tf, hi_);
     _mm256_store_ps(dist, tn);
@@ -177,10 +178,7 @@ class Avx2Boxes {
   }
 
  private:
-  __m256 plane(const float *b, int at, int axis) const {
-    return _mm256_mul_ps(_mm256_sub_ps(_mm256_load_ps(b + at), org_[axis]), inv_[axis]);
-  }
-  __m256 org_[3], inv_[3], widen_, lo_, hi_;
+  __m256 inv_[3], entry_[3], exit_[3], widen_, lo_, hi_;
   int near_[3], far_[3];
 };
 

@@ -9,6 +9,8 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
   if (!(tmin <= tmax)) return;
   LUMO_WIDE_BOXES boxes(tr);
   boxes.setRange(tmin, tmax);
+  // As forgiving on the way back as the box test that pushed the entries.
+  float farthest = tmax * TraversalRay::slabWiden;
   const WideNode *nodes = bvh.nodes.data();
   uint64_t refs[wideStackSize];
   float dists[wideStackSize];
@@ -26,6 +28,18 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         cur = n.child[first];
         continue;
       }
+      if (tr.anyHit) {
+        // Any hit ends the walk, so the order of the others does not matter.
+        do {
+          const unsigned i = unsigned(__builtin_ctz(mask));
+          mask &= mask - 1;
+          refs[sp] = n.child[i];
+          dists[sp] = d[i];
+          sp++;
+        } while (mask);
+        cur = n.child[first];
+        continue;
+      }
       const unsigned second = unsigned(__builtin_ctz(mask));
       mask &= mask - 1;
       if (mask == 0) {
@@ -39,8 +53,47 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         continue;
       }
       // More: all of them, farthest first, onto the stack; the walk goes on
-      // with the nearest, which ends up on top.
+      // with the nearest, which ends up on top. Three and four are sorted by
+      // a network without branches.
       mask |= (1u << first) | (1u << second);
+      const int count = __builtin_popcount(mask);
+      if (count <= 4) {
+        float dd[4];
+        uint64_t rr[4];
+        int k = 0;
+        do {
+          const unsigned i = unsigned(__builtin_ctz(mask));
+          mask &= mask - 1;
+          dd[k] = d[i];
+          rr[k++] = n.child[i];
+        } while (mask);
+        if (count == 3) {
+          dd[3] = -INFINITY;
+          rr[3] = 0;
+        }
+        // Descending: the pair (a, b) ends with the farther first.
+        auto order = [&](int a, int b) {
+          const bool swap = dd[a] < dd[b];
+          const float fa = swap ? dd[b] : dd[a], fb = swap ? dd[a] : dd[b];
+          const uint64_t ra = swap ? rr[b] : rr[a], rb = swap ? rr[a] : rr[b];
+          dd[a] = fa;
+          dd[b] = fb;
+          rr[a] = ra;
+          rr[b] = rb;
+        };
+        order(0, 1);
+        order(2, 3);
+        order(0, 2);
+        order(1, 3);
+        order(1, 2);
+        for (int j = 0; j < count - 1; j++) {
+          refs[sp + j] = rr[j];
+          dists[sp + j] = dd[j];
+        }
+        sp += count - 1;
+        cur = rr[count - 1];
+        continue;
+      }
       int top = sp;
       do {
         int i = __builtin_ctz(mask);
@@ -64,14 +117,14 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
       if (step == walkShortened) {
         segmentOf(ray, tmin, tmax);
         boxes.setRange(tmin, tmax);
+        farthest = tmax * TraversalRay::slabWiden;
       }
     }
   pop:
     for (;;) {
       if (sp == 0) return;
       --sp;
-      // As forgiving as the box test that pushed the entry.
-      if (dists[sp] <= tmax * TraversalRay::slabWiden) {
+      if (dists[sp] <= farthest) {
         cur = refs[sp];
         break;
       }
