@@ -131,7 +131,7 @@ class StaticLeafAvx2 : public StaticLeafHits {
   // One corner's coordinate on a sheared-frame axis (row), relative to the
   // origin, in double.
   static __m256d relative(const TriangleBlock &b, int corner, int row, __m256d o) {
-    return _mm256_sub_pd(_mm256_cvtps_pd(_mm_load_ps(b.c[3 * corner + row])), o);
+    return _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(b.c[3 * corner + row])), o);
   }
 
   // The lanes of the block that hit strictly inside the range, with each

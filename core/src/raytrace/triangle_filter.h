@@ -46,9 +46,9 @@ class TriangleFilter {
     __m128 a[3], b[3], c[3];
     __m128 m = _mm_setzero_ps();
     for (int k = 0; k < 3; k++) {
-      a[k] = _mm_sub_ps(_mm_load_ps(t.c[k]), org_[k]);
-      b[k] = _mm_sub_ps(_mm_load_ps(t.c[3 + k]), org_[k]);
-      c[k] = _mm_sub_ps(_mm_load_ps(t.c[6 + k]), org_[k]);
+      a[k] = _mm_sub_ps(_mm_loadu_ps(t.c[k]), org_[k]);
+      b[k] = _mm_sub_ps(_mm_loadu_ps(t.c[3 + k]), org_[k]);
+      c[k] = _mm_sub_ps(_mm_loadu_ps(t.c[6 + k]), org_[k]);
       m = _mm_max_ps(m, _mm_and_ps(a[k], absMask));
       m = _mm_max_ps(m, _mm_max_ps(_mm_and_ps(b[k], absMask), _mm_and_ps(c[k], absMask)));
     }

@@ -197,14 +197,13 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
     total += (count + 3) / 4;
   }
   blocks_.resize(total);
-  firstRecord_.resize(total);
   records_.allocate(refs.size() + refused.size());
   eachLeaf(tasks, [&](uint64_t &ref) {
     const uint32_t first = WideRef::first(ref), count = WideRef::count(ref), b0 = at[first];
     for (uint32_t k = 0; k < 4 * ((count + 3) / 4); k++) {
       TriangleBlock &b = blocks_[b0 + k / 4];
       const unsigned lane = k % 4;
-      if (lane == 0) firstRecord_[b0 + k / 4] = first + k;
+      if (lane == 0) b.firstRecord = first + k;
       if (k >= count) {
         for (int j = 0; j < 9; j++) b.c[j][lane] = 0.0f;
         b.id[lane] = -1;
@@ -227,7 +226,6 @@ void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &task
   if (records_.data()) takeBackRecords();
   records_.release();
   std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>>().swap(blocks_);
-  std::vector<uint32_t, DefaultInitAllocator<uint32_t>>().swap(firstRecord_);
   bvh_.clear();
   leftOut_ = 0;
   if (pending_.size() == 0) return;
@@ -258,15 +256,13 @@ void StaticTriangleSet::clear() {
   pending_.clear();
   records_.release();
   std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>>().swap(blocks_);
-  std::vector<uint32_t, DefaultInitAllocator<uint32_t>>().swap(firstRecord_);
   bvh_.clear();
   registered_ = 0;
   leftOut_ = 0;
 }
 
 uint64_t StaticTriangleSet::bytes() const {
-  return pending_.bytes() + records_.bytes() + blocks_.capacity() * sizeof(TriangleBlock) +
-         firstRecord_.capacity() * sizeof(uint32_t) + bvh_.bytes();
+  return pending_.bytes() + records_.bytes() + blocks_.capacity() * sizeof(TriangleBlock) + bvh_.bytes();
 }
 
 // --- MovingTriangleSet --------------------------------------------------------

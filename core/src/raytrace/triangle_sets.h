@@ -20,11 +20,14 @@ struct alignas(64) StaticTriangleRecord {
 };
 
 // Four triangles of one leaf as the leaf tests read them: the registered
-// corners lane by lane, c[3 * corner + axis][lane], and the ids. Lanes a leaf
-// does not fill hold zeros and id -1.
-struct alignas(16) TriangleBlock {
+// corners lane by lane, c[3 * corner + axis][lane], the ids, and the record
+// of lane 0 (the others follow it), so that a hit needs nothing else. Lanes
+// a leaf does not fill hold zeros and id -1. Packed: the rows are read with
+// unaligned loads.
+struct TriangleBlock {
   float c[9][4];
   int id[4];
+  uint32_t firstRecord;
 };
 
 // Filled on the compile thread, built once, then read by any number of
@@ -48,7 +51,7 @@ class StaticTriangleSet {
   const TriangleBlock *blocks() const { return blocks_.data(); }
   // The record of a block's lane.
   const RayServerTriangle &record(uint32_t block, unsigned lane) const {
-    return records_[firstRecord_[block] + lane].tri;
+    return records_[blocks_[block].firstRecord + lane].tri;
   }
 
  private:
@@ -66,7 +69,6 @@ class StaticTriangleSet {
 
   BlockList<Pending> pending_;
   std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>> blocks_;
-  std::vector<uint32_t, DefaultInitAllocator<uint32_t>> firstRecord_;  // the record of each block's lane 0
   RecordArray<Record> records_;  // in leaf order, then those left out of the tree
   size_t registered_ = 0;
   size_t leftOut_ = 0;

@@ -149,11 +149,19 @@ class SseBoxes {
 class Avx2Boxes {
  public:
   explicit Avx2Boxes(const TraversalRay &r) {
+    const __m128 inv = _mm_load_ps(r.inv), oi = _mm_mul_ps(_mm_load_ps(r.org), inv);
+    const __m128 slack = _mm_mul_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), oi), _mm_set1_ps(0x1p-22f));
+    const __m128 entry = _mm_add_ps(oi, slack), exit = _mm_sub_ps(oi, slack);
+    inv_[0] = _mm256_broadcastss_ps(inv);
+    inv_[1] = _mm256_broadcastss_ps(_mm_shuffle_ps(inv, inv, 1));
+    inv_[2] = _mm256_broadcastss_ps(_mm_shuffle_ps(inv, inv, 2));
+    entry_[0] = _mm256_broadcastss_ps(entry);
+    entry_[1] = _mm256_broadcastss_ps(_mm_shuffle_ps(entry, entry, 1));
+    entry_[2] = _mm256_broadcastss_ps(_mm_shuffle_ps(entry, entry, 2));
+    exit_[0] = _mm256_broadcastss_ps(exit);
+    exit_[1] = _mm256_broadcastss_ps(_mm_shuffle_ps(exit, exit, 1));
+    exit_[2] = _mm256_broadcastss_ps(_mm_shuffle_ps(exit, exit, 2));
     for (int k = 0; k < 3; k++) {
-      const float oi = r.org[k] * r.inv[k], slack = std::fabs(oi) * 0x1p-22f;
-      inv_[k] = _mm256_set1_ps(r.inv[k]);
-      entry_[k] = _mm256_set1_ps(oi + slack);
-      exit_[k] = _mm256_set1_ps(oi - slack);
       near_[k] = r.nearRow(k) * wideArity;
       far_[k] = r.farRow(k) * wideArity;
     }
