@@ -80,25 +80,37 @@ class BinMap {
       lo[k] = cbox.min[k];
       scale[k] = valid[k] ? s : 0.0f;
     }
-    lo_ = _mm_load_ps(lo);
-    scale_ = _mm_load_ps(scale);
+    for (int k = 0; k < 4; k++) {
+      lo_[k] = lo[k];
+      scale_[k] = scale[k];
+    }
+    vlo_ = _mm_load_ps(lo);
+    vscale_ = _mm_load_ps(scale);
+    vlast_ = _mm_set1_ps(float(count - 1));
   }
-  // The bins of a centroid on the three axes.
+  // The bins of a centroid on the three axes (clamped before the
+  // conversion, the way bin() does it).
   void bins(__m128 c, int out[4]) const {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(c, lo_), scale_)));
-    for (int k = 0; k < 3; k++) out[k] = std::clamp(out[k], 0, count - 1);
+    __m128 x = _mm_mul_ps(_mm_sub_ps(c, vlo_), vscale_);
+    x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), vlast_);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_cvttps_epi32(x));
   }
+  // The bin of a reference on one axis: the same operations on that lane.
   int bin(const BuildRef &r, int axis) const {
-    int b[4];
-    bins(centroid(r), b);
-    return b[axis];
+    float c = (r.box.min[axis] + r.box.max[axis]) * 0.5f;
+    float x = (c - lo_[axis]) * scale_[axis];
+    x = x > 0.0f ? x : 0.0f;
+    const float last = float(count - 1);
+    x = x < last ? x : last;
+    return int(x);
   }
 
   const int count;
   bool valid[3];
 
  private:
-  __m128 lo_, scale_;
+  float lo_[4], scale_[4];
+  __m128 vlo_, vscale_, vlast_;
 };
 
 // Boxes, centroid boxes and counts of the references in each bin.

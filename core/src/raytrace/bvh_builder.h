@@ -22,7 +22,7 @@ struct BuildRef {
 };
 
 // The references of a build; resizing leaves new ones unwritten.
-using BuildRefs = std::vector<BuildRef, DefaultInitAllocator<BuildRef>>;
+using BuildRefs = StoreVector<BuildRef>;
 
 // Tree tuning. maxLevels bounds the depth; a node whose box diagonal is below
 // minLeafSize becomes a leaf; faceLevelCoef weighs intersecting an item

@@ -1,31 +1,36 @@
-// The containers of the tree builds and stores: BlockList, which takes
-// registrations without moving what it holds, RecordArray, cache-line aligned
-// records made in parallel, and an allocator that leaves new elements
-// unwritten, so that the threads that fill a large array also first touch it.
+// The containers of the tree builds and stores: their memory (on huge pages
+// where large), BlockList, which takes registrations without moving what it
+// holds, and RecordArray, cache-line aligned records made in parallel.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace LUtils {
 
-// Default-initialises what a vector makes (resize without zeroing for types
-// without initialisers).
+// Memory for the stores and trees. Blocks of 2 MB and more start on a 2 MB
+// boundary and the kernel is asked to back them with huge pages: rays read
+// the trees and triangles at random, and with small pages most visits to a
+// node of a large tree would also walk the page tables. Free with freeStore.
+void *allocateStore(size_t bytes, size_t alignment);
+void freeStore(void *p);
+
+// A vector allocator over allocateStore that default-initialises what the
+// vector makes (resize without zeroing for types without initialisers), so
+// that the threads that fill a large array also first touch it.
 template <class T>
-struct DefaultInitAllocator : std::allocator<T> {
+struct StoreAllocator {
+  using value_type = T;
+  StoreAllocator() = default;
   template <class U>
-  struct rebind {
-    using other = DefaultInitAllocator<U>;
-  };
-  DefaultInitAllocator() = default;
-  template <class U>
-  DefaultInitAllocator(const DefaultInitAllocator<U> &) noexcept {}
+  StoreAllocator(const StoreAllocator<U> &) noexcept {}
+  T *allocate(size_t n) { return static_cast<T *>(allocateStore(n * sizeof(T), alignof(T))); }
+  void deallocate(T *p, size_t) noexcept { freeStore(p); }
   template <class U>
   void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value) {
     ::new (static_cast<void *>(p)) U;
@@ -34,7 +39,18 @@ struct DefaultInitAllocator : std::allocator<T> {
   void construct(U *p, Args &&...args) {
     ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
   }
+  template <class U>
+  bool operator==(const StoreAllocator<U> &) const noexcept {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const StoreAllocator<U> &) const noexcept {
+    return false;
+  }
 };
+
+template <class T>
+using StoreVector = std::vector<T, StoreAllocator<T>>;
 
 // Appends in blocks of 2^blockBits entries: no entry is copied again when it
 // grows, and no allocation is made per entry. T is trivially copyable.
@@ -71,8 +87,6 @@ class BlockList {
 template <class T>
 class RecordArray {
  public:
-  static constexpr std::align_val_t alignment{64};
-
   RecordArray() = default;
   RecordArray(const RecordArray &) = delete;
   RecordArray &operator=(const RecordArray &) = delete;
@@ -80,11 +94,11 @@ class RecordArray {
 
   void allocate(size_t count) {
     release();
-    data_ = static_cast<T *>(::operator new(count * sizeof(T), alignment));
+    data_ = static_cast<T *>(allocateStore(count * sizeof(T), 64));
     size_ = count;
   }
   void release() {
-    if (data_) ::operator delete(data_, alignment);
+    freeStore(data_);
     data_ = nullptr;
     size_ = 0;
   }

@@ -225,7 +225,7 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
 void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &tasks) {
   if (records_.data()) takeBackRecords();
   records_.release();
-  std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>>().swap(blocks_);
+  StoreVector<TriangleBlock>().swap(blocks_);
   bvh_.clear();
   leftOut_ = 0;
   if (pending_.size() == 0) return;
@@ -255,7 +255,7 @@ bool StaticTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWater
 void StaticTriangleSet::clear() {
   pending_.clear();
   records_.release();
-  std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>>().swap(blocks_);
+  StoreVector<TriangleBlock>().swap(blocks_);
   bvh_.clear();
   registered_ = 0;
   leftOut_ = 0;

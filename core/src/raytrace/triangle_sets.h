@@ -68,7 +68,7 @@ class StaticTriangleSet {
   void eachLeaf(BuildTasks &tasks, Fn &&fn);
 
   BlockList<Pending> pending_;
-  std::vector<TriangleBlock, DefaultInitAllocator<TriangleBlock>> blocks_;
+  StoreVector<TriangleBlock> blocks_;
   RecordArray<Record> records_;  // in leaf order, then those left out of the tree
   size_t registered_ = 0;
   size_t leftOut_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/include/lumo/geometry/boxes.h"
+#include "core/src/raytrace/store_arrays.h"
 
 namespace LUtils {
 
@@ -34,7 +35,7 @@ struct WideRef {
 // is the box of everything in the tree. The root of a tree with anything in
 // it is an inner node.
 struct WideBvh {
-  std::vector<WideNode> nodes;
+  StoreVector<WideNode> nodes;
   uint64_t root = WideRef::leaf(0, 0);
   StaticBox bounds;
 
@@ -42,7 +43,7 @@ struct WideBvh {
   bool empty() const { return WideRef::isLeaf(root); }
   uint64_t bytes() const { return nodes.capacity() * sizeof(WideNode); }
   void clear() {
-    std::vector<WideNode>().swap(nodes);
+    StoreVector<WideNode>().swap(nodes);
     root = WideRef::leaf(0, 0);
     bounds.makeEmpty();
   }
