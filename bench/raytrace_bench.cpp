@@ -269,9 +269,30 @@ struct Fixture {
 struct Row {
   std::string what;
   double ours, theirs, ratio;
-  long mismatches;
+  long mismatches, oursWrong;
 };
 std::vector<Row> table;
+
+// Moeller-Trumbore in double precision: whether the ray hits the face
+// strictly in front of its origin. The judge of a hit/miss the two engines
+// disagree on.
+bool hitsInDouble(const Mesh &m, size_t face, const Vector &org, const Vector &dir) {
+  const float *c = &m.corners[9 * face];
+  double o[3] = {org.x, org.y, org.z}, d[3] = {dir.x, dir.y, dir.z}, e1[3], e2[3], s[3];
+  for (int k = 0; k < 3; k++) {
+    e1[k] = double(c[3 + k]) - c[k];
+    e2[k] = double(c[6 + k]) - c[k];
+    s[k] = o[k] - c[k];
+  }
+  const double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+  const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+  if (det == 0.0) return false;
+  const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+  const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+  const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
+  const double t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+  return u >= 0 && v >= 0 && u + v <= 1 && t > 0;
+}
 
 // One trace of ray i: ours writes into a copy of the ray, Embree into a
 // copy of its own record. Both answer hit (1) or miss (0).
@@ -308,9 +329,23 @@ void BM_Trace(benchmark::State &state) {
   const RaySet &rs = f.rays[set];
   const size_t n = rs.ours.size();
 
-  long mismatches = 0;
-  for (size_t i = 0; i < n; i++)
-    mismatches += traceOurs(ours, rs.ours[i], 0, any) != traceEmbree(theirs, rs.embree[i], any);
+  // Where the two disagree, the face one of them hit is tested in double
+  // precision: a disagreement counts against ours when that test sides with
+  // Embree.
+  long mismatches = 0, oursWrong = 0;
+  for (size_t i = 0; i < n; i++) {
+    RayHit a = rs.ours[i];
+    RTCRayHit b = rs.embree[i];
+    RTCIntersectContext ctx;
+    rtcInitIntersectContext(&ctx);
+    rtcIntersect1(theirs, &ctx, &b);
+    const bool theirHit = b.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    const bool ourHit = (any ? ours.traceAnyHit(a) : ours.traceRay(a)) != 0;
+    if (ourHit == theirHit) continue;
+    mismatches++;
+    const size_t face = ourHit ? size_t(a.hitID - 1) : size_t(b.hit.primID);
+    if (hitsInDouble(f.meshes[mesh], face, a.origin, a.direction) != ourHit) oursWrong++;
+  }
 
   // Enough passes over the rays for about a fifth of a second per round.
   double once = traceAll(threads, n, 1, [&](size_t i, int) { traceEmbree(theirs, rs.embree[i], any); });
@@ -330,10 +365,11 @@ void BM_Trace(benchmark::State &state) {
   state.counters["embree_Mrays"] = median(other) * 1e-6;
   state.counters["ratio"] = median(ratio);
   state.counters["mismatches"] = double(mismatches);
+  state.counters["ours_wrong"] = double(oursWrong);
   char what[160];
   std::snprintf(what, sizeof what, "%-12s %-9s %-8s %d thread%s", f.meshes[mesh].name.c_str(), rs.name.c_str(),
                 any ? "any" : "closest", threads, threads > 1 ? "s" : "");
-  table.push_back({what, median(mine) * 1e-6, median(other) * 1e-6, median(ratio), mismatches});
+  table.push_back({what, median(mine) * 1e-6, median(other) * 1e-6, median(ratio), mismatches, oursWrong});
 }
 
 void BM_Build(benchmark::State &state) {
@@ -371,11 +407,11 @@ void BM_Build(benchmark::State &state) {
   state.counters["embree_B_per_tri"] = theirBytes;
   char what[160];
   std::snprintf(what, sizeof what, "%-12s build, ms (%d threads)", m.name.c_str(), buildThreads);
-  table.push_back({what, median(mine) * 1e3, median(other) * 1e3, median(ratio), 0});
+  table.push_back({what, median(mine) * 1e3, median(other) * 1e3, median(ratio), 0, 0});
   std::snprintf(what, sizeof what, "%-12s bytes per triangle", m.name.c_str());
-  table.push_back({what, ourBytes, theirBytes, ourBytes / theirBytes, 0});
+  table.push_back({what, ourBytes, theirBytes, ourBytes / theirBytes, 0, 0});
   std::snprintf(what, sizeof what, "%-12s bytes per triangle, Embree's tree alone", m.name.c_str());
-  table.push_back({what, ourBytes, theirBvhBytes, ourBytes / theirBvhBytes, 0});
+  table.push_back({what, ourBytes, theirBvhBytes, ourBytes / theirBvhBytes, 0, 0});
 }
 
 // Arguments: mesh (0 sphere 100k, 1 soup 100k, 2 sphere 4M, 3 soup 4M), rays
@@ -393,11 +429,13 @@ BENCHMARK(BM_Build)->ArgName("mesh")->DenseRange(0, 3)->Iterations(1)->Unit(benc
 
 void printTable() {
   std::printf("\nours / Embree 3 (medians of %d alternating rounds)\n", rounds);
-  std::printf("%-52s %12s %12s %8s %10s\n", "case", "ours", "Embree", "ratio", "mismatch");
+  std::printf("%-52s %12s %12s %8s %9s %11s\n", "case", "ours", "Embree", "ratio", "mismatch", "ours wrong");
   for (const Row &r : table)
-    std::printf("%-52s %12.3f %12.3f %8.3f %10ld\n", r.what.c_str(), r.ours, r.theirs, r.ratio, r.mismatches);
-  std::printf("(trace rows: million rays per second, ratio ours / Embree; build rows: ratio of times;\n"
-              " byte rows: ratio of bytes)\n");
+    std::printf("%-52s %12.3f %12.3f %8.3f %9ld %11ld\n", r.what.c_str(), r.ours, r.theirs, r.ratio, r.mismatches,
+                r.oursWrong);
+  std::printf("(trace rows: million rays per second, ratio ours / Embree, hit/miss answers that differ from\n"
+              " Embree's and how many of those a double-precision test of the face sides against ours with;\n"
+              " build rows: ratio of times; byte rows: ratio of bytes)\n");
 }
 
 } // namespace
