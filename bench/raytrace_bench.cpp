@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "core/src/raytrace/core_ray_server.h"
 #include "utils/threads/thread_manager.h"
 
@@ -37,15 +38,7 @@ using LUtils::CoreRayServer;
 using LUtils::RayHit;
 using LUtils::Vector;
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
+using Clock = BenchClock;
 
 int rounds = 5;
 bool quick = false;
@@ -441,20 +434,6 @@ void printTable() {
 } // namespace
 
 int main(int argc, char **argv) {
-  std::vector<char *> rest;
-  for (int i = 0; i < argc; i++) {
-    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-      rounds = std::max(1, std::atoi(argv[i] + 9));
-    } else if (std::strcmp(argv[i], "--quick") == 0) {
-      quick = true;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  int n = int(rest.size());
-  benchmark::Initialize(&n, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  printTable();
-  return 0;
+  auto own = [](const char *flag) { return std::strcmp(flag, "--quick") == 0 && (quick = true); };
+  return runBenchmarks(argc, argv, rounds, own, printTable);
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "core/include/lumo/lumo_plugin.h"
 #include "core/include/lumo/lumo_vfb.h"
 #include "frontend/progress/simplified_progress_callback.h"
@@ -38,7 +39,7 @@
 namespace {
 
 using namespace LUtils;
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 
 int rounds = 3;
 std::string pluginDir = LUMO_PLUGIN_DIR;
@@ -46,19 +47,11 @@ int subdivs = 707;
 int only = 0;  // one thread count alone (for profiling), 0: all
 const int threadCounts[] = {1, 2, 4, 8};
 
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
 // Processor time of every thread of the process.
 double processSeconds() {
   timespec t;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 // The stages of one render, in seconds.
@@ -270,24 +263,17 @@ void printTable() {
 } // namespace
 
 int main(int argc, char **argv) {
-  std::vector<char *> rest;
-  for (int i = 0; i < argc; i++) {
-    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-      rounds = std::max(1, std::atoi(argv[i] + 9));
-    } else if (std::strncmp(argv[i], "--plugins=", 10) == 0) {
-      pluginDir = argv[i] + 10;
-    } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
-      only = std::atoi(argv[i] + 7);
-    } else if (std::strncmp(argv[i], "--subdivs=", 10) == 0) {
-      subdivs = std::max(1, std::atoi(argv[i] + 10));
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  int n = int(rest.size());
-  benchmark::Initialize(&n, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  printTable();
-  return 0;
+  auto own = [](const char *flag) {
+    const char *v;
+    if (flagValue(flag, "--plugins=", v))
+      pluginDir = v;
+    else if (flagValue(flag, "--only=", v))
+      only = std::atoi(v);
+    else if (flagValue(flag, "--subdivs=", v))
+      subdivs = std::max(1, std::atoi(v));
+    else
+      return false;
+    return true;
+  };
+  return runBenchmarks(argc, argv, rounds, own, printTable);
 }

@@ -1,13 +1,13 @@
 // The body of the ordered walk, included by wide_traversal.h once per
-// instruction set with LUMO_WIDE_WALK naming the walk and LUMO_WIDE_BOXES its
-// box test, so that each copy is compiled for its own target.
+// instruction set with LUMO_WIDE_WALK naming the walk, so that each copy is
+// compiled for its own target; Boxes is the box test.
 
-template <class Leaf>
+template <class Boxes, class Leaf>
 inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
   float tmin, tmax;
   segmentOf(ray, tmin, tmax);
   if (!(tmin <= tmax)) return;
-  LUMO_WIDE_BOXES boxes(tr);
+  Boxes boxes(tr);
   boxes.setRange(tmin, tmax);
   // As forgiving on the way back as the box test that pushed the entries.
   float farthest = tmax * TraversalRay::slabWiden;
