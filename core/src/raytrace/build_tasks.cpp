@@ -3,6 +3,7 @@
 #include "core/src/raytrace/build_tasks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "utils/threads/thread_manager.h"
@@ -11,15 +12,19 @@ namespace LUtils {
 
 namespace {
 
-// Spins a little before giving the core away: the waits are for loop
-// indices or tasks that are about to appear.
+// Spins a little, then gives the core away, then sleeps in short naps: the
+// waits are for loop indices or tasks that are about to appear, but an idle
+// thread must not keep a core of a shared machine busy for long.
 class Backoff {
  public:
   void pause() {
-    if (++spins_ < 64) {
+    ++spins_;
+    if (spins_ < 64) {
       __builtin_ia32_pause();
-    } else {
+    } else if (spins_ < 256) {
       std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   }
   void reset() { spins_ = 0; }
@@ -58,14 +63,18 @@ void BuildTasks::spawn(std::function<void()> task) {
   unfinished_.fetch_add(1);
   std::lock_guard<std::mutex> g(lock_);
   tasks_.push_back(std::move(task));
+  queued_.fetch_add(1);
 }
 
 bool BuildTasks::takeTask(std::function<void()> &task) {
+  // Idle threads look without the lock, which the busy ones need.
+  if (queued_.load(std::memory_order_relaxed) == 0) return false;
   std::lock_guard<std::mutex> g(lock_);
   if (tasks_.empty()) return false;
   // Newest first: a thread keeps working down the subtree it just split.
   task = std::move(tasks_.back());
   tasks_.pop_back();
+  queued_.fetch_sub(1);
   return true;
 }
 
@@ -81,6 +90,7 @@ void BuildTasks::runTask(std::function<void()> &task) {
 }
 
 BuildTasks::Loop *BuildTasks::joinLoop() {
+  if (openLoops_.load(std::memory_order_relaxed) == 0) return nullptr;
   std::lock_guard<std::mutex> g(lock_);
   for (Loop *l : loops_) {
     if (l->next.load(std::memory_order_relaxed) < l->count) {
@@ -142,11 +152,13 @@ void BuildTasks::parallelFor(size_t count, const std::function<void(size_t)> &bo
   {
     std::lock_guard<std::mutex> g(lock_);
     loops_.push_back(&loop);
+    openLoops_.fetch_add(1);
   }
   runLoop(loop);
   {
     std::lock_guard<std::mutex> g(lock_);
     loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
+    openLoops_.fetch_sub(1);
   }
   Backoff backoff;
   while (loop.done.load() < count || loop.helpers.load() > 0) backoff.pause();

@@ -62,6 +62,8 @@ class BuildTasks {
   std::deque<std::function<void()>> tasks_;
   std::vector<Loop *> loops_;
   std::atomic<size_t> unfinished_{0};
+  std::atomic<size_t> queued_{0};   // tasks_.size(), read without the lock
+  std::atomic<int> openLoops_{0};   // loops_.size(), read without the lock
   std::exception_ptr failure_;  // the first task's exception, rethrown by run
 };
 

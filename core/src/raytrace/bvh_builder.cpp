@@ -27,6 +27,11 @@ constexpr uint32_t minSpatialItems = 16;
 // number of threads.
 constexpr uint32_t parallelRefs = 1u << 15;
 constexpr uint32_t chunkRefs = 1u << 13;
+// Binning and measuring give the same boxes however the references are
+// chunked, so they go parallel earlier: the first splits of a build are its
+// longest wait.
+constexpr uint32_t parallelBinRefs = 1u << 13;
+constexpr uint32_t binChunkRefs = 1u << 11;
 // Subtrees of fewer references are built inside their parent's task.
 constexpr uint32_t minTaskRefs = 1024;
 // A child reference naming the tree of another task until the pieces are
@@ -357,11 +362,11 @@ class WideBuilder {
     if (!map.valid[0] && !map.valid[1] && !map.valid[2]) return;
     Bins bins(map.count);
     const BuildRef *first = refs_.data() + r.begin;
-    if (r.size() >= parallelRefs) {
-      size_t chunks = (r.size() + chunkRefs - 1) / chunkRefs;
+    if (r.size() >= parallelBinRefs) {
+      size_t chunks = (r.size() + binChunkRefs - 1) / binChunkRefs;
       std::vector<Bins> parts(chunks, Bins(map.count));
       tasks_.parallelFor(chunks, [&](size_t c) {
-        size_t b = c * chunkRefs, e = std::min<size_t>(r.size(), b + chunkRefs);
+        size_t b = c * binChunkRefs, e = std::min<size_t>(r.size(), b + binChunkRefs);
         parts[c].add(first + b, e - b, map);
       });
       for (const Bins &p : parts) bins.merge(p);
@@ -508,11 +513,11 @@ class WideBuilder {
   void measure(Range &r) const {
     BoxPair p;
     const BuildRef *first = refs_.data() + r.begin;
-    if (r.size() >= parallelRefs) {
-      size_t chunks = (r.size() + chunkRefs - 1) / chunkRefs;
+    if (r.size() >= parallelBinRefs) {
+      size_t chunks = (r.size() + binChunkRefs - 1) / binChunkRefs;
       std::vector<BoxPair> parts(chunks);
       tasks_.parallelFor(chunks, [&](size_t c) {
-        size_t b = c * chunkRefs, e = std::min<size_t>(r.size(), b + chunkRefs);
+        size_t b = c * binChunkRefs, e = std::min<size_t>(r.size(), b + binChunkRefs);
         parts[c].add(first + b, e - b);
       });
       for (const BoxPair &q : parts) p.merge(q);

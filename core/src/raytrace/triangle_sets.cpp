@@ -17,6 +17,8 @@ namespace {
 // corner flags.
 constexpr size_t pendingChunk = BlockList<int>::blockSize;
 constexpr size_t recordChunk = 1 << 12;
+// Leaves are visited through their nodes, a few hundred nodes to a chunk.
+constexpr size_t nodeChunk = 256;
 
 bool finiteCorners(const float *c, int n) {
   for (int k = 0; k < n; k++)
@@ -152,8 +154,8 @@ template <class Fn>
 void StaticTriangleSet::eachLeaf(BuildTasks &tasks, Fn &&fn) {
   const size_t nodes = bvh_.nodes.size();
   tasks.run([&] {
-    tasks.parallelFor(chunksOf(nodes, recordChunk), [&](size_t c) {
-      for (size_t n = c * recordChunk, e = std::min(nodes, n + recordChunk); n < e; n++)
+    tasks.parallelFor(chunksOf(nodes, nodeChunk), [&](size_t c) {
+      for (size_t n = c * nodeChunk, e = std::min(nodes, n + nodeChunk); n < e; n++)
         for (uint64_t &ref : bvh_.nodes[n].child)
           if (WideRef::isLeaf(ref) && WideRef::count(ref) > 0) fn(ref);
     });
