@@ -1,6 +1,6 @@
-// The ray server's triangle stores: static triangles and moving triangles,
-// each kept once, as the records hits point at, in the order of their tree's
-// leaves.
+// The ray server's triangle stores: static and moving triangles as the
+// records hits point at, in the order of their tree's leaves; static ones
+// also as the blocks of corners their leaf test reads.
 #pragma once
 
 #include <vector>
