@@ -25,11 +25,14 @@ const rb_data_type_t kColorType = MakeValueDataType("LumoForSketchUp::Color", Re
 const rb_data_type_t kTransformType = MakeValueDataType("LumoForSketchUp::Transform", ReleasePooled);
 
 // Zeroed, so that a value read before initialize (Vector.allocate.to_s)
-// shows zeros rather than what the slot held before.
+// shows zeros rather than what the slot held before. The object comes
+// first: making it may raise, which must not lose a payload.
 template <class T> VALUE AllocatePooled(VALUE klass, ValuePool &pool, const rb_data_type_t &type) {
+  const VALUE object = TypedData_Wrap_Struct(klass, &type, nullptr);
   void *payload = pool.Allocate();
   if (payload) std::memset(payload, 0, sizeof(T));
-  return TypedData_Wrap_Struct(klass, &type, payload);
+  DATA_PTR(object) = payload;
+  return object;
 }
 
 VALUE AllocateVector(VALUE klass) { return AllocatePooled<LUtils::Vector>(klass, VectorValuePool(), kVectorType); }
@@ -289,11 +292,15 @@ VALUE TransformToA(VALUE self) {
       return raise.Raise(rb_eArgError, "invalid self - LumoForSketchUp::Transform#to_a");
     const LUtils::Transform *t = TransformOf(self);
     if (!t) return raise.Raise(rb_eRuntimeError, "invalid transform - LumoForSketchUp::Transform#to_a");
-    VALUE array = rb_ary_new_capa(12);
+    RubyValueHolder array;
+    CallRubyMethod(array, rb_cArray, rb_intern("new"), {INT2FIX(12)});
+    if (!RB_TYPE_P(array.Get(), T_ARRAY) || RARRAY_LEN(array.Get()) != 12)
+      return raise.Raise(rb_eRuntimeError, "failed to create array - LumoForSketchUp::Transform#to_a");
     const LUtils::Vector *columns[4] = {&t->m.f[0], &t->m.f[1], &t->m.f[2], &t->offs};
+    long i = 0;
     for (const LUtils::Vector *c : columns)
-      for (float x : {c->x, c->y, c->z}) rb_ary_push(array, rb_float_new(x));
-    return array;
+      for (float x : {c->x, c->y, c->z}) rb_ary_store(array.Get(), i++, rb_float_new(x));
+    return array.Get();
   });
 }
 

@@ -29,7 +29,9 @@ void DeleteMaterialValue(void *payload) { delete static_cast<MaterialValue *>(pa
 const rb_data_type_t kMaterialType = MakeValueDataType("LumoForSketchUp::Material", DeleteMaterialValue);
 
 VALUE AllocateMaterial(VALUE klass) {
-  return TypedData_Wrap_Struct(klass, &kMaterialType, new (std::nothrow) MaterialValue());
+  const VALUE object = TypedData_Wrap_Struct(klass, &kMaterialType, nullptr);
+  DATA_PTR(object) = new (std::nothrow) MaterialValue();
+  return object;
 }
 
 VALUE MaterialInitialize(VALUE self) {

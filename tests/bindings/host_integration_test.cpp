@@ -36,6 +36,7 @@
 #include "scenemodel/materials/material_linked.h"
 #include "scenemodel/materials/material_reference.h"
 #include "scenemodel/materials/scene_materials.h"
+#include "scenemodel/paths/copy_to_new_file.h"
 #include "scenemodel/records/version.h"
 #include "scenemodel/settings/all_options.h"
 #include "scenemodel/text/text_conversion.h"
@@ -161,6 +162,10 @@ std::vector<std::wstring> CollectionNames() {
 }
 
 int Shell(const std::string &command) { return std::system(command.c_str()); }
+
+long EntriesIn(const std::string &folder) {
+  return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+}
 
 // A temporary folder, removed with everything in it.
 class TempFolder {
@@ -372,6 +377,8 @@ TEST_F(HostSide, TheUpgradeBacksUpAndMovesMaterialsOntoHostMaterials) {
   const std::string backup = folder.Path() + "/Unnamed_PloSR1_Upgrade_Backup_1.skp";
   EXPECT_EQ(Shell("cmp -s \"" + modelFile + "\" \"" + backup + "\""), 0);
   EXPECT_EQ(folder.Read("Unnamed_PloSR1_Upgrade_Backup.skp"), "an older backup");
+  // No temporary file is left beside them.
+  EXPECT_EQ(EntriesIn(folder.Path()), 3);
 
   const std::string effects = Effects();
   std::istringstream lines(effects);
@@ -439,9 +446,7 @@ TEST_F(HostSide, TheUpgradeAsksFirstAndEndsOnNo) {
     std::string expected;
     for (const std::string &e : c.effects) expected += (expected.empty() ? "" : "\n") + e;
     EXPECT_EQ(Effects(), expected) << c.what;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()),
-              1)
-        << c.what;
+    EXPECT_EQ(EntriesIn(folder.Path()), 1) << c.what;
     EXPECT_EQ(CollectionNames(), (std::vector<std::wstring>{L"Brick", L"Default_Lumo_Material", L"Wood"})) << c.what;
   }
 }
@@ -808,6 +813,21 @@ TEST_F(HostSide, HostValueFunctions) {
   LUtils::Transform copy;
   EXPECT_TRUE(RubyToTransform(Ruby("LumoForSketchUp::Transform.new"), copy));
   EXPECT_EQ(copy, LUtils::Transform(1));
+
+  // Transform#to_a makes its Array with Array.new(12).
+  EXPECT_EQ(RubyText(R"(
+    t = LumoForSketchUp::Transform.new
+    Array.define_singleton_method(:new) { |*| raise "no arrays" }
+    begin
+      t.to_a
+    rescue RuntimeError => e
+      e.message
+    ensure
+      Array.singleton_class.remove_method(:new)
+    end
+  )"),
+            "failed to create array - LumoForSketchUp::Transform#to_a");
+  EXPECT_EQ(RubyText("LumoForSketchUp::Transform.new.to_a.size"), "12");
 }
 
 namespace host_integration_test {
@@ -866,4 +886,27 @@ TEST_F(HostSide, WithoutTheHostClassesOnlyStoringTouchesTheHost) {
   EXPECT_EQ(RubyText("HostLog.of(:[]=).map { |c| c[2] }"), "[\"lumo_material_name\", \"lumo_material_type\", "
                                                           "\"lumo_material\"]");
   EXPECT_EQ(RubyText("HostLog.of(:texture=) + HostLog.of(:evaluate_material) + HostLog.of(:messagebox)"), "[]");
+}
+
+// The backup's copy takes the first name no file or folder has, and never
+// writes over one.
+TEST(HostBackup, TheCopyTakesTheFirstFreeNameAndReplacesNothing) {
+  const TempFolder folder;
+  const std::string source = folder.Write("model.skp", std::string(5000, 'm'));
+  folder.Write("copy0", "kept");
+  std::filesystem::create_directory(folder.Path() + "/copy1");
+  const std::wstring dir = Utf8OrAnsiToWide(folder.Path());
+  auto name = [&dir](unsigned i) { return dir + L"/copy" + std::to_wstring(i); };
+  std::wstring written;
+  ASSERT_TRUE(CopyToNewFile(Utf8OrAnsiToWide(source), name, 3, written));
+  EXPECT_EQ(written, dir + L"/copy2");
+  EXPECT_EQ(folder.Read("copy2"), std::string(5000, 'm'));
+  EXPECT_EQ(folder.Read("copy0"), "kept");
+
+  // Every name taken, a missing source, a folder as the source: nothing written.
+  for (const std::string &from : {source, folder.Path() + "/absent.skp", folder.Path() + "/copy1"}) {
+    EXPECT_FALSE(CopyToNewFile(Utf8OrAnsiToWide(from), name, from == source ? 3 : 9, written)) << from;
+    EXPECT_EQ(written, L"") << from;
+  }
+  EXPECT_EQ(EntriesIn(folder.Path()), 4);
 }

@@ -97,9 +97,10 @@ class HostClassesTest < Minitest::Test
   end
 
   def test_color_errors
+    three = "LumoForSketchUp::Color#initialize - invalid arguments: when passing 3 they must be fixnum / floats"
     [
-      [["1", 2, 3], "LumoForSketchUp::Color#initialize - invalid arguments: when passing 3 they must be fixnum / floats"],
-      [[2**70, 0, 0], "LumoForSketchUp::Color#initialize - invalid arguments: when passing 3 they must be fixnum / floats"],
+      [["1", 2, 3], three],
+      [[2**70, 0, 0], three],
       [["red"], "LumoForSketchUp::Color#initialize - invalid single argument: must be Sketchup::Color or " \
                 "LumoForSketchUp::Color"],
       [[Sketchup::Color.new(1, 2, 3).tap { |c| c.instance_variable_set(:@rgba, [1, 2]) }],
@@ -179,7 +180,8 @@ class HostClassesTest < Minitest::Test
     [
       [:type=, 2, :type, 2, true], [:type=, 2.0, :type, 0, false], [:alpha=, 0.25, :alpha, 0.25, true],
       [:alpha=, 1, :alpha, 1.0, false], [:use_alpha=, nil, :use_alpha, false, false],
-      [:name=, "Caf\u00e9", :name, "Caf\u00e9", true], [:texture=, "C:\\maps\\b.png", :texture, "C:\\maps\\b.png", true],
+      [:name=, "Caf\u00e9", :name, "Caf\u00e9", true],
+      [:texture=, "C:\\maps\\b.png", :texture, "C:\\maps\\b.png", true],
       [:color=, 5, :to_s, M.new.to_s, false]
     ].each do |setter, value, getter, after, answers_self|
       fresh = M.new
@@ -212,8 +214,8 @@ class HostClassesTest < Minitest::Test
     [[:is_equal?, "=="], [:not_equal?, "!="]].each do |method, op|
       [nil, false, "x", C.new].each do |other|
         error = assert_raises(RuntimeError) { a.send(method, other) }
-        assert_equal "[LumoForSketchUp::Material##{op}] - argument 1 expected to be of type LumoForSketchUp::Material\n",
-                     error.message
+        assert_equal "[LumoForSketchUp::Material##{op}] - argument 1 expected to be of type " \
+                     "LumoForSketchUp::Material\n", error.message
       end
     end
   end
@@ -224,7 +226,8 @@ class HostClassesTest < Minitest::Test
     texts = []
     GC.stress = true
     4.times do |i|
-      texts << V.new(i, 0, 0).to_s << C.new(i, 0, 0).to_s << T.new.to_a.size.to_s << M.new.tap { |m| m.type = i }.type.to_s
+      texts << V.new(i, 0, 0).to_s << C.new(i, 0, 0).to_s << T.new.to_a.size.to_s
+      texts << M.new.tap { |m| m.type = i }.type.to_s
     end
   ensure
     GC.stress = false
