@@ -28,9 +28,9 @@ public:
   DRJobFolder &operator=(const DRJobFolder &) = delete;
 
   // A new folder, the earlier one removed first (or given up when it cannot
-  // be); false, with no folder,
-  // when the temporary folder is unknown or not absolute, or mkdtemp fails.
-  // Needs the interpreter lock (the temporary folder may be asked for).
+  // be); false, with no folder, when the temporary folder is unknown or not
+  // absolute, or mkdtemp fails. Needs the interpreter lock (the temporary
+  // folder may be asked for).
   bool make();
   // Removes the folder and all it holds (links are removed, never
   // followed); true when nothing of it is left, also when there was none.

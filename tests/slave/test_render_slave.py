@@ -196,6 +196,8 @@ def within_one_level(a, b):
 
 
 @pytest.mark.parametrize("change, line", [
+    # The interpreter's own report, on standard error.
+    ("no-python-library", None),
     ("no-pylumo", "Unable to load PyLumo"),
     ("no-lumorender", "Failed to create LumoArchiveRenderer"),
     ("no-plugins", "Failed to initialize LumoArchiveRenderer"),
@@ -207,7 +209,9 @@ def test_start_up_failures_print_one_line_and_end_with_1(layout, change, line):
     folder = layout / "slave"
     blocker = None
     mode = ""
-    if change == "no-pylumo":
+    if change == "no-python-library":
+        (layout / "data" / "Tormak" / "Python311" / "Lib").unlink()
+    elif change == "no-pylumo":
         next(folder.glob("PyLumo*")).unlink()
     elif change == "no-lumorender":
         (folder / "Tormak" / "lumorender.py").unlink()
@@ -225,16 +229,15 @@ def test_start_up_failures_print_one_line_and_end_with_1(layout, change, line):
         blocker.listen(1)
     try:
         slave = start(layout, mode)
-        rc = slave.end(signal.SIGTERM) if slave.wait_for(lambda lines: line in lines) else slave.end(signal.SIGKILL)
+        rc = slave.end()
     finally:
         if blocker:
             blocker.close()
     assert rc == 1, (slave.lines, slave.stderr)
-    assert slave.lines == [line], slave.stderr
+    assert slave.lines == ([line] if line else []), slave.stderr
     seen = events(layout)
-    if change == "no-pylumo":
-        assert seen == [], "no module of the package is imported"
-    elif change == "no-lumorender":
+    if change in ("no-python-library", "no-pylumo", "no-lumorender"):
+        # No module of the package was imported.
         assert seen == []
     else:
         assert [e.split(" ")[0] for e in seen] == ["import", "initRenderer"]
