@@ -5,14 +5,12 @@
 #include <memory>
 
 #include "tests/core/raytrace/scene_fixtures.h"
+#include "tests/support/sanitizer.h"
 #include "utils/threads/thread_manager.h"
 
-#ifndef LUMO_RAYTRACE_RAYS
-#define LUMO_RAYTRACE_RAYS 100000
-#endif
-#ifndef LUMO_RAYTRACE_LARGE
-#define LUMO_RAYTRACE_LARGE 100000
-#endif
+// Rays per scene and the large scene's size: fewer under the sanitizers.
+#define LUMO_RAYTRACE_RAYS (LumoTest::underAddressSanitizer() ? 5000 : 100000)
+#define LUMO_RAYTRACE_LARGE (LumoTest::underAddressSanitizer() ? 20000 : 100000)
 
 namespace raytrace_test {
 namespace {
