@@ -222,6 +222,11 @@ struct KindSteps {
   bool required, ownUrl;
 };
 
+template <class K, class T, class = void> struct HasEqual : std::false_type {};
+template <class K, class T>
+struct HasEqual<K, T, std::void_t<decltype(K::Equal(std::declval<const T &>(), std::declval<const T &>()))>>
+    : std::true_type {};
+
 template <class K, class T> struct StepsOf {
   static T &M(void *m) { return *static_cast<T *>(m); }
   static const T &M(const void *m) { return *static_cast<const T *>(m); }
@@ -233,7 +238,10 @@ template <class K, class T> struct StepsOf {
     if constexpr (ReadsByMinor<K>::value) return K::ReadFromMinor(a, M(m), minor);
     else return K::Read(a, M(m));
   }
-  static bool Equal(const void *x, const void *y) { return K::Equal(M(x), M(y)); }
+  static bool Equal(const void *x, const void *y) {
+    if constexpr (HasEqual<K, T>::value) return K::Equal(M(x), M(y));
+    else return true;
+  }
   static bool IsSet(const void *m) { return static_cast<bool>(M(m)); }
   static void Clone(void *m, bool renaming) {
     if (renaming) K::CloneRenaming(M(m));
