@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "plugins/rtengine/RTEngine/packets/ray_packet.h"
+
 namespace LUtils {
 
 void RTRayserver::grow(const float *c) {
@@ -46,6 +48,14 @@ void RTRayserver::freeTree() {
   empty = true;
   std::fill(bounds, bounds + 6, 0.0f);
   tag.store(1);
+}
+
+void RTRayserver::tracePacket(int threadIndex, RayPacket &packet) {
+  packet.threadIndex = threadIndex;
+  for (uint32_t i = 0; i < packet.count && i < uint32_t(kPacketRays); ++i) {
+    packet.rays[i].traced = 0;
+    packet.rays[i].finishHit(0);
+  }
 }
 
 int RTRayserver::nextTag() { return tag.fetch_add(1); }
