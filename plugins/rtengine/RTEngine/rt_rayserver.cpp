@@ -24,8 +24,7 @@ int RTRayserver::addTriangle(GeometryGenerator *, int, const float corners[9]) {
   return 1;
 }
 
-int RTRayserver::addMovingTriangle(GeometryGenerator *, int, const float start[9], const float end[9], float,
-                                   float) {
+int RTRayserver::addMovingTriangle(GeometryGenerator *, int, const float start[9], const float end[9], float, float) {
   if (!start || !end) return 0;
   grow(start);
   grow(end);

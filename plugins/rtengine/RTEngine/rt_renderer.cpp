@@ -46,8 +46,8 @@ void RTRenderer::imageBegin(LumoRenderer *core) {
   if (auto *units = static_cast<SequenceDataUnitsInfo *>(sd->newInterface(EXT_SDATA_UNITSINFO)))
     camera.up = units->upDirection;
   RTEngineState::instance().setCamera(camera);
-  runRTEngine(sd->threadManager, &data->imageBuffer, static_cast<RayServerInterface *>(sd->rayServer),
-              sd->progress, fd->img_width, fd->img_height, core);
+  runRTEngine(sd->threadManager, &data->imageBuffer, static_cast<RayServerInterface *>(sd->rayServer), sd->progress,
+              fd->img_width, fd->img_height, core);
 }
 
 int RTRenderer::isGatheringPoint(LumoContext &rc) {
@@ -70,8 +70,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
       if (!lumoGetGUIHandler())
         progress->msgWarning("[RTRenderer::runRTEngine] No GUI handler for the RTEngine window; "
                              "the RTEngine does not run.\n");
-      else
-        progress->msgWarning("[RTRenderer::runRTEngine] Cannot create the RTEngine window.\n");
+      else progress->msgWarning("[RTRenderer::runRTEngine] Cannot create the RTEngine window.\n");
     }
     return;
   }

@@ -23,9 +23,7 @@ inline uint32_t getLE32(const unsigned char *p) {
   for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
   return v;
 }
-inline uint64_t getLE64(const unsigned char *p) {
-  return uint64_t(getLE32(p)) | uint64_t(getLE32(p + 4)) << 32;
-}
+inline uint64_t getLE64(const unsigned char *p) { return uint64_t(getLE32(p)) | uint64_t(getLE32(p + 4)) << 32; }
 inline float getLEFloat(const unsigned char *p) {
   const uint32_t bits = getLE32(p);
   float v;

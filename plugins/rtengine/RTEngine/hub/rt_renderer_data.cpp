@@ -82,9 +82,8 @@ int RTRendererData::getRenderData(const unsigned char *requester, int requesterI
     const int64_t copied = changes ? queue->copySceneChangesToBuffer(changes, from, nullptr, changeBytes) : 0;
     // Without a change part the order goes alone; the requester, given no
     // samples, asks again for the changes.
-    const size_t part = copied > kChangeHeaderOnly
-                            ? writeChangePart(out + kChangeLengthOffset, room, changes, size_t(copied))
-                            : 0;
+    const size_t part =
+        copied > kChangeHeaderOnly ? writeChangePart(out + kChangeLengthOffset, room, changes, size_t(copied)) : 0;
     if (part > 0) {
       debugPrintf("Network traffic compression ratio %f\n", double(copied) / double(part - 4));
       total += part;

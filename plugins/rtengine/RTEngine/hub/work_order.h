@@ -12,18 +12,18 @@ namespace LUtils {
 struct WorkOrder {
   static constexpr int kBytes = 88;
 
-  Vector eye{0.0f, 0.0f, 0.0f};     // offset 0: camera position
-  Vector target{0.0f, 0.0f, 0.0f};  // 12: the point looked at
-  Vector up{0.0f, 0.0f, 0.0f};      // 24
-  int64_t restartCount = 0;         // 36: restarts of the image so far
-  uint64_t firstSample = 0;         // 44: first sample of the run since the last restart
-  int64_t sampleCount = 0;          // 52: 0 while the requester must first apply scene changes
-  uint64_t restartSample = 0;       // 60: the image's sample index at its last restart
-  int32_t traceDepth = 0;           // 68: maximum path depth
-  int32_t samplesPerPixel = 0;      // 72
-  int32_t useGI = 0;                // 76: non-zero: gather indirect light
-  int32_t coherentTracing = 0;      // 80
-  uint32_t epoch = 0;               // 84: samples come back only for the current epoch
+  Vector eye{0.0f, 0.0f, 0.0f};    // offset 0: camera position
+  Vector target{0.0f, 0.0f, 0.0f}; // 12: the point looked at
+  Vector up{0.0f, 0.0f, 0.0f};     // 24
+  int64_t restartCount = 0;        // 36: restarts of the image so far
+  uint64_t firstSample = 0;        // 44: first sample of the run since the last restart
+  int64_t sampleCount = 0;         // 52: 0 while the requester must first apply scene changes
+  uint64_t restartSample = 0;      // 60: the image's sample index at its last restart
+  int32_t traceDepth = 0;          // 68: maximum path depth
+  int32_t samplesPerPixel = 0;     // 72
+  int32_t useGI = 0;               // 76: non-zero: gather indirect light
+  int32_t coherentTracing = 0;     // 80
+  uint32_t epoch = 0;              // 84: samples come back only for the current epoch
 
   void write(unsigned char *out) const;
   static WorkOrder read(const unsigned char *in);

@@ -25,7 +25,8 @@ struct PacketAllocator::Block {
   explicit Block(int n) : capacity(n) {
     void *raw = std::calloc(1, size_t(n) * sizeof(RayPacket) + kBlockSlack);
     if (!raw) throw "[_SequenceBlock] Could not allocate memory";
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + sizeof(void *) + kPacketAlign - 1) & ~(kPacketAlign - 1);
+    const uintptr_t start =
+        (reinterpret_cast<uintptr_t>(raw) + sizeof(void *) + kPacketAlign - 1) & ~(kPacketAlign - 1);
     reinterpret_cast<void **>(start)[-1] = raw;
     packets = reinterpret_cast<RayPacket *>(start);
     for (int i = 0; i < n; ++i) new (&packets[i]) RayPacket();
@@ -61,10 +62,8 @@ RayPacket *PacketAllocator::fromBlock() {
 PacketHandle PacketAllocator::get() {
   SectionGuard<CriticalSection> guard(lock);
   RayPacket *p = freeList;
-  if (p)
-    freeList = p->freeLink;
-  else
-    p = fromBlock();
+  if (p) freeList = p->freeLink;
+  else p = fromBlock();
   ++handedOut;
   p->count = 0;
   p->freeLink = nullptr;

@@ -6,8 +6,7 @@
 namespace LUtils {
 
 template <int N>
-PacketRaysCacheTask<N>::PacketRaysCacheTask(PacketRaysQueueTask<N> *q, PacketAllocator *a)
-    : allocator(a), queue(q) {
+PacketRaysCacheTask<N>::PacketRaysCacheTask(PacketRaysQueueTask<N> *q, PacketAllocator *a) : allocator(a), queue(q) {
   for (PacketHandle &p : packets) p = allocator->get();
 }
 

@@ -6,9 +6,8 @@
 
 namespace LUtils {
 
-PacketRaysTraceTask::PacketRaysTraceTask(TaskRunner *runner, PacketTracer *t, int thread,
-                                         SimpleTask<PacketHandle> *s, PacketRaysQueueTask<kPacketRays> *q,
-                                         DataPullerTask *p)
+PacketRaysTraceTask::PacketRaysTraceTask(TaskRunner *runner, PacketTracer *t, int thread, SimpleTask<PacketHandle> *s,
+                                         PacketRaysQueueTask<kPacketRays> *q, DataPullerTask *p)
     : tracer(t), threadIndex(thread), shader(s), queue(q), puller(p) {
   if (runner) runner->addTask(this);
 }

@@ -22,9 +22,7 @@ constexpr float kOpenDensity = 1e18f;
 // filter reset 0x80000 and the sticky class 0x800000.
 constexpr uint32_t kInheritedFlags = 0xff773fffu;
 
-double dotd(const Vector &a, const Vector &b) {
-  return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
-}
+double dotd(const Vector &a, const Vector &b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
 
 } // namespace
 
@@ -72,8 +70,8 @@ int RTRay::finishHit(int type, const IntersectionData *record, int) {
       continue;
     }
     const double s = (p[0] * gnormal.x + p[1] * gnormal.y + p[2] * gnormal.z) / d;
-    hitDiff[k] = Vector(float(p[0] - s * unitDirection.x), float(p[1] - s * unitDirection.y),
-                        float(p[2] - s * unitDirection.z));
+    hitDiff[k] =
+        Vector(float(p[0] - s * unitDirection.x), float(p[1] - s * unitDirection.y), float(p[2] - s * unitDirection.z));
   }
   return type;
 }
@@ -98,8 +96,8 @@ void RTRay::reset(const Color &w) {
   finishHit(0);
 }
 
-void RTRay::setRay(uint64_t id0, uint64_t id1, const Vector &origin, const Vector &direction, int flags,
-                   double time, double nearDist, double farDist, const void *differentials, float w) {
+void RTRay::setRay(uint64_t id0, uint64_t id1, const Vector &origin, const Vector &direction, int flags, double time,
+                   double nearDist, double farDist, const void *differentials, float w) {
   reset(Color(w));
   ids[0] = id0;
   ids[1] = id1;
@@ -203,10 +201,8 @@ void RTRay::updateMedia(LumoVolume *volume, int delta, int modify) {
   }
   if (!media) return;
   if (media->volume == volume) {
-    if (media == &ownMedium && ownMedium.count > 1)
-      --ownMedium.count;
-    else
-      media = media->next;
+    if (media == &ownMedium && ownMedium.count > 1) --ownMedium.count;
+    else media = media->next;
     return;
   }
   // Not the head: the head is copied into the spare entry, which links past

@@ -31,8 +31,7 @@ struct SDSplit {
 // Chooses between a cut at the centre of the face box and cuts just below or
 // above the faces, by half-surface cost. The counts come from a sample of
 // about one entry in floor(log10(count)) of list[start, start + count).
-SDSplit findSplit(const SDBox &nodeBox, const SDBox &faceBox, int level, const SDFaceList &list, int start,
-                  int count);
+SDSplit findSplit(const SDBox &nodeBox, const SDBox &faceBox, int level, const SDFaceList &list, int start, int count);
 
 // The boxes of the parts of a face at or below the plane and at or above it
 // (a vertex on the plane is in both, a crossing point too).

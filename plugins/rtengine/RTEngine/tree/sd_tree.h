@@ -81,8 +81,8 @@ public:
   std::atomic<bool> aborted{false};
 
 private:
-  void buildNode(SDTreeNode *node, const SDBox &nodeBox, const SDBox &faceBox, SDFaceList *list, int start,
-                 int count, int level, int thread, ProgressCallback *progress, int depth);
+  void buildNode(SDTreeNode *node, const SDBox &nodeBox, const SDBox &faceBox, SDFaceList *list, int start, int count,
+                 int level, int thread, ProgressCallback *progress, int depth);
   void makeLeaf(SDTreeNode *node, const SDFaceList &list, int start, int count, int level);
   // Room for n more second-child entries in the current buffer of the
   // thread's stack, moving on to the next buffer when it has too little.

@@ -25,9 +25,7 @@ TEST(RTEngineState, StartsWithTheLibraryCameraAndTiming) {
 
 TEST(RTEngineState, RefreshIntervalNeverBelowTen) {
   RTEngineState &s = RTEngineState::instance();
-  const struct {
-    uint32_t set, got;
-  } cases[] = {{0, 10}, {9, 10}, {10, 10}, {11, 11}, {250, 250}};
+  const struct { uint32_t set, got; } cases[] = {{0, 10}, {9, 10}, {10, 10}, {11, 11}, {250, 250}};
   for (const auto &c : cases) {
     s.setRefreshInterval(c.set);
     EXPECT_EQ(s.refreshInterval(), c.got) << c.set;

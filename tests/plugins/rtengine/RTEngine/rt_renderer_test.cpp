@@ -15,8 +15,8 @@
 #include "lumo/plugin_renderer.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/hub/work_order.h"
-#include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
+#include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
 #include "tests/support/render_fixtures.h"
@@ -71,8 +71,7 @@ protected:
   void SetUp() override {
     ASSERT_EQ(lumoInit(1, nullptr), 1);
     manager = newDefaultPluginManager();
-    ASSERT_NE(manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so").c_str(), &host,
-                                   nullptr),
+    ASSERT_NE(manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so").c_str(), &host, nullptr),
               nullptr);
     threads = newThreadManager();
   }
@@ -171,7 +170,8 @@ TEST_F(ImageRunTest, SeparateWindowWithoutAGuiHandlerEndsTheRunWithAWarning) {
   const RunOutcome r = run(sd, 0, 1);
   EXPECT_TRUE(r.info.empty());
   ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0], "[RTRenderer::runRTEngine] No GUI handler for the RTEngine window; the RTEngine does not run.\n");
+  EXPECT_EQ(r.warnings[0],
+            "[RTRenderer::runRTEngine] No GUI handler for the RTEngine window; the RTEngine does not run.\n");
 }
 
 class CountingEngineCallback : public RTEngineCallback {

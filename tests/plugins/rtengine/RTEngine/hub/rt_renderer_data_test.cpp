@@ -94,7 +94,8 @@ protected:
 };
 
 void writeFile(const std::string &path, const std::vector<unsigned char> &bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 TEST_F(HubTest, WorkOrdersReadByPythonStructAndZlib) {
@@ -190,10 +191,10 @@ TEST_F(HubTest, SampleRateWaitsForEnoughSamplesAndHalfASecond) {
   image.packWorkOrder(order, 256);
   image.rateTick -= 1000;
   image.packWorkOrder(order, 256);
-  EXPECT_EQ(image.samplesPerSecond, 0.0f);  // 256 of 512 counted at the check
+  EXPECT_EQ(image.samplesPerSecond, 0.0f); // 256 of 512 counted at the check
   image.rateTick = RTImageBuffer::tickMs();
   image.packWorkOrder(order, 256);
-  EXPECT_EQ(image.samplesPerSecond, 0.0f);  // enough samples, too soon
+  EXPECT_EQ(image.samplesPerSecond, 0.0f); // enough samples, too soon
   EXPECT_EQ(image.rateSamples, 768u);
   image.rateTick -= 1000;
   image.packWorkOrder(order, 256);

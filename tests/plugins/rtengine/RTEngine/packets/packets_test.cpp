@@ -71,8 +71,8 @@ TEST(RayPackets, BehaviourByCase) {
        [] {
          const struct {
            int flags, depth, cls;
-         } keys[] = {{0, 0, 1}, {0x20, 0, 1}, {0x7fffffff, 0, 1}, {0x20, 1, 2}, {0x08, 3, 2},
-                     {0x10, 1, 0}, {0x02, 1, 0}, {0, 5, 0}};
+         } keys[] = {{0, 0, 1},    {0x20, 0, 1}, {0x7fffffff, 0, 1}, {0x20, 1, 2},
+                     {0x08, 3, 2}, {0x10, 1, 0}, {0x02, 1, 0},       {0, 5, 0}};
          for (const auto &k : keys) EXPECT_EQ(rayClassOf({k.flags, k.depth}), k.cls) << k.flags << "," << k.depth;
        }},
       {"the 64th reserve marks the class full; its commit queues it and installs a fresh packet",
@@ -248,7 +248,7 @@ TEST(RayPackets, BehaviourByCase) {
          image.signalReset();
          puller.resetCheck();
          EXPECT_TRUE(s.queue.empty());
-         EXPECT_EQ(s.pool.outstanding(), 3);  // the cache's three class packets
+         EXPECT_EQ(s.pool.outstanding(), 3); // the cache's three class packets
          EXPECT_TRUE(image.acknowledged(1, 0));
          EXPECT_FALSE(image.acknowledged(0, 0));
          image.clearReset();

@@ -78,8 +78,8 @@ TEST(RTRaySpawn, FlagsMarksDepthFilterAndCarriedFactor) {
 
   const struct {
     float density, carried, expected;
-  } carriedCases[] = {{4.0f, 0.5f, 0.375f}, {1.0f, 1.0f, 0.0f}, {0.999f, 1.0f, 0.0f}, {0.5f, 1.0f, 0.0f},
-                      {1e18f, 1.0f, 1.0f}};
+  } carriedCases[] = {
+      {4.0f, 0.5f, 0.375f}, {1.0f, 1.0f, 0.0f}, {0.999f, 1.0f, 0.0f}, {0.5f, 1.0f, 0.0f}, {1e18f, 1.0f, 1.0f}};
   for (const auto &c : carriedCases) {
     RTRay parent, child;
     parent.brdfDensity = c.density;
@@ -141,7 +141,7 @@ TEST(RTRaySpawn, LeavingThroughTheSurfaceEntersOrLeavesTheBSDFMedium) {
   const struct {
     Vector direction, offset;
     int flipped;
-    int entered;  // 1 entered, -1 left, 0 untouched
+    int entered; // 1 entered, -1 left, 0 untouched
   } cases[] = {
       {{0, 0, -1}, {0, 0, -1}, 0, 1},  // through the front into the object
       {{0, 0, 1}, {0, 0, 1}, 0, -1},   // from inside out through the back
@@ -233,14 +233,16 @@ TEST(RTRayHit, DifferentialsLieInTheTangentPlane) {
   for (double cosine : cosines) {
     for (int trial = 0; trial < 20; ++trial) {
       RTRay ray;
-      const Vector diff[4] = {{u(random), u(random), u(random)}, {u(random), u(random), u(random)},
-                              {u(random), u(random), u(random)}, {u(random), u(random), u(random)}};
+      const Vector diff[4] = {{u(random), u(random), u(random)},
+                              {u(random), u(random), u(random)},
+                              {u(random), u(random), u(random)},
+                              {u(random), u(random), u(random)}};
       ray.setRay(0, 0, Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 2.0f), 0, 0.0, 0.0, 1e18, diff, 1.0f);
       IntersectionData rec;
       rec.distance = 1.5;
       rec.point = Vector(0.0f, 0.0f, 3.0f);
       const double sine = std::sqrt(1.0 - cosine * cosine);
-      rec.gnormal = Vector(float(sine * 3.0), 0.0f, float(cosine * 3.0));  // not unit length
+      rec.gnormal = Vector(float(sine * 3.0), 0.0f, float(cosine * 3.0)); // not unit length
       rec.normal = rec.gnormal;
       ray.finishHit(1, &rec);
       const double d = dot3(ray.gnormal, ray.unitDirection);

@@ -126,7 +126,7 @@ TEST(SimpleTask, IdleUntilAnItemIsHandedToItsNextBatch) {
   t.push(3);
   EXPECT_FALSE(t.isIdle());
   t.runTopBatch(true);
-  EXPECT_FALSE(t.isIdle());  // the next batch still holds the item
+  EXPECT_FALSE(t.isIdle()); // the next batch still holds the item
   t.pushBatch();
   t.runTopBatch(true);
   EXPECT_TRUE(t.isIdle());

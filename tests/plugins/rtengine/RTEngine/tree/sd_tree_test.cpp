@@ -92,7 +92,7 @@ Soup makeSoup(int n, unsigned seed) {
     bool ok = true;
     const float kind = pick(random);
     if (n > 3 && kind < 0.01f) {
-      for (int k = 0; k < 3; ++k) r.vertices[3 + k] = r.vertices[k];  // a repeated vertex
+      for (int k = 0; k < 3; ++k) r.vertices[3 + k] = r.vertices[k]; // a repeated vertex
       ok = false;
     } else if (n > 3 && kind < 0.02f) {
       // Collinear, exactly: whole coordinates along one axis.
@@ -249,8 +249,8 @@ TEST(SDTreeBuild, OneFaceMakesARootLeaf) {
   EXPECT_TRUE(tree.rootNode()->isLeaf());
   EXPECT_EQ(tree.rootNode()->faceCount(), 1u);
   const std::vector<std::string> info = progress.at(MSG_INFO);
-  const std::vector<std::string> expected = {"SDTree statistics:\n", "Total number of faces stored: 1\n",
-                                             "Max tree depth: 0\n", "Average tree depth: 0\n",
+  const std::vector<std::string> expected = {"SDTree statistics:\n",      "Total number of faces stored: 1\n",
+                                             "Max tree depth: 0\n",       "Average tree depth: 0\n",
                                              "Number of tree nodes: 1\n", "Number of tree faces: 1\n",
                                              "Number of tree leafs: 1\n", "Average faces/leaf: 1\n"};
   ASSERT_GE(info.size(), expected.size() + 1);
@@ -271,7 +271,7 @@ TEST(SDTreeBuild, NoFacesNoTreeAndNoMessage) {
   tree.buildTree(&progress, nullptr, 2);
   EXPECT_EQ(tree.rootNode(), nullptr);
   EXPECT_TRUE(progress.messages.empty());
-  SDFaceRecord flat;  // all zero: degenerate
+  SDFaceRecord flat; // all zero: degenerate
   EXPECT_EQ(tree.addFace(flat), nullptr);
   tree.buildTree(&progress, nullptr, 2);
   EXPECT_EQ(tree.rootNode(), nullptr);
@@ -348,8 +348,8 @@ TEST(SDTreeSplit, LeafThresholdGrowsQuadraticallyPastHalfTheMaximumLevel) {
     int level, maxLevel;
     float factor;
     int threshold;
-  } cases[] = {{0, 60, 2.0f, 1}, {5, 60, 2.0f, 11}, {29, 60, 2.0f, 59}, {30, 60, 1.0f, 31},
-               {40, 60, 1.0f, 441}, {60, 60, 2.0f, 3721}};
+  } cases[] = {{0, 60, 2.0f, 1},   {5, 60, 2.0f, 11},   {29, 60, 2.0f, 59},
+               {30, 60, 1.0f, 31}, {40, 60, 1.0f, 441}, {60, 60, 2.0f, 3721}};
   for (const auto &c : cases) EXPECT_EQ(leafThreshold(c.level, c.maxLevel, c.factor), c.threshold) << c.level;
 }
 
@@ -383,7 +383,7 @@ TEST(SDTreeSplit, PartitionByPlane) {
   const SDPartition p = partitionFaces(list, 0, 4, 0, 2.0f, list, right);
   ASSERT_EQ(p.left, 3);
   ASSERT_EQ(p.right, 2);
-  EXPECT_EQ(list.faces[0], &faces[0]);  // in the plane: the first child only
+  EXPECT_EQ(list.faces[0], &faces[0]); // in the plane: the first child only
   EXPECT_EQ(list.faces[1], &faces[1]);
   EXPECT_EQ(list.faces[2], &faces[3]);
   EXPECT_EQ(right.faces[0], &faces[2]);
@@ -412,11 +412,11 @@ TEST(SDTreeSplit, ClippedPartsKeepConservativeBoxes) {
   for (SDFaceList *l : {&a, &b, &c, &scratch}) ASSERT_TRUE(l->reserve(4));
   a.set(0, boxOf(v), &face);
   a.count = 1;
-  partitionFaces(a, 0, 1, 0, 6.0f, scratch, b);  // b: the part at x >= 6
+  partitionFaces(a, 0, 1, 0, 6.0f, scratch, b); // b: the part at x >= 6
   ASSERT_EQ(b.count, 1);
-  partitionFaces(b, 0, 1, 1, 3.0f, scratch, c);  // c: then at y >= 3
+  partitionFaces(b, 0, 1, 1, 3.0f, scratch, c); // c: then at y >= 3
   ASSERT_EQ(c.count, 1);
-  const SDPartition last = partitionFaces(c, 0, 1, 2, 8.0f, scratch, b);  // scratch: z <= 8
+  const SDPartition last = partitionFaces(c, 0, 1, 2, 8.0f, scratch, b); // scratch: z <= 8
   ASSERT_EQ(last.left, 1);
   EXPECT_EQ(scratch.faces[0], &face);
   const SDBox part = scratch.box(0);
@@ -447,7 +447,7 @@ TEST(SDTreeSplit, FilledBoxesAreCutAtTheCentreEmptySpaceAtTheEdge) {
   box.grow(Vector(0, 0, 0));
   box.grow(Vector(10, 10, 10));
   SDSplit s = findSplit(box, box, 3, list, 0, 2);
-  EXPECT_EQ(s.axis, 2);  // equal centre cuts: the last axis tried wins
+  EXPECT_EQ(s.axis, 2); // equal centre cuts: the last axis tried wins
   EXPECT_EQ(s.position, 5.0f);
   EXPECT_EQ(s.newLevel, 4);
   // The same faces in a node ten times as deep on z: the empty space above
