@@ -1,10 +1,9 @@
 // The real-time engine plug-in, its sequence hook and the library.
 #include "plugins/rtengine/RTEngine/rt_engine.h"
 
-#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
-
 #include "lumo/parameter_list.h"
 #include "lumo/sequence_data.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/sdk/lib_desc.h"
 
 namespace LUtils {

@@ -105,7 +105,8 @@ void RTRenderer::restartImage() { data->imageBuffer.requestRestart(); }
 void RTRenderer::setTraceDepth(int depth) {
   atomicExchange(&traceDepth, depth);
   LumoRenderer *core = data->coreRenderer.load();
-  if (LumoSequenceData *sd = core ? core->getSequenceData() : nullptr) sd->params.options.mtl_maxDepth = depth;
+  if (LumoSequenceData *sd = core ? core->getSequenceData() : nullptr)
+    atomicExchange(&sd->params.options.mtl_maxDepth, depth);
 }
 
 } // namespace LUtils

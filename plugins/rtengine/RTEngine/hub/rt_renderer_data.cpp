@@ -11,7 +11,6 @@
 #include "plugins/rtengine/RTEngine/hub/change_part.h"
 #include "plugins/rtengine/RTEngine/hub/work_order.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
-#include "plugins/rtengine/RTEngine/section_guard.h"
 #include "utils/messages/debug.h"
 #include "utils/threads/atomics.h"
 
@@ -95,9 +94,13 @@ int RTRendererData::getRenderData(const unsigned char *requester, int requesterI
   return kRenderDataReady;
 }
 
-int RTRendererData::setRenderData(int, int count, int restart, int epoch, const void *items, int) {
+int RTRendererData::setRenderData(int, int count, int restart, int epoch, const void *items, int bytes) {
   if (!active.load()) return kRenderDataInactive;
-  imageBuffer.takeSamples(static_cast<const unsigned char *>(items), count, restart, uint32_t(epoch));
+  // A bundle from a slave is read no further than the bytes that came with
+  // it, whatever count it claims.
+  const int whole = bytes > 0 ? bytes / kRenderDataItemBytes : 0;
+  imageBuffer.takeSamples(static_cast<const unsigned char *>(items), count < whole ? count : whole, restart,
+                          uint32_t(epoch));
   return kRenderDataReady;
 }
 

@@ -36,6 +36,7 @@ public:
   int getRenderData(const unsigned char *requester, int requesterIndex, int reserved, int frame, void **buffer,
                     int *size) override;
   // 4 while the hub is inactive; otherwise the samples go to the image: 0.
+  // Items beyond the `bytes` given (17 each) are never read.
   int setRenderData(int reserved, int count, int restart, int epoch, const void *items, int bytes) override;
 
   RTRenderer *renderer;

@@ -7,7 +7,6 @@
 #include "plugins/rtengine/RTEngine/hub/work_order.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
-#include "plugins/rtengine/RTEngine/section_guard.h"
 #include "utils/threads/atomics.h"
 
 namespace LUtils {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "plugins/rtengine/RTEngine/section_guard.h"
 #include "plugins/rtengine/RTEngine/tree/sd_split.h"
 #include "utils/messages/progress_callback.h"
 

@@ -1,7 +1,6 @@
 // The recursive node build of the triangle tree and its build-list stack.
 #include <algorithm>
 
-#include "plugins/rtengine/RTEngine/section_guard.h"
 #include "plugins/rtengine/RTEngine/tree/sd_split.h"
 #include "plugins/rtengine/RTEngine/tree/sd_tree.h"
 #include "utils/messages/progress_callback.h"

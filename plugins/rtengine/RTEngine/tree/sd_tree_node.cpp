@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "plugins/rtengine/RTEngine/section_guard.h"
 
 namespace LUtils {
 inline namespace RTEngineTree {

@@ -185,6 +185,19 @@ TEST(RTRayMedia, TheListChangesOnlyThisContext) {
     EXPECT_EQ(ray.media, nullptr);
   }
   {
+    // A second volume entered by the same context takes the one spare entry
+    // over, in front of the inherited list: the list never loops.
+    MediumEntry inherited{&c, nullptr, 1.0f, 1};
+    RTRay ray;
+    ray.media = &inherited;
+    ray.updateMedia(&a, 1, 1);
+    ray.updateMedia(&b, 1, 1);
+    ASSERT_EQ(ray.media, &ray.ownMedium);
+    EXPECT_EQ(ray.media->volume, &b);
+    EXPECT_EQ(ray.media->next, &inherited);
+    EXPECT_EQ(inherited.next, nullptr);
+  }
+  {
     // A volume that is not in the list: the head is copied and its chain ends.
     MediumEntry outer{&b, nullptr, 1.0f, 1};
     MediumEntry head{&a, &outer, 1.0f, 1};
