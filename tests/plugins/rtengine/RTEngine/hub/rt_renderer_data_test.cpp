@@ -182,9 +182,7 @@ TEST_F(HubTest, InactiveHubHandsOutNothingAndTakesNothing) {
   EXPECT_EQ(hub().setRenderData(0, 1, 0, 0, items, 17), kRenderDataReady);
   EXPECT_EQ(hub().imageBuffer.itemsTaken, 1u);
   // A count beyond the bytes given takes only the whole items there.
-  const struct {
-    int count, bytes, taken;
-  } claims[] = {{5, 17, 1}, {1, 16, 0}, {1, 0, 0}, {1, -17, 0}, {-3, 17, 0}};
+  const struct { int count, bytes, taken; } claims[] = {{5, 17, 1}, {1, 16, 0}, {1, 0, 0}, {1, -17, 0}, {-3, 17, 0}};
   for (const auto &c : claims) {
     const uint64_t before = hub().imageBuffer.itemsTaken;
     EXPECT_EQ(hub().setRenderData(0, c.count, 0, 1, items, c.bytes), kRenderDataReady);
