@@ -462,4 +462,40 @@ TEST(SDTreeSplit, FilledBoxesAreCutAtTheCentreEmptySpaceAtTheEdge) {
   EXPECT_EQ(s.right, 0);
 }
 
+// Two faces either side of x = 1 in the node [0, 2]^3, both spanning z and
+// reaching y = top. The centre cut on x costs 1 * 8 + 1 * 8 = 16; the cut
+// above the faces on y costs 2 * ((2 + top) * 2 + top * 2), 16 as well at
+// top 1: an empty-space cut must be strictly cheaper, so x keeps the split.
+// At top 0.9 it costs 15.2 and takes the split without a new level.
+TEST(SDTreeSplit, AnEmptySpaceCutMustBeStrictlyCheaper) {
+  const struct {
+    float top;
+    int axis;
+    float position;
+    int newLevel;
+    int64_t left, right;
+  } cases[] = {{1.0f, 0, 1.0f, 6, 1, 1}, {0.9f, 1, 0.9f, 5, 2, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.top);
+    const float lower[9] = {0, 0, 0, 0.5f, c.top, 0, 0, 0, 2};
+    const float upper[9] = {1.5f, 0, 0, 2, c.top, 0, 1.5f, 0, 2};
+    SDFace faces[2] = {faceOf(lower), faceOf(upper)};
+    SDFaceList list;
+    ASSERT_TRUE(list.reserve(2));
+    list.set(0, boxOf(lower), &faces[0]);
+    list.set(1, boxOf(upper), &faces[1]);
+    list.count = 2;
+    SDBox node, faceBox = boxOf(lower);
+    node.grow(Vector(0, 0, 0));
+    node.grow(Vector(2, 2, 2));
+    faceBox.grow(boxOf(upper));
+    const SDSplit s = findSplit(node, faceBox, 5, list, 0, 2);
+    EXPECT_EQ(s.axis, c.axis);
+    EXPECT_EQ(s.position, c.position);
+    EXPECT_EQ(s.newLevel, c.newLevel);
+    EXPECT_EQ(s.left, c.left);
+    EXPECT_EQ(s.right, c.right);
+  }
+}
+
 } // namespace
