@@ -3,6 +3,7 @@
 
 #include "lumo/parameter_list.h"
 #include "lumo/sequence_data.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/sdk/lib_desc.h"
 
 namespace LUtils {
@@ -37,6 +38,8 @@ PluginInterface *RTEngine::newInterface(uint64_t id) {
   if (id == EXT_RTENGINE) return static_cast<RTEngineInterface *>(this);
   return LumoRenderSettings::newInterface(id);
 }
+
+void RTEngine::setDistributedMode(int on) { renderer.data->distributedMode.store(on); }
 
 int RTEngine::setupSequence(LumoSequenceData *sdata) {
   if (paramList) paramList->cacheParams(0.0);
