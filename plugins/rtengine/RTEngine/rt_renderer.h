@@ -16,12 +16,13 @@ class RTEngineCallback;
 // calls; the engine's threads read them on their next pass.
 class RTRenderer : public LumoGlobalLightManager {
 public:
-  // Settings of the engine (bound to the plug-in's parameters).
-  int traceDepth = 5;
-  int useGI = 1;
-  int bundleSize = 128;
-  int samplesPerPixel = 1;
-  int coherentTracing = 0;
+  // Settings of the engine, bound to the plug-in's parameters (their
+  // defaults are the plug-in's table).
+  int traceDepth;
+  int useGI;
+  int bundleSize;
+  int samplesPerPixel;
+  int coherentTracing;
   RTEngineCallback *callback = nullptr;
   RTEngine *engine = nullptr;
 
