@@ -15,29 +15,37 @@
 //   };
 //   struct GeomSphereDesc : LumoSDK::TypeDesc<GeomSphere> { ... };  // lib_desc.h
 //
-// The member's type makes the entry (the default's type picks bool over int):
+// The member's type makes the entry; help and hints may follow every form:
 //   int, float, double, Color, AColor, Vector, Matrix, Transform, char*
-//       p.add(name, &T::m, default, help, hints)   the value at the caching time
+//       p.add(name, &T::m, default)    the value at the caching time; a bool
+//                                      default on an int makes a bool parameter
 //   PluginBase*, LumoPluginList
-//       p.add(name, &T::m, interfaceId, help, hints)   a linked plug-in (0: any), a list of them
+//       p.add(name, &T::m, interfaceId)   a linked plug-in (0: any), a list of them
 //   TextureInterface*, TextureFloatInterface*
-//       p.add(name, &T::m, help, hints) or with an AColor / float default
+//       p.add(name, &T::m) or p.add(name, &T::m, AColor or float default);
+//       p.add(name, &T::m, fromColorTexture): a float input described as a
+//       colour texture
 //   TextureIntInterface*, TextureVectorInterface*, TextureTransformInterface*
-//       p.add(name, &T::m, help, hints)
-//   Animated<V>   as V, and its .param for values at other times
-//   Param         p.add(name, &T::m, listOf(type) / valueOf(type) / emptyList(type) / plugin(id) /
-//                 pluginList(id), help, hints): the parameter alone, for lists and lookups of one's own
-//   outputs       p.output(name, &T::m, help) (an interface member), p.output<I>(name, help) (T's own I part)
-// A type's table calls its bases' tables first: a Params<T> passes as a
-// Params<Base> (PhotoPointLight::params(p)); p.in(&T::part) gives the
-// Params<Part> of a member struct. A type without a table of its own uses its
-// base's. A choice such as "no units" is a choice of which tables to call.
+//       p.add(name, &T::m)
+//   Animated<V>   as V, and its .param for the value at other times
+//   Param         p.add(name, &T::m, listOf(type) / valueOf(type) / emptyList(type) /
+//                 plugin(id) / pluginList(id)): the parameter alone, for lists and
+//                 reads of one's own
+//   outputs       p.output(name, &T::m) offers an interface member, p.output<I>(name)
+//                 the instance's own I part
+// A Params is a view of the type's table, passed by value. A type's table
+// calls its bases' tables first: a Params<T> passes as a Params<Base>
+// (PhotoPointLight::params(p)); p.in(&T::part) is the Params<Part> of a member
+// struct. A type without a table of its own uses its base's. A choice such as
+// "no units" is a choice of which tables to call, made once, in the table.
 //
-// When: the descriptor fills the table once, while the library loads. Every
-// instance it makes has its members bound right after construction and
-// written with their defaults; the core writes them again at every caching
-// (frameBegin, or the type's own cacheParams), on one thread while nothing is
-// evaluated, and render threads only read them.
+// When: the descriptor fills the table once, while the library loads (texts
+// are copied). Every instance it makes has its members bound right after
+// construction and written with their defaults; the core writes them again at
+// every caching (frameBegin, or the type's own cacheParams), on one thread
+// while nothing is evaluated, and render threads only read them. The
+// descriptor shows its table to the build's check (EXT_PARAM_TABLE), which
+// fails for a parameter bound twice or not at all.
 #pragma once
 
 #include <cstddef>
