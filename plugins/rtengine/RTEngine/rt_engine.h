@@ -6,6 +6,7 @@
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_rayserver.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
+#include "plugins/sdk/params.h"
 #include "plugins/settings/base/render_settings.h"
 #include "utils/threads/atomics.h"
 
@@ -13,7 +14,8 @@ namespace LUtils {
 
 class RTEngine : public LumoRenderSettings, public RTEngineInterface {
 public:
-  explicit RTEngine(LumoPluginDesc *desc);
+  explicit RTEngine(LumoPluginDesc *desc) : LumoRenderSettings(desc) {}
+  static void params(LumoSDK::Params<RTEngine> p);
 
   // EXT_RTENGINE gives the engine interface; the rest as the settings base.
   PluginInterface *newInterface(uint64_t id) override;
@@ -39,7 +41,7 @@ public:
 private:
   RTRayserver rayserver;
   RTRenderer renderer;
-  int separateWindow = 1;
+  int separateWindow;
 };
 
 } // namespace LUtils
