@@ -45,3 +45,20 @@ if(LUMO_FUZZ)
     message(WARNING "LUMO_FUZZ needs clang; the fuzz harnesses are built as replay drivers only")
   endif()
 endif()
+
+# Code that takes no outside bytes and only drives the window system (the Qt
+# toolkit and its message loop) is compiled in the sanitizer tree as in the
+# normal tree, so that the compiler cache hands over the normal tree's objects.
+# Its tests still run in the sanitizer tree, against the sanitizers' runtime
+# and the instrumented code they drive. Called at the top of such a folder.
+macro(lumo_compile_as_normal_tree)
+  if(LUMO_SANITIZE)
+    foreach(_lang C CXX)
+      set(CMAKE_${_lang}_FLAGS_SANITIZE "${CMAKE_${_lang}_FLAGS_RELEASE}")
+      set(CMAKE_${_lang}_FLAGS_DEBUG "${CMAKE_${_lang}_FLAGS_RELEASE}")
+    endforeach()
+    get_property(_lumo_dir_options DIRECTORY PROPERTY COMPILE_OPTIONS)
+    list(REMOVE_ITEM _lumo_dir_options ${LUMO_CODE_OPTIONS})
+    set_property(DIRECTORY PROPERTY COMPILE_OPTIONS ${_lumo_dir_options})
+  endif()
+endmacro()
