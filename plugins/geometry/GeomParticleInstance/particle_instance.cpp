@@ -180,27 +180,7 @@ void ParticleInstance::compileGeometry(LumoRenderer *renderer, const Transform *
   // Without the template's data at every sample there is nothing to place.
   for (int i = 0; i < numSamples; i++)
     if (!sampleMeshes[i]) return;
-  RayServerInterface *server = getRayServer(renderer);
-  if (numSamples == 1) {
-    staticGenerator = new StaticParticleGeomGen(this);
-    staticGenerator->addTriangles(server);
-    return;
-  }
-  movingGenerators = new MovingParticleGeomGen *[size_t(numSamples - 1)]();
-  numMovingGenerators = numSamples - 1;
-  for (int i = 0; i < numMovingGenerators; i++) {
-    movingGenerators[i] = new MovingParticleGeomGen(this, i);
-    movingGenerators[i]->addTriangles(server);
-  }
-}
-
-void ParticleInstance::deleteGenerators() {
-  for (int i = 0; i < numMovingGenerators; i++) delete movingGenerators[i];
-  delete[] movingGenerators;
-  movingGenerators = nullptr;
-  numMovingGenerators = 0;
-  delete staticGenerator;
-  staticGenerator = nullptr;
+  buildGenerators(this, numSamples, getRayServer(renderer));
 }
 
 int ParticleInstance::clearGeometry(LumoRenderer *renderer) {

@@ -6,6 +6,7 @@
 #include "lumo/geometry/geometry_generator.h"
 #include "plugins/geometry/GeomParticleInstance/particle_shade_instance.h"
 #include "plugins/geometry/base/base_mesh_shade.h"
+#include "plugins/geometry/base/mesh_generators.h"
 
 namespace LUtils {
 
@@ -72,7 +73,8 @@ private:
 // One static generator for one sample, count - 1 moving ones otherwise; none
 // without template mesh data. The generators live from compileGeometry to
 // clearGeometry; deleting a compiled instance clears it first.
-class ParticleInstance : public BaseMeshInstance {
+class ParticleInstance : public BaseMeshInstance,
+                         public MeshGenerators<StaticParticleGeomGen, MovingParticleGeomGen> {
 public:
   ParticleInstance(GeomParticleSystem *system, MaterialInterface *material, BSDFInterface *bsdf, int renderID,
                    VolumetricInterface *volume, Table<LightInterface *> *lights, const Transform &baseTransform,
@@ -84,12 +86,6 @@ public:
   int clearGeometry(LumoRenderer *renderer) override;
 
   GeomParticleSystem *particleSystem;
-  StaticParticleGeomGen *staticGenerator = nullptr;
-  MovingParticleGeomGen **movingGenerators = nullptr;
-  int numMovingGenerators = 0;
-
-private:
-  void deleteGenerators();
 };
 
 } // namespace LUtils

@@ -136,27 +136,7 @@ void MeshInstance::compileGeometry(LumoRenderer *renderer, const Transform *tran
   deleteGenerators();
   BaseMeshInstance::compileGeometry(renderer, transforms, times, count);
   if (!sampleMeshes || numSamples < 1) return;
-  RayServerInterface *server = getRayServer(renderer);
-  if (numSamples == 1) {
-    staticGenerator = new StaticMeshGeomGen(this);
-    staticGenerator->addTriangles(server);
-    return;
-  }
-  movingGenerators = new MovingMeshGeomGen *[size_t(numSamples - 1)]();
-  numMovingGenerators = numSamples - 1;
-  for (int i = 0; i < numMovingGenerators; i++) {
-    movingGenerators[i] = new MovingMeshGeomGen(this, i);
-    movingGenerators[i]->addTriangles(server);
-  }
-}
-
-void MeshInstance::deleteGenerators() {
-  for (int i = 0; i < numMovingGenerators; i++) delete movingGenerators[i];
-  delete[] movingGenerators;
-  movingGenerators = nullptr;
-  numMovingGenerators = 0;
-  delete staticGenerator;
-  staticGenerator = nullptr;
+  buildGenerators(this, numSamples, getRayServer(renderer));
 }
 
 int MeshInstance::clearGeometry(LumoRenderer *renderer) {
