@@ -29,8 +29,8 @@
 //       p.add(name, &T::m)
 //   Animated<V>   as V, and its .param for the value at other times
 //   Param         p.add(name, &T::m, listOf(type) / valueOf(type) / emptyList(type) /
-//                 plugin(id) / pluginList(id) / emptyListOf(element default)): the
-//                 parameter alone, for lists and reads of one's own
+//                 plugin(id) / pluginList(id)): the parameter alone, for lists and
+//                 reads of one's own
 //   outputs       p.output(name, &T::m) offers an interface member, p.output<I>(name)
 //                 the instance's own I part
 // A Params is a view of the type's table, passed by value. A type's table
@@ -110,17 +110,6 @@ constexpr Shape valueOf(LUtils::LumoParameterType type) { return {type, -1, 0, f
 constexpr Shape emptyList(LUtils::LumoParameterType type) { return {type, 0, 0, true}; }
 constexpr Shape plugin(uint64_t interfaceId) { return {LUtils::paramtype_object, -1, interfaceId, false}; }
 constexpr Shape pluginList(uint64_t interfaceId) { return {LUtils::paramtype_object, 0, interfaceId, false}; }
-
-// A list parameter whose default list is empty, described with value as the
-// default of its elements.
-template <class V>
-struct ElementDefault {
-  V value;
-};
-template <class V>
-constexpr ElementDefault<V> emptyListOf(const V &value) {
-  return {value};
-}
 
 // A float texture input described as a colour texture (read as its mean).
 struct ColorTextureTag {};
@@ -220,18 +209,6 @@ public:
   void add(Text n, Param T::*m, const Shape &shape, Text help = nullptr, Text hints = nullptr) {
     value(table->describe(n, shape.type, shape.count, shape.interfaceId, shape.emptyDefault, help, hints), n,
           ParamKind::Param, m);
-  }
-  void add(Text n, Param T::*m, ElementDefault<int> def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamInt(n, def.value, 0, help, hints), n, ParamKind::Param, m);
-  }
-  void add(Text n, Param T::*m, ElementDefault<float> def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamFloat(n, def.value, 0, help, hints), n, ParamKind::Param, m);
-  }
-  void add(Text n, Param T::*m, ElementDefault<Color> def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamColor(n, def.value, 0, help, hints), n, ParamKind::Param, m);
-  }
-  void add(Text n, Param T::*m, ElementDefault<Vector> def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamVector(n, def.value, 0, help, hints), n, ParamKind::Param, m);
   }
   // Animated<V>: V's entry (a default of D), and the parameter kept.
   template <class V, class D>

@@ -12,17 +12,17 @@ namespace LUtils {
 
 void GeomParticleSystem::params(LumoSDK::Params<GeomParticleSystem> p) {
   using G = GeomParticleSystem;
-  using LumoSDK::emptyListOf;
+  using LumoSDK::emptyList;
   p.add("mesh", &G::mesh, EXT_STATIC_GEOM_SOURCE, "The triangle mesh that will be instanced");
   p.add("render_type", &G::renderType, 7,
         "7 - Spheres; Only spheres are supported for now. Everything else gives a warning.");
-  p.add("positions", &G::positions, emptyListOf(Vector(0.0f, 0.0f, 0.0f)), "The positions of the particles.");
-  p.add("velocities", &G::velocities, emptyListOf(Vector(0.0f, 0.0f, 0.0f)), "The velocities of the particles.");
-  p.add("ids", &G::ids, emptyListOf(0),
+  p.add("positions", &G::positions, emptyList(paramtype_vector), "The positions of the particles.");
+  p.add("velocities", &G::velocities, emptyList(paramtype_vector), "The velocities of the particles.");
+  p.add("ids", &G::ids, emptyList(paramtype_int),
         "The particle ids. Some particles may disappear so we need these when storing moving triangles in "
         "MovingParticleGeomGen.");
-  p.add("radii", &G::radii, emptyListOf(1.0f), "The particle radii when the particles are spheres.");
-  p.add("colors", &G::colors, emptyListOf(Color(1.0f, 1.0f, 1.0f)), "Per-particle diffuse color.");
+  p.add("radii", &G::radii, emptyList(paramtype_float), "The particle radii when the particles are spheres.");
+  p.add("colors", &G::colors, emptyList(paramtype_color), "Per-particle diffuse color.");
 }
 
 PluginInterface *GeomParticleSystem::newInterface(uint64_t id) {
