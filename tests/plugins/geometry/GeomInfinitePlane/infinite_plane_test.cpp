@@ -245,3 +245,33 @@ TEST(InfinitePlane, LibraryThroughTheCore) {
     s.end();
   }
 }
+
+TEST(InfinitePlane, RenderedGroundPlaneDepthFollowsTheViewAngle) {
+  const float h = 2.5f;
+  for (float theta : {0.0f, 0.5f, 1.1f}) {
+    render_fixtures::RenderSetup s(9, 9, 9, 1);
+    s.fdata.fov = 0.7853982f;
+    LumoPluginHost host;
+    const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_GeomInfinitePlane.so";
+    ASSERT_NE(s.manager->loadLibrary(path.c_str(), &host, nullptr), nullptr);
+    TestNodeDesc nodeDesc;
+    s.manager->registerPluginDesc(&nodeDesc, nullptr);
+    Plugin *plane = s.manager->newPlugin("GeomInfinitePlane", nullptr, 0);
+    auto *node = static_cast<TestNode *>(s.manager->newPlugin("TestMeshNode", nullptr, 0));
+    ASSERT_NE(plane, nullptr);
+    ASSERT_NE(node, nullptr);
+    node->geometry = plane;
+    // The camera at height h, its axis tilted theta away from straight down.
+    const float c = std::cos(theta), sn = std::sin(theta);
+    s.fdata.camToWorld = Transform(Matrix(Vector(1, 0, 0), Vector(0, c, sn), Vector(0, -sn, c)), Vector(0, 0, h));
+    s.fdata.worldToCam = s.fdata.camToWorld.inverse();
+    EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1})) << theta;
+    Color z;
+    ASSERT_TRUE(s.vfb->getPixel(117, 4, 4, z));
+    EXPECT_NEAR(-z.r, h / c, 1e-4 * h / c) << theta;
+    s.manager->deletePlugin(node);
+    s.manager->deleteAll();
+    s.manager->unregisterAllDescs(nullptr);
+    s.manager->unloadAll(&host);
+  }
+}

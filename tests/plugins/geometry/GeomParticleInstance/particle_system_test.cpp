@@ -208,20 +208,22 @@ TEST(ParticleSystem, MovingParticlesPairByIdAndCarryTheirVelocity) {
   s.set(std::move(ids));
   s.set(std::move(positions));
   s.vectors("velocities", {Vector(9, 9, 9), Vector(1, 0, 0), Vector(0.5f, 2.0f, -1.0f)});
-  s.addNode(s.system, {Transform(rot, Vector(0, 0, 0)), Transform(rot, Vector(0, 0, 0))}, {0.0, 1.0});
+  // The offset moves the particles but not their velocities.
+  const Transform place(rot, Vector(0.5f, -0.3f, 0.2f));
+  s.addNode(s.system, {place, place}, {0.0, 1.0});
   ASSERT_EQ(s.begin(), 1);
   // Id 7 (particle 1) has no partner: nothing where it is at time 0.
-  EXPECT_EQ(s.down(rot * particleFacePoint(Vector(4, 0, -5), 0.5f, 0), 0.0f).hit, 0);
+  EXPECT_EQ(s.down(place * particleFacePoint(Vector(4, 0, -5), 0.5f, 0), 0.0f).hit, 0);
   // Id 9 moves from A[2] to B[1], as particle 2 (record index 1).
-  const Trace t0 = s.down(rot * particleFacePoint(Vector(-4, 0, -5), 0.5f, 4), 0.0f);
+  const Trace t0 = s.down(place * particleFacePoint(Vector(-4, 0, -5), 0.5f, 4), 0.0f);
   ASSERT_EQ(t0.hit, 1);
   EXPECT_EQ(t0.record.particleIndex, 1);
   EXPECT_EQ(t0.record.faceIndex, 4);
-  const Trace t1 = s.down(rot * particleFacePoint(Vector(-4, 2, -5), 0.5f, 4), 0.999f);
+  const Trace t1 = s.down(place * particleFacePoint(Vector(-4, 2, -5), 0.5f, 4), 0.999f);
   ASSERT_EQ(t1.hit, 1);
   EXPECT_EQ(t1.record.particleIndex, 1);
   // Entry 2 of the second sample (id 11) is used by nobody.
-  EXPECT_EQ(s.down(rot * particleFacePoint(Vector(4, 4, -5), 0.5f, 4), 0.999f).hit, 0);
+  EXPECT_EQ(s.down(place * particleFacePoint(Vector(4, 4, -5), 0.5f, 4), 0.999f).hit, 0);
   // The velocity is the list's entry through the sample's matrix columns.
   auto *si = static_cast<PluginBase *>(t0.record.shadeInstance);
   auto *osi = static_cast<LumoSDK::ObjectShadeInstance *>(si->newInterface(EXT_OBJECT_SHADE_INSTANCE));
