@@ -249,12 +249,13 @@ TEST(InfinitePlane, LibraryThroughTheCore) {
 TEST(InfinitePlane, RenderedGroundPlaneDepthFollowsTheViewAngle) {
   const float h = 2.5f;
   for (float theta : {0.0f, 0.5f, 1.1f}) {
+    // The host and the node's descriptor outlive the set-up that uses them.
+    LumoPluginHost host;
+    TestNodeDesc nodeDesc;
     render_fixtures::RenderSetup s(9, 9, 9, 1);
     s.fdata.fov = 0.7853982f;
-    LumoPluginHost host;
     const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_GeomInfinitePlane.so";
     ASSERT_NE(s.manager->loadLibrary(path.c_str(), &host, nullptr), nullptr);
-    TestNodeDesc nodeDesc;
     s.manager->registerPluginDesc(&nodeDesc, nullptr);
     Plugin *plane = s.manager->newPlugin("GeomInfinitePlane", nullptr, 0);
     auto *node = static_cast<TestNode *>(s.manager->newPlugin("TestMeshNode", nullptr, 0));

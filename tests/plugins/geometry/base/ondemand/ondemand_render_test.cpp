@@ -187,8 +187,9 @@ struct LeafRun {
 };
 
 LeafRun traceLeaves(bool pooled, bool moving, float time) {
-  MeshScene s;
+  // The descriptor outlives the scene, which unregisters it.
   LeafNodeDesc desc;
+  MeshScene s;
   s.manager->registerPluginDesc(&desc, nullptr);
   auto *node = static_cast<LeafNode *>(s.manager->newPlugin("TestLeafNode", nullptr, 0));
   EXPECT_NE(node, nullptr);
