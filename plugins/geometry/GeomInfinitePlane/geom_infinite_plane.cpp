@@ -13,9 +13,9 @@ public:
   explicit InfinitePlaneGeomSource(LumoPluginDesc *desc) : LumoSDK::LumoStaticGeomSource(desc) {}
 
   static void params(LumoSDK::Params<InfinitePlaneGeomSource> p) {
-    LumoSDK::Params<PlaneSpec> plane = p.in(&InfinitePlaneGeomSource::plane);
-    plane.add("origin", &PlaneSpec::origin, Vector(0.0f, 0.0f, 0.0f), "origin for plane");
-    plane.add("normal", &PlaneSpec::normal, Vector(0.0f, 0.0f, 1.0f), "normal for plane");
+    LumoSDK::Params<ObjectPlane> plane = p.in(&InfinitePlaneGeomSource::plane);
+    plane.add("origin", &ObjectPlane::origin, Vector(0.0f, 0.0f, 0.0f), "origin for plane");
+    plane.add("normal", &ObjectPlane::normal, Vector(0.0f, 0.0f, 1.0f), "normal for plane");
   }
 
   void renderBegin(LumoRenderer *) override {
@@ -31,7 +31,7 @@ public:
   void deleteInstance(LumoStaticGeometry *instance) override { delete instance; }
 
 private:
-  PlaneSpec plane;
+  ObjectPlane plane;
 };
 
 struct GeomInfinitePlaneDesc : LumoSDK::TypeDesc<InfinitePlaneGeomSource> {

@@ -40,12 +40,12 @@ Vector placeNormal(const Matrix &m, const Vector &n) {
 
 } // namespace
 
-InfinitePlaneInstance::InfinitePlaneInstance(const PlaneSpec *spec, MaterialInterface *material, BSDFInterface *bsdf,
+InfinitePlaneInstance::InfinitePlaneInstance(const ObjectPlane *objectPlane, MaterialInterface *material, BSDFInterface *bsdf,
                                              int renderID, VolumetricInterface *volume,
                                              Table<LightInterface *> *lights, const Transform &baseTransform,
                                              int objectID)
     : material(material), bsdf(bsdf), volume(volume), lights(lights), baseTransform(baseTransform),
-      renderID(renderID), objectID(objectID), spec(spec) {}
+      renderID(renderID), objectID(objectID), objectPlane(objectPlane) {}
 
 PluginInterface *InfinitePlaneInstance::newInterface(uint64_t id) {
   if (id == EXT_MAPPED_SURFACE) return static_cast<LumoSDK::MappedSurface *>(this);
@@ -66,7 +66,7 @@ void InfinitePlaneInstance::compileGeometry(LumoRenderer *renderer, const Transf
 void InfinitePlaneInstance::compileForTransform(LumoRenderer *renderer, const Transform &tm) {
   objectToWorld = tm;
   worldToObject = tm.inverse();
-  const PlaneSpec s = spec ? *spec : PlaneSpec{Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f)};
+  const ObjectPlane s = objectPlane ? *objectPlane : ObjectPlane{Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f)};
   plane.origin = tm * s.origin;
   plane.normal = placeNormal(tm.m, s.normal);
   // Without a ray server the plane is never hit.

@@ -14,7 +14,7 @@
 namespace LUtils {
 
 // The plane as the plug-in's parameters give it, in object space.
-struct PlaneSpec {
+struct ObjectPlane {
   Vector origin;
   Vector normal;
 };
@@ -24,7 +24,7 @@ struct PlaneSpec {
 // The plane is not motion blurred: only the first transform of a frame counts.
 // Compile runs on the compile thread; the hit fills and shading answers run
 // on many render threads at once and only read. The placement values are
-// borrowed; the spec is the creating plug-in's, read at compile.
+// borrowed; the object plane is the creating plug-in's, read at compile.
 class InfinitePlaneInstance final : public LumoStaticGeometry,
                                     public BSDFShadeable,
                                     public GeometryGenerator,
@@ -36,7 +36,7 @@ class InfinitePlaneInstance final : public LumoStaticGeometry,
                                     public LumoSDK::ObjectShadeInstance,
                                     public LumoSDK::LightListInterface {
 public:
-  InfinitePlaneInstance(const PlaneSpec *spec, MaterialInterface *material, BSDFInterface *bsdf, int renderID,
+  InfinitePlaneInstance(const ObjectPlane *objectPlane, MaterialInterface *material, BSDFInterface *bsdf, int renderID,
                         VolumetricInterface *volume, Table<LightInterface *> *lights, const Transform &baseTransform,
                         int objectID);
 
@@ -115,7 +115,7 @@ private:
   Transform baseTransform;
   int renderID;
   int objectID;
-  const PlaneSpec *spec;
+  const ObjectPlane *objectPlane;
   PlanePrimitive plane;
 };
 

@@ -100,8 +100,8 @@ TEST(InfinitePlane, CrossingsAndMisses) {
 }
 
 TEST(InfinitePlane, DefaultPlaneRecordAndTheSameForABundleRay) {
-  const PlaneSpec spec{Vector(0, 0, 0), Vector(0, 0, 1)};
-  InfinitePlaneInstance inst(&spec, nullptr, nullptr, 0, nullptr, nullptr, Transform(1), 0);
+  const ObjectPlane given{Vector(0, 0, 0), Vector(0, 0, 1)};
+  InfinitePlaneInstance inst(&given, nullptr, nullptr, 0, nullptr, nullptr, Transform(1), 0);
   const Transform id(1);
   const double time = 0.0;
   inst.compileGeometry(nullptr, &id, &time, 1);
@@ -150,7 +150,7 @@ TEST(InfinitePlane, DefaultPlaneRecordAndTheSameForABundleRay) {
 }
 
 TEST(InfinitePlane, PlacementsKeepThePlanePerpendicular) {
-  const PlaneSpec spec{Vector(0.3f, -0.2f, 0.5f), Vector(0.2f, 0.1f, 1.0f)};
+  const ObjectPlane given{Vector(0.3f, -0.2f, 0.5f), Vector(0.2f, 0.1f, 1.0f)};
   struct Case {
     const char *name;
     Transform tm;
@@ -165,7 +165,7 @@ TEST(InfinitePlane, PlacementsKeepThePlanePerpendicular) {
       {"mirror", Transform(Matrix(Vector(-1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)), Vector(1, 0, 0))},
   };
   for (const Case &c : cases) {
-    InfinitePlaneInstance inst(&spec, nullptr, nullptr, 0, nullptr, nullptr, Transform(1), 0);
+    InfinitePlaneInstance inst(&given, nullptr, nullptr, 0, nullptr, nullptr, Transform(1), 0);
     const double time = 0.0;
     inst.compileGeometry(nullptr, &c.tm, &time, 1);
     // Compiling again places the plane from the plug-in's values, not from
@@ -176,9 +176,9 @@ TEST(InfinitePlane, PlacementsKeepThePlanePerpendicular) {
     plane.id = 1;
     // The analytic world plane: through tm(origin), normal along the inverse
     // transpose of the matrix.
-    const Vector p = c.tm * spec.origin;
-    const Vector nDir = c.tm.m.inverse().transposed() * spec.normal;
-    const Vector carried = c.tm.m * spec.normal;
+    const Vector p = c.tm * given.origin;
+    const Vector nDir = c.tm.m.inverse().transposed() * given.normal;
+    const Vector carried = c.tm.m * given.normal;
     EXPECT_NEAR(plane.normal.length(), carried.length(), 1e-5 * carried.length()) << c.name;
     const Vector cr = crossf(plane.normal, nDir);
     EXPECT_NEAR(cr.length(), 0.0f, 1e-5f * plane.normal.length() * nDir.length()) << c.name;
