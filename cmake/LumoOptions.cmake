@@ -59,6 +59,20 @@ macro(lumo_compile_as_normal_tree)
     endforeach()
     get_property(_lumo_dir_options DIRECTORY PROPERTY COMPILE_OPTIONS)
     list(REMOVE_ITEM _lumo_dir_options ${LUMO_CODE_OPTIONS})
+    if(LUMO_OFF_HOT_PATH)
+      list(APPEND _lumo_dir_options -O1)
+    endif()
     set_property(DIRECTORY PROPERTY COMPILE_OPTIONS ${_lumo_dir_options})
+  endif()
+endmacro()
+
+# Code off the render's hot paths (the front end, the bindings, the slave
+# program) is optimised at -O1 in the normal tree: it runs as fast as it needs
+# to and compiles in about two thirds of -O2's time. Called at the top of such
+# a folder; its subfolders inherit it.
+macro(lumo_off_hot_path)
+  set(LUMO_OFF_HOT_PATH ON)
+  if(NOT LUMO_SANITIZE)
+    add_compile_options(-O1)
   endif()
 endmacro()
