@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <new>
 
 namespace LUtils {
 
@@ -31,6 +32,8 @@ protected:
 // getType are each order's own.
 class RegsGen {
 public:
+  static constexpr long long kMaxBuckets = 1LL << 24;
+
   RegsGen() = default;
   RegsGen(const RegsGen &) = delete;
   RegsGen &operator=(const RegsGen &) = delete;
@@ -40,12 +43,17 @@ public:
   }
 
   // means 0: sx, sy are the bucket size; 1: the numbers of columns and rows.
-  // 0, or -1 (and no buckets) for another means or a non-positive size.
+  // 0, or -1 (and no buckets) for another means, a non-positive bucket size,
+  // a negative region or more than kMaxBuckets buckets.
   virtual int init(int rx0, int ry0, int w, int h, int sx, int sy, int means) {
     x0 = rx0, y0 = ry0, width = w, height = h;
     if (regions) {
       freeRegions();
       current = 0;
+    }
+    if (w < 0 || h < 0) {
+      count = 0;
+      return -1;
     }
     if (means == 0 && sx > 0 && sy > 0) {
       sizeX = sx, sizeY = sy;
@@ -58,8 +66,19 @@ public:
       count = 0;
       return -1;
     }
-    count = columns * rows;
-    regions = count > 0 ? new RegsGenRegion[size_t(count)] : nullptr;
+    // A grid beyond the cap, or one whose buckets cannot be had, is refused
+    // like a bad size, so that the render falls back to its own order.
+    const long long cells = (long long)columns * rows;
+    if (cells > kMaxBuckets || cells < 0) {
+      count = 0;
+      return -1;
+    }
+    count = int(cells);
+    regions = count > 0 ? new (std::nothrow) RegsGenRegion[size_t(count)] : nullptr;
+    if (count > 0 && !regions) {
+      count = 0;
+      return -1;
+    }
     return 0;
   }
   virtual int freeRegions() {
