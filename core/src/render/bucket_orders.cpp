@@ -9,25 +9,22 @@
 namespace LUtils {
 
 const char *regsGenOrderName(int order) {
-  static const char *const names[regsGenOrder_count] = {"Top->Bottom",  "Left->Right",   "Checker",
-                                                        "Spiral",       "Triangulation", "Hilbert curve"};
+  static const char *const names[regsGenOrder_count] = {"Top->Bottom", "Left->Right",   "Checker",
+                                                        "Spiral",      "Triangulation", "Hilbert curve"};
   return order >= 0 && order < regsGenOrder_count ? names[order] : "";
 }
 
-template <>
-int TBRegsGen::generateOrder() {
+template <> int TBRegsGen::generateOrder() {
   for (int i = 0; i < count && regions; ++i) regions[i] = cell(i % columns, i / columns);
   return 0;
 }
 
-template <>
-int LRRegsGen::generateOrder() {
+template <> int LRRegsGen::generateOrder() {
   for (int i = 0; i < count && regions; ++i) regions[i] = cell(i / rows, i % rows);
   return 0;
 }
 
-template <>
-int TBCheckerRegsGen::generateOrder() {
+template <> int TBCheckerRegsGen::generateOrder() {
   // A pair of rows holds `even` cells of its even half in the upper row and
   // `odd` in the lower one, and the other way round for its odd half.
   const int even = (columns + 1) / 2, odd = columns / 2;
@@ -102,8 +99,7 @@ struct SpiralWalk {
 
 } // namespace
 
-template <>
-int SpiralRegsGen::generateOrder() {
+template <> int SpiralRegsGen::generateOrder() {
   if (!regions || count <= 0) return 0;
   SpiralWalk walk(columns, rows);
   for (int i = 0; i < count; ++i) {
@@ -145,12 +141,9 @@ public:
     };
     for (int k = 0; k < 4; ++k) {
       const HilbertSquare &p = parts[q.reversed ? 3 - k : k];
-      const HilbertSquare placed{q.ox + p.ox * q.ax + p.oy * q.bx,
-                                 q.oy + p.ox * q.ay + p.oy * q.by,
-                                 p.ax * q.ax + p.ay * q.bx,
-                                 p.ax * q.ay + p.ay * q.by,
-                                 p.bx * q.ax + p.by * q.bx,
-                                 p.bx * q.ay + p.by * q.by,
+      const HilbertSquare placed{q.ox + p.ox * q.ax + p.oy * q.bx, q.oy + p.ox * q.ay + p.oy * q.by,
+                                 p.ax * q.ax + p.ay * q.bx,        p.ax * q.ay + p.ay * q.by,
+                                 p.bx * q.ax + p.by * q.bx,        p.bx * q.ay + p.by * q.by,
                                  q.reversed != p.reversed};
       visit(placed, s);
     }
@@ -171,8 +164,7 @@ private:
 
 } // namespace
 
-template <>
-int HilbertRegsGen::generateOrder() {
+template <> int HilbertRegsGen::generateOrder() {
   if (!regions || count <= 0) return 0;
   int64_t side = 1;
   while (side < columns || side < rows) side *= 2;
@@ -186,13 +178,13 @@ int HilbertRegsGen::generateOrder() {
 // After every order's own generateOrder, which the generators take.
 RegsGen *newRegsGen(int order) {
   switch (order) {
-    case regsGenOrder_topBottom: return new (std::nothrow) TBRegsGen;
-    case regsGenOrder_leftRight: return new (std::nothrow) LRRegsGen;
-    case regsGenOrder_checker: return new (std::nothrow) TBCheckerRegsGen;
-    case regsGenOrder_spiral: return new (std::nothrow) SpiralRegsGen;
-    case regsGenOrder_triangulation: return new (std::nothrow) TriangleRegsGen;
-    case regsGenOrder_hilbert: return new (std::nothrow) HilbertRegsGen;
-    default: return nullptr;
+  case regsGenOrder_topBottom: return new (std::nothrow) TBRegsGen;
+  case regsGenOrder_leftRight: return new (std::nothrow) LRRegsGen;
+  case regsGenOrder_checker: return new (std::nothrow) TBCheckerRegsGen;
+  case regsGenOrder_spiral: return new (std::nothrow) SpiralRegsGen;
+  case regsGenOrder_triangulation: return new (std::nothrow) TriangleRegsGen;
+  case regsGenOrder_hilbert: return new (std::nothrow) HilbertRegsGen;
+  default: return nullptr;
   }
 }
 

@@ -8,8 +8,7 @@
 namespace LUtils {
 
 // The generator of one order; each order defines its generateOrder.
-template <int Order>
-class BucketOrderGen final : public RegsGen {
+template <int Order> class BucketOrderGen final : public RegsGen {
 public:
   int generateOrder() override;
   int getType() override { return Order; }
@@ -34,7 +33,6 @@ using TriangleRegsGen = BucketOrderGen<regsGenOrder_triangulation>;
 // square that holds the grid, keeping the cells inside the grid.
 using HilbertRegsGen = BucketOrderGen<regsGenOrder_hilbert>;
 
-template <>
-int TriangleRegsGen::generateOrder();
+template <> int TriangleRegsGen::generateOrder();
 
 } // namespace LUtils

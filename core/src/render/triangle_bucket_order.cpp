@@ -79,8 +79,7 @@ private:
 
 } // namespace
 
-template <>
-int TriangleRegsGen::generateOrder() {
+template <> int TriangleRegsGen::generateOrder() {
   if (!regions || count <= 0) return 0;
   for (int i = 0; i < count; ++i) regions[i] = cell(i % columns, i / columns);
   const float left = float(x0), top = float(y0);

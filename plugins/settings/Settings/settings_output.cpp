@@ -1,6 +1,8 @@
 // The output settings: the output-options record and the frame's sizes.
 #include "plugins/settings/Settings/settings_output.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "lumo/frame_data.h"
@@ -92,10 +94,10 @@ void SettingsOutput::setupSequenceData(LumoSequenceData *sdata) {
   opts->pixelAspect = img_pixelAspect;
   if (img_separateAlpha) opts->outputFlags &= ~outputFlag_noSeparateAlpha;
   else opts->outputFlags |= outputFlag_noSeparateAlpha;
-  writeFrames(opts);
+  writeFrames(sdata, opts);
 }
 
-void SettingsOutput::writeFrames(SequenceDataOutputOptions *opts) {
+void SettingsOutput::writeFrames(LumoSequenceData *sdata, SequenceDataOutputOptions *opts) {
   LumoPluginParameter *list = frames.get();
   const int n = list ? list->getCount(0.0) : 0;
   // Reads element i: a single frame (false) or the interval [a, b] (true).
@@ -109,24 +111,37 @@ void SettingsOutput::writeFrames(SequenceDataOutputOptions *opts) {
     b = list->getInt(1, 0.0);
     return true;
   };
-  int total = 0;
-  for (int i = 0; i < n; i++) {
+  // In 64 bits: an interval reaching either end of the int range overflows
+  // an int count, and a scene's list must not size the array unchecked.
+  int64_t total = 0;
+  for (int i = 0; i < n && total <= kMaxFrames; i++) {
     int a, b;
     if (!element(i, a, b)) total += 1;
-    else if (b >= a) total += b - a + 1;
+    else if (b >= a) total += int64_t(b) - a + 1;
   }
   if (total <= 0) return;
+  if (total > kMaxFrames) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "[SettingsOutput] The frames list asks for more than %lld frames; the previous list is kept.\n",
+                  static_cast<long long>(kMaxFrames));
+    settingsWarning(sdata, text);
+    return;
+  }
   delete[] opts->frames;
   opts->frames = nullptr;
-  opts->frameCount = total;
+  opts->frameCount = int(total);
   opts->frames = new int32_t[size_t(total)];
-  int k = 0;
-  for (int i = 0; i < n; i++) {
+  // The second pass stops at the count of the first, whatever the list says
+  // now.
+  int64_t k = 0;
+  for (int i = 0; i < n && k < total; i++) {
     int a, b;
     if (!element(i, a, b)) opts->frames[k++] = list->getInt(i, 0.0);
     else
-      for (int f = a; f <= b; f++) opts->frames[k++] = f;
+      for (int64_t f = a; f <= b && k < total; f++) opts->frames[k++] = int32_t(f);
   }
+  opts->frameCount = int(k);
 }
 
 void SettingsOutput::setupFrameData(LumoFrameData *fdata) {

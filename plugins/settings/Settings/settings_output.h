@@ -2,6 +2,8 @@
 // render and the output regions.
 #pragma once
 
+#include <cstdint>
+
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/settings/base/render_settings.h"
 
@@ -20,8 +22,10 @@ public:
 
 private:
   // The frames list: single frames and [start, end] intervals, in order. An
-  // empty result keeps the record's list.
-  void writeFrames(SequenceDataOutputOptions *opts);
+  // empty result keeps the record's list, and so does one of more than
+  // kMaxFrames frames, with a warning.
+  void writeFrames(LumoSequenceData *sdata, SequenceDataOutputOptions *opts);
+  static constexpr int64_t kMaxFrames = int64_t(1) << 24;
 
   int img_width, img_height;
   float img_pixelAspect;

@@ -16,7 +16,7 @@ using namespace LUtils;
 
 namespace {
 
-using BucketCell = std::pair<int, int>;  // column, row
+using BucketCell = std::pair<int, int>; // column, row
 using BucketCells = std::vector<BucketCell>;
 
 std::unique_ptr<RegsGen> makeOrder(int order) { return std::unique_ptr<RegsGen>(newRegsGen(order)); }
@@ -144,15 +144,51 @@ TEST(BucketOrders, WorkedOrders) {
     int order, columns, rows;
     BucketCells cells;
   } cases[] = {
-      {regsGenOrder_checker, 4, 3,
+      {regsGenOrder_checker,
+       4,
+       3,
        {{0, 0}, {2, 0}, {1, 1}, {3, 1}, {0, 2}, {2, 2}, {1, 0}, {3, 0}, {0, 1}, {2, 1}, {1, 2}, {3, 2}}},
       {regsGenOrder_spiral, 3, 3, {{1, 1}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {1, 0}, {0, 0}, {0, 1}, {0, 2}}},
       {regsGenOrder_hilbert, 2, 2, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
-      {regsGenOrder_hilbert, 4, 4, {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {2, 1},
-                                    {2, 2}, {3, 2}, {3, 3}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 3}}},
+      {regsGenOrder_hilbert,
+       4,
+       4,
+       {{0, 0},
+        {0, 1},
+        {1, 1},
+        {1, 0},
+        {2, 0},
+        {3, 0},
+        {3, 1},
+        {2, 1},
+        {2, 2},
+        {3, 2},
+        {3, 3},
+        {2, 3},
+        {1, 3},
+        {1, 2},
+        {0, 2},
+        {0, 3}}},
       {regsGenOrder_hilbert, 3, 3, {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}}},
-      {regsGenOrder_triangulation, 4, 4, {{0, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {2, 2}, {1, 3}, {0, 3},
-                                          {2, 3}, {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {2, 1}, {1, 0}}},
+      {regsGenOrder_triangulation,
+       4,
+       4,
+       {{0, 0},
+        {0, 1},
+        {1, 1},
+        {0, 2},
+        {1, 2},
+        {2, 2},
+        {1, 3},
+        {0, 3},
+        {2, 3},
+        {3, 3},
+        {3, 2},
+        {3, 1},
+        {3, 0},
+        {2, 0},
+        {2, 1},
+        {1, 0}}},
       {regsGenOrder_topBottom, 3, 2, {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}},
       {regsGenOrder_leftRight, 3, 2, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}},
   };
@@ -363,8 +399,8 @@ TEST(BucketOrders, RefusedSizesLeaveNoBuckets) {
   const struct {
     int width, height, sx, sy, means;
   } cases[] = {
-      {100, 50, 48, 48, 2},  {100, 50, 48, 48, -1}, {100, 50, 0, 48, 0},  {100, 50, 48, 0, 0},
-      {100, 50, 0, 2, 1},    {100, 50, 3, 0, 1},    {100, 50, -4, 4, 0},  {-100, 50, 10, 10, 0},
+      {100, 50, 48, 48, 2},  {100, 50, 48, 48, -1},       {100, 50, 0, 48, 0},           {100, 50, 48, 0, 0},
+      {100, 50, 0, 2, 1},    {100, 50, 3, 0, 1},          {100, 50, -4, 4, 0},           {-100, 50, 10, 10, 0},
       {100, -50, 10, 10, 1}, {1 << 13, 1 << 12, 1, 1, 0}, {10, 10, 1 << 16, 1 << 16, 1},
   };
   for (int order = 0; order < regsGenOrder_count; ++order)
