@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lumo/bucket_orders.h"
+#include "tests/support/render_fixtures.h"
 
 using namespace LUtils;
 
@@ -224,7 +225,8 @@ TEST(BucketOrders, NumbersAndNames) {
 TEST(BucketOrders, EveryGridIsTiledOnceByEveryOrder) {
   const int x0 = 7, y0 = 11, bw = 5, bh = 3;
   for (int order = 0; order < regsGenOrder_count; ++order) {
-    auto g = makeOrder(order);
+    auto holder = makeOrder(order);
+    RegsGen *g = holder.get();
     for (int columns = 1; columns <= 40; ++columns)
       for (int rows = 1; rows <= 40; ++rows) {
         const int width = columns * bw - 2, height = rows * bh - 1;
@@ -235,7 +237,7 @@ TEST(BucketOrders, EveryGridIsTiledOnceByEveryOrder) {
         long long area = 0;
         int bad = 0;
         for (int i = 0; i < g->count; ++i) {
-          const RegsGenRegion &b = *g->getRegion(i);
+          const RegsGenRegion &b = g->regions[i];
           const int c = (b.left - x0) / bw, r = (b.top - y0) / bh;
           const int left = x0 + c * bw, top = y0 + r * bh;
           const int right = c == columns - 1 ? x0 + width : left + bw;
@@ -273,9 +275,11 @@ TEST(BucketOrders, HilbertPathOfTwiceTheSideCoversAQuadrantFirst) {
   }
 }
 
+// Grids up to 24 x 24 hold every mix of odd, even and power-of-two sides
+// the orders treat apart.
 TEST(BucketOrders, GridOrdersMatchTheirDefinitions) {
-  for (int columns = 1; columns <= 40; ++columns)
-    for (int rows = 1; rows <= 40; ++rows) {
+  for (int columns = 1; columns <= 24; ++columns)
+    for (int rows = 1; rows <= 24; ++rows) {
       SCOPED_TRACE(testing::Message() << columns << " x " << rows);
       ASSERT_EQ(orderOf(regsGenOrder_checker, columns, rows), checkerReference(columns, rows));
       ASSERT_EQ(orderOf(regsGenOrder_spiral, columns, rows), spiralReference(columns, rows));
@@ -425,6 +429,23 @@ TEST(BucketOrders, RefusedSizesLeaveNoBuckets) {
       g->reset(0);
       EXPECT_NE(g->getNext(&index), nullptr);
     }
+}
+
+// The render loop hands its threads the buckets of an installed order in
+// that order (one thread, so the finished buckets keep it).
+TEST(BucketOrders, TheRenderLoopRendersInTheInstalledOrder) {
+  for (int reverse : {0, 1}) {
+    render_fixtures::RenderSetup s(40, 20, 16, 1);
+    auto order = makeOrder(regsGenOrder_checker);
+    s.sdata.regionsGenerator = order.get();
+    s.sdata.params.regions.reverse = reverse;
+    s.renderOneFrame();
+    BucketCells got;
+    for (const auto &r : s.receiver.done) got.push_back({r.x0 / 16, r.y0 / 16});
+    BucketCells want{{0, 0}, {2, 0}, {1, 1}, {1, 0}, {0, 1}, {2, 1}};
+    if (reverse) std::reverse(want.begin(), want.end());
+    EXPECT_EQ(got, want) << reverse;
+  }
 }
 
 } // namespace

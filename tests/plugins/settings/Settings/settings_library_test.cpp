@@ -4,14 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <climits>
 #include <iterator>
+#include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "lumo/bucket_orders.h"
 #include "lumo/sdk.h"
 #include "frontend/renderer/sequence_data.h"
 #include "plugins/settings/base/setup_for_projection.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/recording_progress.h"
+#include "tests/support/sanitizer.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
@@ -725,6 +734,63 @@ TEST_F(SettingsLibraryTest, OutputFrameListsAndFlags) {
   }
 }
 
+// A frames list that asks for more frames than the cap (2^24), or whose
+// count leaves the int range, keeps the previous list and warns; an interval
+// that ends at the top of the int range ends.
+TEST_F(SettingsLibraryTest, OutputFrameListsBeyondTheCapKeepThePreviousList) {
+  const std::string warning =
+      "[SettingsOutput] The frames list asks for more than 16777216 frames; the previous list is kept.\n";
+  const struct {
+    std::vector<std::vector<int>> frames;
+    std::vector<int> expected;  // empty: the previous list stays, with the warning
+  } cases[] = {
+      {{{0, 2000000000}}, {}},
+      {{{INT_MIN, INT_MAX}}, {}},
+      {{{0, 1 << 24}}, {}},
+      {{{7}, {1, 1 << 24}}, {}},
+      {{{INT_MAX - 2, INT_MAX}, {INT_MIN}}, {INT_MAX - 2, INT_MAX - 1, INT_MAX, INT_MIN}},
+  };
+  for (const auto &c : cases) {
+    Plugin *out = make("SettingsOutput");
+    set(out, new FrameListParam(c.frames));
+    RecordingProgress progress;
+    TmkLumoCore::SequenceData sd(nullptr);
+    sd.progress = &progress;
+    auto *opts = static_cast<SequenceDataOutputOptions *>(sd.newInterface(EXT_SDATA_OUTPUT_OPTIONS));
+    ASSERT_NE(opts, nullptr);
+    delete[] opts->frames;
+    opts->frames = new int32_t[2]{41, 42};
+    opts->frameCount = 2;
+    settingsOf(out)->setupSequenceData(&sd);
+    const std::vector<int> want = c.expected.empty() ? std::vector<int>{41, 42} : c.expected;
+    EXPECT_EQ(std::vector<int>(opts->frames, opts->frames + opts->frameCount), want);
+    EXPECT_EQ(progress.at(19998), c.expected.empty() ? std::vector<std::string>{warning} : std::vector<std::string>{});
+  }
+}
+
+// The same list in a process that has little address space beyond what it
+// holds: it asks for nothing of the 8 GB the list would take.
+TEST_F(SettingsLibraryTest, OutputFrameListBeyondTheCapAllocatesNothingUnderALimit) {
+  if (LumoTest::underAddressSanitizer())
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+  Plugin *out = make("SettingsOutput");
+  set(out, new FrameListParam({{0, 2000000000}}));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!LumoTest::limitAddressSpace(256u << 20)) _exit(3);
+    TmkLumoCore::SequenceData sd(nullptr);
+    auto *opts = static_cast<SequenceDataOutputOptions *>(sd.newInterface(EXT_SDATA_OUTPUT_OPTIONS));
+    if (!opts) _exit(4);
+    settingsOf(out)->setupSequenceData(&sd);
+    _exit(opts->frameCount == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child did not survive";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(SettingsLibraryTest, OutputWithoutItsRecordWarnsOnceAndKeepsTheRange) {
   Plugin *out = make("SettingsOutput");
   set(out, new DefRealParam("anim_start", 2.0));
@@ -801,6 +867,429 @@ TEST_F(SettingsLibraryTest, EnvironmentSlotsAndUnits) {
   EXPECT_EQ(info->photometricScale, double(0.001f));
   EXPECT_EQ(info->upDirection.y, 1.0f);
   EXPECT_EQ(info->upDirection.z, 0.0f);
+}
+
+// Reads one field of the render parameters as a number; unsigned fields as
+// the int whose bits they hold, so a negative setting reads back as itself.
+template <auto Group, auto Field>
+double paramField(const LumoParams &p) {
+  const auto value = p.*Group.*Field;
+  if constexpr (std::is_unsigned_v<decltype(value)>) return double(int32_t(value));
+  else return double(value);
+}
+template <auto Group, auto Field>
+std::string paramText(const LumoParams &p) {
+  return p.*Group.*Field;
+}
+#define LUMO_FIELD(group, type, field) paramField<&LumoParams::group, &LumoParams::type::field>
+#define LUMO_TEXT(group, type, field) paramText<&LumoParams::group, &LumoParams::type::field>
+
+// A parameter set on its own to a value (most out of their hinted range, the
+// booleans away from their defaults) and the field of the sequence's render
+// parameters that must receive it (want: the value itself unless given).
+struct TargetRow {
+  const char *type;
+  const char *param;
+  double value;
+  double (*field)(const LumoParams &);
+  double want = std::nan("");
+};
+
+const TargetRow kTargets[] = {
+    {"SettingsImageSampler", "type", 1, LUMO_FIELD(image_sampler, ImageSampler, type)},
+    {"SettingsImageSampler", "fixed_subdivs", -3, LUMO_FIELD(image_sampler, ImageSampler, fixed_subdivs)},
+    {"SettingsImageSampler", "dmc_minSubdivs", 70, LUMO_FIELD(image_sampler, ImageSampler, dmc_minSubdivs)},
+    {"SettingsImageSampler", "dmc_maxSubdivs", -2, LUMO_FIELD(image_sampler, ImageSampler, dmc_maxSubdivs)},
+    {"SettingsImageSampler", "dmc_threshold", -0.25, LUMO_FIELD(image_sampler, ImageSampler, dmc_threshold)},
+    {"SettingsImageSampler", "subdivision_minRate", 5, LUMO_FIELD(image_sampler, ImageSampler, subdivision_minRate)},
+    {"SettingsImageSampler", "subdivision_maxRate", -6, LUMO_FIELD(image_sampler, ImageSampler, subdivision_maxRate)},
+    {"SettingsImageSampler", "subdivision_jitter", 0, LUMO_FIELD(image_sampler, ImageSampler, subdivision_jitter)},
+    {"SettingsImageSampler", "subdivision_threshold", 2.5,
+     LUMO_FIELD(image_sampler, ImageSampler, subdivision_threshold)},
+    {"SettingsImageSampler", "subdivision_edges", 1, LUMO_FIELD(image_sampler, ImageSampler, subdivision_edges)},
+    {"SettingsImageSampler", "subdivision_normals", 1, LUMO_FIELD(image_sampler, ImageSampler, subdivision_normals)},
+    {"SettingsImageSampler", "subdivision_normals_threshold", -1.5,
+     LUMO_FIELD(image_sampler, ImageSampler, subdivision_normals_threshold)},
+    {"SettingsDMCSampler", "time_dependent", 1, LUMO_FIELD(dmc_sampler, DmcSampler, time_dependent)},
+    {"SettingsDMCSampler", "adaptive_amount", 1.5, LUMO_FIELD(dmc_sampler, DmcSampler, adaptive_amount)},
+    {"SettingsDMCSampler", "adaptive_threshold", -0.125, LUMO_FIELD(dmc_sampler, DmcSampler, adaptive_threshold)},
+    {"SettingsDMCSampler", "adaptive_min_samples", -8, LUMO_FIELD(dmc_sampler, DmcSampler, adaptive_min_samples)},
+    {"SettingsDMCSampler", "subdivs_mult", 0.5, LUMO_FIELD(dmc_sampler, DmcSampler, subdivs_mult)},
+    {"SettingsDMCSampler", "path_sampler_type", 7, LUMO_FIELD(dmc_sampler, DmcSampler, path_sampler_type)},
+    {"SettingsColorMapping", "type", 9, LUMO_FIELD(color_mapping, ColorMapping, type)},
+    {"SettingsColorMapping", "affect_background", 0, LUMO_FIELD(color_mapping, ColorMapping, affect_background)},
+    {"SettingsColorMapping", "gamma", 2.25, LUMO_FIELD(color_mapping, ColorMapping, gamma)},
+    {"SettingsColorMapping", "subpixel_mapping", 1, LUMO_FIELD(color_mapping, ColorMapping, subpixel_mapping)},
+    {"SettingsColorMapping", "clamp_output", 1, LUMO_FIELD(color_mapping, ColorMapping, clamp_output)},
+    {"SettingsColorMapping", "clamp_level", -1, LUMO_FIELD(color_mapping, ColorMapping, clamp_level)},
+    {"SettingsColorMapping", "adaptation_only", 1, LUMO_FIELD(color_mapping, ColorMapping, adaptation_only)},
+    {"SettingsColorMapping", "linearWorkflow", 1, LUMO_FIELD(color_mapping, ColorMapping, linearWorkflow)},
+    {"SettingsOptions", "geom_displacement", 0, LUMO_FIELD(options, Options, geom_displacement)},
+    {"SettingsOptions", "geom_doHidden", 0, LUMO_FIELD(options, Options, geom_doHidden)},
+    {"SettingsOptions", "light_doLights", 0, LUMO_FIELD(options, Options, light_doLights)},
+    {"SettingsOptions", "light_doDefaultLights", 0, LUMO_FIELD(options, Options, light_doDefaultLights)},
+    {"SettingsOptions", "light_doHiddenLights", 0, LUMO_FIELD(options, Options, light_doHiddenLights)},
+    {"SettingsOptions", "light_doShadows", 0, LUMO_FIELD(options, Options, light_doShadows)},
+    {"SettingsOptions", "light_onlyGI", 1, LUMO_FIELD(options, Options, light_onlyGI)},
+    {"SettingsOptions", "gi_dontRenderImage", 1, LUMO_FIELD(options, Options, gi_dontRenderImage)},
+    {"SettingsOptions", "mtl_reflectionRefraction", 0, LUMO_FIELD(options, Options, mtl_reflectionRefraction)},
+    {"SettingsOptions", "mtl_limitDepth", 1, LUMO_FIELD(options, Options, mtl_limitDepth)},
+    {"SettingsOptions", "mtl_maxDepth", -4, LUMO_FIELD(options, Options, mtl_maxDepth)},
+    {"SettingsOptions", "mtl_doMaps", 0, LUMO_FIELD(options, Options, mtl_doMaps)},
+    {"SettingsOptions", "mtl_filterMaps", 0, LUMO_FIELD(options, Options, mtl_filterMaps)},
+    {"SettingsOptions", "mtl_filterMapsForSecondaryRays", 0,
+     LUMO_FIELD(options, Options, mtl_filterMapsForSecondaryRays)},
+    {"SettingsOptions", "mtl_transpMaxLevels", -1, LUMO_FIELD(options, Options, mtl_transpMaxLevels)},
+    {"SettingsOptions", "mtl_transpCutoff", 2, LUMO_FIELD(options, Options, mtl_transpCutoff)},
+    {"SettingsOptions", "mtl_override_on", 1, LUMO_FIELD(options, Options, mtl_override_on)},
+    {"SettingsOptions", "mtl_glossy", 0, LUMO_FIELD(options, Options, mtl_glossy)},
+    {"SettingsOptions", "geom_backfaceCull", 1, LUMO_FIELD(options, Options, geom_backfaceCull)},
+    {"SettingsOptions", "ray_bias", -0.5, LUMO_FIELD(options, Options, ray_bias)},
+    {"SettingsOptions", "misc_lowThreadPriority", 1, LUMO_FIELD(options, Options, misc_lowThreadPriority)},
+    {"SettingsRaycaster", "maxLevels", -5, LUMO_FIELD(raycaster, Raycaster, maxLevels)},
+    {"SettingsRaycaster", "minLeafSize", 0.25, LUMO_FIELD(raycaster, Raycaster, minLeafSize)},
+    {"SettingsRaycaster", "faceLevelCoef", -3, LUMO_FIELD(raycaster, Raycaster, faceLevelCoef)},
+    {"SettingsRaycaster", "dynMemLimit", -1, LUMO_FIELD(raycaster, Raycaster, dynMemLimit)},
+    {"SettingsRaycaster", "optLevel", 3, LUMO_FIELD(raycaster, Raycaster, optLevel)},
+    {"SettingsDefaultDisplacement", "override_on", 0, LUMO_FIELD(displacement, Displacement, override_on)},
+    {"SettingsDefaultDisplacement", "edgeLength", -2, LUMO_FIELD(displacement, Displacement, edgeLength)},
+    {"SettingsDefaultDisplacement", "viewDependent", 0, LUMO_FIELD(displacement, Displacement, viewDependent)},
+    {"SettingsDefaultDisplacement", "maxSubdivs", -256, LUMO_FIELD(displacement, Displacement, maxSubdivs)},
+    {"SettingsDefaultDisplacement", "tightBounds", 0, LUMO_FIELD(displacement, Displacement, tightBounds)},
+    {"SettingsDefaultDisplacement", "amount", 0.125, LUMO_FIELD(displacement, Displacement, amount)},
+    {"SettingsDefaultDisplacement", "relative", 1, LUMO_FIELD(displacement, Displacement, relative)},
+    {"SettingsMotionBlur", "on", 1, LUMO_FIELD(moblur, Moblur, on)},
+    {"SettingsMotionBlur", "geom_samples", -2, LUMO_FIELD(moblur, Moblur, geom_samples)},
+    {"SettingsMotionBlur", "low_samples", 9, LUMO_FIELD(moblur, Moblur, low_samples)},
+    {"SettingsMotionBlur", "duration", 0.25, LUMO_FIELD(moblur, Moblur, duration)},
+    // Both subdivision fields of the group.
+    {"SettingsMotionBlur", "subdivs", 10, LUMO_FIELD(moblur, Moblur, subdivs)},
+    {"SettingsMotionBlur", "subdivs", 10, LUMO_FIELD(moblur, Moblur, reserved2)},
+    {"SettingsMotionBlur", "bias", -1, LUMO_FIELD(moblur, Moblur, bias)},
+    {"SettingsMotionBlur", "interval_center", 0.75, LUMO_FIELD(moblur, Moblur, interval_center)},
+    {"SettingsGI", "on", 1, LUMO_FIELD(gi, Gi, on)},
+    {"SettingsGI", "refract_caustics", 0, LUMO_FIELD(gi, Gi, refract_caustics)},
+    {"SettingsGI", "reflect_caustics", 1, LUMO_FIELD(gi, Gi, reflect_caustics)},
+    {"SettingsGI", "saturation", 2.5, LUMO_FIELD(gi, Gi, saturation)},
+    {"SettingsGI", "contrast", -1, LUMO_FIELD(gi, Gi, contrast)},
+    {"SettingsGI", "contrast_base", 0.25, LUMO_FIELD(gi, Gi, contrast_base)},
+    {"SettingsGI", "primary_engine", 7, LUMO_FIELD(gi, Gi, primary_engine)},
+    {"SettingsGI", "primary_multiplier", -0.5, LUMO_FIELD(gi, Gi, primary_multiplier)},
+    {"SettingsGI", "secondary_engine", -1, LUMO_FIELD(gi, Gi, secondary_engine)},
+    {"SettingsGI", "secondary_multiplier", 4, LUMO_FIELD(gi, Gi, secondary_multiplier)},
+    {"SettingsGI", "ao_on", 1, LUMO_FIELD(gi, Gi, ao_on)},
+    {"SettingsGI", "ao_radius", 0.5, LUMO_FIELD(gi, Gi, ao_radius)},
+    {"SettingsGI", "ao_amount", -0.25, LUMO_FIELD(gi, Gi, ao_amount)},
+    {"SettingsGI", "ao_subdivs", -3, LUMO_FIELD(gi, Gi, ao_subdivs)},
+    {"SettingsDMCGI", "subdivs", -1, LUMO_FIELD(gi, Gi, dmcgi_subdivs)},
+    {"SettingsDMCGI", "depth", 30, LUMO_FIELD(gi, Gi, dmcgi_depth)},
+    {"SettingsPhotonMap", "bounces", -1, LUMO_FIELD(photon_map, PhotonMap, bounces)},
+    {"SettingsPhotonMap", "max_photons", 0, LUMO_FIELD(photon_map, PhotonMap, max_photons)},
+    {"SettingsPhotonMap", "prefilter", 1, LUMO_FIELD(photon_map, PhotonMap, prefilter)},
+    {"SettingsPhotonMap", "prefilter_samples", -10, LUMO_FIELD(photon_map, PhotonMap, prefilter_samples)},
+    {"SettingsPhotonMap", "mode", 7, LUMO_FIELD(photon_map, PhotonMap, mode)},
+    {"SettingsPhotonMap", "auto_search_distance", 0, LUMO_FIELD(photon_map, PhotonMap, auto_search_distance)},
+    {"SettingsPhotonMap", "search_distance", 2.5, LUMO_FIELD(photon_map, PhotonMap, search_distance)},
+    {"SettingsPhotonMap", "convex_hull_estimate", 1, LUMO_FIELD(photon_map, PhotonMap, convex_hull_estimate)},
+    {"SettingsPhotonMap", "dont_delete", 0, LUMO_FIELD(photon_map, PhotonMap, dont_delete)},
+    {"SettingsPhotonMap", "auto_save", 1, LUMO_FIELD(photon_map, PhotonMap, auto_save)},
+    {"SettingsPhotonMap", "store_direct_light", 0, LUMO_FIELD(photon_map, PhotonMap, store_direct_light)},
+    {"SettingsPhotonMap", "multiplier", -1.5, LUMO_FIELD(photon_map, PhotonMap, multiplier)},
+    {"SettingsPhotonMap", "max_density", 3, LUMO_FIELD(photon_map, PhotonMap, max_density)},
+    {"SettingsPhotonMap", "retrace_corners", 0.5, LUMO_FIELD(photon_map, PhotonMap, retrace_corners)},
+    {"SettingsPhotonMap", "retrace_bounces", -2, LUMO_FIELD(photon_map, PhotonMap, retrace_bounces)},
+    {"SettingsPhotonMap", "show_calc_phase", 1, LUMO_FIELD(photon_map, PhotonMap, show_calc_phase)},
+    {"SettingsCaustics", "on", 0, LUMO_FIELD(caustics, Caustics, on)},
+    {"SettingsCaustics", "max_photons", -30, LUMO_FIELD(caustics, Caustics, max_photons)},
+    {"SettingsCaustics", "search_distance", 0.5, LUMO_FIELD(caustics, Caustics, search_distance)},
+    {"SettingsCaustics", "max_density", -1, LUMO_FIELD(caustics, Caustics, max_density)},
+    {"SettingsCaustics", "multiplier", 2, LUMO_FIELD(caustics, Caustics, multiplier)},
+    {"SettingsCaustics", "mode", 7, LUMO_FIELD(caustics, Caustics, mode)},
+    {"SettingsCaustics", "dont_delete", 0, LUMO_FIELD(caustics, Caustics, dont_delete)},
+    {"SettingsCaustics", "auto_save", 1, LUMO_FIELD(caustics, Caustics, auto_save)},
+    {"SettingsCaustics", "show_calc_phase", 1, LUMO_FIELD(caustics, Caustics, show_calc_phase)},
+    {"SettingsIrradianceMap", "min_rate", 3, LUMO_FIELD(irradiance_map, IrradianceMap, min_rate)},
+    {"SettingsIrradianceMap", "max_rate", -4, LUMO_FIELD(irradiance_map, IrradianceMap, max_rate)},
+    {"SettingsIrradianceMap", "subdivs", -50, LUMO_FIELD(irradiance_map, IrradianceMap, subdivs)},
+    {"SettingsIrradianceMap", "interp_samples", 0, LUMO_FIELD(irradiance_map, IrradianceMap, interp_samples)},
+    {"SettingsIrradianceMap", "calc_interp_samples", -15,
+     LUMO_FIELD(irradiance_map, IrradianceMap, calc_interp_samples)},
+    {"SettingsIrradianceMap", "interp_frames", 9, LUMO_FIELD(irradiance_map, IrradianceMap, interp_frames)},
+    {"SettingsIrradianceMap", "color_threshold", -0.375, LUMO_FIELD(irradiance_map, IrradianceMap, color_threshold)},
+    {"SettingsIrradianceMap", "normal_threshold", 1.25, LUMO_FIELD(irradiance_map, IrradianceMap, normal_threshold)},
+    {"SettingsIrradianceMap", "distance_threshold", -2,
+     LUMO_FIELD(irradiance_map, IrradianceMap, distance_threshold)},
+    {"SettingsIrradianceMap", "detail_enhancement", 1,
+     LUMO_FIELD(irradiance_map, IrradianceMap, detail_enhancement)},
+    {"SettingsIrradianceMap", "detail_radius", -60, LUMO_FIELD(irradiance_map, IrradianceMap, detail_radius)},
+    {"SettingsIrradianceMap", "detail_subdivs_mult", 0.5,
+     LUMO_FIELD(irradiance_map, IrradianceMap, detail_subdivs_mult)},
+    {"SettingsIrradianceMap", "detail_scale", 5, LUMO_FIELD(irradiance_map, IrradianceMap, detail_scale)},
+    {"SettingsIrradianceMap", "randomize_samples", -1, LUMO_FIELD(irradiance_map, IrradianceMap, randomize_samples)},
+    {"SettingsIrradianceMap", "interpolation_mode", 9,
+     LUMO_FIELD(irradiance_map, IrradianceMap, interpolation_mode)},
+    {"SettingsIrradianceMap", "lookup_mode", -3, LUMO_FIELD(irradiance_map, IrradianceMap, lookup_mode)},
+    {"SettingsIrradianceMap", "mode", 7, LUMO_FIELD(irradiance_map, IrradianceMap, mode)},
+    {"SettingsIrradianceMap", "dont_delete", 0, LUMO_FIELD(irradiance_map, IrradianceMap, dont_delete)},
+    {"SettingsIrradianceMap", "show_samples", 1, LUMO_FIELD(irradiance_map, IrradianceMap, show_samples)},
+    {"SettingsIrradianceMap", "show_calc_phase", 0, LUMO_FIELD(irradiance_map, IrradianceMap, show_calc_phase)},
+    {"SettingsIrradianceMap", "show_direct_light", 1, LUMO_FIELD(irradiance_map, IrradianceMap, show_direct_light)},
+    {"SettingsIrradianceMap", "multiple_views", 1, LUMO_FIELD(irradiance_map, IrradianceMap, multiple_views)},
+    {"SettingsIrradianceMap", "multipass", 0, LUMO_FIELD(irradiance_map, IrradianceMap, multipass)},
+    {"SettingsIrradianceMap", "check_sample_visibility", 1,
+     LUMO_FIELD(irradiance_map, IrradianceMap, check_sample_visibility)},
+    {"SettingsIrradianceMap", "auto_save", 1, LUMO_FIELD(irradiance_map, IrradianceMap, auto_save)},
+    {"SettingsLightCache", "subdivs", -500, LUMO_FIELD(light_cache, LightCache, subdivs)},
+    {"SettingsLightCache", "sample_size", -0.5, LUMO_FIELD(light_cache, LightCache, sample_size)},
+    {"SettingsLightCache", "filter_type", 7, LUMO_FIELD(light_cache, LightCache, filter_type)},
+    {"SettingsLightCache", "filter_samples", -5, LUMO_FIELD(light_cache, LightCache, filter_samples)},
+    {"SettingsLightCache", "filter_size", 1.5, LUMO_FIELD(light_cache, LightCache, filter_size)},
+    {"SettingsLightCache", "prefilter", 1, LUMO_FIELD(light_cache, LightCache, prefilter)},
+    {"SettingsLightCache", "prefilter_samples", 0, LUMO_FIELD(light_cache, LightCache, prefilter_samples)},
+    {"SettingsLightCache", "depth", -100, LUMO_FIELD(light_cache, LightCache, depth)},
+    {"SettingsLightCache", "show_calc_phase", 0, LUMO_FIELD(light_cache, LightCache, show_calc_phase)},
+    {"SettingsLightCache", "store_direct_light", 0, LUMO_FIELD(light_cache, LightCache, store_direct_light)},
+    {"SettingsLightCache", "world_scale", 1, LUMO_FIELD(light_cache, LightCache, world_scale)},
+    {"SettingsLightCache", "mode", 7, LUMO_FIELD(light_cache, LightCache, mode)},
+    {"SettingsLightCache", "dont_delete", 0, LUMO_FIELD(light_cache, LightCache, dont_delete)},
+    {"SettingsLightCache", "auto_save", 0, LUMO_FIELD(light_cache, LightCache, auto_save)},
+    {"SettingsLightCache", "num_passes", -4, LUMO_FIELD(light_cache, LightCache, num_passes)},
+    {"SettingsLightCache", "use_for_glossy_rays", 1, LUMO_FIELD(light_cache, LightCache, use_for_glossy_rays)},
+    {"SettingsLightCache", "adaptive_sampling", 1, LUMO_FIELD(light_cache, LightCache, adaptive_sampling)},
+    {"SettingsLightCache", "multiple_views", 1, LUMO_FIELD(light_cache, LightCache, multiple_views)},
+    {"SettingsLightCache", "min_paths_per_sample", -16, LUMO_FIELD(light_cache, LightCache, min_paths_per_sample)},
+    {"SettingsLightCache", "adaptive_dirs_only", 1, LUMO_FIELD(light_cache, LightCache, adaptive_dirs_only)},
+    {"SettingsRegionsGenerator", "xc", -48, LUMO_FIELD(regions, Regions, xc)},
+    {"SettingsRegionsGenerator", "yc", 0, LUMO_FIELD(regions, Regions, yc)},
+    {"SettingsRegionsGenerator", "xymeans", 7, LUMO_FIELD(regions, Regions, xymeans)},
+    {"SettingsRegionsGenerator", "seqtype", 9, LUMO_FIELD(regions, Regions, seqtype)},
+    {"SettingsRegionsGenerator", "reverse", 1, LUMO_FIELD(regions, Regions, reverse)},
+};
+
+// The string parameters: the text the list holds arrives in the field of
+// the same name.
+const struct {
+  const char *type;
+  const char *param;
+  std::string (*field)(const LumoParams &);
+} kTextTargets[] = {
+    {"SettingsPhotonMap", "file", LUMO_TEXT(photon_map, PhotonMap, file)},
+    {"SettingsPhotonMap", "auto_save_file", LUMO_TEXT(photon_map, PhotonMap, auto_save_file)},
+    {"SettingsCaustics", "file", LUMO_TEXT(caustics, Caustics, file)},
+    {"SettingsCaustics", "auto_save_file", LUMO_TEXT(caustics, Caustics, auto_save_file)},
+    {"SettingsIrradianceMap", "file", LUMO_TEXT(irradiance_map, IrradianceMap, file)},
+    {"SettingsIrradianceMap", "auto_save_file", LUMO_TEXT(irradiance_map, IrradianceMap, auto_save_file)},
+    {"SettingsLightCache", "file", LUMO_TEXT(light_cache, LightCache, file)},
+    {"SettingsLightCache", "auto_save_file", LUMO_TEXT(light_cache, LightCache, auto_save_file)},
+};
+#undef LUMO_FIELD
+#undef LUMO_TEXT
+
+// Each parameter's value set on its own arrives in its field unchanged (a
+// boolean as 0 or 1), and no other field of its type's rows moves; with
+// nothing set, every field takes the parameter's default.
+TEST_F(SettingsLibraryTest, SequenceDataTakesEachValueInItsField) {
+  std::map<std::string, std::vector<const TargetRow *>> byType;
+  for (const TargetRow &row : kTargets) byType[row.type].push_back(&row);
+  ASSERT_EQ(byType.size(), 14u);
+  for (const auto &[type, rows] : byType) {
+    SCOPED_TRACE(type);
+    LumoParameterListDesc *pd = host.getParameterDesc(manager->findPluginDescByName(type.c_str())->getPluginID());
+    ASSERT_NE(pd, nullptr);
+    LumoSequenceData defaults;
+    settingsOf(make(type.c_str()))->setupSequenceData(&defaults);
+    for (const TargetRow *row : rows) {
+      SCOPED_TRACE(row->param);
+      const int index = pd->findParam(row->param);
+      ASSERT_GE(index, 0);
+      LumoPluginParameter *def = pd->getParamDefault(index);
+      const bool isFloat = pd->getParamType(index) == paramtype_float;
+      EXPECT_EQ(row->field(defaults.params), isFloat ? double(def->getFloat(0, 0.0)) : double(def->getInt(0, 0.0)));
+
+      Plugin *p = make(type.c_str());
+      if (isFloat) set(p, new DefRealParam(row->param, row->value));
+      else set(p, new DefIntParam(row->param, int(row->value)));
+      LumoSequenceData sd;
+      settingsOf(p)->setupSequenceData(&sd);
+      const double want = std::isnan(row->want) ? row->value : row->want;
+      EXPECT_NE(row->field(defaults.params), want) << "the value does not show a write";
+      EXPECT_EQ(row->field(sd.params), want);
+      for (const TargetRow *other : rows)
+        if (std::string(other->param) != row->param)
+          EXPECT_EQ(other->field(sd.params), other->field(defaults.params)) << other->param;
+    }
+  }
+  for (const auto &t : kTextTargets) {
+    SCOPED_TRACE(std::string(t.type) + "." + t.param);
+    Plugin *p = make(t.type);
+    const std::string text = std::string(t.param) + ".map";
+    set(p, new DefStringParam(t.param, text.c_str()));
+    LumoSequenceData sd;
+    sd.params.photon_map.file = sd.params.caustics.file = sd.params.irradiance_map.file = sd.params.light_cache.file =
+        "old";
+    settingsOf(p)->setupSequenceData(&sd);
+    EXPECT_EQ(t.field(sd.params), text);
+    for (const auto &other : kTextTargets)
+      if (std::string(other.type) == t.type && std::string(other.param) != t.param)
+        EXPECT_EQ(other.field(sd.params), "");
+  }
+}
+
+// The float nearest 10^18, the default search distance of both photon maps.
+TEST_F(SettingsLibraryTest, UnlimitedSearchDistanceIsTheNearestFloat) {
+  for (const char *type : {"SettingsPhotonMap", "SettingsCaustics"}) {
+    LumoSequenceData sd;
+    sd.params.photon_map.search_distance = sd.params.caustics.search_distance = 0.0f;
+    settingsOf(make(type))->setupSequenceData(&sd);
+    const float d = std::string(type) == "SettingsCaustics" ? sd.params.caustics.search_distance
+                                                            : sd.params.photon_map.search_distance;
+    EXPECT_EQ(double(d), 999999984306749440.0) << type;
+    EXPECT_EQ(std::nextafter(d, 0.0f) < 1e18f, true);
+  }
+}
+
+TEST_F(SettingsLibraryTest, ShowSamplesFollowsTheSamplerType) {
+  const struct {
+    int type, dmc, subdivision, want;
+  } cases[] = {
+      {0, 1, 1, 0}, {1, 1, 0, 1}, {1, 0, 1, 0}, {2, 1, 0, 0}, {2, 0, 1, 1}, {9, 1, 1, 0}, {-1, 1, 1, 0},
+  };
+  for (const auto &c : cases) {
+    Plugin *p = make("SettingsImageSampler");
+    set(p, new DefIntParam("type", c.type));
+    set(p, new DefIntParam("dmc_show_samples", c.dmc));
+    set(p, new DefIntParam("subdivision_show_samples", c.subdivision));
+    LumoSequenceData sd;
+    sd.params.image_sampler.subdivision_show_samples = 5;
+    settingsOf(p)->setupSequenceData(&sd);
+    EXPECT_EQ(sd.params.image_sampler.type, c.type);
+    EXPECT_EQ(sd.params.image_sampler.subdivision_show_samples, c.want) << c.type << c.dmc << c.subdivision;
+  }
+}
+
+// What each type leaves alone: the fields it has no parameter for, the
+// other GI type's part of the shared group; the irradiance map's field that
+// it always clears.
+TEST_F(SettingsLibraryTest, FieldsOutsideATypeStayAsTheyWere) {
+  LumoSequenceData sd;
+  LumoParams &p = sd.params;
+  p.image_sampler.filter_on = p.image_sampler.reserved1 = p.image_sampler.reserved2 = 77;
+  p.dmc_sampler.reserved1 = 77.0f;
+  p.options.reserved1 = 77;
+  p.moblur.reserved1 = p.moblur.reserved4 = p.moblur.reserved5 = p.moblur.reserved6 = p.moblur.reserved8 = 77;
+  p.moblur.reserved3 = p.moblur.reserved7 = 77.0f;
+  p.gi.dmcgi_subdivs = p.gi.dmcgi_depth = p.gi.save_maps_per_frame = 77;
+  p.irradiance_map.reserved1 = 77;
+  Plugin *gi = make("SettingsGI");
+  set(gi, new DefIntParam("save_maps_per_frame", 1));
+  for (const char *type : {"SettingsImageSampler", "SettingsDMCSampler", "SettingsOptions", "SettingsMotionBlur"})
+    settingsOf(make(type))->setupSequenceData(&sd);
+  settingsOf(gi)->setupSequenceData(&sd);
+  settingsOf(make("SettingsIrradianceMap"))->setupSequenceData(&sd);
+  EXPECT_EQ(p.image_sampler.filter_on, 77);
+  EXPECT_EQ(p.image_sampler.reserved1, 77);
+  EXPECT_EQ(p.image_sampler.reserved2, 77);
+  EXPECT_EQ(p.dmc_sampler.reserved1, 77.0f);
+  EXPECT_EQ(p.options.reserved1, 77);
+  EXPECT_EQ(p.moblur.reserved1 + p.moblur.reserved4 + p.moblur.reserved5 + p.moblur.reserved6 + p.moblur.reserved8,
+            5 * 77);
+  EXPECT_EQ(p.moblur.reserved3 + p.moblur.reserved7, 2 * 77.0f);
+  EXPECT_EQ(p.gi.dmcgi_subdivs, 77);
+  EXPECT_EQ(p.gi.dmcgi_depth, 77);
+  EXPECT_EQ(p.gi.save_maps_per_frame, 77);
+  EXPECT_EQ(p.irradiance_map.reserved1, 0);
+
+  // The brute-force type writes only its pair, whatever GI says.
+  p.gi.on = 1;
+  p.gi.primary_engine = 3;
+  p.gi.saturation = 0.5f;
+  settingsOf(make("SettingsDMCGI"))->setupSequenceData(&sd);
+  EXPECT_EQ(p.gi.dmcgi_subdivs, 8);
+  EXPECT_EQ(p.gi.dmcgi_depth, 3);
+  EXPECT_EQ(p.gi.on, 1);
+  EXPECT_EQ(p.gi.primary_engine, 3u);
+  EXPECT_EQ(p.gi.saturation, 0.5f);
+  // GI off still writes its engines and multipliers; caustics default on.
+  settingsOf(make("SettingsGI"))->setupSequenceData(&sd);
+  settingsOf(make("SettingsCaustics"))->setupSequenceData(&sd);
+  EXPECT_EQ(p.gi.on, 0);
+  EXPECT_EQ(p.gi.primary_engine, 0u);
+  EXPECT_EQ(p.gi.secondary_engine, 2u);
+  EXPECT_EQ(p.caustics.on, 1);
+  // Without a sequence nothing is written and nothing fails.
+  settingsOf(make("SettingsLightCache"))->setupSequenceData(nullptr);
+}
+
+// A float whose value is 1 + t at time t.
+class ClockFloatParam : public DefRealParam {
+public:
+  explicit ClockFloatParam(const char *name) : DefRealParam(name, 0.0) {}
+  float getFloat(int, double t) override { return float(1.0 + t); }
+  double getDouble(int, double t) override { return 1.0 + t; }
+};
+
+TEST_F(SettingsLibraryTest, ColorMappingMultipliersReachOnlyTheFrameAtTimeZero) {
+  Plugin *cm = make("SettingsColorMapping");
+  set(cm, new ClockFloatParam("dark_mult"));
+  set(cm, new DefRealParam("bright_mult", 4.0));
+  set(cm, new DefRealParam("gamma", 2.2));
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  settingsOf(cm)->setupSequenceData(&sd);
+  EXPECT_EQ(sd.params.color_mapping.gamma, 2.2f);
+  EXPECT_EQ(fd.dark_mult, 1.0f);
+  EXPECT_EQ(fd.bright_mult, 1.0f);
+  // Cached at another time in between, the frame still gets time 0's.
+  lumoOf(cm)->getParameterList()->cacheParams(5.0);
+  settingsOf(cm)->setupFrameData(&fd);
+  EXPECT_EQ(fd.dark_mult, 1.0f);
+  EXPECT_EQ(fd.bright_mult, 4.0f);
+  lumoOf(cm)->getParameterList()->cacheParams(5.0);
+  fd.dark_mult = 0.0f;
+  settingsOf(cm)->setupFrameData(&fd);
+  EXPECT_EQ(fd.dark_mult, 1.0f);
+  settingsOf(cm)->setupFrameData(nullptr);
+}
+
+TEST_F(SettingsLibraryTest, RegionsInstallTheGeneratorOfTheirOrder) {
+  Plugin *regions = make("SettingsRegionsGenerator");
+  LumoSequenceData sd;
+  settingsOf(regions)->setupSequenceData(&sd);
+  ASSERT_NE(sd.regionsGenerator, nullptr);
+  EXPECT_EQ(sd.regionsGenerator->getType(), regsGenOrder_triangulation);
+  EXPECT_EQ(sd.params.regions.seqtype, 4);
+  std::vector<RegsGen *> installed;
+  for (int seqtype = 0; seqtype < regsGenOrder_count; ++seqtype) {
+    Plugin *p = make("SettingsRegionsGenerator");
+    set(p, new DefIntParam("seqtype", seqtype));
+    settingsOf(p)->setupSequenceData(&sd);
+    ASSERT_NE(sd.regionsGenerator, nullptr);
+    EXPECT_EQ(sd.regionsGenerator->getType(), seqtype);
+    installed.push_back(sd.regionsGenerator);
+    // The same one again: the plug-in keeps its generators.
+    settingsOf(p)->setupSequenceData(&sd);
+    EXPECT_EQ(sd.regionsGenerator, installed.back());
+  }
+  // The installed checker hands out the worked order.
+  RegsGen *checker = installed[regsGenOrder_checker];
+  ASSERT_EQ(checker->init(0, 0, 40, 30, 10, 10, 0), 0);
+  checker->generateOrder();
+  checker->reset(0);
+  int index = -1;
+  const RegsGenRegion *second = (checker->getNext(&index), checker->getNext(&index));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->left, 20);
+  EXPECT_EQ(second->top, 0);
+  for (int seqtype : {6, -1, 100}) {
+    Plugin *p = make("SettingsRegionsGenerator");
+    set(p, new DefIntParam("seqtype", seqtype));
+    set(p, new DefIntParam("reverse", 1));
+    sd.regionsGenerator = installed[0];
+    settingsOf(p)->setupSequenceData(&sd);
+    EXPECT_EQ(sd.regionsGenerator, nullptr) << seqtype;
+    EXPECT_EQ(sd.params.regions.seqtype, seqtype);
+    EXPECT_EQ(sd.params.regions.reverse, 1);
+  }
 }
 
 } // namespace
