@@ -51,10 +51,12 @@ public:
       freeRegions();
       current = 0;
     }
-    if (w < 0 || h < 0) {
-      count = 0;
+    // A refused grid is an empty one, so no order reads a size it lacks.
+    auto refuse = [this] {
+      count = columns = rows = 0;
       return -1;
-    }
+    };
+    if (w < 0 || h < 0) return refuse();
     if (means == 0 && sx > 0 && sy > 0) {
       sizeX = sx, sizeY = sy;
       columns = w / sx + (w % sx ? 1 : 0);
@@ -63,22 +65,15 @@ public:
       columns = sx, rows = sy;
       sizeX = w / sx, sizeY = h / sy;
     } else {
-      count = 0;
-      return -1;
+      return refuse();
     }
     // A grid beyond the cap, or one whose buckets cannot be had, is refused
     // like a bad size, so that the render falls back to its own order.
     const long long cells = (long long)columns * rows;
-    if (cells > kMaxBuckets || cells < 0) {
-      count = 0;
-      return -1;
-    }
+    if (cells > kMaxBuckets) return refuse();
     count = int(cells);
     regions = count > 0 ? new (std::nothrow) RegsGenRegion[size_t(count)] : nullptr;
-    if (count > 0 && !regions) {
-      count = 0;
-      return -1;
-    }
+    if (count > 0 && !regions) return refuse();
     return 0;
   }
   virtual int freeRegions() {
@@ -144,11 +139,12 @@ public:
   // The bucket of grid cell (c, r); the last column and row take the rest.
   RegsGenRegion cell(int c, int r) const {
     RegsGenRegion g;
-    const int left = c * sizeX, top = r * sizeY;
-    const int w = (left + sizeX > width || c == columns - 1) ? width - left : sizeX;
-    const int h = (top + sizeY > height || r == rows - 1) ? height - top : sizeY;
-    g.left = x0 + left, g.top = y0 + top, g.right = x0 + left + w, g.bottom = y0 + top + h;
-    g.width = w, g.height = h;
+    // In 64 bits: a bucket size near the int range must not wrap the sums.
+    const long long left = (long long)c * sizeX, top = (long long)r * sizeY;
+    const long long w = (left + sizeX > width || c == columns - 1) ? width - left : sizeX;
+    const long long h = (top + sizeY > height || r == rows - 1) ? height - top : sizeY;
+    g.left = int(x0 + left), g.top = int(y0 + top), g.right = int(x0 + left + w), g.bottom = int(y0 + top + h);
+    g.width = int(w), g.height = int(h);
     return g;
   }
 

@@ -27,9 +27,10 @@ template <> int LRRegsGen::generateOrder() {
 template <> int TBCheckerRegsGen::generateOrder() {
   // A pair of rows holds `even` cells of its even half in the upper row and
   // `odd` in the lower one, and the other way round for its odd half.
+  if (!regions || count <= 0) return 0;
   const int even = (columns + 1) / 2, odd = columns / 2;
   const int firstHalf = columns * (rows / 2) + (rows % 2 ? even : 0);
-  for (int i = 0; i < count && regions; ++i) {
+  for (int i = 0; i < count; ++i) {
     int j = i % columns, q = i / columns;
     int r = 2 * q + (j >= even ? 1 : 0);
     int c = j < even ? 2 * j : 2 * (j - even) + 1;

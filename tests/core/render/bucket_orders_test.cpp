@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -138,6 +139,19 @@ TEST(BucketOrders, GridSizesOfBothMeans) {
     EXPECT_EQ(g->getRegion(g->count), nullptr);
     EXPECT_EQ(g->getRegion(-1), nullptr);
   }
+}
+
+// Sizes near the top of the int range: the cells' sums do not wrap.
+TEST(BucketOrders, GridAtTheEndOfTheIntRange) {
+  auto g = makeOrder(regsGenOrder_leftRight);
+  const int big = (1 << 30) + 1;
+  ASSERT_EQ(g->init(0, 0, INT_MAX, 10, big, 10, 0), 0);
+  ASSERT_EQ(g->count, 2);
+  g->generateOrder();
+  EXPECT_EQ(g->getRegion(0)->right, big);
+  EXPECT_EQ(g->getRegion(1)->left, big);
+  EXPECT_EQ(g->getRegion(1)->right, INT_MAX);
+  EXPECT_EQ(g->getRegion(1)->width, INT_MAX - big);
 }
 
 TEST(BucketOrders, WorkedOrders) {
@@ -416,6 +430,7 @@ TEST(BucketOrders, RefusedSizesLeaveNoBuckets) {
       g->generateOrder();
       EXPECT_EQ(g->init(0, 0, c.width, c.height, c.sx, c.sy, c.means), -1);
       EXPECT_EQ(g->count, 0);
+      EXPECT_EQ(g->columns * g->rows, 0);
       EXPECT_EQ(g->regions, nullptr);
       EXPECT_EQ(g->generateOrder(), 0);
       g->reset(0);
