@@ -22,10 +22,12 @@ public:
 
 private:
   // The frames list: single frames and [start, end] intervals, in order. An
-  // empty result keeps the record's list, and so does one of more than
-  // kMaxFrames frames, with a warning.
-  void writeFrames(LumoSequenceData *sdata, SequenceDataOutputOptions *opts);
-  static constexpr int64_t kMaxFrames = int64_t(1) << 24;
+  // empty result keeps the record's list, and so does a list of more than
+  // maxListedFrames frames (with a warning).
+  void writeFrames(SequenceDataOutputOptions *opts, LumoSequenceData *sdata);
+
+  // Some 150 hours at 30 frames a second, 64 MB of frame numbers.
+  static constexpr int64_t maxListedFrames = int64_t(1) << 24;
 
   int img_width, img_height;
   float img_pixelAspect;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <climits>
 #include <iterator>
 #include <map>
 #include <string>
@@ -684,6 +683,9 @@ TEST_F(SettingsLibraryTest, OutputFrameListsAndFlags) {
       {{{8, 5}}, {}},
       {{}, {}},
       {{{3, 3}, {0}}, {3, 0}},
+      // An interval ending at the largest frame number ends there.
+      {{{2147483646, 2147483647}, {7}}, {2147483646, 2147483647, 7}},
+      {{{-2147483647 - 1, -2147483647}}, {-2147483647 - 1, -2147483647}},
   };
   for (const auto &c : cases) {
     Plugin *out = make("SettingsOutput");
@@ -734,42 +736,42 @@ TEST_F(SettingsLibraryTest, OutputFrameListsAndFlags) {
   }
 }
 
-// A frames list that asks for more frames than the cap (2^24), or whose
-// count leaves the int range, keeps the previous list and warns; an interval
-// that ends at the top of the int range ends.
-TEST_F(SettingsLibraryTest, OutputFrameListsBeyondTheCapKeepThePreviousList) {
-  const std::string warning =
-      "[SettingsOutput] The frames list asks for more than 16777216 frames; the previous list is kept.\n";
-  const struct {
-    std::vector<std::vector<int>> frames;
-    std::vector<int> expected;  // empty: the previous list stays, with the warning
-  } cases[] = {
-      {{{0, 2000000000}}, {}},
-      {{{INT_MIN, INT_MAX}}, {}},
-      {{{0, 1 << 24}}, {}},
-      {{{7}, {1, 1 << 24}}, {}},
-      {{{INT_MAX - 2, INT_MAX}, {INT_MIN}}, {INT_MAX - 2, INT_MAX - 1, INT_MAX, INT_MIN}},
+// Intervals whose frames an int cannot count, or memory could not hold, from
+// a scene file: the record keeps its list and the render is told why.
+TEST_F(SettingsLibraryTest, OutputIgnoresAFramesListTooLongToRender) {
+  const std::vector<std::vector<int>> lists[] = {
+      {{0, 2147483647}},
+      {{-2147483647 - 1, 2147483647}},
+      {{1, 2}, {0, 16777215}},
+      {{0, 1 << 23}, {0, 1 << 23}},
   };
-  for (const auto &c : cases) {
+  for (const auto &frames : lists) {
     Plugin *out = make("SettingsOutput");
-    set(out, new FrameListParam(c.frames));
+    set(out, new FrameListParam(frames));
     RecordingProgress progress;
     TmkLumoCore::SequenceData sd(nullptr);
     sd.progress = &progress;
     auto *opts = static_cast<SequenceDataOutputOptions *>(sd.newInterface(EXT_SDATA_OUTPUT_OPTIONS));
     ASSERT_NE(opts, nullptr);
-    delete[] opts->frames;
-    opts->frames = new int32_t[2]{41, 42};
-    opts->frameCount = 2;
     settingsOf(out)->setupSequenceData(&sd);
-    const std::vector<int> want = c.expected.empty() ? std::vector<int>{41, 42} : c.expected;
-    EXPECT_EQ(std::vector<int>(opts->frames, opts->frames + opts->frameCount), want);
-    EXPECT_EQ(progress.at(19998), c.expected.empty() ? std::vector<std::string>{warning} : std::vector<std::string>{});
+    EXPECT_EQ(std::vector<int>(opts->frames, opts->frames + opts->frameCount), std::vector<int>{0});
+    EXPECT_EQ(progress.at(19998),
+              std::vector<std::string>{
+                  "[SettingsOutput] The frames list names more frames than can be rendered; it is ignored.\n"});
   }
+  // The longest list that is kept.
+  Plugin *out = make("SettingsOutput");
+  set(out, new FrameListParam({{1, 16777215}, {9}}));
+  TmkLumoCore::SequenceData sd(nullptr);
+  auto *opts = static_cast<SequenceDataOutputOptions *>(sd.newInterface(EXT_SDATA_OUTPUT_OPTIONS));
+  settingsOf(out)->setupSequenceData(&sd);
+  ASSERT_EQ(opts->frameCount, 16777216);
+  EXPECT_EQ(opts->frames[16777214], 16777215);
+  EXPECT_EQ(opts->frames[16777215], 9);
 }
 
-// The same list in a process that has little address space beyond what it
-// holds: it asks for nothing of the 8 GB the list would take.
+// A list beyond the cap in a process that has little address space beyond
+// what it holds: it asks for none of the 8 GB the list would take.
 TEST_F(SettingsLibraryTest, OutputFrameListBeyondTheCapAllocatesNothingUnderALimit) {
   if (LumoTest::underAddressSanitizer())
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
