@@ -38,7 +38,7 @@ void SettingsColorMapping::setupSequenceData(LumoSequenceData *sdata) {
 }
 
 void SettingsColorMapping::setupFrameData(LumoFrameData *fdata) {
-  paramsAtTimeZero(*this, nullptr);
+  cacheAtTimeZero(*this);
   if (!fdata) return;
   fdata->dark_mult = dark_mult;
   fdata->bright_mult = bright_mult;

@@ -9,10 +9,15 @@
 
 namespace LUtils {
 
-// Caches the plug-in's parameters at time 0; the sequence's render
-// parameters, or null without a sequence.
-inline LumoParams *paramsAtTimeZero(LumoRenderSettings &settings, LumoSequenceData *sdata) {
+// The members take their values at time 0.
+inline void cacheAtTimeZero(LumoRenderSettings &settings) {
   if (LumoParameterList *list = settings.getParameterList()) list->cacheParams(0.0);
+}
+
+// Caches at time 0; the sequence's render parameters, or null without a
+// sequence.
+inline LumoParams *paramsAtTimeZero(LumoRenderSettings &settings, LumoSequenceData *sdata) {
+  cacheAtTimeZero(settings);
   return sdata ? &sdata->params : nullptr;
 }
 
