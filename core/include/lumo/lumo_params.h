@@ -40,6 +40,8 @@ struct LumoParams {
     int sides_num = 5;
     float anisotropy = 0.0f;
   } dof;
+  // reserved2 holds the subdivisions a second time (the motion-blur
+  // settings write both).
   struct Moblur {
     int on = 0;
     int geom_samples = 2;
@@ -71,6 +73,11 @@ struct LumoParams {
     int dmcgi_subdivs = 8;
     int dmcgi_depth = 3;
     int save_maps_per_frame = 0;
+    // Ambient occlusion; its radius in scene units.
+    int ao_on = 0;
+    float ao_radius = 10.0f;
+    int ao_subdivs = 8;
+    float ao_amount = 0.8f;
   } gi;
   struct IrradianceMap {
     int min_rate = -3;

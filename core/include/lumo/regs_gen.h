@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstring>
+#include <new>
 
 namespace LUtils {
 
@@ -31,6 +32,8 @@ protected:
 // getType are each order's own.
 class RegsGen {
 public:
+  static constexpr long long kMaxBuckets = 1LL << 24;
+
   RegsGen() = default;
   RegsGen(const RegsGen &) = delete;
   RegsGen &operator=(const RegsGen &) = delete;
@@ -40,13 +43,20 @@ public:
   }
 
   // means 0: sx, sy are the bucket size; 1: the numbers of columns and rows.
-  // 0, or -1 (and no buckets) for another means or a non-positive size.
+  // 0, or -1 (and no buckets) for another means, a non-positive bucket size,
+  // a negative region or more than kMaxBuckets buckets.
   virtual int init(int rx0, int ry0, int w, int h, int sx, int sy, int means) {
     x0 = rx0, y0 = ry0, width = w, height = h;
     if (regions) {
       freeRegions();
       current = 0;
     }
+    // A refused grid is an empty one, so no order reads a size it lacks.
+    auto refuse = [this] {
+      count = columns = rows = 0;
+      return -1;
+    };
+    if (w < 0 || h < 0) return refuse();
     if (means == 0 && sx > 0 && sy > 0) {
       sizeX = sx, sizeY = sy;
       columns = w / sx + (w % sx ? 1 : 0);
@@ -55,11 +65,15 @@ public:
       columns = sx, rows = sy;
       sizeX = w / sx, sizeY = h / sy;
     } else {
-      count = 0;
-      return -1;
+      return refuse();
     }
-    count = columns * rows;
-    regions = count > 0 ? new RegsGenRegion[size_t(count)] : nullptr;
+    // A grid beyond the cap, or one whose buckets cannot be had, is refused
+    // like a bad size, so that the render falls back to its own order.
+    const long long cells = (long long)columns * rows;
+    if (cells > kMaxBuckets) return refuse();
+    count = int(cells);
+    regions = count > 0 ? new (std::nothrow) RegsGenRegion[size_t(count)] : nullptr;
+    if (count > 0 && !regions) return refuse();
     return 0;
   }
   virtual int freeRegions() {
@@ -125,11 +139,12 @@ public:
   // The bucket of grid cell (c, r); the last column and row take the rest.
   RegsGenRegion cell(int c, int r) const {
     RegsGenRegion g;
-    const int left = c * sizeX, top = r * sizeY;
-    const int w = (left + sizeX > width || c == columns - 1) ? width - left : sizeX;
-    const int h = (top + sizeY > height || r == rows - 1) ? height - top : sizeY;
-    g.left = x0 + left, g.top = y0 + top, g.right = x0 + left + w, g.bottom = y0 + top + h;
-    g.width = w, g.height = h;
+    // In 64 bits: a bucket size near the int range must not wrap the sums.
+    const long long left = (long long)c * sizeX, top = (long long)r * sizeY;
+    const long long w = (left + sizeX > width || c == columns - 1) ? width - left : sizeX;
+    const long long h = (top + sizeY > height || r == rows - 1) ? height - top : sizeY;
+    g.left = int(x0 + left), g.top = int(y0 + top), g.right = int(x0 + left + w), g.bottom = int(y0 + top + h);
+    g.width = int(w), g.height = int(h);
     return g;
   }
 

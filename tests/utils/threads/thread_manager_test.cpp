@@ -27,6 +27,7 @@
 #include "utils/threads/event.h"
 #include "utils/threads/processors.h"
 #include "utils/threads/win_thread_manager.h"
+#include "tests/support/address_space_limit.h"
 #include "tests/support/sanitizer.h"
 
 using namespace LUtils;
@@ -311,14 +312,7 @@ TEST(ThreadManager, PostedProcedureRunsInPlaceWhenNoThreadStarts) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     HeldManager m;
-    long pages = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-      std::fclose(f);
-    }
-    rlimit lim{};
-    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64u << 20);
-    if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+    if (!LumoTest::limitAddressSpace(64u << 20)) _exit(3);
     m.tm->setStackSize(1 << 30);
     struct InPlace : ThreadProcedure {
       std::thread::id ranOn;
