@@ -18,6 +18,11 @@ void TexCombineColor::params(LumoSDK::Params<TexCombineColor> p) {
   p.add("result_invert", &T::resultInvert, false, "true to invert the result");
 }
 
+void TexCombineColor::frameBegin(LumoRenderer *renderer) {
+  LumoPluginInterface::frameBegin(renderer);
+  dropDefaultInput(*this, "texture", texture);
+}
+
 Color TexCombineColor::combine(const Color &rgb, float a) const {
   const float m = textureMultiplier;
   a = a > 1.0f ? 1.0f : std::max(a, 0.0f);

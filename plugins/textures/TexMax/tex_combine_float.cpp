@@ -15,6 +15,11 @@ void TexCombineFloat::params(LumoSDK::Params<TexCombineFloat> p) {
         "true if the texture should be clamped to 1 from above (it is always clamped to 0 from below)");
 }
 
+void TexCombineFloat::frameBegin(LumoRenderer *renderer) {
+  LumoPluginInterface::frameBegin(renderer);
+  dropDefaultInput(*this, "texture", texture);
+}
+
 float TexCombineFloat::clamped(float t) const {
   t = std::max(0.0f, t);
   return textureClamp ? std::min(t, 1.0f) : t;

@@ -14,6 +14,9 @@ public:
   explicit TexCombineFloat(LumoPluginDesc *desc) : LumoFloatTexture(desc) {}
   static void params(LumoSDK::Params<TexCombineFloat> p);
 
+  // Inputs left unset drop their defaults for the fallbacks of their own.
+  void frameBegin(LumoRenderer *renderer) override;
+
   float getTexFloat(const LumoContext &rc) override;
   void getTexFloatBounds(float &min, float &max) override;
   Vector getTexFloatBumpGradient(const LumoContext &rc) override;

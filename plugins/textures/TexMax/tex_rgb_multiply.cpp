@@ -19,6 +19,12 @@ void TexRGBMultiply::params(LumoSDK::Params<TexRGBMultiply> p) {
   p.add("alpha_mode", &T::alphaMode, 2, "Alpha mode (0 - from color_a, 1 - from color_b, 2 - multiply");
 }
 
+void TexRGBMultiply::frameBegin(LumoRenderer *renderer) {
+  LumoPluginInterface::frameBegin(renderer);
+  dropDefaultInput(*this, "color_a", colorA);
+  dropDefaultInput(*this, "color_b", colorB);
+}
+
 AColor TexRGBMultiply::getTexColor(const LumoContext &rc) {
   const AColor a = colorA ? colorA->getTexColor(rc) : multiplyWhite;
   const AColor b = colorB ? colorB->getTexColor(rc) : multiplyWhite;

@@ -12,6 +12,9 @@ public:
   explicit TexRGBMultiply(LumoPluginDesc *desc) : LumoTexture(desc) {}
   static void params(LumoSDK::Params<TexRGBMultiply> p);
 
+  // Inputs left unset drop their defaults for the fallbacks of their own.
+  void frameBegin(LumoRenderer *renderer) override;
+
   AColor getTexColor(const LumoContext &rc) override;
   void getTexColorBounds(AColor &min, AColor &max) override;
   Vector getTexColorBumpGradient(const LumoContext &rc) override;

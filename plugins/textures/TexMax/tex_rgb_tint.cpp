@@ -14,6 +14,11 @@ void TexRGBTint::params(LumoSDK::Params<TexRGBTint> p) {
   p.add("blue", &T::blue, Color(0.0f, 0.0f, 1.0f), "The blue color");
 }
 
+void TexRGBTint::frameBegin(LumoRenderer *renderer) {
+  LumoPluginInterface::frameBegin(renderer);
+  dropDefaultInput(*this, "texture", texture);
+}
+
 Color TexRGBTint::tint(const Color &c) const {
   Color out;
   for (int i = 0; i < 3; i++) out[i] = c.r * red[i] + c.g * green[i] + c.b * blue[i];
