@@ -5,6 +5,12 @@
 
 namespace LumoTextures {
 
+namespace {
+
+const AColor flatNormal(0.5f, 0.5f, 1.0f, 1.0f);
+
+} // namespace
+
 void TexNormalMap::params(LumoSDK::Params<TexNormalMap> p) {
   using T = TexNormalMap;
   CommonTexture::params(p);
@@ -15,7 +21,7 @@ void TexNormalMap::params(LumoSDK::Params<TexNormalMap> p) {
 }
 
 AColor TexNormalMap::evalColor(const LumoContext &rc, bool &) {
-  if (!texmap) return AColor(0.5f, 0.5f, 1.0f, 1.0f);
+  if (!texmap) return flatNormal;
   const AColor c = texmap->getTexColor(rc);
   float r = flipRed ? 1.0f - c.color.r : c.color.r;
   float g = flipGreen ? 1.0f - c.color.g : c.color.g;
@@ -24,7 +30,9 @@ AColor TexNormalMap::evalColor(const LumoContext &rc, bool &) {
 }
 
 void TexNormalMap::evalColorBounds(AColor &min, AColor &max) {
-  min = max = AColor(1.0f, 1.0f, 1.0f, 1.0f);
+  // Without a map the one colour is the flat normal, which bounds of white
+  // would leave out.
+  min = max = flatNormal;
   if (texmap) texmap->getTexColorBounds(min, max);
 }
 

@@ -6,9 +6,8 @@
 
 namespace LumoTextures {
 
-// Without texmap the colour is the flat normal (0.5, 0.5, 1, 1). The bounds
-// are texmap's own: a flip maps [lo, hi] into [1 − hi, 1 − lo], which
-// normal maps keep within [0, 1] alike.
+// Without texmap the colour and both bounds are the flat normal (0.5, 0.5,
+// 1, 1). With it the bounds are texmap's own, flips and swap left out.
 class TexNormalMap : public CommonTexture {
 public:
   explicit TexNormalMap(LumoPluginDesc *desc) : CommonTexture(desc, 0) {}

@@ -338,10 +338,15 @@ TEST(TexNormalMapFlip, FlipsComeBeforeTheSwapAndBoundsIgnoreThem) {
     expectColor(hi, 0.5f, 0.6f, 0.7f, 0.8f);
     EXPECT_EQ(t->getTexColorBumpGradient(rc), Vector(0.0f, 0.0f, 0.0f));
   }
+  // Without a map the bounds are the one colour it gives.
   TexHarness<TexNormalMap> flat;
   flat.start();
   FixtureContext rc;
   expectColor(flat->getTexColor(rc), 0.5f, 0.5f, 1.0f, 1.0f);
+  AColor lo, hi;
+  flat->getTexColorBounds(lo, hi);
+  expectColor(lo, 0.5f, 0.5f, 1.0f, 1.0f);
+  expectColor(hi, 0.5f, 0.5f, 1.0f, 1.0f);
 }
 
 TEST(TexOutput, PassesTheColourAndScalesTheBump) {
