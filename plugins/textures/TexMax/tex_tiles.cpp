@@ -22,6 +22,8 @@ int64_t cellIndex(float x) { return std::clamp<int64_t>(truncToInt64(x), INT32_M
 float nonZeroChange(float c) { return c != 0.0f ? c : 1.0f; }
 int positivePeriod(int n) { return n > 0 ? n : 1; }
 
+constexpr uint8_t noKey = 0xFF;
+
 } // namespace
 
 void TexTiles::params(LumoSDK::Params<TexTiles> p) {
@@ -73,22 +75,30 @@ void TexTiles::frameBegin(LumoRenderer *renderer) {
   tileColumns = int(cellIndex(horizontalCount / nonZeroChange(rowChange) + lineShift));
   tileRows = int(cellIndex(verticalCount / nonZeroChange(columnChange)));
   block.frequency = 2.0f * std::min(horizontalCount, verticalCount);
-  holeTable.clear();
+  holeFlags.clear();
   rowShifts.clear();
   if (tileRows < 0 || tileColumns < 0) return;
   const int64_t cells = (int64_t(tileRows) + 1) * (int64_t(tileColumns) + 1);
   if (cells > maxLayoutCells) return;
+  holeFlags.assign(size_t(int64_t(tileRows) * tileColumns + tileColumns + 1), noKey);
   rowShifts.reserve(size_t(tileRows) + 1);
   for (int64_t j = 0; j <= tileRows; j++) {
     for (int64_t i = 0; i <= tileColumns; i++) {
       const int r = random.next() % 100;
       // The last tile of a row shares its key with the first of the next:
       // the first draw for a key is the one kept.
-      holeTable.emplace(j * tileColumns + i, float(holes) > float(r) ? 1 : 0);
+      uint8_t &flag = holeFlags[size_t(j * tileColumns + i)];
+      if (flag == noKey) flag = float(holes) > float(r) ? 1 : 0;
     }
     const int r = random.next() % 100;
     rowShifts.push_back(float(r) / 100.0f * randomShift);
   }
+}
+
+size_t TexTiles::drawnKeys() const {
+  size_t n = 0;
+  for (uint8_t f : holeFlags) n += f != noKey ? 1 : 0;
+  return n;
 }
 
 bool TexTiles::isTile(float u, float v) const {
@@ -119,8 +129,7 @@ bool TexTiles::isTile(float u, float v) const {
   if (iy >= 0 && iy < int64_t(rowShifts.size())) X += rowShifts[size_t(iy)];
   if (iy % 2 != 0) X += 0.5f + s.lineShift;
   ix = cellIndex(X);
-  const auto hole = holeTable.find(iy * tileColumns + ix);
-  if (hole != holeTable.end() && hole->second) return false;
+  if (holeAt(iy * tileColumns + ix)) return false;
   const float fx = X - float(ix), fy = Y - float(iy);
   const float gx = sx * horizontalGap / 100.0f, gy = sy * verticalGap / 100.0f;
   const float lx = gx > 0.5f ? 1.0f - gx : gx, ly = gy > 0.5f ? 1.0f - gy : gy;

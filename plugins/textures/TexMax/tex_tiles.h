@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "plugins/textures/base/mapped_texture.h"
@@ -25,8 +24,12 @@ public:
 
   int getTileColumns() const { return tileColumns; }
   int getTileRows() const { return tileRows; }
-  // The hole flags by tile key and the shift of every row, as drawn.
-  const std::map<int64_t, int> &getHoleTable() const { return holeTable; }
+  // The hole flag of a tile key (0 for a key never drawn), the number of
+  // keys drawn and the shift of every row.
+  int holeAt(int64_t key) const {
+    return key >= 0 && key < int64_t(holeFlags.size()) && holeFlags[size_t(key)] == 1 ? 1 : 0;
+  }
+  size_t drawnKeys() const;
   const std::vector<float> &getRowShifts() const { return rowShifts; }
 
   // Above this many cells no holes or shifts are drawn: the tiles are then
@@ -63,7 +66,9 @@ private:
 
   int tileColumns = 0;
   int tileRows = 0;
-  std::map<int64_t, int> holeTable;
+  // By key j·tileColumns + i, which runs over 0 .. tileRows·tileColumns +
+  // tileColumns without gaps: 1 a hole, 0 a tile, noKey never drawn.
+  std::vector<uint8_t> holeFlags;
   std::vector<float> rowShifts;
   TableRandom random;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "plugins/textures/TexMax/tex_tiles.h"
 #include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
@@ -71,10 +72,11 @@ TEST(TexTilesLayout, HolesFollowTheBinomialLawAndTheDrawOrder) {
   t.start();
   ASSERT_EQ(t->getTileColumns(), 20);
   ASSERT_EQ(t->getTileRows(), 20);
-  const std::map<int64_t, int> &holes = t->getHoleTable();
+  // Keys 0 .. 420: the last tile of a row shares the next row's first key.
+  ASSERT_EQ(t->drawnKeys(), 421u);
   int count = 0;
-  for (const auto &entry : holes) count += entry.second;
-  const double n = double(holes.size()), mean = n / 2.0, sigma = std::sqrt(n / 4.0);
+  for (int64_t key = 0; key < 421; key++) count += t->holeAt(key);
+  const double n = 421.0, mean = n / 2.0, sigma = std::sqrt(n / 4.0);
   EXPECT_NEAR(double(count), mean, 3.0 * sigma);
 
   // Row after row: 21 hole draws, then the row's shift draw; a key seen
@@ -86,7 +88,9 @@ TEST(TexTilesLayout, HolesFollowTheBinomialLawAndTheDrawOrder) {
     for (int i = 0; i <= 20; i++) expected.emplace(j * 20 + i, 50.0f > float(replay.next() % 100) ? 1 : 0);
     shifts.push_back(float(replay.next() % 100) / 100.0f);
   }
-  EXPECT_EQ(holes, expected);
+  for (const auto &entry : expected) EXPECT_EQ(t->holeAt(entry.first), entry.second) << entry.first;
+  EXPECT_EQ(t->holeAt(-1), 0);
+  EXPECT_EQ(t->holeAt(421), 0);
   EXPECT_EQ(t->getRowShifts(), shifts);
 }
 
@@ -243,7 +247,7 @@ TEST(TexTilesFaults, SceneSettingsNeitherCrashNorHang) {
     t.setInt("holes", 30);
     t.start();
     if (r.count >= 1e9f) {
-      EXPECT_TRUE(t->getHoleTable().empty());
+      EXPECT_EQ(t->drawnKeys(), 0u);
       EXPECT_TRUE(t->getRowShifts().empty());
     }
     const double f = tileFraction(*t.tex, 40, 40);
