@@ -53,6 +53,41 @@ TEST(TexNoiseMax, RegularNoiseStaysInTheUnitRangeAroundOneHalf) {
   EXPECT_NEAR(t->getAverageValue(), 0.5f, 0.02f);
 }
 
+// Fractal sums against octaves added by hand, and the unfiltered thresholds
+// against the raw value.
+TEST(TexNoiseMax, FractalOctavesAndThresholdsByHand) {
+  struct Row {
+    float iterations;
+    std::vector<float> weights;  // of the octaves at p, 2p, 4p, …
+  };
+  for (const Row &r : {Row{2.5f, {1.0f, 0.5f, 0.125f}}, Row{0.3f, {1.0f}}, Row{1.0f, {1.0f}}}) {
+    SCOPED_TRACE(r.iterations);
+    TexHarness<TexNoiseMax> t;
+    t.setInt("type", 1);
+    t.setFloat("iterations", r.iterations);
+    t.start();
+    for (const Vector &p : patternPoints(50, 0.0f, 10.0f)) {
+      float sum = 0.0f, F = 1.0f;
+      for (float w : r.weights) {
+        sum += w * t->phasedNoise(p * F, 0.0f);
+        F *= 2.0f;
+      }
+      const float v = std::min(1.0f, std::max(0.0f, (sum + 1.0f) * 0.5f));
+      EXPECT_NEAR(t->patternValue(p, noFootprint, 0), v, 1e-6f);
+    }
+  }
+  TexHarness<TexNoiseMax> raw, cut;
+  cut.setFloat("low", 0.4);
+  cut.setFloat("high", 0.6);
+  raw.start();
+  cut.start();
+  for (const Vector &p : patternPoints(200, 0.0f, 10.0f)) {
+    const float v = raw->patternValue(p, noFootprint, 0);
+    const float expected = v < 0.4f ? 0.0f : v > 0.6f ? 1.0f : (v - 0.4f) / 0.2f;
+    EXPECT_NEAR(cut->patternValue(p, noFootprint, 0), expected, 1e-5f);
+  }
+}
+
 TEST(TexNoiseMax, AVeryLargeFootprintGivesTheAverageExactly) {
   TexHarness<TexNoiseMax> t;
   t.setInt("type", 1);

@@ -107,6 +107,17 @@ TEST(TexGradRamp, GradientTypesAtPointsOfKnownPosition) {
   expectRamp(radial0->evalGradient(rc, 1.0f, 1.0f), 1.0f, 0.0f, 0.0f, 1.0f);
 }
 
+TEST(TexGradRamp, NormalTypeFacesTheRay) {
+  TexHarness<TexGradRamp> t;
+  setRamp(t, 6, 1);
+  FixtureContext rc;
+  rc.unitDirection = Vector(0.0f, 0.0f, 1.0f);
+  rc.normal = Vector(0.0f, 0.0f, -1.0f);
+  expectRamp(t->evalGradient(rc, 0.3f, 0.3f), 0.0f, 0.0f, 1.0f, 1.0f);
+  rc.normal = Vector(0.0f, 0.6f, -0.8f);
+  expectRamp(t->evalGradient(rc, 0.3f, 0.3f), 0.2f, 0.0f, 0.8f, 1.0f);
+}
+
 TEST(TexGradRamp, KeysAreSortedAndCountedByTheShorterList) {
   TexHarness<TexGradRamp> t;
   setKeys(t, {0.8f, 0.2f}, {rampRed, rampBlue, rampGreen});
