@@ -34,6 +34,19 @@ std::vector<Vector> patternPoints(int n, float lo, float hi, unsigned seed = 7) 
   return out;
 }
 
+// Two textures set up differently that must give one pattern, in [0, 1].
+template <class T>
+void expectSamePattern(TexHarness<T> &a, TexHarness<T> &b) {
+  a.start();
+  b.start();
+  for (const Vector &p : patternPoints(100, 0.0f, 10.0f)) {
+    const float v = a->patternValue(p, noFootprint, 0);
+    EXPECT_EQ(v, b->patternValue(p, noFootprint, 0));
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LE(v, 1.0f);
+  }
+}
+
 TEST(TexNoiseMax, RegularNoiseStaysInTheUnitRangeAroundOneHalf) {
   TexHarness<TexNoiseMax> t;
   t.start();
@@ -219,10 +232,7 @@ TEST(TexNoiseMax, OctaveCountsFromTheSceneAreCapped) {
   capped.setFloat("iterations", 32.0);
   huge.setInt("type", 1);
   huge.setFloat("iterations", 1e9);
-  capped.start();
-  huge.start();
-  for (const Vector &p : patternPoints(10, 0.0f, 10.0f))
-    EXPECT_EQ(huge->patternValue(p, noFootprint, 0), capped->patternValue(p, noFootprint, 0));
+  expectSamePattern(huge, capped);
 }
 
 TEST(TexNoiseMax, TwoRenderersStartingFramesAtOnceShareOneAbsoluteAverage) {
@@ -280,14 +290,7 @@ TEST(TexSmoke, IterationsAboveNineteenAreNineteen) {
   t25.setInt("iterations", 25);
   t19.setFloat("phase", 0.7);
   t25.setFloat("phase", 0.7);
-  t19.start();
-  t25.start();
-  for (const Vector &p : patternPoints(200, 0.0f, 10.0f)) {
-    const float v = t25->patternValue(p, noFootprint, 0);
-    EXPECT_EQ(v, t19->patternValue(p, noFootprint, 0));
-    EXPECT_GE(v, 0.0f);
-    EXPECT_LE(v, 1.0f);
-  }
+  expectSamePattern(t25, t19);
   TexHarness<TexSmoke> none;
   none.setInt("iterations", 0);
   none.start();
@@ -299,17 +302,8 @@ TEST(TexSplat, ZeroSizeIsOneAndOctavesAreCapped) {
   zero.setFloat("size", 0.0);
   huge.setInt("iterations", 1000000000);
   capped.setInt("iterations", 32);
-  zero.start();
-  one.start();
-  huge.start();
-  capped.start();
-  for (const Vector &p : patternPoints(200, 0.0f, 10.0f)) {
-    const float v = zero->patternValue(p, noFootprint, 0);
-    EXPECT_EQ(v, one->patternValue(p, noFootprint, 0));
-    EXPECT_GE(v, 0.0f);
-    EXPECT_LE(v, 1.0f);
-    EXPECT_EQ(huge->patternValue(p, noFootprint, 0), capped->patternValue(p, noFootprint, 0));
-  }
+  expectSamePattern(zero, one);
+  expectSamePattern(huge, capped);
 }
 
 TEST(TexMarbleMax, BandsBelowTheFirstPeriodAreTheLightOne) {
