@@ -82,6 +82,9 @@ AColor TexGradRamp::keyColor(const LumoContext &rc, int i) const {
 }
 
 AColor TexGradRamp::blend(const LumoContext &rc, int k, float T, float p0, float p1) const {
+  // Pong and sweep can pair two keys of one position (a hard edge); the
+  // weights would be 0/0 there, and the point lies past the edge.
+  if (!(p1 > p0)) return keyColor(rc, k + 1);
   const AColor c0 = keyColor(rc, k), c1 = keyColor(rc, k + 1);
   const float w1 = (T - p0) / (p1 - p0), w0 = (p1 - T) / (p1 - p0);
   switch (interpolation) {

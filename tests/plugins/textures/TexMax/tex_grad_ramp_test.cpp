@@ -181,6 +181,23 @@ TEST(TexGradRamp, PongAndSweepStayOnTheRamp) {
   }
 }
 
+// Two keys at one position make a hard edge; pong and sweep pair them
+// without dividing by their zero distance.
+TEST(TexGradRamp, PongAndSweepAcrossAHardEdge) {
+  for (int type : {7, 10}) {
+    TexHarness<TexGradRamp> t;
+    setKeys(t, {0.0f, 0.5f, 0.5f, 1.0f}, {rampRed, rampGreen, rampBlue, rampRed});
+    t.setInt("gradient_type", type);
+    t.start();
+    FixtureContext rc;
+    for (float u = 0.05f; u < 1.0f; u += 0.1f)
+      for (float v = 0.05f; v < 1.0f; v += 0.1f) {
+        const AColor c = t->evalGradient(rc, u, v);
+        EXPECT_NEAR(c.color.r + c.color.g + c.color.b, 1.0f, 1e-5f) << type << " " << u << " " << v;
+      }
+  }
+}
+
 TEST(TexGradRamp, NoiseValuesDerivedAtFrameStart) {
   TexHarness<TexGradRamp> t;
   t.setFloat("noise_size", 4.0);
