@@ -332,3 +332,36 @@ TEST(TexMarbleMax, BandsBelowTheFirstPeriodAreTheLightOne) {
 }
 
 } // namespace
+
+namespace {
+
+// The forward differences of the pattern over the footprint, times the
+// type's uvw-to-pattern scale.
+template <class T>
+void expectScaledDifferences(float size, float scale) {
+  TexHarness<T> t;
+  t.setFloat("size", size);
+  t.start();
+  const Vector fp(0.01f, 0.02f, 0.0f);
+  for (const Vector &p : patternPoints(20, 0.0f, 5.0f)) {
+    const float f0 = t->patternValue(p, fp, 1);
+    const float dx = (t->patternValue(Vector(p.x + fp.x, p.y, p.z), fp, 1) - f0) / fp.x;
+    const float dy = (t->patternValue(Vector(p.x, p.y + fp.y, p.z), fp, 1) - f0) / fp.y;
+    const float dz = t->patternValue(p, fp, 1) - f0;
+    const Vector g = t->patternGradient(p, fp);
+    EXPECT_NEAR(g.x, dx * scale, 1e-4f * (1.0f + std::fabs(dx * scale)));
+    EXPECT_NEAR(g.y, dy * scale, 1e-4f * (1.0f + std::fabs(dy * scale)));
+    EXPECT_EQ(g.z, dz * scale);
+  }
+}
+
+TEST(PatternGradients, DifferencesAreScaledPerType) {
+  expectScaledDifferences<TexNoiseMax>(2.0f, 2.0f);
+  expectScaledDifferences<TexSmoke>(2.0f, 2.0f);
+  expectScaledDifferences<TexStucco>(0.5f, 0.5f);
+  expectScaledDifferences<TexSpeckle>(2.0f, 0.2f);
+  expectScaledDifferences<TexSplat>(2.0f, 1.0f);
+  expectScaledDifferences<TexMarbleMax>(50.0f, 10.0f);
+}
+
+} // namespace
