@@ -38,8 +38,7 @@ protected:
   // The uvw-to-pattern scale the differences are multiplied by.
   virtual float gradientScale() const { return 1.0f; }
   // size (each type's first parameter) with its default.
-  template <class T>
-  static void addSize(LumoSDK::Params<T> p, float def) {
+  template <class T> static void addSize(LumoSDK::Params<T> p, float def) {
     p.add("size", static_cast<float T::*>(&Blending_Texture::size), def, "Size");
   }
 

@@ -17,12 +17,12 @@ inline void productInterval(float alo, float ahi, float blo, float bhi, float &l
 }
 
 inline LUtils::AColor channelMin(const LUtils::AColor &a, const LUtils::AColor &b) {
-  return LUtils::AColor(std::min(a.color.r, b.color.r), std::min(a.color.g, b.color.g),
-                        std::min(a.color.b, b.color.b), std::min(a.alpha, b.alpha));
+  return LUtils::AColor(std::min(a.color.r, b.color.r), std::min(a.color.g, b.color.g), std::min(a.color.b, b.color.b),
+                        std::min(a.alpha, b.alpha));
 }
 inline LUtils::AColor channelMax(const LUtils::AColor &a, const LUtils::AColor &b) {
-  return LUtils::AColor(std::max(a.color.r, b.color.r), std::max(a.color.g, b.color.g),
-                        std::max(a.color.b, b.color.b), std::max(a.alpha, b.alpha));
+  return LUtils::AColor(std::max(a.color.r, b.color.r), std::max(a.color.g, b.color.g), std::max(a.color.b, b.color.b),
+                        std::max(a.alpha, b.alpha));
 }
 
 // The channel-wise hull of two inputs' bounds; an unset input stands for its

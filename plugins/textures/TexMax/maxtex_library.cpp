@@ -35,12 +35,11 @@ struct DirectLightMaxDesc : LumoSDK::TypeDesc<DirectLightMax> {
 };
 
 // The descriptor of a colour texture (and of a float texture) of the library.
-template <class T>
-struct ColorTexDesc : LumoSDK::TypeDesc<T> {
-  ColorTexDesc(const char *name, uint64_t id) : LumoSDK::TypeDesc<T>(name, id, {LUtils::EXT_TEXTURE, LUtils::EXT_LUMO_PLUGIN}) {}
+template <class T> struct ColorTexDesc : LumoSDK::TypeDesc<T> {
+  ColorTexDesc(const char *name, uint64_t id)
+      : LumoSDK::TypeDesc<T>(name, id, {LUtils::EXT_TEXTURE, LUtils::EXT_LUMO_PLUGIN}) {}
 };
-template <class T>
-struct FloatTexDesc : LumoSDK::TypeDesc<T> {
+template <class T> struct FloatTexDesc : LumoSDK::TypeDesc<T> {
   FloatTexDesc(const char *name, uint64_t id)
       : LumoSDK::TypeDesc<T>(name, id, {LUtils::EXT_TEXTURE_FLOAT, LUtils::EXT_LUMO_PLUGIN}) {}
 };

@@ -51,8 +51,9 @@ void TexCombineColor::getTexColorBounds(AColor &min, AColor &max) {
   // The blend is linear in the texture colour and in its clamped alpha, each
   // step after it monotonic, so the four corners of the input range hold its
   // extremes whatever the signs of the multipliers and the invert.
-  const AColor corners[4] = {AColor(combine(tmin.color, tmin.alpha), 1.0f), AColor(combine(tmin.color, tmax.alpha), 1.0f),
-                             AColor(combine(tmax.color, tmin.alpha), 1.0f), AColor(combine(tmax.color, tmax.alpha), 1.0f)};
+  const AColor corners[4] = {
+      AColor(combine(tmin.color, tmin.alpha), 1.0f), AColor(combine(tmin.color, tmax.alpha), 1.0f),
+      AColor(combine(tmax.color, tmin.alpha), 1.0f), AColor(combine(tmax.color, tmax.alpha), 1.0f)};
   min = max = corners[0];
   for (const AColor &c : corners) {
     min = channelMin(min, c);

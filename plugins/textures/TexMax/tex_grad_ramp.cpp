@@ -115,8 +115,7 @@ AColor TexGradRamp::evalRamp(const LumoContext &rc, float t, float d) const {
   return blend(rc, k - 1, T, keys[size_t(k - 1)].position, keys[size_t(k)].position);
 }
 
-template <class Scale>
-int TexGradRamp::chooseKey(float q, float limit, Scale scale) const {
+template <class Scale> int TexGradRamp::chooseKey(float q, float limit, Scale scale) const {
   int k = -1;
   float best = 0.0f;
   for (int i = 0; i < int(keys.size()); i++) {
@@ -160,7 +159,8 @@ AColor TexGradRamp::evalSweep(const LumoContext &rc, float x, float y, float d) 
 }
 
 AColor TexGradRamp::evalGradient(const LumoContext &rc, float u, float v) const {
-  const float d = noiseAmount == 0.0f ? 0.0f : noiseAmount * noiseValue(Vector(u * noiseSize, v * noiseSize, noisePhase));
+  const float d =
+      noiseAmount == 0.0f ? 0.0f : noiseAmount * noiseValue(Vector(u * noiseSize, v * noiseSize, noisePhase));
   const float a = 2.0f * std::fabs(u - 0.5f), b = 2.0f * std::fabs(v - 0.5f);
   switch (gradientType) {
   case 0: return evalRamp(rc, u * u, d);

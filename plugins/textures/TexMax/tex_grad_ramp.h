@@ -57,8 +57,7 @@ private:
   AColor evalSweep(const LumoContext &rc, float x, float y, float d) const;
   // The key whose weight 1 − q / scale(position) is the greatest below limit
   // (the first of equal ones); 0 when no key's is.
-  template <class Scale>
-  int chooseKey(float q, float limit, Scale scale) const;
+  template <class Scale> int chooseKey(float q, float limit, Scale scale) const;
   // Whether some evaluation can answer (0, 0, 0, 0).
   bool canGiveNothing() const;
 

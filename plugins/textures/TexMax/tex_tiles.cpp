@@ -64,8 +64,13 @@ TexTiles::Bond TexTiles::bond() const {
   case 6: return {1, 1, 2, 1, 0.5f, 0.5f, 0.0f};
   case 7: return {1, 1, 2, 1, 0.5f, 0.5f, 0.5f};
   default:
-    return {rowModify,           columnModify,           positivePeriod(perRow), positivePeriod(perColumn),
-            nonZeroChange(rowChange), nonZeroChange(columnChange), lineShift};
+    return {rowModify,
+            columnModify,
+            positivePeriod(perRow),
+            positivePeriod(perColumn),
+            nonZeroChange(rowChange),
+            nonZeroChange(columnChange),
+            lineShift};
   }
 }
 

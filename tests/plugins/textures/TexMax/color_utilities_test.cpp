@@ -321,8 +321,8 @@ TEST(TexNormalMapFlip, FlipsComeBeforeTheSwapAndBoundsIgnoreThem) {
     int flipRed, flipGreen, swap;
     float r, g;
   };
-  for (const Row &r : {Row{0, 0, 0, 0.2f, 0.3f}, Row{1, 0, 0, 0.8f, 0.3f}, Row{0, 1, 1, 0.7f, 0.2f},
-                       Row{1, 1, 1, 0.7f, 0.8f}}) {
+  for (const Row &r :
+       {Row{0, 0, 0, 0.2f, 0.3f}, Row{1, 0, 0, 0.8f, 0.3f}, Row{0, 1, 1, 0.7f, 0.2f}, Row{1, 1, 1, 0.7f, 0.8f}}) {
     SCOPED_TRACE(testing::Message() << r.flipRed << r.flipGreen << r.swap);
     TexHarness<TexNormalMap> t;
     t.setLink("texmap", &map);

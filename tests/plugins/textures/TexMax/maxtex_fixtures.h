@@ -14,8 +14,7 @@ namespace TexFixtures {
 // A texture of type T made by a descriptor over T's parameter table, the
 // parameter values it is given (kept alive here) and a renderer to start it
 // with; start() runs renderBegin and frameBegin, the destructor renderEnd.
-template <class T>
-class TexHarness {
+template <class T> class TexHarness {
 public:
   explicit TexHarness(int threads = 2) : renderer(threads) {}
   ~TexHarness() {

@@ -35,8 +35,7 @@ std::vector<Vector> patternPoints(int n, float lo, float hi, unsigned seed = 7) 
 }
 
 // Two textures set up differently that must give one pattern, in [0, 1].
-template <class T>
-void expectSamePattern(TexHarness<T> &a, TexHarness<T> &b) {
+template <class T> void expectSamePattern(TexHarness<T> &a, TexHarness<T> &b) {
   a.start();
   b.start();
   for (const Vector &p : patternPoints(100, 0.0f, 10.0f)) {
@@ -71,7 +70,7 @@ TEST(TexNoiseMax, RegularNoiseStaysInTheUnitRangeAroundOneHalf) {
 TEST(TexNoiseMax, FractalOctavesAndThresholdsByHand) {
   struct Row {
     float iterations;
-    std::vector<float> weights;  // of the octaves at p, 2p, 4p, …
+    std::vector<float> weights; // of the octaves at p, 2p, 4p, …
   };
   for (const Row &r : {Row{2.5f, {1.0f, 0.5f, 0.125f}}, Row{0.3f, {1.0f}}, Row{1.0f, {1.0f}}}) {
     SCOPED_TRACE(r.iterations);
@@ -337,8 +336,7 @@ namespace {
 
 // The forward differences of the pattern over the footprint, times the
 // type's uvw-to-pattern scale.
-template <class T>
-void expectScaledDifferences(float size, float scale) {
+template <class T> void expectScaledDifferences(float size, float scale) {
   TexHarness<T> t;
   t.setFloat("size", size);
   t.start();

@@ -86,7 +86,7 @@ TEST(TexGradRamp, GradientTypesAtPointsOfKnownPosition) {
   struct Row {
     int type;
     float u, v;
-    float t;  // the expected ramp position (blue share)
+    float t; // the expected ramp position (blue share)
   };
   for (const Row &r : {Row{0, 0.5f, 0.9f, 0.25f}, Row{1, 0.9f, 0.6f, 0.8f}, Row{1, 0.6f, 0.1f, 0.8f},
                        Row{2, 0.2f, 0.6f, 0.56568542f}, Row{8, 0.8f, 0.9f, 1.0f}, Row{9, 0.5f, 0.0f, 0.5f},
@@ -250,7 +250,7 @@ TEST(TexGradRamp, NoiseLevelsFromTheSceneAreCapped) {
 TEST(TexGradRamp, BoundsHoldEveryColourTheRampGives) {
   struct Row {
     int type, interpolation;
-    bool nothing;  // whether (0, 0, 0, 0) can come
+    bool nothing; // whether (0, 0, 0, 0) can come
   };
   for (const Row &r : {Row{4, 1, false}, Row{3, 1, true}, Row{5, 1, true}, Row{4, 9, true}, Row{12, 1, true}}) {
     SCOPED_TRACE(testing::Message() << r.type << " " << r.interpolation);

@@ -16,9 +16,9 @@ namespace {
 
 class TilesProbe : public TexTiles {
 public:
-  using TexTiles::TexTiles;
   using TexTiles::evalColorUVW;
   using TexTiles::gradientUVW;
+  using TexTiles::TexTiles;
 };
 
 // The share of tile points over an nu × nv grid of the unit square.
@@ -222,13 +222,12 @@ TEST(TexTilesFaults, SceneSettingsNeitherCrashNorHang) {
     int pattern, rowModify, columnModify, perRow, perColumn;
     float rowChange, columnChange, count;
   };
-  for (const Row &r : {Row{"per_row 0", 0, 1, 0, 0, 1, 0.5f, 1.0f, 4.0f},
-                       Row{"per_column -3", 0, 0, 1, 1, -3, 1.0f, 0.5f, 4.0f},
-                       Row{"column_change 0", 0, 1, 1, 2, 2, 0.5f, 0.0f, 4.0f},
-                       Row{"row_change 0", 0, 1, 1, 2, 2, 0.0f, 1.0f, 4.0f},
-                       Row{"preset change beyond the rows", 6, 0, 0, 1, 1, 1.0f, 1.0f, 4.0f},
-                       Row{"a billion tiles", 0, 0, 0, 1, 1, 1.0f, 1.0f, 1e9f},
-                       Row{"a huge count", 0, 1, 1, 1, 1, 1e-30f, 1e-30f, 3e38f}}) {
+  for (const Row &r :
+       {Row{"per_row 0", 0, 1, 0, 0, 1, 0.5f, 1.0f, 4.0f}, Row{"per_column -3", 0, 0, 1, 1, -3, 1.0f, 0.5f, 4.0f},
+        Row{"column_change 0", 0, 1, 1, 2, 2, 0.5f, 0.0f, 4.0f}, Row{"row_change 0", 0, 1, 1, 2, 2, 0.0f, 1.0f, 4.0f},
+        Row{"preset change beyond the rows", 6, 0, 0, 1, 1, 1.0f, 1.0f, 4.0f},
+        Row{"a billion tiles", 0, 0, 0, 1, 1, 1.0f, 1.0f, 1e9f},
+        Row{"a huge count", 0, 1, 1, 1, 1, 1e-30f, 1e-30f, 3e38f}}) {
     SCOPED_TRACE(r.name);
     TexHarness<TilesProbe> t;
     t.setInt("pattern_type", r.pattern);
