@@ -209,6 +209,10 @@ TEST(TexGradRamp, NoiseValuesDerivedAtFrameStart) {
   EXPECT_FLOAT_EQ(t->getNoiseLow(), 0.2f);
   EXPECT_FLOAT_EQ(t->getNoiseHigh(), 0.6f);
   EXPECT_FLOAT_EQ(t->getNoiseSmooth(), 0.1f);
+  // Every frame derives them again from the parameters.
+  t.start();
+  EXPECT_FLOAT_EQ(t->getNoiseSize(), 5.0f);
+  EXPECT_FLOAT_EQ(t->getNoiseSmooth(), 0.1f);
   // Thresholds map every value into [2·low − 1, 2·high − 1]; the smoothing
   // bands reach out by at most 2·noise_smooth.
   TexHarness<TexGradRamp> sharp;
