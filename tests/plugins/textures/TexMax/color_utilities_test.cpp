@@ -16,14 +16,14 @@ using namespace TexFixtures;
 
 namespace {
 
-void expectColor(const AColor &c, float r, float g, float b, float a) {
+void expectUtilityColor(const AColor &c, float r, float g, float b, float a) {
   EXPECT_FLOAT_EQ(c.color.r, r);
   EXPECT_FLOAT_EQ(c.color.g, g);
   EXPECT_FLOAT_EQ(c.color.b, b);
   EXPECT_FLOAT_EQ(c.alpha, a);
 }
 
-bool within(const AColor &c, const AColor &lo, const AColor &hi) {
+bool utilityWithin(const AColor &c, const AColor &lo, const AColor &hi) {
   const float eps = 1e-6f;
   for (int i = 0; i < 3; i++)
     if (c.color[i] < lo.color[i] - eps || c.color[i] > hi.color[i] + eps) return false;
@@ -37,7 +37,7 @@ TEST(TexRGBMultiplyMax, UnsetInputsAreWhiteInEveryAlphaMode) {
     t.setInt("alpha_mode", mode);
     t.start();
     FixtureContext rc;
-    expectColor(t->getTexColor(rc), 1.0f, 1.0f, 1.0f, 1.0f);
+    expectUtilityColor(t->getTexColor(rc), 1.0f, 1.0f, 1.0f, 1.0f);
   }
 }
 
@@ -55,7 +55,7 @@ TEST(TexRGBMultiplyMax, ProductAndAlphaModes) {
     t.setInt("alpha_mode", r.mode);
     t.start();
     FixtureContext rc;
-    expectColor(t->getTexColor(rc), 0.2f, 0.4f, 0.25f, r.alpha);
+    expectUtilityColor(t->getTexColor(rc), 0.2f, 0.4f, 0.25f, r.alpha);
   }
 }
 
@@ -71,8 +71,8 @@ TEST(TexRGBMultiplyMax, BoundsAreTheHullOfTheFourProducts) {
   t.start();
   AColor lo, hi;
   t->getTexColorBounds(lo, hi);
-  expectColor(lo, -1.0f, -2.0f, 0.25f, 0.0f);
-  expectColor(hi, 2.0f, 0.0f, 1.0f, 1.0f);
+  expectUtilityColor(lo, -1.0f, -2.0f, 0.25f, 0.0f);
+  expectUtilityColor(hi, 2.0f, 0.0f, 1.0f, 1.0f);
 }
 
 TEST(TexRGBMultiplyMax, BumpIsTheProductRuleWithFourCalls) {
@@ -111,22 +111,22 @@ TEST(TexRGBTintMax, DefaultsPassTheInputAndSwappedColoursSwap) {
   plain.setLink("texture", &in);
   plain.start();
   FixtureContext rc;
-  expectColor(plain->getTexColor(rc), 0.1f, 0.5f, 0.9f, 0.4f);
+  expectUtilityColor(plain->getTexColor(rc), 0.1f, 0.5f, 0.9f, 0.4f);
 
   TexHarness<TexRGBTint> swap;
   swap.setLink("texture", &in);
   swap.setColor("red", Color(0.0f, 1.0f, 0.0f));
   swap.setColor("green", Color(1.0f, 0.0f, 0.0f));
   swap.start();
-  expectColor(swap->getTexColor(rc), 0.5f, 0.1f, 0.9f, 0.4f);
+  expectUtilityColor(swap->getTexColor(rc), 0.5f, 0.1f, 0.9f, 0.4f);
 
   TexHarness<TexRGBTint> none;
   none.setColor("red", Color(0.5f, 0.0f, 0.0f));
   none.start();
   AColor lo, hi;
   none->getTexColorBounds(lo, hi);
-  expectColor(lo, 0.5f, 1.0f, 1.0f, 1.0f);
-  expectColor(none->getTexColor(rc), 0.5f, 1.0f, 1.0f, 1.0f);
+  expectUtilityColor(lo, 0.5f, 1.0f, 1.0f, 1.0f);
+  expectUtilityColor(none->getTexColor(rc), 0.5f, 1.0f, 1.0f, 1.0f);
 }
 
 TEST(TexCombineColor, ZeroMultiplierGivesTheColourUntouchedButNotItsBounds) {
@@ -139,15 +139,15 @@ TEST(TexCombineColor, ZeroMultiplierGivesTheColourUntouchedButNotItsBounds) {
   t.setInt("result_invert", 1);
   t.start();
   FixtureContext rc;
-  expectColor(t->getTexColor(rc), 0.25f, 0.5f, 0.75f, 1.0f);
+  expectUtilityColor(t->getTexColor(rc), 0.25f, 0.5f, 0.75f, 1.0f);
   EXPECT_EQ(in.colorCalls, 0);
   EXPECT_EQ(t->getTexColorBumpGradient(rc), Vector(0.0f, 0.0f, 0.0f));
   // The bounds run the blend, inverted and doubled: 2·(1 − color).
   AColor lo, hi;
   t->getTexColorBounds(lo, hi);
   EXPECT_EQ(in.boundsCalls, 1);
-  expectColor(lo, 1.5f, 1.0f, 0.5f, 1.0f);
-  expectColor(hi, 1.5f, 1.0f, 0.5f, 1.0f);
+  expectUtilityColor(lo, 1.5f, 1.0f, 0.5f, 1.0f);
+  expectUtilityColor(hi, 1.5f, 1.0f, 0.5f, 1.0f);
 }
 
 TEST(TexCombineColor, AlphaBlendInvertAndScale) {
@@ -172,7 +172,7 @@ TEST(TexCombineColor, AlphaBlendInvertAndScale) {
     t.setFloat("result_multiplier", r.k);
     t.start();
     FixtureContext rc;
-    expectColor(t->getTexColor(rc), r.expected.color.r, r.expected.color.g, r.expected.color.b, 1.0f);
+    expectUtilityColor(t->getTexColor(rc), r.expected.color.r, r.expected.color.g, r.expected.color.b, 1.0f);
   }
 }
 
@@ -197,7 +197,7 @@ TEST(TexCombineColor, BoundsHoldTheColoursUnderInvertAndNegativeMultipliers) {
       for (float c : {0.0f, 0.5f, 1.0f})
         for (float a : {0.0f, 0.5f, 1.0f}) {
           in.color = AColor(c, c, c, a);
-          EXPECT_TRUE(within(t->getTexColor(rc), lo, hi)) << c << " " << a;
+          EXPECT_TRUE(utilityWithin(t->getTexColor(rc), lo, hi)) << c << " " << a;
         }
     }
   }
@@ -269,7 +269,7 @@ TEST(TexMaskMax, MaskScalesAllFourChannels) {
   t.setLink("mask", &mask);
   t.start();
   FixtureContext rc;
-  expectColor(t->getTexColor(rc), 0.2f, 0.4f, 0.5f, 0.25f);
+  expectUtilityColor(t->getTexColor(rc), 0.2f, 0.4f, 0.5f, 0.25f);
   EXPECT_EQ(t->getTexColorBumpGradient(rc), Vector(1.0f, 0.0f, 0.0f));
 
   TexHarness<TexMaskMax> inverted;
@@ -278,15 +278,15 @@ TEST(TexMaskMax, MaskScalesAllFourChannels) {
   inverted.setLink("mask", &white);
   inverted.setInt("invert_mask", 1);
   inverted.start();
-  expectColor(inverted->getTexColor(rc), 0.0f, 0.0f, 0.0f, 0.0f);
+  expectUtilityColor(inverted->getTexColor(rc), 0.0f, 0.0f, 0.0f, 0.0f);
 
   TexHarness<TexMaskMax> noMask;
   noMask.setLink("texture", &tex);
   noMask.start();
-  expectColor(noMask->getTexColor(rc), 0.4f, 0.8f, 1.0f, 0.5f);
+  expectUtilityColor(noMask->getTexColor(rc), 0.4f, 0.8f, 1.0f, 0.5f);
   TexHarness<TexMaskMax> nothing;
   nothing.start();
-  expectColor(nothing->getTexColor(rc), 1.0f, 1.0f, 1.0f, 1.0f);
+  expectUtilityColor(nothing->getTexColor(rc), 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 TEST(TexMaskMax, BoundsHoldEveryMaskedColour) {
@@ -308,7 +308,7 @@ TEST(TexMaskMax, BoundsHoldEveryMaskedColour) {
       for (const AColor &c : {tex.lo, tex.hi}) {
         tex.color = c;
         mask.color = m;
-        EXPECT_TRUE(within(t->getTexColor(rc), lo, hi)) << invert;
+        EXPECT_TRUE(utilityWithin(t->getTexColor(rc), lo, hi)) << invert;
       }
   }
 }
@@ -331,22 +331,22 @@ TEST(TexNormalMapFlip, FlipsComeBeforeTheSwapAndBoundsIgnoreThem) {
     t.setInt("swap_redgreen", r.swap);
     t.start();
     FixtureContext rc;
-    expectColor(t->getTexColor(rc), r.r, r.g, 0.9f, 0.6f);
+    expectUtilityColor(t->getTexColor(rc), r.r, r.g, 0.9f, 0.6f);
     AColor lo, hi;
     t->getTexColorBounds(lo, hi);
-    expectColor(lo, 0.1f, 0.2f, 0.3f, 0.4f);
-    expectColor(hi, 0.5f, 0.6f, 0.7f, 0.8f);
+    expectUtilityColor(lo, 0.1f, 0.2f, 0.3f, 0.4f);
+    expectUtilityColor(hi, 0.5f, 0.6f, 0.7f, 0.8f);
     EXPECT_EQ(t->getTexColorBumpGradient(rc), Vector(0.0f, 0.0f, 0.0f));
   }
   // Without a map the bounds are the one colour it gives.
   TexHarness<TexNormalMap> flat;
   flat.start();
   FixtureContext rc;
-  expectColor(flat->getTexColor(rc), 0.5f, 0.5f, 1.0f, 1.0f);
+  expectUtilityColor(flat->getTexColor(rc), 0.5f, 0.5f, 1.0f, 1.0f);
   AColor lo, hi;
   flat->getTexColorBounds(lo, hi);
-  expectColor(lo, 0.5f, 0.5f, 1.0f, 1.0f);
-  expectColor(hi, 0.5f, 0.5f, 1.0f, 1.0f);
+  expectUtilityColor(lo, 0.5f, 0.5f, 1.0f, 1.0f);
+  expectUtilityColor(hi, 0.5f, 0.5f, 1.0f, 1.0f);
 }
 
 TEST(TexOutput, PassesTheColourAndScalesTheBump) {
@@ -358,13 +358,13 @@ TEST(TexOutput, PassesTheColourAndScalesTheBump) {
     t.setFloat("bump_amount", amount);
     t.start();
     FixtureContext rc;
-    expectColor(t->getTexColor(rc), 0.3f, 0.6f, 0.9f, 1.0f);
+    expectUtilityColor(t->getTexColor(rc), 0.3f, 0.6f, 0.9f, 1.0f);
     EXPECT_EQ(t->getTexColorBumpGradient(rc), map.gradient * amount);
   }
   TexHarness<TexOutput> none;
   none.start();
   FixtureContext rc;
-  expectColor(none->getTexColor(rc), 1.0f, 1.0f, 1.0f, 1.0f);
+  expectUtilityColor(none->getTexColor(rc), 1.0f, 1.0f, 1.0f, 1.0f);
   EXPECT_EQ(none->getTexColorBumpGradient(rc), Vector(0.0f, 0.0f, 0.0f));
 }
 
@@ -379,17 +379,17 @@ TEST(TexCombineColor, AnUnsetTextureIsTheColourAndASetConstantBlends) {
   unset.setColor("color", Color(0.25f, 0.5f, 0.75f));
   unset.start();
   FixtureContext rc;
-  expectColor(unset->getTexColor(rc), 0.25f, 0.5f, 0.75f, 1.0f);
+  expectUtilityColor(unset->getTexColor(rc), 0.25f, 0.5f, 0.75f, 1.0f);
   AColor lo, hi;
   unset->getTexColorBounds(lo, hi);
-  expectColor(lo, 0.25f, 0.5f, 0.75f, 1.0f);
-  expectColor(hi, 0.25f, 0.5f, 0.75f, 1.0f);
+  expectUtilityColor(lo, 0.25f, 0.5f, 0.75f, 1.0f);
+  expectUtilityColor(hi, 0.25f, 0.5f, 0.75f, 1.0f);
 
   TexHarness<TexCombineColor> constant;
   constant.setColor("color", Color(0.25f, 0.5f, 0.75f));
   constant.set(new DefAColorParam("texture", AColor(1.0f, 1.0f, 1.0f, 1.0f)));
   constant.start();
-  expectColor(constant->getTexColor(rc), 1.0f, 1.0f, 1.0f, 1.0f);
+  expectUtilityColor(constant->getTexColor(rc), 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 } // namespace

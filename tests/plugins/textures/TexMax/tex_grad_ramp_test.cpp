@@ -15,14 +15,9 @@ namespace {
 
 const Color rampRed(1.0f, 0.0f, 0.0f), rampBlue(0.0f, 0.0f, 1.0f), rampGreen(0.0f, 1.0f, 0.0f);
 
-struct RampKey {
-  float position;
-  Color color;
-};
-
 // A ramp of constant keys of the given type and interpolation; positions
 // and colours may differ in number.
-void setKeys(TexHarness<TexGradRamp> &t, std::vector<float> positions, std::vector<Color> colors) {
+void setRampKeys(TexHarness<TexGradRamp> &t, std::vector<float> positions, std::vector<Color> colors) {
   auto *pos = new DefFloatListParam("positions");
   pos->setCount(int(positions.size()));
   for (size_t i = 0; i < positions.size(); i++) *pos->item(int(i)) = positions[i];
@@ -34,7 +29,7 @@ void setKeys(TexHarness<TexGradRamp> &t, std::vector<float> positions, std::vect
 }
 
 void setRamp(TexHarness<TexGradRamp> &t, int type, int interpolation) {
-  setKeys(t, {0.0f, 1.0f}, {rampRed, rampBlue});
+  setRampKeys(t, {0.0f, 1.0f}, {rampRed, rampBlue});
   t.setInt("gradient_type", type);
   t.setInt("interpolation", interpolation);
   t.start();
@@ -120,7 +115,7 @@ TEST(TexGradRamp, NormalTypeFacesTheRay) {
 
 TEST(TexGradRamp, KeysAreSortedAndCountedByTheShorterList) {
   TexHarness<TexGradRamp> t;
-  setKeys(t, {0.8f, 0.2f}, {rampRed, rampBlue, rampGreen});
+  setRampKeys(t, {0.8f, 0.2f}, {rampRed, rampBlue, rampGreen});
   t.setInt("gradient_type", 4);
   t.start();
   ASSERT_EQ(t->getKeys().size(), 2u);
@@ -134,7 +129,7 @@ TEST(TexGradRamp, KeysAreSortedAndCountedByTheShorterList) {
 
   // Within 1e-6 of each other keys keep their order.
   TexHarness<TexGradRamp> close;
-  setKeys(close, {0.5f, 0.5f - 5e-7f}, {rampRed, rampBlue});
+  setRampKeys(close, {0.5f, 0.5f - 5e-7f}, {rampRed, rampBlue});
   close.start();
   EXPECT_EQ(close->getKeys()[0].color.color.r, 1.0f);
 }
@@ -143,7 +138,7 @@ TEST(TexGradRamp, OneKeyIsItsColourWhereTheRampIsReached) {
   for (int type = 0; type <= 12; type++) {
     SCOPED_TRACE(type);
     TexHarness<TexGradRamp> t;
-    setKeys(t, {0.4f}, {rampGreen});
+    setRampKeys(t, {0.4f}, {rampGreen});
     t.setInt("gradient_type", type);
     t.start();
     FixtureContext rc;
@@ -186,7 +181,7 @@ TEST(TexGradRamp, PongAndSweepStayOnTheRamp) {
 TEST(TexGradRamp, PongAndSweepAcrossAHardEdge) {
   for (int type : {7, 10}) {
     TexHarness<TexGradRamp> t;
-    setKeys(t, {0.0f, 0.5f, 0.5f, 1.0f}, {rampRed, rampGreen, rampBlue, rampRed});
+    setRampKeys(t, {0.0f, 0.5f, 0.5f, 1.0f}, {rampRed, rampGreen, rampBlue, rampRed});
     t.setInt("gradient_type", type);
     t.start();
     FixtureContext rc;
@@ -259,7 +254,7 @@ TEST(TexGradRamp, BoundsHoldEveryColourTheRampGives) {
   for (const Row &r : {Row{4, 1, false}, Row{3, 1, true}, Row{5, 1, true}, Row{4, 9, true}, Row{12, 1, true}}) {
     SCOPED_TRACE(testing::Message() << r.type << " " << r.interpolation);
     TexHarness<TexGradRamp> t;
-    setKeys(t, {0.0f, 0.5f, 1.0f}, {Color(0.2f, 0.9f, 0.1f), Color(0.6f, 0.3f, 0.4f), Color(0.9f, 0.5f, 0.7f)});
+    setRampKeys(t, {0.0f, 0.5f, 1.0f}, {Color(0.2f, 0.9f, 0.1f), Color(0.6f, 0.3f, 0.4f), Color(0.9f, 0.5f, 0.7f)});
     t.setInt("gradient_type", r.type);
     t.setInt("interpolation", r.interpolation);
     t.start();
