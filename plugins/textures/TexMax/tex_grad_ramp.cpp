@@ -85,6 +85,10 @@ AColor TexGradRamp::blend(const LumoContext &rc, int k, float T, float p0, float
   // Pong and sweep can pair two keys of one position (a hard edge); the
   // weights would be 0/0 there, and the point lies past the edge.
   if (!(p1 > p0)) return keyColor(rc, k + 1);
+  // Their first pair also takes points before its first key: those keep
+  // that key's colour, as below the first key of the other types, instead
+  // of weights outside [0, 1].
+  T = std::min(std::max(T, p0), p1);
   const AColor c0 = keyColor(rc, k), c1 = keyColor(rc, k + 1);
   const float w1 = (T - p0) / (p1 - p0), w0 = (p1 - T) / (p1 - p0);
   switch (interpolation) {

@@ -178,6 +178,28 @@ TEST(TexGradRamp, PongAndSweepStayOnTheRamp) {
 
 // Two keys at one position make a hard edge; pong and sweep pair them
 // without dividing by their zero distance.
+// Below a first key past 0 pong and sweep keep the first key's colour, as
+// the other types do, rather than extrapolate past it.
+TEST(TexGradRamp, PongAndSweepBelowTheFirstKey) {
+  for (int type : {7, 10}) {
+    TexHarness<TexGradRamp> t;
+    setRampKeys(t, {0.4f, 1.0f}, {rampRed, rampBlue});
+    t.setInt("gradient_type", type);
+    t.start();
+    FixtureContext rc;
+    AColor lo, hi;
+    t->getTexColorBounds(lo, hi);
+    for (float u = 0.05f; u < 1.0f; u += 0.1f)
+      for (float v = 0.05f; v < 1.0f; v += 0.1f) {
+        const AColor c = t->evalGradient(rc, u, v);
+        for (int i = 0; i < 3; i++) {
+          EXPECT_GE(c.color[i], lo.color[i] - 1e-6f) << type << " " << u << " " << v;
+          EXPECT_LE(c.color[i], hi.color[i] + 1e-6f) << type << " " << u << " " << v;
+        }
+      }
+  }
+}
+
 TEST(TexGradRamp, PongAndSweepAcrossAHardEdge) {
   for (int type : {7, 10}) {
     TexHarness<TexGradRamp> t;
