@@ -37,10 +37,16 @@ void TexRGBTint::getTexColorBounds(AColor &min, AColor &max) {
   }
   AColor tmin, tmax;
   texture->getTexColorBounds(tmin, tmax);
-  const Color lo = tint(tmin.color), hi = tint(tmax.color);
+  // Each term of the mix takes its own end of the input range, so that a
+  // tint colour with a negative channel still bounds every mixed colour.
+  const Color *tints[3] = {&red, &green, &blue};
   for (int i = 0; i < 3; i++) {
-    min.color[i] = std::min(lo[i], hi[i]);
-    max.color[i] = std::max(lo[i], hi[i]);
+    min.color[i] = max.color[i] = 0.0f;
+    for (int j = 0; j < 3; j++) {
+      const float a = tmin.color[j] * (*tints[j])[i], b = tmax.color[j] * (*tints[j])[i];
+      min.color[i] += std::min(a, b);
+      max.color[i] += std::max(a, b);
+    }
   }
   min.alpha = tmin.alpha;
   max.alpha = tmax.alpha;

@@ -129,6 +129,33 @@ TEST(TexRGBTintMax, DefaultsPassTheInputAndSwappedColoursSwap) {
   expectUtilityColor(none->getTexColor(rc), 0.5f, 1.0f, 1.0f, 1.0f);
 }
 
+TEST(TexRGBTintMax, BoundsHoldEveryMixWithNegativeTints) {
+  InputTexture in;
+  in.lo = AColor(0.0f, 0.2f, 0.0f, 0.5f);
+  in.hi = AColor(1.0f, 0.8f, 0.5f, 1.0f);
+  TexHarness<TexRGBTint> t;
+  t.setLink("texture", &in);
+  t.setColor("red", Color(1.0f, -1.0f, 0.5f));
+  t.setColor("green", Color(-0.5f, 1.0f, 0.0f));
+  t.start();
+  AColor lo, hi;
+  t->getTexColorBounds(lo, hi);
+  FixtureContext rc;
+  for (float r : {0.0f, 1.0f})
+    for (float g : {0.2f, 0.8f})
+      for (float b : {0.0f, 0.5f}) {
+        in.color = AColor(r, g, b, 0.7f);
+        EXPECT_TRUE(utilityWithin(t->getTexColor(rc), lo, hi)) << r << " " << g << " " << b;
+      }
+  // With tints of no negative channel the ends of the input range bound it.
+  TexHarness<TexRGBTint> plain;
+  plain.setLink("texture", &in);
+  plain.start();
+  plain->getTexColorBounds(lo, hi);
+  expectUtilityColor(lo, 0.0f, 0.2f, 0.0f, 0.5f);
+  expectUtilityColor(hi, 1.0f, 0.8f, 0.5f, 1.0f);
+}
+
 TEST(TexCombineColor, ZeroMultiplierGivesTheColourUntouchedButNotItsBounds) {
   InputTexture in(AColor(0.8f, 0.8f, 0.8f, 1.0f));
   TexHarness<TexCombineColor> t;
