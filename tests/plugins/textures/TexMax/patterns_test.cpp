@@ -100,6 +100,23 @@ TEST(TexNoiseMax, FractalOctavesAndThresholdsByHand) {
   }
 }
 
+// A footprint of 1.5 levels keeps one and a half octaves; the two and a
+// half the footprint dropped weigh in by the mean absolute noise.
+TEST(TexNoiseMax, FilteredTurbulenceAddsTheDroppedOctavesByTheirMean) {
+  TexHarness<TexNoiseMax> t;
+  t.setInt("type", 2);
+  t.setFloat("iterations", 4.0);
+  t.setFloat("high", 0.0);
+  t.start();
+  // s = |footprint|/3 = 2^-1.5.
+  const Vector fp(3.0f * std::pow(2.0f, -1.5f), 0.0f, 0.0f);
+  for (const Vector &p : patternPoints(20, 0.0f, 10.0f)) {
+    const float sum = std::fabs(t->phasedNoise(p, 0.0f)) + 0.5f * std::fabs(t->phasedNoise(p * 2.0f, 0.0f)) / 2.0f +
+                      (0.25f + 0.25f + 0.125f) * TexNoiseMax::averageAbsNoise();
+    EXPECT_NEAR(t->patternValue(p, fp, 0), std::min(sum, 1.0f), 1e-4f);
+  }
+}
+
 TEST(TexNoiseMax, AVeryLargeFootprintGivesTheAverageExactly) {
   TexHarness<TexNoiseMax> t;
   t.setInt("type", 1);
