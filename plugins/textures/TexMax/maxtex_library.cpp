@@ -4,6 +4,21 @@
 // them last built first.
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/textures/TexMax/max_lights.h"
+#include "plugins/textures/TexMax/tex_combine_color.h"
+#include "plugins/textures/TexMax/tex_combine_float.h"
+#include "plugins/textures/TexMax/tex_grad_ramp.h"
+#include "plugins/textures/TexMax/tex_marble_max.h"
+#include "plugins/textures/TexMax/tex_mask_max.h"
+#include "plugins/textures/TexMax/tex_noise_max.h"
+#include "plugins/textures/TexMax/tex_normal_map.h"
+#include "plugins/textures/TexMax/tex_output.h"
+#include "plugins/textures/TexMax/tex_rgb_multiply.h"
+#include "plugins/textures/TexMax/tex_rgb_tint.h"
+#include "plugins/textures/TexMax/tex_smoke.h"
+#include "plugins/textures/TexMax/tex_speckle.h"
+#include "plugins/textures/TexMax/tex_splat.h"
+#include "plugins/textures/TexMax/tex_stucco.h"
+#include "plugins/textures/TexMax/tex_tiles.h"
 
 namespace {
 
@@ -19,6 +34,65 @@ struct DirectLightMaxDesc : LumoSDK::TypeDesc<DirectLightMax> {
   DirectLightMaxDesc() : TypeDesc("LightDirectMax", 2009032103, {LUtils::EXT_LIGHT, LUtils::EXT_LUMO_PLUGIN}) {}
 };
 
+// The descriptor of a colour texture (and of a float texture) of the library.
+template <class T> struct ColorTexDesc : LumoSDK::TypeDesc<T> {
+  ColorTexDesc(const char *name, uint64_t id)
+      : LumoSDK::TypeDesc<T>(name, id, {LUtils::EXT_TEXTURE, LUtils::EXT_LUMO_PLUGIN}) {}
+};
+template <class T> struct FloatTexDesc : LumoSDK::TypeDesc<T> {
+  FloatTexDesc(const char *name, uint64_t id)
+      : LumoSDK::TypeDesc<T>(name, id, {LUtils::EXT_TEXTURE_FLOAT, LUtils::EXT_LUMO_PLUGIN}) {}
+};
+
+struct TexGradRampDesc : ColorTexDesc<TexGradRamp> {
+  TexGradRampDesc() : ColorTexDesc("TexGradRamp", 200806241) {}
+};
+struct TexSplatDesc : ColorTexDesc<TexSplat> {
+  TexSplatDesc() : ColorTexDesc("TexSplat", 2007103001) {}
+};
+struct TexStuccoDesc : ColorTexDesc<TexStucco> {
+  TexStuccoDesc() : ColorTexDesc("TexStucco", 2007110101) {}
+};
+struct TexSmokeDesc : ColorTexDesc<TexSmoke> {
+  TexSmokeDesc() : ColorTexDesc("TexSmoke", 2007110102) {}
+};
+struct TexSpeckleDesc : ColorTexDesc<TexSpeckle> {
+  TexSpeckleDesc() : ColorTexDesc("TexSpeckle", 2007110103) {}
+};
+struct TexTilesDesc : ColorTexDesc<TexTiles> {
+  TexTilesDesc() : ColorTexDesc("TexTiles", 200809051) {}
+};
+struct TexMarbleMaxDesc : ColorTexDesc<TexMarbleMax> {
+  TexMarbleMaxDesc() : ColorTexDesc("TexMarbleMax", 2008190601) {}
+};
+struct TexMaskMaxDesc : ColorTexDesc<TexMaskMax> {
+  TexMaskMaxDesc() : ColorTexDesc("TexMaskMax", 2009031701) {}
+};
+struct TexNoiseMaxDesc : ColorTexDesc<TexNoiseMax> {
+  TexNoiseMaxDesc() : ColorTexDesc("TexNoiseMax", 2007110104) {}
+};
+struct TexOutputDesc : ColorTexDesc<TexOutput> {
+  TexOutputDesc() : ColorTexDesc("TexOutput", 2007110401) {}
+};
+struct TexNormalMapDesc : ColorTexDesc<TexNormalMap> {
+  TexNormalMapDesc() : ColorTexDesc("TexNormalMapFlip", 2009021701) {}
+};
+struct TexCombineFloatDesc : FloatTexDesc<TexCombineFloat> {
+  TexCombineFloatDesc() : FloatTexDesc("TexCombineFloat", 2008113001) {}
+};
+struct TexCombineColorDesc : ColorTexDesc<TexCombineColor> {
+  TexCombineColorDesc() : ColorTexDesc("TexCombineColor", 2009031702) {}
+};
+struct TexRGBTintDesc : ColorTexDesc<TexRGBTint> {
+  TexRGBTintDesc() : ColorTexDesc("TexRGBTintMax", 2009032301) {}
+};
+struct TexRGBMultiplyDesc : ColorTexDesc<TexRGBMultiply> {
+  TexRGBMultiplyDesc() : ColorTexDesc("TexRGBMultiplyMax", 2009032302) {}
+};
+
 } // namespace
 
-LUMO_PLUGIN_LIBRARY("MaxTex", "3dsMax-specific shaders", OmniLightMaxDesc, SpotLightMaxDesc, DirectLightMaxDesc);
+LUMO_PLUGIN_LIBRARY("MaxTex", "3dsMax-specific shaders", OmniLightMaxDesc, SpotLightMaxDesc, DirectLightMaxDesc,
+                    TexGradRampDesc, TexSplatDesc, TexStuccoDesc, TexSmokeDesc, TexSpeckleDesc, TexTilesDesc,
+                    TexMarbleMaxDesc, TexMaskMaxDesc, TexNoiseMaxDesc, TexOutputDesc, TexNormalMapDesc,
+                    TexCombineFloatDesc, TexCombineColorDesc, TexRGBTintDesc, TexRGBMultiplyDesc);

@@ -6,6 +6,7 @@
 
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
+#include "plugins/textures/base/float_to_int.h"
 #include "plugins/textures/base/random48.h"
 #include "plugins/textures/base/shading_point.h"
 #include "utils/messages/progress_callback.h"
@@ -13,14 +14,6 @@
 namespace LumoTextures {
 
 namespace {
-
-// floor of a float as a 64-bit integer, defined for every input.
-int64_t floorToInt(float x) {
-  double d = std::floor(double(x));
-  if (!(d > -9.0e18)) d = -9.0e18;
-  if (d > 9.0e18) d = 9.0e18;
-  return int64_t(d);
-}
 
 bool filtering(const LumoContext &rc) {
   // The query is the core's and does not change the context.
@@ -46,7 +39,7 @@ void MappedTexture::frameBegin(LumoRenderer *renderer) {
 }
 
 bool MappedTexture::place(Vector &uvw, Vector &fp) const {
-  const int64_t iu = floorToInt(uvw.x), iv = floorToInt(uvw.y);
+  const int64_t iu = floorToInt64(uvw.x), iv = floorToInt64(uvw.y);
   if (tileU) uvw.x -= float(iu);
   if (tileV) uvw.y -= float(iv);
   const double C = double(std::cos(-0.40142572f)), S = double(std::sin(-0.40142572f));

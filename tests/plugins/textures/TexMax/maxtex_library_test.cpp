@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "lumo/sdk.h"
+#include "tests/plugins/textures/base/texture_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -112,6 +113,92 @@ TEST_F(TexLibraryTest, MaxTexLightsComeLast) {
     EXPECT_NE(p->newInterface(EXT_LIGHT), nullptr);
     EXPECT_NE(p->newInterface(EXT_UVWGEN), nullptr);
     EXPECT_EQ(p->newInterface(EXT_GEOM_GEN), nullptr);
+    d->deletePlugin(p);
+  }
+}
+
+struct MaxTexType {
+  const char *name;
+  uint64_t id;
+  uint64_t iface;
+};
+
+// Enumeration order: the reverse of construction, the lights last.
+const MaxTexType maxTexTypes[] = {
+    {"TexRGBMultiplyMax", 2009032302, EXT_TEXTURE}, {"TexRGBTintMax", 2009032301, EXT_TEXTURE},
+    {"TexCombineColor", 2009031702, EXT_TEXTURE},   {"TexCombineFloat", 2008113001, EXT_TEXTURE_FLOAT},
+    {"TexNormalMapFlip", 2009021701, EXT_TEXTURE},  {"TexOutput", 2007110401, EXT_TEXTURE},
+    {"TexNoiseMax", 2007110104, EXT_TEXTURE},       {"TexMaskMax", 2009031701, EXT_TEXTURE},
+    {"TexMarbleMax", 2008190601, EXT_TEXTURE},      {"TexTiles", 200809051, EXT_TEXTURE},
+    {"TexSpeckle", 2007110103, EXT_TEXTURE},        {"TexSmoke", 2007110102, EXT_TEXTURE},
+    {"TexStucco", 2007110101, EXT_TEXTURE},         {"TexSplat", 2007103001, EXT_TEXTURE},
+    {"TexGradRamp", 200806241, EXT_TEXTURE},        {"LightDirectMax", 2009032103, EXT_LIGHT},
+    {"LightSpotMax", 2009032102, EXT_LIGHT},        {"LightOmniMax", 2009032101, EXT_LIGHT},
+};
+
+TEST_F(TexLibraryTest, MaxTexListsItsTypesInConstructionOrder) {
+  PluginLibDesc *lib = manager->loadLibrary(LumoTest::inBuild(TEXMAX_LIBRARY).c_str(), &host, nullptr);
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(lib->enumPluginDescs(nullptr), 18);
+  Recorder all;
+  lib->enumPluginDescs(&all);
+  std::vector<std::string> expected;
+  for (const MaxTexType &t : maxTexTypes) expected.push_back(t.name);
+  EXPECT_EQ(all.names, expected);
+  const uint64_t high = uint64_t(1) << 32;
+  for (const MaxTexType &t : maxTexTypes) {
+    SCOPED_TRACE(t.name);
+    PluginDesc *d = manager->findPluginDescByName(t.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getPluginID(), t.id);
+    EXPECT_EQ(d->supportsInterface(t.iface), 1);
+    EXPECT_EQ(d->supportsInterface(EXT_LUMO_PLUGIN), 1);
+    EXPECT_EQ(d->supportsInterface(t.iface | high), 0);
+    EXPECT_EQ(d->supportsInterface(t.iface == EXT_TEXTURE ? EXT_TEXTURE_FLOAT : EXT_TEXTURE), 0);
+  }
+}
+
+// Every texture made by the library starts without parameters, answers a
+// context with a surface hit and one finished by the core, and goes away.
+TEST_F(TexLibraryTest, EveryMaxTexTextureEvaluatesWithoutParameters) {
+  ASSERT_NE(manager->loadLibrary(LumoTest::inBuild(TEXMAX_LIBRARY).c_str(), &host, nullptr), nullptr);
+  for (const MaxTexType &t : maxTexTypes) {
+    if (t.iface == EXT_LIGHT) continue;
+    SCOPED_TRACE(t.name);
+    PluginDesc *d = manager->findPluginDescByName(t.name);
+    ASSERT_NE(d, nullptr);
+    Plugin *p = d->newPlugin(&host);
+    ASSERT_NE(p, nullptr);
+    auto *lp = static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN));
+    ASSERT_NE(lp, nullptr);
+    PluginInterface *iface = p->newInterface(t.iface);
+    ASSERT_NE(iface, nullptr);
+    TexFixtures::FixtureRenderer renderer;
+    {
+      TexFixtures::RenderScope scope(&renderer, {lp});
+      TexFixtures::FixtureContext surface;
+      surface.hitPoint = Vector(0.3f, 0.7f, 0.2f);
+      LumoContext core;
+      TexFixtures::finishCoreHit(core, Vector(0.0f, 0.0f, -5.0f), Vector(0.0f, 0.0f, 1.0f), 5.0);
+      for (LumoContext *rc : {static_cast<LumoContext *>(&surface), &core}) {
+        if (t.iface == EXT_TEXTURE) {
+          auto *tex = static_cast<TextureInterface *>(iface);
+          const AColor c = tex->getTexColor(*rc);
+          AColor lo, hi;
+          tex->getTexColorBounds(lo, hi);
+          EXPECT_TRUE(lo.color.r <= c.color.r && c.color.r <= hi.color.r) << c.color.r;
+          EXPECT_TRUE(lo.alpha <= c.alpha && c.alpha <= hi.alpha) << c.alpha;
+          tex->getTexColorBumpGradient(*rc);
+        } else {
+          auto *tex = static_cast<TextureFloatInterface *>(iface);
+          float lo, hi;
+          tex->getTexFloatBounds(lo, hi);
+          const float v = tex->getTexFloat(*rc);
+          EXPECT_TRUE(lo <= v && v <= hi);
+          tex->getTexFloatBumpGradient(*rc);
+        }
+      }
+    }
     d->deletePlugin(p);
   }
 }

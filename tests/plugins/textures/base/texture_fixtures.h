@@ -1,6 +1,7 @@
 // Fixtures of the texture tests: a renderer with chosen sequence data, a
 // shading context with chosen hit fields, a constant texture, a texture that
-// shows its uvw point as its colour and a counting UVW generator.
+// shows its uvw point as its colour, a counting UVW generator, plain colour
+// and float inputs.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "plugins/textures/base/mapped_texture.h"
 #include "plugins/textures/base/shading_point.h"
 #include "plugins/textures/base/uvwgen_base.h"
+#include "utils/params/def_params.h"
 
 namespace TexFixtures {
 
@@ -172,5 +174,54 @@ template <class T>
 std::unique_ptr<T> make(LumoPluginDesc &desc) {
   return std::unique_ptr<T>(static_cast<T *>(desc.newPlugin(nullptr)));
 }
+
+// A colour input of chosen colour, bounds and gradient that counts what it
+// is asked (a plain object, not a plug-in of a library).
+class InputTexture : public PluginBase, public TextureInterface {
+public:
+  explicit InputTexture(const AColor &c = AColor(1.0f, 1.0f, 1.0f, 1.0f)) : color(c), lo(c), hi(c) {}
+  PluginBase *getPlugin() override { return this; }
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_TEXTURE ? static_cast<TextureInterface *>(this) : PluginBase::newInterface(id);
+  }
+  AColor getTexColor(const LumoContext &) override {
+    colorCalls++;
+    return color;
+  }
+  void getTexColorBounds(AColor &min, AColor &max) override {
+    boundsCalls++;
+    min = lo;
+    max = hi;
+  }
+  Vector getTexColorBumpGradient(const LumoContext &) override {
+    gradientCalls++;
+    return gradient;
+  }
+  AColor color, lo, hi;
+  Vector gradient{0.0f, 0.0f, 0.0f};
+  int colorCalls = 0, boundsCalls = 0, gradientCalls = 0;
+};
+
+// The float counterpart.
+class InputFloatTexture : public PluginBase, public TextureFloatInterface {
+public:
+  explicit InputFloatTexture(float v = 0.0f) : value(v), lo(v), hi(v) {}
+  PluginBase *getPlugin() override { return this; }
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_TEXTURE_FLOAT ? static_cast<TextureFloatInterface *>(this) : PluginBase::newInterface(id);
+  }
+  float getTexFloat(const LumoContext &) override {
+    calls++;
+    return value;
+  }
+  void getTexFloatBounds(float &min, float &max) override {
+    min = lo;
+    max = hi;
+  }
+  Vector getTexFloatBumpGradient(const LumoContext &) override { return gradient; }
+  float value, lo, hi;
+  Vector gradient{0.0f, 0.0f, 0.0f};
+  int calls = 0;
+};
 
 } // namespace TexFixtures
