@@ -80,6 +80,15 @@ TEST(SunSkyModelBuild, ZenithAngleAndChi) {
   EXPECT_FLOAT_EQ(zenith.chi, (0.44444445f - 3.0f / 120.0f) * 3.1415927f);
 }
 
+// Unit vectors whose product rounds beyond 1 give the sun at the zenith,
+// not an undefined angle.
+TEST(SunSkyModelBuild, ASunAtTheZenithByRounding) {
+  const SunSkyModel m = builtWith([](SunParams &p) { p.upDirection = p.sunDirection = SunParams().sunDirection; });
+  EXPECT_EQ(m.thetaS, 0.0f);
+  EXPECT_TRUE(std::isfinite(m.zenithY));
+  EXPECT_GT(m.sunIrradiance.g, 0.0f);
+}
+
 TEST(SunSkyModelBuild, DiscSizeScalesRadianceNotIrradiance) {
   const SunSkyModel one = builtWith(nullptr);
   const double p = 695000.0 / 149140000.0;

@@ -215,16 +215,21 @@ TEST_F(TexCheckerTest, CompatibilityOrderOfInvertAndOffset) {
   set(new DefIntParam("invert", 1));
   set(new DefAColorParam("color_offset", AColor(0.2f, 0.2f, 0.2f, 0.0f)));
   start();
-  // A white cell: 0 inverts after the offset (max(0, 1 - 1.2)), 1 before it.
+  // A white cell: 0 inverts after the offset (max(0, 1 - 1.2)), 1 before
+  // it, 2 not at all; the bounds invert first whatever the value.
   struct Row {
     int compatibility;
     float value;
   };
-  for (const Row &r : {Row{0, 0.0f}, Row{1, 0.2f}}) {
+  for (const Row &r : {Row{0, 0.0f}, Row{1, 0.2f}, Row{2, 1.2f}}) {
     SCOPED_TRACE(r.compatibility);
     set(new DefIntParam("compatibility_with", r.compatibility));
     hooks->frameBegin(&renderer);
     EXPECT_NEAR(at(0.1f, 0.1f).color.r, r.value, 1e-6f);
+    AColor lo, hi;
+    tex->getTexColorBounds(lo, hi);
+    EXPECT_NEAR(lo.color.r, 0.2f, 1e-6f);
+    EXPECT_NEAR(hi.color.r, 1.2f, 1e-6f);
   }
 }
 
