@@ -127,7 +127,8 @@ TEST_F(TexCheckerTest, FilteredLookupCases) {
   };
   for (const Row &r : {Row{0.25f, 0.25f, 0.1f, 0.1f, 1.0f, 1e-6f}, Row{0.75f, 0.25f, 0.1f, 0.1f, 0.0f, 1e-6f},
                        Row{0.5f, 0.25f, 0.2f, 0.1f, 0.5f, 1e-5f}, Row{0.37f, 0.11f, 1.0f, 0.3f, 0.5f, 1e-6f},
-                       Row{0.37f, 0.11f, 0.2f, 3.0f, 0.5f, 1e-6f}, Row{-5.2f, 7.9f, 2.0f, 0.7f, 0.5f, 1e-6f}}) {
+                       Row{0.37f, 0.11f, 0.2f, 3.0f, 0.5f, 1e-6f}, Row{-5.2f, 7.9f, 2.0f, 0.7f, 0.5f, 1e-6f},
+                       Row{0.25f, 0.25f, -0.1f, 0.1f, 1.0f, 1e-6f}, Row{0.25f, 0.25f, NAN, 0.1f, 0.0f, 0.0f}}) {
     SCOPED_TRACE(testing::Message() << r.u << " " << r.v << " " << r.fu << " " << r.fv);
     const AColor c = at(r.u, r.v, r.fu, r.fv, 1);
     expectBoardColor(c, r.s, r.s, r.s, r.s, r.tol);
