@@ -9,19 +9,19 @@
 namespace LumoTextures {
 
 struct SunParams {
-  LUtils::Vector sunDirection;  // unit, from the ground towards the sun
-  LUtils::Vector upDirection;   // unit, the zenith
+  LUtils::Vector sunDirection; // unit, from the ground towards the sun
+  LUtils::Vector upDirection;  // unit, the zenith
   float turbidity;
-  float sizeMultiplier;         // of the sun's true radius
-  float intensityMultiplier;    // of every sun and sky colour
-  float ozone;                  // cm
-  float waterVapour;            // precipitable water
+  float sizeMultiplier;      // of the sun's true radius
+  float intensityMultiplier; // of every sun and sky colour
+  float ozone;               // cm
+  float waterVapour;         // precipitable water
   float shadowBias;
   int32_t shadowSubdivs;
-  int32_t invisible;            // non-zero: rays do not see the disc
+  int32_t invisible; // non-zero: rays do not see the disc
   float photonEmitDistance;
   float photonRadius;
-  LUtils::Vector position;      // centre of the photon-emission disc
+  LUtils::Vector position; // centre of the photon-emission disc
   int32_t reserved0;
   int32_t reserved1;
 

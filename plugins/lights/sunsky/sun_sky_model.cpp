@@ -39,8 +39,8 @@ void rebinSolarSpectrum(float bins[sunBins]) {
 
 } // namespace
 
-void computeSunColor(Color &radiance, Color *irradiance, float thetaS, float turbidity, float ozone,
-                     double radiusKm, float waterVapour) {
+void computeSunColor(Color &radiance, Color *irradiance, float thetaS, float turbidity, float ozone, double radiusKm,
+                     float waterVapour) {
   radiance = Color(0.0f, 0.0f, 0.0f);
   if (irradiance) *irradiance = radiance;
   if (thetaS > sunSetAngle) return;
@@ -65,7 +65,8 @@ void computeSunColor(Color &radiance, Color *irradiance, float thetaS, float tur
         std::exp(-0.2385 * waterVapour * kwa * airMass / std::pow(1.0 + 20.07 * waterVapour * kwa * airMass, 0.45));
     attenuated[i] = float(rayleigh * aerosol * ozoneT * gas * water * solar.eval(lambda));
   }
-  const Vector xyz = spectrumToXYZ(LUtils::RegularSpectrum(float(binFirst), float(binFirst + binSpan), sunBins, attenuated));
+  const Vector xyz =
+      spectrumToXYZ(LUtils::RegularSpectrum(float(binFirst), float(binFirst + binSpan), sunBins, attenuated));
   Color c = xyzToRgb(Vector(xyz.x / xyz.y, 1.0f, xyz.z / xyz.y));
   for (int i = 0; i < 3; i++)
     if (c[i] < 0.0f) c[i] = 0.0f;
@@ -139,9 +140,10 @@ void SunSkyModel::build(const SunParams &p, int threadCount) {
 
 double SunSkyModel::perez(const float k[5], double zenith, double cosTheta, double gamma) const {
   const double cosGamma = std::cos(gamma), cosSun = std::cos(double(thetaS));
-  const double at = (1.0 + k[0] * std::exp(k[1] / cosTheta)) * (1.0 + k[2] * std::exp(k[3] * gamma) + k[4] * cosGamma * cosGamma);
-  const double atZenith = (1.0 + k[0] * std::exp(double(k[1]))) *
-                          (1.0 + k[2] * std::exp(k[3] * double(thetaS)) + k[4] * cosSun * cosSun);
+  const double at =
+      (1.0 + k[0] * std::exp(k[1] / cosTheta)) * (1.0 + k[2] * std::exp(k[3] * gamma) + k[4] * cosGamma * cosGamma);
+  const double atZenith =
+      (1.0 + k[0] * std::exp(double(k[1]))) * (1.0 + k[2] * std::exp(k[3] * double(thetaS)) + k[4] * cosSun * cosSun);
   return zenith * at / atZenith;
 }
 

@@ -36,8 +36,8 @@ constexpr float sunSetAngle = 1.5692255f;
 // not null, of its direct light, for the zenith angle thetaS (radians),
 // turbidity, ozone (cm), the sun's radius (km) and precipitable water. A
 // set sun, or an atmosphere that lets no light through, gives black.
-void computeSunColor(Color &radiance, Color *irradiance, float thetaS, float turbidity, float ozone,
-                     double radiusKm, float waterVapour);
+void computeSunColor(Color &radiance, Color *irradiance, float thetaS, float turbidity, float ozone, double radiusKm,
+                     float waterVapour);
 
 class SunSkyModel {
 public:

@@ -28,7 +28,7 @@ struct AbsorptionTable {
   int count;
   float operator()(float lambda) const;
 };
-const AbsorptionTable &ozoneTable();       // 1/cm
+const AbsorptionTable &ozoneTable(); // 1/cm
 const AbsorptionTable &mixedGasTable();
 const AbsorptionTable &waterVapourTable();
 

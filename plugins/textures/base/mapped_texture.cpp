@@ -188,7 +188,8 @@ Vector MappedTexture::gradientByDifferencesSolid(const LumoContext &rc, const Ve
   const float iu = intensity(colorAt(rc, Vector(uvw.x + delta.x, uvw.y, uvw.z), delta));
   const float iv = intensity(colorAt(rc, Vector(uvw.x, uvw.y + delta.y, uvw.z), delta));
   const float iw = intensity(colorAt(rc, Vector(uvw.x, uvw.y, uvw.z + delta.z), delta));
-  return Vector(differenceQuotient(iu - i0, delta.x), differenceQuotient(iv - i0, delta.y), differenceQuotient(iw - i0, delta.z));
+  return Vector(differenceQuotient(iu - i0, delta.x), differenceQuotient(iv - i0, delta.y),
+                differenceQuotient(iw - i0, delta.z));
 }
 
 void MappedTexture::params(LumoSDK::Params<MappedTexture> p, int options) {

@@ -24,23 +24,20 @@ namespace LumoTextures {
 
 // A base of its own so that the table exists before the descriptor that
 // points at it, and outlives it.
-template <class T>
-struct OneTypeTable {
-  LumoSDK::TableOf<T> typeTable;
-};
+template <class T> struct OneTypeTable { LumoSDK::TableOf<T> typeTable; };
 
-template <class T>
-class OneTypeTextureDesc : private OneTypeTable<T>, public LumoSDK::UserPluginDesc<T> {
+template <class T> class OneTypeTextureDesc : private OneTypeTable<T>, public LumoSDK::UserPluginDesc<T> {
 public:
   OneTypeTextureDesc(const char *typeName, uint64_t pluginId)
-      : LumoSDK::UserPluginDesc<T>(typeName, pluginId, &this->typeTable, {LUtils::EXT_TEXTURE, LUtils::EXT_LUMO_PLUGIN}) {}
+      : LumoSDK::UserPluginDesc<T>(typeName, pluginId, &this->typeTable,
+                                   {LUtils::EXT_TEXTURE, LUtils::EXT_LUMO_PLUGIN}) {}
 };
 
 } // namespace LumoTextures
 
-#define LUMO_ONE_TYPE_TEXTURE(Type, typeName, pluginId, libDescription)            \
-  namespace {                                                                      \
-  ::LumoTextures::OneTypeTextureDesc<Type> lumoTextureDesc(typeName, pluginId);    \
-  ::LumoSDK::LibDesc lumoLibraryDesc(&lumoTextureDesc, libDescription);            \
-  }                                                                                \
+#define LUMO_ONE_TYPE_TEXTURE(Type, typeName, pluginId, libDescription)                                                \
+  namespace {                                                                                                          \
+  ::LumoTextures::OneTypeTextureDesc<Type> lumoTextureDesc(typeName, pluginId);                                        \
+  ::LumoSDK::LibDesc lumoLibraryDesc(&lumoTextureDesc, libDescription);                                                \
+  }                                                                                                                    \
   static_assert(true, "")

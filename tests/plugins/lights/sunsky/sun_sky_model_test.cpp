@@ -60,8 +60,8 @@ TEST(SunSkyColour, SpectraAndTables) {
   struct Row {
     float lambda, value;
   };
-  for (const Row &r : {Row{399.0f, 0.0f}, Row{400.0f, 1.0f}, Row{425.0f, 2.0f}, Row{475.0f, 4.0f},
-                       Row{500.0f, 0.0f}, Row{NAN, 0.0f}})
+  for (const Row &r :
+       {Row{399.0f, 0.0f}, Row{400.0f, 1.0f}, Row{425.0f, 2.0f}, Row{475.0f, 4.0f}, Row{500.0f, 0.0f}, Row{NAN, 0.0f}})
     EXPECT_FLOAT_EQ(s.eval(r.lambda), r.value) << r.lambda;
   // No ozone entry between 355 and 445 nm: interpolated from 0 to 0.003.
   EXPECT_NEAR(ozoneTable()(400.0f), 0.0015f, 1e-7f);
@@ -145,9 +145,9 @@ TEST(SunSkyModelSky, DiscWeightByDirectionDensity) {
     const SunSkyModel *model;
     double weight;
   };
-  for (const Row &r : {Row{0.0f, 0, &m, 0.0}, Row{1e-13f, 0, &m, 0.0}, Row{1e18f, 0, &m, 1.0},
-                       Row{float(pL), 0, &m, 0.5}, Row{1e18f, LUtils::LumoContext::flagGI, &m, 0.0},
-                       Row{1e18f, 0, &hidden, 0.0}}) {
+  for (const Row &r :
+       {Row{0.0f, 0, &m, 0.0}, Row{1e-13f, 0, &m, 0.0}, Row{1e18f, 0, &m, 1.0}, Row{float(pL), 0, &m, 0.5},
+        Row{1e18f, LUtils::LumoContext::flagGI, &m, 0.0}, Row{1e18f, 0, &hidden, 0.0}}) {
     SCOPED_TRACE(testing::Message() << r.density << " " << r.flags);
     const Color c = r.model->skyColor(sun, r.density, r.flags);
     EXPECT_NEAR(c.g, sky.g + m.sunRadiance.g * r.weight, 1e-5 * m.sunRadiance.g);

@@ -100,7 +100,7 @@ TEST_F(TexBitmapTest, TheTileSwitchArrivesAsOneOrZero) {
   set(new DefPluginParam("bitmap", &buffer));
   start();
   struct Row {
-    int tile;  // -1: left at its default
+    int tile; // -1: left at its default
     int expected;
   };
   for (const Row &r : {Row{-1, 1}, Row{0, 0}, Row{1, 1}, Row{7, 1}}) {

@@ -40,8 +40,7 @@ double boxMeanByCells(double u, double v, double fu, double fv) {
 double boxMeanBySamples(double u, double v, double fu, double fv, int n) {
   double sum = 0.0;
   for (int i = 0; i < n; i++)
-    for (int j = 0; j < n; j++)
-      sum += boardValue(u + fu * ((i + 0.5) / n - 0.5), v + fv * ((j + 0.5) / n - 0.5));
+    for (int j = 0; j < n; j++) sum += boardValue(u + fu * ((i + 0.5) / n - 0.5), v + fv * ((j + 0.5) / n - 0.5));
   return sum / (double(n) * n);
 }
 
@@ -75,12 +74,37 @@ TEST_F(TexCheckerTest, DescriptorAndTable) {
   ASSERT_NE(table, nullptr);
   std::vector<std::string> names;
   for (int i = 0; i < table->getNumParams(); i++) names.push_back(table->getParamName(i));
-  const std::vector<std::string> expected = {
-      "compatibility_with", "alpha_from_intensity", "invert", "invert_alpha", "color_mult", "color_offset",
-      "alpha_mult", "alpha_offset", "nouvw_color", "color", "out_transparency", "out_alpha", "out_intensity",
-      "uvwgen", "placement_type", "u", "v", "w", "h", "jitter", "tile_u", "tile_v", "uv_noise_on",
-      "uv_noise_animate", "uv_noise_amount", "uv_noise_levels", "uv_noise_size", "un_noise_phase",
-      "white_color", "black_color", "contrast"};
+  const std::vector<std::string> expected = {"compatibility_with",
+                                             "alpha_from_intensity",
+                                             "invert",
+                                             "invert_alpha",
+                                             "color_mult",
+                                             "color_offset",
+                                             "alpha_mult",
+                                             "alpha_offset",
+                                             "nouvw_color",
+                                             "color",
+                                             "out_transparency",
+                                             "out_alpha",
+                                             "out_intensity",
+                                             "uvwgen",
+                                             "placement_type",
+                                             "u",
+                                             "v",
+                                             "w",
+                                             "h",
+                                             "jitter",
+                                             "tile_u",
+                                             "tile_v",
+                                             "uv_noise_on",
+                                             "uv_noise_animate",
+                                             "uv_noise_amount",
+                                             "uv_noise_levels",
+                                             "uv_noise_size",
+                                             "un_noise_phase",
+                                             "white_color",
+                                             "black_color",
+                                             "contrast"};
   EXPECT_EQ(names, expected);
   for (const char *own : {"white_color", "black_color", "contrast"}) {
     const int i = table->findParam(own);

@@ -34,7 +34,9 @@ protected:
   }
   void TearDown() override { scope.reset(); }
   void set(LumoPluginParameter *p) { ASSERT_EQ(libs.set(hooks, p), 1) << p->getName(); }
-  void start() { scope = std::make_unique<RenderScope>(&renderer, std::vector<LumoPluginInterface *>{gen.get(), hooks}); }
+  void start() {
+    scope = std::make_unique<RenderScope>(&renderer, std::vector<LumoPluginInterface *>{gen.get(), hooks});
+  }
   // The colour at uvw, filtered over fp when filtering is 1.
   AColor at(const Vector &uvw, const Vector &fp = Vector(0.0f, 0.0f, 0.0f), int filtering = 0) {
     gen->uvw = uvw;

@@ -422,8 +422,8 @@ TEST(MappedTextureDifferences, SolidAndPlanarFormsOfALinearIntensity) {
     Vector step;
     int filtering;
   };
-  for (const Row &r : {Row{Vector(1e-3f, 1e-3f, 1e-3f), 0}, Row{Vector(1e-3f, 2e-3f, 5e-4f), 1},
-                       Row{Vector(0.0f, 1e-3f, 0.0f), 0}}) {
+  for (const Row &r :
+       {Row{Vector(1e-3f, 1e-3f, 1e-3f), 0}, Row{Vector(1e-3f, 2e-3f, 5e-4f), 1}, Row{Vector(0.0f, 1e-3f, 0.0f), 0}}) {
     SCOPED_TRACE(testing::Message() << r.step.x << " " << r.filtering);
     rc.filtering = r.filtering;
     tex->filteredCalls = tex->pointCalls = 0;

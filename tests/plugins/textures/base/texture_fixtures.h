@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "lumo/lumo_context.h"
-#include "lumo/sdk.h"
 #include "lumo/renderer.h"
+#include "lumo/sdk.h"
 #include "lumo/sequence_data.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/textures/base/common_texture.h"
