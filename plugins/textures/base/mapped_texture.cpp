@@ -20,6 +20,9 @@ bool filtering(const LumoContext &rc) {
   return const_cast<LumoContext &>(rc).isFilteringRequired() != 0;
 }
 
+// A difference over its step; a zero step leaves the plain difference.
+float differenceQuotient(float difference, float step) { return step != 0.0f ? difference / step : difference; }
+
 // 0xBF800008 and 0x3F800008: one and eight units of the last place.
 constexpr float rangeLimit = 1.0000009536743164f;
 
@@ -170,10 +173,16 @@ Vector MappedTexture::gradientByDifferences(const LumoContext &rc, const Vector 
   const float i0 = intensity(colorAt(rc, uvw, delta));
   const float iu = intensity(colorAt(rc, Vector(uvw.x + delta.x, uvw.y, uvw.z), delta));
   const float iv = intensity(colorAt(rc, Vector(uvw.x, uvw.y + delta.y, uvw.z), delta));
-  float du = iu - i0, dv = iv - i0;
-  if (delta.x != 0.0f) du /= delta.x;
-  if (delta.y != 0.0f) dv /= delta.y;
-  return Vector(-0.01f * du, -0.01f * dv, 0.0f);
+  return Vector(-0.01f * differenceQuotient(iu - i0, delta.x), -0.01f * differenceQuotient(iv - i0, delta.y), 0.0f);
+}
+
+Vector MappedTexture::gradientByDifferencesSolid(const LumoContext &rc, const Vector &uvw, const Vector &delta) {
+  const float i0 = intensity(colorAt(rc, uvw, delta));
+  const float iu = intensity(colorAt(rc, Vector(uvw.x + delta.x, uvw.y, uvw.z), delta));
+  const float iv = intensity(colorAt(rc, Vector(uvw.x, uvw.y + delta.y, uvw.z), delta));
+  const float iw = intensity(colorAt(rc, Vector(uvw.x, uvw.y, uvw.z + delta.z), delta));
+  return Vector(differenceQuotient(iu - i0, delta.x), differenceQuotient(iv - i0, delta.y),
+                differenceQuotient(iw - i0, delta.z));
 }
 
 void MappedTexture::params(LumoSDK::Params<MappedTexture> p, int options) {

@@ -30,8 +30,12 @@ public:
   // The uvw point and footprint at rc after placement and uv noise; clears
   // valid (preset true by the caller) for a point outside the texture.
   void mapUVW(const LumoContext &rc, Vector &uvw, Vector &footprint, bool &valid);
-  // A uvw-space gradient of the colour's intensity by forward differences.
+  // Uvw-space gradients of the colour's intensity by forward differences
+  // over the steps of delta (a zero step leaves the plain difference). The
+  // planar form differences u and v and gives -0.01 times the quotients with
+  // w 0; the solid form gives the plain quotients along u, v and w.
   Vector gradientByDifferences(const LumoContext &rc, const Vector &uvw, const Vector &delta);
+  Vector gradientByDifferencesSolid(const LumoContext &rc, const Vector &uvw, const Vector &delta);
 
   UVWGenInterface *getUVWGen() const { return uvwgenInterface; }
 

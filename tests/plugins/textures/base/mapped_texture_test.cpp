@@ -385,4 +385,64 @@ TEST(MappedTextureOptions, NoiseIsAlwaysHeld) {
   EXPECT_EQ(tex->getOptions(), optionNoise);
 }
 
+// A texture whose intensity is a u + b v + c w.
+class LinearIntensityTexture : public MappedTexture {
+public:
+  explicit LinearIntensityTexture(LumoPluginDesc *desc) : MappedTexture(desc) {}
+  static void params(LumoSDK::Params<LinearIntensityTexture> p) { MappedTexture::params(p, 0); }
+  using MappedTexture::gradientByDifferences;
+  using MappedTexture::gradientByDifferencesSolid;
+  Vector k{0.0f, 0.0f, 0.0f};
+  int filteredCalls = 0, pointCalls = 0;
+
+protected:
+  AColor evalColorUVW(const LumoContext &, const Vector &p) override {
+    pointCalls++;
+    const float i = k.x * p.x + k.y * p.y + k.z * p.z;
+    // The channels differ but their mean is i.
+    return AColor(i - 0.5f, i, i + 0.5f, 1.0f);
+  }
+  AColor evalColorUVWFiltered(const LumoContext &rc, const Vector &p, const Vector &) override {
+    filteredCalls++;
+    pointCalls--;
+    return evalColorUVW(rc, p);
+  }
+  void colorBoundsUVW(AColor &min, AColor &max) override { min = max = AColor(0.0f, 0.0f, 0.0f, 0.0f); }
+  Vector gradientUVW(const LumoContext &, const Vector &, const Vector &) override { return Vector(0.0f, 0.0f, 0.0f); }
+};
+
+TEST(MappedTextureDifferences, SolidAndPlanarFormsOfALinearIntensity) {
+  LumoSDK::TableOf<LinearIntensityTexture> params;
+  UserPluginDesc<LinearIntensityTexture> desc("LinearIntensity", 0x77F10035, &params, {EXT_LUMO_PLUGIN, EXT_TEXTURE});
+  auto tex = make<LinearIntensityTexture>(desc);
+  tex->k = Vector(0.75f, -1.5f, 2.25f);
+  FixtureContext rc;
+  const Vector p(0.3f, -0.2f, 0.6f);
+  struct Row {
+    Vector step;
+    int filtering;
+  };
+  for (const Row &r :
+       {Row{Vector(1e-3f, 1e-3f, 1e-3f), 0}, Row{Vector(1e-3f, 2e-3f, 5e-4f), 1}, Row{Vector(0.0f, 1e-3f, 0.0f), 0}}) {
+    SCOPED_TRACE(testing::Message() << r.step.x << " " << r.filtering);
+    rc.filtering = r.filtering;
+    tex->filteredCalls = tex->pointCalls = 0;
+    const Vector solid = tex->gradientByDifferencesSolid(rc, p, r.step);
+    EXPECT_EQ(r.filtering ? tex->filteredCalls : tex->pointCalls, 4);
+    const Vector planar = tex->gradientByDifferences(rc, p, r.step);
+    // A zero step leaves the plain difference, which is 0 for no step.
+    const float a = r.step.x != 0.0f ? tex->k.x : 0.0f, c = r.step.z != 0.0f ? tex->k.z : 0.0f;
+    EXPECT_NEAR(solid.x, a, 1e-3f);
+    EXPECT_NEAR(solid.y, tex->k.y, 1e-3f);
+    EXPECT_NEAR(solid.z, c, 1e-3f);
+    EXPECT_NEAR(planar.x, -0.01f * a, 1e-4f);
+    EXPECT_NEAR(planar.y, -0.01f * tex->k.y, 1e-4f);
+    EXPECT_EQ(planar.z, 0.0f);
+  }
+  // A step of 1 with no division: the plain differences equal the quotients.
+  const Vector plain = tex->gradientByDifferencesSolid(rc, p, Vector(1.0f, 1.0f, 1.0f));
+  EXPECT_NEAR(plain.x, tex->k.x, 1e-5f);
+  EXPECT_NEAR(plain.z, tex->k.z, 1e-5f);
+}
+
 } // namespace

@@ -1,15 +1,18 @@
 // Fixtures of the texture tests: a renderer with chosen sequence data, a
 // shading context with chosen hit fields, a constant texture, a texture that
 // shows its uvw point as its colour, a counting UVW generator, plain colour
-// and float inputs.
+// and float inputs, and texture libraries loaded by the plug-in manager.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lumo/lumo_context.h"
 #include "lumo/renderer.h"
+#include "lumo/sdk.h"
 #include "lumo/sequence_data.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/textures/base/common_texture.h"
@@ -17,6 +20,7 @@
 #include "plugins/textures/base/shading_point.h"
 #include "plugins/textures/base/uvwgen_base.h"
 #include "utils/params/def_params.h"
+#include "utils/pluginmanager/default_plugin_manager.h"
 
 namespace TexFixtures {
 
@@ -165,6 +169,26 @@ public:
   int rawCalls = 0;
 };
 
+// A generator that answers a chosen uvw point and footprint everywhere;
+// no uvw basis.
+class PointUVWGen : public LumoUVWGen {
+public:
+  explicit PointUVWGen(LumoPluginDesc *desc) : LumoUVWGen(desc) {}
+  static void params(LumoSDK::Params<PointUVWGen>) {}
+  Vector getUVW(const LumoContext &, bool &valid) override {
+    if (!mappable) valid = false;
+    return uvw;
+  }
+  Vector getUVWFootprint(const LumoContext &, bool &) override { return footprint; }
+  Transform getUVWTransform(const LumoContext &, bool &valid) override {
+    valid = false;
+    return Transform(Matrix(1), Vector(0.0f, 0.0f, 0.0f));
+  }
+  Vector uvw{0.0f, 0.0f, 0.0f};
+  Vector footprint{0.0f, 0.0f, 0.0f};
+  bool mappable = true;
+};
+
 // Parameter tables of the fixture types, one of each per test binary (their
 // descriptors do not join any library list).
 using CountingUVWGenParams = LumoSDK::TableOf<CountingUVWGen>;
@@ -222,6 +246,49 @@ public:
   float value, lo, hi;
   Vector gradient{0.0f, 0.0f, 0.0f};
   int calls = 0;
+};
+
+// Texture libraries as the plug-in manager loads them, and instances of
+// their types; the instances, the parameters set on them and the libraries
+// go, in that order, with the fixture.
+class LoadedTextures {
+public:
+  LoadedTextures() : manager(newDefaultPluginManager()) {}
+  ~LoadedTextures() {
+    for (auto it = instances.rbegin(); it != instances.rend(); ++it) it->first->deletePlugin(it->second);
+    held.clear();
+    manager->deleteAll();
+    manager->unloadAll(&host);
+    deleteDefaultPluginManager(manager);
+  }
+  LoadedTextures(const LoadedTextures &) = delete;
+  LoadedTextures &operator=(const LoadedTextures &) = delete;
+
+  PluginLibDesc *load(const std::string &path) { return manager->loadLibrary(path.c_str(), &host, nullptr); }
+  // A new instance of a loaded type, as its EXT_LUMO_PLUGIN part; null when
+  // there is no such type.
+  LumoPluginInterface *create(const char *type) {
+    PluginDesc *desc = manager->findPluginDescByName(type);
+    Plugin *plugin = desc ? desc->newPlugin(&host) : nullptr;
+    if (!plugin) return nullptr;
+    instances.emplace_back(desc, plugin);
+    return static_cast<LumoPluginInterface *>(plugin->newInterface(EXT_LUMO_PLUGIN));
+  }
+  static TextureInterface *texture(LumoPluginInterface *hooks) {
+    return static_cast<TextureInterface *>(hooks->getPlugin()->newInterface(EXT_TEXTURE));
+  }
+  // Sets p (kept until the fixture goes); the instance's answer.
+  int set(LumoPluginInterface *hooks, LumoPluginParameter *p) {
+    held.emplace_back(p);
+    return hooks->setParameter(p);
+  }
+  PluginManager *plugins() { return manager; }
+
+private:
+  LumoPluginHost host;
+  PluginManager *manager;
+  std::vector<std::pair<PluginDesc *, Plugin *>> instances;
+  std::vector<std::unique_ptr<LumoPluginParameter>> held;
 };
 
 } // namespace TexFixtures

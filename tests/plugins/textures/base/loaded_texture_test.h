@@ -1,0 +1,65 @@
+// The fixture of the one-type texture tests: an instance of a texture type
+// from its loaded library, mapped by a point generator of the test's own,
+// and looked up at chosen uvw points and footprints.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/plugins/textures/base/texture_fixtures.h"
+#include "tests/support/build_paths.h"
+#include "utils/params/def_params.h"
+
+namespace TexFixtures {
+
+struct PointUVWGenDesc : UserPluginDesc<PointUVWGen> {
+  PointUVWGenDesc() : UserPluginDesc("PointUVWGen", 0x77F10041, &params, {EXT_LUMO_PLUGIN, EXT_UVWGEN}) {}
+  LumoSDK::TableOf<PointUVWGen> params;
+};
+
+class LoadedTextureTest : public ::testing::Test {
+protected:
+  // The instance of type from library (a path in the build), its uvwgen set.
+  void open(const char *library, const char *type) {
+    ASSERT_NE(libs.load(LumoTest::inBuild(library)), nullptr);
+    gen = make<PointUVWGen>(genDesc);
+    hooks = libs.create(type);
+    ASSERT_NE(hooks, nullptr);
+    tex = LoadedTextures::texture(hooks);
+    ASSERT_NE(tex, nullptr);
+    set(new DefPluginParam("uvwgen", gen.get()));
+  }
+  void TearDown() override { scope.reset(); }
+  void set(LumoPluginParameter *p) { ASSERT_EQ(libs.set(hooks, p), 1) << p->getName(); }
+  void start() {
+    scope = std::make_unique<RenderScope>(&renderer, std::vector<LumoPluginInterface *>{gen.get(), hooks});
+  }
+  // The colour at uvw, filtered over fp when filtering is 1.
+  AColor at(const Vector &uvw, const Vector &fp = Vector(0.0f, 0.0f, 0.0f), int filtering = 0) {
+    gen->uvw = uvw;
+    gen->footprint = fp;
+    rc.filtering = filtering;
+    rc.nextStamp();
+    return tex->getTexColor(rc);
+  }
+  Vector gradientAt(const Vector &uvw, const Vector &fp) {
+    gen->uvw = uvw;
+    gen->footprint = fp;
+    rc.nextStamp();
+    return tex->getTexColorBumpGradient(rc);
+  }
+
+  LoadedTextures libs;
+  PointUVWGenDesc genDesc;
+  FixtureRenderer renderer;
+  std::unique_ptr<PointUVWGen> gen;
+  LumoPluginInterface *hooks = nullptr;
+  TextureInterface *tex = nullptr;
+  std::unique_ptr<RenderScope> scope;
+  FixtureContext rc;
+};
+
+} // namespace TexFixtures
