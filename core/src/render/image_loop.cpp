@@ -49,10 +49,16 @@ int outputAliasIndex(int alias) {
   return -1;
 }
 
+// Colour callbacks of the output-channel record whose alias is none of the
+// above (render-channel plug-ins' own channels) are carried by their index,
+// for the first this many entries.
+constexpr int kIndexedChannels = 16;
+
 // The channel values one camera sample wrote, through the context's channel
 // writer or through its G-buffer fragment (by alias, or by the index of a
 // colour callback in the sequence's output channels); a second write to a
-// channel replaces the first.
+// channel replaces the first. Channel values are colours: a float channel
+// value (the depth) is read as the first component.
 struct SampleChannels final : LumoChannelWriter, Fragment {
   explicit SampleChannels(SequenceDataOutputChannels *record) : outputs(record) {}
 
@@ -83,7 +89,13 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
     if (!value) return;
     Color c;
     std::memcpy(&c, value, sizeof c);
-    writeColor(indexedAlias(channel), c);
+    const int alias = indexedAlias(channel);
+    if (outputAliasIndex(alias) < 0 && alias >= 0 && channel < kIndexedChannels) {
+      indexed[channel] = c;
+      indexedWritten |= 1u << channel;
+      return;
+    }
+    writeColor(alias, c);
   }
   void *channelData(int channel) override {
     const int i = outputAliasIndex(indexedAlias(channel));
@@ -105,7 +117,9 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
   }
   void reset(int) override {
     for (Color &v : values) v = Color(0.0f);
+    for (Color &v : indexed) v = Color(0.0f);
     written = 0;
+    indexedWritten = 0;
   }
   void totals(AColor *out) override {
     if (out) *out = AColor();
@@ -124,6 +138,8 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
   float depth = 0.0f;
   Color values[kOutputAliasCount] = {};
   unsigned written = 0;
+  Color indexed[kIndexedChannels] = {};
+  unsigned indexedWritten = 0;
 };
 
 } // namespace
@@ -136,6 +152,8 @@ struct ImageLoop::PixelSum {
   int samples = 0;
   Color channels[kOutputAliasCount] = {};
   unsigned written = 0;
+  Color indexed[kIndexedChannels] = {};
+  unsigned indexedWritten = 0;
 };
 
 ImageLoop::ImageLoop(LumoPluginRenderer &renderer, LumoSequenceData &sd, LumoFrameData &fd, bool moblur,
@@ -209,6 +227,9 @@ void ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum
   for (int i = 0; i < kOutputAliasCount; ++i)
     if (channels.written & (1u << i)) sum.channels[i] += channels.values[i] * w;
   sum.written |= channels.written;
+  for (int i = 0; i < kIndexedChannels; ++i)
+    if (channels.indexedWritten & (1u << i)) sum.indexed[i] += channels.indexed[i] * w;
+  sum.indexedWritten |= channels.indexedWritten;
 }
 
 bool ImageLoop::abortedNow() {
@@ -258,7 +279,7 @@ void ImageLoop::samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &su
 }
 
 // The pixel's mean sample into its fragment list.
-void ImageLoop::fillList(FragmentList &list, const PixelSum &s) {
+void ImageLoop::fillList(FragmentList &list, const PixelSum &s) const {
   Fragment *f = list.findOrAdd(kTagPixel);
   if (!f) return;
   f->reset(1);
@@ -277,6 +298,12 @@ void ImageLoop::fillList(FragmentList &list, const PixelSum &s) {
       const Color v = s.channels[i] * inv;
       f->setValue(kOutputAliases[i], &v);
     }
+  for (int i = 0; i < kIndexedChannels; ++i)
+    if ((s.indexedWritten & (1u << i)) && outputRecord && i < outputRecord->channels.count())
+      if (RegionChannelCallback *cb = outputRecord->channels[i]) {
+        const Color v = s.indexed[i] * inv;
+        f->setValue(cb->getAlias(), &v);
+      }
 }
 
 // True when the bucket reached the output whole.
