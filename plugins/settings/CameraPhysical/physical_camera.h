@@ -4,6 +4,7 @@
 // shutter and an exposure and white-balance colour multiplier.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lumo/render_interfaces.h"
@@ -48,6 +49,12 @@ struct CameraPhysicalParams {
   int use_moblur;
   int subdivs;
 };
+// One record of fixed-width fields, 32-bit ints and floats and the
+// three-float colour, in parameter order.
+static_assert(sizeof(int) == 4 && sizeof(Color) == 12, "fixed-width camera fields");
+static_assert(offsetof(CameraPhysicalParams, white_balance) == 19 * 4 &&
+                  offsetof(CameraPhysicalParams, subdivs) == 28 * 4 + 8 && sizeof(CameraPhysicalParams) == 29 * 4 + 8,
+              "camera parameters in parameter order");
 
 // Shutter types of the `type` parameter; any other value is a still camera.
 enum PhysicalShutterType { shutterStill = 0, shutterMovie = 1, shutterVideo = 2 };
