@@ -19,7 +19,7 @@ void RenderChannelColor::params(LumoSDK::Params<RenderChannelColor> p) {
 }
 
 RegionChannelCallback *RenderChannelColor::configure() {
-  callback.name = name;
+  callback.setName(name);
   callback.alias = alias;
   callback.colorMapping = color_mapping != 0;
   return &callback;
@@ -30,7 +30,7 @@ void RenderChannelNormals::params(LumoSDK::Params<RenderChannelNormals> p) {
 }
 
 RegionChannelCallback *RenderChannelNormals::configure() {
-  callback.name = name;
+  callback.setName(name);
   return &callback;
 }
 
@@ -43,7 +43,7 @@ void RenderChannelZDepth::params(LumoSDK::Params<RenderChannelZDepth> p) {
 }
 
 RegionChannelCallback *RenderChannelZDepth::configure() {
-  callback.name = name;
+  callback.setName(name);
   callback.black = depth_black;
   callback.white = depth_white;
   callback.clamp = depth_clamp;
@@ -55,7 +55,7 @@ void RenderChannelRenderID::params(LumoSDK::Params<RenderChannelRenderID> p) {
 }
 
 RegionChannelCallback *RenderChannelRenderID::configure() {
-  callback.name = name;
+  callback.setName(name);
   return &callback;
 }
 
@@ -76,7 +76,7 @@ void RenderChannelVelocity::prepare(LumoSequenceData *sdata) {
 }
 
 RegionChannelCallback *RenderChannelVelocity::configure() {
-  callback.name = name;
+  callback.setName(name);
   callback.maxVelocity = max_velocity;
   callback.ignoreZ = ignore_z;
   callback.clamp = clamp_velocity;
@@ -113,7 +113,7 @@ void RenderChannelExtraTex::params(LumoSDK::Params<RenderChannelExtraTex> p) {
 }
 
 RegionChannelCallback *RenderChannelExtraTex::configure() {
-  callback.name = name;
+  callback.setName(name);
   callback.colorMapping = false;
   return &callback;
 }

@@ -44,7 +44,7 @@ public:
 
 protected:
   RegionChannelCallback *configure() override {
-    callback.name = name;
+    callback.setName(name);
     callback.alias = 1000;
     callback.colorMapping = false;
     return &callback;

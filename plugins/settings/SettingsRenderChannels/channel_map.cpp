@@ -61,7 +61,7 @@ std::unique_ptr<RegionChannelCallback> makeCallback(const NamedChannel &c) {
   switch (c.kind) {
   case Kind::colorElement: {
     auto cb = std::make_unique<ColorElementChannelCallback>();
-    cb->name = c.name;
+    cb->setName(c.name);
     cb->alias = c.alias;
     return cb;
   }

@@ -142,9 +142,10 @@ void ZDepthChannelCallback::multiply(void *value, const Color &weight, int) {
 void *ZDepthChannelCallback::getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *,
                                       Fragment *other, int alias) {
   if (!out) return out;
-  float v = black;
+  // Room for a colour: a fragment may hold a wider value under the alias.
+  Color v(black);
   if (other) other->getValue(alias, &v);
-  std::memcpy(out, &v, sizeof v);
+  std::memcpy(out, &v.r, sizeof v.r);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "lumo/region_channel_callback.h"
 #include "lumo/render_channel.h"
@@ -24,6 +25,20 @@ public:
   void applyColorMapping(void *, int, ColorTransform *, int, double, double) override {}
   int isPlainChannel() override { return 1; }
   float *getAntialiasValue(float *out, int) override;
+};
+
+// A kind whose name is set per channel. The callback keeps its own copy: the
+// text it is given (a plug-in's cached parameter) may go at the next caching
+// while the frame buffer still names the channel by it.
+class NamedChannelCallback : public ChannelCallbackBase {
+public:
+  explicit NamedChannelCallback(const char *name) : name(name) {}
+  const char *getName() override { return name.c_str(); }
+  // A null name is the empty one.
+  void setName(const char *text) { name = text ? text : ""; }
+
+private:
+  std::string name;
 };
 
 // The sample's colour: its first and second colours added.
@@ -47,34 +62,31 @@ public:
 };
 
 // The hit object's render id; -1 without a hit, and in every fresh pixel.
-class RenderIDChannelCallback : public ChannelCallbackBase {
+class RenderIDChannelCallback : public NamedChannelCallback {
 public:
+  RenderIDChannelCallback() : NamedChannelCallback("RenderID") {}
   void clearBuffer(void *buffer, int count) override;
   void *getValue(int, int, void *out, const ChannelHitObject *hit, const ChannelSample *, Fragment *,
                  int) override;
   int getValueType() override { return channelPacked; }
   int getAlias() override { return aliasRenderID; }
-  const char *getName() override { return name; }
-
-  const char *name = "RenderID";
 };
 
 // The sample's normal.
-class NormalChannelCallback : public ChannelCallbackBase {
+class NormalChannelCallback : public NamedChannelCallback {
 public:
+  NormalChannelCallback() : NamedChannelCallback("Normals") {}
   void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *sample, Fragment *,
                  int) override;
   int getValueType() override { return channelNormal; }
   int getAlias() override { return aliasNormals; }
-  const char *getName() override { return name; }
-
-  const char *name = "Normals";
 };
 
 // A colour the shading writes under the callback's alias, filtered like the
 // image (weighted sums) and colour mapped when asked.
-class ColorElementChannelCallback : public ChannelCallbackBase {
+class ColorElementChannelCallback : public NamedChannelCallback {
 public:
+  ColorElementChannelCallback() : NamedChannelCallback("Color element") {}
   void resetValue(void *value, int) override;
   void accumulate(void *sum, const void *value, const Color &weight, int, int) override;
   void multiply(void *value, const Color &weight, int) override;
@@ -83,10 +95,8 @@ public:
                  int alias) override;
   int getValueType() override { return channelColor; }
   int getAlias() override { return alias; }
-  const char *getName() override { return name; }
   int isPlainChannel() override { return 0; }
 
-  const char *name = "Color element";
   int alias = 1000;
   bool colorMapping = false;
 };
@@ -99,8 +109,9 @@ void multiplyByMean(float *value, const Color &weight, int floats);
 
 // Camera-space depth (negative in front of the camera) mapped to [black,
 // white] -> [0, 1]; clamped to [0, 1] (NaN to 0) when clamp is on.
-class ZDepthChannelCallback : public ChannelCallbackBase {
+class ZDepthChannelCallback : public NamedChannelCallback {
 public:
+  ZDepthChannelCallback() : NamedChannelCallback("ZDepth") {}
   void resetValue(void *value, int flag) override;
   void convertValue(void *destination, const void *source) override;
   void accumulate(void *sum, const void *value, const Color &weight, int a, int mode) override;
@@ -109,20 +120,19 @@ public:
                  int alias) override;
   int getValueType() override { return channelFloat; }
   int getAlias() override { return aliasZDepth; }
-  const char *getName() override { return name; }
   int isPlainChannel() override { return 0; }
 
   float black = 0.0f;
   float white = 1000.0f;
   int clamp = 1;
-  const char *name = "ZDepth";
 };
 
 // Screen velocity over the maximum velocity (z dropped when asked), clamped
 // to [-1, 1] when clamp is on. Keeps the largest component it has seen, an
 // atomic maximum since every render thread converts at once.
-class VelocityChannelCallback : public ChannelCallbackBase {
+class VelocityChannelCallback : public NamedChannelCallback {
 public:
+  VelocityChannelCallback() : NamedChannelCallback("velocity") {}
   void resetValue(void *value, int flag) override;
   void convertValue(void *destination, const void *source) override;
   void accumulate(void *sum, const void *value, const Color &weight, int a, int mode) override;
@@ -131,7 +141,6 @@ public:
                  int alias) override;
   int getValueType() override { return channelNormal; }
   int getAlias() override { return aliasVelocity; }
-  const char *getName() override { return name; }
   int isPlainChannel() override { return 0; }
 
   float largestSeen() const { return largest.load(std::memory_order_relaxed); }
@@ -139,7 +148,6 @@ public:
   float maxVelocity = 1.0f;
   int ignoreZ = 1;
   int clamp = 1;
-  const char *name = "velocity";
 
 private:
   void seen(float magnitude);

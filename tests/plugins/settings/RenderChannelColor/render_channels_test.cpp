@@ -239,6 +239,22 @@ TEST_F(RenderChannelsTest, RegistrationCopiesTheValuesAndGivesConsecutiveIndices
   EXPECT_EQ(vout[2], 3.0f);
 }
 
+// The channel keeps its own copy of its name: the frame buffer names the
+// channel by it during the render, while every frame's caching may replace
+// the plug-in's cached text.
+TEST_F(RenderChannelsTest, ChannelNamesOutliveTheCachedText) {
+  Plugin *p = make("RenderChannelColor");
+  set(p, new DefStringParam("name", "Shine"));
+  channelOf(p)->registerChannel(&sdata);
+  RegionChannelCallback *cb = callbackAt(0);
+  set(p, new DefStringParam("name", "Gloss"));
+  lumoOf(p)->frameBegin(nullptr);
+  lumoOf(p)->frameBegin(nullptr);
+  EXPECT_STREQ(cb->getName(), "Shine");
+  channelOf(p)->registerChannel(&sdata);
+  EXPECT_STREQ(cb->getName(), "Gloss");
+}
+
 TEST_F(RenderChannelsTest, WithoutAnOutputListIndexMinusOneAndAWarning) {
   Plugin *p = make("RenderChannelColor");
   LumoSequenceData plain;
