@@ -20,6 +20,7 @@
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_interfaces.h"
 #include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/shade_data.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr int kKindColor = 1;
 constexpr int kKindTransparency = 3;
 constexpr int kKindDepth = 5;
+constexpr int kKindRenderId = 6;
+constexpr int kKindNormal = 7;
 constexpr int kKindBackground = 8;
 constexpr int kTagPixel = -2;
 
@@ -47,6 +50,14 @@ int outputAliasIndex(int alias) {
   for (int i = 0; i < kOutputAliasCount; ++i)
     if (kOutputAliases[i] == alias) return i;
   return -1;
+}
+
+// The render id of the context's hit from its shade data; -1 without one.
+int hitRenderID(LumoContext &rc) {
+  auto *data = static_cast<PluginBase *>(rc.hit.lumoShadeData);
+  auto *ids = data ? static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA))
+                   : nullptr;
+  return ids ? ids->getRenderID(0) : -1;
 }
 
 // Colour callbacks of the output-channel record whose alias is none of the
@@ -154,6 +165,10 @@ struct ImageLoop::PixelSum {
   unsigned written = 0;
   Color indexed[kIndexedChannels] = {};
   unsigned indexedWritten = 0;
+  // The render id of the pixel's first sample that hit something (-1: none
+  // did) and the weighted sum of the hit samples' shading normals.
+  int renderID = -1;
+  Vector normal{0.0f, 0.0f, 0.0f};
 };
 
 ImageLoop::ImageLoop(LumoPluginRenderer &renderer, LumoSequenceData &sd, LumoFrameData &fd, bool moblur,
@@ -230,6 +245,10 @@ void ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum
   for (int i = 0; i < kIndexedChannels; ++i)
     if (channels.indexedWritten & (1u << i)) sum.indexed[i] += channels.indexed[i] * w;
   sum.indexedWritten |= channels.indexedWritten;
+  if (rc.hitType != 0) {
+    sum.normal += rc.normal * w;
+    if (sum.renderID < 0) sum.renderID = hitRenderID(rc);
+  }
 }
 
 bool ImageLoop::abortedNow() {
@@ -292,6 +311,9 @@ void ImageLoop::fillList(FragmentList &list, const PixelSum &s) const {
   f->setValue(kKindTransparency, &transparency);
   f->setValue(kKindBackground, &bg);
   f->setValue(kKindDepth, &depth);
+  f->setValue(kKindRenderId, &s.renderID);
+  const Vector normal = normalize(s.normal);
+  f->setValue(kKindNormal, &normal);
   // Into the data part of each region channel of a written alias.
   for (int i = 0; i < kOutputAliasCount; ++i)
     if (s.written & (1u << i)) {

@@ -330,3 +330,29 @@ TEST(ChannelSettingsRender, PlaneAtDepthFifteen) {
 }
 
 } // namespace
+
+namespace {
+
+// Through the core: the render id and normal of what each pixel sees; -1
+// and no normal where it sees nothing.
+TEST(ChannelSettingsRender, RenderIdsAndNormalsWhereHit) {
+  channel_scene::ChannelScene s(9, 3, {"SettingsRenderChannels"});
+  s.addPlane(0.0f, 15.0f, 3.0f, 10.0f, 1);
+  Plugin *settings = s.make("SettingsRenderChannels");
+  auto *names = new DefStringListParam("channel_names");
+  names->addString("RenderID");
+  names->addString("normals");
+  s.set(settings, names);
+  EXPECT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+  const float id = s.pixel(aliasRenderID, 4, 1).r;
+  EXPECT_GE(id, 0.0f);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const bool onPlane = x >= 3 && x < 6;
+      EXPECT_EQ(s.pixel(aliasRenderID, x, y).r, onPlane ? id : -1.0f) << x << " " << y;
+      const Color n = s.pixel(aliasNormals, x, y);
+      EXPECT_EQ(n, onPlane ? Color(0.0f, 0.0f, 1.0f) : Color(0.0f)) << x << " " << y;
+    }
+}
+
+} // namespace
