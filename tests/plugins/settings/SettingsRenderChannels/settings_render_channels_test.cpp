@@ -15,6 +15,7 @@
 #include "lumo/region_channel_callback.h"
 #include "lumo/sdk.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/channel_render_scene.h"
 #include "tests/support/param_rows.h"
 #include "tests/support/recording_progress.h"
 #include "utils/params/def_params.h"
@@ -294,22 +295,21 @@ TEST_F(ChannelSettingsTest, FirstLookupsOnTwoThreadsShareOneTable) {
   EXPECT_EQ(mine.channels[1], theirs.channels[1]);
 }
 
-} // namespace
-
-#include "tests/support/channel_render_scene.h"
-
-namespace {
+// The render-channel settings of a scene, asking for these channels.
+Plugin *addChannelSettings(channel_scene::ChannelScene &s, const std::vector<const char *> &channels) {
+  Plugin *settings = s.make("SettingsRenderChannels");
+  auto *names = new DefStringListParam("channel_names");
+  for (const char *n : channels) names->addString(n);
+  s.set(settings, names);
+  return settings;
+}
 
 // Through the core: a plane at depth 15 seen with the Z-depth range [10, 20]
 // is 0.5 on the axis, deeper off it, and fully covered.
 TEST(ChannelSettingsRender, PlaneAtDepthFifteen) {
   channel_scene::ChannelScene s(9, 5, {"SettingsRenderChannels"});
   s.addPlane(0.0f, 15.0f, 100.0f, 100.0f, 1);
-  Plugin *settings = s.make("SettingsRenderChannels");
-  auto *names = new DefStringListParam("channel_names");
-  names->addString("zdepth");
-  names->addString("ALPHA");
-  s.set(settings, names);
+  Plugin *settings = addChannelSettings(s, {"zdepth", "ALPHA"});
   s.set(settings, new DefRealParam("zdepth_black", 10.0));
   s.set(settings, new DefRealParam("zdepth_white", 20.0));
   s.set(settings, new DefIntParam("zdepth_clamp", 1));
@@ -329,20 +329,12 @@ TEST(ChannelSettingsRender, PlaneAtDepthFifteen) {
   EXPECT_EQ(record.channels.count(), 0);
 }
 
-} // namespace
-
-namespace {
-
 // Through the core: the render id and normal of what each pixel sees; -1
 // and no normal where it sees nothing.
 TEST(ChannelSettingsRender, RenderIdsAndNormalsWhereHit) {
   channel_scene::ChannelScene s(9, 3, {"SettingsRenderChannels"});
   s.addPlane(0.0f, 15.0f, 3.0f, 10.0f, 1);
-  Plugin *settings = s.make("SettingsRenderChannels");
-  auto *names = new DefStringListParam("channel_names");
-  names->addString("RenderID");
-  names->addString("normals");
-  s.set(settings, names);
+  addChannelSettings(s, {"RenderID", "normals"});
   EXPECT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
   const float id = s.pixel(aliasRenderID, 4, 1).r;
   EXPECT_GE(id, 0.0f);
