@@ -150,7 +150,7 @@ struct TableOf : ParamTable {
 // Puts desc at the head of the library's descriptor list (several types).
 void addLibraryDesc(PluginDesc *desc);
 
-// A descriptor that holds its type's parameter table (or, for a Params that
+// A descriptor that holds its type's parameter table (or, for a Table that
 // is a plain description, that description) and joins the library's list.
 template <class T, class Table = TableOf<T>>
 class TypeDesc : public UserPluginDesc<T> {

@@ -2,7 +2,9 @@
 #include "plugins/sdk/param_table.h"
 
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "lumo/parameter_list.h"
 #include "lumo/plugin_list.h"
@@ -13,6 +15,43 @@
 namespace LumoSDK {
 
 using namespace LUtils;
+
+static_assert(pluginParamType == paramtype_object, "the type code of plug-in links");
+
+namespace {
+
+struct Entry {
+  std::string name;
+  int index = -1;
+  ParamKind kind = ParamKind::Param;
+  ParamPlace member;
+  bool hasParam = false;
+  ParamPlace param;
+  ParamTable::OutputOf iface = nullptr;
+};
+
+struct Group {
+  ParamPlace place;
+  ParamTable::BaseOf toBase;
+};
+
+} // namespace
+
+struct ParamTable::Impl {
+  std::vector<Entry> entries;
+  std::vector<Group> groups;
+};
+
+// Made while a library loads, where a throw would end the process: without
+// memory the table describes its parameters and binds none, which the table
+// check of the build reports.
+ParamTable::ParamTable() : impl(new (std::nothrow) Impl) {}
+
+ParamTable::~ParamTable() { delete impl; }
+
+int ParamTable::getNumEntries() const { return impl ? int(impl->entries.size()) : 0; }
+
+LumoPluginParameter *Param::get() const { return list ? list->getParamByIndex(index) : nullptr; }
 
 int ParamTable::describe(const char *name, int type, int count, uint64_t interfaceId, bool emptyDefault,
                          const char *help, const char *hints) {
@@ -31,12 +70,12 @@ int ParamTable::describe(const char *name, int type, int count, uint64_t interfa
   }
 }
 
-int ParamTable::addOutput(const char *name, int type, const char *help, const char *hints) {
-  switch (type) {
-  case paramtype_output_texture: return addOutputParamTexture(name, help, hints);
-  case paramtype_output_texture_float: return addOutputParamTextureFloat(name, help, hints);
-  case paramtype_output_texture_int: return addOutputParamTextureInt(name, help, hints);
-  case paramtype_output_texture_vector: return addOutputParamTextureVector(name, help, hints);
+int ParamTable::addOutput(const char *name, ParamKind interfaceKind, const char *help, const char *hints) {
+  switch (interfaceKind) {
+  case ParamKind::Texture: return addOutputParamTexture(name, help, hints);
+  case ParamKind::TextureFloat: return addOutputParamTextureFloat(name, help, hints);
+  case ParamKind::TextureInt: return addOutputParamTextureInt(name, help, hints);
+  case ParamKind::TextureVector: return addOutputParamTextureVector(name, help, hints);
   default: return addOutputParamTextureTransform(name, help, hints);
   }
 }
@@ -44,52 +83,59 @@ int ParamTable::addOutput(const char *name, int type, const char *help, const ch
 void ParamTable::record(int index, const char *name, ParamKind kind, ParamPlace member) {
   // Without memory for the entry the parameter stays described and unbound,
   // which the table check of the build reports.
+  if (!impl) return;
   try {
     Entry e;
     e.name = name ? name : "";
     e.index = index;
     e.kind = kind;
     e.member = member;
-    entries.push_back(std::move(e));
+    impl->entries.push_back(std::move(e));
   } catch (const std::bad_alloc &) {
   }
 }
 
 void ParamTable::recordOutput(int index, const char *name, ParamPlace member, OutputOf iface) {
   record(index, name, ParamKind::Output, member);
-  if (!entries.empty() && entries.back().kind == ParamKind::Output) entries.back().iface = iface;
+  if (getNumEntries() > 0 && impl->entries.back().kind == ParamKind::Output) impl->entries.back().iface = iface;
 }
 
 void ParamTable::attachParam(ParamPlace param) {
-  if (entries.empty()) return;
-  entries.back().hasParam = true;
-  entries.back().param = param;
+  if (getNumEntries() == 0) return;
+  impl->entries.back().hasParam = true;
+  impl->entries.back().param = param;
 }
 
 int ParamTable::addGroup(ParamPlace place, BaseOf toBase) {
+  if (!impl) return -1;
   try {
-    groups.push_back(Group{place, toBase});
+    impl->groups.push_back(Group{place, toBase});
   } catch (const std::bad_alloc &) {
     return -1;
   }
-  return int(groups.size());
+  return int(impl->groups.size());
 }
 
 char *ParamTable::at(char *object, ParamPlace p) const {
+  // A group that found no memory has no place: its entries stay unbound.
+  if (p.group < 0 || !object) return nullptr;
   if (p.group > 0) {
-    const Group &g = groups[size_t(p.group - 1)];
-    object = g.toBase(at(object, g.place));
+    const Group &g = impl->groups[size_t(p.group - 1)];
+    object = at(object, g.place);
+    if (!object) return nullptr;
+    object = g.toBase(object);
   }
   return object + p.offset;
 }
 
 int ParamTable::bind(LumoParameterList *list, void *object) const {
-  if (!list || !object) return 0;
+  if (!list || !object || !impl) return 0;
   char *base = static_cast<char *>(object);
   int bound = 0;
-  for (const Entry &e : entries) {
-    if (e.member.group < 0) continue;
+  for (const Entry &e : impl->entries) {
     char *m = at(base, e.member);
+    char *param = e.kind == ParamKind::Param ? m : e.hasParam ? at(base, e.param) : nullptr;
+    if (!m || (e.hasParam && !param)) continue;
     const char *name = e.name.c_str();
     int ok = 0;
     switch (e.kind) {
@@ -105,9 +151,7 @@ int ParamTable::bind(LumoParameterList *list, void *object) const {
     case ParamKind::Plugin: ok = list->setParamCache(name, reinterpret_cast<PluginBase **>(m)); break;
     case ParamKind::PluginList: ok = list->setParamCache(name, reinterpret_cast<LumoPluginList *>(m)); break;
     case ParamKind::Texture: ok = list->setParamCache(name, reinterpret_cast<TextureInterface **>(m)); break;
-    case ParamKind::TextureFloat:
-      ok = list->setParamCache(name, reinterpret_cast<TextureFloatInterface **>(m));
-      break;
+    case ParamKind::TextureFloat: ok = list->setParamCache(name, reinterpret_cast<TextureFloatInterface **>(m)); break;
     case ParamKind::TextureInt: ok = list->setParamCache(name, reinterpret_cast<TextureIntInterface **>(m)); break;
     case ParamKind::TextureVector:
       ok = list->setParamCache(name, reinterpret_cast<TextureVectorInterface **>(m));
@@ -118,8 +162,8 @@ int ParamTable::bind(LumoParameterList *list, void *object) const {
     case ParamKind::Param: ok = e.index >= 0; break;
     case ParamKind::Output: ok = e.index >= 0 && e.iface && list->setOutputParamCache(name, e.iface(m)); break;
     }
-    if (e.hasParam || e.kind == ParamKind::Param) {
-      Param *p = reinterpret_cast<Param *>(e.kind == ParamKind::Param ? m : at(base, e.param));
+    if (param) {
+      Param *p = reinterpret_cast<Param *>(param);
       p->list = list;
       p->index = e.index;
     }
@@ -132,14 +176,16 @@ int ParamTable::bind(LumoParameterList *list, void *object) const {
 }
 
 const char *ParamTable::getEntryName(int i) const {
-  return i >= 0 && i < getNumEntries() ? entries[size_t(i)].name.c_str() : nullptr;
+  return i >= 0 && i < getNumEntries() ? impl->entries[size_t(i)].name.c_str() : nullptr;
 }
 
-int ParamTable::getEntryKind(int i) const { return i >= 0 && i < getNumEntries() ? int(entries[size_t(i)].kind) : -1; }
+int ParamTable::getEntryKind(int i) const {
+  return i >= 0 && i < getNumEntries() ? int(impl->entries[size_t(i)].kind) : -1;
+}
 
 void *ParamTable::getEntryMember(int i, void *object) const {
-  if (i < 0 || i >= getNumEntries() || !object) return nullptr;
-  return at(static_cast<char *>(object), entries[size_t(i)].member);
+  if (i < 0 || i >= getNumEntries()) return nullptr;
+  return at(static_cast<char *>(object), impl->entries[size_t(i)].member);
 }
 
 bool ParamTable::accepts(ParamKind kind, int t) {

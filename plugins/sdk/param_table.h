@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "lumo/parameter_list_desc.h"
 #include "utils/plugin/plugin_interface.h"
@@ -57,12 +55,16 @@ public:
   using OutputOf = LUtils::PluginInterface *(*)(char *member);
   using BaseOf = char *(*)(char *object);
 
+  ParamTable();
+  ~ParamTable() override;
+
   // For Params<T>: the descriptions the core has no single call for (a
   // parameter of a type code and count, with or without an empty default;
-  // an output of a type code). The new index or -1, as the core's adds.
+  // an output answering the interface of kind Texture .. TextureTransform).
+  // The new index or -1, as the core's adds.
   int describe(const char *name, int type, int count, uint64_t interfaceId, bool emptyDefault, const char *help,
                const char *hints);
-  int addOutput(const char *name, int type, const char *help, const char *hints);
+  int addOutput(const char *name, ParamKind interfaceKind, const char *help, const char *hints);
   // For Params<T>: an entry described under index (-1 when refused).
   void record(int index, const char *name, ParamKind kind, ParamPlace member);
   void recordOutput(int index, const char *name, ParamPlace member, OutputOf iface);
@@ -76,7 +78,7 @@ public:
   // defaults into them. The number of entries bound.
   int bind(LUtils::LumoParameterList *list, void *object) const;
 
-  int getNumEntries() const { return int(entries.size()); }
+  int getNumEntries() const;
   const char *getEntryName(int i) const;
   // The kind as an int, -1 out of range.
   int getEntryKind(int i) const;
@@ -87,24 +89,14 @@ public:
   static bool accepts(ParamKind kind, int paramType);
 
 private:
-  struct Entry {
-    std::string name;
-    int index = -1;
-    ParamKind kind = ParamKind::Param;
-    ParamPlace member;
-    bool hasParam = false;
-    ParamPlace param;
-    OutputOf iface = nullptr;
-  };
-  struct Group {
-    ParamPlace place;
-    BaseOf toBase;
-  };
   char *at(char *object, ParamPlace p) const;
 
-  std::vector<Entry> entries;
-  std::vector<Group> groups;
+  struct Impl;
+  Impl *impl;
 };
+
+// The type code of plug-in links (paramtype_object), for the shapes of params.h.
+constexpr int pluginParamType = 10;
 
 // Asked of a descriptor built on a ParamTable (UserPluginDesc, TypeDesc).
 constexpr uint64_t EXT_PARAM_TABLE = 0x77B1A7AB;

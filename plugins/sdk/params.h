@@ -53,12 +53,20 @@
 #include <cstring>
 #include <type_traits>
 
-#include "lumo/parameter_list.h"
-#include "lumo/plugin_list.h"
 #include "plugins/sdk/param_table.h"
 #include "utils/math/math.h"
-#include "utils/params/plugin_parameter.h"
-#include "utils/params/texture_interfaces.h"
+
+namespace LUtils {
+class LumoParameterList;
+class LumoPluginList;
+class LumoPluginParameter;
+class PluginBase;
+class TextureInterface;
+class TextureFloatInterface;
+class TextureIntInterface;
+class TextureVectorInterface;
+class TextureTransformInterface;
+} // namespace LUtils
 
 namespace LumoSDK {
 
@@ -80,7 +88,7 @@ using LUtils::Vector;
 class Param {
 public:
   // The value set on the instance, else the type's default; null without either.
-  LumoPluginParameter *get() const { return list ? list->getParamByIndex(index) : nullptr; }
+  LumoPluginParameter *get() const;
 
 private:
   friend class ParamTable;
@@ -102,14 +110,14 @@ struct Shape {
   uint64_t interfaceId;
   bool emptyDefault;
 };
-// A list of type without a default; one value of type without a default; a
-// list whose default is empty; a linked plug-in and a list of them, answering
-// interfaceId (0: any).
-constexpr Shape listOf(LUtils::LumoParameterType type) { return {type, 0, 0, false}; }
-constexpr Shape valueOf(LUtils::LumoParameterType type) { return {type, -1, 0, false}; }
-constexpr Shape emptyList(LUtils::LumoParameterType type) { return {type, 0, 0, true}; }
-constexpr Shape plugin(uint64_t interfaceId) { return {LUtils::paramtype_object, -1, interfaceId, false}; }
-constexpr Shape pluginList(uint64_t interfaceId) { return {LUtils::paramtype_object, 0, interfaceId, false}; }
+// A list of a type (a LumoParameterType) without a default; one value of a
+// type without a default; a list whose default is empty; a linked plug-in
+// and a list of them, answering interfaceId (0: any).
+constexpr Shape listOf(int type) { return {type, 0, 0, false}; }
+constexpr Shape valueOf(int type) { return {type, -1, 0, false}; }
+constexpr Shape emptyList(int type) { return {type, 0, 0, true}; }
+constexpr Shape plugin(uint64_t interfaceId) { return {pluginParamType, -1, interfaceId, false}; }
+constexpr Shape pluginList(uint64_t interfaceId) { return {pluginParamType, 0, interfaceId, false}; }
 
 // A float texture input described as a colour texture (read as its mean).
 struct ColorTextureTag {};
@@ -221,11 +229,11 @@ public:
   // An interface member offered as an output, or T's own I part.
   template <class I>
   void output(Text n, I T::*m, Text help = nullptr, Text hints = nullptr) {
-    table->recordOutput(table->addOutput(n, outputType<I>(), help, hints), n, at(m), &memberOutput<I>);
+    table->recordOutput(table->addOutput(n, outputKind<I>(), help, hints), n, at(m), &memberOutput<I>);
   }
   template <class I>
   void output(Text n, Text help = nullptr, Text hints = nullptr) {
-    table->recordOutput(table->addOutput(n, outputType<I>(), help, hints), n, place, &ownOutput<I>);
+    table->recordOutput(table->addOutput(n, outputKind<I>(), help, hints), n, place, &ownOutput<I>);
   }
 
 private:
@@ -254,15 +262,16 @@ private:
   static LUtils::PluginInterface *ownOutput(char *object) {
     return static_cast<I *>(reinterpret_cast<T *>(object));
   }
+  // The texture interface an output answers: the one I derives from.
   template <class I>
-  static constexpr int outputType() {
-    if constexpr (std::is_base_of_v<TextureInterface, I>) return LUtils::paramtype_output_texture;
-    else if constexpr (std::is_base_of_v<TextureFloatInterface, I>) return LUtils::paramtype_output_texture_float;
-    else if constexpr (std::is_base_of_v<TextureIntInterface, I>) return LUtils::paramtype_output_texture_int;
-    else if constexpr (std::is_base_of_v<TextureVectorInterface, I>) return LUtils::paramtype_output_texture_vector;
+  static constexpr ParamKind outputKind() {
+    if constexpr (std::is_base_of_v<TextureInterface, I>) return ParamKind::Texture;
+    else if constexpr (std::is_base_of_v<TextureFloatInterface, I>) return ParamKind::TextureFloat;
+    else if constexpr (std::is_base_of_v<TextureIntInterface, I>) return ParamKind::TextureInt;
+    else if constexpr (std::is_base_of_v<TextureVectorInterface, I>) return ParamKind::TextureVector;
     else {
       static_assert(std::is_base_of_v<TextureTransformInterface, I>, "outputs are texture interfaces");
-      return LUtils::paramtype_output_texture_transform;
+      return ParamKind::TextureTransform;
     }
   }
 

@@ -77,7 +77,8 @@ MeshInfo *GeomStaticMesh::getMeshInfo(double time) {
   h.weldThreshold = weldThreshold.get();
   h.referenceMesh = referenceMesh.get();
   h.referenceTransform = referenceTransform.param.get();
-  h.name = instanceName;
+  // Load warnings name the mesh as the scene does.
+  h.name = getName() ? getName() : "";
   MeshInfoTime *m = new MeshInfoTime(h, time);
   if (freeSlot >= 0) {
     meshInfoCache[freeSlot] = m;

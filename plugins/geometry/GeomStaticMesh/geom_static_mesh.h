@@ -34,10 +34,6 @@ public:
   void releaseMeshInfo(MeshInfo *info) override;
   int getPrimaryVisibility() override { return primaryVisibility; }
 
-  // The plug-in's name in messages; "" until the scene names it.
-  const char *getInstanceName() const { return instanceName; }
-  void setInstanceName(const char *name) { instanceName = name ? name : ""; }
-
 private:
   // The mesh's lists and values, which each time sample's holder reads.
   LumoSDK::Param vertices, faces, normals, faceNormals, mapChannels, edgeVisibility, faceMtlIDs, smoothDerivs;
@@ -45,7 +41,6 @@ private:
   LumoSDK::Animated<Transform> referenceTransform;
   int primaryVisibility;
   Table<MeshInfoTime *> meshInfoCache{100};
-  const char *instanceName = "";
 };
 
 } // namespace LUtils

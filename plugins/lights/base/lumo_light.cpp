@@ -30,7 +30,7 @@ void CommonLight::commonFrameSetup(LumoRenderer *renderer) {
   invTransform = transform.inverse();
   LUtils::LumoSequenceData *sd = sequenceOf(renderer);
   if (sd && sd->params.options.light_doHiddenLights == 2) enabled = 1;
-  shadeFlags = (affectDiffuse ? 1 : 0) | (affectSpecular ? 2 : 0);
+  shadeFlags = (affectDiffuse ? brdfEvalDiffuse : 0) | (affectSpecular ? brdfEvalSpecular : 0);
 }
 
 void CommonLight::frameBegin(LumoRenderer *renderer) { commonFrameSetup(renderer); }

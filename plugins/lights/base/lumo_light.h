@@ -12,6 +12,7 @@
 
 #include "lumo/geometry/geom_gen_interface.h"
 #include "lumo/lumo_plugin.h"
+#include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/light_interface.h"
 #include "plugins/sdk/params.h"
 #include "plugins/sdk/per_thread_pool.h"
@@ -25,6 +26,9 @@ class BRDFSampler;
 namespace LumoTextures {
 
 using LUtils::BRDFSampler;
+using LUtils::brdfEvalDiffuse;
+using LUtils::brdfEvalShadows;
+using LUtils::brdfEvalSpecular;
 using LUtils::Color;
 using LUtils::IrradSample;
 using LUtils::LightInterface;
@@ -74,8 +78,8 @@ public:
   int affectDiffuse;
   int affectSpecular;
   int bumpedBelowSurfaceCheck;
-  // Bit 1 diffuse, bit 2 specular: the flags handed to the BRDF.
-  int shadeFlags = 3;
+  // The BRDF evaluation flags the light's affectDiffuse and affectSpecular give.
+  int shadeFlags = brdfEvalDiffuse | brdfEvalSpecular;
 
 protected:
   // The parameters made current, the inverse, the hidden-lights switch and
@@ -187,7 +191,7 @@ public:
   // flags without the specular bit on GI rays when caustics take that path.
   int brdfFlags(const LumoContext &rc, int flags) const;
   // Shadow rays are traced: the render's shadows on and this light's, or
-  // forced by bit 8 of flags.
+  // forced by brdfEvalShadows in flags.
   bool tracesShadows(const LumoContext &rc, int flags) const;
 
   // A point without the shadow-size table, with speculars of an area light.

@@ -2,6 +2,7 @@
 #include "plugins/rtengine/RTEngine/rt_engine.h"
 
 #include "lumo/sequence_data.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/sdk/lib_desc.h"
 
 namespace LUtils {
@@ -22,6 +23,8 @@ PluginInterface *RTEngine::newInterface(uint64_t id) {
   if (id == EXT_RTENGINE) return static_cast<RTEngineInterface *>(this);
   return LumoRenderSettings::newInterface(id);
 }
+
+void RTEngine::setDistributedMode(int on) { renderer.data->distributedMode.store(on); }
 
 int RTEngine::setupSequence(LumoSequenceData *sdata) {
   if (paramList) paramList->cacheParams(0.0);

@@ -1,7 +1,9 @@
 // The output settings: the output-options record and the frame's sizes.
 #include "plugins/settings/Settings/settings_output.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "lumo/frame_data.h"
 #include "lumo/param_list_scope.h"
@@ -92,10 +94,10 @@ void SettingsOutput::setupSequenceData(LumoSequenceData *sdata) {
   opts->pixelAspect = img_pixelAspect;
   if (img_separateAlpha) opts->outputFlags &= ~outputFlag_noSeparateAlpha;
   else opts->outputFlags |= outputFlag_noSeparateAlpha;
-  writeFrames(opts);
+  writeFrames(opts, sdata);
 }
 
-void SettingsOutput::writeFrames(SequenceDataOutputOptions *opts) {
+void SettingsOutput::writeFrames(SequenceDataOutputOptions *opts, LumoSequenceData *sdata) {
   LumoPluginParameter *list = frames.get();
   const int n = list ? list->getCount(0.0) : 0;
   // Reads element i: a single frame (false) or the interval [a, b] (true).
@@ -109,24 +111,32 @@ void SettingsOutput::writeFrames(SequenceDataOutputOptions *opts) {
     b = list->getInt(1, 0.0);
     return true;
   };
-  int total = 0;
-  for (int i = 0; i < n; i++) {
+  // Counted in 64 bits: an interval such as [0, 2147483647] holds more
+  // frames than an int, and a scene file may name any interval.
+  int64_t total = 0;
+  for (int i = 0; i < n && total <= maxListedFrames; i++) {
     int a, b;
     if (!element(i, a, b)) total += 1;
-    else if (b >= a) total += b - a + 1;
+    else if (b >= a) total += int64_t(b) - a + 1;
   }
   if (total <= 0) return;
-  delete[] opts->frames;
-  opts->frames = nullptr;
-  opts->frameCount = total;
-  opts->frames = new int32_t[size_t(total)];
-  int k = 0;
+  int32_t *listed = total <= maxListedFrames ? new (std::nothrow) int32_t[size_t(total)] : nullptr;
+  if (!listed) {
+    settingsWarning(sdata, "[SettingsOutput] The frames list names more frames than can be rendered; it is ignored.\n");
+    return;
+  }
+  int64_t k = 0;
   for (int i = 0; i < n; i++) {
     int a, b;
-    if (!element(i, a, b)) opts->frames[k++] = list->getInt(i, 0.0);
-    else
-      for (int f = a; f <= b; f++) opts->frames[k++] = f;
+    if (!element(i, a, b)) {
+      if (k < total) listed[k++] = list->getInt(i, 0.0);
+    } else {
+      for (int64_t f = a; f <= b && k < total; f++) listed[k++] = int32_t(f);
+    }
   }
+  delete[] opts->frames;
+  opts->frames = listed;
+  opts->frameCount = int32_t(k);
 }
 
 void SettingsOutput::setupFrameData(LumoFrameData *fdata) {

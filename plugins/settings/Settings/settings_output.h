@@ -2,6 +2,8 @@
 // render and the output regions.
 #pragma once
 
+#include <cstdint>
+
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/settings/base/render_settings.h"
 
@@ -20,8 +22,12 @@ public:
 
 private:
   // The frames list: single frames and [start, end] intervals, in order. An
-  // empty result keeps the record's list.
-  void writeFrames(SequenceDataOutputOptions *opts);
+  // empty result keeps the record's list, and so does a list of more than
+  // maxListedFrames frames (with a warning).
+  void writeFrames(SequenceDataOutputOptions *opts, LumoSequenceData *sdata);
+
+  // Some 150 hours at 30 frames a second, 64 MB of frame numbers.
+  static constexpr int64_t maxListedFrames = int64_t(1) << 24;
 
   int img_width, img_height;
   float img_pixelAspect;
