@@ -1,6 +1,7 @@
 // lumo_AAFilters: the antialiasing filters, each a settings type that
 // installs its kernel as the sequence's image filter.
 #include "lumo/parameter_list.h"
+#include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/settings/base/image_filters.h"
@@ -12,6 +13,13 @@ namespace {
 
 void cacheAtStart(LumoParameterList *list) {
   if (list) list->cacheParams(0.0);
+}
+
+// At render end a sequence still pointing at this kernel lets it go: the
+// sequence data may outlive the plug-in and serve a render without it.
+void releaseFilter(LumoRenderer *renderer, ImageFilter *kernel) {
+  LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
+  if (sd && sd->imageFilter == kernel) sd->imageFilter = nullptr;
 }
 
 } // namespace
@@ -30,6 +38,7 @@ public:
     kernel.radius = size * 0.5f;
     if (sdata) sdata->imageFilter = &kernel;
   }
+  void renderEnd(LumoRenderer *renderer) override { releaseFilter(renderer, &kernel); }
 
 private:
   float size;
@@ -57,6 +66,7 @@ public:
     cacheAtStart(paramList);
     if (sdata) sdata->imageFilter = static_cast<ImageFilter *>(this);
   }
+  void renderEnd(LumoRenderer *renderer) override { releaseFilter(renderer, this); }
 };
 
 // The Gaussian kernel is the plug-in itself, and `size` is bound to the
@@ -75,6 +85,7 @@ public:
     setSigmaFromRadius();
     if (sdata) sdata->imageFilter = static_cast<ImageFilter *>(this);
   }
+  void renderEnd(LumoRenderer *renderer) override { releaseFilter(renderer, this); }
 };
 
 template <class T>

@@ -51,6 +51,7 @@ protected:
   ImageFilter *install(const char *type, float size, LumoTest::FakeRenderer &r) {
     Plugin *p = make(type);
     EXPECT_NE(p, nullptr) << type;
+    installed = p;
     if (!p) return nullptr;
     if (size >= 0.0f) {
       owned.push_back(std::make_unique<DefRealParam>("size", size));
@@ -64,6 +65,8 @@ protected:
   LumoPluginHost host;
   PluginManager *manager = nullptr;
   PluginLibDesc *lib = nullptr;
+  // The plug-in of the last install.
+  Plugin *installed = nullptr;
   std::vector<std::unique_ptr<LumoPluginParameter>> owned;
 };
 
@@ -141,21 +144,28 @@ TEST_F(AAFiltersTest, GaussianRadiusIsTheCachedSize) {
   EXPECT_EQ(g->getRadius(), 1.5f);
   const float centre = float(1.0 / (1.125 * 3.14159265358979323846));
   EXPECT_FLOAT_EQ(g->getWeight(0.0, 0.0), centre);
-  // The one instance is the last the manager made.
-  struct Last : EnumPluginCallback {
-    int call(Plugin *q) override {
-      last = q;
-      return 1;
-    }
-    Plugin *last = nullptr;
-  } found;
-  manager->enumPlugins(&found);
-  ASSERT_NE(found.last, nullptr);
-  lumoOf(found.last)->frameBegin(&r);
+  lumoOf(installed)->frameBegin(&r);
   EXPECT_EQ(g->getRadius(), 3.0f);
   EXPECT_FLOAT_EQ(g->getWeight(0.0, 0.0), centre);
-  static_cast<RenderSettingsInterface *>(found.last->newInterface(EXT_RENDER_SETTINGS))->setupSequenceData(&r.sd);
+  static_cast<RenderSettingsInterface *>(installed->newInterface(EXT_RENDER_SETTINGS))->setupSequenceData(&r.sd);
   EXPECT_EQ(g->getRadius(), 1.5f);
+}
+
+// At render end each filter lets go of a sequence that still points at its
+// kernel, and leaves one another filter has taken since.
+TEST_F(AAFiltersTest, RenderEndReleasesOnlyItsOwnKernel) {
+  for (const char *type : {"FilterBox", "FilterCatmullRom", "FilterGaussian"}) {
+    LumoTest::FakeRenderer r;
+    ImageFilter *kernel = install(type, -1.0f, r);
+    ASSERT_NE(kernel, nullptr) << type;
+    lumoOf(installed)->renderEnd(&r);
+    EXPECT_EQ(r.sd.imageFilter, nullptr) << type;
+    BoxFilter other;
+    r.sd.imageFilter = &other;
+    lumoOf(installed)->renderEnd(&r);
+    EXPECT_EQ(r.sd.imageFilter, &other) << type;
+    lumoOf(installed)->renderEnd(nullptr);
+  }
 }
 
 // A Gaussian of size 0 is finite: 1 at the centre, 0 elsewhere.
