@@ -41,6 +41,14 @@ void fixedVectorFrame(const Vector &w, Vector &u, Vector &v) {
   v = normalisedOrZero(crossRounded(w, u.x, u.y, u.z));
 }
 
+float spotLightArea(float a, float b) {
+  const float pi = float(M_PI);
+  const float ha = std::fmin(std::fmax(a, 0.0f), pi) * 0.5f;
+  const float hb = std::fmin(std::fmax(b, 0.0f), pi) * 0.5f;
+  const float ca = float(std::cos(double(ha))), cb = float(std::cos(double(hb)));
+  return (1.0f - (ca + cb) * 0.5f) * 2.0f * pi * pi;
+}
+
 Vector uniformSphereDirection(float u1, float u2) {
   const float z = 1.0f - 2.0f * u1;
   const float rr = 1.0f - z * z;

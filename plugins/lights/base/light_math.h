@@ -41,6 +41,11 @@ void fixedVectorFrame(const Vector &w, Vector &u, Vector &v);
 // in single precision, its sine and cosine in double): uniform on the sphere.
 Vector uniformSphereDirection(float u1, float u2);
 
+// The area the units conversion divides lumens and watts by for a spot whose
+// two whole cone angles (radians, each clamped to [0, π]) bound its beam:
+// the mean of the two cones' solid angles, times π.
+float spotLightArea(float a, float b);
+
 // t²(3 − 2t), the smooth step of the beam edges and near and far ranges.
 inline float smoothStep(float t) { return t * t * (3.0f - 2.0f * t); }
 
