@@ -17,6 +17,7 @@ PhotometricScales photometricScales(LUtils::LumoSequenceData *sd) {
   const auto *u = static_cast<const LUtils::SequenceDataUnitsInfo *>(i);
   s.p = float(u->photometricScale);
   s.q = float(u->photometricScale / (u->metersScale * u->metersScale));
+  s.meters = float(u->metersScale);
   return s;
 }
 

@@ -15,10 +15,12 @@ using LUtils::Transform;
 using LUtils::Vector;
 
 // The two photometric scales: P = photometric_scale and Q = photometric_scale
-// / meters_scale², both rounded to single. Without units information, 1 and 1.
+// / meters_scale², both rounded to single, and the meters scale itself.
+// Without units information, all 1.
 struct PhotometricScales {
   float p = 1.0f;
   float q = 1.0f;
+  float meters = 1.0f;
 };
 PhotometricScales photometricScales(LUtils::LumoSequenceData *sd);
 
