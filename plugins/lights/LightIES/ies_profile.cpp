@@ -11,17 +11,17 @@ namespace LumoTextures {
 namespace {
 
 constexpr float kPi = 3.1415927f;
-constexpr float kDegrees = 57.295776f;
+constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 
 // The largest index whose angle is ≤ x, 0 below the first angle and the
 // last index from the last angle on.
-size_t floorIndex(const std::vector<float> &a, float x) {
+size_t floorIndex(const std::vector<float> &a, double x) {
   if (!(x > a.front())) return 0;
   if (!(x < a.back())) return a.size() - 1;
-  return size_t(std::upper_bound(a.begin(), a.end(), x) - a.begin()) - 1;
+  return size_t(std::upper_bound(a.begin(), a.end(), x, [](double v, float e) { return v < double(e); }) - a.begin()) - 1;
 }
 
-float clamp01(float t) { return std::fmin(std::fmax(t, 0.0f), 1.0f); }
+double clamp01(double t) { return std::fmin(std::fmax(t, 0.0), 1.0); }
 
 float reduce360(float x) { return x - 360.0f * std::floor(x * 0.0027777778f); }
 
@@ -86,16 +86,16 @@ IESProfile::Step IESProfile::nextV(size_t j, int steps) const {
   return {k, vAngles[k]};
 }
 
-float IESProfile::horizontalFraction(size_t i, float h) const {
-  if (hAngles.size() == 1) return 0.0f;
-  const float gap = nextH(i, 1).angle - hAngles[i];
-  return gap > 1e-6f ? clamp01((h - hAngles[i]) / gap) : 0.0f;
+double IESProfile::horizontalFraction(size_t i, double h) const {
+  if (hAngles.size() == 1) return 0.0;
+  const double gap = double(nextH(i, 1).angle) - hAngles[i];
+  return gap > 1e-6 ? clamp01((h - hAngles[i]) / gap) : 0.0;
 }
 
-float IESProfile::verticalFraction(size_t j, float g) const {
-  if (vAngles.size() == 1) return 0.0f;
-  const float gap = nextV(j, 1).angle - vAngles[j];
-  return gap > 1e-6f ? clamp01((g - vAngles[j]) / gap) : 0.0f;
+double IESProfile::verticalFraction(size_t j, double g) const {
+  if (vAngles.size() == 1) return 0.0;
+  const double gap = double(nextV(j, 1).angle) - vAngles[j];
+  return gap > 1e-6 ? clamp01((g - vAngles[j]) / gap) : 0.0;
 }
 
 // The curve along the horizontal angles through floor index i, on row j.
@@ -120,11 +120,12 @@ float IESProfile::curveV(size_t j, float g, const float y[4]) const {
 }
 
 float IESProfile::interpolateCurved(size_t i, size_t j, float h, float g) const {
+  // The curves work in single precision, as the table does.
   const size_t nH = hAngles.size(), nV = vAngles.size();
   const size_t rows[4] = {j > 0 ? j - 1 : 0, j, nextV(j, 1).index, nextV(j, 2).index};
   const size_t i1 = nextH(i, 1).index;
   if (nH >= 4 && nV < 4) {
-    const float c = verticalFraction(j, g);
+    const float c = float(verticalFraction(j, g));
     return (1.0f - c) * curveH(i, rows[1], h) + c * curveH(i, rows[2], h);
   }
   float y[4];
@@ -132,39 +133,44 @@ float IESProfile::interpolateCurved(size_t i, size_t j, float h, float g) const 
     if (nH >= 4) {
       y[k] = curveH(i, rows[k], h);
     } else {
-      const float e = horizontalFraction(i, h);
+      const float e = float(horizontalFraction(i, h));
       y[k] = (1.0f - e) * value(i, rows[k]) + e * value(i1, rows[k]);
     }
   }
   return curveV(j, g, y);
 }
 
-float IESProfile::lookup(float h, float g, Mode mode) const {
+// Angles and fractions in double: a steep table would otherwise move by
+// the rounding of single-precision angles.
+float IESProfile::lookup(double h, double g, Mode mode) const {
   const size_t i = floorIndex(hAngles, h), j = floorIndex(vAngles, g);
   if (mode == nearest) return value(i, j);
-  if (mode == curved && (hAngles.size() >= 4 || vAngles.size() >= 4)) return interpolateCurved(i, j, h, g);
+  if (mode == curved && (hAngles.size() >= 4 || vAngles.size() >= 4)) {
+    return interpolateCurved(i, j, float(h), float(g));
+  }
   const size_t i1 = nextH(i, 1).index, j1 = nextV(j, 1).index;
-  const float e = horizontalFraction(i, h), c = verticalFraction(j, g);
-  return (1.0f - e) * ((1.0f - c) * value(i, j) + c * value(i, j1)) +
-         e * ((1.0f - c) * value(i1, j) + c * value(i1, j1));
+  const double e = horizontalFraction(i, h), c = verticalFraction(j, g);
+  return float((1.0 - e) * ((1.0 - c) * value(i, j) + c * value(i, j1)) +
+               e * ((1.0 - c) * value(i1, j) + c * value(i1, j1)));
 }
 
 float IESProfile::intensity(const Vector &d, Mode mode) const {
   if (candela.empty() || (type != typeC && type != typeB && type != typeA)) return 1.0f;
-  float h, g;
+  const double dx = d.x, dy = d.y, dz = d.z;
+  double h, g;
   if (type == typeC) {
-    float x = mirrorX ? std::fabs(d.x) : d.x;
-    const float y = mirrorY ? std::fabs(d.y) : d.y;
-    if (backHalf) x = -std::fabs(d.x);
+    double x = mirrorX ? std::fabs(dx) : dx;
+    const double y = mirrorY ? std::fabs(dy) : dy;
+    if (backHalf) x = -std::fabs(dx);
     h = std::atan2(y, x);
-    if (h < 0.0f) h += 2.0f * kPi;
-    g = std::acos(std::fmin(std::fmax(-d.z, -1.0f), 1.0f));
+    if (h < 0.0) h += 2.0 * M_PI;
+    g = std::acos(std::fmin(std::fmax(-dz, -1.0), 1.0));
   } else if (type == typeB) {
-    h = std::atan2(d.y, -d.z);
-    g = std::asin(std::fmin(std::fmax(d.x, -1.0f), 1.0f));
+    h = std::atan2(dy, -dz);
+    g = std::asin(std::fmin(std::fmax(dx, -1.0), 1.0));
   } else {
-    h = std::atan2(d.x, -d.z);
-    g = std::asin(std::fmin(std::fmax(d.y, -1.0f), 1.0f));
+    h = std::atan2(dx, -dz);
+    g = std::asin(std::fmin(std::fmax(dy, -1.0), 1.0));
   }
   // A half-range A or B table holds the positive side of a symmetric beam.
   if (type != typeC && mirrorY) h = std::fabs(h);

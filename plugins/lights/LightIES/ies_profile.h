@@ -63,7 +63,7 @@ public:
 
 private:
   float value(size_t i, size_t j) const { return candela[i * vAngles.size() + j]; }
-  float lookup(float h, float g, Mode mode) const;
+  float lookup(double h, double g, Mode mode) const;
   float interpolateCurved(size_t i, size_t j, float h, float g) const;
   struct Step {
     size_t index;
@@ -72,8 +72,8 @@ private:
   Step nextH(size_t i, int steps) const;
   Step previousH(size_t i) const;
   Step nextV(size_t j, int steps) const;
-  float horizontalFraction(size_t i, float h) const;
-  float verticalFraction(size_t j, float g) const;
+  double horizontalFraction(size_t i, double h) const;
+  double verticalFraction(size_t j, double g) const;
   float curveH(size_t i, size_t j, float h) const;
   float curveV(size_t j, float g, const float y[4]) const;
 };
