@@ -47,6 +47,8 @@ const char *const kHeaders[] = {
     "IESNA:LM-63-1995\n[TEST] T-95\n[LUMINAIRE] a long\n[MORE] description\ntilt=none\n",
     // 2002 with a tilt block whose lists wrap and use commas.
     "IESNA:LM-63-2002\n[TEST] T-02\nTILT=INCLUDE\n1\n7\n0,15,30,\n45,60,75,90\n1.0,0.95,0.9\n0.85,0.8,\n0.75,0.7\n",
+    // A tilt file named: nothing of it is in this one.
+    "IESNA:LM-63-1995\nTILT=C:\\lamps\\lamp.tlt\n",
 };
 
 // 1 lamp of 1000 lm, multiplier 2, ballast 0.5: values as written.

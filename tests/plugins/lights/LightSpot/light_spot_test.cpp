@@ -96,40 +96,47 @@ TEST_F(LightSpotTest, ConeAndPenumbraTable) {
   }
 }
 
-// Faults of the beam's arithmetic: a band of no width met exactly at its
-// bound, and a shading point at the light itself, stay finite.
+// Faults of the beam's arithmetic: a band of no width (cone or door) met
+// exactly at its bound, and a shading point at the light itself, stay finite.
 TEST_F(LightSpotTest, EdgeAndLightPositionStayFinite) {
+  enum Where { coneEdge, doorEdge, atLight };
   struct Row {
     int falloff;
     float penumbra;
-    bool atLight;
+    Where where;
   };
-  for (const Row &r : {Row{0, 0.0f, false}, Row{1, 0.0f, false}, Row{0, 0.0f, true}, Row{1, 0.2f, true}}) {
-    SCOPED_TRACE(testing::Message() << r.falloff << " " << r.penumbra << " " << r.atLight);
+  const Row rows[] = {{0, 0.0f, coneEdge}, {1, 0.0f, coneEdge}, {0, 0.0f, doorEdge},
+                      {1, 0.0f, doorEdge}, {0, 0.0f, atLight},  {1, 0.2f, atLight}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(testing::Message() << r.falloff << " " << r.penumbra << " " << int(r.where));
     unload();
     SetUp();
     placeAt(1.0f);
     setFloat("cutoffThreshold", 0.0);
     setFloat("penumbraAngle", r.penumbra);
     setInt("falloffType", r.falloff);
-    // The direction to the point as the light computes it, and a cone
-    // whose half angle is exactly its angle.
-    const Vector p(0.5f, 0.0f, 0.0f);
+    // The direction to the point as the light computes it, and a cone (or a
+    // right door) whose bound is exactly its angle.
+    const Vector p(-0.5f, 0.0f, 0.0f);
     Vector l = Vector(0.0f, 0.0f, 1.0f) - p;
     l = l / l.length();
-    const float alpha = std::acos(l.z);
+    const float alpha = std::acos(l.z), beta = std::atan2(l.x, l.z);
     // At the light the direction is zero, at 90° to the axis: a cone wider
     // than π holds it, so the distance alone decides.
-    setFloat("coneAngle", r.atLight ? 3.2 : double(2.0f * alpha));
+    setFloat("coneAngle", r.where == atLight ? 3.2 : r.where == doorEdge ? 3.0 : double(2.0f * alpha));
+    if (r.where == doorEdge) {
+      setInt("barnDoor", 1);
+      setFloat("barnDoorRight", double(beta));
+    }
     start();
     LightContext rc(&renderer.sequence);
-    rc.hitPoint = r.atLight ? Vector(0.0f, 0.0f, 1.0f) : p;
+    rc.hitPoint = r.where == atLight ? Vector(0.0f, 0.0f, 1.0f) : p;
     const Color c = attenuated(rc);
     EXPECT_TRUE(finite(c)) << c.r;
-    if (!r.atLight && r.falloff == 0) {
+    if (r.where == doorEdge || (r.where == coneEdge && r.falloff == 0)) {
       EXPECT_EQ(c.r, 0.0f);  // from the bound on, nothing
     }
-    if (r.atLight) {
+    if (r.where == atLight) {
       EXPECT_NEAR(c.r, 1e12f, 1e6f);  // the squared distance held at 1e-12
     }
   }
