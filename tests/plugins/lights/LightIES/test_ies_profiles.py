@@ -149,14 +149,9 @@ def test_bilinear_intensities_match_over_ten_thousand_directions(name):
     out = subprocess.run([PROBE, "eval", str(DATA / name), "1"], input=text, check=True, capture_output=True,
                          text=True).stdout.split()
     assert len(out) == len(dirs)
-    # Relative to the value, and near the table's zeros relative to its peak:
-    # single-precision angles move a value by that much where it is steep.
-    peak = max(ref.cd) / math.pi
-    worst = 0.0
     for d, bits in zip(dirs, out):
         want, got = ref.bilinear(*d), from_bits(bits)
-        worst = max(worst, abs(got - want) / max(abs(want), 1e-3 * peak))
-    assert worst < 1e-5, worst
+        assert abs(got - want) <= 1e-5 * abs(want) + 1e-12, d
 
 
 def test_same_profile_under_a_decimal_comma_locale(tmp_path):
