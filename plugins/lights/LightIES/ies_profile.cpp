@@ -23,8 +23,6 @@ size_t floorIndex(const std::vector<float> &a, double x) {
 
 double clamp01(double t) { return std::fmin(std::fmax(t, 0.0), 1.0); }
 
-float reduce360(float x) { return x - 360.0f * std::floor(x * 0.0027777778f); }
-
 bool nearMirrorAngle(float a) {
   for (float m : {360.0f, 180.0f, 90.0f, 270.0f}) {
     if (std::fabs(a - m) < 1e-6f) return true;
@@ -75,10 +73,11 @@ IESProfile::Step IESProfile::nextH(size_t i, int steps) const {
   return {j, 360.0f + (hAngles[j] - hAngles.front())};
 }
 
+// Before the first angle the table goes on mirrored about it.
 IESProfile::Step IESProfile::previousH(size_t i) const {
   if (i > 0) return {i - 1, hAngles[i - 1]};
   if (hAngles.size() == 1) return {0, hAngles[0]};
-  return {1, -hAngles[1]};
+  return {1, 2.0f * hAngles[0] - hAngles[1]};
 }
 
 IESProfile::Step IESProfile::nextV(size_t j, int steps) const {
@@ -101,14 +100,16 @@ double IESProfile::verticalFraction(size_t j, double g) const {
 // The curve along the horizontal angles through floor index i, on row j.
 float IESProfile::curveH(size_t i, size_t j, float h) const {
   const Step s[4] = {previousH(i), {i, hAngles[i]}, nextH(i, 1), nextH(i, 2)};
-  // Differences from the first angle, ascending already; only the query is
-  // brought into [0, 360), so a span of a whole turn keeps its order.
+  // Differences from the first angle, ascending already (the mirrored and
+  // wrapped neighbours continue the table past its ends). A query before the
+  // table's first angle stays negative, so the segment holds its first value
+  // there instead of wrapping round to the far end.
   float x[4], y[4];
   for (int k = 0; k < 4; ++k) {
     x[k] = s[k].angle - s[0].angle;
     y[k] = value(s[k].index, j);
   }
-  return iesCurveSegment(x, y, reduce360(h - s[0].angle));
+  return iesCurveSegment(x, y, h - s[0].angle);
 }
 
 // The curve along the vertical angles through floor index j over the values
@@ -116,7 +117,7 @@ float IESProfile::curveH(size_t i, size_t j, float h) const {
 float IESProfile::curveV(size_t j, float g, const float y[4]) const {
   const float a0 = vAngles[j > 0 ? j - 1 : 0];
   const float x[4] = {0.0f, vAngles[j] - a0, nextV(j, 1).angle - a0, nextV(j, 2).angle - a0};
-  return iesCurveSegment(x, y, reduce360(g - a0));
+  return iesCurveSegment(x, y, g - a0);
 }
 
 float IESProfile::interpolateCurved(size_t i, size_t j, float h, float g) const {

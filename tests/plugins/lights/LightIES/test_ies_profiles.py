@@ -250,3 +250,20 @@ def test_a_short_value_list_ends_in_zeros(tmp_path):
     assert len(values) == len(full)
     assert values[-10:] == [0.0] * 10
     assert all(math.isclose(a, b, rel_tol=1e-6) for a, b in zip(values[:-10], full[:-10]))
+
+
+@pytest.mark.parametrize("name", FILES)
+def test_table_nodes_in_every_mode(name):
+    """At a node of the table, straight down, every mode reads the node; so does
+    a direction behind a type B flood light (below its first horizontal angle,
+    which holds)."""
+    ref = Profile((DATA / name).read_bytes())
+    dirs = [(0.0, 0.0, -1.0)]
+    if ref.type == 2:
+        dirs.append((0.0, f32(-math.sqrt(0.5)), f32(math.sqrt(0.5))))
+    text = "".join(f"{x!r} {y!r} {z!r}\n" for x, y, z in dirs)
+    for mode in (0, 1, 2):
+        out = subprocess.run([PROBE, "eval", str(DATA / name), str(mode)], input=text, check=True,
+                             capture_output=True, text=True).stdout.split()
+        for d, bits in zip(dirs, out):
+            assert math.isclose(from_bits(bits), ref.bilinear(*d), rel_tol=1e-6), (mode, d)
