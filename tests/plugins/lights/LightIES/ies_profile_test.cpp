@@ -45,16 +45,17 @@ const char *const kHeaders[] = {
     "Lumo test luminaire\nMeasured with care, no keywords\nTILT=NONE\n",
     "IESNA91\n[TEST] T-91\n[MANUFAC] Lumo\nTILT=NONE\n",
     "IESNA:LM-63-1995\n[TEST] T-95\n[LUMINAIRE] a long\n[MORE] description\ntilt=none\n",
-    // 2002 with a tilt block whose lists wrap and use commas.
+    // 2002 with a tilt block whose lists wrap and use commas; its factors
+    // are read past and never applied.
     "IESNA:LM-63-2002\n[TEST] T-02\nTILT=INCLUDE\n1\n7\n0,15,30,\n45,60,75,90\n1.0,0.95,0.9\n0.85,0.8,\n0.75,0.7\n",
     // A tilt file named: nothing of it is in this one.
     "IESNA:LM-63-1995\nTILT=C:\\lamps\\lamp.tlt\n",
 };
 
-// 1 lamp of 1000 lm, multiplier 2, ballast 0.5: values as written.
+// 1 lamp (written "+1") of 1000 lm, multiplier 2, ballast 0.5: values as written.
 // V[i][j] = 100 at the nadir and 100 + 10 i + 20 j elsewhere.
 std::string body(int type, const std::vector<float> &h, const std::vector<float> &v) {
-  std::string s = "1 1000 2 " + std::to_string(v.size()) + " " + std::to_string(h.size()) + " " +
+  std::string s = "+1 1000 2 " + std::to_string(v.size()) + " " + std::to_string(h.size()) + " " +
                   std::to_string(type) + " 2 0 0 0\n0.5 1 100\n";
   for (float a : v) s += std::to_string(a) + " ";
   s += "\n";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/lights/LightIES/ies_profile.h"
 #include "tests/support/lit_plane_scene.h"
 #include "tests/support/loaded_light.h"
 #include "tests/support/recording_progress.h"
@@ -272,14 +273,26 @@ TEST_F(LightIESTest, PhotonsCarryTheProfile) {
 }
 
 // Over the lit plane with the front end's photometric scale 0.001: the pixel
-// below the light, 2 above the plane, is candela / (π · 4) × 0.001.
+// below the light, 2 above the plane, is the nadir candela / (π · 4) × 0.001
+// for every real file.
 TEST(IESRender, PixelBelowTheLight) {
+  for (const auto &entry : std::filesystem::directory_iterator(LumoTest::inBuild(LUMO_IES_DATA_DIR))) {
+    if (entry.path().extension() != ".ies") continue;
+    SCOPED_TRACE(entry.path().string());
+    LumoTextures::IESProfile profile;
+    ASSERT_FALSE(profile.load(entry.path().c_str()).error());
+    const float want = profile.intensity(Vector(0.0f, 0.0f, -1.0f), LumoTextures::IESProfile::nearest) / 4.0f * 0.001f;
+    meshrender::LitPlaneScene scene("LightIES");
+    scene.setLight(new DefStringParam("ies_file", entry.path().c_str()));
+    const std::vector<float> row = scene.render();
+    ASSERT_EQ(row.size(), size_t(meshrender::LitPlaneScene::width));
+    EXPECT_NEAR(row[meshrender::LitPlaneScene::width / 2], want, 0.005f * want);
+  }
+  // luminaire-3.ies by hand: 4895.584 cd × 1.0043784.
   meshrender::LitPlaneScene scene("LightIES");
   scene.setLight(new DefStringParam("ies_file", iesData("luminaire-3.ies").c_str()));
-  const std::vector<float> row = scene.render();
-  ASSERT_EQ(row.size(), size_t(meshrender::LitPlaneScene::width));
   const float want = 4895.584f * 1.0043784f / (3.1415927f * 4.0f) * 0.001f;
-  EXPECT_NEAR(row[meshrender::LitPlaneScene::width / 2], want, 0.005f * want);
+  EXPECT_NEAR(scene.render()[meshrender::LitPlaneScene::width / 2], want, 0.005f * want);
 }
 
 } // namespace

@@ -20,6 +20,7 @@ from comma_locale import comma_locale_env  # noqa: E402
 PROBE = os.environ["LUMO_IES_PROBE"]
 DATA = pathlib.Path(__file__).parent / "data"
 FILES = sorted(p.name for p in DATA.glob("*.ies"))
+RECTANGLES = {"flood-2.ies", "luminaire-1.ies", "luminaire-3.ies", "luminaire-5.ies", "luminaire-8.ies"}
 
 
 def f32(x):
@@ -131,6 +132,8 @@ def test_real_files_read_as_the_reference_reads_them(name):
         values = floats(got[field])
         assert len(values) == len(want), field
         assert all(math.isclose(a, b, rel_tol=1e-6, abs_tol=1e-9) for a, b in zip(values, want)), field
+    # Rectangles (W, L, H not negative) or, W and L negative, points.
+    assert got["shape"] == ("1" if name in RECTANGLES else "0")
     mirror = got["mirror"].split()
     assert mirror == [str(int(ref.fold_x)), str(int(ref.fold_y and ref.type == 1 or ref.half)), str(int(ref.back))]
 

@@ -201,19 +201,22 @@ TEST_F(LightSpotTest, BarnDoorTable) {
     rc.hitPoint = pointAt(r.alpha, r.alongY) * (r.negative ? -1.0f : 1.0f);
     EXPECT_NEAR(attenuated(rc).r, r.want, 2e-5f);
   }
-  // Straight along +y from a light at the origin: lx² + lz² = 0.
-  for (int doors : {0, 1}) {
-    unload();
-    SetUp();
-    setFloat("decay", 0.0);
-    setFloat("cutoffThreshold", 0.0);
-    setFloat("coneAngle", 3.2);
-    setInt("barnDoor", doors);
-    start();
-    LightContext rc(&renderer.sequence);
-    rc.hitPoint = Vector(0.0f, 1.0f, 0.0f);
-    rc.normal = rc.bumpedNormal = Vector(0.0f, -1.0f, 0.0f);
-    EXPECT_EQ(attenuated(rc).r, doors ? 0.0f : 1.0f) << doors;
+  // Straight along +y (lx² + lz² = 0) or +x (ly² + lz² = 0) from a light at
+  // the origin.
+  for (const Vector &p : {Vector(0.0f, 1.0f, 0.0f), Vector(1.0f, 0.0f, 0.0f)}) {
+    for (int doors : {0, 1}) {
+      unload();
+      SetUp();
+      setFloat("decay", 0.0);
+      setFloat("cutoffThreshold", 0.0);
+      setFloat("coneAngle", 3.2);
+      setInt("barnDoor", doors);
+      start();
+      LightContext rc(&renderer.sequence);
+      rc.hitPoint = p;
+      rc.normal = rc.bumpedNormal = -p;
+      EXPECT_EQ(attenuated(rc).r, doors ? 0.0f : 1.0f) << doors << " " << p.x;
+    }
   }
 }
 
