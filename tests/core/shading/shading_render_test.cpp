@@ -452,7 +452,7 @@ TEST(SquareLight, MatteShadingGivesTheLightWithAndWithoutShadows) {
 }
 
 // A mirror of filter colour whose reflection rays feed the reflection
-// channel (alias 111).
+// channel (alias 102).
 class MirrorSampler final : public BRDFSampler, public BSDFSampler {
 public:
   Color filter{0.5f};
@@ -525,9 +525,9 @@ TEST(RenderChannels, AMirrorsReflectionRaysFillTheReflectionChannel) {
   const int w = 12, h = 12;
   Scene sc(w, h, 2);
   sc.s.fdata.background = Color(0.2f, 0.4f, 0.6f);
-  ElementCallback reflection(111, "Raw Light"), refraction(112, "Raw Shadow");
-  RegionCallbackChannel reflectionChannel(&reflection), refractionChannel(&refraction);
-  sc.s.sdata.outputChannels = {&reflectionChannel, &refractionChannel};
+  ElementCallback reflection(102, "Reflection"), refraction(103, "Refraction"), rawLight(111, "Raw Light");
+  RegionCallbackChannel reflectionChannel(&reflection), refractionChannel(&refraction), rawLightChannel(&rawLight);
+  sc.s.sdata.outputChannels = {&reflectionChannel, &refractionChannel, &rawLightChannel};
   auto shader = std::make_unique<SamplerShader>();
   shader->make = [](LumoContext &) -> BSDFSampler * { return new MirrorSampler; };
   shader->drop = [](BSDFSampler *b) { delete static_cast<MirrorSampler *>(b); };
@@ -538,10 +538,12 @@ TEST(RenderChannels, AMirrorsReflectionRaysFillTheReflectionChannel) {
   int seen = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      Color r(-1.0f), t(-1.0f);
-      ASSERT_TRUE(sc.s.vfb->getPixel(111, x, y, r));
-      ASSERT_TRUE(sc.s.vfb->getPixel(112, x, y, t));
+      Color r(-1.0f), t(-1.0f), raw(-1.0f);
+      ASSERT_TRUE(sc.s.vfb->getPixel(102, x, y, r));
+      ASSERT_TRUE(sc.s.vfb->getPixel(103, x, y, t));
+      ASSERT_TRUE(sc.s.vfb->getPixel(111, x, y, raw));
       EXPECT_EQ(t, Color(0.0f)) << x << "," << y;
+      EXPECT_EQ(raw, Color(0.0f)) << x << "," << y;
       if (pixelSeesSphere(x, y, w, h, c, 1.0)) {
         ++seen;
         EXPECT_NEAR(r.r, want.r, 1e-6f) << x << "," << y;
