@@ -49,13 +49,18 @@ Color GlassBRDFBase::getOpacity(const LumoContext &rc, int alpha) {
 
 Vector GlassBRDFBase::surfaceNormal(const LumoContext &rc) { return rc.flipped ? -rc.normal : rc.normal; }
 
-LumoContext *GlassBRDFBase::getNewContext(const LumoContext &rc, int &, int) {
+bool GlassBRDFBase::wantsChild(const LumoContext &rc) const {
   const LumoParams &params = renderParams(rc);
-  if (!traceRefractions) return nullptr;
-  if ((rc.rayFlags & LumoContext::flagGI) && !params.gi.refract_caustics) return nullptr;
-  if (!params.options.mtl_reflectionRefraction || rc.rayLevel >= refractionDepthLimit) return nullptr;
+  if (!traceRefractions) return false;
+  if ((rc.rayFlags & LumoContext::flagGI) && !params.gi.refract_caustics) return false;
+  if (!params.options.mtl_reflectionRefraction || rc.rayLevel >= refractionDepthLimit) return false;
   const Color weighted = refractionFilter * rc.filter;
-  if (cutoff >= (weighted.r + weighted.g + weighted.b) / 3.0f) return nullptr;
+  return cutoff < (weighted.r + weighted.g + weighted.b) / 3.0f;
+}
+
+LumoContext *GlassBRDFBase::getNewContext(const LumoContext &rc, int &, int) {
+  if (!wantsChild(rc)) return nullptr;
+  const LumoParams &params = renderParams(rc);
   totalReflection = false;
   const Vector &d = rc.unitDirection;
   const Vector nrm = surfaceNormal(rc);

@@ -45,6 +45,10 @@ public:
   RenderChannelsInfo *getRenderChannels() override { return &RenderChannelsInfo::refractChannels; }
   BRDFSampler *getBRDF(BSDFSide side) override { return side == BSDFSideFront ? this : nullptr; }
 
+  // Whether the context gets a refraction child: refractions traced, not a
+  // GI ray without refractive caustics, reflection and refraction on, below
+  // the depth limit, and a filter worth more than the cutoff.
+  bool wantsChild(const LumoContext &rc) const;
   // The dimensions of the deterministic sampler the child ray draws.
   virtual int getChildDimensions() const { return 1; }
 
