@@ -43,7 +43,9 @@ public:
   LumoContext *getNewContext(const LumoContext &rc, int &samplerId, int) override;
   float setupContext(const LumoContext &rc, LumoContext &child, float s1, int) override;
   RenderChannelsInfo *getRenderChannels() override { return &RenderChannelsInfo::refractChannels; }
-  BRDFSampler *getBRDF(BSDFSide side) override { return side == BSDFSideFront ? this : nullptr; }
+  // Both faces: a ray leaving the glass is shaded on the back face, where it
+  // refracts out or is totally reflected.
+  BRDFSampler *getBRDF(BSDFSide) override { return this; }
 
   // Whether the context gets a refraction child: refractions traced, not a
   // GI ray without refractive caustics, reflection and refraction on, below

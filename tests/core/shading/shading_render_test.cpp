@@ -13,11 +13,13 @@
 #include "lumo/region_channel_callback.h"
 #include "lumo/sequence_interfaces.h"
 #include "lumo/shading/engine_services.h"
+#include "tests/support/channel_fixtures.h"
 #include "tests/support/render_fixtures.h"
 #include "tests/support/shading_fixtures.h"
 
 using namespace shading_test;
 using render_fixtures::RenderSetup;
+using channel_fixtures::ElementCallback;
 
 namespace {
 
@@ -474,48 +476,6 @@ public:
   }
   RenderChannelsInfo *getRenderChannels() override { return &RenderChannelsInfo::reflectChannels; }
   BRDFSampler *getBRDF(BSDFSide) override { return this; }
-};
-
-// A colour element: its value is the pixel fragment's value under the
-// channel's alias.
-class ElementCallback final : public RegionChannelCallback {
-public:
-  ElementCallback(int alias, const char *name) : alias_(alias), name_(name) {}
-  void clearBuffer(void *buffer, int count) override { std::memset(buffer, 0, size_t(count) * sizeof(Color)); }
-  void resetValue(void *value, int) override { std::memset(value, 0, sizeof(Color)); }
-  void convertValue(void *destination, const void *source) override { std::memcpy(destination, source, sizeof(Color)); }
-  void accumulate(void *sum, const void *value, const Color &weight, int, int) override {
-    Color s, v;
-    std::memcpy(&s, sum, sizeof s);
-    std::memcpy(&v, value, sizeof v);
-    s += v * weight;
-    std::memcpy(sum, &s, sizeof s);
-  }
-  void multiply(void *value, const Color &weight, int) override {
-    Color v;
-    std::memcpy(&v, value, sizeof v);
-    v *= weight;
-    std::memcpy(value, &v, sizeof v);
-  }
-  void applyColorMapping(void *, int, ColorTransform *, int, double, double) override {}
-  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *, Fragment *other,
-                 int alias) override {
-    std::memset(out, 0, sizeof(Color));
-    if (other) other->getValue(alias, out);
-    return out;
-  }
-  int getValueType() override { return channelColor; }
-  int getAlias() override { return alias_; }
-  const char *getName() override { return name_; }
-  int isPlainChannel() override { return 0; }
-  float *getAntialiasValue(float *out, int) override {
-    for (int i = 0; i < 4; ++i) out[i] = 0.0f;
-    return out;
-  }
-
-private:
-  int alias_;
-  const char *name_;
 };
 
 // The mirror's reflection reaches the frame buffer's reflection channel:

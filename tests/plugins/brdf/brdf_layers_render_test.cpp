@@ -1,0 +1,244 @@
+// The reflection and glass libraries rendered through the core: a clear
+// glass sphere in a uniform environment, the reflection layer's mirror,
+// shader types and glossy switch against BRDFBlinn and BRDFWard, and the
+// render channels its rays feed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lumo/render_channel.h"
+#include "lumo/shading/layered_bsdf.h"
+#include "lumo/shading/shadeable.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/channel_fixtures.h"
+#include "tests/support/render_fixtures.h"
+#include "tests/support/shading_fixtures.h"
+#include "utils/params/def_params.h"
+
+using namespace shading_test;
+using channel_fixtures::ElementCallback;
+using render_fixtures::RenderSetup;
+
+namespace {
+
+// The shading of an object whose BSDF is a plug-in's; with `opaque` the
+// plug-in's sampler is the only layer of an opaque stack, as over a black
+// base layer, so that nothing is seen through it.
+class LayerPluginShader : public BSDFShadeable {
+public:
+  LayerPluginShader(BSDFInterface *b, bool o) : bsdf(b), opaque(o) {}
+  BSDFSampler *newBSDF(LumoContext &rc, int flags) override {
+    BSDFSampler *s = bsdf->newBSDF(rc, flags);
+    if (!opaque || !s) return s;
+    auto *stack = new LayeredBSDF;
+    stack->setNumBSDFs(rc, 1, 0);
+    stack->setBSDF(0, s, Color(0.0f), 0);
+    return stack;
+  }
+  void deleteBSDF(LumoContext &rc, BSDFSampler *s) override {
+    if (!opaque || !s) return bsdf->deleteBSDF(rc, s);
+    auto *stack = static_cast<LayeredBSDF *>(s);
+    bsdf->deleteBSDF(rc, stack->getBSDF(0));
+    delete stack;
+  }
+
+private:
+  BSDFInterface *bsdf;
+  bool opaque;
+};
+
+constexpr int kImage = 12;
+
+struct LayerScene {
+  SceneDesc desc;
+  std::vector<std::unique_ptr<LumoPluginParameter>> values;
+  std::vector<std::unique_ptr<LayerPluginShader>> shaders;
+  RenderSetup s;
+
+  LayerScene() : s(kImage, kImage, 4, 2) {
+    s.manager->registerPluginDesc(&desc, nullptr);
+    s.sdata.params.options.light_doDefaultLights = 0;
+    s.sdata.params.dmc_sampler.adaptive_threshold = 0.0f;
+    s.fdata.fov = 0.7853982f;
+    for (const char *lib : {BRDF_GLOSSY_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY})
+      EXPECT_NE(s.manager->loadLibrary(LumoTest::inBuild(lib).c_str(), nullptr, nullptr), nullptr) << lib;
+  }
+  Plugin *make(const char *type) {
+    Plugin *p = s.manager->newPlugin(type, nullptr, 0);
+    EXPECT_NE(p, nullptr) << type;
+    return p;
+  }
+  void set(Plugin *p, LumoPluginParameter *value) {
+    values.emplace_back(value);
+    static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN))->setParameter(value);
+  }
+  void setColor(Plugin *p, const char *name, Color c) { set(p, new DefColorParam(name, c)); }
+  void setFloat(Plugin *p, const char *name, float v) { set(p, new DefRealParam(name, v)); }
+  void setInt(Plugin *p, const char *name, int v) { set(p, new DefIntParam(name, v)); }
+  BSDFShadeable *shader(Plugin *p, bool opaque) {
+    shaders.push_back(
+        std::make_unique<LayerPluginShader>(static_cast<BSDFInterface *>(p->newInterface(EXT_BSDF)), opaque));
+    return shaders.back().get();
+  }
+  ScenePlugin *add() { return static_cast<ScenePlugin *>(s.manager->newPlugin("ShadingScene", nullptr, 0)); }
+  void sphere(const Vector &c, double r, BSDFShadeable *sh) {
+    auto prim = std::make_unique<SpherePrim>(c, r);
+    prim->shader = sh;
+    add()->prims.push_back(std::move(prim));
+  }
+  // A bright square beside the sphere, so that reflections are not uniform.
+  void emitter() {
+    keep.push_back(emitterShader(Color(3.0f, 2.0f, 1.0f)));
+    auto rect = std::make_unique<RectPrim>(Vector(1.5f, 1.0f, -2.0f), normalize(Vector(0, 0, 1)), Vector(0, 1, 0),
+                                           2.0f, 2.0f);
+    rect->shader = keep.back().get();
+    add()->prims.push_back(std::move(rect));
+  }
+  std::vector<Color> render(int alias = 126) {
+    EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+    std::vector<Color> img;
+    for (int y = 0; y < kImage; ++y)
+      for (int x = 0; x < kImage; ++x) {
+        Color c(-1.0f);
+        EXPECT_TRUE(s.vfb->getPixel(alias, x, y, c));
+        img.push_back(c);
+      }
+    return img;
+  }
+  std::vector<std::unique_ptr<SamplerShader>> keep;
+};
+
+const Vector kCentre(0.0f, 0.0f, -3.0f);
+
+bool fullyCovered(int x, int y) {
+  const double s = 2.0 * std::tan(0.7853982 * 0.5) / kImage;
+  const double dx = (x + 0.5 - 0.5 * kImage) * s, dy = (0.5 * kImage - (y + 0.5)) * s;
+  return pixelSeesSphere(x, y, kImage, kImage, kCentre, 1.0, 0.05 * (dx * dx + dy * dy + 1.0));
+}
+
+TEST(BRDFGlassRender, AClearSphereFiltersTheEnvironmentTwice) {
+  struct Row {
+    Color c;
+  };
+  for (const Row &r : {Row{Color(0.8f, 0.6f, 0.4f)}, Row{Color(1.0f)}}) {
+    LayerScene sc;
+    const Color env(0.5f, 1.0f, 2.0f);
+    sc.s.fdata.background = env;
+    Plugin *glass = sc.make("BRDFGlass");
+    ASSERT_NE(glass, nullptr);
+    sc.setColor(glass, "color", r.c);
+    sc.setFloat(glass, "ior", 1.5f);
+    sc.sphere(kCentre, 1.0, sc.shader(glass, false));
+    const std::vector<Color> img = sc.render();
+    int seen = 0;
+    for (int y = 0; y < kImage; ++y)
+      for (int x = 0; x < kImage; ++x) {
+        if (!fullyCovered(x, y)) continue;
+        ++seen;
+        const Color p = img[size_t(y * kImage + x)];
+        EXPECT_NEAR(p.r, r.c.r * r.c.r * env.r, 1e-4f) << x << "," << y;
+        EXPECT_NEAR(p.g, r.c.g * r.c.g * env.g, 1e-4f) << x << "," << y;
+        EXPECT_NEAR(p.b, r.c.b * r.c.b * env.b, 1e-4f) << x << "," << y;
+      }
+    EXPECT_GT(seen, 20);
+  }
+}
+
+TEST(BRDFReflectionRender, AHalfMirrorOverABlackLayerReflectsHalfTheEnvironment) {
+  LayerScene sc;
+  sc.s.fdata.background = Color(1.0f);
+  ElementCallback reflection(aliasReflection, "Reflection"), rawLight(aliasRawLight, "Raw Light");
+  RegionCallbackChannel reflectionChannel(&reflection), rawLightChannel(&rawLight);
+  sc.s.sdata.outputChannels = {&reflectionChannel, &rawLightChannel};
+  Plugin *mirror = sc.make("BRDFReflection");
+  ASSERT_NE(mirror, nullptr);
+  sc.setColor(mirror, "transparency", Color(0.5f));
+  sc.setFloat(mirror, "reflectionGlossiness", 1.0f);
+  sc.setFloat(mirror, "hilightGlossiness", 1.0f);
+  sc.sphere(kCentre, 1.0, sc.shader(mirror, true));
+  const std::vector<Color> img = sc.render();
+  std::vector<Color> refl, raw;
+  for (int y = 0; y < kImage; ++y)
+    for (int x = 0; x < kImage; ++x) {
+      Color a(-1.0f), b(-1.0f);
+      EXPECT_TRUE(sc.s.vfb->getPixel(aliasReflection, x, y, a));
+      EXPECT_TRUE(sc.s.vfb->getPixel(aliasRawLight, x, y, b));
+      refl.push_back(a);
+      raw.push_back(b);
+    }
+  int seen = 0;
+  for (int y = 0; y < kImage; ++y)
+    for (int x = 0; x < kImage; ++x) {
+      const size_t i = size_t(y * kImage + x);
+      EXPECT_EQ(raw[i], Color(0.0f)) << x << "," << y;
+      if (!fullyCovered(x, y)) continue;
+      ++seen;
+      EXPECT_NEAR(img[i].r, 0.5f, 0.0025f) << x << "," << y;
+      EXPECT_NEAR(refl[i].r, 0.5f, 0.0025f) << x << "," << y;
+    }
+  EXPECT_GT(seen, 20);
+}
+
+// One glossy sphere of a plug-in type beside a bright square, in a uniform
+// environment.
+std::vector<Color> glossyImage(const char *type, const std::vector<std::pair<const char *, float>> &floats,
+                               float transparency, int glossy = 1) {
+  LayerScene sc;
+  sc.s.fdata.background = Color(0.2f, 0.4f, 0.6f);
+  sc.s.sdata.params.options.mtl_glossy = glossy;
+  Plugin *p = sc.make(type);
+  if (!p) return {};
+  sc.setColor(p, "color", Color(0.9f, 0.7f, 0.5f));
+  sc.setColor(p, "transparency", Color(transparency));
+  sc.setInt(p, "subdivs", 3);
+  for (const auto &f : floats) {
+    if (std::string(f.first) == "shaderType")
+      sc.setInt(p, f.first, int(f.second));
+    else
+      sc.setFloat(p, f.first, f.second);
+  }
+  sc.emitter();
+  sc.sphere(kCentre, 1.0, sc.shader(p, false));
+  return sc.render();
+}
+
+void expectSameImage(const std::vector<Color> &a, const std::vector<Color> &b, float tolerance) {
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_FALSE(a.empty());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NEAR(a[i].r, b[i].r, tolerance) << i;
+    EXPECT_NEAR(a[i].g, b[i].g, tolerance) << i;
+    EXPECT_NEAR(a[i].b, b[i].b, tolerance) << i;
+  }
+}
+
+TEST(BRDFReflectionRender, ShaderTypesRenderAsTheirLobes) {
+  const std::vector<std::pair<const char *, float>> gloss = {{"reflectionGlossiness", 0.7f},
+                                                             {"hilightGlossiness", 0.7f}};
+  auto with = [&](float type) {
+    auto v = gloss;
+    v.push_back({"shaderType", type});
+    return v;
+  };
+  const std::vector<Color> blinn = glossyImage("BRDFReflection", with(0), 0.25f);
+  // Any type other than Phong and Ward is Blinn, to the bit.
+  const std::vector<Color> other = glossyImage("BRDFReflection", with(3), 0.25f);
+  ASSERT_EQ(blinn.size(), other.size());
+  EXPECT_EQ(0, std::memcmp(blinn.data(), other.data(), blinn.size() * sizeof(Color)));
+  // The reflection amount is the complement of the glossy BRDFs' transparency.
+  expectSameImage(blinn, glossyImage("BRDFBlinn", gloss, 0.75f), 1e-6f);
+  expectSameImage(glossyImage("BRDFReflection", with(2), 0.25f), glossyImage("BRDFWard", gloss, 0.75f), 1e-6f);
+}
+
+TEST(BRDFReflectionRender, WithoutGlossyEffectsAGlossyReflectionIsTheMirror) {
+  const std::vector<Color> glossyOff =
+      glossyImage("BRDFReflection", {{"reflectionGlossiness", 0.7f}, {"hilightGlossiness", 0.7f}}, 0.5f, 0);
+  const std::vector<Color> mirror =
+      glossyImage("BRDFReflection", {{"reflectionGlossiness", 1.0f}, {"hilightGlossiness", 1.0f}}, 0.5f);
+  expectSameImage(glossyOff, mirror, 1e-6f);
+}
+
+} // namespace
