@@ -14,6 +14,8 @@
 #include "lumo/sequence_data.h"
 #include "lumo/shading/bsdf_interface.h"
 #include "plugins/brdf/base/blinn_bsdf.h"
+#include "plugins/brdf/base/glass_bsdf.h"
+#include "plugins/brdf/base/reflection_bsdf.h"
 #include "plugins/textures/base/uvwgen_base.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "tests/support/fake_renderer.h"
@@ -82,6 +84,10 @@ protected:
     glossyLib = manager->loadLibrary(LumoTest::inBuild(BRDF_GLOSSY_LIBRARY).c_str(), &host, nullptr);
     ASSERT_NE(diffuseLib, nullptr);
     ASSERT_NE(glossyLib, nullptr);
+    for (const char *path : {BRDF_PHONG_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY}) {
+      layerLibs.push_back(manager->loadLibrary(LumoTest::inBuild(path).c_str(), &host, nullptr));
+      ASSERT_NE(layerLibs.back(), nullptr) << path;
+    }
   }
   void TearDown() override {
     for (auto &p : made) p.first->deletePlugin(p.second);
@@ -102,6 +108,8 @@ protected:
   LumoPluginHost host;
   PluginManager *manager = nullptr;
   PluginLibDesc *diffuseLib = nullptr, *glossyLib = nullptr;
+  // BRDFPhong, BRDFReflection, BRDFGlass.
+  std::vector<PluginLibDesc *> layerLibs;
   std::vector<std::pair<PluginDesc *, Plugin *>> made;
 };
 
@@ -117,12 +125,37 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
   for (PluginDesc *x : d.descs) names.push_back(x->getName());
   for (PluginDesc *x : g.descs) names.push_back(x->getName());
   EXPECT_EQ(names, (std::vector<std::string>{"BRDFDiffuse_forSSS", "BRDFDiffuse", "BRDFWard", "BRDFBlinn"}));
+  struct Lib {
+    const char *name, *description;
+    std::vector<std::string> types;
+  };
+  const Lib libs[] = {
+      {"BRDFPhong", "Phong BRDF plugin for Lumo", {"BRDFPhong"}},
+      {"BRDFReflection", "All purpose reflection shader that wraps Blinn, Phong, and Ward or a simple mirror",
+       {"BRDFReflection"}},
+      {"BRDFGlass", "Clear and frosted glass BRDFs for Lumo", {"BRDFGlassGlossy", "BRDFGlass"}},
+  };
+  for (size_t i = 0; i < layerLibs.size(); ++i) {
+    EXPECT_STREQ(layerLibs[i]->getName(), libs[i].name);
+    EXPECT_STREQ(layerLibs[i]->getDescription(), libs[i].description);
+    Recorder r;
+    layerLibs[i]->enumPluginDescs(&r);
+    std::vector<std::string> types;
+    for (PluginDesc *x : r.descs) types.push_back(x->getName());
+    EXPECT_EQ(types, libs[i].types);
+  }
 
   const std::vector<std::string> glossyTable = join(
       colorHead, {"cutoff 1 0.01", "back_side 3 0", "trace_reflections 3 1", "hilightGlossiness 1 0.8",
                   "hilightGlossiness_tex 13 -", "hilightGlossiness_tex_mult 1 1", "reflectionGlossiness 1 0.8",
                   "reflectionGlossiness_tex 13 -", "reflectionGlossiness_tex_mult 1 1", "subdivs 0 8",
                   "anisotropy 13 -", "anisotropy_uvwgen 10 -", "anisotropy_rotation 13 -"});
+  const std::vector<std::string> phongTable(glossyTable.begin(), glossyTable.end() - 3);
+  const std::vector<std::string> glassTable =
+      join(colorHead, {"ior 1 1.55", "ior_tex 11 -", "ior_tex_mult 1 1", "cutoff 1 0.01", "affect_shadows 3 0",
+                       "affect_alpha 3 0", "trace_refractions 3 1"});
+  const std::vector<std::string> frostedRows = {"glossiness 1 0.8", "glossiness_tex 13 -", "glossiness_tex_mult 1 1",
+                                                "subdivs 0 8"};
   struct Row {
     const char *name;
     uint64_t id;
@@ -130,7 +163,11 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
   };
   for (const Row &r : {Row{"BRDFDiffuse", 2004101901, join(colorHead, {"use_color_tex_alpha_as_transparency 3 0"})},
                        Row{"BRDFDiffuse_forSSS", 2007010103, join(colorHead, {"back_color 11 -"})},
-                       Row{"BRDFBlinn", 2004101903, glossyTable}, Row{"BRDFWard", 2007012601, glossyTable}}) {
+                       Row{"BRDFBlinn", 2004101903, glossyTable}, Row{"BRDFWard", 2007012601, glossyTable},
+                       Row{"BRDFPhong", 2004101933, phongTable},
+                       Row{"BRDFReflection", 0x2EC6F159ADull, join(glossyTable, {"shaderType 0 0"})},
+                       Row{"BRDFGlass", 2004110201, glassTable},
+                       Row{"BRDFGlassGlossy", 2006130101, join(glassTable, frostedRows)}}) {
     SCOPED_TRACE(r.name);
     PluginDesc *x = desc(r.name);
     ASSERT_NE(x, nullptr);
@@ -153,12 +190,18 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
     EXPECT_EQ(p->newInterface(uint64_t(0x77770020) | high), nullptr);
     EXPECT_EQ(p->newInterface(0x77770002), nullptr);
   }
+  LumoParameterListDesc *refl = static_cast<LumoPluginDesc *>(desc("BRDFReflection"))->getParamDesc();
+  EXPECT_STREQ(refl->getParamHelp(refl->findParam("shaderType")), "0-Blinn, 1-Phong, 2-Ward");
+  LumoParameterListDesc *glass = static_cast<LumoPluginDesc *>(desc("BRDFGlass"))->getParamDesc();
+  EXPECT_STREQ(glass->getParamHelp(glass->findParam("ior")),
+               "IOR for the glass; this is ignored if the surface has a volume shader (the volume IOR is used).");
   LumoParameterListDesc *sss = static_cast<LumoPluginDesc *>(desc("BRDFDiffuse_forSSS"))->getParamDesc();
   EXPECT_STREQ(sss->getParamHelp(sss->findParam("back_color")), "Color on the back sides of the material");
 }
 
 TEST_F(BRDFLibraryTest, PoolsHandOutNothingBeforeRenderBeginAndReuseLastReturnedFirst) {
-  for (const char *name : {"BRDFDiffuse", "BRDFDiffuse_forSSS", "BRDFBlinn", "BRDFWard"}) {
+  for (const char *name : {"BRDFDiffuse", "BRDFDiffuse_forSSS", "BRDFBlinn", "BRDFWard", "BRDFPhong", "BRDFReflection",
+                           "BRDFGlass", "BRDFGlassGlossy"}) {
     SCOPED_TRACE(name);
     Plugin *p = make(name);
     ASSERT_NE(p, nullptr);
@@ -395,6 +438,65 @@ TEST_F(BRDFLibraryTest, AnisotropyFollowsTheLinkedUVWGenerator) {
   EXPECT_NEAR(b->v.x, -0.5f, 1e-5f);
   bsdf(p)->deleteBSDF(t.rc, s);
   lumo(p)->renderEnd(&r);
+}
+
+TEST_F(BRDFLibraryTest, TheReflectionLayerReadsItsTransparencyAsTheReflectionAmount) {
+  TestRenderer r(1);
+  ThreadContext t(0);
+  t.rc.sequenceData = &r.sd;
+  setPlaneHit(t.rc, 30.0f);
+  Plugin *p = make("BRDFReflection");
+  DefColorParam colour("color", Color(0.8f)), amount("transparency", Color(0.25f));
+  DefColorParam texture("color_tex", Color(0.5f));
+  DefRealParam gloss("reflectionGlossiness", 0.5);
+  DefIntParam type("shaderType", 2);
+  for (LumoPluginParameter *v : std::initializer_list<LumoPluginParameter *>{&colour, &amount, &gloss, &type})
+    lumo(p)->setParameter(v);
+  lumo(p)->renderBegin(&r);
+  auto model = [&]() {
+    lumo(p)->frameBegin(&r);
+    BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
+    EXPECT_NE(s, nullptr);
+    ReflectionBRDF copy = *static_cast<ReflectionBRDF *>(static_cast<ReflectiveBRDFSampler *>(s->getBRDF(BSDFSideFront)));
+    bsdf(p)->deleteBSDF(t.rc, s);
+    return copy;
+  };
+  ReflectionBRDF m = model();
+  EXPECT_EQ(m.shaderType, 2);
+  EXPECT_NEAR(m.reflectionFilter.r, 0.8f * 0.25f, 1e-6f);
+  EXPECT_EQ(m.getTransparency(t.rc), Color(0.75f));
+  EXPECT_NEAR(m.reflectionParam, 0.25f, 1e-6f);
+  // Without glossy effects a mirror; without maps the colour texture is not read.
+  r.sd.params.options.mtl_glossy = 0;
+  lumo(p)->setParameter(&texture);
+  EXPECT_EQ(model().reflectionParam, -1.0f);
+  EXPECT_NEAR(model().reflectionFilter.r, 0.5f * 0.25f, 1e-6f);
+  r.sd.params.options.mtl_doMaps = 0;
+  EXPECT_NEAR(model().reflectionFilter.r, 0.8f * 0.25f, 1e-6f);
+  lumo(p)->renderEnd(&r);
+}
+
+TEST_F(BRDFLibraryTest, GlassTakesItsIorFromTheFloatTexture) {
+  TestRenderer r(1);
+  ThreadContext t(0);
+  t.rc.sequenceData = &r.sd;
+  setPlaneHit(t.rc, 30.0f);
+  for (const char *name : {"BRDFGlass", "BRDFGlassGlossy"}) {
+    SCOPED_TRACE(name);
+    Plugin *p = make(name);
+    DefRealParam iorTex("ior_tex", 1.25), mult("ior_tex_mult", 2.0);
+    lumo(p)->setParameter(&iorTex);
+    lumo(p)->setParameter(&mult);
+    lumo(p)->renderBegin(&r);
+    lumo(p)->frameBegin(&r);
+    BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
+    ASSERT_NE(s, nullptr);
+    auto *g = static_cast<GlassBRDFBase *>(s->getBRDF(BSDFSideFront));
+    EXPECT_FLOAT_EQ(g->ior, 2.5f);
+    EXPECT_EQ(s->getBRDF(BSDFSideBack), s->getBRDF(BSDFSideFront));
+    bsdf(p)->deleteBSDF(t.rc, s);
+    lumo(p)->renderEnd(&r);
+  }
 }
 
 } // namespace
