@@ -4,12 +4,14 @@
 // render channels its rays feed.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "lumo/render_channel.h"
+#include "lumo/render_interfaces.h"
 #include "lumo/shading/layered_bsdf.h"
 #include "lumo/shading/shadeable.h"
 #include "tests/support/build_paths.h"
@@ -58,7 +60,7 @@ struct LayerScene {
   std::vector<std::unique_ptr<LayerPluginShader>> shaders;
   RenderSetup s;
 
-  LayerScene() : s(kImage, kImage, 4, 2) {
+  explicit LayerScene(int w = kImage, int h = kImage) : s(w, h, 4, 2), width(w), height(h) {
     s.manager->registerPluginDesc(&desc, nullptr);
     s.sdata.params.options.light_doDefaultLights = 0;
     s.sdata.params.dmc_sampler.adaptive_threshold = 0.0f;
@@ -100,8 +102,8 @@ struct LayerScene {
   std::vector<Color> render(int alias = 126) {
     EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
     std::vector<Color> img;
-    for (int y = 0; y < kImage; ++y)
-      for (int x = 0; x < kImage; ++x) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
         Color c(-1.0f);
         EXPECT_TRUE(s.vfb->getPixel(alias, x, y, c));
         img.push_back(c);
@@ -109,6 +111,7 @@ struct LayerScene {
     return img;
   }
   std::vector<std::unique_ptr<SamplerShader>> keep;
+  int width, height;
 };
 
 const Vector kCentre(0.0f, 0.0f, -3.0f);
@@ -145,6 +148,90 @@ TEST(BRDFGlassRender, AClearSphereFiltersTheEnvironmentTwice) {
       }
     EXPECT_GT(seen, 20);
   }
+}
+
+// Parallel rays along -z from the plane z = 0, `pixel` world units per pixel,
+// the image centred on the z axis.
+class OrthographicCamera : public LumoCamera {
+public:
+  OrthographicCamera(int w, int h, float p) : width(w), height(h), pixel(p) {}
+  int getScreenRay(double x, double y, double, float, float, CameraRay &ray, double &mn, double &mx, Vector *,
+                   Color &) override {
+    ray.origin = Vector(float((x - 0.5 * width) * pixel), float((0.5 * height - y) * pixel), 0.0f);
+    ray.direction = Vector(0.0f, 0.0f, -1.0f);
+    mn = 0.0;
+    mx = 1e18;
+    return 1;
+  }
+  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *u, const float *v,
+                    int d) override {
+    return fillScreenRays(*this, packet, xs, ys, u, v, d);
+  }
+  int width, height;
+  float pixel;
+};
+
+// Where along the middle row the lit half-plane behind starts, in pixels:
+// the row's width less the lit pixels, partial pixels counted by their value.
+double edgeOfLitHalf(const std::vector<Color> &img, int w, int h, float emission) {
+  double lit = 0.0;
+  const int y = h / 2;
+  for (int x = 0; x < w; ++x) lit += img[size_t(y * w + x)].r / emission;
+  return w - lit;
+}
+
+constexpr int kSlabWidth = 60, kSlabHeight = 4;
+constexpr float kSlabPixel = 0.05f;
+
+// The edge of the lit half-plane x > 0 far behind, seen by the orthographic
+// camera through `faces` glass faces of ior 1.5 tilted by tiltDeg about y,
+// 1 apart (two faces: a slab of thickness 1).
+double edgeThroughGlass(float tiltDeg, int faces, int maxDepth = 2) {
+  LayerScene sc(kSlabWidth, kSlabHeight);
+  OrthographicCamera camera(kSlabWidth, kSlabHeight, kSlabPixel);
+  sc.s.sdata.camera = &camera;
+  sc.s.sdata.params.options.mtl_maxDepth = maxDepth;
+  sc.s.fdata.background = Color(0.0f);
+  sc.keep.push_back(emitterShader(Color(1.0f)));
+  auto lit = std::make_unique<RectPrim>(Vector(5.0f, 0.0f, -200.0f), Vector(1, 0, 0), Vector(0, 1, 0), 5.0f, 5.0f);
+  lit->shader = sc.keep.back().get();
+  sc.add()->prims.push_back(std::move(lit));
+  if (faces > 0) {
+    Plugin *glass = sc.make("BRDFGlass");
+    sc.setFloat(glass, "ior", 1.5f);
+    BSDFShadeable *shader = sc.shader(glass, false);
+    const float t = tiltDeg * 3.14159265f / 180.0f;
+    const Vector n(std::sin(t), 0.0f, std::cos(t)), u(std::cos(t), 0.0f, -std::sin(t)), v(0, 1, 0);
+    for (int i = 0; i < faces; ++i) {
+      // Entry faces look at the camera, exit faces away from it.
+      auto face = i % 2 == 0 ? std::make_unique<RectPrim>(Vector(0.0f, 0.0f, -3.0f) - n * float(i), u, v, 6.0f, 6.0f)
+                             : std::make_unique<RectPrim>(Vector(0.0f, 0.0f, -3.0f) - n * float(i), v, u, 6.0f, 6.0f);
+      face->shader = shader;
+      sc.add()->prims.push_back(std::move(face));
+    }
+  }
+  const std::vector<Color> img = sc.render();
+  sc.s.sdata.camera = nullptr;
+  return edgeOfLitHalf(img, kSlabWidth, kSlabHeight, 1.0f);
+}
+
+TEST(BRDFGlassRender, ATiltedSlabShiftsTheImageBehindIt) {
+  const double plain = edgeThroughGlass(0.0f, 0);
+  EXPECT_NEAR(plain, 0.5 * kSlabWidth, 1.0);
+  for (float tiltDeg : {30.0f, 45.0f}) {
+    const double ti = tiltDeg * 3.14159265358979323846 / 180.0, tt = std::asin(std::sin(ti) / 1.5);
+    const double shift = std::sin(ti - tt) / std::cos(tt) / kSlabPixel;
+    EXPECT_NEAR(edgeThroughGlass(tiltDeg, 2) - plain, shift, 1.0) << tiltDeg;
+  }
+}
+
+TEST(BRDFGlassRender, RaysAtTheMaterialDepthPassStraightUntilTheCoreStopsSpawning) {
+  const double plain = edgeThroughGlass(0.0f, 0);
+  // At the material depth from the camera on: no refraction, no shift.
+  EXPECT_NEAR(edgeThroughGlass(30.0f, 2, 0), plain, 1e-3);
+  // Straight on through many faces, until the core spawns no deeper ray.
+  EXPECT_NEAR(edgeThroughGlass(0.0f, 40, 0), plain, 1e-3);
+  EXPECT_EQ(edgeThroughGlass(0.0f, 70, 0), double(kSlabWidth));
 }
 
 TEST(BRDFReflectionRender, AHalfMirrorOverABlackLayerReflectsHalfTheEnvironment) {
