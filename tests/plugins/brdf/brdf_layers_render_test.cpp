@@ -1,7 +1,8 @@
-// The reflection and glass libraries rendered through the core: a clear
-// glass sphere in a uniform environment, the reflection layer's mirror,
-// shader types and glossy switch against BRDFBlinn and BRDFWard, and the
-// render channels its rays feed.
+// The reflection, glass and subsurface libraries rendered through the core:
+// a clear glass sphere in a uniform environment, a tilted slab seen by an
+// orthographic camera, the reflection layer's mirror, shader types and
+// glossy switch against BRDFBlinn and BRDFWard, the render channels its rays
+// feed, and a translucent slab before a uniform background.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,7 +66,7 @@ struct LayerScene {
     s.sdata.params.options.light_doDefaultLights = 0;
     s.sdata.params.dmc_sampler.adaptive_threshold = 0.0f;
     s.fdata.fov = 0.7853982f;
-    for (const char *lib : {BRDF_GLOSSY_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY})
+    for (const char *lib : {BRDF_GLOSSY_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY, BRDF_SSS_LIBRARY})
       EXPECT_NE(s.manager->loadLibrary(LumoTest::inBuild(lib).c_str(), nullptr, nullptr), nullptr) << lib;
   }
   Plugin *make(const char *type) {
@@ -326,6 +327,38 @@ TEST(BRDFReflectionRender, WithoutGlossyEffectsAGlossyReflectionIsTheMirror) {
   const std::vector<Color> mirror =
       glossyImage("BRDFReflection", {{"reflectionGlossiness", 1.0f}, {"hilightGlossiness", 1.0f}}, 0.5f);
   expectSameImage(glossyOff, mirror, 1e-6f);
+}
+
+TEST(BRDFSSSRender, ASlabFiltersTheBackgroundOncePerFaceWithGI) {
+  for (int gi : {1, 0}) {
+    SCOPED_TRACE(gi);
+    LayerScene sc;
+    const Color background(0.5f, 1.0f, 2.0f), c(0.8f, 0.6f, 0.4f);
+    sc.s.fdata.background = background;
+    sc.s.sdata.params.gi.on = gi;
+    sc.s.sdata.params.gi.primary_engine = 2;
+    sc.s.sdata.params.gi.secondary_engine = 2;
+    Plugin *sss = sc.make("BRDFSSS");
+    ASSERT_NE(sss, nullptr);
+    sc.setColor(sss, "color", c);
+    sc.setInt(sss, "subdivs", 3);
+    BSDFShadeable *shader = sc.shader(sss, false);
+    // Entry face towards the camera, exit face away from it, wide enough to
+    // catch every entry direction.
+    auto front = std::make_unique<RectPrim>(Vector(0, 0, -3.0f), Vector(1, 0, 0), Vector(0, 1, 0), 1e4f, 1e4f);
+    auto back = std::make_unique<RectPrim>(Vector(0, 0, -3.5f), Vector(0, 1, 0), Vector(1, 0, 0), 1e4f, 1e4f);
+    front->shader = back->shader = shader;
+    sc.add()->prims.push_back(std::move(front));
+    sc.add()->prims.push_back(std::move(back));
+    const std::vector<Color> img = sc.render();
+    for (size_t i = 0; i < img.size(); ++i) {
+      ASSERT_FALSE(std::isnan(img[i].r)) << i;
+      const Color want = gi ? c * c * background : Color(0.0f);
+      EXPECT_NEAR(img[i].r, want.r, 0.02f * want.r + 1e-6f) << i;
+      EXPECT_NEAR(img[i].g, want.g, 0.02f * want.g + 1e-6f) << i;
+      EXPECT_NEAR(img[i].b, want.b, 0.02f * want.b + 1e-6f) << i;
+    }
+  }
 }
 
 } // namespace

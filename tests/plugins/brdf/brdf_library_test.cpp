@@ -84,7 +84,7 @@ protected:
     glossyLib = manager->loadLibrary(LumoTest::inBuild(BRDF_GLOSSY_LIBRARY).c_str(), &host, nullptr);
     ASSERT_NE(diffuseLib, nullptr);
     ASSERT_NE(glossyLib, nullptr);
-    for (const char *path : {BRDF_PHONG_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY}) {
+    for (const char *path : {BRDF_PHONG_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY, BRDF_SSS_LIBRARY}) {
       layerLibs.push_back(manager->loadLibrary(LumoTest::inBuild(path).c_str(), &host, nullptr));
       ASSERT_NE(layerLibs.back(), nullptr) << path;
     }
@@ -108,7 +108,7 @@ protected:
   LumoPluginHost host;
   PluginManager *manager = nullptr;
   PluginLibDesc *diffuseLib = nullptr, *glossyLib = nullptr;
-  // BRDFPhong, BRDFReflection, BRDFGlass.
+  // BRDFPhong, BRDFReflection, BRDFGlass, BRDFSSS.
   std::vector<PluginLibDesc *> layerLibs;
   std::vector<std::pair<PluginDesc *, Plugin *>> made;
 };
@@ -134,6 +134,7 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
       {"BRDFReflection", "All purpose reflection shader that wraps Blinn, Phong, and Ward or a simple mirror",
        {"BRDFReflection"}},
       {"BRDFGlass", "Clear and frosted glass BRDFs for Lumo", {"BRDFGlassGlossy", "BRDFGlass"}},
+      {"BRDFSSS", "SSS BRDF plugin for Lumo", {"BRDFSSS"}},
   };
   for (size_t i = 0; i < layerLibs.size(); ++i) {
     EXPECT_STREQ(layerLibs[i]->getName(), libs[i].name);
@@ -154,6 +155,11 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
   const std::vector<std::string> glassTable =
       join(colorHead, {"ior 1 1.55", "ior_tex 11 -", "ior_tex_mult 1 1", "cutoff 1 0.01", "affect_shadows 3 0",
                        "affect_alpha 3 0", "trace_refractions 3 1"});
+  const std::vector<std::string> sssTable = {
+      "color 5 1 1 1",        "color_tex 11 -",           "color_tex_mult 1 1",  "translucency 5 1 1 1",
+      "translucency_tex 11 -", "translucency_tex_mult 1 1", "glossiness 1 0",      "glossiness_tex 13 -",
+      "glossiness_tex_mult 1 1", "subdivs 0 8",            "thickness 1 1e+18",   "scatter_coeff 1 0",
+      "scatter_direction 1 1"};
   const std::vector<std::string> frostedRows = {"glossiness 1 0.8", "glossiness_tex 13 -", "glossiness_tex_mult 1 1",
                                                 "subdivs 0 8"};
   struct Row {
@@ -167,7 +173,8 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
                        Row{"BRDFPhong", 2004101933, phongTable},
                        Row{"BRDFReflection", 0x2EC6F159ADull, join(glossyTable, {"shaderType 0 0"})},
                        Row{"BRDFGlass", 2004110201, glassTable},
-                       Row{"BRDFGlassGlossy", 2006130101, join(glassTable, frostedRows)}}) {
+                       Row{"BRDFGlassGlossy", 2006130101, join(glassTable, frostedRows)},
+                       Row{"BRDFSSS", 2006012301, sssTable}}) {
     SCOPED_TRACE(r.name);
     PluginDesc *x = desc(r.name);
     ASSERT_NE(x, nullptr);
@@ -201,7 +208,7 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
 
 TEST_F(BRDFLibraryTest, PoolsHandOutNothingBeforeRenderBeginAndReuseLastReturnedFirst) {
   for (const char *name : {"BRDFDiffuse", "BRDFDiffuse_forSSS", "BRDFBlinn", "BRDFWard", "BRDFPhong", "BRDFReflection",
-                           "BRDFGlass", "BRDFGlassGlossy"}) {
+                           "BRDFGlass", "BRDFGlassGlossy", "BRDFSSS"}) {
     SCOPED_TRACE(name);
     Plugin *p = make(name);
     ASSERT_NE(p, nullptr);
