@@ -16,6 +16,10 @@
 #include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/brdf/base/glass_bsdf.h"
 #include "plugins/brdf/base/reflection_bsdf.h"
+#include "plugins/brdf/base/refraction_brdf.h"
+#include "lumo/lumo_scene.h"
+#include "lumo/sequence_interfaces.h"
+#include "utils/plugin/enum_callbacks.h"
 #include "plugins/textures/base/uvwgen_base.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "tests/support/fake_renderer.h"
@@ -84,7 +88,8 @@ protected:
     glossyLib = manager->loadLibrary(LumoTest::inBuild(BRDF_GLOSSY_LIBRARY).c_str(), &host, nullptr);
     ASSERT_NE(diffuseLib, nullptr);
     ASSERT_NE(glossyLib, nullptr);
-    for (const char *path : {BRDF_PHONG_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY, BRDF_SSS_LIBRARY}) {
+    for (const char *path :
+         {BRDF_PHONG_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY, BRDF_SSS_LIBRARY, BRDF_REFRACTION_LIBRARY}) {
       layerLibs.push_back(manager->loadLibrary(LumoTest::inBuild(path).c_str(), &host, nullptr));
       ASSERT_NE(layerLibs.back(), nullptr) << path;
     }
@@ -108,7 +113,7 @@ protected:
   LumoPluginHost host;
   PluginManager *manager = nullptr;
   PluginLibDesc *diffuseLib = nullptr, *glossyLib = nullptr;
-  // BRDFPhong, BRDFReflection, BRDFGlass, BRDFSSS.
+  // BRDFPhong, BRDFReflection, BRDFGlass, BRDFSSS, BRDFRefraction.
   std::vector<PluginLibDesc *> layerLibs;
   std::vector<std::pair<PluginDesc *, Plugin *>> made;
 };
@@ -135,6 +140,8 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
        {"BRDFReflection"}},
       {"BRDFGlass", "Clear and frosted glass BRDFs for Lumo", {"BRDFGlassGlossy", "BRDFGlass"}},
       {"BRDFSSS", "SSS BRDF plugin for Lumo", {"BRDFSSS"}},
+      {"BRDFRefraction", "All purpose refraction shader that wraps Glass, Glossy Glass, and Translucency",
+       {"BRDFRefraction"}},
   };
   for (size_t i = 0; i < layerLibs.size(); ++i) {
     EXPECT_STREQ(layerLibs[i]->getName(), libs[i].name);
@@ -160,6 +167,11 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
       "translucency_tex 11 -", "translucency_tex_mult 1 1", "glossiness 1 0",      "glossiness_tex 13 -",
       "glossiness_tex_mult 1 1", "subdivs 0 8",            "thickness 1 1e+18",   "scatter_coeff 1 0",
       "scatter_direction 1 1"};
+  const std::vector<std::string> refractionTable =
+      join(join(glassTable, {"fog_color 5 1 1 1", "fog_color_mult 1 1"}),
+           {"glossiness 1 0.8", "glossiness_tex 13 -", "glossiness_tex_mult 1 1", "subdivs 0 8", "translucency_on 3 0",
+            "translucency 5 1 1 1", "translucency_tex 11 -", "translucency_tex_mult 1 1", "thickness 1 1e+18",
+            "scatter_coeff 1 0", "scatter_direction 1 1"});
   const std::vector<std::string> frostedRows = {"glossiness 1 0.8", "glossiness_tex 13 -", "glossiness_tex_mult 1 1",
                                                 "subdivs 0 8"};
   struct Row {
@@ -174,7 +186,8 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
                        Row{"BRDFReflection", 0x2EC6F159ADull, join(glossyTable, {"shaderType 0 0"})},
                        Row{"BRDFGlass", 2004110201, glassTable},
                        Row{"BRDFGlassGlossy", 2006130101, join(glassTable, frostedRows)},
-                       Row{"BRDFSSS", 2006012301, sssTable}}) {
+                       Row{"BRDFSSS", 2006012301, sssTable},
+                       Row{"BRDFRefraction", 0x2EC6F21B65ull, refractionTable}}) {
     SCOPED_TRACE(r.name);
     PluginDesc *x = desc(r.name);
     ASSERT_NE(x, nullptr);
@@ -197,6 +210,12 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
     EXPECT_EQ(p->newInterface(uint64_t(0x77770020) | high), nullptr);
     EXPECT_EQ(p->newInterface(0x77770002), nullptr);
   }
+  LumoParameterListDesc *refr = static_cast<LumoPluginDesc *>(desc("BRDFRefraction"))->getParamDesc();
+  EXPECT_STREQ(refr->getParamHelp(refr->findParam("translucency_on")), "Whether or not transluceny should be turned on");
+  EXPECT_STREQ(refr->getParamHelp(refr->findParam("fog_color")), "A fog color");
+  EXPECT_STREQ(refr->getParamHelp(refr->findParam("fog_color_mult")), "A multiplier for the fog plugin");
+  EXPECT_STREQ(refr->getParamHelp(refr->findParam("ior")),
+               "IOR for the glass; this is ignored if the surface has a volume shader (the volume IOR is used).");
   LumoParameterListDesc *refl = static_cast<LumoPluginDesc *>(desc("BRDFReflection"))->getParamDesc();
   EXPECT_STREQ(refl->getParamHelp(refl->findParam("shaderType")), "0-Blinn, 1-Phong, 2-Ward");
   LumoParameterListDesc *glass = static_cast<LumoPluginDesc *>(desc("BRDFGlass"))->getParamDesc();
@@ -208,7 +227,7 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
 
 TEST_F(BRDFLibraryTest, PoolsHandOutNothingBeforeRenderBeginAndReuseLastReturnedFirst) {
   for (const char *name : {"BRDFDiffuse", "BRDFDiffuse_forSSS", "BRDFBlinn", "BRDFWard", "BRDFPhong", "BRDFReflection",
-                           "BRDFGlass", "BRDFGlassGlossy", "BRDFSSS"}) {
+                           "BRDFGlass", "BRDFGlassGlossy", "BRDFSSS", "BRDFRefraction"}) {
     SCOPED_TRACE(name);
     Plugin *p = make(name);
     ASSERT_NE(p, nullptr);
@@ -504,6 +523,111 @@ TEST_F(BRDFLibraryTest, GlassTakesItsIorFromTheFloatTexture) {
     bsdf(p)->deleteBSDF(t.rc, s);
     lumo(p)->renderEnd(&r);
   }
+}
+
+int pluginCount(PluginManager *m) {
+  struct Count : EnumPluginCallback {
+    int call(Plugin *) override { return ++n, 1; }
+    int n = 0;
+  } c;
+  m->enumPlugins(&c);
+  return c.n;
+}
+
+TEST_F(BRDFLibraryTest, TheRefractionLayerProvidesOneFogPerManager) {
+  ASSERT_NE(manager->loadLibrary(LumoTest::inBuild(VOLUME_FOG_LIBRARY).c_str(), &host, nullptr), nullptr);
+  Plugin *p = make("BRDFRefraction");
+  ASSERT_NE(p, nullptr);
+  // The descriptor names only the BSDF interfaces; the plug-in answers the
+  // volume provider too, by all 64 bits.
+  EXPECT_EQ(desc("BRDFRefraction")->supportsInterface(EXT_KEL_VOLUME_PROVIDER), 0);
+  auto *provider = static_cast<KelVolumeProviderInterface *>(p->newInterface(0x2EC72C18D2ull));
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(p->newInterface(0xC72C18D2ull), nullptr);
+  EXPECT_STREQ(provider->getInterfaceName(), "EXT_KEL_VOLUME_PROVIDER");
+  EXPECT_EQ(provider->getPlugin(), static_cast<PluginBase *>(p));
+  EXPECT_TRUE(provider->hasVolume());
+  // Before a renderBegin that found scene access: no fog.
+  EXPECT_EQ(provider->getVolumePlugin(), nullptr);
+  TestRenderer bare(1);
+  lumo(p)->renderBegin(&bare);
+  EXPECT_EQ(provider->getVolumePlugin(), nullptr);
+  lumo(p)->renderEnd(&bare);
+
+  DefColorParam fogColour("fog_color", Color(0.25f, 0.5f, 0.75f));
+  DefRealParam fogMult("fog_color_mult", 2.0);
+  lumo(p)->setParameter(&fogColour);
+  lumo(p)->setParameter(&fogMult);
+  LumoScene scene(manager, nullptr);
+  struct Access : LumoRendererSceneAccess {
+    using LumoRendererSceneAccess::LumoRendererSceneAccess;
+    PluginBase *getPlugin() override { return nullptr; }
+  } access(&scene);
+  TestRenderer r(1);
+  ASSERT_TRUE(r.sd.addInterface(&access, 0));
+  int countAfterFirst = -1;
+  PluginBase *first = nullptr;
+  for (int render = 0; render < 10; ++render) {
+    lumo(p)->renderBegin(&r);
+    PluginBase *fog = provider->getVolumePlugin();
+    ASSERT_NE(fog, nullptr);
+    EXPECT_NE(fog->newInterface(EXT_VOLUMETRIC), nullptr);
+    auto *fogParams = static_cast<LumoPluginInterface *>(fog->newInterface(EXT_LUMO_PLUGIN));
+    ASSERT_NE(fogParams, nullptr);
+    EXPECT_EQ(fogParams->getParameter("color")->getColor(0, 0.0), Color(0.25f, 0.5f, 0.75f));
+    EXPECT_EQ(fogParams->getParameter("color_mult")->getFloat(0, 0.0), 2.0f);
+    EXPECT_EQ(fogParams->getParameter("ior")->getFloat(0, 0.0), 1.55f);
+    if (render == 0) {
+      first = fog;
+      countAfterFirst = pluginCount(manager);
+    }
+    EXPECT_EQ(fog, first);
+    EXPECT_EQ(pluginCount(manager), countAfterFirst) << render;
+    lumo(p)->renderEnd(&r);
+  }
+  r.sd.removeInterface(&access);
+}
+
+TEST_F(BRDFLibraryTest, TheRefractionLayersModes) {
+  TestRenderer r(1);
+  ThreadContext t(0);
+  t.rc.sequenceData = &r.sd;
+  setPlaneHit(t.rc, 30.0f);
+  Plugin *p = make("BRDFRefraction");
+  lumo(p)->renderBegin(&r);
+  auto model = [&](const char *what) {
+    SCOPED_TRACE(what);
+    lumo(p)->frameBegin(&r);
+    BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
+    EXPECT_NE(s, nullptr);
+    auto *m = static_cast<RefractionBRDF *>(static_cast<GlassBRDFBase *>(s->getBRDF(BSDFSideFront)));
+    RefractionBRDF copy = *m;
+    int id = 0;
+    LumoContext *child = m->getNewContext(t.rc, id, 0);
+    EXPECT_EQ(child != nullptr, !copy.translucencyOn);
+    bsdf(p)->deleteBSDF(t.rc, s);
+    return copy;
+  };
+  // Frosted by default: two dimensions, sampled.
+  RefractionBRDF m = model("default");
+  EXPECT_EQ(m.getChildDimensions(), 2);
+  EXPECT_EQ(m.getNumSamples(t.rc, 0), 64);
+  // Without glossy effects clear glass: one dimension, no samples.
+  r.sd.params.options.mtl_glossy = 0;
+  m = model("no glossy effects");
+  EXPECT_EQ(m.getChildDimensions(), 1);
+  EXPECT_EQ(m.getNumSamples(t.rc, 0), 0);
+  r.sd.params.options.mtl_glossy = 1;
+  // Translucency on a front-side hit: no child, no direct light, opaque.
+  DefBoolParam on("translucency_on", 1);
+  lumo(p)->setParameter(&on);
+  m = model("translucency");
+  Color light(1.0f), orig(1.0f);
+  EXPECT_EQ(m.eval(t.rc, Vector(0, 0, 1), light, orig, 1e18f, 3), Color(0.0f));
+  EXPECT_EQ(light, Color(0.0f));
+  EXPECT_EQ(m.getTransparency(t.rc), Color(0.0f));
+  EXPECT_EQ(m.getOpacity(t.rc, 0), Color(1.0f));
+  lumo(p)->renderEnd(&r);
 }
 
 } // namespace
