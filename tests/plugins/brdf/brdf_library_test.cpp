@@ -3,6 +3,7 @@
 // their per-thread sampler pools and samplers made from set parameters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "plugins/brdf/base/glass_bsdf.h"
 #include "plugins/brdf/base/reflection_bsdf.h"
 #include "plugins/brdf/base/refraction_brdf.h"
+#include "plugins/brdf/base/sss_brdf.h"
 #include "lumo/lumo_scene.h"
 #include "lumo/sequence_interfaces.h"
 #include "utils/plugin/enum_callbacks.h"
@@ -627,6 +629,35 @@ TEST_F(BRDFLibraryTest, TheRefractionLayersModes) {
   EXPECT_EQ(light, Color(0.0f));
   EXPECT_EQ(m.getTransparency(t.rc), Color(0.0f));
   EXPECT_EQ(m.getOpacity(t.rc, 0), Color(1.0f));
+  lumo(p)->renderEnd(&r);
+}
+
+TEST_F(BRDFLibraryTest, SubsurfaceColourFollowsTheLinearWorkflowsGamma) {
+  TestRenderer r(1);
+  ThreadContext t(0);
+  t.rc.sequenceData = &r.sd;
+  setPlaneHit(t.rc, 0.0f);
+  Plugin *p = make("BRDFSSS");
+  DefColorParam colour("color", Color(0.5f, 0.25f, 2.0f));
+  lumo(p)->setParameter(&colour);
+  lumo(p)->renderBegin(&r);
+  auto colourOf = [&]() {
+    lumo(p)->frameBegin(&r);
+    BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
+    EXPECT_NE(s, nullptr);
+    const Color c = static_cast<SSSBRDF *>(s->getBRDF(BSDFSideFront))->color;
+    bsdf(p)->deleteBSDF(t.rc, s);
+    return c;
+  };
+  // Clamped to [0, 1] after the gamma.
+  EXPECT_EQ(colourOf(), Color(0.5f, 0.25f, 1.0f));
+  r.sd.params.color_mapping.gamma = 2.2f;
+  EXPECT_EQ(colourOf(), Color(0.5f, 0.25f, 1.0f));
+  r.sd.params.color_mapping.linearWorkflow = 1;
+  const Color c = colourOf();
+  EXPECT_NEAR(c.r, std::pow(0.5f, 2.2f), 1e-6f);
+  EXPECT_NEAR(c.g, std::pow(0.25f, 2.2f), 1e-6f);
+  EXPECT_EQ(c.b, 1.0f);
   lumo(p)->renderEnd(&r);
 }
 

@@ -263,4 +263,28 @@ TEST(GlossyGlassModel, TotalReflectionTakesNoSamples) {
   EXPECT_LT(child->unitDirection.z, 0.0f);
 }
 
+// A medium of a given index of refraction that absorbs nothing.
+class ClearMedium : public LumoVolume {
+public:
+  explicit ClearMedium(float i) : index(i) {}
+  void shade(LumoContext &child) override { child.resultTransparency() = Color(1.0f); }
+  float getIOR() override { return index; }
+  float index;
+};
+
+TEST(GlassModel, TheMediumsIndexReplacesTheIor) {
+  ModelScene s;
+  GlassBRDF g;
+  g.setup(s.rc(), clear(1.5f));
+  EXPECT_EQ(g.ior, 1.5f);
+  // Entering glass from a medium of index 1.25: the relative index of the
+  // surface (inside 1, the object having no medium of its own, over 1.25).
+  ClearMedium water(1.25f);
+  s.rc().updateMedia(&water, 1, 1);
+  ASSERT_EQ(s.rc().currentVolume(), &water);
+  g.setup(s.rc(), clear(1.5f));
+  EXPECT_FLOAT_EQ(g.ior, s.rc().getRelativeIOR());
+  EXPECT_FLOAT_EQ(g.ior, 1.0f / 1.25f);
+}
+
 } // namespace
