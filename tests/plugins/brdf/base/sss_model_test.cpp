@@ -71,6 +71,21 @@ TEST(SSSModel, LightPassesOnlyThroughBackSideHits) {
   EXPECT_NEAR(m.eval(s.rc(), Vector(0, 0, 1), light, orig, 1e18f, 1).r, 1.0f, 1e-6f);
 }
 
+TEST(SSSModel, GatheringPointsWeighLightByThePowerHeuristicWithoutZeroOverZero) {
+  ModelScene s;
+  ASSERT_EQ(s.lights.gathering, 1);
+  setPlaneHit(s.rc(), 0.0f, true);
+  SSSBRDF m;
+  m.setup(s.rc(), SSSInputs());
+  Color light(1.0f), orig(1.0f);
+  // Along the normal c = 2; a light density of 2 halves it.
+  EXPECT_NEAR(m.eval(s.rc(), Vector(0, 0, 1), light, orig, 2.0f, 1).r, 0.5f, 1e-6f);
+  // No light density and a light at the horizon: 0, not 0/0.
+  light = orig = Color(1.0f);
+  const Color c = m.eval(s.rc(), Vector(1, 0, 0), light, orig, 0.0f, 1);
+  EXPECT_EQ(c, Color(0.0f));
+}
+
 TEST(SSSModel, ColourIsClampedAndGlossinessMapsToTheLobe) {
   ModelScene s;
   SSSInputs in;
