@@ -1,16 +1,34 @@
-// Ray throughput and build time of the core's ray server against Embree 3 on
-// the same meshes and rays: the ratio of rays per second is what it is about.
-// A run whose hit counts differ from Embree's by more than 0.1% is an error.
+// Ray throughput, tree build time and memory of the core's ray server against
+// Embree 3, on the same meshes, the same rays (in the same layout for both:
+// an array each engine copies one ray at a time from) and the same build
+// quality (binned SAH without spatial splits, Embree's medium). What it is
+// about are the ratios ours / Embree, measured in alternating rounds so that
+// the load of a shared machine falls on both alike, and timed by the tracing
+// threads' processor time, which other work on the machine hardly changes;
+// the table at the end gives their medians. A hit/miss that differs from
+// Embree's is counted.
+//
+// raytrace_bench [--rounds=N] [--quick] [Google Benchmark flags]
+//   --rounds=N  rounds per case (default 5)
+//   --quick     the 100k meshes only
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "core/src/raytrace/core_ray_server.h"
 #include "utils/threads/thread_manager.h"
 
@@ -20,16 +38,30 @@ using LUtils::CoreRayServer;
 using LUtils::RayHit;
 using LUtils::Vector;
 
+using Clock = BenchClock;
+
+int rounds = 5;
+bool quick = false;
+const int buildThreads = int(std::max(1u, std::thread::hardware_concurrency()));
+
 struct Mesh {
+  std::string name;
   std::vector<float> vertices;      // x, y, z per vertex
   std::vector<uint32_t> triangles;  // three vertex indices per face
+  std::vector<float> corners;       // nine floats per face, as the ray server takes them
   size_t faces() const { return triangles.size() / 3; }
+  void makeCorners() {
+    corners.resize(faces() * 9);
+    for (size_t f = 0; f < faces(); f++)
+      for (int k = 0; k < 3; k++)
+        for (int a = 0; a < 3; a++) corners[9 * f + 3 * k + a] = vertices[3 * triangles[3 * f + k] + a];
+  }
 };
 
-// A UV sphere of radius 1 with about 100k faces.
-Mesh sphereMesh() {
+// A UV sphere of radius 1: 2 * segments * (rings - 1) faces.
+Mesh sphereMesh(const char *name, int rings, int segments) {
   Mesh m;
-  const int rings = 158, segments = 320;
+  m.name = name;
   for (int i = 0; i <= rings; i++) {
     double th = M_PI * i / rings;
     for (int j = 0; j < segments; j++) {
@@ -45,71 +77,95 @@ Mesh sphereMesh() {
       if (i > 0) m.triangles.insert(m.triangles.end(), {a, b, d});
       if (i < rings - 1) m.triangles.insert(m.triangles.end(), {a, d, c});
     }
+  m.makeCorners();
   return m;
 }
 
-// 100k small random triangles in a cube of side 2.
-Mesh soupMesh() {
+// `n` small random triangles in a cube of side 2; their size shrinks with
+// their number so that a ray meets about as many of them.
+Mesh soupMesh(const char *name, uint32_t n) {
   Mesh m;
+  m.name = name;
   std::mt19937 g(42);
-  std::uniform_real_distribution<float> pos(-1, 1), off(-0.02f, 0.02f);
-  for (uint32_t f = 0; f < 100000; f++) {
+  const float size = 0.02f * float(std::sqrt(1e5 / double(n)));
+  std::uniform_real_distribution<float> pos(-1, 1), off(-size, size);
+  for (uint32_t f = 0; f < n; f++) {
     float cx = pos(g), cy = pos(g), cz = pos(g);
     for (int k = 0; k < 3; k++) {
       m.vertices.insert(m.vertices.end(), {cx + off(g), cy + off(g), cz + off(g)});
       m.triangles.push_back(3 * f + k);
     }
   }
+  m.makeCorners();
   return m;
 }
 
-// Coherent: a 512 x 512 pinhole camera looking at the origin. Random: origins
-// on a sphere of radius 3 aimed at random points of the mesh's cube.
-std::vector<RayHit> makeRays(bool coherent) {
-  std::vector<RayHit> rays;
+// Coherent: a 512 x 512 pinhole camera looking at the origin. Random:
+// origins on a sphere of radius 3 aimed at random points of the mesh's cube.
+struct RaySet {
+  std::string name;
+  std::vector<RayHit> ours;
+  std::vector<RTCRayHit> embree;
+};
+
+RaySet makeRays(bool coherent) {
+  RaySet s;
+  s.name = coherent ? "coherent" : "random";
   std::mt19937 g(7);
   std::uniform_real_distribution<float> u(-1, 1);
   const int side = 512;
   for (int i = 0; i < side * side; i++) {
-    RayHit r;
+    Vector o, d;
     if (coherent) {
       float x = (float(i % side) + 0.5f) / side * 2 - 1, y = (float(i / side) + 0.5f) / side * 2 - 1;
-      r.init(Vector(0, 0, 4), Vector(x * 0.35f, y * 0.35f, -1), 0, 1e30);
+      o = Vector(0, 0, 4);
+      d = Vector(x * 0.35f, y * 0.35f, -1);
     } else {
-      Vector o(u(g), u(g), u(g)), t(u(g), u(g), u(g));
+      Vector t(u(g), u(g), u(g));
+      o = Vector(u(g), u(g), u(g));
       float len = o.length();
       o = o * (3.0f / (len > 0 ? len : 1.0f));
-      r.init(o, t - o, 0, 1e30);
+      d = t - o;
     }
-    rays.push_back(r);
+    RayHit r;
+    r.init(o, d, 0, INFINITY);
+    s.ours.push_back(r);
+    RTCRayHit e;
+    std::memset(&e, 0, sizeof e);
+    e.ray.org_x = o.x, e.ray.org_y = o.y, e.ray.org_z = o.z;
+    e.ray.dir_x = d.x, e.ray.dir_y = d.y, e.ray.dir_z = d.z;
+    e.ray.tnear = 0.0f;
+    e.ray.tfar = INFINITY;
+    e.ray.mask = 0xFFFFFFFFu;
+    e.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    s.embree.push_back(e);
   }
-  return rays;
+  return s;
 }
 
 struct LumoScene {
-  std::unique_ptr<CoreRayServer> server;
-  explicit LumoScene(const Mesh &m, LUtils::ThreadManager *tm) : server(new CoreRayServer) {
-    for (size_t f = 0; f < m.faces(); f++) {
-      float c[9];
-      for (int k = 0; k < 3; k++)
-        for (int a = 0; a < 3; a++) c[3 * k + a] = m.vertices[3 * m.triangles[3 * f + k] + a];
-      server->addTriangle(nullptr, int(f) + 1, c);
-    }
-    int threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    server->build(threads, 0, nullptr, tm);
+  std::unique_ptr<CoreRayServer> server{new CoreRayServer};
+  LumoScene(const Mesh &m, LUtils::ThreadManager *tm) {
+    server->addTriangles(nullptr, 1, int(m.faces()), m.corners.data());
+    server->build(buildThreads, 0, nullptr, tm);
   }
-  bool trace(const RayHit &ray) {
-    RayHit r = ray;
-    return server->traceRay(r) != 0;
-  }
+  double bytesPerTriangle(const Mesh &m) const { return double(server->memoryInUse()) / double(m.faces()); }
 };
 
+std::atomic<long> embreeBytes{0};
+bool countEmbreeBytes(void *, ssize_t bytes, bool) {
+  embreeBytes += long(bytes);
+  return true;
+}
+
 struct EmbreeScene {
-  RTCDevice device;
   RTCScene scene;
-  explicit EmbreeScene(const Mesh &m) {
-    device = rtcNewDevice(nullptr);
+  long bytes = 0;        // everything the scene holds
+  long bufferBytes = 0;  // of which the vertex and index buffers
+  EmbreeScene(RTCDevice device, const Mesh &m) {
+    long before = embreeBytes.load();
     scene = rtcNewScene(device);
+    rtcSetSceneBuildQuality(scene, RTC_BUILD_QUALITY_MEDIUM);
     RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
     float *v = static_cast<float *>(rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
                                                             3 * sizeof(float), m.vertices.size() / 3));
@@ -117,127 +173,267 @@ struct EmbreeScene {
     uint32_t *t = static_cast<uint32_t *>(
         rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(uint32_t), m.faces()));
     std::copy(m.triangles.begin(), m.triangles.end(), t);
+    bufferBytes = embreeBytes.load() - before;
     rtcCommitGeometry(geom);
     rtcAttachGeometry(scene, geom);
     rtcReleaseGeometry(geom);
     rtcCommitScene(scene);
+    bytes = embreeBytes.load() - before;
   }
-  ~EmbreeScene() {
-    rtcReleaseScene(scene);
-    rtcReleaseDevice(device);
-  }
-  bool trace(const RayHit &ray) {
-    RTCRayHit rh;
-    rh.ray.org_x = ray.origin.x;
-    rh.ray.org_y = ray.origin.y;
-    rh.ray.org_z = ray.origin.z;
-    rh.ray.dir_x = ray.direction.x;
-    rh.ray.dir_y = ray.direction.y;
-    rh.ray.dir_z = ray.direction.z;
-    rh.ray.tnear = 0.0f;
-    rh.ray.tfar = INFINITY;
-    rh.ray.time = 0.0f;
-    rh.ray.mask = 0xFFFFFFFFu;
-    rh.ray.id = 0;
-    rh.ray.flags = 0;
-    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    RTCIntersectContext ctx;
-    rtcInitIntersectContext(&ctx);
-    rtcIntersect1(scene, &ctx, &rh);
-    return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-  }
+  ~EmbreeScene() { rtcReleaseScene(scene); }
+  EmbreeScene(const EmbreeScene &) = delete;
+  EmbreeScene &operator=(const EmbreeScene &) = delete;
 };
 
-// Meshes, scenes and ray sets are made once and shared by the benchmarks.
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Runs trace(ray index, thread) for every ray of `count`, `passes` times, on
+// `threads` threads taking chunks of 256 rays in turn. Answers the seconds
+// the work would take with each thread on a core of its own: the threads'
+// processor time over their number. On a machine other work also uses, this
+// stays near what an idle machine gives where the wall-clock time does not.
+double traceAll(int threads, size_t count, int passes, const std::function<void(size_t, int)> &trace) {
+  const size_t chunk = 256, chunks = (count + chunk - 1) / chunk;
+  std::atomic<size_t> next{0};
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<double> busy(size_t(threads), 0.0);
+  auto work = [&](int thread) {
+    ready.fetch_add(1);
+    while (!go.load()) std::this_thread::yield();
+    double start = threadSeconds();
+    for (;;) {
+      size_t c = next.fetch_add(1);
+      if (c >= chunks * size_t(passes)) break;
+      size_t first = (c % chunks) * chunk, last = std::min(count, first + chunk);
+      for (size_t i = first; i < last; i++) trace(i, thread);
+    }
+    busy[size_t(thread)] = threadSeconds() - start;
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; t++) pool.emplace_back(work, t);
+  while (ready.load() < threads - 1) std::this_thread::yield();
+  go.store(true);
+  work(0);
+  for (auto &th : pool) th.join();
+  double sum = 0;
+  for (double b : busy) sum += b;
+  return sum / threads;
+}
+
+// Everything the cases share, made on first use.
 struct Fixture {
   LUtils::ThreadManager *tm = LUtils::newThreadManager();
-  Mesh meshes[2] = {sphereMesh(), soupMesh()};
-  std::vector<RayHit> rays[2] = {makeRays(true), makeRays(false)};
-  std::unique_ptr<LumoScene> lumo[2];
-  std::unique_ptr<EmbreeScene> embree[2];
+  RTCDevice device = nullptr;
+  std::vector<Mesh> meshes;
+  std::vector<RaySet> rays;
+  std::vector<std::unique_ptr<LumoScene>> lumo;
+  std::vector<std::unique_ptr<EmbreeScene>> embree;
 
   static Fixture &get() {
     static Fixture f;
     return f;
   }
-  template <class Scene>
-  long countHits(Scene &s, int ray) {
-    long n = 0;
-    for (const RayHit &r : rays[ray]) n += s.trace(r);
-    return n;
+  Fixture() {
+    device = rtcNewDevice(nullptr);
+    rtcSetDeviceMemoryMonitorFunction(device, countEmbreeBytes, nullptr);
+    meshes.push_back(sphereMesh("sphere 100k", 158, 320));
+    meshes.push_back(soupMesh("soup 100k", 100000));
+    if (!quick) {
+      meshes.push_back(sphereMesh("sphere 4M", 1414, 1414));
+      meshes.push_back(soupMesh("soup 4M", 4000000));
+    }
+    rays.push_back(makeRays(true));
+    rays.push_back(makeRays(false));
+    lumo.resize(meshes.size());
+    embree.resize(meshes.size());
   }
-  void prepare(int mesh) {
+  void prepare(size_t mesh) {
     if (!lumo[mesh]) lumo[mesh] = std::make_unique<LumoScene>(meshes[mesh], tm);
-    if (!embree[mesh]) embree[mesh] = std::make_unique<EmbreeScene>(meshes[mesh]);
-  }
-  // Empty when both agree within 0.1%, else the reason.
-  std::string agreement(int mesh, int ray) {
-    prepare(mesh);
-    long a = countHits(*lumo[mesh], ray), b = countHits(*embree[mesh], ray);
-    double diff = std::fabs(double(a - b)) / double(std::max(1L, b));
-    if (diff <= 1e-3) return {};
-    return "hit counts differ: lumo " + std::to_string(a) + ", embree " + std::to_string(b);
+    if (!embree[mesh]) embree[mesh] = std::make_unique<EmbreeScene>(device, meshes[mesh]);
   }
 };
 
-template <class Trace>
-void traceLoop(benchmark::State &state, int mesh, int ray, Trace &&trace) {
+// What the table at the end shows.
+struct Row {
+  std::string what;
+  double ours, theirs, ratio;
+  long mismatches, oursWrong;
+};
+std::vector<Row> table;
+
+// Moeller-Trumbore in double precision: whether the ray hits the face
+// strictly in front of its origin. The judge of a hit/miss the two engines
+// disagree on.
+bool hitsInDouble(const Mesh &m, size_t face, const Vector &org, const Vector &dir) {
+  const float *c = &m.corners[9 * face];
+  double o[3] = {org.x, org.y, org.z}, d[3] = {dir.x, dir.y, dir.z}, e1[3], e2[3], s[3];
+  for (int k = 0; k < 3; k++) {
+    e1[k] = double(c[3 + k]) - c[k];
+    e2[k] = double(c[6 + k]) - c[k];
+    s[k] = o[k] - c[k];
+  }
+  const double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+  const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+  if (det == 0.0) return false;
+  const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+  const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+  const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
+  const double t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+  return u >= 0 && v >= 0 && u + v <= 1 && t > 0;
+}
+
+// One trace of ray i: ours writes into a copy of the ray, Embree into a
+// copy of its own record. Both answer hit (1) or miss (0).
+int traceOurs(CoreRayServer &s, const RayHit &ray, int thread, bool any) {
+  RayHit r = ray;
+  r.threadIndex = thread;
+  return any ? s.traceAnyHit(r) : s.traceRay(r);
+}
+
+int traceEmbree(RTCScene scene, const RTCRayHit &ray, bool any) {
+  RTCRayHit r = ray;
+  RTCIntersectContext ctx;
+  rtcInitIntersectContext(&ctx);
+  if (any) {
+    rtcOccluded1(scene, &ctx, &r.ray);
+    return r.ray.tfar < 0 ? 1 : 0;
+  }
+  rtcIntersect1(scene, &ctx, &r);
+  return r.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
+}
+
+void BM_Trace(benchmark::State &state) {
   Fixture &f = Fixture::get();
-  std::string err = f.agreement(mesh, ray);
-  if (!err.empty()) {
-    state.SkipWithError(err.c_str());
+  const size_t mesh = size_t(state.range(0)), set = size_t(state.range(1));
+  const bool any = state.range(2) != 0;
+  const int threads = int(state.range(3));
+  if (mesh >= f.meshes.size()) {
+    state.SkipWithError("mesh left out (--quick)");
     return;
   }
-  const std::vector<RayHit> &rays = f.rays[ray];
-  size_t i = 0;
-  long hits = 0;
-  for (auto _ : state) {
-    hits += trace(rays[i]);
-    if (++i == rays.size()) i = 0;
+  f.prepare(mesh);
+  CoreRayServer &ours = *f.lumo[mesh]->server;
+  RTCScene theirs = f.embree[mesh]->scene;
+  const RaySet &rs = f.rays[set];
+  const size_t n = rs.ours.size();
+
+  // Where the two disagree, the face one of them hit is tested in double
+  // precision: a disagreement counts against ours when that test sides with
+  // Embree.
+  long mismatches = 0, oursWrong = 0;
+  for (size_t i = 0; i < n; i++) {
+    RayHit a = rs.ours[i];
+    RTCRayHit b = rs.embree[i];
+    RTCIntersectContext ctx;
+    rtcInitIntersectContext(&ctx);
+    rtcIntersect1(theirs, &ctx, &b);
+    const bool theirHit = b.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    const bool ourHit = (any ? ours.traceAnyHit(a) : ours.traceRay(a)) != 0;
+    if (ourHit == theirHit) continue;
+    mismatches++;
+    const size_t face = ourHit ? size_t(a.hitID - 1) : size_t(b.hit.primID);
+    if (hitsInDouble(f.meshes[mesh], face, a.origin, a.direction) != ourHit) oursWrong++;
   }
-  benchmark::DoNotOptimize(hits);
-  state.SetItemsProcessed(state.iterations());
-  state.counters["rays/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+
+  // Enough passes over the rays for about a fifth of a second per round.
+  double once = traceAll(threads, n, 1, [&](size_t i, int) { traceEmbree(theirs, rs.embree[i], any); });
+  int passes = std::max(1, int(0.2 / std::max(once, 1e-6)));
+  std::vector<double> mine, other, ratio;
+  for (auto _ : state) {
+    for (int r = 0; r < rounds; r++) {
+      double a = traceAll(threads, n, passes, [&](size_t i, int t) { traceOurs(ours, rs.ours[i], t, any); });
+      double b = traceAll(threads, n, passes, [&](size_t i, int) { traceEmbree(theirs, rs.embree[i], any); });
+      double rays = double(n) * passes;
+      mine.push_back(rays / a);
+      other.push_back(rays / b);
+      ratio.push_back(b / a);
+    }
+  }
+  state.counters["ours_Mrays"] = median(mine) * 1e-6;
+  state.counters["embree_Mrays"] = median(other) * 1e-6;
+  state.counters["ratio"] = median(ratio);
+  state.counters["mismatches"] = double(mismatches);
+  state.counters["ours_wrong"] = double(oursWrong);
+  char what[160];
+  std::snprintf(what, sizeof what, "%-12s %-9s %-8s %d thread%s", f.meshes[mesh].name.c_str(), rs.name.c_str(),
+                any ? "any" : "closest", threads, threads > 1 ? "s" : "");
+  table.push_back({what, median(mine) * 1e-6, median(other) * 1e-6, median(ratio), mismatches, oursWrong});
 }
 
-void BM_LumoTrace(benchmark::State &state) {
-  int mesh = int(state.range(0)), ray = int(state.range(1));
+void BM_Build(benchmark::State &state) {
   Fixture &f = Fixture::get();
-  f.prepare(mesh);
-  traceLoop(state, mesh, ray, [&](const RayHit &r) { return f.lumo[mesh]->trace(r); });
+  const size_t mesh = size_t(state.range(0));
+  if (mesh >= f.meshes.size()) {
+    state.SkipWithError("mesh left out (--quick)");
+    return;
+  }
+  const Mesh &m = f.meshes[mesh];
+  std::vector<double> mine, other, ratio;
+  double ourBytes = 0, theirBytes = 0, theirBvhBytes = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < rounds; r++) {
+      Clock::time_point t0 = Clock::now();
+      {
+        LumoScene s(m, f.tm);
+        mine.push_back(secondsSince(t0));
+        ourBytes = s.bytesPerTriangle(m);
+      }
+      t0 = Clock::now();
+      {
+        EmbreeScene s(f.device, m);
+        other.push_back(secondsSince(t0));
+        theirBytes = double(s.bytes) / double(m.faces());
+        theirBvhBytes = double(s.bytes - s.bufferBytes) / double(m.faces());
+      }
+      ratio.push_back(mine.back() / other.back());
+    }
+  }
+  state.counters["ours_ms"] = median(mine) * 1e3;
+  state.counters["embree_ms"] = median(other) * 1e3;
+  state.counters["ratio"] = median(ratio);
+  state.counters["ours_B_per_tri"] = ourBytes;
+  state.counters["embree_B_per_tri"] = theirBytes;
+  char what[160];
+  std::snprintf(what, sizeof what, "%-12s build, ms (%d threads)", m.name.c_str(), buildThreads);
+  table.push_back({what, median(mine) * 1e3, median(other) * 1e3, median(ratio), 0, 0});
+  std::snprintf(what, sizeof what, "%-12s bytes per triangle", m.name.c_str());
+  table.push_back({what, ourBytes, theirBytes, ourBytes / theirBytes, 0, 0});
+  std::snprintf(what, sizeof what, "%-12s bytes per triangle, Embree's tree alone", m.name.c_str());
+  table.push_back({what, ourBytes, theirBvhBytes, ourBytes / theirBvhBytes, 0, 0});
 }
 
-void BM_EmbreeTrace(benchmark::State &state) {
-  int mesh = int(state.range(0)), ray = int(state.range(1));
-  Fixture &f = Fixture::get();
-  f.prepare(mesh);
-  traceLoop(state, mesh, ray, [&](const RayHit &r) { return f.embree[mesh]->trace(r); });
-}
-
-void BM_LumoBuild(benchmark::State &state) {
-  Fixture &f = Fixture::get();
-  for (auto _ : state) LumoScene s(f.meshes[state.range(0)], f.tm);
-  state.counters["faces"] = double(f.meshes[state.range(0)].faces());
-}
-
-void BM_EmbreeBuild(benchmark::State &state) {
-  Fixture &f = Fixture::get();
-  for (auto _ : state) EmbreeScene s(f.meshes[state.range(0)]);
-  state.counters["faces"] = double(f.meshes[state.range(0)].faces());
-}
-
-// Arguments: mesh (0 sphere, 1 random soup), rays (0 coherent, 1 random).
+// Arguments: mesh (0 sphere 100k, 1 soup 100k, 2 sphere 4M, 3 soup 4M), rays
+// (0 coherent, 1 random), any hit (0 closest, 1 any), threads.
 void traceArgs(benchmark::internal::Benchmark *b) {
-  b->ArgNames({"mesh", "rays"});
-  for (int m = 0; m < 2; m++)
-    for (int r = 0; r < 2; r++) b->Args({m, r});
+  b->ArgNames({"mesh", "rays", "any", "threads"});
+  for (int m = 0; m < 4; m++)
+    for (int r = 0; r < 2; r++)
+      for (int a = 0; a < 2; a++)
+        for (int t : {1, 8}) b->Args({m, r, a, t});
 }
 
-BENCHMARK(BM_LumoTrace)->Apply(traceArgs);
-BENCHMARK(BM_EmbreeTrace)->Apply(traceArgs);
-BENCHMARK(BM_LumoBuild)->ArgName("mesh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmbreeBuild)->ArgName("mesh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Trace)->Apply(traceArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->ArgName("mesh")->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void printTable() {
+  std::printf("\nours / Embree 3 (medians of %d alternating rounds)\n", rounds);
+  std::printf("%-52s %12s %12s %8s %9s %11s\n", "case", "ours", "Embree", "ratio", "mismatch", "ours wrong");
+  for (const Row &r : table)
+    std::printf("%-52s %12.3f %12.3f %8.3f %9ld %11ld\n", r.what.c_str(), r.ours, r.theirs, r.ratio, r.mismatches,
+                r.oursWrong);
+  std::printf("(trace rows: million rays per second, ratio ours / Embree, hit/miss answers that differ from\n"
+              " Embree's and how many of those a double-precision test of the face sides against ours with;\n"
+              " build rows: ratio of times; byte rows: ratio of bytes)\n");
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  auto own = [](const char *flag) { return std::strcmp(flag, "--quick") == 0 && (quick = true); };
+  return runBenchmarks(argc, argv, rounds, own, printTable);
+}

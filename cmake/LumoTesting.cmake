@@ -8,8 +8,8 @@ set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=
 # lumo_add_gtest(<name> SOURCES ... [LIBS ...] [OPTIMIZED])
 # Test code is built with the test folders' flags (tests/CMakeLists.txt:
 # unoptimised, no debug info, -fPIC as Qt's targets ask for it); the libraries
-# under test keep their tree's. OPTIMIZED gives the test the tree's flags, for
-# tests whose own code does heavy reference computations. The others share one
+# under test keep their tree's. OPTIMIZED compiles the test's own code at -O2,
+# for tests that do heavy reference computations. The others share one
 # precompiled header, made once per tree by a small executable built with the
 # same flags (a compiler that finds the flags differ parses the header itself).
 function(_lumo_gtest_pch)
@@ -40,7 +40,8 @@ function(lumo_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(T_OPTIMIZED)
-    target_compile_options(${name} PRIVATE ${LUMO_TREE_CXX_FLAGS})
+    # Optimised alike in every tree, so the sanitizer tree shares the object.
+    target_compile_options(${name} PRIVATE -O2)
   else()
     _lumo_gtest_pch()
     target_precompile_headers(${name} REUSE_FROM lumo_gtest_pch)

@@ -3,7 +3,8 @@
 # instead of once a file. A batch holds the sources of one folder only (a
 # static library's folder is its unit of linking, and a change rebuilds only
 # its neighbours), in the order the target lists them, up to
-# LUMO_UNITY_BATCH_BYTES of source text or LUMO_UNITY_BATCH_FILES files.
+# LUMO_UNITY_BATCH_BYTES of source text or LUMO_UNITY_BATCH_FILES files; a
+# test program's batches take its sources from every folder, twice as many.
 #
 # The batch files are written here rather than by CMake's own unity build:
 # they include their sources by the path below the source root, so the same
@@ -85,7 +86,12 @@ function(_lumo_unity_target target)
     endif()
     get_filename_component(folder ${path} DIRECTORY)
     file(RELATIVE_PATH rel_folder ${PROJECT_SOURCE_DIR} ${folder})
-    string(MAKE_C_IDENTIFIER "${rel_folder}" key)
+    if(test_code)
+      # A test program is linked whole, so its batches may span its folders.
+      string(MAKE_C_IDENTIFIER "${target}" key)
+    else()
+      string(MAKE_C_IDENTIFIER "${rel_folder}" key)
+    endif()
     if(NOT DEFINED _bytes_${key})
       set(_bytes_${key} 0)
       set(_batch_${key} 0)

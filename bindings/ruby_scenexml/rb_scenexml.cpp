@@ -1,24 +1,23 @@
 // The entry point of RbSceneXml: the module and its four functions.
 #include "bindings/ruby_scenexml/convert_light.h"
 #include "bindings/ruby_scenexml/convert_material.h"
+#include "bindings/ruby_scenexml/host_classes.h"
 #include "bindings/ruby_scenexml/ruby_api.h"
 #include "bindings/ruby_scenexml/ruby_calls.h"
 #include "bindings/ruby_scenexml/ruby_protect.h"
 #include "bindings/ruby_scenexml/ruby_value_holder.h"
+#include "bindings/ruby_scenexml/skp_module.h"
 
 namespace {
 
 using TmkLumoCore::RunModuleFunction;
 
-// Reads the stored settings of a host entity; nil until the settings
-// records can be read.
-VALUE OldDeserialize(VALUE, VALUE) {
-  return RunModuleFunction([] { return Qnil; });
+VALUE OldDeserialize(VALUE, VALUE entity) {
+  return RunModuleFunction([entity] { return TmkLumoCore::OldDeserialize(entity); });
 }
 
-// The held settings as an XML document; nil until settings can be held.
 VALUE SerializeToXml(VALUE, VALUE) {
-  return RunModuleFunction([] { return Qnil; });
+  return RunModuleFunction([] { return TmkLumoCore::SerializeToXml(); });
 }
 
 VALUE ConvertMaterial(VALUE, VALUE bytes, VALUE kind) {
@@ -39,4 +38,7 @@ extern "C" __attribute__((visibility("default"))) void Init_RbSceneXml() {
   rb_define_module_function(module, "serialize_to_xml", SerializeToXml, 1);
   rb_define_module_function(module, "convert_material", ConvertMaterial, 2);
   rb_define_module_function(module, "convert_light", ConvertLight, 2);
+  // The host value classes exist once the host's own classes do; without
+  // them the extension loads all the same and its host steps do nothing.
+  TmkLumoCore::RegisterHostValueClasses();
 }

@@ -14,6 +14,12 @@ namespace TmkLumoCore {
 // pending for the calling script (ruby_protect.h).
 bool RubyBytesToArchive(VALUE value, QuickArchive &archive);
 
+// Every byte of every block of the archive, the tail of the last block
+// after the written bytes included, as an Array of Integers (4096 per
+// block); nil for an archive without blocks, or when the Array could not be
+// made (the raise is then pending).
+VALUE ArchiveToRubyArray(const QuickArchive &archive);
+
 // The kind code through the interpreter's 32-bit conversion; false with the
 // raise pending for a value that is not numeric or does not fit.
 bool RubyKindCode(VALUE value, int &kind);

@@ -24,6 +24,24 @@ VALUE CallTrampoline(VALUE call) {
 
 VALUE EvalTrampoline(VALUE source) { return rb_eval_string(StringValueCStr(source)); }
 
+struct NewCall {
+  VALUE klass;
+  int argc;
+  const VALUE *argv;
+};
+
+VALUE NewTrampoline(VALUE data) {
+  const auto *call = reinterpret_cast<const NewCall *>(data);
+  return rb_class_new_instance(call->argc, call->argv, call->klass);
+}
+
+VALUE ConstantTrampoline(VALUE id) { return rb_const_get(rb_cObject, static_cast<ID>(id)); }
+
+VALUE WarnTrampoline(VALUE text) {
+  rb_warn("%s", reinterpret_cast<const char *>(text));
+  return Qnil;
+}
+
 } // namespace
 
 void InternMethodNames() {
@@ -49,6 +67,23 @@ void CallRubyMethod(RubyValueHolder &result, VALUE receiver, ID method, int argc
   VALUE answer = Qnil;
   if (ProtectRuby(CallTrampoline, call.Get(), &answer)) rb_set_errinfo(Qnil);
   result = answer;
+}
+
+bool NewRubyInstance(VALUE klass, int argc, const VALUE *argv, VALUE &out) {
+  NewCall call{klass, argc, argv};
+  return ProtectConversion(NewTrampoline, reinterpret_cast<VALUE>(&call), &out);
+}
+
+VALUE TopLevelConstant(const char *name) {
+  const ID id = rb_intern(name);
+  if (!rb_const_defined(rb_cObject, id)) return Qnil;
+  VALUE value = Qnil;
+  if (ProtectRuby(ConstantTrampoline, static_cast<VALUE>(id), &value)) rb_set_errinfo(Qnil);
+  return value;
+}
+
+void RubyWarning(const char *text) {
+  if (ProtectRuby(WarnTrampoline, reinterpret_cast<VALUE>(text), nullptr)) rb_set_errinfo(Qnil);
 }
 
 bool EvalRubyProtected(const std::string &source, RubyValueHolder *result) {

@@ -32,6 +32,18 @@ inline void CallRubyMethod(RubyValueHolder &result, VALUE receiver, ID method, s
   CallRubyMethod(result, receiver, method, static_cast<int>(args.size()), args.begin());
 }
 
+// klass.new(args...); false, with the raise pending for the calling
+// script, when new raised (an argument error of initialize, say).
+bool NewRubyInstance(VALUE klass, int argc, const VALUE *argv, VALUE &out);
+
+// The top-level constant's value; nil when it is not defined (nothing is
+// loaded to define it) or reading it raised.
+VALUE TopLevelConstant(const char *name);
+
+// The interpreter's warning with the text as it is (never a format); a
+// raise of the warning's handler is dropped.
+void RubyWarning(const char *text);
+
 // Evaluates Ruby source; true when it raised nothing. The holder, when
 // given, is set to nil first and gets the result on success.
 bool EvalRubyProtected(const std::string &source, RubyValueHolder *result = nullptr);

@@ -36,13 +36,15 @@ void PendingRubyRaise::Clear() {
   pendingError = Qnil;
 }
 
-void PendingRubyRaise::RaiseIfPending() {
-  if (!pendingTag) return;
-  const int tag = pendingTag;
-  const VALUE error = pendingError;
+PendingRubyRaise::State PendingRubyRaise::Take() {
+  const State taken{pendingTag, pendingError};
   Clear();
-  rb_set_errinfo(error);
-  rb_jump_tag(tag);
+  return taken;
+}
+
+void PendingRubyRaise::Restore(const State &state) {
+  pendingTag = state.tag;
+  pendingError = state.error;
 }
 
 bool ProtectConversion(VALUE (*fn)(VALUE), VALUE arg, VALUE *result) {

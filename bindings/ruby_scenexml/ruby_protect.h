@@ -24,14 +24,23 @@ int ProtectRuby(VALUE (*fn)(VALUE), VALUE arg, VALUE *result);
 // has finished, then re-raised unchanged.
 class PendingRubyRaise {
 public:
+  // What is pending: a tag (0 for nothing) and the exception object.
+  struct State {
+    int tag;
+    VALUE error;
+  };
+
   // Keeps the first tag of the current call.
   static void Record(int tag);
   static bool Pending();
   // The kept exception object; nil when nothing is pending.
   static VALUE Error();
-  // Re-raises the kept exception, if any; clears it first.
-  static void RaiseIfPending();
   static void Clear();
+  // Takes what is pending, leaving nothing pending; Restore puts a taken
+  // state back. A module function whose work calls into Ruby that runs
+  // another module function keeps its own pending raise across that call.
+  static State Take();
+  static void Restore(const State &state);
   // Registers the kept exception with the collector; once, at load.
   static void RegisterGlobals();
 };
@@ -59,20 +68,25 @@ VALUE RunModuleWork(VALUE data) {
 }
 } // namespace detail
 
-// The body of a module function: work() builds the Ruby result from C++
-// locals of its own. Any C++ exception gives nil; a raise that work left
-// pending, or one that escaped it, reaches the script after work returned.
+// The body of a module function (or of a method of the value classes):
+// work() builds the Ruby result from C++ locals of its own. Any C++
+// exception gives nil; a raise that work left pending, or one that escaped
+// it, reaches the script after work returned. Calls nest: a raise pending
+// in an outer call stays pending for it.
 template <class Work>
 VALUE RunModuleFunction(Work &&work) {
   detail::ModuleCall<std::remove_reference_t<Work>> call{&work, Qnil};
-  PendingRubyRaise::Clear();
+  // On the machine stack, which the collector scans and pins.
+  const PendingRubyRaise::State outer = PendingRubyRaise::Take();
   int state = 0;
   rb_protect(detail::RunModuleWork<std::remove_reference_t<Work>>, reinterpret_cast<VALUE>(&call), &state);
-  if (state) {
-    PendingRubyRaise::Clear();
-    rb_jump_tag(state);
+  const PendingRubyRaise::State inner = PendingRubyRaise::Take();
+  PendingRubyRaise::Restore(outer);
+  if (state) rb_jump_tag(state);
+  if (inner.tag) {
+    rb_set_errinfo(inner.error);
+    rb_jump_tag(inner.tag);
   }
-  PendingRubyRaise::RaiseIfPending();
   return call.result;
 }
 

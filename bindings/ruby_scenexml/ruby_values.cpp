@@ -26,7 +26,29 @@ VALUE MakeUtf8String(VALUE data) {
 }
 
 VALUE StringValueOf(VALUE value) { return rb_string_value(&value); }
-VALUE IntegerToInt(VALUE value) { return static_cast<VALUE>(static_cast<uint32_t>(NUM2INT(value))); }
+
+// One of the interpreter's numeric conversions, which raise for a value
+// they refuse, run protected.
+template <class T, T (*Convert)(VALUE)> struct NumberConversion {
+  VALUE value;
+  T result;
+  static VALUE Run(VALUE data) {
+    auto *c = reinterpret_cast<NumberConversion *>(data);
+    c->result = Convert(c->value);
+    return Qnil;
+  }
+  static bool Into(VALUE value, T &out) {
+    NumberConversion c{value, T()};
+    if (!ProtectConversion(Run, reinterpret_cast<VALUE>(&c), nullptr)) return false;
+    out = c.result;
+    return true;
+  }
+};
+
+int ToInt(VALUE v) { return NUM2INT(v); }
+double ToDouble(VALUE v) { return NUM2DBL(v); }
+unsigned ToUInt(VALUE v) { return NUM2UINT(v); }
+long ToLong(VALUE v) { return NUM2LONG(v); }
 
 VALUE MakeColorArray(VALUE data) {
   const LUtils::Color &c = *reinterpret_cast<const LUtils::Color *>(data);
@@ -43,19 +65,6 @@ VALUE MakeColorArray(VALUE data) {
 
 VALUE guidString = Qnil;
 VALUE serialDataKeyString = Qnil;
-
-RubyValueHolder CachedString(VALUE &global, const wchar_t *text, const char *trace) {
-  if (NIL_P(global)) {
-    VALUE made = WideToRubyString(text);
-    if (NIL_P(made)) {
-      DebugTrace("%s", trace);
-      return RubyValueHolder();
-    }
-    global = made;
-    KeepRubyValue(global);
-  }
-  return RubyValueHolder(global);
-}
 
 } // namespace
 
@@ -89,17 +98,23 @@ bool RubyFloatToDouble(VALUE value, double &out) {
 }
 
 bool RubyIntegerToInt(VALUE value, int &out) {
-  if (!IsRubyKindOf(value, rb_cInteger)) return false;
-  VALUE converted = 0;
-  if (!ProtectConversion(IntegerToInt, value, &converted)) return false;
-  out = static_cast<int>(static_cast<uint32_t>(converted));
-  return true;
+  return IsRubyKindOf(value, rb_cInteger) && NumberConversion<int, ToInt>::Into(value, out);
 }
 
 bool RubyBoolToBool(VALUE value, bool &out) {
   if (value != Qtrue && value != Qfalse) return false;
   out = value == Qtrue;
   return true;
+}
+
+bool RubyNumberToDouble(VALUE value, double &out) { return NumberConversion<double, ToDouble>::Into(value, out); }
+bool RubyNumberToUInt(VALUE value, unsigned &out) { return NumberConversion<unsigned, ToUInt>::Into(value, out); }
+bool RubyNumberToLong(VALUE value, long &out) {
+  if (FIXNUM_P(value)) {
+    out = FIX2LONG(value);
+    return true;
+  }
+  return NumberConversion<long, ToLong>::Into(value, out);
 }
 
 VALUE NarrowToRubyString(const std::string &text) {
@@ -152,6 +167,19 @@ bool TextureFileToRubyHolder(const std::shared_ptr<BaseTexture> &texture, RubyVa
   const bool ok = TextureFileToRuby(texture, made);
   out = made;
   return ok;
+}
+
+RubyValueHolder CachedString(VALUE &global, const wchar_t *text, const char *trace) {
+  if (NIL_P(global)) {
+    VALUE made = WideToRubyString(text);
+    if (NIL_P(made)) {
+      DebugTrace("%s", trace);
+      return RubyValueHolder();
+    }
+    global = made;
+    KeepRubyValue(global);
+  }
+  return RubyValueHolder(global);
 }
 
 void RegisterCachedStrings() {

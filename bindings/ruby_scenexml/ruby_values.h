@@ -38,6 +38,15 @@ bool RubyFloatToDouble(VALUE value, double &out);
 bool RubyIntegerToInt(VALUE value, int &out);
 // Exactly true or false.
 bool RubyBoolToBool(VALUE value, bool &out);
+// Any value the interpreter converts to a double (an Integer too); false,
+// with its TypeError pending, for one it does not.
+bool RubyNumberToDouble(VALUE value, double &out);
+// The interpreter's conversion to an unsigned 32-bit integer (a Float is
+// truncated); false, with the raise pending, for a value it refuses.
+bool RubyNumberToUInt(VALUE value, unsigned &out);
+// A Fixnum directly, anything else through the interpreter's long
+// conversion (the raise pending for a value it refuses).
+bool RubyNumberToLong(VALUE value, long &out);
 
 // A new String with the bytes; Qnil only when the interpreter could not
 // make it (the raise is then pending).
@@ -63,8 +72,12 @@ bool TextureFileToRubyHolder(const std::shared_ptr<BaseTexture> &texture, RubyVa
 // floor(x), plus 1 when x - floor(x) is 0.5 or more.
 double RoundHalfUp(double x);
 
-// The settings dictionary name and its key, made once and kept alive; nil
-// (after a trace line) when making the String failed, tried again next time.
+// A String made once into its global (nil at first, registered with the
+// collector by its owner) and kept alive; nil (after the trace line) when
+// making it failed, tried again on the next use.
+RubyValueHolder CachedString(VALUE &global, const wchar_t *text, const char *trace);
+
+// The settings dictionary name and its key.
 RubyValueHolder GuidValue();
 RubyValueHolder SerialDataKeyValue();
 // Registers the cached Strings with the collector; once, at load.

@@ -110,7 +110,8 @@ bool DRPackFile::Deserialize(QuickArchive &archive) {
     }
     // The pack there stays until the new one is written whole; a pack that
     // cannot be written or unpacked fails the record and the load.
-    const std::string packPath = tempFilePath("packFile.tar");
+    const std::string where = WideToUtf8(folder());
+    const std::string packPath = where.empty() ? std::string() : where + "/packFile.tar";
     if (packPath.empty() || !LUtils::replaceFileContents(packPath, pack.data(), pack.size())) {
       LUtils::debugPrintf("[DRPackFile::Deserialize] - the pack file could not be written\n");
       packLost_ = true;
@@ -138,10 +139,12 @@ bool DRPackFile::Deserialize(QuickArchive &archive) {
   return true;
 }
 
+std::wstring DRPackFile::folder() const { return folder_.empty() ? getTempFolder() : folder_; }
+
 bool DRPackFile::extractPackFileTo(const std::wstring &packPath) {
   const std::string pack = WideToUtf8(packPath);
-  const std::string folder = WideToUtf8(getTempFolder());
-  PyObject *args = Py_BuildValue("(ss)", pack.c_str(), folder.c_str());
+  const std::string target = WideToUtf8(folder());
+  PyObject *args = Py_BuildValue("(ss)", pack.c_str(), target.c_str());
   if (!args) {
     PyErr_Clear();
     return false;

@@ -28,7 +28,13 @@ public:
   // unpacked, so the scene lacks its assets.
   bool packLost() const { return packLost_; }
 
-  // Tormak.kelutils.extractPackFileTo(pack, temporary folder); true when it
+  // The folder Deserialize writes "packFile.tar" to and unpacks it into: a
+  // render slave's job folder; empty (the default): the temporary folder.
+  void setFolder(const std::wstring &folder) { folder_ = folder; }
+  // The folder in use: the one set, else the temporary folder.
+  std::wstring folder() const;
+
+  // Tormak.kelutils.extractPackFileTo(pack, folder()); true when it
   // answered the list of names it unpacked.
   bool extractPackFileTo(const std::wstring &packPath);
   // Tormak.kelutils.FileFinder.addSearchPath(reference) for a non-empty text.
@@ -36,6 +42,7 @@ public:
 
 private:
   bool packLost_ = false;
+  std::wstring folder_;
 };
 
 } // namespace TmkLumoCore

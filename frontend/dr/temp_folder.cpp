@@ -1,6 +1,11 @@
 // The distributed-render temporary folder and calls into Tormak.kelutils.
 #include "frontend/dr/temp_folder.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 #include "scenemodel/text/text_conversion.h"
 
 namespace TmkLumoCore {
@@ -40,12 +45,31 @@ std::wstring getTempFolder() {
   return theTempFolder;
 }
 
-std::string tempFilePath(const char *fileName) {
-  std::string folder = WideToUtf8(getTempFolder());
-  if (folder.empty()) return std::string();
-  return folder + "/" + fileName;
+void resetTempFolder() { theTempFolder.clear(); }
+
+bool DRJobFolder::make() {
+  // A folder that could not be removed is given up, not reused.
+  remove();
+  path_.clear();
+  const std::string folder = WideToUtf8(getTempFolder());
+  if (folder.empty() || folder.front() != '/') return false;
+  std::string name = folder + "/job-XXXXXX";
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  if (!::mkdtemp(buffer.data())) return false;
+  path_ = buffer.data();
+  return true;
 }
 
-void resetTempFolder() { theTempFolder.clear(); }
+bool DRJobFolder::remove() {
+  if (path_.empty()) return true;
+  std::error_code error;
+  std::filesystem::remove_all(std::filesystem::u8path(path_), error);
+  if (error) return false;
+  path_.clear();
+  return true;
+}
+
+std::string DRJobFolder::file(const char *name) const { return path_.empty() ? std::string() : path_ + "/" + name; }
 
 } // namespace TmkLumoCore

@@ -13,6 +13,11 @@ namespace TmkLumoCore {
 class XMLDRScene : public TormakSerializable {
 public:
   explicit XMLDRScene(const std::wstring &xmlPath) : xmlPath_(xmlPath) {}
+  // A scene whose pack is written and unpacked into assetFolder (a render
+  // slave's job folder) in place of the temporary folder.
+  XMLDRScene(const std::wstring &xmlPath, const std::wstring &assetFolder) : xmlPath_(xmlPath) {
+    pack_.setFolder(assetFolder);
+  }
   ~XMLDRScene() override = default;
 
   // Version word 0x00010000, the XML file's byte count and its bytes; false

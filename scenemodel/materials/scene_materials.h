@@ -68,6 +68,19 @@ public:
   bool RemoveMaterial(const std::wstring &name);
   void Clear();
 
+  // Both maps as they stand, and putting them back whole: a reader of a
+  // record that holds the collection's record among other parts keeps the
+  // collection as it was when a later part fails.
+  struct Contents {
+    NameMap names;
+    UuidMap uuids;
+  };
+  Contents Snapshot() const { return Contents{byName_, nameByUuid_}; }
+  void Restore(Contents contents) {
+    byName_.swap(contents.names);
+    nameByUuid_.swap(contents.uuids);
+  }
+
   // Lookups; empty when absent. The collection is not changed.
   std::shared_ptr<BaseMaterial> FindByName(const std::wstring &name) const;
   std::shared_ptr<BaseMaterial> FindByUuid(const std::wstring &uuid) const;

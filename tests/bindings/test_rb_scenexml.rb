@@ -123,6 +123,33 @@ end
 
 class MyArray < Array; end
 
+# Defined after the extension was required, so its host steps stay without
+# the host's classes: the message boxes and the model the scene upgrade would
+# ask for, and an entity that keeps the settings record.
+module UI
+  @calls = []
+
+  class << self
+    attr_reader :calls
+
+    def messagebox(*args)
+      @calls << args
+      6
+    end
+  end
+end
+MB_YESNO = 4
+
+class SettingsEntity
+  def initialize(bytes) = (@dictionary = { "serial_data" => bytes })
+  def attribute_dictionary(name, _create) = name == "{DD17A615-9867-4806-8F46-B37031D7F153}" ? @dictionary : nil
+  def path = "/nowhere/model.skp"
+end
+
+module Sketchup
+  def self.active_model = SettingsEntity.new([])
+end
+
 class RbSceneXmlTest < Minitest::Test
   def asset(xml)
     out, status = Open3.capture2(CLEAN_ENV, "/usr/bin/python3", "-c", PARSE_ASSET, stdin_data: xml)
@@ -142,7 +169,7 @@ class RbSceneXmlTest < Minitest::Test
       end
     end
     assert_nil RbSceneXml.old_deserialize(nil)
-    assert_nil RbSceneXml.serialize_to_xml(nil)
+    assert_match(/\A<Assets>\n.*<\/Assets>\n\z/m, RbSceneXml.serialize_to_xml(nil))
     assert_nil RbSceneXml.convert_material([1], 0)
   end
 
@@ -178,6 +205,27 @@ class RbSceneXmlTest < Minitest::Test
       end
       assert_equal 3, materials[0]["refs"].size
     end
+  end
+
+  # A new all-settings record as the settings probe writes it.
+  def default_settings_record
+    out, status = Open3.capture2(CLEAN_ENV, ENV.fetch("SETTINGS_PROBE"), "default", "all")
+    assert status.success?
+    [out.strip].pack("H*").bytes
+  end
+
+  def test_without_the_host_classes_old_records_read_and_nothing_is_asked
+    refute defined?(LumoForSketchUp)
+    settings = default_settings_record
+    no_materials = Pack.version(2) + Pack.uints(0, 0)
+    [[1, settings], [5, settings + no_materials], [6, settings + no_materials]].each do |minor, body|
+      assert_equal true, RbSceneXml.old_deserialize(SettingsEntity.new(Pack.version(minor) + body)), "minor #{minor}"
+    end
+    assert_equal [], UI.calls
+    assert_equal false, RbSceneXml.old_deserialize(SettingsEntity.new(Pack.version(7) + settings + no_materials))
+    assert_equal false, RbSceneXml.old_deserialize(SettingsEntity.new([]))
+    assert_equal false, RbSceneXml.old_deserialize(Object.new)
+    assert_includes RbSceneXml.serialize_to_xml(:anything), "name=\"img_width\""
   end
 
   def test_materials_that_give_nil_or_no_asset

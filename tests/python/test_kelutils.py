@@ -7,6 +7,8 @@ import io
 import os
 import stat
 import struct
+import subprocess
+import sys
 import tarfile
 
 import pytest
@@ -19,6 +21,19 @@ def test_temp_dir_is_private_and_stable():
     assert not d.endswith("/") and os.path.isdir(d)
     assert stat.S_IMODE(os.stat(d).st_mode) == 0o700
     assert kelutils.getTempDir() == d
+
+
+@pytest.mark.parametrize("leave, kept", [(False, False), (True, True)])
+def test_temp_dir_goes_at_exit_only_when_empty(tmp_path, leave, kept):
+    script = ("import sys\nfrom Tormak import kelutils\nd = kelutils.getTempDir()\nprint(d)\n"
+              "if sys.argv[1] == 'leave':\n    open(d + '/left', 'w').close()\n")
+    env = dict(os.environ, TMPDIR=str(tmp_path))
+    run = subprocess.run([sys.executable, "-c", script, "leave" if leave else "empty"], env=env,
+                         capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    folder = run.stdout.strip()
+    assert os.path.dirname(folder) == str(tmp_path)
+    assert os.path.isdir(folder) == kept
 
 
 def add(tar, name, data=b"x", kind=tarfile.REGTYPE, link=""):

@@ -1,12 +1,15 @@
-// Binned-SAH tree build: object splits over centroid bins, spatial splits over
-// clipped references, deferred subtrees built in parallel, canonical layout.
+// Binned-SAH build of the wide trees: object splits over centroid bins,
+// spatial splits over clipped references, a node's eight children found by
+// splitting its largest child first, large subtrees as tasks and large
+// ranges binned and partitioned by parallel loops.
 #include "core/src/raytrace/bvh_builder.h"
 
-#include <algorithm>
-#include <atomic>
-#include <memory>
+#include <immintrin.h>
 
-#include "utils/threads/thread_manager.h"
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace LUtils {
 
@@ -14,183 +17,367 @@ namespace {
 
 constexpr int objectBins = 32;
 constexpr int spatialBins = 16;
-constexpr uint32_t maxLeafItems = 16;
-constexpr uint32_t deferredMark = 0xFFFFFFFFu;
 // Spatial splits are tried only where the object split's children overlap by
 // more than this fraction of the root's area.
 constexpr float spatialOverlap = 1e-5f;
 // Below this many references a spatial split rarely pays for its clipping.
 constexpr uint32_t minSpatialItems = 16;
+// Ranges at least this long are binned and partitioned by parallel loops over
+// chunks of chunkRefs. Both are fixed, so that the tree never depends on the
+// number of threads.
+constexpr uint32_t parallelRefs = 1u << 15;
+constexpr uint32_t chunkRefs = 1u << 13;
+// Binning and measuring give the same boxes however the references are
+// chunked, so they go parallel earlier: the first splits of a build are its
+// longest wait.
+constexpr uint32_t parallelBinRefs = 1u << 13;
+constexpr uint32_t binChunkRefs = 1u << 11;
+// Subtrees of fewer references are built inside their parent's task.
+constexpr uint32_t minTaskRefs = 1024;
+// A child reference naming the tree of another task until the pieces are
+// joined.
+constexpr uint64_t pieceBit = uint64_t(1) << 62;
 
-struct Subtree {
-  std::vector<BvhNode> nodes;
-  std::vector<uint32_t> items;
-};
-
-struct Deferred {
-  std::vector<BuildRef> refs;
+// References [begin, end) of the build's array; [end, cap) is room for the
+// copies spatial splits make. `depth` counts the binary splits above.
+struct Range {
+  uint32_t begin, end, cap;
+  StaticBox box, cbox;
   int depth;
-  int budget;
-  Subtree result;
+  uint32_t size() const { return end - begin; }
 };
 
-void setBox(BvhNode &n, const StaticBox &b) {
-  for (int k = 0; k < 3; k++) {
-    n.bmin[k] = b.min[k];
-    n.bmax[k] = b.max[k];
-  }
+struct Split {
+  enum Kind { leaf, object, spatial, median } kind = leaf;
+  bool whole = false;  // the cost model would rather make the range a leaf
+  int axis = -1;
+  int bin = 0;
+  float cost = INFINITY;
+  uint32_t nl = 0, nr = 0;
+  StaticBox lbox, rbox, lcbox, rcbox;
+};
+
+inline __m128 loadMin(const BuildRef &r) { return _mm_loadu_ps(&r.box.min.x); }
+inline __m128 loadMax(const BuildRef &r) { return _mm_loadu_ps(&r.box.max.x); }
+inline __m128 centroid(const BuildRef &r) { return _mm_mul_ps(_mm_add_ps(loadMin(r), loadMax(r)), _mm_set1_ps(0.5f)); }
+
+StaticBox boxOf(__m128 lo, __m128 hi) {
+  alignas(16) float l[4], h[4];
+  _mm_store_ps(l, lo);
+  _mm_store_ps(h, hi);
+  StaticBox b;
+  b.min.set(l[0], l[1], l[2]);
+  b.max.set(h[0], h[1], h[2]);
+  return b;
 }
 
-struct SplitChoice {
-  float cost = INFINITY;
-  int axis = -1;
-  int bin = -1;
-  bool spatial = false;
-  StaticBox left, right;
+// Centroid bins per axis over a range's centroid box: fewer for small ranges,
+// whose best plane a few bins find as well. An axis along which every
+// centroid lies at one place has no bins.
+class BinMap {
+ public:
+  BinMap(const StaticBox &cbox, uint32_t refs) : count(int(std::min<uint32_t>(objectBins, 4 + refs / 20))) {
+    alignas(16) float lo[4] = {0, 0, 0, 0}, scale[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 3; k++) {
+      float ext = cbox.max[k] - cbox.min[k];
+      float s = float(count) / ext * 0.99999f;
+      valid[k] = ext > 0 && std::isfinite(s);
+      lo[k] = cbox.min[k];
+      scale[k] = valid[k] ? s : 0.0f;
+    }
+    for (int k = 0; k < 4; k++) {
+      lo_[k] = lo[k];
+      scale_[k] = scale[k];
+    }
+    vlo_ = _mm_load_ps(lo);
+    vscale_ = _mm_load_ps(scale);
+    vlast_ = _mm_set1_ps(float(count - 1));
+  }
+  // The bins of a centroid on the three axes (clamped before the
+  // conversion, the way bin() does it).
+  void bins(__m128 c, int out[4]) const {
+    __m128 x = _mm_mul_ps(_mm_sub_ps(c, vlo_), vscale_);
+    x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), vlast_);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_cvttps_epi32(x));
+  }
+  // The bin of a reference on one axis: the same operations on that lane.
+  int bin(const BuildRef &r, int axis) const {
+    float c = (r.box.min[axis] + r.box.max[axis]) * 0.5f;
+    float x = (c - lo_[axis]) * scale_[axis];
+    x = x > 0.0f ? x : 0.0f;
+    const float last = float(count - 1);
+    x = x < last ? x : last;
+    return int(x);
+  }
+
+  const int count;
+  bool valid[3];
+
+ private:
+  float lo_[4], scale_[4];
+  __m128 vlo_, vscale_, vlast_;
 };
 
-class Builder {
+// Boxes, centroid boxes and counts of the references in each bin.
+struct Bins {
+  int count;
+  __m128 lo[3][objectBins], hi[3][objectBins];
+  __m128 clo[3][objectBins], chi[3][objectBins];
+  uint32_t refs[3][objectBins];
+
+  explicit Bins(int n = objectBins) : count(n) {
+    const __m128 big = _mm_set1_ps(INFINITY), small = _mm_set1_ps(-INFINITY);
+    for (int a = 0; a < 3; a++)
+      for (int i = 0; i < count; i++) {
+        lo[a][i] = clo[a][i] = big;
+        hi[a][i] = chi[a][i] = small;
+        refs[a][i] = 0;
+      }
+  }
+  void add(const BuildRef *r, size_t n, const BinMap &map) {
+    for (size_t k = 0; k < n; k++) {
+      __m128 l = loadMin(r[k]), h = loadMax(r[k]);
+      __m128 c = _mm_mul_ps(_mm_add_ps(l, h), _mm_set1_ps(0.5f));
+      int b[4];
+      map.bins(c, b);
+      for (int a = 0; a < 3; a++) {
+        int i = b[a];
+        lo[a][i] = _mm_min_ps(lo[a][i], l);
+        hi[a][i] = _mm_max_ps(hi[a][i], h);
+        clo[a][i] = _mm_min_ps(clo[a][i], c);
+        chi[a][i] = _mm_max_ps(chi[a][i], c);
+        refs[a][i]++;
+      }
+    }
+  }
+  void merge(const Bins &o) {
+    for (int a = 0; a < 3; a++)
+      for (int i = 0; i < count; i++) {
+        lo[a][i] = _mm_min_ps(lo[a][i], o.lo[a][i]);
+        hi[a][i] = _mm_max_ps(hi[a][i], o.hi[a][i]);
+        clo[a][i] = _mm_min_ps(clo[a][i], o.clo[a][i]);
+        chi[a][i] = _mm_max_ps(chi[a][i], o.chi[a][i]);
+        refs[a][i] += o.refs[a][i];
+      }
+  }
+};
+
+// Half the surface area of the box lo..hi (lanes 0 to 2).
+inline float halfArea4(__m128 lo, __m128 hi) {
+  __m128 d = _mm_sub_ps(hi, lo);
+  __m128 p = _mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 0, 2, 1)));
+  __m128 sum = _mm_add_ss(_mm_add_ss(p, _mm_shuffle_ps(p, p, 1)), _mm_movehl_ps(p, p));
+  return _mm_cvtss_f32(sum);
+}
+
+// The bins of one axis as a sweep reads them: boxes, centroid boxes (null
+// for spatial bins) and the references entering and leaving each bin.
+struct BinRow {
+  const __m128 *lo, *hi, *clo, *chi;
+  const uint32_t *enter, *leave;
+  int count;
+};
+
+// Box and centroid box of references, accumulated.
+struct BoxPair {
+  __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
+  __m128 clo = _mm_set1_ps(INFINITY), chi = _mm_set1_ps(-INFINITY);
+
+  void add(const BuildRef *refs, size_t n) {
+    for (size_t k = 0; k < n; k++) {
+      __m128 l = loadMin(refs[k]), h = loadMax(refs[k]);
+      __m128 c = _mm_mul_ps(_mm_add_ps(l, h), _mm_set1_ps(0.5f));
+      lo = _mm_min_ps(lo, l);
+      hi = _mm_max_ps(hi, h);
+      clo = _mm_min_ps(clo, c);
+      chi = _mm_max_ps(chi, c);
+    }
+  }
+  void merge(const BoxPair &o) {
+    lo = _mm_min_ps(lo, o.lo);
+    hi = _mm_max_ps(hi, o.hi);
+    clo = _mm_min_ps(clo, o.clo);
+    chi = _mm_max_ps(chi, o.chi);
+  }
+};
+
+WideNode emptyNode() {
+  WideNode n;
+  for (int i = 0; i < wideArity; i++) {
+    for (int k = 0; k < 3; k++) {
+      n.box[k][i] = INFINITY;
+      n.box[3 + k][i] = -INFINITY;
+    }
+    n.child[i] = WideRef::leaf(0, 0);
+  }
+  return n;
+}
+
+// The nodes one task made; child references inside are local to the piece
+// or name another piece (pieceBit) until the pieces are joined.
+struct Piece {
+  uint32_t index = 0;
+  uint64_t root = WideRef::leaf(0, 0);
+  std::vector<WideNode> nodes;
+};
+
+class WideBuilder {
  public:
-  Builder(const BvhBuildSettings &s, const RefSplitter *splitter, float rootArea, uint32_t deferLimit)
-      : splitter_(splitter), rootArea_(rootArea), deferLimit_(deferLimit) {
+  WideBuilder(BuildTasks &tasks, BuildRefs &refs, uint32_t count, const BvhBuildSettings &s,
+              const RefSplitter *splitter, const LeafShape &shape)
+      : tasks_(tasks), refs_(refs), splitter_(splitter), shape_(shape) {
     maxLevels_ = std::clamp(s.maxLevels, 1, 100);
     minLeafSize_ = s.minLeafSize > 0 ? s.minLeafSize : 0.0f;
     itemCost_ = s.faceLevelCoef > 0 ? 0.5f * s.faceLevelCoef : 1.0f;
+    taskRefs_ = std::max(minTaskRefs, count / 256);
+    if (count >= parallelRefs) scratch_.resize(refs.size());
   }
 
-  std::vector<std::unique_ptr<Deferred>> deferred;
-
-  void build(Subtree &st, uint32_t node, std::vector<BuildRef> &refs, int depth, int budget, bool allowDefer) {
-    StaticBox box, cbox;
-    box.makeEmpty();
-    cbox.makeEmpty();
-    for (const BuildRef &r : refs) {
-      box.extend(r.box);
-      cbox.extend((r.box.min + r.box.max) * 0.5f);
-    }
-    setBox(st.nodes[node], box);
-    uint32_t n = uint32_t(refs.size());
-    float diag = (box.max - box.min).length();
-    if (n <= 1 || depth >= maxLevels_ || diag < minLeafSize_) return makeLeaf(st, node, refs);
-    if (allowDefer && depth > 0 && n <= deferLimit_) {
-      auto d = std::make_unique<Deferred>();
-      d->refs = std::move(refs);
-      d->depth = depth;
-      d->budget = budget;
-      st.nodes[node].index = uint32_t(deferred.size());
-      st.nodes[node].countAxis = deferredMark;
-      deferred.push_back(std::move(d));
-      return;
-    }
-
-    float area = halfArea(box);
-    SplitChoice best = objectSplit(refs, cbox);
-    if (splitter_ && budget > 0 && best.axis >= 0 && n >= minSpatialItems &&
-        halfArea(intersectBoxes(best.left, best.right)) > spatialOverlap * rootArea_)
-      spatialSplit(refs, box, best);
-
-    std::vector<BuildRef> left, right;
-    float leafCost = itemCost_ * float(n);
-    float splitCost = area > 0 ? 1.0f + itemCost_ * best.cost / area : INFINITY;
-    bool split = best.axis >= 0 && (splitCost < leafCost || n > maxLeafItems);
-    if (split) partition(refs, box, cbox, best, left, right);
-    if (split && (left.empty() || right.empty())) {
-      split = false;
-      left.clear();
-      right.clear();
-    }
-    if (!split) {
-      if (n <= maxLeafItems) return makeLeaf(st, node, refs);
-      // No plane separates the items (coincident centroids): halve in order.
-      left.assign(refs.begin(), refs.begin() + n / 2);
-      right.assign(refs.begin() + n / 2, refs.end());
-      best.axis = 0;
-    }
-    int extra = int(left.size() + right.size()) - int(n);
-    int rest = std::max(0, budget - extra);
-    int leftBudget = int(int64_t(rest) * int64_t(left.size()) / int64_t(left.size() + right.size()));
-    std::vector<BuildRef>().swap(refs);
-
-    uint32_t first = uint32_t(st.nodes.size());
-    st.nodes.resize(first + 2);
-    st.nodes[node].index = first;
-    st.nodes[node].countAxis = uint32_t(best.axis);
-    build(st, first, left, depth + 1, leftBudget, allowDefer);
-    build(st, first + 1, right, depth + 1, rest - leftBudget, allowDefer);
+  // Builds everything under `all` (boxes not yet measured) into the pieces;
+  // returns the root piece.
+  Piece *build(Range &all) {
+    Piece *root = newPiece();
+    tasks_.run([this, root, &all] {
+      measure(all);
+      rootArea_ = halfArea(all.box);
+      root->root = subtree(*root, all, decide(all));
+    });
+    return root;
   }
+
+  std::deque<Piece> &pieces() { return pieces_; }
 
  private:
+  BuildTasks &tasks_;
+  BuildRefs &refs_;
+  BuildRefs scratch_;  // the parallel partition's second buffer
   const RefSplitter *splitter_;
-  float rootArea_;
-  uint32_t deferLimit_;
+  LeafShape shape_;
+  float rootArea_ = 0.0f;
   int maxLevels_;
   float minLeafSize_;
   float itemCost_;
+  uint32_t taskRefs_;
+  std::mutex pieceLock_;
+  std::deque<Piece> pieces_;  // grows while tasks run; elements never move
 
-  static void makeLeaf(Subtree &st, uint32_t node, const std::vector<BuildRef> &refs) {
-    st.nodes[node].index = uint32_t(st.items.size());
-    st.nodes[node].countAxis = uint32_t(refs.size()) << 2;
-    for (const BuildRef &r : refs) st.items.push_back(r.item);
+  Piece *newPiece() {
+    std::lock_guard<std::mutex> g(pieceLock_);
+    pieces_.emplace_back();
+    pieces_.back().index = uint32_t(pieces_.size() - 1);
+    return &pieces_.back();
   }
 
-  static int centroidBin(const BuildRef &r, int axis, float lo, float scale) {
-    float c = (r.box.min[axis] + r.box.max[axis]) * 0.5f;
-    int b = int((c - lo) * scale);
-    return std::clamp(b, 0, objectBins - 1);
+  float blocks(uint32_t n) const { return float((n + shape_.block - 1) / shape_.block); }
+
+  // The best split of a range and whether the cost model would rather keep
+  // it whole; kind leaf when it must stay whole (one item, too deep, too
+  // small) or holds no more than one block.
+  Split decide(const Range &r) const {
+    Split s;
+    uint32_t n = r.size();
+    float diag = (r.box.max - r.box.min).length();
+    if (n <= 1 || r.depth >= maxLevels_ || diag < minLeafSize_) return s;
+    if (n <= shape_.block) {
+      s.whole = true;
+      return s;
+    }
+    objectSplit(r, s);
+    if (splitter_ && s.kind == Split::object && r.cap > r.end && n >= minSpatialItems &&
+        halfArea(intersectBoxes(s.lbox, s.rbox)) > spatialOverlap * rootArea_)
+      spatialSplit(r, s);
+    if (s.kind == Split::leaf) {
+      // No plane separates the items (coincident centroids): halve in order.
+      s.kind = Split::median;
+      s.axis = 0;
+      s.whole = n <= shape_.maxItems;
+      return s;
+    }
+    float area = halfArea(r.box);
+    float leafCost = itemCost_ * blocks(n);
+    float splitCost = area > 0 ? 1.0f + itemCost_ * s.cost / area : INFINITY;
+    s.whole = n <= shape_.maxItems && !(splitCost < leafCost);
+    return s;
   }
 
   // Cost of every plane between bins: the references entering the bins left
   // of plane j and those leaving the bins right of it (the same counts for an
-  // object split). Keeps the cheapest in `best`, with bin = the first right bin.
-  static void sweepBins(const StaticBox *bins, const uint32_t *enter, const uint32_t *leave, int nb, int axis,
-                        bool spatial, SplitChoice &best) {
-    StaticBox rightBoxes[objectBins];
+  // object split). Keeps the cheapest in `s`, with bin = the first right bin.
+  void sweep(const BinRow &b, int axis, Split::Kind kind, Split &s) const {
+    const __m128 big = _mm_set1_ps(INFINITY), small = _mm_set1_ps(-INFINITY);
+    float rightArea[objectBins];
     uint32_t rightCount[objectBins];
-    StaticBox acc;
-    acc.makeEmpty();
+    __m128 lo = big, hi = small;
     uint32_t cnt = 0;
-    for (int i = nb - 1; i > 0; i--) {
-      acc.extend(bins[i]);
-      cnt += leave[i];
-      rightBoxes[i] = acc;
+    for (int i = b.count - 1; i > 0; i--) {
+      lo = _mm_min_ps(lo, b.lo[i]);
+      hi = _mm_max_ps(hi, b.hi[i]);
+      cnt += b.leave[i];
+      rightArea[i] = halfArea4(lo, hi);
       rightCount[i] = cnt;
     }
-    acc.makeEmpty();
+    lo = big;
+    hi = small;
     cnt = 0;
-    for (int j = 1; j < nb; j++) {
-      acc.extend(bins[j - 1]);
-      cnt += enter[j - 1];
+    int plane = -1;
+    float cost = s.cost;
+    for (int j = 1; j < b.count; j++) {
+      lo = _mm_min_ps(lo, b.lo[j - 1]);
+      hi = _mm_max_ps(hi, b.hi[j - 1]);
+      cnt += b.enter[j - 1];
       if (cnt == 0 || rightCount[j] == 0) continue;
-      float cost = halfArea(acc) * float(cnt) + halfArea(rightBoxes[j]) * float(rightCount[j]);
-      if (cost < best.cost) {
-        best.cost = cost;
-        best.axis = axis;
-        best.bin = j;
-        best.spatial = spatial;
-        best.left = acc;
-        best.right = rightBoxes[j];
+      float c = halfArea4(lo, hi) * blocks(cnt) + rightArea[j] * blocks(rightCount[j]);
+      if (c < cost) {
+        cost = c;
+        plane = j;
       }
     }
+    if (plane < 0) return;
+    __m128 l[4] = {big, small, big, small}, r[4] = {big, small, big, small};
+    uint32_t nl = 0, nr = 0;
+    for (int i = 0; i < b.count; i++) {
+      __m128 *side = i < plane ? l : r;
+      side[0] = _mm_min_ps(side[0], b.lo[i]);
+      side[1] = _mm_max_ps(side[1], b.hi[i]);
+      if (b.clo) {
+        side[2] = _mm_min_ps(side[2], b.clo[i]);
+        side[3] = _mm_max_ps(side[3], b.chi[i]);
+      }
+      (i < plane ? nl : nr) += i < plane ? b.enter[i] : b.leave[i];
+    }
+    s.cost = cost;
+    s.axis = axis;
+    s.bin = plane;
+    s.kind = kind;
+    s.nl = nl;
+    s.nr = nr;
+    s.lbox = boxOf(l[0], l[1]);
+    s.rbox = boxOf(r[0], r[1]);
+    s.lcbox = boxOf(l[2], l[3]);
+    s.rcbox = boxOf(r[2], r[3]);
   }
 
-  // Best object split; cost is AL * NL + AR * NR.
-  SplitChoice objectSplit(const std::vector<BuildRef> &refs, const StaticBox &cbox) const {
-    SplitChoice best;
-    for (int axis = 0; axis < 3; axis++) {
-      float lo = cbox.min[axis], ext = cbox.max[axis] - lo;
-      if (!(ext > 0)) continue;
-      float scale = float(objectBins) / ext * 0.99999f;
-      StaticBox bins[objectBins];
-      uint32_t counts[objectBins] = {};
-      for (auto &b : bins) b.makeEmpty();
-      for (const BuildRef &r : refs) {
-        int b = centroidBin(r, axis, lo, scale);
-        bins[b].extend(r.box);
-        counts[b]++;
-      }
-      sweepBins(bins, counts, counts, objectBins, axis, false, best);
+  void objectSplit(const Range &r, Split &s) const {
+    BinMap map(r.cbox, r.size());
+    if (!map.valid[0] && !map.valid[1] && !map.valid[2]) return;
+    Bins bins(map.count);
+    const BuildRef *first = refs_.data() + r.begin;
+    if (r.size() >= parallelBinRefs) {
+      size_t chunks = (r.size() + binChunkRefs - 1) / binChunkRefs;
+      std::vector<Bins> parts(chunks, Bins(map.count));
+      tasks_.parallelFor(chunks, [&](size_t c) {
+        size_t b = c * binChunkRefs, e = std::min<size_t>(r.size(), b + binChunkRefs);
+        parts[c].add(first + b, e - b, map);
+      });
+      for (const Bins &p : parts) bins.merge(p);
+    } else {
+      bins.add(first, r.size(), map);
     }
-    return best;
+    for (int a = 0; a < 3; a++) {
+      if (!map.valid[a]) continue;
+      BinRow row{bins.lo[a], bins.hi[a], bins.clo[a], bins.chi[a], bins.refs[a], bins.refs[a], map.count};
+      sweep(row, a, Split::object, s);
+    }
   }
 
   static int spatialBin(float x, float lo, float scale) {
@@ -198,23 +385,25 @@ class Builder {
   }
 
   // Tried on the axis of the best object split only: clipping is the
-  // expensive part of the build, and the other axes seldom win.
-  void spatialSplit(const std::vector<BuildRef> &refs, const StaticBox &box, SplitChoice &best) const {
-    const int axis = best.axis;
-    float lo = box.min[axis], ext = box.max[axis] - lo;
+  // expensive part of the build, and the other axes seldom win. Taken only
+  // when the copies it makes fit the range's room.
+  void spatialSplit(const Range &r, Split &s) const {
+    const int axis = s.axis;
+    float lo = r.box.min[axis], ext = r.box.max[axis] - lo;
     if (!(ext > 0)) return;
     float scale = float(spatialBins) / ext;
     float width = ext / float(spatialBins);
     StaticBox bins[spatialBins];
     uint32_t entry[spatialBins] = {}, exit[spatialBins] = {};
     for (auto &b : bins) b.makeEmpty();
-    for (const BuildRef &r : refs) {
-      if (splitter_->canSplit(r.item)) {
-        int b0 = spatialBin(r.box.min[axis], lo, scale), b1 = spatialBin(r.box.max[axis], lo, scale);
-        StaticBox cur = r.box;
+    for (uint32_t k = r.begin; k < r.end; k++) {
+      const BuildRef &ref = refs_[k];
+      if (splitter_->canSplit(ref.item)) {
+        int b0 = spatialBin(ref.box.min[axis], lo, scale), b1 = spatialBin(ref.box.max[axis], lo, scale);
+        StaticBox cur = ref.box;
         for (int b = b0; b < b1; b++) {
           StaticBox l, rr;
-          splitter_->split(r.item, cur, axis, lo + float(b + 1) * width, l, rr);
+          splitter_->split(ref.item, cur, axis, lo + float(b + 1) * width, l, rr);
           bins[b].extend(l);
           cur = rr;
         }
@@ -222,133 +411,289 @@ class Builder {
         entry[b0]++;
         exit[b1]++;
       } else {
-        int b = spatialBin((r.box.min[axis] + r.box.max[axis]) * 0.5f, lo, scale);
-        bins[b].extend(r.box);
+        int b = spatialBin((ref.box.min[axis] + ref.box.max[axis]) * 0.5f, lo, scale);
+        bins[b].extend(ref.box);
         entry[b]++;
         exit[b]++;
       }
     }
-    sweepBins(bins, entry, exit, spatialBins, axis, true, best);
+    __m128 blo[spatialBins], bhi[spatialBins];
+    for (int i = 0; i < spatialBins; i++) {
+      blo[i] = _mm_setr_ps(bins[i].min.x, bins[i].min.y, bins[i].min.z, 0.0f);
+      bhi[i] = _mm_setr_ps(bins[i].max.x, bins[i].max.y, bins[i].max.z, 0.0f);
+    }
+    Split t = s;
+    sweep(BinRow{blo, bhi, nullptr, nullptr, entry, exit, spatialBins}, axis, Split::spatial, t);
+    if (t.kind == Split::spatial && t.nl + t.nr <= r.cap - r.begin) s = t;
   }
 
-  void partition(std::vector<BuildRef> &refs, const StaticBox &box, const StaticBox &cbox, const SplitChoice &c,
-                 std::vector<BuildRef> &left, std::vector<BuildRef> &right) const {
-    int axis = c.axis;
-    if (!c.spatial) {
-      float lo = cbox.min[axis];
-      float scale = float(objectBins) / (cbox.max[axis] - lo) * 0.99999f;
-      for (const BuildRef &r : refs) (centroidBin(r, axis, lo, scale) < c.bin ? left : right).push_back(r);
+  bool goesLeft(const BuildRef &ref, const Split &s, const BinMap &map) const { return map.bin(ref, s.axis) < s.bin; }
+
+  // Object split: the references of bins left of the plane first.
+  void partition(const Range &r, const Split &s) {
+    BinMap map(r.cbox, r.size());
+    BuildRef *a = refs_.data();
+    // The choice depends on the size alone: both ways give the same sides,
+    // but not the same order within them.
+    if (r.size() >= parallelRefs) {
+      // Chunk by chunk into the second buffer and back, keeping the order
+      // within each side.
+      size_t chunks = (r.size() + chunkRefs - 1) / chunkRefs;
+      std::vector<uint32_t> lefts(chunks);
+      tasks_.parallelFor(chunks, [&](size_t c) {
+        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs), n = 0;
+        for (uint32_t k = b; k < e; k++) n += goesLeft(a[k], s, map);
+        lefts[c] = n;
+      });
+      std::vector<uint32_t> leftAt(chunks), rightAt(chunks);
+      uint32_t l = r.begin, rr = r.begin + s.nl;
+      for (size_t c = 0; c < chunks; c++) {
+        leftAt[c] = l;
+        rightAt[c] = rr;
+        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
+        l += lefts[c];
+        rr += (e - b) - lefts[c];
+      }
+      BuildRef *t = scratch_.data();
+      tasks_.parallelFor(chunks, [&](size_t c) {
+        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
+        uint32_t li = leftAt[c], ri = rightAt[c];
+        for (uint32_t k = b; k < e; k++) t[goesLeft(a[k], s, map) ? li++ : ri++] = a[k];
+      });
+      tasks_.parallelFor(chunks, [&](size_t c) {
+        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
+        std::memcpy(a + b, t + b, size_t(e - b) * sizeof(BuildRef));
+      });
       return;
     }
-    float lo = box.min[axis], ext = box.max[axis] - lo;
+    uint32_t i = r.begin, j = r.end;
+    for (;;) {
+      while (i < j && goesLeft(a[i], s, map)) i++;
+      while (i < j && !goesLeft(a[j - 1], s, map)) j--;
+      if (i >= j) break;
+      std::swap(a[i], a[j - 1]);
+      i++;
+      j--;
+    }
+  }
+
+  // Spatial split: references wholly on one side stay whole, the others are
+  // clipped into both.
+  void partitionSpatial(const Range &r, Split &s) {
+    const int axis = s.axis;
+    float lo = r.box.min[axis], ext = r.box.max[axis] - lo;
     float scale = float(spatialBins) / ext;
-    float pos = lo + float(c.bin) * (ext / float(spatialBins));
-    for (const BuildRef &r : refs) {
-      if (splitter_->canSplit(r.item)) {
-        int b0 = spatialBin(r.box.min[axis], lo, scale), b1 = spatialBin(r.box.max[axis], lo, scale);
-        if (b1 < c.bin) {
-          left.push_back(r);
-        } else if (b0 >= c.bin) {
-          right.push_back(r);
+    float pos = lo + float(s.bin) * (ext / float(spatialBins));
+    BuildRefs left, right;
+    for (uint32_t k = r.begin; k < r.end; k++) {
+      const BuildRef &ref = refs_[k];
+      if (splitter_->canSplit(ref.item)) {
+        int b0 = spatialBin(ref.box.min[axis], lo, scale), b1 = spatialBin(ref.box.max[axis], lo, scale);
+        if (b1 < s.bin) {
+          left.push_back(ref);
+        } else if (b0 >= s.bin) {
+          right.push_back(ref);
         } else {
-          BuildRef l{StaticBox(), r.item}, rr{StaticBox(), r.item};
-          splitter_->split(r.item, r.box, axis, pos, l.box, rr.box);
+          BuildRef l{StaticBox(), ref.item, 0}, rr{StaticBox(), ref.item, 0};
+          splitter_->split(ref.item, ref.box, axis, pos, l.box, rr.box);
           if (!l.box.isEmpty()) left.push_back(l);
           if (!rr.box.isEmpty()) right.push_back(rr);
         }
       } else {
-        int b = spatialBin((r.box.min[axis] + r.box.max[axis]) * 0.5f, lo, scale);
-        (b < c.bin ? left : right).push_back(r);
+        int b = spatialBin((ref.box.min[axis] + ref.box.max[axis]) * 0.5f, lo, scale);
+        (b < s.bin ? left : right).push_back(ref);
       }
     }
-  }
-};
-
-// Runs the deferred subtrees on the thread manager's threads, each thread
-// taking the next unbuilt one.
-class DeferredJob : public MultiThreaded {
- public:
-  DeferredJob(Builder &b) : builder_(b) {}
-  void threadProc(int *abortFlag, int *progress, int, int) override {
-    (void)abortFlag;
-    for (;;) {
-      size_t i = next_.fetch_add(1);
-      if (i >= builder_.deferred.size()) return;
-      buildOne(*builder_.deferred[i]);
-      if (progress) (*progress)++;
-    }
-  }
-  void buildOne(Deferred &d) {
-    d.result.nodes.resize(1);
-    builder_.build(d.result, 0, d.refs, d.depth, d.budget, false);
+    std::copy(left.begin(), left.end(), refs_.begin() + r.begin);
+    std::copy(right.begin(), right.end(), refs_.begin() + r.begin + left.size());
+    s.nl = uint32_t(left.size());
+    s.nr = uint32_t(right.size());
   }
 
- private:
-  Builder &builder_;
-  std::atomic<size_t> next_{0};
-};
-
-void flatten(const Subtree &root, const Builder &b, Bvh &out) {
-  struct Item {
-    const Subtree *st;
-    uint32_t local;
-    uint32_t outIndex;
-    int depth;
-  };
-  out.nodes.assign(1, BvhNode());
-  std::vector<Item> stack{{&root, 0, 0, 1}};
-  while (!stack.empty()) {
-    Item it = stack.back();
-    stack.pop_back();
-    const BvhNode *n = &it.st->nodes[it.local];
-    if (n->countAxis == deferredMark) {
-      it.st = &b.deferred[n->index]->result;
-      it.local = 0;
-      n = &it.st->nodes[0];
-    }
-    out.depth = std::max(out.depth, it.depth);
-    BvhNode o = *n;
-    if (n->isLeaf()) {
-      o.index = uint32_t(out.items.size());
-      out.items.insert(out.items.end(), it.st->items.begin() + n->index,
-                       it.st->items.begin() + n->index + n->count());
+  void measure(Range &r) const {
+    BoxPair p;
+    const BuildRef *first = refs_.data() + r.begin;
+    if (r.size() >= parallelBinRefs) {
+      size_t chunks = (r.size() + binChunkRefs - 1) / binChunkRefs;
+      std::vector<BoxPair> parts(chunks);
+      tasks_.parallelFor(chunks, [&](size_t c) {
+        size_t b = c * binChunkRefs, e = std::min<size_t>(r.size(), b + binChunkRefs);
+        parts[c].add(first + b, e - b);
+      });
+      for (const BoxPair &q : parts) p.merge(q);
     } else {
-      o.index = uint32_t(out.nodes.size());
-      out.nodes.resize(out.nodes.size() + 2);
-      stack.push_back({it.st, n->index + 1, o.index + 1, it.depth + 1});
-      stack.push_back({it.st, n->index, o.index, it.depth + 1});
+      p.add(first, r.size());
     }
-    out.nodes[it.outIndex] = o;
+    r.box = boxOf(p.lo, p.hi);
+    r.cbox = boxOf(p.clo, p.chi);
   }
+
+  // Splits r by s into l and rr, sharing the room left over between them in
+  // proportion to their sizes.
+  void apply(const Range &r, Split &s, Range &l, Range &rr) {
+    if (s.kind == Split::object) partition(r, s);
+    if (s.kind == Split::spatial) partitionSpatial(r, s);
+    if (s.kind == Split::median) {
+      s.nl = r.size() / 2;
+      s.nr = r.size() - s.nl;
+    }
+    uint32_t room = r.cap - (r.begin + s.nl + s.nr);
+    uint32_t leftRoom = uint32_t(uint64_t(room) * s.nl / (uint64_t(s.nl) + s.nr));
+    uint32_t rightAt = r.begin + s.nl + leftRoom;
+    if (leftRoom > 0)
+      std::memmove(refs_.data() + rightAt, refs_.data() + r.begin + s.nl, size_t(s.nr) * sizeof(BuildRef));
+    l = Range{r.begin, r.begin + s.nl, rightAt, s.lbox, s.lcbox, r.depth + 1};
+    rr = Range{rightAt, rightAt + s.nr, r.cap, s.rbox, s.rcbox, r.depth + 1};
+    if (s.kind != Split::object) {
+      measure(l);
+      measure(rr);
+    }
+  }
+
+  struct Kid {
+    Range range;
+    Split split;
+  };
+
+  // The subtree of r (whose split is s) into piece p; returns its reference.
+  uint64_t subtree(Piece &p, const Range &r, const Split &s) {
+    if (s.kind == Split::leaf || s.whole) return WideRef::leaf(r.begin, r.size());
+    // The node's lanes fill by splitting its largest child while any child
+    // holds more than a block, whatever the cost model says of the child as a
+    // leaf: a lane costs little next to a node of its own.
+    Kid kids[wideArity];
+    int count = 1;
+    kids[0] = Kid{r, s};
+    kids[0].split.whole = false;
+    while (count < wideArity) {
+      int pick = -1;
+      float best = -1.0f;
+      for (int i = 0; i < count; i++) {
+        if (kids[i].split.kind == Split::leaf || kids[i].range.size() <= shape_.block) continue;
+        float a = halfArea(kids[i].range.box);
+        if (a > best) {
+          best = a;
+          pick = i;
+        }
+      }
+      if (pick < 0) break;
+      Range l, rr;
+      apply(kids[pick].range, kids[pick].split, l, rr);
+      kids[pick] = Kid{l, decide(l)};
+      kids[count++] = Kid{rr, decide(rr)};
+    }
+    uint32_t node = uint32_t(p.nodes.size());
+    p.nodes.push_back(emptyNode());
+    for (int i = 0; i < count; i++) {
+      const Kid &k = kids[i];
+      uint64_t ref;
+      if (k.split.kind == Split::leaf || k.split.whole) {
+        ref = WideRef::leaf(k.range.begin, k.range.size());
+      } else if (k.range.size() >= taskRefs_) {
+        Piece *q = newPiece();
+        tasks_.spawn([this, q, k] { q->root = subtree(*q, k.range, k.split); });
+        ref = pieceBit | q->index;
+      } else {
+        ref = subtree(p, k.range, k.split);
+      }
+      WideNode &n = p.nodes[node];
+      for (int a = 0; a < 3; a++) {
+        n.box[a][i] = k.range.box.min[a];
+        n.box[3 + a][i] = k.range.box.max[a];
+      }
+      n.child[i] = ref;
+    }
+    return node;
+  }
+};
+
+// The pieces in one array: each piece's nodes after those of the pieces
+// found before it, references made global.
+void joinPieces(BuildTasks &tasks, std::deque<Piece> &pieces, const Piece &root, WideBvh &out) {
+  std::vector<const Piece *> order{&root};
+  for (size_t k = 0; k < order.size(); k++)
+    for (const WideNode &n : order[k]->nodes)
+      for (uint64_t c : n.child)
+        if (!WideRef::isLeaf(c) && (c & pieceBit)) order.push_back(&pieces[uint32_t(c)]);
+  std::vector<uint64_t> base(pieces.size(), 0);
+  uint64_t total = 0;
+  for (const Piece *p : order) {
+    base[p->index] = total;
+    total += p->nodes.size();
+  }
+  auto global = [&](const Piece &p, uint64_t ref) -> uint64_t {
+    if (WideRef::isLeaf(ref)) return ref;
+    if (ref & pieceBit) {
+      const Piece &q = pieces[uint32_t(ref)];
+      return WideRef::isLeaf(q.root) ? q.root : base[q.index] + q.root;
+    }
+    return base[p.index] + ref;
+  };
+  out.nodes.resize(total);
+  out.root = global(root, root.root);
+  tasks.run([&] {
+    tasks.parallelFor(order.size(), [&](size_t k) {
+      const Piece &p = *order[k];
+      WideNode *dst = out.nodes.data() + base[p.index];
+      for (size_t i = 0; i < p.nodes.size(); i++) {
+        dst[i] = p.nodes[i];
+        for (uint64_t &c : dst[i].child) c = global(p, c);
+      }
+    });
+  });
+}
+
+// With spatial splits the leaves sit in their ranges with room between them:
+// moves the references together, leaf after leaf.
+void closeGaps(WideBvh &bvh, BuildRefs &refs) {
+  std::vector<uint64_t *> leaves;
+  if (WideRef::isLeaf(bvh.root)) leaves.push_back(&bvh.root);
+  for (WideNode &n : bvh.nodes)
+    for (uint64_t &c : n.child)
+      if (WideRef::isLeaf(c) && WideRef::count(c) > 0) leaves.push_back(&c);
+  std::sort(leaves.begin(), leaves.end(),
+            [](const uint64_t *a, const uint64_t *b) { return WideRef::first(*a) < WideRef::first(*b); });
+  BuildRefs packed;
+  for (uint64_t *c : leaves) {
+    uint32_t first = WideRef::first(*c), count = WideRef::count(*c);
+    uint32_t at = uint32_t(packed.size());
+    packed.insert(packed.end(), refs.begin() + first, refs.begin() + first + count);
+    *c = WideRef::leaf(at, count);
+  }
+  refs.swap(packed);
 }
 
 } // namespace
 
-void buildBvh(std::vector<BuildRef> &&refs, const BvhBuildSettings &settings, const RefSplitter *splitter,
-              int threadCount, ThreadManager *threadManager, ProgressCallback *progress, Bvh &out) {
+void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &settings,
+                  const RefSplitter *splitter, const LeafShape &shape, WideBvh &out) {
   out.clear();
   if (refs.empty()) return;
-  StaticBox bounds;
-  bounds.makeEmpty();
-  for (const BuildRef &r : refs) bounds.extend(r.box);
-  bool parallel = threadCount > 1 && threadManager;
   uint32_t n = uint32_t(refs.size());
-  uint32_t deferLimit = parallel ? std::max<uint32_t>(512, n / uint32_t(threadCount * 4)) : 0;
-  // Spatial splits may add at most a third more references.
-  int budget = splitter ? int(n / 3) : 0;
-  Builder builder(settings, splitter, halfArea(bounds), deferLimit);
-  Subtree root;
-  root.nodes.resize(1);
-  builder.build(root, 0, refs, 0, budget, parallel);
-  if (!builder.deferred.empty()) {
-    DeferredJob job(builder);
-    threadManager->run(threadCount, &job, progress, 0);
-    // An aborted run skips slices; the tree is still completed here.
-    for (auto &d : builder.deferred)
-      if (d->result.nodes.empty()) job.buildOne(*d);
+  Range all{0, n, n, StaticBox(), StaticBox(), 0};
+  // Room for spatial splits: each range gets about as much again as it
+  // holds, so a split that cuts every reference of a range in two still fits.
+  if (splitter) {
+    all.cap = 2 * n;
+    refs.resize(all.cap);
   }
-  flatten(root, builder, out);
-  out.bounds = bounds;
+  WideBuilder builder(tasks, refs, n, settings, splitter, shape);
+  Piece *root = builder.build(all);
+  joinPieces(tasks, builder.pieces(), *root, out);
+  if (splitter) closeGaps(out, refs);
+  out.bounds = all.box;
+  // The walk starts at a node: a tree that is one leaf gets a node with one
+  // lane above it.
+  if (WideRef::isLeaf(out.root)) {
+    WideNode top = emptyNode();
+    for (int a = 0; a < 3; a++) {
+      top.box[a][0] = all.box.min[a];
+      top.box[3 + a][0] = all.box.max[a];
+    }
+    top.child[0] = out.root;
+    out.nodes.assign(1, top);
+    out.root = 0;
+  }
 }
 
 } // namespace LUtils

@@ -1,22 +1,28 @@
-// Binned-SAH builder of the ray server's trees, with spatial splits for items
-// that can be clipped, building large subtrees in parallel on the thread manager.
+// Binned-SAH builder of the ray server's wide trees, with spatial splits for
+// items that can be clipped, run on the thread manager from the first split.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "core/src/raytrace/bvh.h"
+#include "core/src/raytrace/build_tasks.h"
+#include "core/src/raytrace/store_arrays.h"
+#include "core/src/raytrace/wide_bvh.h"
 
 namespace LUtils {
 
-class ProgressCallback;
-class ThreadManager;
-
 // One reference to an item, with the box of its part inside the current node.
+// `spare` pads the record to 32 bytes, so that the box loads as two SIMD
+// words.
 struct BuildRef {
   StaticBox box;
   uint32_t item;
+  uint32_t spare;
 };
+
+// The references of a build; resizing leaves new ones unwritten.
+using BuildRefs = StoreVector<BuildRef>;
 
 // Tree tuning. maxLevels bounds the depth; a node whose box diagonal is below
 // minLeafSize becomes a leaf; faceLevelCoef weighs intersecting an item
@@ -26,6 +32,14 @@ struct BvhBuildSettings {
   int maxLevels = 60;
   float minLeafSize = 0.0f;
   float faceLevelCoef = 2.0f;
+};
+
+// How a store tests its leaves: `block` items cost one test together (the
+// triangle store tests four at once), and a leaf holds at most `maxItems`
+// unless the depth limit or minLeafSize stops the splitting first.
+struct LeafShape {
+  uint32_t block = 1;
+  uint32_t maxItems = 16;
 };
 
 // Clips items for spatial splits; called from the build threads at once.
@@ -41,13 +55,13 @@ class RefSplitter {
   ~RefSplitter() = default;
 };
 
-// Builds `out` over the references (empty boxes must already be left out).
-// The result depends only on the references and settings, never on the
-// number of threads: large subtrees are built on the thread manager when
-// threadCount > 1 and one is given, and the nodes are laid out in one
-// canonical order afterwards.
-void buildBvh(std::vector<BuildRef> &&refs, const BvhBuildSettings &settings, const RefSplitter *splitter,
-              int threadCount, ThreadManager *threadManager, ProgressCallback *progress, Bvh &out);
+// Builds `out` over the references (empty and non-finite boxes must already
+// be left out). On return `refs` lists the references leaf by leaf, in the
+// order the leaves index them; with a splitter, spatial splits may have added
+// references to items cut in two. The tree depends only on the references,
+// settings and shape, never on the number of threads behind `tasks`.
+void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &settings,
+                  const RefSplitter *splitter, const LeafShape &shape, WideBvh &out);
 
 // Half the surface area of a box.
 inline float halfArea(const StaticBox &b) {

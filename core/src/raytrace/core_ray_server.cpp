@@ -14,6 +14,12 @@ int CoreRayServer::addTriangle(GeometryGenerator *owner, int index, const float 
   return 1;
 }
 
+int CoreRayServer::addTriangles(GeometryGenerator *owner, int firstIndex, int count, const float *corners) {
+  if (!corners || count < 0) return 0;
+  staticTris_.addMany(owner, firstIndex, count, corners);
+  return count;
+}
+
 int CoreRayServer::addMovingTriangle(GeometryGenerator *owner, int index, const float start[9], const float end[9],
                                      float t0, float t1) {
   if (!start || !end) return 0;
@@ -48,11 +54,16 @@ int CoreRayServer::addInfinitePrimitive(InfinitePrimitive *prim, GeometryGenerat
 }
 
 int CoreRayServer::build(int threadCount, int, ProgressCallback *progress, ThreadManager *threadManager) {
-  staticTris_.build(settings_, threadCount, threadManager, progress);
-  movingTris_.build(settings_, threadCount, threadManager, progress);
-  staticPrims_.build(settings_, threadCount, threadManager, progress);
-  movingPrims_.build(settings_, threadCount, threadManager, progress);
+  BuildTasks tasks(threadCount, threadManager, progress);
+  staticTris_.build(settings_, tasks);
+  movingTris_.build(settings_, tasks);
+  staticPrims_.build(settings_, tasks);
+  movingPrims_.build(settings_, tasks);
   raycaster_.setChildBuildSettings(settings_);
+  filled_ = (staticTris_.bounds().isEmpty() ? 0 : staticTriangleStore) |
+            (movingTris_.bounds().isEmpty() ? 0 : movingTriangleStore) |
+            (staticPrims_.bounds().isEmpty() ? 0 : staticPrimitiveStore) |
+            (movingPrims_.bounds().isEmpty() ? 0 : movingPrimitiveStore);
   built_ = true;
   return 1;
 }
@@ -81,6 +92,7 @@ void CoreRayServer::freeTree() {
   infinite_.clear();
   infinite_.shrink_to_fit();
   ids_.store(1);
+  filled_ = 0;
   built_ = false;
 }
 
@@ -107,19 +119,36 @@ void CoreRayServer::setRaycasterParams(const LumoParams::Raycaster &params) {
   setDynamicMemoryLimit(params.dynMemLimit);
 }
 
-int CoreRayServer::traceRay(RayHit &ray) {
-  uint64_t stamp = rays_.fetch_add(1, std::memory_order_relaxed) + 1;
+uint64_t CoreRayServer::raysTraced() {
+  uint64_t sum = 0;
+  for (const RayCounter &c : counters_) sum += c.rays.load(std::memory_order_relaxed);
+  return sum;
+}
+
+int CoreRayServer::trace(RayHit &ray, bool anyHit) {
+  // Render threads have distinct indices, so a slot has one writer and a
+  // plain increment (no locked instruction) is enough; threads that share an
+  // index can only lose counts.
+  std::atomic<uint64_t> &count = counters_[unsigned(ray.threadIndex) % counterSlots].rays;
+  count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (!built_) return 0;
-  TraversalRay tr(ray);
-  WatertightRay wr(ray);
-  bool hit = staticTris_.intersect(ray, tr, wr);
-  hit |= movingTris_.intersect(ray, tr, wr);
-  hit |= staticPrims_.intersect(ray, tr, raycaster_, stamp);
-  hit |= movingPrims_.intersect(ray, tr, raycaster_, stamp);
-  for (InfinitePrimitive *p : infinite_)
+  const TraversalRay tr(ray, path_, anyHit);
+  LazyWatertightRay exact(ray);
+  bool hit = false;
+  if (filled_ & staticTriangleStore) hit = staticTris_.intersect(ray, tr, exact);
+  if ((filled_ & movingTriangleStore) && !(hit && anyHit)) hit |= movingTris_.intersect(ray, tr, exact);
+  if ((filled_ & staticPrimitiveStore) && !(hit && anyHit)) hit |= staticPrims_.intersect(ray, tr, raycaster_);
+  if ((filled_ & movingPrimitiveStore) && !(hit && anyHit)) hit |= movingPrims_.intersect(ray, tr, raycaster_);
+  for (InfinitePrimitive *p : infinite_) {
+    if (hit && anyHit) break;
     if (p->id != ray.skipID && p->intersect(ray)) hit = true;
+  }
   return hit ? 1 : 0;
 }
+
+int CoreRayServer::traceRay(RayHit &ray) { return trace(ray, false); }
+
+int CoreRayServer::traceAnyHit(RayHit &ray) { return trace(ray, true); }
 
 void CoreRayServer::traceBundle(RayBundle &rays) {
   for (int i = 0; i < rays.count; i++) {

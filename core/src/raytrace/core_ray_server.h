@@ -36,9 +36,12 @@ class CoreRayServer : public RayServerInterface {
   void freeTree() override;
   int reserved11(void *, void *, void *, void *, void *) override { return 0; }
   uint64_t memoryInUse() override;
-  uint64_t raysTraced() override { return rays_.load(std::memory_order_relaxed); }
+  // The sum of the per-thread counts; exact when each tracing thread gives
+  // its rays its own thread index, as render threads do.
+  uint64_t raysTraced() override;
   int nextTag() override;
   int reserveTags(int n) override;
+  int addTriangles(GeometryGenerator *owner, int firstIndex, int count, const float *corners) override;
 
   // Tree tuning (the render settings' maxLevels, minLeafSize, faceLevelCoef).
   void setBuildSettings(const BvhBuildSettings &settings);
@@ -49,10 +52,18 @@ class CoreRayServer : public RayServerInterface {
   void setDynamicMemoryLimitBytes(uint64_t bytes) { raycaster_.setMemoryLimit(bytes); }
 
   // Nearest hit along the ray, written into it; 1 on a hit. Each ray counts
-  // once in raysTraced.
+  // once in raysTraced, on its thread's counter.
   int traceRay(RayHit &ray);
+  // Whether anything lies strictly inside the ray's range: 1, with the first
+  // hit found (not necessarily the nearest) written into the ray, or 0.
+  // Counts in raysTraced as traceRay does.
+  int traceAnyHit(RayHit &ray);
   // traceRay for every ray of the bundle, writing the hits back.
   void traceBundle(RayBundle &rays);
+  // The instruction set the box tests use; the best one the processor has
+  // unless set otherwise (call it while no ray is traced).
+  void setSimdPath(SimdPath path) { path_ = path; }
+  SimdPath simdPath() const { return path_; }
   // Collapses every expanded primitive; call before the generators' clearGeometry.
   void collapseAll(int threadIndex = 0) { raycaster_.collapseAll(threadIndex); }
 
@@ -61,8 +72,26 @@ class CoreRayServer : public RayServerInterface {
   const PrimitiveSet<StaticBox> &staticPrimitives() const { return staticPrims_; }
 
  private:
+  // One counter per thread index (modulo the slots), each on its own cache
+  // line, so that no two render threads write one line per ray.
+  struct alignas(64) RayCounter {
+    std::atomic<uint64_t> rays{0};
+  };
+  static constexpr int counterSlots = 64;
+
+  // Which stores have a tree to walk, set by build.
+  enum Store {
+    staticTriangleStore = 1,
+    movingTriangleStore = 2,
+    staticPrimitiveStore = 4,
+    movingPrimitiveStore = 8,
+  };
+
+  int trace(RayHit &ray, bool anyHit);
+
   std::atomic<int> ids_{1};
-  std::atomic<uint64_t> rays_{0};
+  RayCounter counters_[counterSlots];
+  SimdPath path_ = bestSimdPath();
   BvhBuildSettings settings_;
   StaticTriangleSet staticTris_;
   MovingTriangleSet movingTris_;
@@ -70,6 +99,7 @@ class CoreRayServer : public RayServerInterface {
   PrimitiveSet<MovingBox> movingPrims_;
   std::vector<InfinitePrimitive *> infinite_;
   OnDemandRaycaster raycaster_;
+  unsigned filled_ = 0;
   bool built_ = false;
 };
 

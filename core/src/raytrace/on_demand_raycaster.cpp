@@ -33,12 +33,14 @@ DynamicNode *OnDemandRaycaster::addTopLevel(GenericPrimitive *prim, bool moving)
   return p;
 }
 
-bool OnDemandRaycaster::visit(DynamicNode *node, RayHit &ray, const TraversalRay &tr, uint64_t stamp) {
+bool OnDemandRaycaster::visit(DynamicNode *node, RayHit &ray, const TraversalRay &tr) {
   // Counting the ray in before reading the state pairs with tryCollapse,
   // which marks the node busy before it reads the count: one of the two
   // always sees the other.
   node->inside.fetch_add(1);
-  node->lastUse.store(stamp, std::memory_order_relaxed);
+  // One stamp per ray, taken when it first reaches on-demand geometry.
+  if (tr.visitStamp == 0) tr.visitStamp = clock_.fetch_add(1, std::memory_order_relaxed) + 1;
+  node->lastUse.store(tr.visitStamp, std::memory_order_relaxed);
   bool expandedNow = false;
   if (node->state.load() != DynamicNode::expanded) {
     std::lock_guard<std::mutex> g(node->lock);
@@ -48,8 +50,8 @@ bool OnDemandRaycaster::visit(DynamicNode *node, RayHit &ray, const TraversalRay
     }
   }
   bool hit = false;
-  if (node->staticChildren) hit = node->staticChildren->intersect(ray, tr, *this, stamp);
-  if (node->movingChildren) hit |= node->movingChildren->intersect(ray, tr, *this, stamp);
+  if (node->staticChildren) hit = node->staticChildren->intersect(ray, tr, *this);
+  if (node->movingChildren && !(hit && tr.anyHit)) hit |= node->movingChildren->intersect(ray, tr, *this);
   node->inside.fetch_sub(1);
   if (expandedNow && ledger_.load() > limit_.load()) enforceLimit(ray.threadIndex);
   return hit;
@@ -73,15 +75,17 @@ void OnDemandRaycaster::expandNode(DynamicNode *node, RayHit &ray) {
   }
   currentExpand = outer;
 
+  // The child tree is built here, on the thread whose ray arrived.
+  BuildTasks here(1, nullptr, nullptr);
   if (node->moving) {
     auto set = std::make_unique<PrimitiveSet<MovingBox>>();
     for (auto &c : ctx.children) set->add(static_cast<MovingPrimitive *>(c.first), c.second);
-    set->build(childSettings_, 1, nullptr, nullptr);
+    set->build(childSettings_, here);
     node->movingChildren = std::move(set);
   } else {
     auto set = std::make_unique<PrimitiveSet<StaticBox>>();
     for (auto &c : ctx.children) set->add(static_cast<StaticPrimitive *>(c.first), c.second);
-    set->build(childSettings_, 1, nullptr, nullptr);
+    set->build(childSettings_, here);
     node->staticChildren = std::move(set);
   }
   node->childNodes = std::move(ctx.childNodes);

@@ -52,8 +52,9 @@ class OnDemandRaycaster : public DynamicRaycaster {
   // A top-level dynamic primitive, registered by the ray server.
   DynamicNode *addTopLevel(GenericPrimitive *prim, bool moving);
   // A ray reached the box of the node's primitive: expand it when needed and
-  // intersect its children. Returns true when the ray got a nearer hit.
-  bool visit(DynamicNode *node, RayHit &ray, const TraversalRay &tr, uint64_t stamp);
+  // intersect its children. Returns true when the ray got a nearer hit (or,
+  // for an any-hit query, any hit).
+  bool visit(DynamicNode *node, RayHit &ray, const TraversalRay &tr);
   // Collapses everything; no ray may be in flight.
   void collapseAll(int threadIndex);
   // collapseAll, then forgets every record.
@@ -77,6 +78,9 @@ class OnDemandRaycaster : public DynamicRaycaster {
   std::atomic<uint64_t> ledger_{0};
   std::atomic<uint64_t> limit_{~uint64_t(0)};
   std::atomic<uint64_t> expansions_{0}, collapses_{0};
+  // Orders the visits to dynamic primitives for the least-recently-used
+  // collapse; written only by rays that reach one.
+  std::atomic<uint64_t> clock_{0};
   BvhBuildSettings childSettings_;
   std::mutex registryLock_;  // top_ and expanded_
   std::vector<std::unique_ptr<DynamicNode>> top_;

@@ -63,51 +63,55 @@ void PrimitiveSet<Box>::add(DynamicPrimitive<Box> *prim, DynamicNode *node) {
 }
 
 template <class Box>
-void PrimitiveSet<Box>::build(const BvhBuildSettings &settings, int threadCount, ThreadManager *tm,
-                              ProgressCallback *progress) {
-  std::vector<BuildRef> refs;
+void PrimitiveSet<Box>::build(const BvhBuildSettings &settings, BuildTasks &tasks) {
+  BuildRefs refs;
+  refs.reserve(entries_.size());
   std::vector<typename PrimitiveSplitter<Box>::Item> items(entries_.size());
   bool anySplit = false;
   for (size_t i = 0; i < entries_.size(); i++) {
     items[i] = {entries_[i].prim, entries_[i].splittable};
     anySplit |= entries_[i].splittable;
     StaticBox b = placementBox(entries_[i].box);
-    if (finiteBox(b)) refs.push_back(BuildRef{b, uint32_t(i)});
+    if (finiteBox(b)) refs.push_back(BuildRef{b, uint32_t(i), 0});
   }
   PrimitiveSplitter<Box> splitter(items);
-  buildBvh(std::move(refs), settings, anySplit ? &splitter : nullptr, threadCount, tm, progress, bvh_);
+  buildWideBvh(tasks, refs, settings, anySplit ? &splitter : nullptr, LeafShape{1, 16}, bvh_);
+  items_.resize(refs.size());
+  for (size_t i = 0; i < refs.size(); i++) items_[i] = refs[i].item;
 }
 
 template <class Box>
-bool PrimitiveSet<Box>::intersect(RayHit &ray, const TraversalRay &tr, OnDemandRaycaster &raycaster,
-                                  uint64_t stamp) const {
+bool PrimitiveSet<Box>::intersect(RayHit &ray, const TraversalRay &tr, OnDemandRaycaster &raycaster) const {
   if (bvh_.empty()) return false;
   bool any = false;
-  const uint32_t *items = bvh_.items.data();
-  traverseBvh(bvh_, ray, tr, [&](uint32_t first, uint32_t count) {
+  auto leaf = [&](uint32_t first, uint32_t count) -> int {
     bool hit = false;
     for (uint32_t i = first; i < first + count; i++) {
-      const Entry &e = entries_[items[i]];
+      const Entry &e = entries_[items_[i]];
       StaticBox b;
       if (!boxAtTime(e.box, ray.time, b)) continue;
       float tmin, tmax;
       segmentOf(ray, tmin, tmax);
-      if (tr.slab(&b.min.x, &b.max.x, tmin, tmax) > tmax) continue;
+      if (!tr.enters(&b.min.x, &b.max.x, tmin, tmax)) continue;
       if (e.node) {
-        hit |= raycaster.visit(e.node, ray, tr, stamp);
+        hit |= raycaster.visit(e.node, ray, tr);
       } else if (e.prim->id != ray.skipID && e.prim->intersect(ray)) {
         hit = true;
       }
+      if (hit && tr.anyHit) break;
     }
     any |= hit;
-    return hit;
-  });
+    if (!hit) return walkOn;
+    return tr.anyHit ? walkStop : walkShortened;
+  };
+  walkWide(bvh_, ray, tr, leaf);
   return any;
 }
 
 template <class Box>
 void PrimitiveSet<Box>::clear() {
   std::vector<Entry>().swap(entries_);
+  std::vector<uint32_t>().swap(items_);
   bvh_.clear();
 }
 

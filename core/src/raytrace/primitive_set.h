@@ -6,6 +6,7 @@
 
 #include "lumo/geometry/dynamic_primitive.h"
 #include "core/src/raytrace/bvh_builder.h"
+#include "core/src/raytrace/wide_traversal.h"
 
 namespace LUtils {
 
@@ -21,14 +22,17 @@ class PrimitiveSet {
  public:
   // `node` is the raycaster's record of a dynamic primitive, null otherwise.
   void add(DynamicPrimitive<Box> *prim, DynamicNode *node);
-  void build(const BvhBuildSettings &settings, int threadCount, ThreadManager *tm, ProgressCallback *progress);
-  bool intersect(RayHit &ray, const TraversalRay &tr, OnDemandRaycaster &raycaster, uint64_t stamp) const;
+  void build(const BvhBuildSettings &settings, BuildTasks &tasks);
+  // The nearest hit (any hit when tr.anyHit) into the ray; true on a hit.
+  bool intersect(RayHit &ray, const TraversalRay &tr, OnDemandRaycaster &raycaster) const;
   void clear();
   size_t size() const { return entries_.size(); }
   const StaticBox &bounds() const { return bvh_.bounds; }
-  uint64_t bytes() const { return entries_.capacity() * sizeof(Entry) + bvh_.bytes(); }
+  uint64_t bytes() const {
+    return entries_.capacity() * sizeof(Entry) + items_.capacity() * sizeof(uint32_t) + bvh_.bytes();
+  }
   // Item references in the tree; above size() when spatial splits duplicated some.
-  size_t references() const { return bvh_.items.size(); }
+  size_t references() const { return items_.size(); }
 
  private:
   struct Entry {
@@ -38,7 +42,8 @@ class PrimitiveSet {
     bool splittable;
   };
   std::vector<Entry> entries_;
-  Bvh bvh_;
+  std::vector<uint32_t> items_;  // the entries leaf by leaf
+  WideBvh bvh_;
 };
 
 extern template class PrimitiveSet<StaticBox>;

@@ -1,12 +1,24 @@
-// Static and moving triangle stores: registration, tree build and leaf tests.
+// Static and moving triangle stores: registration, the build that lays the
+// records out in leaf order, and the leaf tests.
 #include "core/src/raytrace/triangle_sets.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+
+#include "core/src/raytrace/static_leaf_tests.h"
 
 namespace LUtils {
 
 namespace {
+
+// Registrations are read in chunks of one registration block, records made in
+// chunks of a multiple of 64, so that no two threads write one word of the
+// corner flags.
+constexpr size_t pendingChunk = BlockList<int>::blockSize;
+constexpr size_t recordChunk = 1 << 12;
+// Leaves are visited through their nodes, a few hundred nodes to a chunk.
+constexpr size_t nodeChunk = 256;
 
 bool finiteCorners(const float *c, int n) {
   for (int k = 0; k < n; k++)
@@ -21,50 +33,77 @@ StaticBox cornerBox(const float *c) {
   return b;
 }
 
-class TriangleSplitter : public RefSplitter {
- public:
-  explicit TriangleSplitter(const std::vector<float> &corners) : corners_(corners) {}
-  bool canSplit(uint32_t) const override { return true; }
-  void split(uint32_t item, const StaticBox &box, int axis, float pos, StaticBox &left,
-             StaticBox &right) const override {
-    splitTriangleBox(&corners_[size_t(item) * 9], box, axis, pos, left, right);
-  }
+size_t chunksOf(size_t n, size_t chunk) { return (n + chunk - 1) / chunk; }
 
- private:
-  const std::vector<float> &corners_;
-};
-
-// The leaf loop shared by both stores: `corners(p, buf)` gives the packed
-// triangle's corners at the ray's time, or null when it does not exist then.
-template <class Packed, class Prim, class Corners>
-bool intersectStore(const Bvh &bvh, const std::vector<Packed> &packed, Prim *prims, RayHit &ray,
-                    const TraversalRay &tr, const WatertightRay &wr, Corners &&corners) {
-  if (packed.empty()) return false;
-  bool any = false;
-  traverseBvh(bvh, ray, tr, [&](uint32_t first, uint32_t count) {
-    double tmin, tmax;
-    rayRange(ray, tmin, tmax);
-    bool hit = false;
-    double buf[9];
-    for (uint32_t i = first; i < first + count; i++) {
-      const Packed &p = packed[i];
-      if (p.id == ray.skipID) continue;
-      const auto *c = corners(p, buf);
-      double t, w0, w1, w2;
-      if (!c || !hitTriangle(wr, c, c + 3, c + 6, tmin, tmax, t, w0, w1, w2)) continue;
-      tmax = t;
-      ray.hitDist = t;
-      ray.w0 = float(w0);
-      ray.w1 = float(w1);
-      ray.w2 = float(w2);
-      ray.hitPrim = &prims[p.tri];
-      ray.hitID = p.id;
-      hit = true;
+// The references of the registrations `placed` accepts, in registration
+// order, and the indices of those it refuses. box(p) gives the box.
+template <class Pending, class Accept, class Box>
+void referencesOf(BuildTasks &tasks, const BlockList<Pending> &pending, Accept &&placed, Box &&box, BuildRefs &refs,
+                  std::vector<uint32_t> &refused) {
+  const size_t n = pending.size(), chunks = chunksOf(n, pendingChunk);
+  std::vector<std::vector<uint32_t>> out(chunks);
+  std::vector<size_t> at(chunks + 1, 0);
+  tasks.run([&] {
+    tasks.parallelFor(chunks, [&](size_t c) {
+      for (size_t i = c * pendingChunk, e = std::min(n, i + pendingChunk); i < e; i++)
+        if (!placed(pending[i])) out[c].push_back(uint32_t(i));
+    });
+    for (size_t c = 0; c < chunks; c++) {
+      size_t len = std::min(n, (c + 1) * pendingChunk) - c * pendingChunk;
+      at[c + 1] = at[c] + len - out[c].size();
     }
-    any |= hit;
-    return hit;
+    refs.resize(at[chunks]);
+    tasks.parallelFor(chunks, [&](size_t c) {
+      size_t k = at[c], skip = 0;
+      for (size_t i = c * pendingChunk, e = std::min(n, i + pendingChunk); i < e; i++) {
+        if (skip < out[c].size() && out[c][skip] == i) {
+          skip++;
+          continue;
+        }
+        refs[k++] = BuildRef{box(pending[i]), uint32_t(i), 0};
+      }
+    });
   });
-  return any;
+  for (auto &o : out) refused.insert(refused.end(), o.begin(), o.end());
+}
+
+// Makes every record from its registration and marks the ones whose stored
+// form does not give their corners back, then keeps those corners. make(i,
+// pending) constructs record i and answers whether its edges round-trip;
+// keep(i, pending, out) writes the corners it needs.
+template <class Pending, int Floats, class Make, class Keep>
+void makeRecords(BuildTasks &tasks, const BlockList<Pending> &pending, const BuildRefs &refs,
+                 const std::vector<uint32_t> &refused, CornerFixes<Floats> &fixes, Make &&make, Keep &&keep) {
+  const size_t placed = refs.size(), n = placed + refused.size();
+  auto source = [&](size_t i) -> const Pending & {
+    return pending[i < placed ? refs[i].item : refused[i - placed]];
+  };
+  fixes.reset(n);
+  tasks.run([&] {
+    tasks.parallelFor(chunksOf(n, recordChunk), [&](size_t c) {
+      for (size_t i = c * recordChunk, e = std::min(n, i + recordChunk); i < e; i++)
+        if (!make(i, source(i))) fixes.mark(i);
+    });
+    fixes.index();
+    tasks.parallelFor(chunksOf(n, recordChunk), [&](size_t c) {
+      float v[Floats];
+      for (size_t i = c * recordChunk, e = std::min(n, i + recordChunk); i < e; i++) {
+        if (!fixes.has(i)) continue;
+        keep(source(i), v);
+        fixes.set(i, v);
+      }
+    });
+  });
+}
+
+// Writes a hit on a triangle record into the ray.
+inline void recordHit(RayHit &ray, GenericPrimitive *prim, int id, double t, double w0, double w1, double w2) {
+  ray.hitDist = t;
+  ray.w0 = float(w0);
+  ray.w1 = float(w1);
+  ray.w2 = float(w2);
+  ray.hitPrim = prim;
+  ray.hitID = id;
 }
 
 } // namespace
@@ -97,107 +136,260 @@ void splitTriangleBox(const float *corners, const StaticBox &box, int axis, floa
   if (!right.isEmpty()) right.min[axis] = std::max(right.min[axis], pos);
 }
 
+// --- StaticTriangleSet --------------------------------------------------------
+
 void StaticTriangleSet::add(GeometryGenerator *owner, int index, const float corners[9]) {
-  prims_.emplace_back();
-  prims_.back().set(owner, index, corners);
-  corners_.insert(corners_.end(), corners, corners + 9);
+  Pending &p = pending_.append();
+  std::copy(corners, corners + 9, p.c);
+  p.id = index;
+  p.owner = owner;
+  registered_++;
 }
 
-void StaticTriangleSet::build(const BvhBuildSettings &settings, int threadCount, ThreadManager *tm,
-                              ProgressCallback *progress) {
-  std::vector<BuildRef> refs;
-  refs.reserve(prims_.size());
-  for (size_t i = 0; i < prims_.size(); i++) {
-    const float *c = &corners_[i * 9];
-    if (!finiteCorners(c, 9)) continue;
-    refs.push_back(BuildRef{cornerBox(c), uint32_t(i)});
-  }
-  TriangleSplitter splitter(corners_);
-  buildBvh(std::move(refs), settings, &splitter, threadCount, tm, progress, bvh_);
-  packed_.resize(bvh_.items.size());
-  for (size_t i = 0; i < bvh_.items.size(); i++) {
-    uint32_t t = bvh_.items[i];
-    const float *c = &corners_[size_t(t) * 9];
-    Packed &p = packed_[i];
-    std::copy(c, c + 9, p.c);
-    p.id = prims_[t].id;
-    p.tri = t;
+void StaticTriangleSet::addMany(GeometryGenerator *owner, int firstIndex, int count, const float *corners) {
+  for (int i = 0; i < count; i++) add(owner, firstIndex + i, corners + 9 * size_t(i));
+}
+
+template <class Fn>
+void StaticTriangleSet::eachLeaf(BuildTasks &tasks, Fn &&fn) {
+  const size_t nodes = bvh_.nodes.size();
+  tasks.run([&] {
+    tasks.parallelFor(chunksOf(nodes, nodeChunk), [&](size_t c) {
+      for (size_t n = c * nodeChunk, e = std::min(nodes, n + nodeChunk); n < e; n++)
+        for (uint64_t &ref : bvh_.nodes[n].child)
+          if (WideRef::isLeaf(ref) && WideRef::count(ref) > 0) fn(ref);
+    });
+  });
+}
+
+void StaticTriangleSet::takeBackRecords() {
+  const size_t inTree = records_.size() - leftOut_;
+  BuildTasks here(1, nullptr, nullptr);
+  eachLeaf(here, [&](uint64_t &ref) {
+    const uint32_t b0 = WideRef::first(ref), count = WideRef::count(ref);
+    for (uint32_t k = 0; k < count; k++) {
+      const TriangleBlock &b = blocks_[b0 + k / 4];
+      Pending &p = pending_.append();
+      for (int j = 0; j < 9; j++) p.c[j] = b.c[j][k % 4];
+      p.id = b.id[k % 4];
+      p.owner = record(b0 + k / 4, k % 4).owner;
+    }
+  });
+  // Those left out of the tree have non-finite corners, which the stored
+  // form keeps non-finite.
+  for (size_t i = inTree; i < inTree + leftOut_; i++) {
+    Pending &p = pending_.append();
+    const RayServerTriangle &t = records_[i].tri;
+    for (int c = 0; c < 3; c++)
+      for (int k = 0; k < 3; k++) p.c[3 * c + k] = t.corner(c)[k];
+    p.id = t.id;
+    p.owner = t.owner;
   }
 }
 
-bool StaticTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, const WatertightRay &wr) const {
-  return intersectStore(bvh_, packed_, const_cast<RayServerTriangle *>(prims_.data()), ray, tr, wr,
-                        [](const Packed &p, double *) { return p.c; });
+void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused) {
+  // Each leaf's first reference learns its leaf's size, then, in reference
+  // order, where its blocks start.
+  std::vector<uint32_t> at(refs.size(), 0);
+  eachLeaf(tasks, [&](uint64_t &ref) { at[WideRef::first(ref)] = WideRef::count(ref); });
+  uint32_t total = 0;
+  for (uint32_t &a : at) {
+    uint32_t count = a;
+    a = total;
+    total += (count + 3) / 4;
+  }
+  blocks_.resize(total);
+  records_.allocate(refs.size() + refused.size());
+  eachLeaf(tasks, [&](uint64_t &ref) {
+    const uint32_t first = WideRef::first(ref), count = WideRef::count(ref), b0 = at[first];
+    for (uint32_t k = 0; k < 4 * ((count + 3) / 4); k++) {
+      TriangleBlock &b = blocks_[b0 + k / 4];
+      const unsigned lane = k % 4;
+      if (lane == 0) b.firstRecord = first + k;
+      if (k >= count) {
+        for (int j = 0; j < 9; j++) b.c[j][lane] = 0.0f;
+        b.id[lane] = -1;
+        continue;
+      }
+      const Pending &p = pending_[refs[first + k].item];
+      for (int j = 0; j < 9; j++) b.c[j][lane] = p.c[j];
+      b.id[lane] = p.id;
+      (new (&records_[first + k]) Record())->tri.set(p.owner, p.id, p.c);
+    }
+    ref = WideRef::leaf(b0, count);
+  });
+  for (size_t i = 0; i < refused.size(); i++) {
+    const Pending &p = pending_[refused[i]];
+    (new (&records_[refs.size() + i]) Record())->tri.set(p.owner, p.id, p.c);
+  }
+}
+
+void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &tasks) {
+  if (records_.data()) takeBackRecords();
+  records_.release();
+  StoreVector<TriangleBlock>().swap(blocks_);
+  bvh_.clear();
+  leftOut_ = 0;
+  if (pending_.size() == 0) return;
+  BuildRefs refs;
+  std::vector<uint32_t> refused;
+  referencesOf(
+      tasks, pending_, [](const Pending &p) { return finiteCorners(p.c, 9); },
+      [](const Pending &p) { return cornerBox(p.c); }, refs, refused);
+  buildWideBvh(tasks, refs, settings, nullptr, LeafShape{4, 8}, bvh_);
+  makeBlocks(tasks, refs, refused);
+  leftOut_ = refused.size();
+  pending_.clear();
+}
+
+bool StaticTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const {
+  if (bvh_.empty()) return false;
+  if (tr.path == SimdPath::avx2) {
+    StaticLeafAvx2 leaf(*this, ray, tr, exact);
+    walkWideAvx2ByOctant(bvh_, ray, tr, leaf);
+    return leaf.any();
+  }
+  StaticLeafSse leaf(*this, ray, tr, exact);
+  walkWideSse(bvh_, ray, tr, leaf);
+  return leaf.any();
 }
 
 void StaticTriangleSet::clear() {
-  std::vector<RayServerTriangle>().swap(prims_);
-  std::vector<float>().swap(corners_);
-  std::vector<Packed>().swap(packed_);
+  pending_.clear();
+  records_.release();
+  StoreVector<TriangleBlock>().swap(blocks_);
   bvh_.clear();
+  registered_ = 0;
+  leftOut_ = 0;
 }
 
 uint64_t StaticTriangleSet::bytes() const {
-  return prims_.capacity() * sizeof(RayServerTriangle) + corners_.capacity() * sizeof(float) +
-         packed_.capacity() * sizeof(Packed) + bvh_.bytes();
+  return pending_.bytes() + records_.bytes() + blocks_.capacity() * sizeof(TriangleBlock) + bvh_.bytes();
 }
+
+// --- MovingTriangleSet --------------------------------------------------------
 
 void MovingTriangleSet::add(GeometryGenerator *owner, int index, const float start[9], const float end[9], float t0,
                             float t1) {
-  prims_.emplace_back();
-  prims_.back().set(owner, index, start, end, t0, t1);
-  corners_.insert(corners_.end(), start, start + 9);
-  corners_.insert(corners_.end(), end, end + 9);
+  Pending &p = pending_.append();
+  std::copy(start, start + 9, p.s);
+  std::copy(end, end + 9, p.e);
+  p.t0 = t0;
+  p.t1 = t1;
+  p.id = index;
+  p.owner = owner;
+  registered_++;
 }
 
-void MovingTriangleSet::build(const BvhBuildSettings &settings, int threadCount, ThreadManager *tm,
-                              ProgressCallback *progress) {
-  std::vector<BuildRef> refs;
-  refs.reserve(prims_.size());
-  for (size_t i = 0; i < prims_.size(); i++) {
-    const float *c = &corners_[i * 18];
-    const RayServerMovingTriangle &m = prims_[i];
-    if (!finiteCorners(c, 18) || !(m.t0 < m.t1)) continue;
-    StaticBox b = cornerBox(c);
-    b.extend(cornerBox(c + 9));
-    refs.push_back(BuildRef{b, uint32_t(i)});
+void MovingTriangleSet::corners(size_t record, float s[9], float e[9]) const {
+  const RayServerMovingTriangle &m = records_[record];
+  for (int k = 0; k < 3; k++) {
+    s[k] = m.start[k];
+    e[k] = m.end[k];
   }
-  buildBvh(std::move(refs), settings, nullptr, threadCount, tm, progress, bvh_);
-  packed_.resize(bvh_.items.size());
-  for (size_t i = 0; i < bvh_.items.size(); i++) {
-    uint32_t t = bvh_.items[i];
-    const float *c = &corners_[size_t(t) * 18];
-    Packed &p = packed_[i];
-    std::copy(c, c + 9, p.s);
-    std::copy(c + 9, c + 18, p.e);
-    p.t0 = prims_[t].t0;
-    p.t1 = prims_[t].t1;
-    p.id = prims_[t].id;
-    p.tri = t;
+  if (fixes_.has(record)) {
+    const float *f = fixes_.get(record);
+    std::copy(f, f + 6, s + 3);
+    std::copy(f + 6, f + 12, e + 3);
+    return;
+  }
+  for (int k = 0; k < 3; k++) {
+    s[3 + k] = m.start[k] + m.start[3 + k];
+    s[6 + k] = m.start[k] + m.start[6 + k];
+    e[3 + k] = m.end[k] + m.end[3 + k];
+    e[6 + k] = m.end[k] + m.end[6 + k];
   }
 }
 
-bool MovingTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, const WatertightRay &wr) const {
+void MovingTriangleSet::takeBackRecords() {
+  const size_t built = registered_ - pending_.size();
+  for (size_t i = 0; i < built; i++) {
+    Pending &p = pending_.append();
+    corners(i, p.s, p.e);
+    const RayServerMovingTriangle &m = records_[i];
+    p.t0 = m.t0;
+    p.t1 = m.t1;
+    p.id = m.id;
+    p.owner = m.owner;
+  }
+}
+
+void MovingTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &tasks) {
+  if (!records_.empty()) takeBackRecords();
+  std::vector<RayServerMovingTriangle>().swap(records_);
+  fixes_.clear();
+  bvh_.clear();
+  inTree_ = 0;
+  if (pending_.size() == 0) return;
+  BuildRefs refs;
+  std::vector<uint32_t> refused;
+  referencesOf(
+      tasks, pending_,
+      [](const Pending &p) { return finiteCorners(p.s, 9) && finiteCorners(p.e, 9) && p.t0 < p.t1; },
+      [](const Pending &p) {
+        StaticBox b = cornerBox(p.s);
+        b.extend(cornerBox(p.e));
+        return b;
+      },
+      refs, refused);
+  buildWideBvh(tasks, refs, settings, nullptr, LeafShape{1, 16}, bvh_);
+  inTree_ = refs.size();
+  records_.resize(inTree_ + refused.size());
+  makeRecords(
+      tasks, pending_, refs, refused, fixes_,
+      [this](size_t i, const Pending &p) {
+        records_[i].set(p.owner, p.id, p.s, p.e, p.t0, p.t1);
+        return edgeRoundTrips(p.s, p.s + 3) && edgeRoundTrips(p.s, p.s + 6) && edgeRoundTrips(p.e, p.e + 3) &&
+               edgeRoundTrips(p.e, p.e + 6);
+      },
+      [](const Pending &p, float *v) {
+        std::copy(p.s + 3, p.s + 9, v);
+        std::copy(p.e + 3, p.e + 9, v + 6);
+      });
+  pending_.clear();
+}
+
+bool MovingTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const {
+  if (bvh_.empty()) return false;
   const float time = ray.time;
-  return intersectStore(bvh_, packed_, const_cast<RayServerMovingTriangle *>(prims_.data()), ray, tr, wr,
-                        [time](const Packed &p, double *buf) -> const double * {
-                          // Half-open interval: a triangle exists for t0 <= time < t1.
-                          if (!(p.t0 <= time && time < p.t1)) return nullptr;
-                          movingCornersAt(p.s, p.e, p.t0, p.t1, time, buf);
-                          return buf;
-                        });
+  double tmin, tmax;
+  rayRange(ray, tmin, tmax);
+  bool any = false;
+  auto leaf = [&](uint32_t first, uint32_t count) -> int {
+    int step = walkOn;
+    for (uint32_t i = first; i < first + count; i++) {
+      const RayServerMovingTriangle &m = records_[i];
+      // Half-open interval: a triangle exists for t0 <= time < t1.
+      if (m.id == ray.skipID || !(m.t0 <= time && time < m.t1)) continue;
+      float s[9], e[9];
+      corners(i, s, e);
+      double c[9];
+      movingCornersAt(s, e, m.t0, m.t1, time, c);
+      double tt, w0, w1, w2;
+      if (!hitTriangle(exact.get(), c, c + 3, c + 6, tmin, tmax, tt, w0, w1, w2)) continue;
+      tmax = tt;
+      recordHit(ray, const_cast<RayServerMovingTriangle *>(&m), m.id, tt, w0, w1, w2);
+      any = true;
+      if (tr.anyHit) return walkStop;
+      step = walkShortened;
+    }
+    return step;
+  };
+  walkWide(bvh_, ray, tr, leaf);
+  return any;
 }
 
 void MovingTriangleSet::clear() {
-  std::vector<RayServerMovingTriangle>().swap(prims_);
-  std::vector<float>().swap(corners_);
-  std::vector<Packed>().swap(packed_);
+  pending_.clear();
+  std::vector<RayServerMovingTriangle>().swap(records_);
+  fixes_.clear();
   bvh_.clear();
+  registered_ = 0;
+  inTree_ = 0;
 }
 
 uint64_t MovingTriangleSet::bytes() const {
-  return prims_.capacity() * sizeof(RayServerMovingTriangle) + corners_.capacity() * sizeof(float) +
-         packed_.capacity() * sizeof(Packed) + bvh_.bytes();
+  return pending_.bytes() + records_.capacity() * sizeof(RayServerMovingTriangle) + fixes_.bytes() + bvh_.bytes();
 }
 
 } // namespace LUtils

@@ -1,40 +1,78 @@
-// The ray server's triangle stores: static triangles and moving triangles, each
-// with its tree and a copy of the corners packed in tree order for the test.
+// The ray server's triangle stores: static and moving triangles as the
+// records hits point at, in the order of their tree's leaves; static ones
+// also as the blocks of corners their leaf test reads.
 #pragma once
 
 #include <vector>
 
 #include "lumo/geometry/ray_server_triangle.h"
 #include "core/src/raytrace/bvh_builder.h"
+#include "core/src/raytrace/corner_fixes.h"
+#include "core/src/raytrace/store_arrays.h"
 #include "core/src/raytrace/watertight.h"
+#include "core/src/raytrace/wide_traversal.h"
 
 namespace LUtils {
 
+// A static triangle as hits see it, one cache line each.
+struct alignas(64) StaticTriangleRecord {
+  RayServerTriangle tri;
+};
+
+// Four triangles of one leaf as the leaf tests read them: the registered
+// corners lane by lane, c[3 * corner + axis][lane], the ids, and the record
+// of lane 0 (the others follow it), so that a hit needs nothing else. Lanes
+// a leaf does not fill hold zeros and id -1. Packed: the rows are read with
+// unaligned loads.
+struct TriangleBlock {
+  float c[9][4];
+  int id[4];
+  uint32_t firstRecord;
+};
+
 // Filled on the compile thread, built once, then read by any number of
-// render threads. Triangles with non-finite corners stay registered but are
-// left out of the tree.
+// render threads. Registration only appends the corners; the build makes the
+// blocks and records in leaf order on the build's threads, and the tree's
+// leaves index blocks. Triangles with non-finite corners stay registered
+// (after the others) but are left out of the tree.
 class StaticTriangleSet {
  public:
   void add(GeometryGenerator *owner, int index, const float corners[9]);
-  void build(const BvhBuildSettings &settings, int threadCount, ThreadManager *tm, ProgressCallback *progress);
-  bool intersect(RayHit &ray, const TraversalRay &tr, const WatertightRay &wr) const;
+  // `count` triangles with ids firstIndex, firstIndex + 1, ...; nine floats each.
+  void addMany(GeometryGenerator *owner, int firstIndex, int count, const float *corners);
+  void build(const BvhBuildSettings &settings, BuildTasks &tasks);
+  // The nearest hit (any hit when tr.anyHit) into the ray; true on a hit.
+  bool intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const;
   void clear();
-  size_t size() const { return prims_.size(); }
+  size_t size() const { return registered_; }
   const StaticBox &bounds() const { return bvh_.bounds; }
-  const Bvh &tree() const { return bvh_; }
   uint64_t bytes() const;
-  const RayServerTriangle &triangle(size_t i) const { return prims_[i]; }
+
+  const TriangleBlock *blocks() const { return blocks_.data(); }
+  // The record of a block's lane.
+  const RayServerTriangle &record(uint32_t block, unsigned lane) const {
+    return records_[blocks_[block].firstRecord + lane].tri;
+  }
 
  private:
-  struct Packed {
-    float c[9];  // corners 0, 1, 2
+  struct Pending {
+    float c[9];
     int id;
-    uint32_t tri;
+    GeometryGenerator *owner;
   };
-  std::vector<RayServerTriangle> prims_;
-  std::vector<float> corners_;
-  std::vector<Packed> packed_;
-  Bvh bvh_;
+  using Record = StaticTriangleRecord;
+
+  void takeBackRecords();
+  void makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused);
+  template <class Fn>
+  void eachLeaf(BuildTasks &tasks, Fn &&fn);
+
+  BlockList<Pending> pending_;
+  StoreVector<TriangleBlock> blocks_;
+  RecordArray<Record> records_;  // in leaf order, then those left out of the tree
+  size_t registered_ = 0;
+  size_t leftOut_ = 0;
+  WideBvh bvh_;
 };
 
 // Moving triangles in a tree over their swept boxes, tested at the ray's time
@@ -42,24 +80,30 @@ class StaticTriangleSet {
 class MovingTriangleSet {
  public:
   void add(GeometryGenerator *owner, int index, const float start[9], const float end[9], float t0, float t1);
-  void build(const BvhBuildSettings &settings, int threadCount, ThreadManager *tm, ProgressCallback *progress);
-  bool intersect(RayHit &ray, const TraversalRay &tr, const WatertightRay &wr) const;
+  void build(const BvhBuildSettings &settings, BuildTasks &tasks);
+  bool intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const;
   void clear();
-  size_t size() const { return prims_.size(); }
+  size_t size() const { return registered_; }
   const StaticBox &bounds() const { return bvh_.bounds; }
   uint64_t bytes() const;
 
  private:
-  struct Packed {
+  struct Pending {
     float s[9], e[9];
     float t0, t1;
     int id;
-    uint32_t tri;
+    GeometryGenerator *owner;
   };
-  std::vector<RayServerMovingTriangle> prims_;
-  std::vector<float> corners_;  // 18 per triangle: start corners, end corners
-  std::vector<Packed> packed_;
-  Bvh bvh_;
+
+  void takeBackRecords();
+  void corners(size_t record, float s[9], float e[9]) const;
+
+  BlockList<Pending> pending_;
+  std::vector<RayServerMovingTriangle> records_;
+  size_t registered_ = 0;
+  size_t inTree_ = 0;
+  CornerFixes<12> fixes_;
+  WideBvh bvh_;
 };
 
 // The nine floats of a moving triangle at time t: s * (1 - f) + e * f with

@@ -3,32 +3,61 @@
 #pragma once
 
 #include <cmath>
+#include <utility>
 
 #include "lumo/geometry/ray_hit.h"
 
 namespace LUtils {
+
+// The axes of the sheared frame for direction d: kz the largest component,
+// kx and ky the next two in turn, swapped when d[kz] is negative so that the
+// frame's winding does not depend on the ray's sign.
+template <class Real>
+inline void shearAxes(const Real d[3], int &kx, int &ky, int &kz) {
+  kz = 0;
+  if (std::fabs(d[1]) > std::fabs(d[kz])) kz = 1;
+  if (std::fabs(d[2]) > std::fabs(d[kz])) kz = 2;
+  kx = (kz + 1) % 3;
+  ky = (kx + 1) % 3;
+  if (d[kz] < 0) std::swap(kx, ky);
+}
 
 struct WatertightRay {
   double ox, oy, oz;
   int kx, ky, kz;
   double sx, sy, sz;
 
+  WatertightRay() = default;
   explicit WatertightRay(const RayHit &r) {
     double d[3] = {r.direction.x, r.direction.y, r.direction.z};
     ox = r.origin.x;
     oy = r.origin.y;
     oz = r.origin.z;
-    kz = 0;
-    if (std::fabs(d[1]) > std::fabs(d[kz])) kz = 1;
-    if (std::fabs(d[2]) > std::fabs(d[kz])) kz = 2;
-    kx = (kz + 1) % 3;
-    ky = (kx + 1) % 3;
-    // Keep the winding of the sheared frame independent of the ray's sign.
-    if (d[kz] < 0) std::swap(kx, ky);
+    shearAxes(d, kx, ky, kz);
     sx = d[kx] / d[kz];
     sy = d[ky] / d[kz];
     sz = 1.0 / d[kz];
   }
+};
+
+// The watertight form of a ray, made when the exact test first needs it:
+// most rays reach that test once or not at all. The ray's origin and
+// direction must not change while this lives.
+class LazyWatertightRay {
+ public:
+  explicit LazyWatertightRay(const RayHit &r) : ray_(r) {}
+  const WatertightRay &get() {
+    if (!made_) {
+      wr_ = WatertightRay(ray_);
+      made_ = true;
+    }
+    return wr_;
+  }
+
+ private:
+  const RayHit &ray_;
+  WatertightRay wr_;
+  bool made_ = false;
 };
 
 // Corners a, b, c (three floats or doubles each). On a hit strictly inside (tmin, tmax)

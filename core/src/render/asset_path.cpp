@@ -13,11 +13,26 @@ namespace LUtils {
 namespace {
 
 std::mutex foldersLock;
-std::string sceneFolderPath, assetFolderPath;
+std::string sceneFolderPath, assetFolderPath, boundFolderPath;
 
 bool pathExists(const std::string &p) {
   std::error_code ec;
   return !p.empty() && std::filesystem::exists(std::filesystem::u8path(p), ec);
+}
+
+// Links resolved on both sides, so that a link inside the bound that points
+// out of it counts as outside.
+bool insideBound(const std::string &bound, const std::string &p) {
+  if (bound.empty()) return true;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::canonical(std::filesystem::u8path(bound), ec);
+  if (ec) return false;
+  const std::filesystem::path file = std::filesystem::weakly_canonical(std::filesystem::u8path(p), ec);
+  if (ec) return false;
+  auto f = folder.begin(), q = file.begin();
+  for (; f != folder.end(); ++f, ++q)
+    if (q == file.end() || *f != *q) return false;
+  return q != file.end();
 }
 
 } // namespace
@@ -28,25 +43,34 @@ void setAssetSearchFolders(const char *sceneFolder, const char *assetFolder) {
   assetFolderPath = assetFolder ? assetFolder : "";
 }
 
+void setAssetFolderBound(const char *folder) {
+  std::lock_guard<std::mutex> lock(foldersLock);
+  boundFolderPath = folder ? folder : "";
+}
+
 bool checkAssetPath(char *path, int size, ProgressCallback *callback) {
   if (!path || size <= 0) return false;
   const size_t len = strnlen(path, size_t(size));
   // An unterminated buffer is never read past its end.
   const std::string given(path, len);
   if (len < size_t(size)) {
-    if (pathExists(given)) return true;
-    const size_t cut = given.find_last_of("\\/");
-    const std::string name = cut == std::string::npos ? given : given.substr(cut + 1);
-    std::string folders[2];
+    std::string folders[2], bound;
     {
       std::lock_guard<std::mutex> lock(foldersLock);
       folders[0] = sceneFolderPath;
       folders[1] = assetFolderPath;
+      bound = boundFolderPath;
     }
+    if (pathExists(given)) {
+      if (insideBound(bound, given)) return true;
+      if (callback) callback->msgWarning("The file \"%s\" is outside the job's folder and is not read", given.c_str());
+    }
+    const size_t cut = given.find_last_of("\\/");
+    const std::string name = cut == std::string::npos ? given : given.substr(cut + 1);
     for (const std::string &folder : folders) {
       if (name.empty() || folder.empty()) continue;
       const std::string candidate = (std::filesystem::u8path(folder) / std::filesystem::u8path(name)).u8string();
-      if (candidate.size() < size_t(size) && pathExists(candidate)) {
+      if (candidate.size() < size_t(size) && pathExists(candidate) && insideBound(bound, candidate)) {
         std::memcpy(path, candidate.c_str(), candidate.size() + 1);
         return true;
       }

@@ -4,6 +4,7 @@ The pack calls answer what the module attributes PACK_PATH, COLLECTION_TYPE
 and SEND_RESULT hold (set them, or call set_pack_calls, to change what the
 native side is told)."""
 
+import atexit
 import os
 import stat
 import tarfile
@@ -26,11 +27,20 @@ def set_pack_calls(pack_path="", collection_type=1, send_result=None):
 
 
 def getTempDir():
-    """A private folder (mode 0700) made once per process, no trailing slash."""
+    """A private folder (mode 0700) made once per process, no trailing slash;
+    removed when the process ends if nothing is left in it."""
     global _temp_dir
     if _temp_dir is None or not os.path.isdir(_temp_dir):
         _temp_dir = tempfile.mkdtemp(prefix="lumo-")
+        atexit.register(_remove_if_empty, _temp_dir)
     return _temp_dir.rstrip("/")
+
+
+def _remove_if_empty(folder):
+    try:
+        os.rmdir(folder)
+    except OSError:
+        pass
 
 
 def buildPackFile():

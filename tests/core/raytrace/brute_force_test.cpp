@@ -5,14 +5,12 @@
 #include <memory>
 
 #include "tests/core/raytrace/scene_fixtures.h"
+#include "tests/support/sanitizer.h"
 #include "utils/threads/thread_manager.h"
 
-#ifndef LUMO_RAYTRACE_RAYS
-#define LUMO_RAYTRACE_RAYS 100000
-#endif
-#ifndef LUMO_RAYTRACE_LARGE
-#define LUMO_RAYTRACE_LARGE 100000
-#endif
+// Rays per scene and the large scene's size: fewer under the sanitizers.
+#define LUMO_RAYTRACE_RAYS (LumoTest::underAddressSanitizer() ? 5000 : 100000)
+#define LUMO_RAYTRACE_LARGE (LumoTest::underAddressSanitizer() ? 20000 : 100000)
 
 namespace raytrace_test {
 namespace {
@@ -221,6 +219,56 @@ TEST_P(BruteForce, OneAndEightBuildThreadsAgree) {
   one.collapseAll();
   eight.collapseAll();
   LUtils::deleteThreadManager(tm);
+}
+
+// A scene registered with a server and built on one thread.
+struct BuiltScene {
+  Scene s;
+  CoreRayServer rs;
+  explicit BuiltScene(const SceneCase &sc) {
+    buildScene(sc, 1234, rs, s);
+    rs.build(1, 0, nullptr, nullptr);
+  }
+  ~BuiltScene() { rs.collapseAll(); }
+};
+
+TEST_P(BruteForce, SimdPathsGiveTheSameHits) {
+  if (LUtils::bestSimdPath() != LUtils::SimdPath::avx2) GTEST_SKIP() << "no AVX2 on this processor";
+  const SceneCase &sc = GetParam();
+  BuiltScene b(sc);
+  b.rs.setSimdPath(LUtils::SimdPath::sse);
+  std::vector<RayHit> sse = traceAll(b.rs, sc, 5);
+  b.rs.setSimdPath(LUtils::SimdPath::avx2);
+  std::vector<RayHit> avx = traceAll(b.rs, sc, 5);
+  for (size_t i = 0; i < sse.size(); i++) {
+    ASSERT_EQ(sse[i].hitPrim, avx[i].hitPrim) << sc.name << " ray " << i;
+    ASSERT_EQ(sse[i].hitID, avx[i].hitID) << sc.name << " ray " << i;
+    ASSERT_EQ(sse[i].hitDist, avx[i].hitDist) << sc.name << " ray " << i;
+    ASSERT_EQ(sse[i].w0, avx[i].w0) << sc.name << " ray " << i;
+    ASSERT_EQ(sse[i].w1, avx[i].w1) << sc.name << " ray " << i;
+    ASSERT_EQ(sse[i].w2, avx[i].w2) << sc.name << " ray " << i;
+  }
+}
+
+// An any-hit query hits exactly when the nearest-hit one does, and what it
+// reports is a hit of the scene inside the range, no nearer than the nearest.
+TEST_P(BruteForce, AnyHitAgreesWithNearest) {
+  const SceneCase &sc = GetParam();
+  BuiltScene b(sc);
+  std::mt19937 g(31);
+  int hits = 0;
+  for (int i = 0; i < rayCount(sc); i++) {
+    RayHit nearest = randomRay(g, i, sc.moving > 0), any = nearest;
+    int n = b.rs.traceRay(nearest), a = b.rs.traceAnyHit(any);
+    ASSERT_EQ(n, a) << sc.name << " ray " << i;
+    if (!a) continue;
+    hits++;
+    ASSERT_NE(any.hitPrim, nullptr) << sc.name << " ray " << i;
+    ASSERT_GE(any.hitDist, nearest.hitDist) << sc.name << " ray " << i;
+    ASSERT_GT(any.hitDist, any.minDist) << sc.name << " ray " << i;
+    ASSERT_LT(any.hitDist, any.maxDist) << sc.name << " ray " << i;
+  }
+  EXPECT_GT(hits, 0) << sc.name;
 }
 
 const SceneCase sceneCases[] = {

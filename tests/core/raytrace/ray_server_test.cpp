@@ -351,5 +351,64 @@ TEST(RayServerTrace, TreeSettingsChangeTheTreeNotTheHits) {
   }
 }
 
+// Triangles registered in bulk, one by one, or across a second build without
+// freeTree in between give the same hits.
+TEST(RayServerTrace, BulkRegistrationAndRebuildKeepEveryTriangle) {
+  std::mt19937 g(12);
+  std::vector<float> corners;
+  for (int i = 0; i < 500; i++) {
+    Tri t = randomTriangle(g, 5.0f, 1.0f);
+    corners.insert(corners.end(), t.c, t.c + 9);
+  }
+  const int half = 250;
+  CoreRayServer single, bulk, twice;
+  for (int i = 0; i < 500; i++) single.addTriangle(nullptr, 1 + i, &corners[9 * size_t(i)]);
+  EXPECT_EQ(bulk.addTriangles(nullptr, 1, 500, corners.data()), 500);
+  EXPECT_EQ(twice.addTriangles(nullptr, 1, half, corners.data()), half);
+  single.build(1, 0, nullptr, nullptr);
+  bulk.build(1, 0, nullptr, nullptr);
+  twice.build(1, 0, nullptr, nullptr);
+  EXPECT_EQ(twice.addTriangles(nullptr, 1 + half, 500 - half, &corners[9 * size_t(half)]), 500 - half);
+  twice.build(1, 0, nullptr, nullptr);
+  int hits = 0;
+  for (int i = 0; i < 3000; i++) {
+    Vector o(urand(g, -8, 8), urand(g, -8, 8), 9), t(urand(g, -5, 5), urand(g, -5, 5), urand(g, -5, 5));
+    RayHit a;
+    a.init(o, t - o, 0, 1e9);
+    RayHit b = a, c = a;
+    hits += single.traceRay(a);
+    bulk.traceRay(b);
+    twice.traceRay(c);
+    ASSERT_EQ(a.hitID, b.hitID) << i;
+    ASSERT_EQ(a.hitID, c.hitID) << i;
+    ASSERT_EQ(a.hitDist, b.hitDist) << i;
+    ASSERT_EQ(a.hitDist, c.hitDist) << i;
+  }
+  EXPECT_GT(hits, 300);
+  EXPECT_EQ(bulk.addTriangles(nullptr, 1, 1, nullptr), 0);
+  EXPECT_EQ(bulk.addTriangles(nullptr, 1, -1, corners.data()), 0);
+}
+
+// Every ray counts once in raysTraced, on its thread's counter, from any
+// number of threads at once.
+TEST(RayServerTrace, RaysTracedSumsEveryThread) {
+  CoreRayServer rs;
+  rs.addTriangle(nullptr, 1, unitTriangle);
+  rs.build(1, 0, nullptr, nullptr);
+  const int threads = 8, perThread = 500;
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; t++)
+    pool.emplace_back([&, t] {
+      for (int i = 0; i < perThread; i++) {
+        RayHit r = downRay(0.2f, 0.2f);
+        r.threadIndex = t;
+        if (i % 2) rs.traceAnyHit(r);
+        else rs.traceRay(r);
+      }
+    });
+  for (auto &th : pool) th.join();
+  EXPECT_EQ(rs.raysTraced(), uint64_t(threads * perThread));
+}
+
 } // namespace
 } // namespace raytrace_test

@@ -1,6 +1,6 @@
 // Asset lookup: an existing path is kept, a stored name from another machine
 // is found beside the scene or in the asset folder, anything else is refused
-// with one warning.
+// with one warning; a bound folder keeps every read inside it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,6 +66,62 @@ TEST(AssetPath, ResolvesStoredNamesBesideTheSceneOrInTheAssetFolder) {
   char full[4] = {'a', 'b', 'c', 'd'};
   EXPECT_FALSE(checkAssetPath(full, sizeof full, nullptr));
 
+  setAssetSearchFolders(nullptr, nullptr);
+  fs::remove_all(root);
+}
+
+// A render slave's job folder as the bound: paths a client's scene names
+// outside it are never read, only their file names are looked for inside.
+TEST(AssetPath, ABoundFolderKeepsEveryReadInsideIt) {
+  const fs::path root = fs::temp_directory_path() / ("lumo_asset_bound_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  const fs::path job = root / "job";
+  fs::create_directories(job / "maps");
+  std::ofstream(job / "wood.png") << "x";
+  std::ofstream(job / "maps" / "deep.png") << "x";
+  std::ofstream(root / "secret.png") << "x";
+  std::ofstream(root / "wood.png") << "x";
+  fs::create_symlink(root / "secret.png", job / "link.png");
+  setAssetSearchFolders(job.c_str(), job.c_str());
+  setAssetFolderBound(job.c_str());
+
+  struct Case {
+    std::string given;
+    bool found;
+    std::string result;  // empty: unchanged
+    size_t warnings;
+  } cases[] = {
+      {(job / "wood.png").string(), true, "", 0},
+      {(job / "maps" / "deep.png").string(), true, "", 0},
+      // Outside: refused with a warning, then found by name inside.
+      {(root / "wood.png").string(), true, (job / "wood.png").string(), 1},
+      {(job / ".." / "wood.png").string(), true, (job / "wood.png").string(), 1},
+      // Outside and not inside by name: two warnings, nothing read.
+      {(root / "secret.png").string(), false, "", 2},
+      {(job / ".." / "secret.png").string(), false, "", 2},
+      // A link inside that leads out counts as outside.
+      {(job / "link.png").string(), false, "", 2},
+      {"/etc/passwd", false, "", 2},
+      {"..", false, "", 2},
+      {"C:\\maps\\wood.png", true, (job / "wood.png").string(), 0},
+  };
+  for (const Case &c : cases) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%s", c.given.c_str());
+    RecordingProgress progress;
+    EXPECT_EQ(checkAssetPath(buffer, sizeof buffer, &progress), c.found) << c.given;
+    EXPECT_EQ(std::string(buffer), c.result.empty() ? c.given : c.result) << c.given;
+    EXPECT_EQ(progress.messages.size(), c.warnings) << c.given;
+    if (c.warnings == 2) EXPECT_NE(progress.messages[0].text.find("outside the job's folder"), std::string::npos);
+  }
+
+  // A removed job folder leaves nothing to read.
+  fs::remove_all(job);
+  char gone[512];
+  std::snprintf(gone, sizeof gone, "%s", (root / "wood.png").c_str());
+  EXPECT_FALSE(checkAssetPath(gone, sizeof gone, nullptr));
+  setAssetFolderBound(nullptr);
+  EXPECT_TRUE(checkAssetPath(gone, sizeof gone, nullptr));
   setAssetSearchFolders(nullptr, nullptr);
   fs::remove_all(root);
 }

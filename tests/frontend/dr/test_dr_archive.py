@@ -266,6 +266,7 @@ def test_a_failed_write_keeps_the_earlier_file_and_fails_the_load(tmp_path, what
         assert out.read_bytes() == xml.read_bytes()
         assert "trace=[DRPackFile::Deserialize] - the pack file could not be written" in lines
         assert not os.path.exists(os.path.join(temp, "packFile.tar"))
-    # No temporary file is left beside the targets.
+    # No temporary file is left beside the targets, and the temporary folder,
+    # empty, went when the process ended.
     assert sorted(p.name for p in tmp_path.iterdir()) == ["assets.tar", "out.xml", "scene.tmp", "scene.xml"]
-    assert os.listdir(temp) == []
+    assert not os.path.exists(temp)

@@ -2,6 +2,7 @@
 // register triangles and primitives at compile time; the core builds the tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lumo/geometry/dynamic_primitive.h"
@@ -48,6 +49,15 @@ class RayServerInterface {
   virtual int nextTag() = 0;
   // The first of n consecutive indices; n = 0 answers the next one and takes none.
   virtual int reserveTags(int n) = 0;
+  // `count` static triangles at once, nine floats each (as addTriangle), with
+  // indices firstIndex, firstIndex + 1, ...; answers how many were taken. A
+  // server that has nothing faster registers them one by one.
+  virtual int addTriangles(GeometryGenerator *owner, int firstIndex, int count, const float *corners) {
+    if (!corners || count < 0) return 0;
+    int taken = 0;
+    for (int i = 0; i < count; i++) taken += addTriangle(owner, firstIndex + i, corners + 9 * size_t(i)) ? 1 : 0;
+    return taken;
+  }
 };
 
 } // namespace LUtils

@@ -41,4 +41,10 @@ bool checkAssetPath(char *path, int size, ProgressCallback *callback);
 // loads a scene.
 void setAssetSearchFolders(const char *sceneFolder, const char *assetFolder);
 
+// Keeps checkAssetPath inside one folder (a render slave's job folder, where
+// a client's scene may name any path): a path outside it is not kept, with a
+// warning, and only its file name is looked for; a file found outside it is
+// not taken. Null or empty: no bound. Set by the front end.
+void setAssetFolderBound(const char *folder);
+
 } // namespace LUtils

@@ -9,14 +9,14 @@
 #include "plugins/geometry/base/meshvoxel/voxel_tree.h"
 #include "tests/plugins/geometry/base/meshvoxel/mesh_fixtures.h"
 #include "tests/support/recording_progress.h"
+#include "tests/support/sanitizer.h"
 #include "utils/threads/thread_manager.h"
 
 using namespace LUtils;
 using namespace meshtest;
 
-#ifndef MESHVOXEL_LARGE
-#define MESHVOXEL_LARGE 200000
-#endif
+// The large soup's size: smaller under the sanitizers.
+#define MESHVOXEL_LARGE (LumoTest::underAddressSanitizer() ? 20000 : 200000)
 
 namespace {
 

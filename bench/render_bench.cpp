@@ -1,0 +1,279 @@
+// Whole renders of the example scene enlarged (800 x 600 pixels, the sphere a
+// mesh of about a million triangles) through the front end's renderer, the
+// way PyLumo renders it, on 1, 2, 4 and 8 threads. What it is about is the
+// parallel efficiency T1 / (n Tn) of the bucket pass and of the whole render;
+// the time of each stage is printed with it (medians of the rounds, each
+// round running every thread count once, so that a shared machine's load
+// falls on all of them alike).
+//
+// render_bench [--rounds=N] [--plugins=DIR] [--subdivs=N] [Google Benchmark flags]
+//   --rounds=N   rounds (default 3)
+//   --plugins=D  the plug-in libraries (default: the build tree's)
+//   --subdivs=N  the sphere's subdivisions (default 707: 999 698 triangles)
+//   --only=N     render with N threads only (to profile one count)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_main.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/lumo_vfb.h"
+#include "frontend/progress/simplified_progress_callback.h"
+#include "frontend/renderer/advanced_plugin_renderer.h"
+#include "utils/params/def_params.h"
+#include "utils/params/list_params.h"
+
+#ifndef LUMO_PLUGIN_DIR
+#define LUMO_PLUGIN_DIR "plugins"
+#endif
+
+namespace {
+
+using namespace LUtils;
+using Clock = BenchClock;
+
+int rounds = 3;
+std::string pluginDir = LUMO_PLUGIN_DIR;
+int subdivs = 707;
+int only = 0;  // one thread count alone (for profiling), 0: all
+const int threadCounts[] = {1, 2, 4, 8};
+
+// Processor time of every thread of the process.
+double processSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The stages of one render, in seconds.
+struct Stages {
+  double begin = 0;     // beginSequence: the plug-ins' render begin (the sphere's mesh is made here)
+  double geometry = 0;  // beginFrame: frame begin and the geometry compile (triangles, the tree)
+  double buckets = 0;   // renderImage: the bucket pass
+  double end = 0;       // endFrame and endSequence
+  double whole = 0;
+  double bucketsCpu = 0;  // processor time of all threads during the bucket pass
+};
+
+// The front end's renderer with the thread count set and each stage timed.
+class TimedRenderer : public TmkLumoCore::AdvancedPluginRenderer {
+ public:
+  TimedRenderer() : progress_(&messages_) {}
+  ~TimedRenderer() override {
+    clear();
+    vfb_->deleteRegionDoneCallback(receiver_);
+    deleteDefaultLumoVFB(vfb_);
+  }
+
+  void setupSequenceData(TmkLumoCore::SequenceData *sd) override {
+    AdvancedPluginRenderer::setupSequenceData(sd);
+    sd->imageOutput = receiver_;
+    sd->progress = &progress_;
+    sd->threadCount = threads;
+  }
+  int beginSequence(LumoSequenceData *sd) override { return timed(stages.begin, [&] { return AdvancedPluginRenderer::beginSequence(sd); }); }
+  int beginFrame(LumoFrameData *fd) override { return timed(stages.geometry, [&] { return AdvancedPluginRenderer::beginFrame(fd); }); }
+  int renderImage(LumoImageData *id) override {
+    const double cpu0 = processSeconds();
+    int r = timed(stages.buckets, [&] { return AdvancedPluginRenderer::renderImage(id); });
+    stages.bucketsCpu = processSeconds() - cpu0;
+    return r;
+  }
+  int endFrame() override { return timed(stages.end, [&] { return AdvancedPluginRenderer::endFrame(); }); }
+  int endSequence() override {
+    double t = 0;
+    int r = timed(t, [&] { return AdvancedPluginRenderer::endSequence(); });
+    stages.end += t;
+    return r;
+  }
+
+  Stages renderTimed() {
+    stages = Stages();
+    Clock::time_point t0 = Clock::now();
+    renderSequence();
+    stages.whole = secondsSince(t0);
+    return stages;
+  }
+
+  int threads = 1;
+  Stages stages;
+
+ private:
+  template <class F>
+  int timed(double &into, F &&f) {
+    Clock::time_point t0 = Clock::now();
+    int r = f();
+    into = secondsSince(t0);
+    return r;
+  }
+
+  std::ostringstream messages_;
+  TmkLumoCore::OStreamProgressCallback progress_;
+  LumoVFB *vfb_ = newDefaultLumoVFB(nullptr, 0);
+  RegionDoneCallback *receiver_ = vfb_->newRegionDoneCallback(1);
+};
+
+Transform lookAt(Vector eye, Vector target) {
+  Vector f = normalize(target - eye);
+  Vector right = normalize(crossf(f, Vector(0, 0, 1)));
+  Vector up = crossf(right, f);
+  return Transform(Matrix(right, up, -f), eye);
+}
+
+Transform at(float x, float y, float z) { return Transform(Matrix(1), Vector(x, y, z)); }
+
+// The example scene (examples/make_scene_xml.py) at 800 x 600 with a finer sphere.
+class Scene {
+ public:
+  explicit Scene(TimedRenderer &r) : r_(r) {
+    if (!r.load_library((pluginDir + "/lumo_*.so").c_str())) return;
+    set(make("SettingsOutput", L"output"), {new DefIntParam("img_width", 800), new DefIntParam("img_height", 600),
+                                           new DefStringParam("img_file", ""), new DefStringParam("img_dir", "")});
+    set(make("SettingsEnvironment", L"environment"),
+        {new DefBoolParam("use_bg", 1), new DefColorParam("bg_color", Color(0.25f, 0.35f, 0.5f))});
+    set(make("RenderView", L"camera"), {new DefTransformParam("transform", lookAt(Vector(0, -7, 2.2f), Vector(0, 0, 0.7f))),
+                                       new DefRealParam("fov", 0.75)});
+    LumoPlugin *light = make("LightOmni", L"light");
+    set(light, {new DefTransformParam("transform", at(-4, -3, 5)), new DefColorParam("color", Color(1.0f)),
+                new DefRealParam("intensity", 40.0), new DefRealParam("decay", 2.0), new DefBoolParam("shadows", 1)});
+    LumoPlugin *grey = make("BRDFDiffuse", L"grey"), *red = make("BRDFDiffuse", L"red");
+    set(grey, {new DefColorParam("color", Color(0.7f))});
+    set(red, {new DefColorParam("color", Color(0.8f, 0.25f, 0.2f))});
+    LumoPlugin *floor = make("GeomPlane", L"floor"), *ball = make("GeomSphere", L"ball");
+    set(floor, {new DefRealParam("a", 12.0), new DefRealParam("b", 12.0), new DefIntParam("subdivsX", 1),
+                new DefIntParam("subdivsY", 1)});
+    set(ball, {new DefRealParam("radius", 1.0), new DefIntParam("subdivs", subdivs)});
+    node(L"floor_node", at(0, 0, 0), floor, grey, light);
+    node(L"ball_node", at(0, 0, 1), ball, red, light);
+  }
+  // Empty when the scene is whole, else what is missing.
+  const std::string &problem() const { return problem_; }
+
+ private:
+  LumoPlugin *make(const char *type, const wchar_t *name) {
+    LumoPlugin *p = r_.new_plugin(type, name);
+    if (!p && problem_.empty()) problem_ = std::string("no plug-in type ") + type + " in " + pluginDir;
+    return p;
+  }
+  void set(LumoPlugin *p, std::initializer_list<LumoPluginParameter *> params) {
+    for (LumoPluginParameter *param : params) {
+      kept_.emplace_back(param);
+      if (p && !p->setParameter(param) && problem_.empty()) problem_ = std::string("no parameter ") + param->getName();
+    }
+  }
+  void node(const wchar_t *name, const Transform &t, LumoPlugin *geometry, LumoPlugin *material, LumoPlugin *light) {
+    auto *lights = new DefPluginListParam("lights");
+    lights->addPlugin(light);
+    set(make("Node", name), {new DefTransformParam("transform", t), new DefPluginParam("geometry", geometry),
+                             new DefPluginParam("material", material), lights});
+  }
+
+  TimedRenderer &r_;
+  std::string problem_;
+  std::vector<std::unique_ptr<LumoPluginParameter>> kept_;
+};
+
+struct Fixture {
+  TimedRenderer renderer;
+  Scene scene{renderer};
+  // Per thread count, per stage, the rounds' times.
+  std::vector<Stages> times[4];
+  bool measured = false;
+
+  static Fixture &get() {
+    static Fixture f;
+    return f;
+  }
+  // All rounds at once, the thread counts taking turns within each.
+  void measure() {
+    if (measured) return;
+    measured = true;
+    renderer.threads = 1;
+    renderer.renderTimed();  // warms the caches and the thread pool
+    for (int r = 0; r < rounds; r++)
+      for (int i = 0; i < 4; i++) {
+        renderer.threads = threadCounts[i];
+        times[i].push_back(renderer.renderTimed());
+      }
+  }
+  double stage(int i, double Stages::*s) {
+    std::vector<double> v;
+    for (const Stages &t : times[i]) v.push_back(t.*s);
+    return median(v);
+  }
+};
+
+void BM_Render(benchmark::State &state) {
+  Fixture &f = Fixture::get();
+  if (!f.scene.problem().empty()) {
+    state.SkipWithError(f.scene.problem().c_str());
+    return;
+  }
+  const int i = int(state.range(0));
+  if (only && threadCounts[i] != only) {
+    state.SkipWithError("thread count left out (--only)");
+    return;
+  }
+  for (auto _ : state) {
+    f.measure();
+    state.SetIterationTime(f.stage(i, &Stages::whole));
+  }
+  state.counters["begin_ms"] = f.stage(i, &Stages::begin) * 1e3;
+  state.counters["geometry_ms"] = f.stage(i, &Stages::geometry) * 1e3;
+  state.counters["buckets_ms"] = f.stage(i, &Stages::buckets) * 1e3;
+  state.counters["end_ms"] = f.stage(i, &Stages::end) * 1e3;
+  state.counters["whole_ms"] = f.stage(i, &Stages::whole) * 1e3;
+  state.counters["buckets_cpu_ms"] = f.stage(i, &Stages::bucketsCpu) * 1e3;
+}
+
+// Argument: the index of the thread count (1, 2, 4, 8).
+BENCHMARK(BM_Render)->ArgName("threads_index")->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void printTable() {
+  Fixture &f = Fixture::get();
+  if (!f.measured) return;
+  std::printf("\nThe example scene at 800 x 600, a sphere of %d subdivisions; medians of %d rounds, in ms\n", subdivs,
+              rounds);
+  std::printf("%7s %8s %9s %8s %6s %8s %11s %12s %10s %12s\n", "threads", "begin", "geometry", "buckets", "end",
+              "whole", "bucket cpu", "eff buckets", "eff whole", "cpu buckets");
+  const double b1 = f.stage(0, &Stages::buckets), w1 = f.stage(0, &Stages::whole);
+  const double c1 = f.stage(0, &Stages::bucketsCpu);
+  for (int i = 0; i < 4; i++) {
+    if (f.times[i].empty()) continue;
+    const int n = threadCounts[i];
+    const double b = f.stage(i, &Stages::buckets), w = f.stage(i, &Stages::whole), c = f.stage(i, &Stages::bucketsCpu);
+    std::printf("%7d %8.1f %9.1f %8.1f %6.1f %8.1f %11.1f %12.2f %10.2f %12.2f\n", n, f.stage(i, &Stages::begin) * 1e3,
+                f.stage(i, &Stages::geometry) * 1e3, b * 1e3, f.stage(i, &Stages::end) * 1e3, w * 1e3, c * 1e3,
+                b1 / (n * b), w1 / (n * w), c1 / c);
+  }
+  std::printf("(eff: the one-thread time over n times the n-thread time; bucket cpu: the processor time of all\n"
+              " threads in the bucket pass, and cpu buckets the one-thread figure over it: below 1 when threads\n"
+              " do extra work or wait spinning, where the wall-clock efficiency also counts the machine's other load)\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  auto own = [](const char *flag) {
+    const char *v;
+    if (flagValue(flag, "--plugins=", v))
+      pluginDir = v;
+    else if (flagValue(flag, "--only=", v))
+      only = std::atoi(v);
+    else if (flagValue(flag, "--subdivs=", v))
+      subdivs = std::max(1, std::atoi(v));
+    else
+      return false;
+    return true;
+  };
+  return runBenchmarks(argc, argv, rounds, own, printTable);
+}

@@ -1,0 +1,168 @@
+// The build's task pool: one thread-manager run whose slices take tasks and
+// loop indices until nothing is left.
+#include "core/src/raytrace/build_tasks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "utils/threads/thread_manager.h"
+
+namespace LUtils {
+
+namespace {
+
+// Spins a little, then gives the core away, then sleeps in short naps: the
+// waits are for loop indices or tasks that are about to appear, but an idle
+// thread must not keep a core of a shared machine busy for long.
+class Backoff {
+ public:
+  void pause() {
+    ++spins_;
+    if (spins_ < 64) {
+      __builtin_ia32_pause();
+    } else if (spins_ < 256) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  }
+  void reset() { spins_ = 0; }
+
+ private:
+  int spins_ = 0;
+};
+
+class TaskSlices : public MultiThreaded {
+ public:
+  explicit TaskSlices(BuildTasks &tasks) : tasks_(tasks) {}
+  void threadProc(int *, int *, int, int) override { tasks_.work(); }
+
+ private:
+  BuildTasks &tasks_;
+};
+
+} // namespace
+
+BuildTasks::BuildTasks(int threadCount, ThreadManager *threadManager, ProgressCallback *progress)
+    : threads_(threadManager && threadCount > 1 ? threadCount : 1), tm_(threadManager), progress_(progress) {}
+
+void BuildTasks::run(std::function<void()> first) {
+  spawn(std::move(first));
+  if (threads_ > 1) {
+    TaskSlices slices(*this);
+    tm_->run(threads_, &slices, progress_, 0);
+  }
+  // An aborted run skips the slices that had not started; whatever they
+  // left is finished here, so the tree is always complete.
+  finishInline();
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void BuildTasks::spawn(std::function<void()> task) {
+  unfinished_.fetch_add(1);
+  std::lock_guard<std::mutex> g(lock_);
+  tasks_.push_back(std::move(task));
+  queued_.fetch_add(1);
+}
+
+bool BuildTasks::takeTask(std::function<void()> &task) {
+  // Idle threads look without the lock, which the busy ones need.
+  if (queued_.load(std::memory_order_relaxed) == 0) return false;
+  std::lock_guard<std::mutex> g(lock_);
+  if (tasks_.empty()) return false;
+  // Newest first: a thread keeps working down the subtree it just split.
+  task = std::move(tasks_.back());
+  tasks_.pop_back();
+  queued_.fetch_sub(1);
+  return true;
+}
+
+void BuildTasks::runTask(std::function<void()> &task) {
+  try {
+    task();
+  } catch (...) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!failure_) failure_ = std::current_exception();
+  }
+  task = nullptr;
+  unfinished_.fetch_sub(1);
+}
+
+BuildTasks::Loop *BuildTasks::joinLoop() {
+  if (openLoops_.load(std::memory_order_relaxed) == 0) return nullptr;
+  std::lock_guard<std::mutex> g(lock_);
+  for (Loop *l : loops_) {
+    if (l->next.load(std::memory_order_relaxed) < l->count) {
+      l->helpers.fetch_add(1);
+      return l;
+    }
+  }
+  return nullptr;
+}
+
+void BuildTasks::runLoop(Loop &loop) {
+  for (;;) {
+    size_t i = loop.next.fetch_add(1);
+    if (i >= loop.count) return;
+    try {
+      (*loop.body)(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> g(lock_);
+      if (!loop.failure) loop.failure = std::current_exception();
+    }
+    loop.done.fetch_add(1);
+  }
+}
+
+void BuildTasks::work() {
+  Backoff backoff;
+  std::function<void()> task;
+  for (;;) {
+    if (Loop *l = joinLoop()) {
+      runLoop(*l);
+      // The loop's owner frees it once no helper is left: nothing of it is
+      // read after this.
+      l->helpers.fetch_sub(1);
+      backoff.reset();
+    } else if (takeTask(task)) {
+      runTask(task);
+      backoff.reset();
+    } else if (unfinished_.load() == 0) {
+      return;
+    } else {
+      backoff.pause();
+    }
+  }
+}
+
+void BuildTasks::finishInline() {
+  std::function<void()> task;
+  while (takeTask(task)) runTask(task);
+}
+
+void BuildTasks::parallelFor(size_t count, const std::function<void(size_t)> &body) {
+  if (threads_ <= 1 || count <= 1) {
+    for (size_t i = 0; i < count; i++) body(i);
+    return;
+  }
+  Loop loop;
+  loop.body = &body;
+  loop.count = count;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    loops_.push_back(&loop);
+    openLoops_.fetch_add(1);
+  }
+  runLoop(loop);
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
+    openLoops_.fetch_sub(1);
+  }
+  Backoff backoff;
+  while (loop.done.load() < count || loop.helpers.load() > 0) backoff.pause();
+  if (loop.failure) std::rethrow_exception(loop.failure);
+}
+
+} // namespace LUtils

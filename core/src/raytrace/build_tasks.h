@@ -1,0 +1,70 @@
+// BuildTasks: the work of one tree build spread over the thread manager's
+// threads: coarse tasks that spawn more tasks, and parallel loops that idle
+// threads help with.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace LUtils {
+
+class ProgressCallback;
+class ThreadManager;
+
+// One run: run() executes the first task and everything it spawns, then
+// returns. Tasks and loop bodies run on any thread of the run, so they only
+// write what they own. With one thread, or no thread manager, the same work
+// runs on the calling thread in the same order of results (tasks write into
+// slots their parent gave them, so nothing depends on which thread ran what).
+class BuildTasks {
+ public:
+  BuildTasks(int threadCount, ThreadManager *threadManager, ProgressCallback *progress);
+
+  // Rethrows the first exception a task or loop body threw, once every
+  // other task has finished.
+  void run(std::function<void()> first);
+  // Queues a task; it may start on another thread at once.
+  void spawn(std::function<void()> task);
+  // body(i) for every i in [0, count); the calling thread takes part and the
+  // call returns when every index is done.
+  void parallelFor(size_t count, const std::function<void(size_t)> &body);
+  // Whether loops and tasks can run on more than one thread.
+  bool parallel() const { return threads_ > 1; }
+
+  // One thread's share of the run; called by the thread manager's slices.
+  void work();
+
+ private:
+  struct Loop {
+    const std::function<void(size_t)> *body;
+    size_t count;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    std::atomic<int> helpers{0};
+    std::exception_ptr failure;
+  };
+
+  bool takeTask(std::function<void()> &task);
+  void runTask(std::function<void()> &task);
+  Loop *joinLoop();
+  void runLoop(Loop &loop);
+  void finishInline();
+
+  int threads_;
+  ThreadManager *tm_;
+  ProgressCallback *progress_;
+  std::mutex lock_;  // tasks_ and loops_
+  std::deque<std::function<void()>> tasks_;
+  std::vector<Loop *> loops_;
+  std::atomic<size_t> unfinished_{0};
+  std::atomic<size_t> queued_{0};   // tasks_.size(), read without the lock
+  std::atomic<int> openLoops_{0};   // loops_.size(), read without the lock
+  std::exception_ptr failure_;  // the first task's exception, rethrown by run
+};
+
+} // namespace LUtils

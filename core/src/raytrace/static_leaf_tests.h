@@ -1,0 +1,184 @@
+// The leaf tests of the static triangle store: on SSE the single-precision
+// filter then the exact test lane by lane; on AVX2 the exact test itself on a
+// block's four triangles at once. Both give the same hits, bit for bit.
+#pragma once
+
+#include <immintrin.h>
+
+#include "core/src/raytrace/triangle_filter.h"
+#include "core/src/raytrace/triangle_sets.h"
+
+namespace LUtils {
+
+// The ray's state across the leaves of one walk, and what a hit does to it.
+class StaticLeafHits {
+ public:
+  StaticLeafHits(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
+      : set_(set), ray_(ray), tr_(tr), exact_(exact) {
+    rayRange(ray, tmin_, tmax_);
+  }
+
+  // The exact test of one lane of a block; true when the walk is done.
+  bool testLane(uint32_t block, unsigned lane, int &step) {
+    const TriangleBlock &b = set_.blocks()[block];
+    if (b.id[lane] == ray_.skipID) return false;
+    float c[9];
+    for (int k = 0; k < 9; k++) c[k] = b.c[k][lane];
+    double tt, w0, w1, w2;
+    if (!hitTriangle(exact_.get(), c, c + 3, c + 6, tmin_, tmax_, tt, w0, w1, w2)) return false;
+    return take(block, lane, tt, w0, w1, w2, step);
+  }
+  // A hit nearer than the range's end; true when the walk is done.
+  bool take(uint32_t block, unsigned lane, double tt, double w0, double w1, double w2, int &step) {
+    tmax_ = tt;
+    ray_.hitDist = tt;
+    ray_.w0 = float(w0);
+    ray_.w1 = float(w1);
+    ray_.w2 = float(w2);
+    ray_.hitPrim = const_cast<RayServerTriangle *>(&set_.record(block, lane));
+    ray_.hitID = set_.blocks()[block].id[lane];
+    any_ = true;
+    step = tr_.anyHit ? walkStop : walkShortened;
+    return tr_.anyHit;
+  }
+  bool any() const { return any_; }
+
+ protected:
+  // The lanes of the leaf's block `k` (from 0) that the leaf uses.
+  static unsigned laneMask(uint32_t count, uint32_t k) {
+    const uint32_t left = count - 4 * k;
+    return left >= 4 ? 0xFu : (1u << left) - 1;
+  }
+
+  const StaticTriangleSet &set_;
+  RayHit &ray_;
+  const TraversalRay &tr_;
+  LazyWatertightRay &exact_;
+  double tmin_, tmax_;
+  bool any_ = false;
+};
+
+// SSE: the filter picks the lanes the exact test then looks at.
+class StaticLeafSse : public StaticLeafHits {
+ public:
+  StaticLeafSse(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
+      : StaticLeafHits(set, ray, tr, exact), filter_(ray, tr), below_(floatBelow(tmin_)) {}
+
+  __attribute__((always_inline)) int operator()(uint32_t first, uint32_t count) {
+    int step = walkOn;
+    const float above = floatAbove(tmax_);
+    for (uint32_t k = 0; 4 * k < count; k++) {
+      unsigned mask = filter_.test(set_.blocks()[first + k], below_, above) & laneMask(count, k);
+      while (mask) {
+        const unsigned lane = unsigned(__builtin_ctz(mask));
+        mask &= mask - 1;
+        if (testLane(first + k, lane, step)) return step;
+      }
+    }
+    return step;
+  }
+
+ private:
+  const TriangleFilter filter_;
+  const float below_;
+};
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+// AVX2: hitTriangle's operations, in its order, on a block's four triangles
+// at once, so that every lane gives what the one-at-a-time test gives.
+class StaticLeafAvx2 : public StaticLeafHits {
+ public:
+  StaticLeafAvx2(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
+      : StaticLeafHits(set, ray, tr, exact) {}
+
+  __attribute__((always_inline)) int operator()(uint32_t first, uint32_t count) {
+    if (!ready_) prepare();
+    int step = walkOn;
+    for (uint32_t k = 0; 4 * k < count; k++) {
+      alignas(32) double tt[4], u[4], v[4], w[4], det[4];
+      unsigned mask = four(set_.blocks()[first + k], tt, u, v, w, det);
+      if (mask) mask &= laneMask(count, k);
+      while (mask) {
+        const unsigned lane = unsigned(__builtin_ctz(mask));
+        mask &= mask - 1;
+        // Lane by lane, as the one-at-a-time test narrows the range.
+        if (set_.blocks()[first + k].id[lane] == ray_.skipID || !(tt[lane] < tmax_)) continue;
+        if (take(first + k, lane, tt[lane], u[lane] / det[lane], v[lane] / det[lane], w[lane] / det[lane], step))
+          return step;
+      }
+    }
+    return step;
+  }
+
+ private:
+  void prepare() {
+    const WatertightRay &r = exact_.get();
+    const double o[3] = {r.ox, r.oy, r.oz};
+    rx_ = r.kx;
+    ry_ = r.ky;
+    rz_ = r.kz;
+    ox_ = _mm256_set1_pd(o[r.kx]);
+    oy_ = _mm256_set1_pd(o[r.ky]);
+    oz_ = _mm256_set1_pd(o[r.kz]);
+    sx_ = _mm256_set1_pd(r.sx);
+    sy_ = _mm256_set1_pd(r.sy);
+    sz_ = _mm256_set1_pd(r.sz);
+    ready_ = true;
+  }
+
+  // One corner's coordinate on a sheared-frame axis (row), relative to the
+  // origin, in double.
+  static __m256d relative(const TriangleBlock &b, int corner, int row, __m256d o) {
+    return _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(b.c[3 * corner + row])), o);
+  }
+
+  // The lanes of the block that hit strictly inside the range, with each
+  // lane's distance, edge functions and their sum.
+  __attribute__((always_inline)) unsigned four(const TriangleBlock &b, double *tt, double *u, double *v, double *w,
+                                               double *det) const {
+    const __m256d az = relative(b, 0, rz_, oz_), bz = relative(b, 1, rz_, oz_), cz = relative(b, 2, rz_, oz_);
+    const __m256d ax = _mm256_sub_pd(relative(b, 0, rx_, ox_), _mm256_mul_pd(sx_, az));
+    const __m256d ay = _mm256_sub_pd(relative(b, 0, ry_, oy_), _mm256_mul_pd(sy_, az));
+    const __m256d bx = _mm256_sub_pd(relative(b, 1, rx_, ox_), _mm256_mul_pd(sx_, bz));
+    const __m256d by = _mm256_sub_pd(relative(b, 1, ry_, oy_), _mm256_mul_pd(sy_, bz));
+    const __m256d cx = _mm256_sub_pd(relative(b, 2, rx_, ox_), _mm256_mul_pd(sx_, cz));
+    const __m256d cy = _mm256_sub_pd(relative(b, 2, ry_, oy_), _mm256_mul_pd(sy_, cz));
+    const __m256d U = _mm256_sub_pd(_mm256_mul_pd(cx, by), _mm256_mul_pd(cy, bx));
+    const __m256d V = _mm256_sub_pd(_mm256_mul_pd(ax, cy), _mm256_mul_pd(ay, cx));
+    const __m256d W = _mm256_sub_pd(_mm256_mul_pd(bx, ay), _mm256_mul_pd(by, ax));
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d neg = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(U, zero, _CMP_LT_OQ), _mm256_cmp_pd(V, zero, _CMP_LT_OQ)),
+                                     _mm256_cmp_pd(W, zero, _CMP_LT_OQ));
+    const __m256d pos = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(U, zero, _CMP_GT_OQ), _mm256_cmp_pd(V, zero, _CMP_GT_OQ)),
+                                     _mm256_cmp_pd(W, zero, _CMP_GT_OQ));
+    const __m256d D = _mm256_add_pd(_mm256_add_pd(U, V), W);
+    const __m256d usable =
+        _mm256_and_pd(_mm256_cmp_pd(D, zero, _CMP_NEQ_UQ),
+                      _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), D), _mm256_set1_pd(INFINITY), _CMP_LT_OQ));
+    const __m256d sides = _mm256_andnot_pd(_mm256_and_pd(neg, pos), usable);
+    if (_mm256_movemask_pd(sides) == 0) return 0;
+    const __m256d T = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(U, az), _mm256_mul_pd(V, bz)), _mm256_mul_pd(W, cz));
+    const __m256d dist = _mm256_div_pd(_mm256_mul_pd(T, sz_), D);
+    const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(dist, _mm256_set1_pd(tmin_), _CMP_GT_OQ),
+                                          _mm256_cmp_pd(dist, _mm256_set1_pd(tmax_), _CMP_LT_OQ));
+    const unsigned mask = unsigned(_mm256_movemask_pd(_mm256_and_pd(sides, inRange)));
+    if (mask) {
+      _mm256_store_pd(tt, dist);
+      _mm256_store_pd(u, U);
+      _mm256_store_pd(v, V);
+      _mm256_store_pd(w, W);
+      _mm256_store_pd(det, D);
+    }
+    return mask;
+  }
+
+  bool ready_ = false;
+  int rx_ = 0, ry_ = 1, rz_ = 2;  // the block rows of the sheared frame's axes
+  __m256d ox_, oy_, oz_, sx_, sy_, sz_;
+};
+
+#pragma GCC pop_options
+
+} // namespace LUtils

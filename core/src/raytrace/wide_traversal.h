@@ -1,0 +1,241 @@
+// The walk through a WideBvh: the ray as the slab tests read it, the box test
+// of a node's eight children with SSE (every x86-64) or AVX2 (chosen at run
+// time), and the front-to-back walk with an ordered stack.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "lumo/geometry/ray_hit.h"
+#include "core/src/raytrace/wide_bvh.h"
+
+namespace LUtils {
+
+// Instruction sets the walk has a path for.
+enum class SimdPath { sse = 0, avx2 = 1 };
+
+// The best path this processor runs; asked once per ray server.
+SimdPath bestSimdPath();
+
+// The ray as the slab tests read it. Reciprocal directions are clamped to
+// +-1e18 with the direction's sign bit, so zero components give no NaN;
+// `rcp` keeps them unclamped for the triangle filter. Bit k of `negative`
+// is set when the ray runs down axis k: it enters a box by its upper bound
+// there. `anyHit` asks the stores to stop at the first hit they find. One
+// per traced ray, on the tracing thread.
+struct TraversalRay {
+  alignas(16) float org[4];
+  alignas(16) float inv[4];
+  alignas(16) float rcp[4];
+  unsigned negative;
+  SimdPath path;
+  bool anyHit;
+  // The ray's place in the order of visits to on-demand primitives, taken by
+  // the raycaster at the first one (0: none yet).
+  mutable uint64_t visitStamp = 0;
+
+  explicit TraversalRay(const RayHit &r, SimdPath p = SimdPath::sse, bool any = false) : path(p), anyHit(any) {
+    const __m128 d = _mm_setr_ps(r.direction.x, r.direction.y, r.direction.z, 1.0f);
+    const __m128 v = _mm_div_ps(_mm_set1_ps(1.0f), d);
+    const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(1e18f);
+    const __m128 inRange = _mm_cmple_ps(_mm_andnot_ps(sign, v), limit);
+    const __m128 clamped = _mm_or_ps(_mm_and_ps(inRange, v), _mm_andnot_ps(inRange, _mm_or_ps(_mm_and_ps(d, sign), limit)));
+    _mm_store_ps(org, _mm_setr_ps(r.origin.x, r.origin.y, r.origin.z, 0.0f));
+    _mm_store_ps(inv, clamped);
+    _mm_store_ps(rcp, v);
+    negative = unsigned(_mm_movemask_ps(clamped)) & 7u;
+  }
+  int neg(int axis) const { return int(negative >> axis) & 1; }
+  // The row of WideNode::box holding the bound the ray enters (leaves) axis k by.
+  int nearRow(int k) const { return neg(k) ? 3 + k : k; }
+  int farRow(int k) const { return neg(k) ? k : 3 + k; }
+  // Whether the segment [tmin, tmax] enters the box. The far distance is
+  // widened by a few float roundings so that hits on box faces are never
+  // culled.
+  bool enters(const float *bmin, const float *bmax, float tmin, float tmax) const {
+    float tn = tmin, tf = tmax;
+    for (int k = 0; k < 3; k++) {
+      float a = (bmin[k] - org[k]) * inv[k];
+      float b = (bmax[k] - org[k]) * inv[k];
+      if (neg(k)) std::swap(a, b);
+      tn = a > tn ? a : tn;
+      tf = b < tf ? b : tf;
+    }
+    return tn <= tf * slabWiden;
+  }
+
+  static constexpr float slabWiden = 1.0000004f;
+};
+
+// Distance bounds of the ray's search range as floats for the slab test.
+inline void segmentOf(const RayHit &r, float &tmin, float &tmax) {
+  double lo = r.minDist < r.maxDist ? r.minDist : r.maxDist;
+  double hi = r.minDist < r.maxDist ? r.maxDist : r.minDist;
+  if (r.hitDist < hi) hi = r.hitDist;
+  tmin = float(lo);
+  tmax = float(hi);
+}
+
+// What a leaf test tells the walk.
+enum WalkStep {
+  walkOn = 0,         // nothing changed
+  walkShortened = 1,  // the ray's hitDist came nearer: its range is reread
+  walkStop = 2,       // done (an any-hit query found its hit)
+};
+
+// Entries the ordered stack can need: seven per level of a tree whose depth
+// the builder keeps within wideMaxDepth.
+constexpr int wideMaxDepth = 128;
+constexpr int wideStackSize = 7 * wideMaxDepth + 8;
+
+// Child boxes of a node against the ray, four lanes at a time: the lanes it
+// enters within the range set last as bits, their entry distances in `dist`.
+class SseBoxes {
+ public:
+  explicit SseBoxes(const TraversalRay &r) {
+    for (int k = 0; k < 3; k++) {
+      org_[k] = _mm_set1_ps(r.org[k]);
+      inv_[k] = _mm_set1_ps(r.inv[k]);
+      near_[k] = r.nearRow(k) * wideArity;
+      far_[k] = r.farRow(k) * wideArity;
+    }
+    widen_ = _mm_set1_ps(TraversalRay::slabWiden);
+  }
+  void setRange(float tmin, float tmax) {
+    lo_ = _mm_set1_ps(tmin);
+    hi_ = _mm_set1_ps(tmax);
+  }
+  unsigned test(const WideNode &n, float *dist) const {
+    const float *b = &n.box[0][0];
+    unsigned mask = 0;
+    for (int h = 0; h < wideArity; h += 4) {
+      __m128 tn = plane(b, near_[0] + h, 0), tf = plane(b, far_[0] + h, 0);
+      tn = _mm_max_ps(tn, plane(b, near_[1] + h, 1));
+      tf = _mm_min_ps(tf, plane(b, far_[1] + h, 1));
+      tn = _mm_max_ps(tn, plane(b, near_[2] + h, 2));
+      tf = _mm_min_ps(tf, plane(b, far_[2] + h, 2));
+      tn = _mm_max_ps(tn, lo_);
+      tf = _mm_min_ps(tf, hi_);
+      _mm_store_ps(dist + h, tn);
+      mask |= unsigned(_mm_movemask_ps(_mm_cmple_ps(tn, _mm_mul_ps(tf, widen_)))) << h;
+    }
+    return mask;
+  }
+
+ private:
+  __m128 plane(const float *b, int at, int axis) const {
+    return _mm_mul_ps(_mm_sub_ps(_mm_load_ps(b + at), org_[axis]), inv_[axis]);
+  }
+  __m128 org_[3], inv_[3], widen_, lo_, hi_;
+  int near_[3], far_[3];  // offsets of the planes' rows in WideNode::box, in floats
+};
+
+#define LUMO_WIDE_WALK walkWideSseWith
+#include "core/src/raytrace/wide_walk.inl"
+#undef LUMO_WIDE_WALK
+
+template <class Leaf>
+inline void walkWideSse(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
+  walkWideSseWith<SseBoxes>(bvh, ray, tr, leaf);
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+// The same test on all eight lanes at once, each slab distance one fused
+// multiply-add: (b - o) / d as b / d - o / d. The rounding of o / d is
+// allowed for by taking it four roundings high for entries and low for
+// exits, so that the test stays as forgiving as the two-step form. Octant
+// fixes the ray's direction signs (bit k: down axis k) at compile time, or
+// is -1 to read them from the ray.
+template <int Octant = -1>
+class Avx2Boxes {
+ public:
+  explicit Avx2Boxes(const TraversalRay &r) {
+    const __m128 inv = _mm_load_ps(r.inv), oi = _mm_mul_ps(_mm_load_ps(r.org), inv);
+    const __m128 slack = _mm_mul_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), oi), _mm_set1_ps(0x1p-22f));
+    const __m128 entry = _mm_add_ps(oi, slack), exit = _mm_sub_ps(oi, slack);
+    inv_[0] = _mm256_broadcastss_ps(inv);
+    inv_[1] = _mm256_broadcastss_ps(_mm_shuffle_ps(inv, inv, 1));
+    inv_[2] = _mm256_broadcastss_ps(_mm_shuffle_ps(inv, inv, 2));
+    entry_[0] = _mm256_broadcastss_ps(entry);
+    entry_[1] = _mm256_broadcastss_ps(_mm_shuffle_ps(entry, entry, 1));
+    entry_[2] = _mm256_broadcastss_ps(_mm_shuffle_ps(entry, entry, 2));
+    exit_[0] = _mm256_broadcastss_ps(exit);
+    exit_[1] = _mm256_broadcastss_ps(_mm_shuffle_ps(exit, exit, 1));
+    exit_[2] = _mm256_broadcastss_ps(_mm_shuffle_ps(exit, exit, 2));
+    for (int k = 0; k < 3; k++) {
+      near_[k] = r.nearRow(k) * wideArity;
+      far_[k] = r.farRow(k) * wideArity;
+    }
+    widen_ = _mm256_set1_ps(TraversalRay::slabWiden);
+  }
+  void setRange(float tmin, float tmax) {
+    lo_ = _mm256_set1_ps(tmin);
+    hi_ = _mm256_set1_ps(tmax);
+  }
+  unsigned test(const WideNode &n, float *dist) const {
+    const float *b = &n.box[0][0];
+    __m256 tn = _mm256_fmsub_ps(_mm256_load_ps(b + nearAt(0)), inv_[0], entry_[0]);
+    __m256 tf = _mm256_fmsub_ps(_mm256_load_ps(b + farAt(0)), inv_[0], exit_[0]);
+    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + nearAt(1)), inv_[1], entry_[1]));
+    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + farAt(1)), inv_[1], exit_[1]));
+    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + nearAt(2)), inv_[2], entry_[2]));
+    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + farAt(2)), inv_[2], exit_[2]));
+    tn = _mm256_max_ps(tn, lo_);
+    tf = _mm256_min_ps(tf, hi_);
+    _mm256_store_ps(dist, tn);
+    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(tn, _mm256_mul_ps(tf, widen_), _CMP_LE_OQ)));
+  }
+
+ private:
+  int nearAt(int k) const { return Octant < 0 ? near_[k] : ((Octant >> k) & 1 ? 3 + k : k) * wideArity; }
+  int farAt(int k) const { return Octant < 0 ? far_[k] : ((Octant >> k) & 1 ? k : 3 + k) * wideArity; }
+
+  __m256 inv_[3], entry_[3], exit_[3], widen_, lo_, hi_;
+  int near_[3], far_[3];
+};
+
+#define LUMO_WIDE_WALK walkWideAvx2With
+#include "core/src/raytrace/wide_walk.inl"
+#undef LUMO_WIDE_WALK
+
+template <class Leaf>
+inline void walkWideAvx2(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
+  walkWideAvx2With<Avx2Boxes<>>(bvh, ray, tr, leaf);
+}
+
+// The same with a copy of the walk for each octant of directions, whose box
+// test then reads fixed rows: for the store most rays spend their time in.
+template <class Leaf>
+inline void walkWideAvx2ByOctant(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
+  switch (tr.negative) {
+    case 0: walkWideAvx2With<Avx2Boxes<0>>(bvh, ray, tr, leaf); break;
+    case 1: walkWideAvx2With<Avx2Boxes<1>>(bvh, ray, tr, leaf); break;
+    case 2: walkWideAvx2With<Avx2Boxes<2>>(bvh, ray, tr, leaf); break;
+    case 3: walkWideAvx2With<Avx2Boxes<3>>(bvh, ray, tr, leaf); break;
+    case 4: walkWideAvx2With<Avx2Boxes<4>>(bvh, ray, tr, leaf); break;
+    case 5: walkWideAvx2With<Avx2Boxes<5>>(bvh, ray, tr, leaf); break;
+    case 6: walkWideAvx2With<Avx2Boxes<6>>(bvh, ray, tr, leaf); break;
+    default: walkWideAvx2With<Avx2Boxes<7>>(bvh, ray, tr, leaf); break;
+  }
+}
+
+#pragma GCC pop_options
+
+// Front-to-back walk of `bvh` for `ray`. leaf(first, count) tests a leaf's
+// items and answers a WalkStep; the ray's range is reread when it says the
+// ray got shorter.
+template <class Leaf>
+inline void walkWide(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &&leaf) {
+  if (bvh.empty()) return;
+  if (tr.path == SimdPath::avx2)
+    walkWideAvx2(bvh, ray, tr, leaf);
+  else
+    walkWideSse(bvh, ray, tr, leaf);
+}
+
+} // namespace LUtils
