@@ -1,97 +1,83 @@
-"""The LUtils functions and the methods of the value types against plain
-Python arithmetic on random values (each value read back from the object,
-so both sides start from the same single-precision numbers)."""
+"""The LUtils functions and the methods of the value types against numpy on
+random values (each value read back from the object, so both sides start
+from the same single-precision numbers; numpy then works in doubles)."""
 
 import math
 import random
 
+import numpy as np
 import pytest
 
 import PyLumo
 
 LUtils = PyLumo.LUtils
 TOL = 1e-6
+IDENTITY = np.eye(4)
 
 
-# Plain-Python references: vectors are 3-lists, matrices lists of three
-# columns, M * v = v.x c0 + v.y c1 + v.z c2.
+# numpy forms: a vector is a 3-array, a matrix a 3x3 array M[row, column]
+# whose columns are the Matrix's f (so M * v = M @ v), a transform the 4x4
+# homogeneous matrix [[M, offs], [0, 0, 0, 1]].
 def vec(v):
-    return [v.x, v.y, v.z]
+    return np.array([v.x, v.y, v.z], dtype=float)
 
 
 def mat(m):
-    return [vec(c) for c in m.f]
+    return np.column_stack([vec(c) for c in m.f])
 
 
 def tra(t):
-    return mat(t.m), vec(t.offs)
+    h = np.eye(4)
+    h[:3, :3] = mat(t.m)
+    h[:3, 3] = vec(t.offs)
+    return h
 
 
-def dot(a, b):
-    return sum(x * y for x, y in zip(a, b))
-
-
-def cross(a, b):
-    return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
-
-
-def scale(a, s):
-    return [x * s for x in a]
-
-
-def add(a, b):
-    return [x + y for x, y in zip(a, b)]
-
-
-def m_v(m, v):
-    return [sum(m[c][r] * v[c] for c in range(3)) for r in range(3)]
-
-
-def v_m(v, m):
-    return [dot(v, m[c]) for c in range(3)]
-
-
-def m_m(a, b):
-    return [m_v(a, b[c]) for c in range(3)]
-
-
-def transpose(m):
-    return [[m[r][c] for r in range(3)] for c in range(3)]
-
-
-def inverse(m):
-    # Row r, column c of the inverse: cofactor (c, r) over the determinant.
-    a = transpose(m)  # a[r][c]
-
-    def cof(r, c):
-        r0, r1, c0, c1 = (r + 1) % 3, (r + 2) % 3, (c + 1) % 3, (c + 2) % 3
-        return a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]
-
-    det = sum(a[0][c] * cof(0, c) for c in range(3))
-    return [[cof(c, r) / det for r in range(3)] for c in range(3)]
+def rgb(c):
+    return np.array([c.r, c.g, c.b], dtype=float)
 
 
 def unit(v):
-    n = math.sqrt(dot(v, v))
-    return scale(v, 1.0 / n) if n > 0 else v
+    n = np.linalg.norm(v)
+    return v / n if n > 0 else v
 
 
-def rodrigues(v, axis):
-    angle = math.sqrt(dot(axis, axis))
+def rotation(axis):
+    """The rotation about axis by its length, as a matrix (Rodrigues)."""
+    angle = np.linalg.norm(axis)
     if angle == 0:
-        return v
-    k = scale(axis, 1.0 / angle)
-    c, s = math.cos(angle), math.sin(angle)
-    return add(add(scale(v, c), scale(cross(k, v), s)), scale(k, dot(k, v) * (1 - c)))
+        return np.eye(3)
+    k = axis / angle
+    K = np.array([[0, -k[2], k[1]], [k[2], 0, -k[0]], [-k[1], k[0], 0]])
+    return np.eye(3) + math.sin(angle) * K + (1 - math.cos(angle)) * K @ K
+
+
+def rot_x(a):
+    c, s = math.cos(a), math.sin(a)
+    return np.array([[1, 0, 0], [0, c, -s], [0, s, c]])
+
+
+def rot_y(a):
+    c, s = math.cos(a), math.sin(a)
+    return np.array([[c, 0, s], [0, 1, 0], [-s, 0, c]])
+
+
+def rot_z(a):
+    c, s = math.cos(a), math.sin(a)
+    return np.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
+
+
+def scaled(t, s):
+    """A transform with its matrix and offset scaled (the last row stays)."""
+    out = np.array(t, dtype=float)
+    out[:3, :] *= s
+    return out
 
 
 def close(got, want, tol=TOL):
-    if isinstance(want, (list, tuple)):
-        assert len(got) == len(want)
-        for g, w in zip(got, want):
-            close(g, w, tol)
-    else:
-        assert abs(got - want) <= tol * max(1.0, abs(want)), (got, want)
+    got, want = np.asarray(got, dtype=float), np.asarray(want, dtype=float)
+    assert got.shape == want.shape
+    assert np.all(np.abs(got - want) <= tol * np.maximum(1.0, np.abs(want))), (got, want)
 
 
 rng = random.Random(20240611)
@@ -121,50 +107,48 @@ def rnum():
     return rng.uniform(-2, 2)
 
 
-# (function, argument makers, reference on the plain values, reader of the result)
+# (function, argument makers, numpy reference on the read-back values,
+# reader of the result)
 FUNCTIONS = [
-    ("addVectors", (rvec, rvec), lambda a, b: add(a, b), vec),
-    ("subtractVectors", (rvec, rvec), lambda a, b: add(a, scale(b, -1)), vec),
-    ("mul", (rvec, rvec), lambda a, b: [x * y for x, y in zip(a, b)], vec),
-    ("length", (rvec,), lambda a: math.sqrt(dot(a, a)), float),
-    ("lengthSqr", (rvec,), lambda a: dot(a, a), float),
+    ("addVectors", (rvec, rvec), np.add, vec),
+    ("subtractVectors", (rvec, rvec), np.subtract, vec),
+    ("mul", (rvec, rvec), np.multiply, vec),
+    ("length", (rvec,), np.linalg.norm, float),
+    ("lengthSqr", (rvec,), lambda a: a @ a, float),
     ("normalize", (rvec,), unit, vec),
     ("normalize0", (rvec,), unit, vec),
-    ("vabs", (rvec,), lambda a: [abs(x) for x in a], vec),
-    ("mixed", (rvec, rvec, rvec), lambda a, b, c: dot(a, cross(b, c)), float),
-    ("maxValue", (rvec,), max, float),
-    ("minValue", (rvec,), min, float),
-    ("maxComponent", (rvec,), lambda a: max(range(3), key=lambda i: (abs(a[i]), -i)), int),
-    ("minComponent", (rvec,), lambda a: min(range(3), key=lambda i: (abs(a[i]), i)), int),
-    ("maxRealComponent", (rvec,), lambda a: max(range(3), key=lambda i: (a[i], -i)), int),
-    ("dotMatrix", (rvec, rvec), lambda a, b: [scale(a, b[c]) for c in range(3)], mat),
-    ("makeRotMatrixX", (rnum,), lambda a: [[1, 0, 0], [0, math.cos(a), math.sin(a)], [0, -math.sin(a), math.cos(a)]],
-     mat),
-    ("makeRotMatrixY", (rnum,), lambda a: [[math.cos(a), 0, -math.sin(a)], [0, 1, 0], [math.sin(a), 0, math.cos(a)]],
-     mat),
-    ("makeRotMatrixZ", (rnum,), lambda a: [[math.cos(a), math.sin(a), 0], [-math.sin(a), math.cos(a), 0], [0, 0, 1]],
-     mat),
-    ("multiplyMatrixByMatrix", (rmat, rmat), m_m, mat),
-    ("multiplyMatrixByScalar", (rmat, rnum), lambda m, s: [scale(c, s) for c in m], mat),
-    ("multiplyScalarByMatrix", (rnum, rmat), lambda s, m: [scale(c, s) for c in m], mat),
-    ("multiplyMatrixByVector", (rmat, rvec), m_v, vec),
-    ("multiplyVectorByMatrix", (rvec, rmat), v_m, vec),
-    ("multiplyVectorByScalar", (rvec, rnum), scale, vec),
-    ("negateMatrix", (rmat,), lambda m: [scale(c, -1) for c in m], mat),
-    ("transpose", (rmat,), transpose, mat),
-    ("normalTransformMatrix", (rmat,), lambda m: transpose(inverse(m)), mat),
-    ("normalize", (rmat,), lambda m: [unit(c) for c in m], mat),
-    ("rotate", (rvec, rvec), rodrigues, vec),
-    ("rotate", (rmat, rvec), lambda m, a: [rodrigues(c, a) for c in m], mat),
-    ("multiplyTransformByVector", (rtra, rvec), lambda t, v: add(m_v(t[0], v), t[1]), vec),
-    ("multiplyVectorByTransform", (rvec, rtra), lambda v, t: add(v_m(v, t[0]), t[1]), vec),
-    ("multiplyTransformByTransform", (rtra, rtra), lambda a, b: (m_m(a[0], b[0]), add(m_v(a[0], b[1]), a[1])), tra),
-    ("multiplyTransformByScalar", (rtra, rnum), lambda t, s: ([scale(c, s) for c in t[0]], scale(t[1], s)), tra),
-    ("multiplyScalarByTransform", (rnum, rtra), lambda s, t: ([scale(c, s) for c in t[0]], scale(t[1], s)), tra),
-    ("negateTransform", (rtra,), lambda t: ([scale(c, -1) for c in t[0]], scale(t[1], -1)), tra),
-    ("inverse", (rtra,), lambda t: (inverse(t[0]), scale(m_v(inverse(t[0]), t[1]), -1)), tra),
-    ("pow_color", (rcol, lambda: rng.uniform(0.2, 3)), lambda c, e: [x ** e for x in c],
-     lambda c: [c.r, c.g, c.b]),
+    ("vabs", (rvec,), np.abs, vec),
+    ("mixed", (rvec, rvec, rvec), lambda a, b, c: np.linalg.det(np.array([a, b, c])), float),
+    ("maxValue", (rvec,), np.max, float),
+    ("minValue", (rvec,), np.min, float),
+    ("maxComponent", (rvec,), lambda a: np.argmax(np.abs(a)), int),
+    ("minComponent", (rvec,), lambda a: np.argmin(np.abs(a)), int),
+    ("maxRealComponent", (rvec,), np.argmax, int),
+    ("dotMatrix", (rvec, rvec), np.outer, mat),
+    ("makeRotMatrixX", (rnum,), rot_x, mat),
+    ("makeRotMatrixY", (rnum,), rot_y, mat),
+    ("makeRotMatrixZ", (rnum,), rot_z, mat),
+    ("multiplyMatrixByMatrix", (rmat, rmat), np.matmul, mat),
+    ("multiplyMatrixByScalar", (rmat, rnum), np.multiply, mat),
+    ("multiplyScalarByMatrix", (rnum, rmat), np.multiply, mat),
+    ("multiplyMatrixByVector", (rmat, rvec), np.matmul, vec),
+    ("multiplyVectorByMatrix", (rvec, rmat), np.matmul, vec),
+    ("multiplyVectorByScalar", (rvec, rnum), np.multiply, vec),
+    ("negateMatrix", (rmat,), np.negative, mat),
+    ("transpose", (rmat,), np.transpose, mat),
+    ("normalTransformMatrix", (rmat,), lambda m: np.linalg.inv(m).T, mat),
+    ("normalize", (rmat,), lambda m: m / np.linalg.norm(m, axis=0), mat),
+    ("rotate", (rvec, rvec), lambda v, a: rotation(a) @ v, vec),
+    ("rotate", (rmat, rvec), lambda m, a: rotation(a) @ m, mat),
+    ("multiplyTransformByVector", (rtra, rvec), lambda t, v: (t @ np.append(v, 1))[:3], vec),
+    # The row-vector form: v * T = v M + offs.
+    ("multiplyVectorByTransform", (rvec, rtra), lambda v, t: v @ t[:3, :3] + t[:3, 3], vec),
+    ("multiplyTransformByTransform", (rtra, rtra), np.matmul, tra),
+    ("multiplyTransformByScalar", (rtra, rnum), scaled, tra),
+    ("multiplyScalarByTransform", (rnum, rtra), lambda s, t: scaled(t, s), tra),
+    ("negateTransform", (rtra,), lambda t: scaled(t, -1), tra),
+    ("inverse", (rtra,), np.linalg.inv, tra),
+    ("pow_color", (rcol, lambda: rng.uniform(0.2, 3)), np.power, rgb),
 ]
 
 
@@ -176,8 +160,9 @@ def plain(v):
     if isinstance(v, LUtils.Transform):
         return tra(v)
     if isinstance(v, LUtils.Color):
-        return [v.r, v.g, v.b]
-    return v
+        return rgb(v)
+    # The single-precision number as the native side holds it.
+    return float(np.float32(v))
 
 
 @pytest.mark.parametrize("name,makers,reference,read", FUNCTIONS, ids=[f[0] for f in FUNCTIONS])
@@ -185,28 +170,35 @@ def test_functions_on_random_values(name, makers, reference, read):
     f = getattr(LUtils, name)
     for _ in range(20):
         args = [m() for m in makers]
-        # The single-precision argument as the native side holds it.
-        values = [plain(a) if not isinstance(a, float) else LUtils.Vector(a, 0, 0).x for a in args]
-        close(read(f(*args)), reference(*values))
+        close(read(f(*args)), reference(*[plain(a) for a in args]))
+
+
+def test_rotations_turn_the_axes_the_right_way():
+    # A quarter turn about z takes x to y, about x takes y to z, about y z to x.
+    quarter = math.pi / 2
+    for make, axis, want in ((LUtils.makeRotMatrixZ, (1, 0, 0), (0, 1, 0)),
+                             (LUtils.makeRotMatrixX, (0, 1, 0), (0, 0, 1)),
+                             (LUtils.makeRotMatrixY, (0, 0, 1), (1, 0, 0))):
+        close(vec(LUtils.multiplyMatrixByVector(make(quarter), LUtils.Vector(*axis))), want)
+    close(vec(LUtils.rotate(LUtils.Vector(1, 0, 0), LUtils.Vector(0, 0, quarter))), (0, 1, 0))
 
 
 def test_inverse_times_transform_is_the_identity():
     for _ in range(50):
         t = rtra()
-        p = LUtils.multiplyTransformByTransform(LUtils.inverse(t), t)
-        close(tra(p), ([[1, 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0]), 1e-5)
+        close(tra(LUtils.multiplyTransformByTransform(LUtils.inverse(t), t)), IDENTITY, 1e-5)
         t.makeInverse()
-        close(tra(LUtils.multiplyTransformByTransform(t, LUtils.inverse(t))),
-              ([[1, 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0]), 1e-5)
+        close(tra(LUtils.multiplyTransformByTransform(t, LUtils.inverse(t))), IDENTITY, 1e-5)
 
 
 def test_a_singular_matrix_inverts_to_zero():
     flat = LUtils.Transform(LUtils.Matrix(LUtils.Vector(1, 0, 0), LUtils.Vector(2, 0, 0), LUtils.Vector(0, 0, 1)),
                             LUtils.Vector(1, 2, 3))
-    assert tra(LUtils.inverse(flat)) == ([[0, 0, 0]] * 3, [0, 0, 0])
+    inv = tra(LUtils.inverse(flat))
+    assert not inv[:3, :].any()
     m = flat.m
     m.makeInverse0()
-    assert mat(m) == [[0, 0, 0]] * 3
+    assert not mat(m).any()
 
 
 def test_equality_tests():
@@ -220,16 +212,16 @@ def test_equality_tests():
 
 def test_zero_vectors_stay_zero():
     z = LUtils.Vector(0, 0, 0)
-    for v in (LUtils.normalize(z), LUtils.normalize0(z), z.getUnitVector(), z.getUnitVector0(),
-              LUtils.rotate(LUtils.Vector(1, 2, 3), z)):
-        assert vec(v) in ([0, 0, 0], [1, 2, 3])
+    for v in (LUtils.normalize(z), LUtils.normalize0(z), z.getUnitVector(), z.getUnitVector0()):
+        assert not vec(v).any()
+    assert list(vec(LUtils.rotate(LUtils.Vector(1, 2, 3), z))) == [1, 2, 3]
     z.setSize(5)
-    assert vec(z) == [0, 0, 0]
+    assert not vec(z).any()
 
 
 def test_vector_methods():
     v, axis = rvec(), rvec()
-    want = rodrigues(vec(v), vec(axis))
+    want = rotation(vec(axis)) @ vec(v)
     v.rotate(axis)
     close(vec(v), want)
     v.setSize(2.5)
@@ -240,53 +232,47 @@ def test_vector_methods():
     v += LUtils.Vector(1, 1, 1)
     v *= 2
     v /= 4
-    assert vec(v) == [1, 1.5, 2] and vec(-v) == [-1, -1.5, -2]
+    assert list(vec(v)) == [1, 1.5, 2] and list(vec(-v)) == [-1, -1.5, -2]
 
 
 def test_matrix_methods():
     m, a, b = rmat(), rvec(), rvec()
     ref = mat(m)
     m.makeTranspose()
-    close(mat(m), transpose(ref))
-    m.addTranspose(LUtils.Matrix(*[LUtils.Vector(*c) for c in ref]))
-    close(mat(m), [add(x, y) for x, y in zip(transpose(ref), transpose(ref))])
+    close(mat(m), ref.T)
+    m.addTranspose(LUtils.Matrix(*[LUtils.Vector(*c) for c in ref.T]))
+    close(mat(m), 2 * ref.T)
     m.makeDotProd(a, b)
-    close(mat(m), [scale(vec(a), vec(b)[c]) for c in range(3)])
+    close(mat(m), np.outer(vec(a), vec(b)))
     m.makeDiagonal(a)
     m.addDiagonal(b)
-    close(mat(m), [[(vec(a)[c] + vec(b)[c]) if r == c else 0 for r in range(3)] for c in range(3)])
+    close(mat(m), np.diag(vec(a) + vec(b)))
     m.setRow(1, LUtils.Vector(7, 8, 9))
-    assert [mat(m)[c][1] for c in range(3)] == [7, 8, 9]
+    assert list(mat(m)[1]) == [7, 8, 9]
     m.setCol(2, LUtils.Vector(4, 5, 6))
-    assert mat(m)[2] == [4, 5, 6]
+    assert list(mat(m)[:, 2]) == [4, 5, 6]
     for bad in (3, -4):
         with pytest.raises(IndexError):
             m.setRow(bad, a)
     m = rmat()
     ref = mat(m)
     m.makeInverse()
-    close(mat(m), inverse(ref), 1e-5)
+    close(mat(m), np.linalg.inv(ref), 1e-5)
     m.rotate(a)
-    close(mat(m), [rodrigues(c, vec(a)) for c in inverse(ref)], 1e-5)
+    close(mat(m), rotation(vec(a)) @ np.linalg.inv(ref), 1e-5)
 
 
 @pytest.mark.parametrize("unit_length", [False, True])
 def test_orthogonal_columns(unit_length):
     m = rmat()
     before = mat(m)
-    lengths = [math.sqrt(dot(c, c)) for c in before]
     m.makeOrthonormal() if unit_length else m.makeOrthogonal()
-    cols = mat(m)
-    for i in range(3):
-        for j in range(i):
-            close(dot(cols[i], cols[j]), 0.0)
-        close(math.sqrt(dot(cols[i], cols[i])), 1.0 if unit_length else lengths[i])
+    after = mat(m)
+    gram = after.T @ after
+    close(gram - np.diag(np.diag(gram)), np.zeros((3, 3)))
+    close(np.linalg.norm(after, axis=0), np.ones(3) if unit_length else np.linalg.norm(before, axis=0))
     # The first column keeps its direction.
-    close(unit(cols[0]), unit(before[0]))
-
-
-def rgb(c):
-    return [c.r, c.g, c.b]
+    close(unit(after[:, 0]), unit(before[:, 0]))
 
 
 # (method, arguments, colour before, colour after)
@@ -314,7 +300,7 @@ COLOR_CHANGES = [
 def test_color_changes(name, args, before, after):
     c = LUtils.Color(*before)
     assert getattr(c, name)(*args) is None
-    close(rgb(c), list(after))
+    close(rgb(c), after)
 
 
 def test_color_queries():
@@ -323,45 +309,47 @@ def test_color_queries():
           [0.25, math.sqrt(1.3125), 1.3125, 1, -0.5, 0.75])
     assert (c.isBlack(), c.isValid()) == (0, 1)
     assert LUtils.Color(0, -1, 0).isBlack() == 1 and LUtils.Color(float("nan"), 0, 0).isValid() == 0
-    assert rgb(c.whiteComplement()) == [0.75, 0, 1.5] and rgb(-c) == [-0.25, -1, 0.5]
+    assert list(rgb(c.whiteComplement())) == [0.75, 0, 1.5] and list(rgb(-c)) == [-0.25, -1, 0.5]
     assert c == LUtils.Color(c) and c != LUtils.Color(0, 0, 0)
     c += LUtils.Color(1, 1, 1)
     c -= LUtils.Color(0.25, 0, 0)
     c *= 2
     c /= 4
-    assert rgb(c) == [0.5, 1, 0.25]
+    assert list(rgb(c)) == [0.5, 1, 0.25]
+
+
+def rgba(a):
+    return list(rgb(a.color)) + [a.alpha]
 
 
 def test_acolor_methods_and_operators():
     a = LUtils.AColor(0.25, 0.5, 1, 0.75)
     close(a.lengthSqr(), 0.0625 + 0.25 + 1 + 0.5625)
-    w = a.whiteComplement()
-    assert (rgb(w.color), w.alpha) == ([0.75, 0.5, 0], 0.25)
+    assert rgba(a.whiteComplement()) == [0.75, 0.5, 0, 0.25]
     a.makeWhiteComplement()
-    assert (rgb(a.color), a.alpha) == ([0.75, 0.5, 0], 0.25)
+    assert rgba(a) == [0.75, 0.5, 0, 0.25]
     a.set(LUtils.Color(1, 2, 3), 0.5)
-    assert (rgb(a.color), a.alpha) == ([1, 2, 3], 0.5)
+    assert rgba(a) == [1, 2, 3, 0.5]
     a.set(0, 1, 2, 4)
     a += LUtils.AColor(1, 1, 1, 1)
     a -= LUtils.AColor(0, 0, 1, 0)
     a *= 2
     a /= 4
-    n = -a
-    assert (rgb(a.color), a.alpha) == ([0.5, 1, 1], 2.5) and (rgb(n.color), n.alpha) == ([-0.5, -1, -1], -2.5)
+    assert rgba(a) == [0.5, 1, 1, 2.5] and rgba(-a) == [-0.5, -1, -1, -2.5]
     a.makeZero()
-    assert (rgb(a.color), a.alpha) == ([0, 0, 0], 0)
+    assert rgba(a) == [0, 0, 0, 0]
 
 
 def test_transform_methods_and_operators():
     t, v = rtra(), rvec()
-    m, o = tra(t)
-    close(vec(t.transformVec(v)), add(m_v(m, vec(v)), o))
+    h = tra(t)
+    close(vec(t.transformVec(v)), (h @ np.append(vec(v), 1))[:3])
     u = LUtils.Transform(t)
     u += t
     u -= LUtils.Transform(0)
     u *= 0.5
-    close(tra(u), (m, o))
+    close(tra(u), h)
     u.makeZero()
-    assert tra(u) == ([[0, 0, 0]] * 3, [0, 0, 0])
+    assert not tra(u)[:3, :].any()
     u.makeIdentity()
-    assert tra(u) == ([[1, 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0])
+    assert (tra(u) == IDENTITY).all()
