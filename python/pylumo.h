@@ -64,6 +64,32 @@ template <class T, class Made = T> auto initFresh() {
   return py::init([](const T &) { return new Made; });
 }
 
+// Raises TypeError when the object being made is of the registered class
+// itself rather than of a Python subclass of it.
+void refuseAbstract(py::detail::value_and_holder &v_h);
+
+// The () and (copy) constructors of a class whose operations a Python
+// subclass provides: the class itself cannot be made, a subclass gets a new
+// Alias in its first state (a copy takes nothing from its argument, as
+// for initFresh).
+template <class Alias, class Class> void initAbstract(Class &cls) {
+  using T = typename Class::type;
+  cls.def(
+         "__init__",
+         [](py::detail::value_and_holder &v_h) {
+           refuseAbstract(v_h);
+           v_h.value_ptr() = static_cast<T *>(new Alias);
+         },
+         py::detail::is_new_style_constructor())
+      .def(
+          "__init__",
+          [](py::detail::value_and_holder &v_h, const T &) {
+            refuseAbstract(v_h);
+            v_h.value_ptr() = static_cast<T *>(new Alias);
+          },
+          py::detail::is_new_style_constructor());
+}
+
 // The native object of a wrapped argument that may be None.
 template <class T> T *orNull(py::handle o) { return o.is_none() ? nullptr : o.cast<T *>(); }
 

@@ -69,11 +69,10 @@ void bindAnimated(py::module_ &, LUtilsClass &lutils) {
   bindValue<AnimatedInteger>(lutils, "AnimatedInteger");
   bindValue<AnimatedTransform>(lutils, "AnimatedTransform");
 
-  py::class_<MyInterpolatingInterface, Interpolating<MyInterpolatingInterface, NoKeys>, PluginInterface>(
-      lutils, "MyInterpolatingInterface")
-      .def(py::init_alias<>())
-      .def(py::init_alias<const MyInterpolatingInterface &>())
-      .def("getInterfaceID", &MyInterpolatingInterface::getInterfaceID)
+  using PyInterpolating = Interpolating<MyInterpolatingInterface, NoKeys>;
+  py::class_<MyInterpolatingInterface, PyInterpolating, PluginInterface> interpolating(lutils, "MyInterpolatingInterface");
+  initAbstract<PyInterpolating>(interpolating);
+  interpolating.def("getInterfaceID", &MyInterpolatingInterface::getInterfaceID)
       .def("getInterfaceName", &MyInterpolatingInterface::getInterfaceName)
       .def("getPlugin", &MyInterpolatingInterface::getPlugin, py::return_value_policy::reference)
       .def("getNumKeyFrames", &MyInterpolatingInterface::getNumKeyFrames)

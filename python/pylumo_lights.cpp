@@ -170,9 +170,8 @@ void bindLights(py::module_ &, LUtilsClass &lutils) {
   py::class_<Renderer>(lutils, "LumoRenderer");
 
   py::class_<LightManagerObject, PyLightManager, Plugin> base(lutils, "LumoGlobalLightManager");
-  base.def(py::init_alias<>())
-      .def(py::init([](const LightManagerObject &) { return new PyLightManager; }))
-      .def("evalLight", &evalLight)
+  initAbstract<PyLightManager>(base);
+  base.def("evalLight", &evalLight)
       .def("isGatheringPoint", &isGatheringPoint);
   defineAll<Color (*)(LightManagerObject &, const Context &)>(
       base, {{"evalDiffuse", &evalDiffuse}, {"getRayContribution", &rayContribution}});

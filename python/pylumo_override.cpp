@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "python/pylumo.h"
+
 namespace pylumo {
 
 void *BorrowedBase::lent() const {
@@ -15,6 +17,12 @@ void LendScope::keep(BorrowedBase *holder, py::object o) { lent_.emplace_back(ho
 LendScope::~LendScope() {
   // Emptied while this scope still holds each wrapper, so none is gone yet.
   for (auto &entry : lent_) entry.first->clear();
+}
+
+void refuseAbstract(py::detail::value_and_holder &v_h) {
+  if (Py_TYPE(v_h.inst) != v_h.type->type) return;
+  throw py::type_error(std::string(v_h.type->type->tp_name) +
+                       " is abstract: only an object of a Python subclass of it can be made");
 }
 
 void printOverrideError(const char *name, const char *what) {

@@ -42,10 +42,9 @@ class PyPreviewRenderer : public PreviewRenderer {};
 
 void bindPreview(py::module_ &m, LUtilsClass &lutils) {
   // A copy is a new object in its first state, as for the callbacks.
-  py::class_<PreviewOutputCollector, PyCollector>(m, "PreviewOutputCollector")
-      .def(py::init_alias<>())
-      .def(initFresh<PreviewOutputCollector, PyCollector>())
-      .def("init", &PreviewOutputCollector::init)
+  py::class_<PreviewOutputCollector, PyCollector> collector(m, "PreviewOutputCollector");
+  initAbstract<PyCollector>(collector);
+  collector.def("init", &PreviewOutputCollector::init)
       .def("setAbort", &PreviewOutputCollector::setAbort)
       .def("getAbort", &PreviewOutputCollector::getAbort)
       .def("clearPixel", &PreviewOutputCollector::clearPixel)

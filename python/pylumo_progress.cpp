@@ -39,10 +39,9 @@ private:
 void bindProgress(py::module_ &m, LUtilsClass &lutils) {
   py::class_<ProgressCallback, std::unique_ptr<ProgressCallback, py::nodelete>>(lutils, "ProgressCallback");
   // A copy is a new callback in its first state, as for every class here.
-  py::class_<SimplifiedProgressCallback, ProgressCallback, PySimplifiedProgress>(m, "SimplifiedProgressCallback")
-      .def(py::init<>())
-      .def(initFresh<SimplifiedProgressCallback, PySimplifiedProgress>())
-      .def("CheckForAbort", &SimplifiedProgressCallback::CheckForAbort)
+  py::class_<SimplifiedProgressCallback, ProgressCallback, PySimplifiedProgress> simplified(m, "SimplifiedProgressCallback");
+  initAbstract<PySimplifiedProgress>(simplified);
+  simplified.def("CheckForAbort", &SimplifiedProgressCallback::CheckForAbort)
       .def("GetAbort", &SimplifiedProgressCallback::GetAbort)
       .def("SetAbort", &SimplifiedProgressCallback::SetAbort)
       .def("GetDone", &SimplifiedProgressCallback::GetDone)
@@ -71,10 +70,9 @@ void bindProgress(py::module_ &m, LUtilsClass &lutils) {
                          py::args) { p.dumpText(a, level, text.c_str()); })
       .def("WriteLine", [](SimplifiedProgressCallback &p, const std::string &t) { p.WriteLine(t.c_str()); });
 
-  py::class_<BufferedUIProgressCallback, SimplifiedProgressCallback, PyBufferedProgress>(m, "BufferedUIProgressCallback")
-      .def(py::init<>())
-      .def(initFresh<BufferedUIProgressCallback, PyBufferedProgress>())
-      .def("OnProgressTotalChanged", &BufferedUIProgressCallback::OnProgressTotalChanged)
+  py::class_<BufferedUIProgressCallback, SimplifiedProgressCallback, PyBufferedProgress> buffered(m, "BufferedUIProgressCallback");
+  initAbstract<PyBufferedProgress>(buffered);
+  buffered.def("OnProgressTotalChanged", &BufferedUIProgressCallback::OnProgressTotalChanged)
       .def("OnProgressUpdate", &BufferedUIProgressCallback::OnProgressUpdate);
 
   py::class_<PyQtProgressCallback, BufferedUIProgressCallback>(m, "PyQtProgressCallback")

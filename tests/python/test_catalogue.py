@@ -242,6 +242,11 @@ def test_bases_and_methods(row):
 @pytest.mark.parametrize("row", [r for r in CATALOGUE if r[1] != "namespace"], ids=lambda r: r[0])
 def test_constructor_forms_taken_and_refused(app, row):
     t = python_type(row[0])
+    if row[1] == "abstract":
+        # Only a Python subclass of an abstract type can be made.
+        with pytest.raises(TypeError):
+            t()
+        t = type("Sub" + t.__name__, (t,), {})
     made = None
     for form in forms(row):
         if form == "(copy)":

@@ -232,7 +232,7 @@ def native_count(o):
 def test_the_interpolating_interface_reaches_python(capfd):
     assert native_count(Keys(lambda: 5)) == 5
     assert LUtils.MyInterpolatingInterface.getKeyFrameTime(Keys(lambda: 5), 3) == 1.5
-    assert native_count(LUtils.MyInterpolatingInterface()) == 0
+    assert native_count(type("NoKeys", (LUtils.MyInterpolatingInterface,), {})()) == 0
     s = Shifted("s", three_keys())
     assert LUtils.MyInterpolatingInterface.getKeyFrameTime(s, 1) == 10.5
     assert native_count(s) == 3
