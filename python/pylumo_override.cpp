@@ -1,7 +1,10 @@
 // The parts of the override calls that do not depend on the operation.
 #include "python/pylumo_override.h"
 
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "python/pylumo.h"
 
@@ -17,6 +20,23 @@ void LendScope::keep(BorrowedBase *holder, py::object o) { lent_.emplace_back(ho
 LendScope::~LendScope() {
   // Emptied while this scope still holds each wrapper, so none is gone yet.
   for (auto &entry : lent_) entry.first->clear();
+}
+
+namespace {
+
+// The reimplementations running on this thread, innermost last.
+thread_local std::vector<std::pair<const void *, const char *>> theRunning;
+
+} // namespace
+
+RunningOverride::RunningOverride(const void *self, const char *name) { theRunning.emplace_back(self, name); }
+
+RunningOverride::~RunningOverride() { theRunning.pop_back(); }
+
+bool RunningOverride::running(const void *self, const char *name) {
+  for (const auto &r : theRunning)
+    if (r.first == self && std::strcmp(r.second, name) == 0) return true;
+  return false;
 }
 
 void refuseAbstract(py::detail::value_and_holder &v_h) {

@@ -68,6 +68,20 @@ private:
   std::vector<std::pair<BorrowedBase *, py::object>> lent_;
 };
 
+// Marks a reimplementation as running on this thread for its object. A
+// native call of the same operation of the same object made inside it (the
+// class's own method called from a helper of the reimplementation, say)
+// runs the native body instead of entering the reimplementation again
+// without end.
+class RunningOverride {
+public:
+  RunningOverride(const void *self, const char *name);
+  RunningOverride(const RunningOverride &) = delete;
+  RunningOverride &operator=(const RunningOverride &) = delete;
+  ~RunningOverride();
+  static bool running(const void *self, const char *name);
+};
+
 // Prints the error of a reimplementation that raised, or whose result did
 // not convert (as a TypeError naming the operation), as the interpreter
 // prints an uncaught exception, and clears it. Needs the interpreter lock.
@@ -92,10 +106,12 @@ template <class R> R zeroOf() {
 // gives it back before returning; any thread may call it.
 template <class R, class Self, class... A> bool overrideResult(R *out, const Self *self, const char *name, const A &...args) {
   py::gil_scoped_acquire gil;
+  if (RunningOverride::running(self, name)) return false;
   LendScope scope;
   try {
     py::function f = py::get_override(self, name);
     if (!f) return false;
+    RunningOverride active(self, name);
     py::object result = f(scope(args)...);
     if constexpr (!std::is_void_v<R>) *out = result.template cast<R>();
     return true;

@@ -59,11 +59,13 @@ class Watching(LUtils.DefaultGlobalLightManager):
 
     def __init__(self, textures):
         LUtils.DefaultGlobalLightManager.__init__(self)
-        self.threads = {"evalLight": set(), "evalDiffuse": set(), "isGatheringPoint": set()}
+        self.threads = {"evalLight": set(), "evalDiffuse": set(), "isGatheringPoint": set(),
+                        "getRayContribution": set()}
         self.hooks = []
         self.textures = textures
         self.read = []
         self.answers = set()
+        self.contributions = set()
         self.context = self.renderer = None
         self.lock = threading.Lock()
 
@@ -74,8 +76,10 @@ class Watching(LUtils.DefaultGlobalLightManager):
     def evalLight(self, rc, brdf):
         self.seen("evalLight")
         answer = rgb(LUtils.DefaultGlobalLightManager.evalDiffuse(self, rc))
+        contribution = rgb(LUtils.DefaultGlobalLightManager.getRayContribution(self, rc))
         with self.lock:
             self.answers.add(answer)
+            self.contributions.add(contribution)
             if not self.read:
                 self.read = [read(rc) for read in self.textures]
                 self.context = rc
@@ -92,14 +96,33 @@ class Watching(LUtils.DefaultGlobalLightManager):
         self.seen("isGatheringPoint")
         return LUtils.DefaultGlobalLightManager.isGatheringPoint(self, rc)
 
-    def frameBegin(self, renderer):
-        self.hooks.append(("frameBegin", isinstance(renderer, LUtils.LumoRenderer)))
-        # The core's body collects the lights.
-        LUtils.DefaultGlobalLightManager.frameBegin(self, renderer)
+    def getRayContribution(self, rc):
+        self.seen("getRayContribution")
+        return LUtils.Color(0.5, 0.5, 0.5)
+
+    def hook(self, name, renderer):
+        self.hooks.append((name, isinstance(renderer, LUtils.LumoRenderer)))
+        # The core's bodies (frameBegin collects the lights).
+        getattr(LUtils.DefaultGlobalLightManager, name)(self, renderer)
         self.renderer = renderer
 
     def renderBegin(self, renderer):
-        self.hooks.append(("renderBegin", isinstance(renderer, LUtils.LumoRenderer)))
+        self.hook("renderBegin", renderer)
+
+    def frameBegin(self, renderer):
+        self.hook("frameBegin", renderer)
+
+    def imageBegin(self, renderer):
+        self.hook("imageBegin", renderer)
+
+    def imageEnd(self, renderer):
+        self.hook("imageEnd", renderer)
+
+    def frameEnd(self, renderer):
+        self.hook("frameEnd", renderer)
+
+    def renderEnd(self, renderer):
+        self.hook("renderEnd", renderer)
 
 
 def test_a_subclass_installed_in_a_render_answers_the_render_threads(app, plugin_mask):
@@ -116,8 +139,10 @@ def test_a_subclass_installed_in_a_render_answers_the_render_threads(app, plugin
     render_example(app, plugin_mask, manager)
     for name, threads in manager.threads.items():
         assert threads and threading.get_ident() not in threads, name
-    assert manager.answers == {(0.25, 0.5, 0.75)}
-    assert ("renderBegin", True) in manager.hooks and ("frameBegin", True) in manager.hooks
+    assert manager.answers == {(0.25, 0.5, 0.75)} and manager.contributions == {(0.5, 0.5, 0.5)}
+    # One frame of one image, each hook given the renderer.
+    assert manager.hooks == [(name, True) for name in
+                             ("renderBegin", "frameBegin", "imageBegin", "imageEnd", "frameEnd", "renderEnd")]
     assert manager.read == [0.75, (0.5, 0.25, 1.0), 7, 3.0]
     # What was lent for a call refuses use once the call has returned.
     for use in (lambda: LUtils.DefaultGlobalLightManager.frameBegin(manager, manager.renderer),
@@ -247,3 +272,36 @@ def test_system_exit_in_a_reimplementation_does_not_end_the_process(capfd):
 
     assert native_count(Keys(leave)) == 0
     assert "SystemExit" in capfd.readouterr().err
+
+
+class Helped(LUtils.DefaultGlobalLightManager):
+    """Reimplementations that reach the class's own operation through a
+    helper, not from the reimplementation itself."""
+
+    def __init__(self):
+        LUtils.DefaultGlobalLightManager.__init__(self)
+        self.calls = []
+
+    def body(self, name, *args):
+        return getattr(LUtils.DefaultGlobalLightManager, name)(self, *args)
+
+    def frameEnd(self, renderer):
+        self.calls.append("frameEnd")
+        self.body("frameEnd", renderer)
+
+
+class HelpedKeys(LUtils.MyInterpolatingInterface):
+    def count(self):
+        return LUtils.MyInterpolatingInterface.getNumKeyFrames(self)
+
+    def getNumKeyFrames(self):
+        return self.count() + 1
+
+
+def test_the_own_operation_from_a_helper_runs_the_native_body(capfd):
+    m = Helped()
+    LUtils.DefaultGlobalLightManager.frameEnd(m, None)
+    assert m.calls == ["frameEnd"]
+    # The interface's own body has no keys; the reimplementation adds one.
+    assert native_count(HelpedKeys()) == 1
+    assert "RecursionError" not in capfd.readouterr().err
