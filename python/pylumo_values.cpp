@@ -244,10 +244,9 @@ void bindValues(py::module_ &, LUtilsClass &lutils) {
   py::class_<MapChannel>(lutils, "MapChannel")
       .def(py::init<>())
       .def(py::init<const MapChannel &>())
-      .def_property_readonly("verts", [](MapChannel &c) -> Table<Vector> & { return c.verts; },
-                             py::return_value_policy::reference_internal)
-      .def_property_readonly("faces", [](MapChannel &c) -> Table<int> & { return c.faces; },
-                             py::return_value_policy::reference_internal)
+      // The tables are the channel's own; assigning one copies its elements.
+      .def_readwrite("verts", &MapChannel::verts)
+      .def_readwrite("faces", &MapChannel::faces)
       .def_readwrite("idx", &MapChannel::idx);
 
   bindTable<int>(lutils, "IntTable", plainGet<int>(), plainSet<int>());

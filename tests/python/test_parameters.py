@@ -152,6 +152,22 @@ def test_mapping_channels_are_copies():
     assert p.getChannel(4) is None and p.getCount(0.0) == 1
 
 
+def test_a_channel_takes_tables_of_its_own():
+    ch = LUtils.MapChannel()
+    verts = LUtils.VectorTable(2)
+    verts[1] = LUtils.Vector(1, 2, 3)
+    faces = LUtils.IntTable(3)
+    for i in range(3):
+        faces[i] = 2 - i
+    ch.verts, ch.faces = verts, faces
+    verts[1] = LUtils.Vector(0, 0, 0)
+    assert (len(ch.verts), ch.verts[1].y, [ch.faces[i] for i in range(3)]) == (2, 2, [2, 1, 0])
+    ch.faces[0] = 9  # the channel's own table, in place
+    assert ch.faces[0] == 9 and faces[0] == 2
+    with pytest.raises(TypeError):
+        ch.verts = faces
+
+
 @pytest.mark.parametrize("cls,value", [(LUtils.IntRefList, 7), (LUtils.FloatRefList, 0.5),
                                        (LUtils.ColorRefList, LUtils.Color(1, 2, 3)),
                                        (LUtils.VectorRefList, LUtils.Vector(1, 2, 3))])
