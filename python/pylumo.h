@@ -15,6 +15,7 @@
 #include "frontend/pluginmanager/advanced_plugin_manager.h"
 #include "lumo/lumo_plugin.h"
 #include "lumo/render_interfaces.h"
+#include "utils/containers/table.h"
 
 namespace pylumo {
 
@@ -88,6 +89,16 @@ template <class Alias, class Class> void initAbstract(Class &cls) {
             v_h.value_ptr() = static_cast<T *>(new Alias);
           },
           py::detail::is_new_style_constructor());
+}
+
+// Makes a table's count n (at least 0) for Python. The slots of an array the
+// table allocates afresh hold whatever the heap held before; Python, which
+// may read any of them, finds them zero instead.
+template <class T> void setCountCleared(LUtils::Table<T> &t, int n) {
+  const int before = t.count(), capacity = t.capacity();
+  t.setCount(n > 0 ? n : 0, true);
+  if (t.capacity() == capacity) return;
+  for (int i = before; i < t.capacity(); ++i) t[i] = T{};
 }
 
 // The native object of a wrapped argument that may be None.

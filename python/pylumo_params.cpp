@@ -53,6 +53,8 @@ public:
   AColor getAColor(int i, double t) override { return has(i) ? P::getAColor(i, t) : AColor(0.0f, 0.0f, 0.0f, 0.0f); }
   Matrix getMatrix(int i, double t) override { return has(i) ? P::getMatrix(i, t) : Matrix(0); }
   Transform getTransform(int i, double t) override { return has(i) ? P::getTransform(i, t) : Transform(0); }
+  // New elements read as zero until written.
+  void setCountCleared(int n) { pylumo::setCountCleared(this->values_, n); }
 
 private:
   bool has(int i) const { return i >= 0 && i < this->values_.count(); }
@@ -111,7 +113,7 @@ template <class P, class T> std::unique_ptr<P> typedList(const std::string &name
 
 template <class T> py::object newTable(int n) {
   auto t = std::make_unique<Table<T>>(100);
-  if (n > 0) t->setCount(n, true);
+  setCountCleared(*t, n);
   return py::cast(std::move(t));
 }
 
@@ -196,7 +198,7 @@ int checkedCount(int n) {
   if (n < 0) throw py::value_error("a count cannot be negative");
   return n;
 }
-void setVectorCount(NamedList<DefVectorListParam> &p, int n) { p.setCount(checkedCount(n)); }
+void setVectorCount(NamedList<DefVectorListParam> &p, int n) { p.setCountCleared(checkedCount(n)); }
 void setPluginCount(PyDefPluginListParam &p, int n) { p.setCount(checkedCount(n)); }
 void reservePlugins(PyDefPluginListParam &p, int n) { p.reserve(checkedCount(n)); }
 

@@ -70,11 +70,11 @@ void bindTable(LUtilsClass &lutils, const char *name, Get get, Set set) {
   py::class_<Table<T>>(lutils, name)
       .def(py::init([](int n) {
              auto t = std::make_unique<Table<T>>(100);
-             if (n > 0) t->setCount(n, true);
+             setCountCleared(*t, n);
              return t;
            }),
            py::arg("count"))
-      .def("setCount", [](Table<T> &t, int n) { t.setCount(n < 0 ? 0 : n, true); })
+      .def("setCount", &setCountCleared<T>)
       .def("__len__", [](const Table<T> &t) { return t.count(); })
       .def("__getitem__", [get](Table<T> &t, int i) { return get(t[checkedIndex(i, t.count())]); })
       .def("__setitem__", [set](Table<T> &t, int i, py::object v) { set(t[checkedIndex(i, t.count())], v); });

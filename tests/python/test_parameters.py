@@ -168,6 +168,49 @@ def test_a_channel_takes_tables_of_its_own():
         ch.verts = faces
 
 
+def numbers(v):
+    """The numbers of a table element."""
+    if isinstance(v, (int, float)):
+        return [v]
+    if isinstance(v, LUtils.Color):
+        return [v.r, v.g, v.b]
+    if isinstance(v, LUtils.AColor):
+        return numbers(v.color) + [v.alpha]
+    if isinstance(v, LUtils.Vector):
+        return [v.x, v.y, v.z]
+    if isinstance(v, LUtils.Matrix):
+        return [x for c in v.f for x in numbers(c)]
+    return numbers(v.m) + numbers(v.offs)
+
+
+def zeros(v):
+    return not any(numbers(v))
+
+
+@pytest.mark.parametrize("name,cls,value", [
+    ("integer", LUtils.IntTable, 7), ("float", LUtils.FloatTable, 0.5),
+    ("color", LUtils.ColorTable, LUtils.Color(1, 2, 3)), ("acolor", LUtils.AColorTable, LUtils.AColor(1, 2, 3, 4)),
+    ("vector", LUtils.VectorTable, LUtils.Vector(1, 2, 3)), ("matrix", LUtils.MatrixTable, LUtils.Matrix(1)),
+    ("transform", LUtils.TransformTable, LUtils.Transform(1))])
+def test_new_elements_read_zero_not_old_memory(name, cls, value):
+    # Memory just freed by a table of the same size, full of other values.
+    n = 700
+    old = cls(n)
+    for i in range(n):
+        old[i] = value
+    del old
+    gc.collect()
+    for t in (cls(n), PyLumo.createListForType(name, n)):
+        assert all(zeros(t[i]) for i in range(n))
+    grown = cls(1)
+    grown[0] = value
+    grown.setCount(n)
+    assert numbers(grown[0]) == numbers(value) and all(zeros(grown[i]) for i in range(1, n))
+    v = LUtils.DefVectorListParam("v")
+    v.setCount(n)
+    assert all(zeros(v.getVector(i, 0.0)) for i in range(n))
+
+
 @pytest.mark.parametrize("cls,value", [(LUtils.IntRefList, 7), (LUtils.FloatRefList, 0.5),
                                        (LUtils.ColorRefList, LUtils.Color(1, 2, 3)),
                                        (LUtils.VectorRefList, LUtils.Vector(1, 2, 3))])
