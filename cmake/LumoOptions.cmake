@@ -24,7 +24,9 @@ if(LUMO_SANITIZE)
   set(_lumo_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   set(CMAKE_C_FLAGS_DEBUG "-g1")
   set(CMAKE_CXX_FLAGS_DEBUG "-g1")
-  set(LUMO_CODE_OPTIONS ${_lumo_san} -O1)
+  # -Og: the optimiser's cheap passes only. It compiles in about two thirds
+  # of -O1's time, and the sanitizers need no more than it gives.
+  set(LUMO_CODE_OPTIONS ${_lumo_san} -Og)
   add_compile_options(${LUMO_CODE_OPTIONS})
   add_link_options(${_lumo_san})
 endif()
@@ -43,3 +45,34 @@ if(LUMO_FUZZ)
     message(WARNING "LUMO_FUZZ needs clang; the fuzz harnesses are built as replay drivers only")
   endif()
 endif()
+
+# Code that takes no outside bytes and only drives the window system (the Qt
+# toolkit and its message loop) is compiled in the sanitizer tree as in the
+# normal tree, so that the compiler cache hands over the normal tree's objects.
+# Its tests still run in the sanitizer tree, against the sanitizers' runtime
+# and the instrumented code they drive. Called at the top of such a folder.
+macro(lumo_compile_as_normal_tree)
+  if(LUMO_SANITIZE)
+    foreach(_lang C CXX)
+      set(CMAKE_${_lang}_FLAGS_SANITIZE "${CMAKE_${_lang}_FLAGS_RELEASE}")
+      set(CMAKE_${_lang}_FLAGS_DEBUG "${CMAKE_${_lang}_FLAGS_RELEASE}")
+    endforeach()
+    get_property(_lumo_dir_options DIRECTORY PROPERTY COMPILE_OPTIONS)
+    list(REMOVE_ITEM _lumo_dir_options ${LUMO_CODE_OPTIONS})
+    if(LUMO_OFF_HOT_PATH)
+      list(APPEND _lumo_dir_options -O1)
+    endif()
+    set_property(DIRECTORY PROPERTY COMPILE_OPTIONS ${_lumo_dir_options})
+  endif()
+endmacro()
+
+# Code off the render's hot paths (the front end, the bindings, the slave
+# program) is optimised at -O1 in the normal tree: it runs as fast as it needs
+# to and compiles in about two thirds of -O2's time. Called at the top of such
+# a folder; its subfolders inherit it.
+macro(lumo_off_hot_path)
+  set(LUMO_OFF_HOT_PATH ON)
+  if(NOT LUMO_SANITIZE)
+    add_compile_options(-O1)
+  endif()
+endmacro()

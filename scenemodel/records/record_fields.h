@@ -86,7 +86,7 @@ inline std::wstring OwnAssetUrl(const std::wstring &url, const TormakXMLSerializ
 // record that fails (what was written stays).
 template <class R> bool WriteFields(QuickArchive &archive, R &record) {
   field_detail::Writer w(archive);
-  record.fields(w);
+  w.Over(record);
   return w.ok;
 }
 
@@ -94,7 +94,7 @@ template <class R> bool WriteFields(QuickArchive &archive, R &record) {
 // a required child is empty.
 template <class R> bool WriteRecord(QuickArchive &archive, uint32_t version, R &record) {
   field_detail::RequiredCheck required;
-  record.fields(required);
+  required.Over(record);
   if (!required.complete) return false;
   archive.WriteUInt(version);
   return WriteFields(archive, record);
@@ -104,7 +104,7 @@ template <class R> bool WriteRecord(QuickArchive &archive, uint32_t version, R &
 // first child or nested record that fails (the rest is not read).
 template <class R> bool ReadFields(QuickArchive &archive, R &record, int minor) {
   field_detail::Reader r(archive, minor);
-  record.fields(r);
+  r.Over(record);
   return r.ok;
 }
 
@@ -120,23 +120,23 @@ template <class R> bool ReadRecord(QuickArchive &archive, R &record, int lastMin
 // Every compared field equal, in table order.
 template <class R> bool FieldsEqual(const R &mine, const R &other) {
   field_detail::Addresses theirs;
-  field_detail::Mutable(other).fields(theirs);
+  theirs.Over(field_detail::Mutable(other));
   field_detail::Comparer compare(theirs.list);
-  field_detail::Mutable(mine).fields(compare);
+  compare.Over(field_detail::Mutable(mine));
   return compare.equal;
 }
 
 // Every field back to its default.
 template <class R> void ResetFields(R &record) {
   field_detail::Resetter r;
-  record.fields(r);
+  r.Over(record);
 }
 
 // Replaces every set child of a copy that is not Shared by its own deep
 // copy; with `renaming`, child materials are copied under new unique names.
 template <class R> void CloneChildren(R &copy, bool renaming = false) {
   field_detail::Cloner c(renaming);
-  copy.fields(c);
+  c.Over(copy);
 }
 
 // The record's asset under ownUrl: the children's own assets, then the
@@ -144,9 +144,8 @@ template <class R> void CloneChildren(R &copy, bool renaming = false) {
 // order (Asset of the record's category and the given layout).
 template <class R>
 void WriteAsset(XMLAssetWriter &writer, const std::wstring &ownUrl, R &record, const char *layout = "") {
-  field_detail::AssetPlan plan(writer, ownUrl);
-  record.fields(plan);
-  plan.Run(record, layout);
+  field_detail::AssetWriter asset(writer, ownUrl);
+  asset.Run(record, layout);
 }
 
 // Clone and IsEqual of a record class from its table, where its family base
@@ -171,7 +170,7 @@ public:
 template <class V> class NotInAsset {
 public:
   explicit NotInAsset(V &v) : v_(v) {}
-  template <class K, class T, class... A> void operator()(const K &kind, T &member, const A &...args) {
+  template <class K, class T, class... A> LUMO_FIELD_ENTRY void operator()(const K &kind, T &member, const A &...args) {
     v_(kind, member, args..., NotInAssetOption{});
   }
   template <class T> void param(const char *, const T &, int = 0) {}

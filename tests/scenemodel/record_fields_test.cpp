@@ -76,11 +76,11 @@ struct TableEntryFacts {
   bool compared, baseRecord, stored;
 };
 
-class TableInspector : public field_detail::Base<TableInspector> {
+class TableInspector {
 public:
-  template <class E> void Visit(E &e) {
-    entries.push_back({e.name ? e.name : "", e.place, e.compared,
-                       std::is_same_v<typename E::Kind, BaseRecordKind>, e.onlyWith.Holds()});
+  template <class K, class T, class... A> void operator()(const K &, T &, const A &...args) {
+    const field_detail::EntryOptions e = field_detail::EntryOptionsOf<K>(args...);
+    entries.push_back({e.name ? e.name : "", e.place, e.compared, std::is_same_v<K, BaseRecordKind>, e.onlyWith.Holds()});
   }
   template <class T> void param(const char *name, const T &, int place = 0) { params.push_back({name, place}); }
   std::vector<TableEntryFacts> entries;
@@ -105,12 +105,13 @@ template <class R> std::vector<std::pair<int, std::string>> TableAssetEntries(R 
 }
 
 // Changes the entry at `target` (table order, extra parameters not counted).
-class TableMutator : public field_detail::Base<TableMutator> {
+class TableMutator {
 public:
   explicit TableMutator(size_t target) : target_(target) {}
-  template <class E> void Visit(E &e) {
-    if (next_++ == target_) Change(e.member);
+  template <class K, class T, class... A> void operator()(const K &, T &member, const A &...) {
+    if (next_++ == target_) Change(member);
   }
+  template <class T> void param(const char *, const T &, int = 0) {}
 
 private:
   static void Change(float &v) { v += 1.5f; }
@@ -147,11 +148,12 @@ private:
 };
 
 // Gives every empty required child a new default one, so the record can be written.
-class TableCompleter : public field_detail::Base<TableCompleter> {
+class TableCompleter {
 public:
-  template <class E> void Visit(E &e) {
-    if constexpr (E::Kind::kRequired) {
-      if (!e.member) e.member = NewChild(e.member);
+  template <class T> void param(const char *, const T &, int = 0) {}
+  template <class K, class T, class... A> void operator()(const K &, T &member, const A &...) {
+    if constexpr (K::kRequired) {
+      if (!member) member = NewChild(member);
     }
   }
 

@@ -170,9 +170,10 @@ public:
   bool unitsAdded = false;
 };
 
-// A light of type T made by its descriptor, with parameters set before the
-// render starts; render begin and frame begin on start, render end on stop.
-template <class T, class Params>
+// A light of type T made by its descriptor over T's parameter table, with
+// parameters set before the render starts; render begin and frame begin on
+// start, render end on stop.
+template <class T>
 class HeldLight {
 public:
   HeldLight() : desc("LightFixture", 0x77F10051, &params, {EXT_LUMO_PLUGIN, EXT_LIGHT}) {
@@ -200,7 +201,7 @@ public:
   T *operator->() { return light.get(); }
   T &operator*() { return *light; }
 
-  Params params;
+  LumoSDK::TableOf<T> params;
   UserPluginDesc<T> desc;
   std::unique_ptr<T> light;
   std::vector<std::unique_ptr<LumoPluginParameter>> held;

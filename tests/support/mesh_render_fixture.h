@@ -1,4 +1,4 @@
-// A scene for the mesh render tests: the mesh libraries loaded into a plug-in
+// A scene for the mesh render tests: the geometry libraries loaded into a plug-in
 // manager, the core's renderer over the front end's sequence data (with its
 // scene access, or the core's plain one without), and a scene node that
 // places a geometry plug-in with given transform samples.
@@ -95,12 +95,14 @@ struct MeshScene {
   render_fixtures::RecordingProgress progress;
   TestNodeDesc nodeDesc;
   std::vector<std::unique_ptr<LumoPluginParameter>> owned;
-  // GeomStaticMesh, GeomPlane, GeomSphere.
-  PluginLibDesc *libs[3] = {nullptr, nullptr, nullptr};
+  static constexpr int numLibs = 5;
+  // GeomStaticMesh, GeomPlane, GeomSphere, GeomInfinitePlane, GeomParticleSystem.
+  PluginLibDesc *libs[numLibs] = {};
 
   explicit MeshScene(bool sceneAccess = true) {
-    const char *names[3] = {"GeomStaticMesh", "GeomPlane", "GeomSphere"};
-    for (int i = 0; i < 3; i++) {
+    const char *names[numLibs] = {"GeomStaticMesh", "GeomPlane", "GeomSphere", "GeomInfinitePlane",
+                                  "GeomParticleInstance"};
+    for (int i = 0; i < numLibs; i++) {
       const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + names[i] + ".so";
       libs[i] = manager->loadLibrary(path.c_str(), &host, nullptr);
       EXPECT_NE(libs[i], nullptr) << path;

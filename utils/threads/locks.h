@@ -1,5 +1,5 @@
 // Lock wrappers of the utility library: CriticalSection (a recursive mutex),
-// SpinCriticalSection (spins, then yields, then blocks) and a scope guard.
+// SpinCriticalSection (spins, then yields, then blocks) and scope guards.
 #pragma once
 
 #include <mutex>
@@ -52,6 +52,19 @@ public:
 
 private:
   CriticalSection *section_;
+};
+
+// Holds either kind of section (anything with enter and leave) for the
+// lifetime of a scope.
+template <class Section> class SectionGuard {
+public:
+  explicit SectionGuard(Section &section) : section_(section) { section_.enter(); }
+  ~SectionGuard() { section_.leave(); }
+  SectionGuard(const SectionGuard &) = delete;
+  SectionGuard &operator=(const SectionGuard &) = delete;
+
+private:
+  Section &section_;
 };
 
 } // namespace LUtils

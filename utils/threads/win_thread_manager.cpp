@@ -17,6 +17,7 @@
 #include "utils/messages/debug.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
+#include "utils/threads/locks.h"
 #include "utils/threads/processors.h"
 
 namespace LUtils {
@@ -26,17 +27,6 @@ namespace {
 // The calling thread's record; compared with the asking manager, so that two
 // managers never see each other's indexes.
 thread_local ThreadRecord *tCurrentRecord = nullptr;
-
-template <class Lock> class Held {
-public:
-  explicit Held(Lock &l) : lock_(l) { lock_.enter(); }
-  ~Held() { lock_.leave(); }
-  Held(const Held &) = delete;
-  Held &operator=(const Held &) = delete;
-
-private:
-  Lock &lock_;
-};
 
 void destroyRecord(ThreadRecord *t) {
   t->~ThreadRecord();
@@ -48,7 +38,7 @@ void releaseRecord(ThreadRecord *t) {
 }
 
 void finishSlice(JobRecord *r) {
-  Held<SpinCriticalSection> g(r->lock);
+  SectionGuard<SpinCriticalSection> g(r->lock);
   // Set under the lock: the record cannot be taken by the next run before
   // its event has fired.
   if (--r->remaining == 0) r->done->set();
@@ -89,7 +79,7 @@ JobRecord::~JobRecord() {
 
 void ThreadRecord::post(int code) {
   {
-    Held<SpinCriticalSection> g(queueLock);
+    SectionGuard<SpinCriticalSection> g(queueLock);
     ThreadMessage *m = freeNodes;
     if (m) freeNodes = m->next;
     else m = nodePool.append();
@@ -141,12 +131,12 @@ int WinThreadManager::currentThreadIndex() {
 }
 
 int WinThreadManager::numThreadRecords() {
-  Held<CriticalSection> g(lock);
+  SectionGuard<CriticalSection> g(lock);
   return threads.count();
 }
 
 int WinThreadManager::numJobRecords() {
-  Held<CriticalSection> g(lock);
+  SectionGuard<CriticalSection> g(lock);
   return jobRecords.count();
 }
 
@@ -203,7 +193,7 @@ void *WinThreadManager::threadMain(void *record) {
 ThreadRecord *WinThreadManager::acquireThread(ProgressCallback *progress) {
   ThreadRecord *t = nullptr;
   {
-    Held<CriticalSection> g(lock);
+    SectionGuard<CriticalSection> g(lock);
     threads.rewind();
     while (ThreadRecord **slot = threads.next()) {
       int idle = THREAD_IDLE;
@@ -257,17 +247,17 @@ JobRecord *WinThreadManager::acquireJobRecord(int numThreads) {
     r->inUse = 1;
     r->done->reset();
   };
-  Held<CriticalSection> g(lock);
+  SectionGuard<CriticalSection> g(lock);
   jobRecords.rewind();
   while (JobRecord *r = jobRecords.next()) {
-    Held<SpinCriticalSection> rg(r->lock);
+    SectionGuard<SpinCriticalSection> rg(r->lock);
     if (r->remaining == 0 && !r->inUse) {
       take(r);
       return r;
     }
   }
   JobRecord *r = jobRecords.append();
-  Held<SpinCriticalSection> rg(r->lock);
+  SectionGuard<SpinCriticalSection> rg(r->lock);
   take(r);
   return r;
 }
@@ -328,7 +318,7 @@ int WinThreadManager::run(int numThreads, MultiThreaded *job, ProgressCallback *
   }
 
   {
-    Held<SpinCriticalSection> g(completion->lock);
+    SectionGuard<SpinCriticalSection> g(completion->lock);
     completion->inUse = 0;
   }
   return atomicRead(&abortWord);

@@ -31,9 +31,9 @@ void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
   const int type = prim->getPrimitiveType();
   const float *tri = nullptr;
   float moving[9];
-  if (type == primitiveStaticTriangle) {
+  if (type == primitiveStoredTriangle) {
     tri = static_cast<RayServerTriangle *>(prim)->tri;
-  } else if (type == primitiveMovingTriangle) {
+  } else if (type == primitiveStoredMovingTriangle) {
     static_cast<RayServerMovingTriangle *>(prim)->trianglesAt(ray.time, moving);
     tri = moving;
   }

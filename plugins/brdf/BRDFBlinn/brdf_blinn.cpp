@@ -12,10 +12,6 @@ using namespace LUtils;
 
 namespace {
 
-struct GlossyParams : LumoParameterListDesc {
-  GlossyParams() { addAnisoGlossyReflectiveParams(*this); }
-};
-
 // One initBRDF for both lobes. Neither reads mtl_doMaps nor mtl_glossy.
 template <class T>
 class GlossyBRDF : public BRDFAnisoGlossyReflectiveBase<T> {
@@ -48,11 +44,11 @@ public:
 using BRDFBlinn = GlossyBRDF<BlinnBSDF>;
 using BRDFWard = GlossyBRDF<WardBSDF>;
 
-struct BRDFBlinnDesc : LumoSDK::TypeDesc<BRDFBlinn, GlossyParams> {
+struct BRDFBlinnDesc : LumoSDK::TypeDesc<BRDFBlinn> {
   BRDFBlinnDesc() : TypeDesc("BRDFBlinn", 2004101903, {EXT_LUMO_PLUGIN, EXT_BSDF}) {}
 };
 
-struct BRDFWardDesc : LumoSDK::TypeDesc<BRDFWard, GlossyParams> {
+struct BRDFWardDesc : LumoSDK::TypeDesc<BRDFWard> {
   BRDFWardDesc() : TypeDesc("BRDFWard", 2007012601, {EXT_LUMO_PLUGIN, EXT_BSDF}) {}
 };
 

@@ -13,45 +13,12 @@ using namespace LUtils;
 
 namespace {
 
-struct BRDFDiffuseParams : LumoParameterListDesc {
-  BRDFDiffuseParams() {
-    addColorTransparencyParams(*this);
-    addParamBool("use_color_tex_alpha_as_transparency", 0);
-  }
-};
-
-struct BRDFDiffuse_forSSSParams : LumoParameterListDesc {
-  BRDFDiffuse_forSSSParams() {
-    addColorTransparencyParams(*this);
-    addParamTexture("back_color", -1, "Color on the back sides of the material");
-  }
-};
-
-// The members both types bind.
-struct DiffuseValues {
-  Color color{1.0f};
-  Color transparency{0.0f};
-  float colorTexMult = 1.0f;
-  float transparencyTexMult = 1.0f;
-  TextureInterface *colorTex = nullptr;
-  TextureInterface *transparencyTex = nullptr;
-
-  void bind(LumoParameterList *l) {
-    if (!l) return;
-    l->setParamCache("color", &color);
-    l->setParamCache("transparency", &transparency);
-    l->setParamCache("color_tex_mult", &colorTexMult);
-    l->setParamCache("transparency_tex_mult", &transparencyTexMult);
-    l->setParamCache("color_tex", &colorTex);
-    l->setParamCache("transparency_tex", &transparencyTex);
-  }
-};
-
 class BRDFDiffuse : public SimpleBSDF<MyDiffuseBRDF> {
 public:
-  explicit BRDFDiffuse(LumoPluginDesc *desc) : SimpleBSDF(desc) {
-    values.bind(paramList);
-    if (paramList) paramList->setParamCache("use_color_tex_alpha_as_transparency", &useAlpha);
+  explicit BRDFDiffuse(LumoPluginDesc *desc) : SimpleBSDF(desc) {}
+  static void params(LumoSDK::Params<BRDFDiffuse> p) {
+    ColorTransparencyValues::params(p.in(&BRDFDiffuse::values));
+    p.add("use_color_tex_alpha_as_transparency", &BRDFDiffuse::useAlpha, false);
   }
 
   void initBRDF(LumoContext &rc, CachedBRDF<MyDiffuseBRDF> *brdf, int flags) override {
@@ -78,15 +45,16 @@ public:
   }
 
 private:
-  DiffuseValues values;
-  int useAlpha = 0;
+  ColorTransparencyValues values;
+  int useAlpha;
 };
 
 class BRDFDiffuse_forSSS : public SimpleBSDF<MyDiffuseBRDF_forSSS> {
 public:
-  explicit BRDFDiffuse_forSSS(LumoPluginDesc *desc) : SimpleBSDF(desc) {
-    values.bind(paramList);
-    if (paramList) paramList->setParamCache("back_color", &backColorTex);
+  explicit BRDFDiffuse_forSSS(LumoPluginDesc *desc) : SimpleBSDF(desc) {}
+  static void params(LumoSDK::Params<BRDFDiffuse_forSSS> p) {
+    ColorTransparencyValues::params(p.in(&BRDFDiffuse_forSSS::values));
+    p.add("back_color", &BRDFDiffuse_forSSS::backColorTex, "Color on the back sides of the material");
   }
 
   // Here a texture multiplier is the texture's blend weight over the fixed value.
@@ -103,15 +71,15 @@ public:
   }
 
 private:
-  DiffuseValues values;
-  TextureInterface *backColorTex = nullptr;
+  ColorTransparencyValues values;
+  TextureInterface *backColorTex;
 };
 
-struct BRDFDiffuseDesc : LumoSDK::TypeDesc<BRDFDiffuse, BRDFDiffuseParams> {
+struct BRDFDiffuseDesc : LumoSDK::TypeDesc<BRDFDiffuse> {
   BRDFDiffuseDesc() : TypeDesc("BRDFDiffuse", 2004101901, {EXT_LUMO_PLUGIN, EXT_BSDF}) {}
 };
 
-struct BRDFDiffuse_forSSSDesc : LumoSDK::TypeDesc<BRDFDiffuse_forSSS, BRDFDiffuse_forSSSParams> {
+struct BRDFDiffuse_forSSSDesc : LumoSDK::TypeDesc<BRDFDiffuse_forSSS> {
   BRDFDiffuse_forSSSDesc() : TypeDesc("BRDFDiffuse_forSSS", 2007010103, {EXT_LUMO_PLUGIN, EXT_BSDF}) {}
 };
 

@@ -1,7 +1,7 @@
 // The BSDF plug-in bases of the reflective and glass models over a model T:
 // BRDFReflectiveBase, BRDFGlossyReflectiveBase, BRDFAnisoGlossyReflectiveBase
-// and BRDFGlassBase. Each binds its parameters (reflective_params.h) in the
-// constructor; the plug-in type supplies initBRDF.
+// and BRDFGlassBase. Each table adds its parameters (reflective_params.h)
+// after its base's; the plug-in type supplies initBRDF.
 #pragma once
 
 #include "lumo/renderer.h"
@@ -14,7 +14,10 @@ namespace LUtils {
 template <class T>
 class BRDFReflectiveBase : public SimpleBSDF<T> {
 public:
-  explicit BRDFReflectiveBase(LumoPluginDesc *desc) : SimpleBSDF<T>(desc) { reflective.bind(this->paramList); }
+  explicit BRDFReflectiveBase(LumoPluginDesc *desc) : SimpleBSDF<T>(desc) {}
+  static void params(LumoSDK::Params<BRDFReflectiveBase> p) {
+    ReflectiveParamValues::params(p.in(&BRDFReflectiveBase::reflective));
+  }
 
 protected:
   ReflectiveParamValues reflective;
@@ -23,8 +26,10 @@ protected:
 template <class T>
 class BRDFGlossyReflectiveBase : public BRDFReflectiveBase<T> {
 public:
-  explicit BRDFGlossyReflectiveBase(LumoPluginDesc *desc) : BRDFReflectiveBase<T>(desc) {
-    glossy.bind(this->paramList);
+  explicit BRDFGlossyReflectiveBase(LumoPluginDesc *desc) : BRDFReflectiveBase<T>(desc) {}
+  static void params(LumoSDK::Params<BRDFGlossyReflectiveBase> p) {
+    BRDFReflectiveBase<T>::params(p);
+    GlossyParamValues::params(p.in(&BRDFGlossyReflectiveBase::glossy));
   }
   // The pool, then a sampler id kept until the next renderBegin.
   void renderBegin(LumoRenderer *renderer) override {
@@ -39,8 +44,10 @@ protected:
 template <class T>
 class BRDFAnisoGlossyReflectiveBase : public BRDFGlossyReflectiveBase<T> {
 public:
-  explicit BRDFAnisoGlossyReflectiveBase(LumoPluginDesc *desc) : BRDFGlossyReflectiveBase<T>(desc) {
-    aniso.bind(this->paramList);
+  explicit BRDFAnisoGlossyReflectiveBase(LumoPluginDesc *desc) : BRDFGlossyReflectiveBase<T>(desc) {}
+  static void params(LumoSDK::Params<BRDFAnisoGlossyReflectiveBase> p) {
+    BRDFGlossyReflectiveBase<T>::params(p);
+    AnisoParamValues::params(p.in(&BRDFAnisoGlossyReflectiveBase::aniso));
   }
   // Parameter caching, then the anisotropy generator's interface.
   void frameBegin(LumoRenderer *renderer) override {
@@ -58,7 +65,10 @@ protected:
 template <class T>
 class BRDFGlassBase : public LUtils::SimpleBSDF<T> {
 public:
-  explicit BRDFGlassBase(LUtils::LumoPluginDesc *desc) : LUtils::SimpleBSDF<T>(desc) { glass.bind(this->paramList); }
+  explicit BRDFGlassBase(LUtils::LumoPluginDesc *desc) : LUtils::SimpleBSDF<T>(desc) {}
+  static void params(LumoSDK::Params<BRDFGlassBase> p) {
+    LUtils::GlassParamValues::params(p.in(&BRDFGlassBase::glass));
+  }
 
 protected:
   LUtils::GlassParamValues glass;

@@ -1,4 +1,4 @@
-// Parameter tables and member bindings of the reflective and glass bases.
+// The parameter tables of the reflective and glass bases.
 #include "plugins/brdf/base/reflective_params.h"
 
 #include "lumo/interface_ids.h"
@@ -6,118 +6,65 @@
 
 namespace LUtils {
 
-void addColorTransparencyParams(LumoParameterListDesc &d) {
-  d.addParamColor("color", Color(1.0f, 1.0f, 1.0f));
-  d.addParamTexture("color_tex");
-  d.addParamFloat("color_tex_mult", 1.0f);
-  d.addParamColor("transparency", Color(0.0f, 0.0f, 0.0f));
-  d.addParamTexture("transparency_tex");
-  d.addParamFloat("transparency_tex_mult", 1.0f);
+void ColorTransparencyValues::params(LumoSDK::Params<ColorTransparencyValues> p) {
+  using V = ColorTransparencyValues;
+  p.add("color", &V::color, Color(1.0f, 1.0f, 1.0f));
+  p.add("color_tex", &V::colorTex);
+  p.add("color_tex_mult", &V::colorTexMult, 1.0f);
+  p.add("transparency", &V::transparency, Color(0.0f, 0.0f, 0.0f));
+  p.add("transparency_tex", &V::transparencyTex);
+  p.add("transparency_tex_mult", &V::transparencyTexMult, 1.0f);
 }
 
-void addReflectiveParams(LumoParameterListDesc &d) {
-  addColorTransparencyParams(d);
-  d.addParamFloat("cutoff", 0.01f);
-  d.addParamBool("back_side", 0);
-  d.addParamBool("trace_reflections", 1);
+void ReflectiveParamValues::params(LumoSDK::Params<ReflectiveParamValues> p) {
+  using V = ReflectiveParamValues;
+  ColorTransparencyValues::params(p);
+  p.add("cutoff", &V::cutoff, 0.01f);
+  p.add("back_side", &V::backSide, false);
+  p.add("trace_reflections", &V::traceReflections, true);
 }
 
-void addGlossyReflectiveParams(LumoParameterListDesc &d) {
-  addReflectiveParams(d);
-  d.addParamFloat("hilightGlossiness", 0.8f);
-  d.addParamTextureFloat("hilightGlossiness_tex");
-  d.addParamFloat("hilightGlossiness_tex_mult", 1.0f);
-  d.addParamFloat("reflectionGlossiness", 0.8f);
-  d.addParamTextureFloat("reflectionGlossiness_tex");
-  d.addParamFloat("reflectionGlossiness_tex_mult", 1.0f);
-  d.addParamInt("subdivs", 8);
+void GlossyParamValues::params(LumoSDK::Params<GlossyParamValues> p) {
+  using V = GlossyParamValues;
+  p.add("hilightGlossiness", &V::hilightGlossiness, 0.8f);
+  p.add("hilightGlossiness_tex", &V::hilightGlossinessTex);
+  p.add("hilightGlossiness_tex_mult", &V::hilightGlossinessTexMult, 1.0f);
+  p.add("reflectionGlossiness", &V::reflectionGlossiness, 0.8f);
+  p.add("reflectionGlossiness_tex", &V::reflectionGlossinessTex);
+  p.add("reflectionGlossiness_tex_mult", &V::reflectionGlossinessTexMult, 1.0f);
+  p.add("subdivs", &V::subdivs, 8);
 }
 
-void addAnisoGlossyReflectiveParams(LumoParameterListDesc &d) {
-  addGlossyReflectiveParams(d);
-  d.addParamTextureFloat("anisotropy", -1, "Reflection anisotropy in the range (-1, 1)");
-  d.addParamPlugin("anisotropy_uvwgen", EXT_UVWGEN);
-  d.addParamTextureFloat("anisotropy_rotation", -1, "Anisotropy rotation in the range [0, 1]");
-}
-
-void addGlassParams(LumoParameterListDesc &d) {
-  addColorTransparencyParams(d);
-  d.addParamFloat("ior", 1.55f, -1,
-                  "IOR for the glass; this is ignored if the surface has a volume shader (the volume IOR is used).");
-  d.addParamTexture("ior_tex");
-  d.addParamFloat("ior_tex_mult", 1.0f);
-  d.addParamFloat("cutoff", 0.01f);
-  d.addParamBool("affect_shadows", 0);
-  d.addParamBool("affect_alpha", 0);
-  d.addParamBool("trace_refractions", 1);
-}
-
-void addGlossyGlassParams(LumoParameterListDesc &d) {
-  addGlassParams(d);
-  d.addParamFloat("glossiness", 0.8f);
-  d.addParamTextureFloat("glossiness_tex");
-  d.addParamFloat("glossiness_tex_mult", 1.0f);
-  d.addParamInt("subdivs", 8);
-}
-
-void ReflectiveParamValues::bind(LumoParameterList *l) {
-  if (!l) return;
-  l->setParamCache("color", &color);
-  l->setParamCache("transparency", &transparency);
-  l->setParamCache("color_tex", &colorTex);
-  l->setParamCache("transparency_tex", &transparencyTex);
-  l->setParamCache("color_tex_mult", &colorTexMult);
-  l->setParamCache("transparency_tex_mult", &transparencyTexMult);
-  l->setParamCache("cutoff", &cutoff);
-  l->setParamCache("back_side", &backSide);
-  l->setParamCache("trace_reflections", &traceReflections);
-}
-
-void GlossyParamValues::bind(LumoParameterList *l) {
-  if (!l) return;
-  l->setParamCache("hilightGlossiness", &hilightGlossiness);
-  l->setParamCache("reflectionGlossiness", &reflectionGlossiness);
-  l->setParamCache("subdivs", &subdivs);
-  l->setParamCache("hilightGlossiness_tex", &hilightGlossinessTex);
-  l->setParamCache("reflectionGlossiness_tex", &reflectionGlossinessTex);
-  l->setParamCache("hilightGlossiness_tex_mult", &hilightGlossinessTexMult);
-  l->setParamCache("reflectionGlossiness_tex_mult", &reflectionGlossinessTexMult);
-}
-
-void AnisoParamValues::bind(LumoParameterList *l) {
-  if (!l) return;
-  l->setParamCache("anisotropy", &anisotropyTex);
-  l->setParamCache("anisotropy_rotation", &rotationTex);
-  l->setParamCache("anisotropy_uvwgen", &uvwgenPlugin);
+void AnisoParamValues::params(LumoSDK::Params<AnisoParamValues> p) {
+  using V = AnisoParamValues;
+  p.add("anisotropy", &V::anisotropyTex, "Reflection anisotropy in the range (-1, 1)");
+  p.add("anisotropy_uvwgen", &V::uvwgenPlugin, EXT_UVWGEN);
+  p.add("anisotropy_rotation", &V::rotationTex, "Anisotropy rotation in the range [0, 1]");
 }
 
 void AnisoParamValues::refreshUVWGen() {
   uvwgen = uvwgenPlugin ? asUVWGen(uvwgenPlugin->newInterface(EXT_UVWGEN)) : nullptr;
 }
 
-void GlassParamValues::bind(LumoParameterList *l) {
-  if (!l) return;
-  l->setParamCache("color", &color);
-  l->setParamCache("transparency", &transparency);
-  l->setParamCache("ior", &ior);
-  l->setParamCache("cutoff", &cutoff);
-  l->setParamCache("affect_shadows", &affectShadows);
-  l->setParamCache("affect_alpha", &affectAlpha);
-  l->setParamCache("trace_refractions", &traceRefractions);
-  l->setParamCache("color_tex", &colorTex);
-  l->setParamCache("transparency_tex", &transparencyTex);
-  l->setParamCache("ior_tex", &iorTex);
-  l->setParamCache("color_tex_mult", &colorTexMult);
-  l->setParamCache("transparency_tex_mult", &transparencyTexMult);
-  l->setParamCache("ior_tex_mult", &iorTexMult);
+void GlassParamValues::params(LumoSDK::Params<GlassParamValues> p) {
+  using V = GlassParamValues;
+  ColorTransparencyValues::params(p);
+  p.add("ior", &V::ior, 1.55f,
+        "IOR for the glass; this is ignored if the surface has a volume shader (the volume IOR is used).");
+  p.add("ior_tex", &V::iorTex, LumoSDK::fromColorTexture);
+  p.add("ior_tex_mult", &V::iorTexMult, 1.0f);
+  p.add("cutoff", &V::cutoff, 0.01f);
+  p.add("affect_shadows", &V::affectShadows, false);
+  p.add("affect_alpha", &V::affectAlpha, false);
+  p.add("trace_refractions", &V::traceRefractions, true);
 }
 
-void GlossyGlassParamValues::bind(LumoParameterList *l) {
-  if (!l) return;
-  l->setParamCache("subdivs", &subdivs);
-  l->setParamCache("glossiness", &glossiness);
-  l->setParamCache("glossiness_tex", &glossinessTex);
-  l->setParamCache("glossiness_tex_mult", &glossinessTexMult);
+void GlossyGlassParamValues::params(LumoSDK::Params<GlossyGlassParamValues> p) {
+  using V = GlossyGlassParamValues;
+  p.add("glossiness", &V::glossiness, 0.8f);
+  p.add("glossiness_tex", &V::glossinessTex);
+  p.add("glossiness_tex_mult", &V::glossinessTexMult, 1.0f);
+  p.add("subdivs", &V::subdivs, 8);
 }
 
 } // namespace LUtils

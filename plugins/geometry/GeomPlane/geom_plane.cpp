@@ -7,24 +7,16 @@ namespace LUtils {
 
 namespace {
 
-class GeomPlaneParams : public LumoParameterListDesc {
-public:
-  GeomPlaneParams() {
-    addParamFloat("a", 1.0f, -1, "Desired length of the plane");
-    addParamFloat("b", 1.0f, -1, "Desired width of the plane");
-    addParamInt("subdivsX", 8, -1, "Number of subdivisions along the x direction");
-    addParamInt("subdivsY", 8, -1, "Number of subdivisions along the y direction");
-  }
-};
-
 class GeomPlaneGeomSource : public PrimitiveGeomSource {
 public:
-  explicit GeomPlaneGeomSource(LumoPluginDesc *desc) : PrimitiveGeomSource(desc, "GeomPlane") {
-    if (!paramList) return;
-    paramList->setParamCache("a", &a);
-    paramList->setParamCache("b", &b);
-    paramList->setParamCache("subdivsX", &subdivsX);
-    paramList->setParamCache("subdivsY", &subdivsY);
+  explicit GeomPlaneGeomSource(LumoPluginDesc *desc) : PrimitiveGeomSource(desc, "GeomPlane") {}
+
+  static void params(LumoSDK::Params<GeomPlaneGeomSource> p) {
+    using G = GeomPlaneGeomSource;
+    p.add("a", &G::a, 1.0f, "Desired length of the plane");
+    p.add("b", &G::b, 1.0f, "Desired width of the plane");
+    p.add("subdivsX", &G::subdivsX, 8, "Number of subdivisions along the x direction");
+    p.add("subdivsY", &G::subdivsY, 8, "Number of subdivisions along the y direction");
   }
 
 protected:
@@ -34,11 +26,11 @@ protected:
   }
 
 private:
-  float a = 1.0f, b = 1.0f;
-  int subdivsX = 8, subdivsY = 8;
+  float a, b;
+  int subdivsX, subdivsY;
 };
 
-struct GeomPlaneDesc : LumoSDK::TypeDesc<GeomPlaneGeomSource, GeomPlaneParams> {
+struct GeomPlaneDesc : LumoSDK::TypeDesc<GeomPlaneGeomSource> {
   GeomPlaneDesc() : TypeDesc("GeomPlane", 0x2EC72EB1F7ull, {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN}) {}
 };
 

@@ -7,20 +7,13 @@ namespace LUtils {
 
 namespace {
 
-class GeomSphereParams : public LumoParameterListDesc {
-public:
-  GeomSphereParams() {
-    addParamFloat("radius", 1.0f, -1, "Desired radius for the sphere");
-    addParamInt("subdivs", 8, -1, "Number of subdivisions when generating sphere triangle mesh");
-  }
-};
-
 class GeomSphereGeomSource : public PrimitiveGeomSource {
 public:
-  explicit GeomSphereGeomSource(LumoPluginDesc *desc) : PrimitiveGeomSource(desc, "GeomSphere") {
-    if (!paramList) return;
-    paramList->setParamCache("radius", &radius);
-    paramList->setParamCache("subdivs", &subdivs);
+  explicit GeomSphereGeomSource(LumoPluginDesc *desc) : PrimitiveGeomSource(desc, "GeomSphere") {}
+
+  static void params(LumoSDK::Params<GeomSphereGeomSource> p) {
+    p.add("radius", &GeomSphereGeomSource::radius, 1.0f, "Desired radius for the sphere");
+    p.add("subdivs", &GeomSphereGeomSource::subdivs, 8, "Number of subdivisions when generating sphere triangle mesh");
   }
 
 protected:
@@ -30,11 +23,11 @@ protected:
   }
 
 private:
-  float radius = 1.0f;
-  int subdivs = 8;
+  float radius;
+  int subdivs;
 };
 
-struct GeomSphereDesc : LumoSDK::TypeDesc<GeomSphereGeomSource, GeomSphereParams> {
+struct GeomSphereDesc : LumoSDK::TypeDesc<GeomSphereGeomSource> {
   GeomSphereDesc() : TypeDesc("GeomSphere", 0x2EC72E3B9Full, {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN}) {}
 };
 

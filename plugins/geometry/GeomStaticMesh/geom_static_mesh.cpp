@@ -9,32 +9,31 @@
 
 namespace LUtils {
 
-GeomStaticMeshParams::GeomStaticMeshParams() {
-  addParam("vertices", paramtype_vector, 0);
-  addParam("faces", paramtype_int, 0);
-  addParam("normals", paramtype_vector, 0);
-  addParam("faceNormals", paramtype_int, 0);
-  addParam("map_channels", paramtype_list, 0,
-           "A list of mapping channels; each channel itself is a list of 3 elements - the channel index, the "
-           "channel vertices and the channel faces.");
-  addParam("edge_visibility", paramtype_int, 0,
-           "A list of edge visibility flags, each integer in the list has edge visibility information for 10 "
-           "consecutive faces");
-  addParam("face_mtlIDs", paramtype_int, 0, "Material IDs for each face");
-  addParam("smooth_derivs", paramtype_list, 0,
-           "A list of mapping channels with smooth derivs; this can also be a single boolean value to specify "
-           "whether all channels are smooth.");
-  addParam("weld_threshold", paramtype_float, -1,
-           "If this parameter is present, the vertices of the mesh which are within the given threshold of one "
-           "another will be welded");
-  addParamPlugin("reference_mesh", EXT_STATIC_GEOM_SOURCE, -1,
-                 "The reference mesh which is used to calculate the uvw coordinates when a 3d placement is used.");
-  addParamTransform("reference_transform", Transform(1), -1, "The transform of the reference mesh.");
-  addParamBool("primary_visibility", 1, -1, "If off shading an intersection with this mesh will not generate a gbuffer.");
-}
-
-GeomStaticMesh::GeomStaticMesh(LumoPluginDesc *desc) : LumoSDK::LumoStaticGeomSource(desc) {
-  if (paramList) paramList->setParamCache("primary_visibility", &primaryVisibility);
+void GeomStaticMesh::params(LumoSDK::Params<GeomStaticMesh> p) {
+  using M = GeomStaticMesh;
+  using LumoSDK::listOf;
+  p.add("vertices", &M::vertices, listOf(paramtype_vector));
+  p.add("faces", &M::faces, listOf(paramtype_int));
+  p.add("normals", &M::normals, listOf(paramtype_vector));
+  p.add("faceNormals", &M::faceNormals, listOf(paramtype_int));
+  p.add("map_channels", &M::mapChannels, listOf(paramtype_list),
+        "A list of mapping channels; each channel itself is a list of 3 elements - the channel index, the channel "
+        "vertices and the channel faces.");
+  p.add("edge_visibility", &M::edgeVisibility, listOf(paramtype_int),
+        "A list of edge visibility flags, each integer in the list has edge visibility information for 10 "
+        "consecutive faces");
+  p.add("face_mtlIDs", &M::faceMtlIDs, listOf(paramtype_int), "Material IDs for each face");
+  p.add("smooth_derivs", &M::smoothDerivs, listOf(paramtype_list),
+        "A list of mapping channels with smooth derivs; this can also be a single boolean value to specify whether "
+        "all channels are smooth.");
+  p.add("weld_threshold", &M::weldThreshold, LumoSDK::valueOf(paramtype_float),
+        "If this parameter is present, the vertices of the mesh which are within the given threshold of one another "
+        "will be welded");
+  p.add("reference_mesh", &M::referenceMesh, LumoSDK::plugin(EXT_STATIC_GEOM_SOURCE),
+        "The reference mesh which is used to calculate the uvw coordinates when a 3d placement is used.");
+  p.add("reference_transform", &M::referenceTransform, Transform(1), "The transform of the reference mesh.");
+  p.add("primary_visibility", &M::primaryVisibility, true,
+        "If off shading an intersection with this mesh will not generate a gbuffer.");
 }
 
 PluginInterface *GeomStaticMesh::newInterface(uint64_t id) {
@@ -67,20 +66,19 @@ MeshInfo *GeomStaticMesh::getMeshInfo(double time) {
     }
   }
   MeshParamHandles h;
-  if (paramList) {
-    h.vertices = paramList->getParam("vertices");
-    h.faces = paramList->getParam("faces");
-    h.normals = paramList->getParam("normals");
-    h.faceNormals = paramList->getParam("faceNormals");
-    h.mapChannels = paramList->getParam("map_channels");
-    h.edgeVisibility = paramList->getParam("edge_visibility");
-    h.faceMtlIDs = paramList->getParam("face_mtlIDs");
-    h.smoothDerivs = paramList->getParam("smooth_derivs");
-    h.weldThreshold = paramList->getParam("weld_threshold");
-    h.referenceMesh = paramList->getParam("reference_mesh");
-    h.referenceTransform = paramList->getParam("reference_transform");
-  }
-  h.name = instanceName;
+  h.vertices = vertices.get();
+  h.faces = faces.get();
+  h.normals = normals.get();
+  h.faceNormals = faceNormals.get();
+  h.mapChannels = mapChannels.get();
+  h.edgeVisibility = edgeVisibility.get();
+  h.faceMtlIDs = faceMtlIDs.get();
+  h.smoothDerivs = smoothDerivs.get();
+  h.weldThreshold = weldThreshold.get();
+  h.referenceMesh = referenceMesh.get();
+  h.referenceTransform = referenceTransform.param.get();
+  // Load warnings name the mesh as the scene does.
+  h.name = getName() ? getName() : "";
   MeshInfoTime *m = new MeshInfoTime(h, time);
   if (freeSlot >= 0) {
     meshInfoCache[freeSlot] = m;
@@ -110,7 +108,7 @@ void GeomStaticMesh::releaseMeshInfo(MeshInfo *info) {
 }
 
 namespace {
-struct GeomStaticMeshDesc : LumoSDK::TypeDesc<GeomStaticMesh, GeomStaticMeshParams> {
+struct GeomStaticMeshDesc : LumoSDK::TypeDesc<GeomStaticMesh> {
   GeomStaticMeshDesc() : TypeDesc("GeomStaticMesh", 0x77742AB4u, {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN}) {}
 };
 

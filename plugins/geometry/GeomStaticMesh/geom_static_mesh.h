@@ -2,19 +2,13 @@
 // its parameters, sharing its mesh data per time sample through EXT_MESH_INFO.
 #pragma once
 
-#include "lumo/parameter_list_desc.h"
 #include "plugins/geometry/base/def_mesh_info.h"
 #include "plugins/geometry/base/primary_visibility.h"
+#include "plugins/sdk/params.h"
 #include "plugins/sdk/static_geom_source.h"
 #include "utils/containers/table.h"
 
 namespace LUtils {
-
-// The parameter description of the type, registered once.
-class GeomStaticMeshParams : public LumoParameterListDesc {
-public:
-  GeomStaticMeshParams();
-};
 
 // getMeshInfo and releaseMeshInfo run on the compile thread only and change
 // the cache without a lock. Holders own themselves through their use count;
@@ -23,8 +17,9 @@ class GeomStaticMesh : public LumoSDK::LumoStaticGeomSource,
                        public MeshInfoInterface,
                        public PrimaryVisibilityInterface {
 public:
-  explicit GeomStaticMesh(LumoPluginDesc *desc);
+  explicit GeomStaticMesh(LumoPluginDesc *desc) : LumoSDK::LumoStaticGeomSource(desc) {}
   ~GeomStaticMesh() override = default;
+  static void params(LumoSDK::Params<GeomStaticMesh> p);
 
   PluginInterface *newInterface(uint64_t id) override;
   PluginBase *getPlugin() override { return this; }
@@ -39,14 +34,13 @@ public:
   void releaseMeshInfo(MeshInfo *info) override;
   int getPrimaryVisibility() override { return primaryVisibility; }
 
-  // The plug-in's name in messages; "" until the scene names it.
-  const char *getInstanceName() const { return instanceName; }
-  void setInstanceName(const char *name) { instanceName = name ? name : ""; }
-
 private:
-  int primaryVisibility = 1;
+  // The mesh's lists and values, which each time sample's holder reads.
+  LumoSDK::Param vertices, faces, normals, faceNormals, mapChannels, edgeVisibility, faceMtlIDs, smoothDerivs;
+  LumoSDK::Param weldThreshold, referenceMesh;
+  LumoSDK::Animated<Transform> referenceTransform;
+  int primaryVisibility;
   Table<MeshInfoTime *> meshInfoCache{100};
-  const char *instanceName = "";
 };
 
 } // namespace LUtils

@@ -4,8 +4,8 @@
 
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/geometry/ray_server.h"
-#include "lumo/geometry/ray_server_triangle.h"
 #include "lumo/geometry/render_services.h"
+#include "plugins/geometry/base/mesh_hit_fill.h"
 
 namespace LUtils {
 
@@ -20,59 +20,19 @@ void cornersOf(const Transform &tm, const Vector *verts, const int *face, float 
   }
 }
 
-// The first seven fields of a record on a generator's face.
+// The record's head on a generator's face.
 template <class Gen>
 void fillHead(Gen &g, GenericPrimitive *prim, int hitID, IntersectionData &hit) {
-  hit.primitive = prim;
-  hit.shadeData = static_cast<LumoSDK::Shadeable *>(&g.shadeData);
-  hit.shadeInstance = static_cast<LumoSDK::LumoShadeInstance *>(&g.shadeInstance);
-  hit.lumoShadeData = static_cast<LumoSDK::LumoShadeData *>(&g.shadeData);
-  hit.volume = g.ownerInstance->volume;
-  hit.zero = 0;
-  hit.primitiveIndex = hitID;
-}
-
-} // namespace
-
-// What a hit fill reads of the ray, from a single ray or a bundle's current one.
-struct RayValues {
-  GenericPrimitive *prim;
-  Vector geomNormal;
-  Vector origin, dir;
-  double dist;
-  float time;
-  float w[3];
-  int hitID;
-};
-
-namespace {
-
-RayValues valuesOf(const RayHit &ray) {
-  RayValues v{ray.hitPrim, Vector(0.0f, 0.0f, 0.0f), ray.origin, ray.direction, ray.hitDist, ray.time,
-              {ray.w0, ray.w1, ray.w2}, ray.hitID};
-  if (v.prim) v.prim->getGeomNormal(v.geomNormal, ray);
-  return v;
-}
-
-RayValues valuesOf(const RayBundle &rays) {
-  const int i = rays.current;
-  RayValues v{rays.hitPrim[i], Vector(0.0f, 0.0f, 0.0f), rays.origin[i], rays.direction[i], rays.hitDist[i],
-              rays.time[i], {rays.w0[i], rays.w1[i], rays.w2[i]}, rays.hitID[i]};
-  if (v.prim) v.prim->getGeomNormalBundle(v.geomNormal, rays);
-  return v;
+  fillHitHead(hit, prim, hitID, &g.shadeData, &g.shadeInstance, g.ownerInstance->volume);
 }
 
 // Everything but the triangle floats and the smooth normal, alike for both
-// generators: face, weights, distance, the point in single precision and the
-// triangle's own normal, negated for a mirrored placement.
+// generators.
 template <class Gen>
 void fillRayPart(Gen &g, const RayValues &r, IntersectionData &hit) {
   fillHead(g, r.prim, r.hitID, hit);
   hit.faceIndex = r.hitID - g.firstPrimitive;
-  for (int k = 0; k < 3; k++) hit.weights[k] = r.w[k];
-  hit.distance = r.dist;
-  hit.point = r.origin + r.dir * float(r.dist);
-  hit.gnormal = g.ownerInstance->mirrored ? -r.geomNormal : r.geomNormal;
+  fillHitRayPart(r, g.ownerInstance->mirrored, hit);
 }
 
 } // namespace
@@ -87,8 +47,10 @@ int MeshGeomGen::takeTags(RayServerInterface *server) {
   return numFaces;
 }
 
-int MeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) { return fill(valuesOf(ray), hit); }
-int MeshGeomGen::fillHitBundle(const RayBundle &rays, IntersectionData &hit) { return fill(valuesOf(rays), hit); }
+int MeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) { return fill(rayValuesOf(ray), hit); }
+int MeshGeomGen::fillHitBundle(const RayBundle &rays, IntersectionData &hit) {
+  return fill(rayValuesOf(rays), hit);
+}
 
 // --- StaticMeshGeomGen ------------------------------------------------------
 
@@ -113,10 +75,7 @@ void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
 
 int StaticMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
   fillRayPart(*this, r, hit);
-  if (r.prim && r.prim->getPrimitiveType() == primitiveStaticTriangle) {
-    const float *tri = static_cast<RayServerTriangle *>(r.prim)->tri;
-    for (int i = 0; i < 9; i++) hit.baseTriangle[i] = tri[i];
-  }
+  copyStoredTriangle(r, hit);
   const Vector bary(r.w[0], r.w[1], r.w[2]);
   hit.normal = ownerInstance->nm[0] * meshData->getSmoothNormal(hit.faceIndex, bary);
   return 1;
@@ -155,19 +114,13 @@ void MovingMeshGeomGen::addTriangles(RayServerInterface *server) {
 
 int MovingMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
   fillRayPart(*this, r, hit);
-  float f = 0.0f;
-  if (r.prim && r.prim->getPrimitiveType() == primitiveMovingTriangle) {
-    const auto *t = static_cast<RayServerMovingTriangle *>(r.prim);
-    f = t->t1 > t->t0 ? (r.time - t->t0) / (t->t1 - t->t0) : 0.0f;
-    for (int i = 0; i < 9; i++) hit.baseTriangle[i] = t->start[i] * (1.0f - f) + t->end[i] * f;
-  }
+  const float f = blendStoredTriangle(r, hit);
   const Vector bary(r.w[0], r.w[1], r.w[2]);
   const Vector n0 = ownerInstance->nm[interval] * meshData->getSmoothNormal(hit.faceIndex, bary);
   const Vector n1 = ownerInstance->nm[interval + 1] * nextMeshData->getSmoothNormal(hit.faceIndex, bary);
   hit.normal = n0 * (1.0f - f) + n1 * f;
   return 1;
 }
-
 
 // --- MeshInstance -------------------------------------------------------------
 
@@ -183,27 +136,7 @@ void MeshInstance::compileGeometry(LumoRenderer *renderer, const Transform *tran
   deleteGenerators();
   BaseMeshInstance::compileGeometry(renderer, transforms, times, count);
   if (!sampleMeshes || numSamples < 1) return;
-  RayServerInterface *server = getRayServer(renderer);
-  if (numSamples == 1) {
-    staticGenerator = new StaticMeshGeomGen(this);
-    staticGenerator->addTriangles(server);
-    return;
-  }
-  movingGenerators = new MovingMeshGeomGen *[size_t(numSamples - 1)]();
-  numMovingGenerators = numSamples - 1;
-  for (int i = 0; i < numMovingGenerators; i++) {
-    movingGenerators[i] = new MovingMeshGeomGen(this, i);
-    movingGenerators[i]->addTriangles(server);
-  }
-}
-
-void MeshInstance::deleteGenerators() {
-  for (int i = 0; i < numMovingGenerators; i++) delete movingGenerators[i];
-  delete[] movingGenerators;
-  movingGenerators = nullptr;
-  numMovingGenerators = 0;
-  delete staticGenerator;
-  staticGenerator = nullptr;
+  buildGenerators(this, numSamples, getRayServer(renderer));
 }
 
 int MeshInstance::clearGeometry(LumoRenderer *renderer) {

@@ -5,6 +5,7 @@
 
 #include "lumo/geometry/geometry_generator.h"
 #include "plugins/geometry/base/base_mesh_shade.h"
+#include "plugins/geometry/base/mesh_generators.h"
 
 namespace LUtils {
 
@@ -69,7 +70,7 @@ private:
 // One static generator for one sample, count - 1 moving ones otherwise. The
 // generators live from compileGeometry to clearGeometry; deleting a compiled
 // instance clears it first.
-class MeshInstance : public BaseMeshInstance {
+class MeshInstance : public BaseMeshInstance, public MeshGenerators<StaticMeshGeomGen, MovingMeshGeomGen> {
 public:
   MeshInstance(PluginBase *source, MaterialInterface *material, BSDFInterface *bsdf, int renderID,
                VolumetricInterface *volume, Table<LightInterface *> *lights, const Transform &baseTransform,
@@ -83,12 +84,6 @@ public:
   // data and the face's primitive index (the primitive stays null).
   int invertMapping(const Vector *uvw, int channel, IntersectionData &hit, float tolerance) override;
 
-  StaticMeshGeomGen *staticGenerator = nullptr;
-  MovingMeshGeomGen **movingGenerators = nullptr;
-  int numMovingGenerators = 0;
-
-private:
-  void deleteGenerators();
 };
 
 } // namespace LUtils

@@ -9,15 +9,12 @@ namespace {
 
 using namespace LumoTextures;
 
-class OmniLightParams : public PhotoPointLightParams {
-public:
-  OmniLightParams() : PhotoPointLightParams(0) { addParamFloat("decay", 2.0f, -1); }
-};
-
 class OmniLight : public PhotoPointLight {
 public:
-  explicit OmniLight(LumoPluginDesc *desc) : PhotoPointLight(desc, 0) {
-    if (paramList) paramList->setParamCache("decay", &decay);
+  explicit OmniLight(LumoPluginDesc *desc) : PhotoPointLight(desc) {}
+  static void params(LumoSDK::Params<OmniLight> p) {
+    PhotoPointLight::params(p);
+    p.add("decay", &OmniLight::decay, 2.0f);
   }
 
   float getLightArea() override { return 39.47842f; }
@@ -53,10 +50,10 @@ public:
   void emitPhoton(LumoContext &rc, float k) override { emitOmniPhoton(rc, k); }
   void getEmissionPdf(LumoContext &, float &area, float &direction) override { omniEmissionPdf(area, direction); }
 
-  float decay = 2.0f;
+  float decay;
 };
 
-struct LightOmniDesc : LumoSDK::TypeDesc<OmniLight, OmniLightParams> {
+struct LightOmniDesc : LumoSDK::TypeDesc<OmniLight> {
   LightOmniDesc() : TypeDesc("LightOmni", 2004102150, {LUtils::EXT_LIGHT, LUtils::EXT_LUMO_PLUGIN}) {}
 };
 

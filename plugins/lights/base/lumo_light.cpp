@@ -1,8 +1,7 @@
-// The light bases' interface lookup, parameter binding, frame set-up, photon
-// counts and per-thread light-sampler pool.
+// The light bases' interface lookup, frame set-up, photon counts and
+// per-thread light-sampler pool.
 #include "plugins/lights/base/lumo_light.h"
 
-#include "lumo/parameter_list.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "plugins/lights/base/light_context.h"
@@ -26,29 +25,12 @@ PluginInterface *LumoLight::newInterface(uint64_t id) {
 
 // CommonLight.
 
-CommonLight::CommonLight(LumoPluginDesc *desc) : LumoLight(desc) {
-  if (LUtils::LumoParameterList *pl = paramList) {
-    pl->setParamCache("enabled", &enabled);
-    pl->setParamCache("transform", &transform);
-    pl->setParamCache("color", &color);
-    pl->setParamCache("shadows", &shadows);
-    pl->setParamCache("shadowColor", &shadowColor);
-    pl->setParamCache("shadowBias", &shadowBias);
-    pl->setParamCache("photonSubdivs", &photonSubdivs);
-    pl->setParamCache("causticSubdivs", &causticSubdivs);
-    pl->setParamCache("cutoffThreshold", &cutoffThreshold);
-    pl->setParamCache("affectDiffuse", &affectDiffuse);
-    pl->setParamCache("affectSpecular", &affectSpecular);
-    pl->setParamCache("bumped_below_surface_check", &bumpedBelowSurfaceCheck);
-  }
-}
-
 void CommonLight::commonFrameSetup(LumoRenderer *renderer) {
   LumoPluginInterface::frameBegin(renderer);
   invTransform = transform.inverse();
   LUtils::LumoSequenceData *sd = sequenceOf(renderer);
   if (sd && sd->params.options.light_doHiddenLights == 2) enabled = 1;
-  shadeFlags = (affectDiffuse ? 1 : 0) | (affectSpecular ? 2 : 0);
+  shadeFlags = (affectDiffuse ? brdfEvalDiffuse : 0) | (affectSpecular ? brdfEvalSpecular : 0);
 }
 
 void CommonLight::frameBegin(LumoRenderer *renderer) { commonFrameSetup(renderer); }
@@ -58,14 +40,6 @@ int CommonLight::getNumPhotons() { return enabled ? photonSubdivs * photonSubdiv
 int CommonLight::getNumCausticPhotons() { return enabled ? causticSubdivs * causticSubdivs : 0; }
 
 // PhotoLight.
-
-PhotoLight::PhotoLight(LumoPluginDesc *desc, int flags) : CommonLight(desc) {
-  if (flags & lightNoUnits) return;
-  if (LUtils::LumoParameterList *pl = paramList) {
-    pl->setParamCache("units", &units);
-    pl->setParamCache("intensity", &intensity);
-  }
-}
 
 void PhotoLight::photoFrameSetup(LumoRenderer *renderer) {
   commonFrameSetup(renderer);
@@ -80,18 +54,6 @@ void PhotoLight::photoFrameSetup(LumoRenderer *renderer) {
 void PhotoLight::frameBegin(LumoRenderer *renderer) { photoFrameSetup(renderer); }
 
 // PhotoPointLight.
-
-PhotoPointLight::PhotoPointLight(LumoPluginDesc *desc, int flags) : PhotoLight(desc, flags) {
-  LUtils::LumoParameterList *pl = paramList;
-  if (!(flags & lightNoShadowSize)) {
-    areaSpeculars = 0;
-    if (pl) {
-      pl->setParamCache("shadowRadius", &shadowRadius);
-      pl->setParamCache("areaSpeculars", &areaSpeculars);
-    }
-  }
-  if (pl) pl->setParamCache("shadowSubdivs", &shadowSubdivs);
-}
 
 PhotoPointLight::~PhotoPointLight() { delete samplerPool; }
 

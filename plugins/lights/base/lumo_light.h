@@ -12,8 +12,9 @@
 
 #include "lumo/geometry/geom_gen_interface.h"
 #include "lumo/lumo_plugin.h"
+#include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/light_interface.h"
-#include "plugins/lights/base/light_params.h"
+#include "plugins/sdk/params.h"
 #include "plugins/sdk/per_thread_pool.h"
 #include "utils/math/math.h"
 
@@ -25,6 +26,9 @@ class BRDFSampler;
 namespace LumoTextures {
 
 using LUtils::BRDFSampler;
+using LUtils::brdfEvalDiffuse;
+using LUtils::brdfEvalShadows;
+using LUtils::brdfEvalSpecular;
 using LUtils::Color;
 using LUtils::IrradSample;
 using LUtils::LightInterface;
@@ -48,30 +52,34 @@ public:
 };
 
 // The parameters of every light; colours in the light's own units until
-// PhotoLight scales them at frameBegin.
+// PhotoLight scales them at frameBegin. The light types' tables start with
+// these bases' tables (CommonLight::params, then the units, then the shadow
+// size and samples); a light without units or without a shadow size leaves
+// that table out, and its members keep the values given here.
 class CommonLight : public LumoLight {
 public:
-  explicit CommonLight(LumoPluginDesc *desc);
+  explicit CommonLight(LumoPluginDesc *desc) : LumoLight(desc) {}
+  static void params(LumoSDK::Params<CommonLight> p);
 
   void frameBegin(LumoRenderer *renderer) override;
   int getNumPhotons() override;
   int getNumCausticPhotons() override;
 
-  int enabled = 1;
-  Transform transform{1};     // light space to world space
+  int enabled;
+  Transform transform;        // light space to world space
   Transform invTransform{1};  // world to light space, at frameBegin
-  Color color{1.0f, 1.0f, 1.0f};
-  Color shadowColor{0.0f, 0.0f, 0.0f};
-  int shadows = 1;
-  float shadowBias = 0.0f;
-  int photonSubdivs = 500;
-  int causticSubdivs = 1000;
-  float cutoffThreshold = 0.001f;
-  int affectDiffuse = 1;
-  int affectSpecular = 1;
-  int bumpedBelowSurfaceCheck = 0;
-  // Bit 1 diffuse, bit 2 specular: the flags handed to the BRDF.
-  int shadeFlags = 3;
+  Color color;
+  Color shadowColor;
+  int shadows;
+  float shadowBias;
+  int photonSubdivs;
+  int causticSubdivs;
+  float cutoffThreshold;
+  int affectDiffuse;
+  int affectSpecular;
+  int bumpedBelowSurfaceCheck;
+  // The BRDF evaluation flags the light's affectDiffuse and affectSpecular give.
+  int shadeFlags = brdfEvalDiffuse | brdfEvalSpecular;
 
 protected:
   // The parameters made current, the inverse, the hidden-lights switch and
@@ -81,8 +89,11 @@ protected:
 
 class PhotoLight : public CommonLight {
 public:
-  // flags: lightNoUnits leaves `units` and `intensity` unbound (0 and 1).
-  PhotoLight(LumoPluginDesc *desc, int flags);
+  explicit PhotoLight(LumoPluginDesc *desc) : CommonLight(desc) {}
+  // The common table, then the units.
+  static void params(LumoSDK::Params<PhotoLight> p);
+  // `units` and `intensity`.
+  static void unitParams(LumoSDK::Params<PhotoLight> p);
 
   // The area lumens and watts are divided by; asked only for units 1 and 3.
   virtual float getLightArea() = 0;
@@ -92,6 +103,7 @@ public:
   void frameBegin(LumoRenderer *renderer) override;
 
   float intensityMult = 1.0f;
+  // Default units at intensity 1 without the units table.
   int units = 0;
   float intensity = 1.0f;
 
@@ -106,9 +118,13 @@ using PhotoPointLightPool = LUtils::BRDFPool<PhotoPointLightSampler>;
 
 class PhotoPointLight : public PhotoLight {
 public:
-  // flags: lightNoUnits as PhotoLight; lightNoShadowSize leaves
-  // `shadowRadius` and `areaSpeculars` unbound (0 and on).
-  PhotoPointLight(LumoPluginDesc *desc, int flags);
+  explicit PhotoPointLight(LumoPluginDesc *desc) : PhotoLight(desc) {}
+  // The photometric table, the shadow size and the shadow samples.
+  static void params(LumoSDK::Params<PhotoPointLight> p);
+  // `shadowRadius` and `areaSpeculars`.
+  static void shadowSizeParams(LumoSDK::Params<PhotoPointLight> p);
+  // `shadowSubdivs`.
+  static void shadowSampleParams(LumoSDK::Params<PhotoPointLight> p);
   // Also frees a pool left by a render that did not reach renderEnd.
   ~PhotoPointLight() override;
 
@@ -175,13 +191,14 @@ public:
   // flags without the specular bit on GI rays when caustics take that path.
   int brdfFlags(const LumoContext &rc, int flags) const;
   // Shadow rays are traced: the render's shadows on and this light's, or
-  // forced by bit 8 of flags.
+  // forced by brdfEvalShadows in flags.
   bool tracesShadows(const LumoContext &rc, int flags) const;
 
+  // A point without the shadow-size table, with speculars of an area light.
   float shadowRadius = 0.0f;
-  int shadowSubdivs = 8;
-  int softShadows = 0;
   int areaSpeculars = 1;
+  int shadowSubdivs;
+  int softShadows = 0;
   PhotoPointLightPool *samplerPool = nullptr;
   int samplerId = 0;
 

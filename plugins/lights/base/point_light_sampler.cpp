@@ -12,8 +12,6 @@ namespace LumoTextures {
 
 namespace {
 
-constexpr int flagForceShadows = 8;
-
 double dotd(const Vector &a, const Vector &b) {
   return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
 }
@@ -40,12 +38,12 @@ Vector PhotoPointLight::shadowStart(const LumoContext &rc) const {
 }
 
 int PhotoPointLight::brdfFlags(const LumoContext &rc, int flags) const {
-  if ((rc.rayFlags & LumoContext::flagGI) && giDropsSpecular(sequenceOf(rc))) flags &= ~2;
+  if ((rc.rayFlags & LumoContext::flagGI) && giDropsSpecular(sequenceOf(rc))) flags &= ~brdfEvalSpecular;
   return flags;
 }
 
 bool PhotoPointLight::tracesShadows(const LumoContext &rc, int flags) const {
-  return (renderShadowsOn(sequenceOf(rc)) && shadows) || (flags & flagForceShadows);
+  return (renderShadowsOn(sequenceOf(rc)) && shadows) || (flags & brdfEvalShadows);
 }
 
 Vector PhotoPointLight::lightVectorAtOrigin(const LumoContext &rc) const {
@@ -78,7 +76,7 @@ Color PhotoPointLight::sampleIlluminationCore(LumoContext &rc, BRDFSampler &brdf
   }
 
   const Vector nb = bumpedNormalOf(rc);
-  LumoContext *child = rc.newSpawnContext(softShadows ? 2 : 1, &color, flagForceShadows, &nb);
+  LumoContext *child = rc.newSpawnContext(softShadows ? 2 : 1, &color, LumoContext::flagShadow, &nb);
   Color result(0.0f);
   LUtils::DMCSampler *dmc = dmcSamplerOf(sequenceOf(rc));
   if (dmc && child) {
@@ -151,15 +149,15 @@ LumoContext *PhotoPointLightSampler::sample(LumoContext &rc, BRDFSampler &, int 
   atten = l.getAttenuation(rc);
   if (!l.passesCutoff(rc, atten)) return nullptr;
   const Vector nb = bumpedNormalOf(rc);
-  LumoContext *child = rc.newSpawnContext(l.softShadows ? 2 : 1, &l.color, flagForceShadows, &nb);
+  LumoContext *child = rc.newSpawnContext(l.softShadows ? 2 : 1, &l.color, LumoContext::flagShadow, &nb);
   if (!child) return nullptr;
   start = l.shadowStart(rc);
-  const int m = l.brdfFlags(rc, (l.shadeFlags & ~flagForceShadows) | (flagsInOut & flagForceShadows));
+  const int m = l.brdfFlags(rc, (l.shadeFlags & ~brdfEvalShadows) | (flagsInOut & brdfEvalShadows));
   flags = m;
   flagsInOut = m;
   // The core traces no shadow rays for this light, while sampleDMC and
   // shadowFactor still see what was asked for.
-  if (!l.shadows || !renderShadowsOn(sequenceOf(rc))) flagsInOut &= ~flagForceShadows;
+  if (!l.shadows || !renderShadowsOn(sequenceOf(rc))) flagsInOut &= ~brdfEvalShadows;
   samplerId = l.samplerId;
   return child;
 }

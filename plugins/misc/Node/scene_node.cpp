@@ -14,18 +14,18 @@
 
 namespace LUtils {
 
-SceneNodeParams::SceneNodeParams() {
-  addParamTransform("transform", Transform(1), -1);
-  addParamPlugin("geometry", EXT_STATIC_GEOM_SOURCE, -1);
-  addParamPlugin("material", EXT_MATERIAL, -1);
-  addParamPlugin("volume", EXT_VOLUMETRIC, -1);
-  addParamInt("nsamples", 0, -1, "Number of transform samples");
-  addParamPlugin("lights", EXT_LIGHT, 0);
-  addParamBool("visible", 1, -1,
-               "true if the object is renderable (visible) and false otherwise; it only makes sense to use this "
-               "parameter if it is animated, or if another object depends on this node but it must not be "
-               "rendered");
-  addParamInt("objectID", 0, -1, "Object ID for the rendering");
+void SceneNode::params(LumoSDK::Params<SceneNode> p) {
+  using N = SceneNode;
+  p.add("transform", &N::transform, Transform(1));
+  p.add("geometry", &N::geometry, EXT_STATIC_GEOM_SOURCE);
+  p.add("material", &N::material, EXT_MATERIAL);
+  p.add("volume", &N::volume, EXT_VOLUMETRIC);
+  p.add("nsamples", &N::nsamples, 0, "Number of transform samples");
+  p.add("lights", &N::lights, LumoSDK::pluginList(EXT_LIGHT));
+  p.add("visible", &N::visible, true,
+        "true if the object is renderable (visible) and false otherwise; it only makes sense to use this parameter if "
+        "it is animated, or if another object depends on this node but it must not be rendered");
+  p.add("objectID", &N::objectID, 0, "Object ID for the rendering");
 }
 
 namespace {
@@ -38,14 +38,6 @@ T *interfaceAs(PluginBase *obj, uint64_t id) {
 }
 
 } // namespace
-
-SceneNode::SceneNode(LumoPluginDesc *desc) : LumoGeomGen(desc) {
-  if (!paramList) return;
-  paramList->setParamCache("geometry", &geometry);
-  paramList->setParamCache("material", &material);
-  paramList->setParamCache("volume", &volume);
-  paramList->setParamCache("nsamples", &nsamples);
-}
 
 SceneNode::~SceneNode() {
   freeSamples();
@@ -66,8 +58,7 @@ void SceneNode::refreshParams() {
 }
 
 Transform &SceneNode::getBaseTransform(Transform &tm) {
-  LumoPluginParameter *p = paramList ? paramList->getParam("transform") : nullptr;
-  if (p) tm = p->getTransform(0, 0.0);
+  if (LumoPluginParameter *p = transform.param.get()) tm = p->getTransform(0, 0.0);
   return tm;
 }
 
@@ -82,7 +73,7 @@ void SceneNode::frameBegin(LumoRenderer *renderer) {
     auto *mtl = material ? static_cast<MaterialInterface *>(material->newInterface(EXT_MATERIAL)) : nullptr;
     auto *bsdf = material ? static_cast<BSDFInterface *>(material->newInterface(EXT_BSDF)) : nullptr;
     instance->updateInstance(mtl, bsdf, renderID, interfaceAs<VolumetricInterface>(volume, EXT_VOLUMETRIC),
-                             lightTable, objectID);
+                             lightTable, objectID.value);
   }
   updated = false;
 }
@@ -120,10 +111,10 @@ bool SceneNode::updateFrame(LumoRenderer *renderer) {
   const double t = fd ? fd->t : 0.0;
   ProgressCallback *progress = sd ? sd->progress : nullptr;
 
-  objectID = 0;
-  if (LumoPluginParameter *p = paramList->getParam("objectID")) objectID = p->getInt(0, t);
-  visible = 1;
-  if (LumoPluginParameter *p = paramList->getParam("visible")) visible = p->getBool(0, t);
+  // Id and visibility may be animated: read at the frame's time, also when
+  // no frameBegin cached them.
+  if (LumoPluginParameter *p = objectID.param.get()) objectID.value = p->getInt(0, t);
+  if (LumoPluginParameter *p = visible.param.get()) visible.value = p->getBool(0, t);
 
   // A negative count is taken as "choose for me" rather than sized into an array.
   if (nsamples <= 0) {
@@ -137,7 +128,7 @@ bool SceneNode::updateFrame(LumoRenderer *renderer) {
   transforms = new Transform[size_t(nsamples)];
   times = new double[size_t(nsamples)];
 
-  LumoPluginParameter *tp = paramList->getParam("transform");
+  LumoPluginParameter *tp = transform.param.get();
   if (!tp) return false;
   baseTransform = tp->getTransform(0, 0.0);
   if (nsamples == 1) {
@@ -152,7 +143,7 @@ bool SceneNode::updateFrame(LumoRenderer *renderer) {
     }
   }
 
-  LumoPluginParameter *lp = paramList->getParam("lights");
+  LumoPluginParameter *lp = lights.get();
   if (!lightTable && lp) {
     lightTable = new Table<LightInterface *>(100);
     const int n = lp->getCount(0.0);
@@ -187,9 +178,9 @@ void SceneNode::compileGeometry(LumoRenderer *renderer) {
   if (!updateFrame(renderer)) return;
   LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
   const int hidden = sd ? sd->params.options.geom_doHidden : 0;
-  if (!visible && hidden != 2) return;
+  if (!visible.value && hidden != 2) return;
   instance = geomSource->newInstance(materialIface, bsdfIface, renderID, volumeIface, lightTable, &baseTransform,
-                                     objectID);
+                                     objectID.value);
   if (!instance) return;
   instanceSource = geomSource;
   instance->compileGeometry(renderer, transforms, times, nsamples);
@@ -221,7 +212,7 @@ int SceneNode::buildInstance(LumoRenderer *renderer, int count, const Transform 
                              const double *parentTimes) {
   if (!updateFrame(renderer)) return -1;
   if (count < 1 || !parents || (count != 1 && !parentTimes)) return -1;
-  LumoPluginParameter *tp = paramList->getParam("transform");
+  LumoPluginParameter *tp = transform.param.get();
   Table<Transform> local(100);
   if (count != 1) {
     local.setCount(count);
@@ -233,7 +224,7 @@ int SceneNode::buildInstance(LumoRenderer *renderer, int count, const Transform 
   RayServerInterface *server = getRayServer(renderer);
   const int id = server ? server->nextTag() : 0;
   LumoStaticGeometry *inst =
-      geomSource->newInstance(materialIface, bsdfIface, id, volumeIface, lightTable, &baseTransform, objectID);
+      geomSource->newInstance(materialIface, bsdfIface, id, volumeIface, lightTable, &baseTransform, objectID.value);
   if (!inst) return -1;
   if (count != 1)
     inst->compileGeometry(renderer, local.data(), parentTimes, count);
@@ -251,7 +242,7 @@ void SceneNode::releaseInstance(LumoRenderer *renderer, int index) {
 }
 
 namespace {
-struct NodeDesc : LumoSDK::TypeDesc<SceneNode, SceneNodeParams> {
+struct NodeDesc : LumoSDK::TypeDesc<SceneNode> {
   NodeDesc() : TypeDesc("Node", 2004101811u, {EXT_GEOM_GEN, EXT_LUMO_PLUGIN}) {}
 };
 

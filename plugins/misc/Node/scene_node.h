@@ -6,26 +6,21 @@
 #include <vector>
 
 #include "lumo/geometry/static_geom_source.h"
-#include "lumo/parameter_list_desc.h"
 #include "plugins/misc/Node/hierarchical_node_interface.h"
 #include "plugins/misc/Node/lumo_geom_gen.h"
+#include "plugins/sdk/params.h"
 #include "utils/containers/table.h"
 
 namespace LUtils {
-
-// The parameter description of the type, registered once.
-class SceneNodeParams : public LumoParameterListDesc {
-public:
-  SceneNodeParams();
-};
 
 // Everything runs on the sequence/compile thread, never during evaluation;
 // getRenderID, queryMaterialInt and getObjectID may be asked from render
 // threads. All updates of one frame share the first one's samples and result.
 class SceneNode : public LumoGeomGen, public LumoHierarchicalNodeInterface {
 public:
-  explicit SceneNode(LumoPluginDesc *desc);
+  explicit SceneNode(LumoPluginDesc *desc) : LumoGeomGen(desc) {}
   ~SceneNode() override;
+  static void params(LumoSDK::Params<SceneNode> p);
 
   PluginInterface *newInterface(uint64_t id) override;
   // None of the node's interface parts names its owner.
@@ -45,7 +40,7 @@ public:
   void clearGeometry(LumoRenderer *renderer) override;
   int getRenderID(const LumoContext *) override { return renderID; }
   int queryMaterialInt(int value) override;
-  int getObjectID() override { return objectID; }
+  int getObjectID() override { return objectID.value; }
 
   int buildInstance(LumoRenderer *renderer, int count, const Transform *parents, const double *times) override;
   void releaseInstance(LumoRenderer *renderer, int index) override;
@@ -62,16 +57,20 @@ private:
   // Clears an instance and gives it back to the source that made it.
   static void dropInstance(LumoRenderer *renderer, StaticGeomSourceInterface *source, LumoStaticGeometry *inst);
 
+  // The transform, visibility and object id are read at the sample times.
+  LumoSDK::Animated<Transform> transform;
+  PluginBase *geometry;
+  PluginBase *material;
+  PluginBase *volume;
+  int nsamples;
+  LumoSDK::Param lights;
+  LumoSDK::Animated<int> visible;
+  LumoSDK::Animated<int> objectID;
+
   Transform baseTransform = Transform(1);
   Transform *transforms = nullptr;
   double *times = nullptr;
-  int nsamples = 0;
-  PluginBase *geometry = nullptr;
-  PluginBase *material = nullptr;
-  PluginBase *volume = nullptr;
   Table<LightInterface *> *lightTable = nullptr;
-  int visible = 1;
-  int objectID = 0;
   StaticGeomSourceInterface *geomSource = nullptr;
   MaterialInterface *materialIface = nullptr;
   BSDFInterface *bsdfIface = nullptr;

@@ -1,42 +1,30 @@
 // The real-time engine plug-in, its sequence hook and the library.
 #include "plugins/rtengine/RTEngine/rt_engine.h"
 
-#include "lumo/parameter_list.h"
 #include "lumo/sequence_data.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/sdk/lib_desc.h"
 
 namespace LUtils {
 
-namespace {
-
-struct RTEngineParams : LumoParameterListDesc {
-  RTEngineParams() {
-    addParamBool("separate_window", 1, -1,
-                 "true to open a separate window for the RTEngine, and false to use the Lumo VFB");
-    addParamInt("trace_depth", 5, -1, "Maximum trace depth for gi/reflections/refractions etc.");
-    addParamBool("use_gi", 1, -1, "true to render GI and false otherwise.");
-    addParamInt("bundle_size", 128, -1, "Number of samples to transfer over the network.");
-    addParamInt("samples_per_pixel", 1, -1, "Number of samples per pixel.");
-    addParamBool("coherent_tracing", 0, -1, "true to enable coherent tracing of gi/reflections/refractions etc.");
-  }
-};
-
-} // namespace
-
-RTEngine::RTEngine(LumoPluginDesc *desc) : LumoRenderSettings(desc) {
-  if (!paramList) return;
-  paramList->setParamCache("separate_window", &separateWindow);
-  paramList->setParamCache("trace_depth", &renderer.traceDepth);
-  paramList->setParamCache("use_gi", &renderer.useGI);
-  paramList->setParamCache("bundle_size", &renderer.bundleSize);
-  paramList->setParamCache("samples_per_pixel", &renderer.samplesPerPixel);
-  paramList->setParamCache("coherent_tracing", &renderer.coherentTracing);
+void RTEngine::params(LumoSDK::Params<RTEngine> p) {
+  p.add("separate_window", &RTEngine::separateWindow, true,
+        "true to open a separate window for the RTEngine, and false to use the Lumo VFB");
+  LumoSDK::Params<RTRenderer> r = p.in(&RTEngine::renderer);
+  r.add("trace_depth", &RTRenderer::traceDepth, 5, "Maximum trace depth for gi/reflections/refractions etc.");
+  r.add("use_gi", &RTRenderer::useGI, true, "true to render GI and false otherwise.");
+  r.add("bundle_size", &RTRenderer::bundleSize, 128, "Number of samples to transfer over the network.");
+  r.add("samples_per_pixel", &RTRenderer::samplesPerPixel, 1, "Number of samples per pixel.");
+  r.add("coherent_tracing", &RTRenderer::coherentTracing, false,
+        "true to enable coherent tracing of gi/reflections/refractions etc.");
 }
 
 PluginInterface *RTEngine::newInterface(uint64_t id) {
   if (id == EXT_RTENGINE) return static_cast<RTEngineInterface *>(this);
   return LumoRenderSettings::newInterface(id);
 }
+
+void RTEngine::setDistributedMode(int on) { renderer.data->distributedMode.store(on); }
 
 int RTEngine::setupSequence(LumoSequenceData *sdata) {
   if (paramList) paramList->cacheParams(0.0);
@@ -55,7 +43,7 @@ int RTEngine::setupSequence(LumoSequenceData *sdata) {
 } // namespace LUtils
 
 namespace {
-struct RTEngineDesc : LumoSDK::TypeDesc<LUtils::RTEngine, LUtils::RTEngineParams> {
+struct RTEngineDesc : LumoSDK::TypeDesc<LUtils::RTEngine> {
   RTEngineDesc() : TypeDesc("RTEngine", 2007032001, {LUtils::EXT_RENDER_SETTINGS, LUtils::EXT_LUMO_PLUGIN}) {}
 };
 } // namespace

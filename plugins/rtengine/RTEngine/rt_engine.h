@@ -6,13 +6,16 @@
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_rayserver.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
+#include "plugins/sdk/params.h"
 #include "plugins/settings/base/render_settings.h"
+#include "utils/threads/atomics.h"
 
 namespace LUtils {
 
 class RTEngine : public LumoRenderSettings, public RTEngineInterface {
 public:
-  explicit RTEngine(LumoPluginDesc *desc);
+  explicit RTEngine(LumoPluginDesc *desc) : LumoRenderSettings(desc) {}
+  static void params(LumoSDK::Params<RTEngine> p);
 
   // EXT_RTENGINE gives the engine interface; the rest as the settings base.
   PluginInterface *newInterface(uint64_t id) override;
@@ -23,13 +26,14 @@ public:
   int setupSequence(LumoSequenceData *sdata);
 
   void restartImage() override { renderer.restartImage(); }
-  void setDistributedMode(int on) override { renderer.distributedMode.store(on); }
+  // Into the render-data hub.
+  void setDistributedMode(int on) override;
   void setTraceDepth(int depth) override { renderer.setTraceDepth(depth); }
-  void setUseGI(int on) override { renderer.useGI = on; }
-  void setBundleSize(int size) override { renderer.bundleSize = size; }
-  void setSamplesPerPixel(int samples) override { renderer.samplesPerPixel = samples; }
-  void setCoherentTracing(int on) override { renderer.coherentTracing = on; }
-  void setCallback(RTEngineCallback *callback) override { renderer.callback = callback; }
+  void setUseGI(int on) override { atomicExchange(&renderer.useGI, on); }
+  void setBundleSize(int size) override { atomicExchange(&renderer.bundleSize, size); }
+  void setSamplesPerPixel(int samples) override { atomicExchange(&renderer.samplesPerPixel, samples); }
+  void setCoherentTracing(int on) override { atomicExchange(&renderer.coherentTracing, on); }
+  void setCallback(RTEngineCallback *callback) override { renderer.callback.store(callback); }
 
   RTRayserver &getRayserver() { return rayserver; }
   RTRenderer &getRenderer() { return renderer; }
@@ -37,7 +41,7 @@ public:
 private:
   RTRayserver rayserver;
   RTRenderer renderer;
-  int separateWindow = 1;
+  int separateWindow;
 };
 
 } // namespace LUtils

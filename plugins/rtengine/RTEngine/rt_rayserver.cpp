@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "plugins/rtengine/RTEngine/packets/ray_packet.h"
+
 namespace LUtils {
 
 void RTRayserver::grow(const float *c) {
@@ -22,8 +24,7 @@ int RTRayserver::addTriangle(GeometryGenerator *, int, const float corners[9]) {
   return 1;
 }
 
-int RTRayserver::addMovingTriangle(GeometryGenerator *, int, const float start[9], const float end[9], float,
-                                   float) {
+int RTRayserver::addMovingTriangle(GeometryGenerator *, int, const float start[9], const float end[9], float, float) {
   if (!start || !end) return 0;
   grow(start);
   grow(end);
@@ -46,6 +47,14 @@ void RTRayserver::freeTree() {
   empty = true;
   std::fill(bounds, bounds + 6, 0.0f);
   tag.store(1);
+}
+
+void RTRayserver::tracePacket(int threadIndex, RayPacket &packet) {
+  packet.threadIndex = threadIndex;
+  for (uint32_t i = 0; i < packet.count && i < uint32_t(kPacketRays); ++i) {
+    packet.rays[i].traced = 0;
+    packet.rays[i].finishHit(0);
+  }
 }
 
 int RTRayserver::nextTag() { return tag.fetch_add(1); }

@@ -7,11 +7,13 @@
 #include <cstdint>
 
 #include "lumo/geometry/ray_server.h"
+#include "plugins/rtengine/RTEngine/packets/packet_tracer.h"
 
 namespace LUtils {
 
-// Registration, build and freeTree on the compile thread; tags from any.
-class RTRayserver : public RayServerInterface {
+// Registration, build and freeTree on the compile thread; tags and packet
+// traces from any.
+class RTRayserver : public RayServerInterface, public PacketTracer {
 public:
   int addTriangle(GeometryGenerator *owner, int index, const float corners[9]) override;
   int addMovingTriangle(GeometryGenerator *owner, int index, const float start[9], const float end[9], float t0,
@@ -26,6 +28,9 @@ public:
   uint64_t raysTraced() override { return 0; }
   int nextTag() override;
   int reserveTags(int n) override;
+
+  // Every ray of the packet misses: the server keeps no faces to hit.
+  void tracePacket(int threadIndex, RayPacket &packet) override;
 
   int triangleCount() const { return triangles; }
 

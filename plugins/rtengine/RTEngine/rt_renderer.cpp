@@ -1,10 +1,112 @@
-// The engine renderer's settings operations.
+// The engine renderer: its hooks, the image run and the run control.
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
+
+#include "lumo/frame_data.h"
+#include "lumo/geometry/ray_server.h"
+#include "lumo/lumo_init.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
+#include "plugins/misc/base/low_discrepancy.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
+#include "plugins/rtengine/RTEngine/hub/work_order.h"
+#include "plugins/rtengine/RTEngine/image/sample_record.h"
+#include "plugins/rtengine/RTEngine/ray/rt_ray.h"
+#include "plugins/rtengine/RTEngine/rt_engine_interface.h"
+#include "plugins/rtengine/RTEngine/rt_engine_state.h"
+#include "plugins/rtengine/RTEngine/rt_render_thread.h"
+#include "utils/messages/progress_callback.h"
+#include "utils/threads/atomics.h"
+#include "utils/threads/thread_manager.h"
 
 namespace LUtils {
 
-void RTRenderer::restartImage() { restartRequested.store(1, std::memory_order_release); }
+RTRenderer::RTRenderer() : data(std::make_unique<RTRendererData>(this)), statsStart(std::chrono::steady_clock::now()) {}
 
-void RTRenderer::setTraceDepth(int depth) { traceDepth = depth; }
+RTRenderer::~RTRenderer() = default;
+
+void RTRenderer::renderBegin(LumoRenderer *core) {
+  if (!core) return;
+  LumoSequenceData *sd = core->getSequenceData();
+  data->coreRenderer.store(core);
+  data->frameBuffer = sd ? sd->frameBuffer : nullptr;
+  const bool slave = sd && sd->slaveMarker;
+  data->taskId = core->registerDistributedTask(slave ? nullptr : data.get());
+}
+
+void RTRenderer::imageBegin(LumoRenderer *core) {
+  LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
+  LumoFrameData *fd = core ? core->getFrameData() : nullptr;
+  if (!sd || !fd) return;
+  const Transform &toWorld = fd->camToWorld;
+  RTCamera camera;
+  camera.eye = toWorld.offs;
+  camera.target = camera.eye - toWorld.m.f[2] * fd->focal_dist;
+  camera.up = toWorld.m.f[1];
+  if (auto *units = static_cast<SequenceDataUnitsInfo *>(sd->newInterface(EXT_SDATA_UNITSINFO)))
+    camera.up = units->upDirection;
+  RTEngineState::instance().setCamera(camera);
+  runRTEngine(sd->threadManager, &data->imageBuffer, static_cast<RayServerInterface *>(sd->rayServer), sd->progress,
+              fd->img_width, fd->img_height, core);
+}
+
+int RTRenderer::isGatheringPoint(LumoContext &rc) {
+  auto *ray = dynamic_cast<RTRay *>(&rc);
+  const WorkOrder *order = ray && ray->sample ? ray->sample->workOrder : nullptr;
+  return order ? order->useGI : 0;
+}
+
+void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image, RayServerInterface *rayServer,
+                             ProgressCallback *progress, int width, int height, LumoRenderer *core) {
+  LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
+  if (!threadManager || !image || !sd) {
+    if (progress) progress->msgWarning("[RTRenderer::runRTEngine] No thread manager; the RTEngine does not run.\n");
+    return;
+  }
+  if (!isSlave && separateWindow) {
+    // A run that wants its own window ends here when it cannot have one,
+    // and says so.
+    if (progress) {
+      if (!lumoGetGUIHandler())
+        progress->msgWarning("[RTRenderer::runRTEngine] No GUI handler for the RTEngine window; "
+                             "the RTEngine does not run.\n");
+      else progress->msgWarning("[RTRenderer::runRTEngine] Cannot create the RTEngine window.\n");
+    }
+    return;
+  }
+  void *const window = nullptr;
+  initLowDiscrepancyTables();
+  threadManager->setLowPriority(1);
+  image->setup(width, height, window, threadManager, this);
+  const int threads = sd->threadCount > 0 ? sd->threadCount : 1;
+  image->setThreadEvents(threads);
+  threadManager->setLowPriority(1);
+  if (progress) progress->msgInfo("Running RTEngine\n");
+  startRun();
+  {
+    RTRenderThread body(image, rayServer, core, this);
+    threadManager->run(threads, &body, progress, 0);
+    stopRun();
+    image->stop();
+    const int aborted = progress ? progress->GetAbort() : 0;
+    if (progress) progress->msgInfo("Closing RTEngine%s\n", aborted ? " (cancelled)" : "");
+  }
+}
+
+void RTRenderer::startRun() {
+  data->start();
+  if (RTEngineCallback *c = callback.load()) c->call();
+}
+
+void RTRenderer::stopRun() { data->stop(); }
+
+void RTRenderer::restartImage() { data->imageBuffer.requestRestart(); }
+
+void RTRenderer::setTraceDepth(int depth) {
+  atomicExchange(&traceDepth, depth);
+  LumoRenderer *core = data->coreRenderer.load();
+  if (LumoSequenceData *sd = core ? core->getSequenceData() : nullptr)
+    atomicExchange(&sd->params.options.mtl_maxDepth, depth);
+}
 
 } // namespace LUtils

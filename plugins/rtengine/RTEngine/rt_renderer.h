@@ -1,39 +1,84 @@
 // RTRenderer: the real-time engine's global light manager, installed in the
-// sequence data; it carries the engine settings and runs the image loop.
+// sequence data. It answers the lighting queries trivially and runs the
+// engine in imageBegin: one call is one interactive run, which ends when the
+// render is aborted.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 
 #include "lumo/render_interfaces.h"
+#include "utils/threads/locks.h"
 
 namespace LUtils {
 
+class ProgressCallback;
+class RayServerInterface;
 class RTEngine;
 class RTEngineCallback;
+class RTImageBuffer;
+class RTRendererData;
+class ThreadManager;
 
-// The settings are written by the sequence hook and by RTEngineInterface
-// calls; the engine's threads read them on their next pass.
+// The hooks run on the core's sequence thread; imageBegin blocks there in
+// the thread manager while the render threads run. The settings are written
+// by the sequence hook (parameter caching) and by RTEngineInterface calls
+// from any thread, which store them atomically; the engine's threads read
+// them atomically on their next pass.
 class RTRenderer : public LumoGlobalLightManager {
 public:
-  // Settings of the engine (bound to the plug-in's parameters).
+  RTRenderer();
+  ~RTRenderer() override;
+  RTRenderer(const RTRenderer &) = delete;
+  RTRenderer &operator=(const RTRenderer &) = delete;
+
+  // Registers the render-data hub with the core renderer (nothing on a
+  // slave) and keeps the renderer and its frame buffer in it.
+  void renderBegin(LumoRenderer *core) override;
+  // Takes the frame's camera as the process camera (the units' up direction
+  // when the sequence offers one) and runs the engine.
+  void imageBegin(LumoRenderer *core) override;
+  Color evalLight(LumoContext &, BRDFSampler &) override { return Color(0.0f); }
+  Color evalDiffuse(LumoContext &) override { return Color(0.0f); }
+  // The useGI of the work order of the context's sample (an engine ray);
+  // 0 for any other context.
+  int isGatheringPoint(LumoContext &rc) override;
+  Color getRayContribution(LumoContext &) override { return Color(1.0f); }
+
+  // One run of width x height: the image buffer, the render threads on the
+  // thread manager, until every thread has left.
+  void runRTEngine(ThreadManager *threadManager, RTImageBuffer *image, RayServerInterface *rayServer,
+                   ProgressCallback *progress, int width, int height, LumoRenderer *core);
+  // The hub becomes active, then the callback is told.
+  void startRun();
+  void stopRun();
+  // Asks the image buffer for a fresh progressive image.
+  void restartImage();
+  // Also the sequence's maximum trace depth once the hub knows the renderer.
+  void setTraceDepth(int depth);
+
+  std::unique_ptr<RTRendererData> data;
+  // The rays-per-second figure of the status line, guarded by statsLock;
+  // times in microseconds since statsStart.
+  std::chrono::steady_clock::time_point statsStart;
+  SpinCriticalSection statsLock;
+  double statsLastTime = 0.0;
+  double raysPerSecond = 0.0;
+  uint64_t statsLastRays = 0;
+  uint8_t statsStarted = 0;
+
+  uint8_t isSlave = 0;
+  int separateWindow = 1;
+  // The engine settings, bound to the plug-in's parameters.
   int traceDepth = 5;
   int useGI = 1;
   int bundleSize = 128;
   int samplesPerPixel = 1;
   int coherentTracing = 0;
-  RTEngineCallback *callback = nullptr;
+  std::atomic<RTEngineCallback *> callback{nullptr};
   RTEngine *engine = nullptr;
-
-  int separateWindow = 1;
-  uint8_t isSlave = 0;
-  // Raised to ask the image buffer for a fresh progressive image.
-  std::atomic<int> restartRequested{0};
-  // The render-data hub's distributed mode.
-  std::atomic<int> distributedMode{0};
-
-  void restartImage();
-  void setTraceDepth(int depth);
 };
 
 } // namespace LUtils

@@ -14,29 +14,24 @@
 
 namespace LUtils {
 
-namespace {
-
-struct RenderViewParams : LumoParameterListDesc {
-  RenderViewParams() {
-    addParamTransform("transform", Transform(1));
-    addParamFloat("fov", 0.7853982f);
-    addParamFloat("focalDistance", 1.0f);
-    addParamFloat("aperture", 0.1f);
-    addParamFloat("lens_rotation", 0.0f);
-    addParamInt("frame_samples", 2, -1, "Number of samples per frame for the transformation");
-    addParamBool("clipping", 0, -1, "true to enable clipping planes");
-    addParamFloat("clipping_near", 0.0f, -1, "The near clipping plane");
-    addParamFloat("clipping_far", 1e18f, -1, "The far clipping plane");
-    addParamFloat("zoom", 1.0f, -1, "Zoom factor");
-    addParamBool("orthographic", 0);
-    addParamFloat("orthographicWidth", 1.0f);
-    addParamBool("dont_affect_settings", 0, -1,
-                 "This is here so we can suppress a RenderView node from affecting the main LumoRenderer sequence "
-                 "and frame data.");
-  }
-};
-
-} // namespace
+void RenderView::params(LumoSDK::Params<RenderView> p) {
+  using V = RenderView;
+  p.add("transform", &V::transform, Transform(1));
+  p.add("fov", &V::fov, 0.7853982f);
+  p.add("focalDistance", &V::focalDistance, 1.0f);
+  p.add("aperture", &V::aperture, 0.1f);
+  p.add("lens_rotation", &V::lens_rotation, 0.0f);
+  p.add("frame_samples", &V::frame_samples, 2, "Number of samples per frame for the transformation");
+  p.add("clipping", &V::clipping, false, "true to enable clipping planes");
+  p.add("clipping_near", &V::clipping_near, 0.0f, "The near clipping plane");
+  p.add("clipping_far", &V::clipping_far, 1e18f, "The far clipping plane");
+  p.add("zoom", &V::zoom, 1.0f, "Zoom factor");
+  p.add("orthographic", &V::orthographic, false);
+  p.add("orthographicWidth", &V::orthographicWidth, 1.0f);
+  p.add("dont_affect_settings", &V::dont_affect_settings, false,
+        "This is here so we can suppress a RenderView node from affecting the main LumoRenderer sequence and "
+        "frame data.");
+}
 
 PluginBase *LumoSetupForProjection_RenderView::getPlugin() { return view->getPlugin(); }
 
@@ -51,25 +46,7 @@ void LumoSetupForProjection_RenderView::setupFrame(LumoFrameData *record) {
   view->fillFrameData(record);
 }
 
-RenderView::RenderView(LumoPluginDesc *desc) : LumoPlugin(desc) {
-  if (paramList) {
-    LumoParameterList &l = *paramList;
-    l.setParamCache("transform", &transform);
-    l.setParamCache("fov", &fov);
-    l.setParamCache("focalDistance", &focalDistance);
-    l.setParamCache("aperture", &aperture);
-    l.setParamCache("lens_rotation", &lens_rotation);
-    l.setParamCache("frame_samples", &frame_samples);
-    l.setParamCache("clipping", &clipping);
-    l.setParamCache("clipping_near", &clipping_near);
-    l.setParamCache("clipping_far", &clipping_far);
-    l.setParamCache("zoom", &zoom);
-    l.setParamCache("orthographic", &orthographic);
-    l.setParamCache("orthographicWidth", &orthographicWidth);
-    l.setParamCache("dont_affect_settings", &dont_affect_settings);
-  }
-  addInterface(&setupForProjection, 0);
-}
+RenderView::RenderView(LumoPluginDesc *desc) : LumoPlugin(desc) { addInterface(&setupForProjection, 0); }
 
 RenderView::~RenderView() {
   removeInterface(&setupForProjection);
@@ -82,47 +59,42 @@ PluginInterface *RenderView::newInterface(uint64_t id) {
   return PluginBase::newInterface(id);
 }
 
-bool RenderView::has(const char *name) const { return paramList && paramList->getParam(name) != nullptr; }
-
 void RenderView::cacheAt(double t) {
   if (paramList) paramList->cacheParams(t);
 }
 
 void RenderView::setupSequenceData(LumoSequenceData *sdata) {
   cacheAt(0.0);
-  if (dont_affect_settings || !sdata) return;
+  if (dont_affect_settings.value || !sdata) return;
   sdata->cameraSampler = static_cast<LumoCameraSampler *>(this);
 }
 
 void RenderView::setupFrameData(LumoFrameData *fdata) {
   if (!fdata) return;
   cacheAt(fdata->t);
-  if (dont_affect_settings) return;
+  if (dont_affect_settings.value) return;
   fillFrameData(fdata);
 }
 
 void RenderView::fillFrameData(LumoFrameData *fdata) {
-  fdata->camToWorld = transform;
+  fdata->camToWorld = transform.value;
   // A singular transform has no inverse: the frame keeps its world-to-camera.
   Transform inverse;
-  if (transform.invert(inverse)) fdata->worldToCam = inverse;
-  if (has("fov")) fdata->fov = fov;
-  if (fdata->focal_dist == 0.0f) fdata->focal_dist = focalDistance;
-  if (has("focalDistance")) fdata->focal_dist = focalDistance;
+  if (transform.value.invert(inverse)) fdata->worldToCam = inverse;
+  fdata->fov = fov;
+  fdata->focal_dist = focalDistance;
   fdata->nearRange = 0.0f;
   fdata->farRange = 1e18f;
-  if (has("aperture")) fdata->aperture = aperture;
-  if (has("lens_rotation")) fdata->dof_rotation = lens_rotation;
+  fdata->aperture = aperture;
+  fdata->dof_rotation = lens_rotation;
   fdata->clippingPlanes = clipping;
   fdata->clipNear = clipping_near;
   fdata->clipFar = clipping_far;
   if (orthographic) {
     fdata->projType = 1;
     fdata->infiniteProj = 1;
-    if (has("orthographicWidth")) {
-      fdata->fov = 1.5707964f;
-      fdata->focal_dist = 0.5f * orthographicWidth;
-    }
+    fdata->fov = 1.5707964f;
+    fdata->focal_dist = 0.5f * orthographicWidth;
   } else {
     fdata->projType = 0;
     fdata->infiniteProj = 0;
@@ -136,11 +108,12 @@ void RenderView::freeTable() {
 }
 
 void RenderView::renderBegin(LumoRenderer *r) {
-  LumoPluginParameter *dont = paramList ? paramList->getParam("dont_affect_settings") : nullptr;
+  // Render begin may come before the first caching: the switch is read itself.
+  LumoPluginParameter *dont = dont_affect_settings.param.get();
   if (dont && dont->getBool(0, 0.0)) return;
   freeTable();
   numCameraTMs = 0;
-  transformParam = paramList ? paramList->getParam("transform") : nullptr;
+  transformParam = transform.param.get();
   if (!transformParam || !r) return;
   LumoSequenceData *sdata = r->getSequenceData();
   if (!sdata) return;
@@ -248,7 +221,7 @@ void RenderView::transformRay(Vector &origin, Vector &direction, double time) {
 }
 
 namespace {
-struct RenderViewDesc : LumoSDK::TypeDesc<RenderView, RenderViewParams> {
+struct RenderViewDesc : LumoSDK::TypeDesc<RenderView> {
   RenderViewDesc() : TypeDesc("RenderView", 2004090101, {EXT_RENDER_VIEW, EXT_LUMO_PLUGIN}) {}
 };
 

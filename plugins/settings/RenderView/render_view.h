@@ -7,6 +7,7 @@
 
 #include "lumo/lumo_plugin.h"
 #include "lumo/render_interfaces.h"
+#include "plugins/sdk/params.h"
 #include "plugins/settings/base/setup_for_projection.h"
 #include "utils/threads/locks.h"
 
@@ -40,6 +41,7 @@ class RenderView : public LumoPlugin, public RenderViewExtension, public LumoCam
 public:
   explicit RenderView(LumoPluginDesc *desc);
   ~RenderView() override;
+  static void params(LumoSDK::Params<RenderView> p);
 
   PluginInterface *newInterface(uint64_t id) override;
   PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
@@ -67,21 +69,21 @@ public:
 
 private:
   friend class LumoSetupForProjection_RenderView;
-  bool has(const char *name) const;
   // Where time (0..1 of the shutter) falls in the table.
   bool locate(double time, int &i, int &j, float &f, Transform &worldToCam);
   const Transform &entry(int k);
   void freeTable();
 
-  Transform transform = Transform(1);
-  float fov = 0.7853982f;
-  float focalDistance = 1.0f, aperture = 0.1f, lens_rotation = 0.0f;
-  int frame_samples = 2;
-  int clipping = 0;
-  float clipping_near = 0.0f, clipping_far = 1e18f, zoom = 1.0f;
-  int orthographic = 0;
-  float orthographicWidth = 1.0f;
-  int dont_affect_settings = 0;
+  // The transform at the frame time; its parameter fills the camera table.
+  LumoSDK::Animated<Transform> transform;
+  float fov;
+  float focalDistance, aperture, lens_rotation;
+  int frame_samples;
+  int clipping;
+  float clipping_near, clipping_far, zoom;
+  int orthographic;
+  float orthographicWidth;
+  LumoSDK::Animated<int> dont_affect_settings;
 
   int numCameraTMs = 0;
   double startCameraTime = 0.0, endCameraTime = 0.0;

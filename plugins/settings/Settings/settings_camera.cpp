@@ -7,30 +7,19 @@
 
 namespace LUtils {
 
-SettingsCameraParams::SettingsCameraParams() {
-  addParamInt("type", 0, -1,
-              "Camera type: 0 - default, 1 - spherical, 2 - cylindrical point, 3 - cylindrical ortho, 4 - box, "
-              "5 - fish-eye, 6 - warped spherical, 7 - orthogonal, 8 - pinhole");
-  addParamFloat("height", 400.0f, -1, "Height of the cylindrical (ortho) camera");
-  addParamFloat("dist", 2.0f, -1, "Applies only to fish-eye camera. Controls distance to the sphere center");
-  addParamFloat("fov", 0.7853982f, -1, "Field of view");
-  addParamBool("auto_fit", 1, -1, "The auto-fit option of the fish-eye camera");
-  addParamFloat("curve", 1.0f, -1,
-                "Controls the way the rendered images is warped. Applies only to fish-eye camera");
-  addParamBool("dont_affect_settings", 0, -1,
-               "This is here so we can suppress a SettingsCamera node from affecting the main LumoRenderer "
-               "sequence and frame data.");
-}
-
-SettingsCamera::SettingsCamera(LumoPluginDesc *desc) : LumoRenderSettings(desc) {
-  if (!paramList) return;
-  paramList->setParamCache("type", &type);
-  paramList->setParamCache("height", &height);
-  paramList->setParamCache("dist", &dist);
-  paramList->setParamCache("fov", &fov);
-  paramList->setParamCache("auto_fit", &auto_fit);
-  paramList->setParamCache("curve", &curve);
-  paramList->setParamCache("dont_affect_settings", &dont_affect_settings);
+void SettingsCamera::params(LumoSDK::Params<SettingsCamera> p) {
+  using C = SettingsCamera;
+  p.add("type", &C::type, 0,
+        "Camera type: 0 - default, 1 - spherical, 2 - cylindrical point, 3 - cylindrical ortho, 4 - box, 5 - "
+        "fish-eye, 6 - warped spherical, 7 - orthogonal, 8 - pinhole");
+  p.add("height", &C::height, 400.0f, "Height of the cylindrical (ortho) camera");
+  p.add("dist", &C::dist, 2.0f, "Applies only to fish-eye camera. Controls distance to the sphere center");
+  p.add("fov", &C::fov, 0.7853982f, "Field of view");
+  p.add("auto_fit", &C::auto_fit, true, "The auto-fit option of the fish-eye camera");
+  p.add("curve", &C::curve, 1.0f, "Controls the way the rendered images is warped. Applies only to fish-eye camera");
+  p.add("dont_affect_settings", &C::dont_affect_settings, false,
+        "This is here so we can suppress a SettingsCamera node from affecting the main LumoRenderer sequence and "
+        "frame data.");
 }
 
 PluginInterface *SettingsCamera::newInterface(uint64_t id) {
@@ -60,32 +49,20 @@ void SettingsCamera::writeFrame(LumoFrameData *fdata) {
   fdata->auto_fit = auto_fit;
   fdata->dist = dist;
   fdata->curve = curve;
-  if (hasParam("fov")) fdata->fov = fov;
+  fdata->fov = fov;
 }
 
-SettingsCameraDofParams::SettingsCameraDofParams() {
-  addParamBool("on", 0);
-  addParamFloat("aperture", 5.0f);
-  addParamFloat("center_bias", 0.0f);
-  addParamFloat("focal_dist", 200.0f);
-  addParamBool("sides_on", 0);
-  addParamInt("sides_num", 5);
-  addParamFloat("rotation", 0.0f);
-  addParamFloat("anisotropy", 0.0f);
-  addParamInt("subdivs", 8);
-}
-
-SettingsCameraDof::SettingsCameraDof(LumoPluginDesc *desc) : LumoRenderSettings(desc) {
-  if (!paramList) return;
-  paramList->setParamCache("on", &on);
-  paramList->setParamCache("aperture", &aperture);
-  paramList->setParamCache("center_bias", &center_bias);
-  paramList->setParamCache("focal_dist", &focal_dist);
-  paramList->setParamCache("sides_on", &sides_on);
-  paramList->setParamCache("sides_num", &sides_num);
-  paramList->setParamCache("rotation", &rotation);
-  paramList->setParamCache("anisotropy", &anisotropy);
-  paramList->setParamCache("subdivs", &subdivs);
+void SettingsCameraDof::params(LumoSDK::Params<SettingsCameraDof> p) {
+  using D = SettingsCameraDof;
+  p.add("on", &D::on, false);
+  p.add("aperture", &D::aperture, 5.0f);
+  p.add("center_bias", &D::center_bias, 0.0f);
+  p.add("focal_dist", &D::focal_dist, 200.0f);
+  p.add("sides_on", &D::sides_on, false);
+  p.add("sides_num", &D::sides_num, 5);
+  p.add("rotation", &D::rotation, 0.0f);
+  p.add("anisotropy", &D::anisotropy, 0.0f);
+  p.add("subdivs", &D::subdivs, 8);
 }
 
 void SettingsCameraDof::setupSequenceData(LumoSequenceData *sdata) {

@@ -22,15 +22,12 @@ enum SettingsCameraType {
   cameraType_pinhole = 8,
 };
 
-struct SettingsCameraParams : LumoParameterListDesc {
-  SettingsCameraParams();
-};
-
 // With dont_affect_settings on, the render hooks leave the render's records
 // alone; the projection interface writes its caller's records regardless.
 class SettingsCamera : public LumoRenderSettings, public LumoSetupForProjectionInterface {
 public:
-  explicit SettingsCamera(LumoPluginDesc *desc);
+  explicit SettingsCamera(LumoPluginDesc *desc) : LumoRenderSettings(desc) {}
+  static void params(LumoSDK::Params<SettingsCamera> p);
   PluginInterface *newInterface(uint64_t id) override;
   PluginBase *getPlugin() override { return LumoRenderSettings::getPlugin(); }
 
@@ -42,44 +39,39 @@ public:
 private:
   void writeFrame(LumoFrameData *fdata);
 
-  int type = 0;
-  float height = 400.0f;
-  float dist = 2.0f;
-  float fov = 0.0f;
-  int auto_fit = 1;
-  float curve = 1.0f;
-  int dont_affect_settings = 0;
+  int type;
+  float height;
+  float dist;
+  float fov;
+  int auto_fit;
+  float curve;
+  int dont_affect_settings;
 };
 
-struct SettingsCameraDesc
-    : LumoSDK::TypeDesc<SettingsCamera, SettingsCameraParams> {
+struct SettingsCameraDesc : LumoSDK::TypeDesc<SettingsCamera> {
   SettingsCameraDesc() : TypeDesc("SettingsCamera", 2005092101, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
-};
-
-struct SettingsCameraDofParams : LumoParameterListDesc {
-  SettingsCameraDofParams();
 };
 
 class SettingsCameraDof : public LumoRenderSettings {
 public:
-  explicit SettingsCameraDof(LumoPluginDesc *desc);
+  explicit SettingsCameraDof(LumoPluginDesc *desc) : LumoRenderSettings(desc) {}
+  static void params(LumoSDK::Params<SettingsCameraDof> p);
   void setupSequenceData(LumoSequenceData *sdata) override;
   void setupFrameData(LumoFrameData *fdata) override;
 
 private:
-  int on = 0;
-  float aperture = 5.0f;
-  float center_bias = 0.0f;
-  float focal_dist = 200.0f;
-  int sides_on = 0;
-  int sides_num = 5;
-  float rotation = 0.0f;
-  float anisotropy = 0.0f;
-  int subdivs = 8;
+  int on;
+  float aperture;
+  float center_bias;
+  float focal_dist;
+  int sides_on;
+  int sides_num;
+  float rotation;
+  float anisotropy;
+  int subdivs;
 };
 
-struct SettingsCameraDofDesc
-    : LumoSDK::TypeDesc<SettingsCameraDof, SettingsCameraDofParams> {
+struct SettingsCameraDofDesc : LumoSDK::TypeDesc<SettingsCameraDof> {
   SettingsCameraDofDesc()
       : TypeDesc("SettingsCameraDof", 2005092117, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
 };

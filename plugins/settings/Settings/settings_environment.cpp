@@ -1,8 +1,6 @@
 // The environment settings: the four slots of the sequence's background map.
 #include "plugins/settings/Settings/settings_environment.h"
 
-#include <string>
-
 #include "lumo/parameter_list.h"
 #include "lumo/sequence_data.h"
 #include "lumo/sequence_environment.h"
@@ -10,46 +8,34 @@
 
 namespace LUtils {
 
-SettingsEnvironmentParams::SettingsEnvironmentParams() {
+void SettingsEnvironment::params(LumoSDK::Params<SettingsEnvironment> p) {
+  using E = SettingsEnvironment;
   const Color black(0.0f, 0.0f, 0.0f);
-  addParamBool("use_bg", 1, -1, "Whether or not to set background information");
-  addParamColor("bg_color", black, -1, "Environment color");
-  addParamTexture("bg_tex", -1, "Environment map");
-  addParamFloat("bg_mult", 1.0f, -1, "Environment multiplier");
-  addParamBool("use_gi", 1, -1, "Whether or not to set gi information");
-  addParamColor("gi_color", black, -1, "GI (skylight) color");
-  addParamTexture("gi_tex", -1, "GI (skylight) map");
-  addParamFloat("gi_mult", 1.0f, -1, "GI (skylight)  multiplier");
-  addParamBool("use_reflect", 0, -1,
-               "Whether or not to override the reflection environment ( by default this will just be the "
-               "background information )");
-  addParamColor("reflect_color", black, -1, "Reflection color");
-  addParamTexture("reflect_tex", -1, "Reflection map");
-  addParamFloat("reflect_mult", 1.0f, -1, "Reflection multiplier");
-  addParamBool("use_refract", 0, -1,
-               "Whether or not to override the refraction environment ( by default we use the background "
-               "information )");
-  addParamColor("refract_color", black, -1, "Refraction color");
-  addParamTexture("refract_tex", -1, "Refraction map");
-  addParamFloat("refract_mult", 1.0f, -1, "Refraction  multiplier");
-  addParamPlugin("environment_volume", EXT_VOLUMETRIC);
-}
-
-SettingsEnvironment::SettingsEnvironment(LumoPluginDesc *desc) : LumoRenderSettings(desc) {
-  bg.use = gi.use = 1;
-  bind("bg", bg);
-  bind("gi", gi);
-  bind("reflect", reflect);
-  bind("refract", refract);
-}
-
-void SettingsEnvironment::bind(const char *prefix, Source &s) {
-  if (!paramList) return;
-  const std::string p(prefix);
-  paramList->setParamCache(("use_" + p).c_str(), &s.use);
-  paramList->setParamCache((p + "_color").c_str(), &s.color);
-  paramList->setParamCache((p + "_tex").c_str(), &s.tex);
-  paramList->setParamCache((p + "_mult").c_str(), &s.mult);
+  LumoSDK::Params<Source> bg = p.in(&E::bg);
+  bg.add("use_bg", &Source::use, true, "Whether or not to set background information");
+  bg.add("bg_color", &Source::color, black, "Environment color");
+  bg.add("bg_tex", &Source::tex, "Environment map");
+  bg.add("bg_mult", &Source::mult, 1.0f, "Environment multiplier");
+  LumoSDK::Params<Source> gi = p.in(&E::gi);
+  gi.add("use_gi", &Source::use, true, "Whether or not to set gi information");
+  gi.add("gi_color", &Source::color, black, "GI (skylight) color");
+  gi.add("gi_tex", &Source::tex, "GI (skylight) map");
+  gi.add("gi_mult", &Source::mult, 1.0f, "GI (skylight)  multiplier");
+  LumoSDK::Params<Source> reflect = p.in(&E::reflect);
+  reflect.add("use_reflect", &Source::use, false,
+              "Whether or not to override the reflection environment ( by default this will just be the "
+              "background information )");
+  reflect.add("reflect_color", &Source::color, black, "Reflection color");
+  reflect.add("reflect_tex", &Source::tex, "Reflection map");
+  reflect.add("reflect_mult", &Source::mult, 1.0f, "Reflection multiplier");
+  LumoSDK::Params<Source> refract = p.in(&E::refract);
+  refract.add("use_refract", &Source::use, false,
+              "Whether or not to override the refraction environment ( by default we use the background "
+              "information )");
+  refract.add("refract_color", &Source::color, black, "Refraction color");
+  refract.add("refract_tex", &Source::tex, "Refraction map");
+  refract.add("refract_mult", &Source::mult, 1.0f, "Refraction  multiplier");
+  p.add("environment_volume", &E::environmentVolume, EXT_VOLUMETRIC);
 }
 
 void SettingsEnvironment::setupSequenceData(LumoSequenceData *sdata) {

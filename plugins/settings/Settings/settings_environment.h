@@ -9,29 +9,26 @@ namespace LUtils {
 
 class TextureInterface;
 
-struct SettingsEnvironmentParams : LumoParameterListDesc {
-  SettingsEnvironmentParams();
-};
-
 // Reflection and refraction take the background unless overridden; a slot
 // whose switch is off keeps what the front end put there.
 class SettingsEnvironment : public LumoRenderSettings {
 public:
-  explicit SettingsEnvironment(LumoPluginDesc *desc);
+  explicit SettingsEnvironment(LumoPluginDesc *desc) : LumoRenderSettings(desc) {}
+  static void params(LumoSDK::Params<SettingsEnvironment> p);
   void setupSequenceData(LumoSequenceData *sdata) override;
 
 private:
   struct Source {
-    int use = 0;
-    Color color = Color(0.0f, 0.0f, 0.0f);
-    TextureInterface *tex = nullptr;
-    float mult = 1.0f;
+    int use;
+    Color color;
+    TextureInterface *tex;
+    float mult;
   };
-  void bind(const char *prefix, Source &s);
   Source bg, gi, reflect, refract;
+  PluginBase *environmentVolume;
 };
 
-struct SettingsEnvironmentDesc : LumoSDK::TypeDesc<SettingsEnvironment, SettingsEnvironmentParams> {
+struct SettingsEnvironmentDesc : LumoSDK::TypeDesc<SettingsEnvironment> {
   SettingsEnvironmentDesc()
       : TypeDesc("SettingsEnvironment", 2005022401, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
 };

@@ -8,19 +8,13 @@
 
 namespace LUtils {
 
-SettingsUnitsInfoParams::SettingsUnitsInfoParams() {
-  addParamFloat("meters_scale", 1.0f, -1,
-                "The number by which a 3d distance must be multiplied to covert it into meters.");
-  addParamFloat("photometric_scale", 0.001f, -1,
-                "The number by which the power of photometric lights should be scaled when rendering.");
-  addParamVector("scene_upDir", Vector(0.0f, 0.0f, 1.0f), -1, "The 'up' direction for the scene.");
-}
-
-SettingsUnitsInfo::SettingsUnitsInfo(LumoPluginDesc *desc) : LumoRenderSettings(desc) {
-  if (!paramList) return;
-  paramList->setParamCache("meters_scale", &meters_scale);
-  paramList->setParamCache("photometric_scale", &photometric_scale);
-  paramList->setParamCache("scene_upDir", &scene_upDir);
+void SettingsUnitsInfo::params(LumoSDK::Params<SettingsUnitsInfo> p) {
+  using U = SettingsUnitsInfo;
+  p.add("meters_scale", &U::meters_scale, 1.0f,
+        "The number by which a 3d distance must be multiplied to covert it into meters.");
+  p.add("photometric_scale", &U::photometric_scale, 0.001f,
+        "The number by which the power of photometric lights should be scaled when rendering.");
+  p.add("scene_upDir", &U::scene_upDir, Vector(0.0f, 0.0f, 1.0f), "The 'up' direction for the scene.");
 }
 
 void SettingsUnitsInfo::setupSequenceData(LumoSequenceData *sdata) {

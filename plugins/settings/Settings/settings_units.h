@@ -6,22 +6,19 @@
 
 namespace LUtils {
 
-struct SettingsUnitsInfoParams : LumoParameterListDesc {
-  SettingsUnitsInfoParams();
-};
-
 class SettingsUnitsInfo : public LumoRenderSettings {
 public:
-  explicit SettingsUnitsInfo(LumoPluginDesc *desc);
+  explicit SettingsUnitsInfo(LumoPluginDesc *desc) : LumoRenderSettings(desc) {}
+  static void params(LumoSDK::Params<SettingsUnitsInfo> p);
   void setupSequenceData(LumoSequenceData *sdata) override;
 
 private:
-  float meters_scale = 1.0f;
-  float photometric_scale = 0.001f;
-  Vector scene_upDir = Vector(0.0f, 0.0f, 1.0f);
+  float meters_scale;
+  float photometric_scale;
+  Vector scene_upDir;
 };
 
-struct SettingsUnitsInfoDesc : LumoSDK::TypeDesc<SettingsUnitsInfo, SettingsUnitsInfoParams> {
+struct SettingsUnitsInfoDesc : LumoSDK::TypeDesc<SettingsUnitsInfo> {
   SettingsUnitsInfoDesc()
       : TypeDesc("SettingsUnitsInfo", 2007041202, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
 };

@@ -13,8 +13,8 @@ namespace LUtils {
 // Built by its descriptor's newPlugin; the core calls setupSequenceData and
 // setupFrameData on the sequence thread while no render thread runs. Both
 // interface parts belong to the object and are never freed on their own.
-// Concrete types bind one member per cached parameter in their constructor
-// and, by convention, cache at time 0 first in setupSequenceData.
+// Concrete types declare their parameters in one table (LumoSDK::Params) and,
+// by convention, cache at time 0 first in setupSequenceData.
 class LumoRenderSettings : public LumoPlugin, public RenderSettingsInterface {
 public:
   explicit LumoRenderSettings(LumoPluginDesc *desc) : LumoPlugin(desc) {}
@@ -24,11 +24,6 @@ public:
   PluginInterface *newInterface(uint64_t id) override;
   void deleteInterface(PluginInterface *) override {}
   PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
-
-  // The list of this instance's values (null when the type has none).
-  LumoParameterList *params() const { return paramList; }
-  // Whether the instance has a value (set or default) for name.
-  bool hasParam(const char *name) const;
 };
 
 } // namespace LUtils

@@ -15,19 +15,12 @@
 
 namespace LUtils {
 
-BitmapBufferParams::BitmapBufferParams() {
-  addParamString("file", "", -1, "The image file; PNG files are read");
-  addParamInt("filter_type", 1, -1, "0 - no filtering, 1 - mip-map filtering, 2 - summed area table filtering");
-  addParamFloat("filter_blur", 0.15f, -1, "The footprint of filtered lookups is scaled by this value");
-  addParamFloat("gamma", 1.0f, -1, "The image's values are raised to this power to make them linear");
-}
-
-BitmapBuffer::BitmapBuffer(LumoPluginDesc *desc) : LumoPlugin(desc) {
-  if (!paramList) return;
-  paramList->setParamCache("file", &file);
-  paramList->setParamCache("filter_type", &filterType);
-  paramList->setParamCache("filter_blur", &filterBlur);
-  paramList->setParamCache("gamma", &gamma);
+void BitmapBuffer::params(LumoSDK::Params<BitmapBuffer> p) {
+  using B = BitmapBuffer;
+  p.add("file", &B::file, "", "The image file; PNG files are read");
+  p.add("filter_type", &B::filterType, 1, "0 - no filtering, 1 - mip-map filtering, 2 - summed area table filtering");
+  p.add("filter_blur", &B::filterBlur, 0.15f, "The footprint of filtered lookups is scaled by this value");
+  p.add("gamma", &B::gamma, 1.0f, "The image's values are raised to this power to make them linear");
 }
 
 PluginInterface *BitmapBuffer::newInterface(uint64_t id) {
@@ -123,7 +116,7 @@ void BitmapBuffer::getBitmapSize(int &width, int &height) {
 }
 
 namespace {
-struct BitmapBufferDesc : LumoSDK::TypeDesc<BitmapBuffer, BitmapBufferParams> {
+struct BitmapBufferDesc : LumoSDK::TypeDesc<BitmapBuffer> {
   BitmapBufferDesc() : TypeDesc("BitmapBuffer", 200412010301ull, {EXT_BITMAP_BUFFER, EXT_LUMO_PLUGIN}) {}
 };
 

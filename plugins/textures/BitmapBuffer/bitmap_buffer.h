@@ -7,22 +7,18 @@
 
 #include "lumo/bitmap_buffer_interface.h"
 #include "lumo/lumo_plugin.h"
-#include "lumo/parameter_list_desc.h"
+#include "plugins/sdk/params.h"
 #include "plugins/textures/BitmapBuffer/bitmap_image.h"
 
 namespace LUtils {
-
-class BitmapBufferParams : public LumoParameterListDesc {
-public:
-  BitmapBufferParams();
-};
 
 // The image is read at renderBegin, and again at frameBegin when the file,
 // gamma or filter changed since the last attempt, so a file that cannot be
 // read is reported once a render; lookups from render threads only read it.
 class BitmapBuffer : public LumoPlugin, public BitmapBufferInterface {
 public:
-  explicit BitmapBuffer(LumoPluginDesc *desc);
+  explicit BitmapBuffer(LumoPluginDesc *desc) : LumoPlugin(desc) {}
+  static void params(LumoSDK::Params<BitmapBuffer> p);
 
   PluginInterface *newInterface(uint64_t id) override;
   PluginBase *getPlugin() override { return this; }
@@ -39,16 +35,17 @@ public:
 private:
   void update(LumoRenderer *renderer);
 
-  char *file = nullptr;
-  int filterType = 1;
-  float filterBlur = 0.15f;
-  float gamma = 1.0f;
+  char *file;
+  int filterType;
+  float filterBlur;
+  float gamma;
 
   std::unique_ptr<BitmapImage> image;
+  // What the last attempt read, valid once attempted.
   bool attempted = false;
   std::string triedFile;
-  float triedGamma = 1.0f;
-  int triedFilter = 1;
+  float triedGamma = 0.0f;
+  int triedFilter = 0;
 };
 
 } // namespace LUtils

@@ -21,12 +21,12 @@ extern const BoxFace boxFaces[6];
 
 // The decay, near and far settings of an attenuated light.
 struct DistanceFalloff {
-  int decayType = 0;  // 0 none, 2 inverse square, anything else inverse distance
-  float decayStart = 1.0f;
-  int nearAtten = 0;
-  float nearStart = 0.0f, nearEnd = 0.0f;
-  int farAtten = 0;
-  float farStart = 0.0f, farEnd = 0.0f;
+  int decayType;  // 0 none, 2 inverse square, anything else inverse distance
+  float decayStart;
+  int nearAtten;
+  float nearStart, nearEnd;
+  int farAtten;
+  float farStart, farEnd;
 };
 
 // Near ramp, then far ramp, then decay beyond decayStart. A point nearer

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "lumo/lumo_context.h"
-#include "lumo/parameter_list.h"
 #include "plugins/lights/base/light_math.h"
 
 namespace LumoTextures {
@@ -23,35 +22,38 @@ Vector unitOrSelf(const Vector &v) {
 
 // Parameter tables.
 
-ProjectorLightParams::ProjectorLightParams() : PhotoPointLightParams(0) { addParamTexture("projector_map", -1); }
-
-AttenLightParams::AttenLightParams() {
-  addParamInt("decay_type", 0, -1, "Decay type (0 - no decay, 1 - linear, 2 - square)");
-  addParamFloat("decay_start", 1.0f, -1);
-  addParamBool("near_attenuation", 0, -1, "true to use near attenuation");
-  addParamFloat("near_attenuation_start", 0.0f, -1, "Near attenuation start");
-  addParamFloat("near_attenuation_end", 0.0f, -1, "Near attenuation end");
-  addParamBool("far_attenuation", 0, -1, "true to use far attenuation");
-  addParamFloat("far_attenuation_start", 0.0f, -1, "far attenuation start");
-  addParamFloat("far_attenuation_end", 0.0f, -1, "far attenuation end");
-  addParamInt("shadowShape", 0, -1, "Shape for soft shadows (0 - box, 1 - sphere)");
-  addParamFloat("shadowRadius1", 0.0f, -1, "V-size for box shadows");
-  addParamFloat("shadowRadius2", 0.0f, -1, "W-size for box shadows");
+void ProjectorLight::params(LumoSDK::Params<ProjectorLight> p) {
+  PhotoPointLight::params(p);
+  p.add("projector_map", &ProjectorLight::projectorMap);
 }
 
-ShapedLightParams::ShapedLightParams() {
-  addParamFloat("fallsize", 1.0f, -1, "The entire spot cone, in radians");
-  addParamFloat("hotspot", 0.0f, -1, "The hotspot");
-  addParamInt("shape_type", 0, -1, "The shape of the beam (0 - circular, 1 - rectangular)");
-  addParamFloat("rect_aspect", 1.0f, -1, "Aspect for the rectangle shape");
-  addParamBool("overshoot", 0, -1, "true if the light is not limited in the beam");
+void AttenLight::params(LumoSDK::Params<AttenLight> p) {
+  ProjectorLight::params(p);
+  LumoSDK::Params<DistanceFalloff> f = p.in(&AttenLight::falloff);
+  f.add("decay_type", &DistanceFalloff::decayType, 0, "Decay type (0 - no decay, 1 - linear, 2 - square)");
+  f.add("decay_start", &DistanceFalloff::decayStart, 1.0f);
+  f.add("near_attenuation", &DistanceFalloff::nearAtten, false, "true to use near attenuation");
+  f.add("near_attenuation_start", &DistanceFalloff::nearStart, 0.0f, "Near attenuation start");
+  f.add("near_attenuation_end", &DistanceFalloff::nearEnd, 0.0f, "Near attenuation end");
+  f.add("far_attenuation", &DistanceFalloff::farAtten, false, "true to use far attenuation");
+  f.add("far_attenuation_start", &DistanceFalloff::farStart, 0.0f, "far attenuation start");
+  f.add("far_attenuation_end", &DistanceFalloff::farEnd, 0.0f, "far attenuation end");
+  p.add("shadowShape", &AttenLight::shadowShape, 0, "Shape for soft shadows (0 - box, 1 - sphere)");
+  p.add("shadowRadius1", &AttenLight::shadowRadius1, 0.0f, "V-size for box shadows");
+  p.add("shadowRadius2", &AttenLight::shadowRadius2, 0.0f, "W-size for box shadows");
+}
+
+template <int N>
+void ShapedLight<N>::params(LumoSDK::Params<ShapedLight> p) {
+  AttenLight::params(p);
+  p.add("fallsize", &ShapedLight::fallsize, 1.0f, "The entire spot cone, in radians");
+  p.add("hotspot", &ShapedLight::hotspot, 0.0f, "The hotspot");
+  p.add("shape_type", &ShapedLight::shapeType, 0, "The shape of the beam (0 - circular, 1 - rectangular)");
+  p.add("rect_aspect", &ShapedLight::rectAspect, 1.0f, "Aspect for the rectangle shape");
+  p.add("overshoot", &ShapedLight::overshoot, false, "true if the light is not limited in the beam");
 }
 
 // ProjectorLight.
-
-ProjectorLight::ProjectorLight(LumoPluginDesc *desc) : PhotoPointLight(desc, 0) {
-  if (paramList) paramList->setParamCache("projector_map", &projectorMap);
-}
 
 PluginInterface *ProjectorLight::newInterface(uint64_t id) {
   if (id == LUtils::EXT_UVWGEN) return static_cast<UVWGenInterface *>(this);
@@ -70,22 +72,6 @@ Color ProjectorLight::projectorColor(const LumoContext &rc) const {
 }
 
 // AttenLight.
-
-AttenLight::AttenLight(LumoPluginDesc *desc) : ProjectorLight(desc) {
-  if (LUtils::LumoParameterList *pl = paramList) {
-    pl->setParamCache("decay_type", &falloff.decayType);
-    pl->setParamCache("decay_start", &falloff.decayStart);
-    pl->setParamCache("near_attenuation", &falloff.nearAtten);
-    pl->setParamCache("near_attenuation_start", &falloff.nearStart);
-    pl->setParamCache("near_attenuation_end", &falloff.nearEnd);
-    pl->setParamCache("far_attenuation", &falloff.farAtten);
-    pl->setParamCache("far_attenuation_start", &falloff.farStart);
-    pl->setParamCache("far_attenuation_end", &falloff.farEnd);
-    pl->setParamCache("shadowShape", &shadowShape);
-    pl->setParamCache("shadowRadius1", &shadowRadius1);
-    pl->setParamCache("shadowRadius2", &shadowRadius2);
-  }
-}
 
 void AttenLight::attenFrameSetup(LumoRenderer *renderer) {
   pointFrameSetup(renderer);
@@ -116,17 +102,6 @@ Vector AttenLight::shapePoint(const Vector &start, float u, float v) const {
 }
 
 // ShapedLight.
-
-template <int N>
-ShapedLight<N>::ShapedLight(LumoPluginDesc *desc) : AttenLight(desc) {
-  if (LUtils::LumoParameterList *pl = paramList) {
-    pl->setParamCache("fallsize", &fallsize);
-    pl->setParamCache("hotspot", &hotspot);
-    pl->setParamCache("shape_type", &shapeType);
-    pl->setParamCache("rect_aspect", &rectAspect);
-    pl->setParamCache("overshoot", &overshoot);
-  }
-}
 
 template <int N>
 void ShapedLight<N>::shapedFrameSetup(LumoRenderer *renderer) {

@@ -3,7 +3,7 @@
 // EXT_UVWGEN), AttenLight (decay, near and far attenuation, box or sphere
 // soft-shadow shape), ShapedLight<0|1> (cone or parallel beam) and the three
 // types OmniLightMax, SpotLightMax and DirectLightMax with their parameter
-// descriptions. Life cycle and threads as the light bases.
+// tables. Life cycle and threads as the light bases.
 #pragma once
 
 #include "plugins/lights/base/lumo_light.h"
@@ -16,26 +16,13 @@ namespace LumoTextures {
 using LUtils::AColor;
 using LUtils::TextureInterface;
 
-class ProjectorLightParams : public PhotoPointLightParams {
-public:
-  ProjectorLightParams();
-};
-
-class AttenLightParams : public ProjectorLightParams {
-public:
-  AttenLightParams();
-};
-
-class ShapedLightParams : public AttenLightParams {
-public:
-  ShapedLightParams();
-};
-
 // A point light whose light may pass through `projector_map`. Its UVW part
 // maps a shading point into the projector's space (getProjectorTransform).
 class ProjectorLight : public PhotoPointLight, public UVWGenInterface {
 public:
-  explicit ProjectorLight(LumoPluginDesc *desc);
+  explicit ProjectorLight(LumoPluginDesc *desc) : PhotoPointLight(desc) {}
+  // The point light's table, then `projector_map`.
+  static void params(LumoSDK::Params<ProjectorLight> p);
 
   PluginBase *getPlugin() override { return this; }
   // EXT_UVWGEN, EXT_LIGHT and EXT_LUMO_PLUGIN give the parts; anything else
@@ -52,12 +39,14 @@ public:
   // The projector texture's colour at the point, white without one.
   Color projectorColor(const LumoContext &rc) const;
 
-  TextureInterface *projectorMap = nullptr;
+  TextureInterface *projectorMap;
 };
 
 class AttenLight : public ProjectorLight {
 public:
-  explicit AttenLight(LumoPluginDesc *desc);
+  explicit AttenLight(LumoPluginDesc *desc) : ProjectorLight(desc) {}
+  // The projector's table, then the falloff and the soft-shadow shape.
+  static void params(LumoSDK::Params<AttenLight> p);
 
   void frameBegin(LumoRenderer *renderer) override;
 
@@ -71,9 +60,9 @@ public:
   bool usesBox() const { return shadowShape == 0 && boxUsable; }
 
   DistanceFalloff falloff;
-  int shadowShape = 0;
-  float shadowRadius1 = 0.0f;
-  float shadowRadius2 = 0.0f;
+  int shadowShape;
+  float shadowRadius1;
+  float shadowRadius2;
   float faceWeight[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   float faceCumul[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   bool boxUsable = false;
@@ -88,15 +77,17 @@ protected:
 template <int N>
 class ShapedLight : public AttenLight {
 public:
-  explicit ShapedLight(LumoPluginDesc *desc);
+  explicit ShapedLight(LumoPluginDesc *desc) : AttenLight(desc) {}
+  // The attenuated light's table, then the beam.
+  static void params(LumoSDK::Params<ShapedLight> p);
 
   void frameBegin(LumoRenderer *renderer) override { shapedFrameSetup(renderer); }
 
-  float fallsize = 1.0f;
-  float hotspot = 0.0f;
-  int shapeType = 0;
-  float rectAspect = 1.0f;
-  int overshoot = 0;
+  float fallsize;
+  float hotspot;
+  int shapeType;
+  float rectAspect;
+  int overshoot;
   float beamU = 0.0f;  // half width: spot a tangent, directional a length
   float beamV = 0.0f;  // half height
 

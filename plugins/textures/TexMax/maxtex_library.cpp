@@ -9,13 +9,13 @@ namespace {
 
 using namespace LumoTextures;
 
-struct OmniLightMaxDesc : LumoSDK::TypeDesc<OmniLightMax, AttenLightParams> {
+struct OmniLightMaxDesc : LumoSDK::TypeDesc<OmniLightMax> {
   OmniLightMaxDesc() : TypeDesc("LightOmniMax", 2009032101, {LUtils::EXT_LIGHT, LUtils::EXT_LUMO_PLUGIN}) {}
 };
-struct SpotLightMaxDesc : LumoSDK::TypeDesc<SpotLightMax, ShapedLightParams> {
+struct SpotLightMaxDesc : LumoSDK::TypeDesc<SpotLightMax> {
   SpotLightMaxDesc() : TypeDesc("LightSpotMax", 2009032102, {LUtils::EXT_LIGHT, LUtils::EXT_LUMO_PLUGIN}) {}
 };
-struct DirectLightMaxDesc : LumoSDK::TypeDesc<DirectLightMax, ShapedLightParams> {
+struct DirectLightMaxDesc : LumoSDK::TypeDesc<DirectLightMax> {
   DirectLightMaxDesc() : TypeDesc("LightDirectMax", 2009032103, {LUtils::EXT_LIGHT, LUtils::EXT_LUMO_PLUGIN}) {}
 };
 

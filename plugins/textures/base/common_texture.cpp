@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "lumo/lumo_context.h"
-#include "lumo/parameter_list.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 
@@ -67,21 +66,6 @@ Vector CommonIntensTex::getTexFloatBumpGradient(const LumoContext &rc) {
 // CommonTexture.
 
 CommonTexture::CommonTexture(LumoPluginDesc *desc, int opts) : LumoTexture(desc), options(opts) {
-  if (LUtils::LumoParameterList *pl = paramList) {
-    pl->setParamCache("compatibility_with", &compatibilityWith);
-    pl->setParamCache("alpha_from_intensity", &alphaFromIntensity);
-    pl->setParamCache("invert", &invert);
-    pl->setParamCache("invert_alpha", &invertAlpha);
-    pl->setParamCache("color_mult", &colorMult);
-    pl->setParamCache("color_offset", &colorOffset);
-    pl->setParamCache("alpha_mult", &alphaMult);
-    pl->setParamCache("alpha_offset", &alphaOffset);
-    pl->setParamCache("nouvw_color", &nouvwColor);
-    pl->setOutputParamCache("color", static_cast<TextureInterface *>(this));
-    pl->setOutputParamCache("out_transparency", &outTransparency);
-    pl->setOutputParamCache("out_alpha", &outAlpha);
-    pl->setOutputParamCache("out_intensity", &outIntensity);
-  }
   outTransparency.owner = this;
   outAlpha.owner = this;
   outIntensity.owner = this;
@@ -267,27 +251,27 @@ Vector CommonTexture::getTexColorBumpGradient(const LumoContext &rc) {
   return g;
 }
 
-CommonTextureParams::CommonTextureParams() {
-  addParamInt("compatibility_with", 0, -1,
-              "This is used to differentiate between textures exported from different applications. The value "
-              "means : 0 - 3ds Max (this is also the default), 1 - Maya, ...");
-  addParamBool("alpha_from_intensity", 0, -1,
-               "If true, the resulting alpha is the color intensity; otherwise the alpha is taken from the bitmap "
-               "alpha");
-  addParamBool("invert", 0, -1, "If true, the resulting texture color will be inverted");
-  addParamBool("invert_alpha", 1, -1,
-               "If true and invert is on, the resulting texture alpha will be inverted too. If false, just the "
-               "color will be inverted");
-  addParamTexture("color_mult", AColor(1.0f, 1.0f, 1.0f, 1.0f), -1, "A multiplier for the texture color");
-  addParamTexture("color_offset", AColor(0.0f, 0.0f, 0.0f, 0.0f), -1, "An additional offset for the texture color");
-  addParamTextureFloat("alpha_mult", 1.0f, -1, "A multiplier for the texture alpha");
-  addParamTextureFloat("alpha_offset", 0.0f, -1, "An additional offset for the texture alpha");
-  addParamTexture("nouvw_color", AColor(0.5f, 0.5f, 0.5f, 1.0f), -1,
-                  "The color when there are no valid uvw coordinates");
-  addOutputParamTexture("color", "The resulting color");
-  addOutputParamTexture("out_transparency", "The resulting transparency");
-  addOutputParamTextureFloat("out_alpha", "The resulting alpha");
-  addOutputParamTextureFloat("out_intensity", "The resulting intensity");
+void CommonTexture::params(LumoSDK::Params<CommonTexture> p) {
+  using C = CommonTexture;
+  p.add("compatibility_with", &C::compatibilityWith, 0,
+        "This is used to differentiate between textures exported from different applications. The value means : 0 "
+        "- 3ds Max (this is also the default), 1 - Maya, ...");
+  p.add("alpha_from_intensity", &C::alphaFromIntensity, false,
+        "If true, the resulting alpha is the color intensity; otherwise the alpha is taken from the bitmap alpha");
+  p.add("invert", &C::invert, false, "If true, the resulting texture color will be inverted");
+  p.add("invert_alpha", &C::invertAlpha, true,
+        "If true and invert is on, the resulting texture alpha will be inverted too. If false, just the color will "
+        "be inverted");
+  p.add("color_mult", &C::colorMult, AColor(1.0f, 1.0f, 1.0f, 1.0f), "A multiplier for the texture color");
+  p.add("color_offset", &C::colorOffset, AColor(0.0f, 0.0f, 0.0f, 0.0f), "An additional offset for the texture color");
+  p.add("alpha_mult", &C::alphaMult, 1.0f, "A multiplier for the texture alpha");
+  p.add("alpha_offset", &C::alphaOffset, 0.0f, "An additional offset for the texture alpha");
+  p.add("nouvw_color", &C::nouvwColor, AColor(0.5f, 0.5f, 0.5f, 1.0f),
+        "The color when there are no valid uvw coordinates");
+  p.output<TextureInterface>("color", "The resulting color");
+  p.output("out_transparency", &C::outTransparency, "The resulting transparency");
+  p.output("out_alpha", &C::outAlpha, "The resulting alpha");
+  p.output("out_intensity", &C::outIntensity, "The resulting intensity");
 }
 
 } // namespace LumoTextures

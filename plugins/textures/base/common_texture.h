@@ -1,12 +1,12 @@
-// The colour-texture bases: LumoTexture (a plug-in answering EXT_TEXTURE),
-// CommonTexture (the common colour adjustments, the per-thread cache and the
-// transparency, alpha and intensity outputs) and CommonTextureParams.
+// The colour-texture bases: LumoTexture (a plug-in answering EXT_TEXTURE) and
+// CommonTexture (the common colour adjustments with their parameter table,
+// the per-thread cache and the transparency, alpha and intensity outputs).
 #pragma once
 
 #include <cstdint>
 
 #include "lumo/lumo_plugin.h"
-#include "lumo/parameter_list_desc.h"
+#include "plugins/sdk/params.h"
 #include "plugins/textures/base/perlin_noise.h"
 #include "plugins/textures/base/shade_cache.h"
 #include "utils/math/math.h"
@@ -28,12 +28,8 @@ using LUtils::TextureFloatInterface;
 using LUtils::TextureInterface;
 using LUtils::TextureVectorInterface;
 
-// Options value bits a type passes to its base and to its description.
-constexpr int optionTile = 1;
-constexpr int option3dMapping = 2;
+// The CommonTexture option of a texture that holds the shared noise.
 constexpr int optionNoise = 4;
-constexpr int optionWrap = 8;
-
 
 // The plug-in base of a colour texture: EXT_TEXTURE gives its TextureInterface
 // part, EXT_LUMO_PLUGIN its LumoPluginInterface part.
@@ -84,7 +80,11 @@ struct TexShadeCacheEntry {
 // cache table; the life-cycle hooks run on the core's thread alone.
 class CommonTexture : public LumoTexture {
 public:
+  // options: optionNoise or 0.
   CommonTexture(LumoPluginDesc *desc, int options);
+  // The adjustments, then the outputs "color", "out_transparency",
+  // "out_alpha" and "out_intensity"; every colour texture's table starts so.
+  static void params(LumoSDK::Params<CommonTexture> p);
   // Also gives back a noise still held when the texture goes away in the
   // middle of a render.
   ~CommonTexture() override;
@@ -113,15 +113,15 @@ protected:
   // Gradient of the raw colour's intensity.
   virtual Vector evalBumpGradient(const LumoContext &rc, bool &uvwValid) = 0;
 
-  TextureInterface *colorMult = nullptr;
-  TextureInterface *colorOffset = nullptr;
-  TextureFloatInterface *alphaMult = nullptr;
-  TextureFloatInterface *alphaOffset = nullptr;
-  int alphaFromIntensity = 0;
-  int invert = 0;
-  int invertAlpha = 1;
-  TextureInterface *nouvwColor = nullptr;
-  int compatibilityWith = 0;
+  TextureInterface *colorMult;
+  TextureInterface *colorOffset;
+  TextureFloatInterface *alphaMult;
+  TextureFloatInterface *alphaOffset;
+  int alphaFromIntensity;
+  int invert;
+  int invertAlpha;
+  TextureInterface *nouvwColor;
+  int compatibilityWith;
 
 private:
   void adjustMaxOrder(const LumoContext &rc, AColor &c) const;
@@ -136,12 +136,6 @@ private:
   NoiseInterface *noise = nullptr;
   // The renderer the noise was taken from, to give it back there.
   LumoRenderer *noiseRenderer = nullptr;
-};
-
-// The parameters every CommonTexture type registers first.
-class CommonTextureParams : public LUtils::LumoParameterListDesc {
-public:
-  CommonTextureParams();
 };
 
 // The render-thread count of the renderer's sequence, at least 1.

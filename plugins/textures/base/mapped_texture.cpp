@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "lumo/parameter_list.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "plugins/textures/base/random48.h"
@@ -32,29 +31,6 @@ bool filtering(const LumoContext &rc) {
 constexpr float rangeLimit = 1.0000009536743164f;
 
 } // namespace
-
-MappedTexture::MappedTexture(LumoPluginDesc *desc, int opts) : CommonTexture(desc, opts | optionNoise) {
-  if (LUtils::LumoParameterList *pl = paramList) {
-    if (opts & optionTile) pl->setParamCache("tile", &tile);
-    if (opts & option3dMapping) pl->setParamCache("use_3d_mapping", &use3dMapping);
-    if (opts & optionWrap) pl->setParamCache("wrap", &wrap);
-    pl->setParamCache("uvwgen", &uvwgen);
-    pl->setParamCache("placement_type", &placementType);
-    pl->setParamCache("u", &u);
-    pl->setParamCache("v", &v);
-    pl->setParamCache("w", &w);
-    pl->setParamCache("h", &h);
-    pl->setParamCache("jitter", &jitter);
-    pl->setParamCache("tile_u", &tileU);
-    pl->setParamCache("tile_v", &tileV);
-    pl->setParamCache("uv_noise_on", &uvNoiseOn);
-    pl->setParamCache("uv_noise_animate", &uvNoiseAnimate);
-    pl->setParamCache("uv_noise_amount", &uvNoiseAmount);
-    pl->setParamCache("uv_noise_levels", &uvNoiseLevels);
-    pl->setParamCache("uv_noise_size", &uvNoiseSize);
-    pl->setParamCache("un_noise_phase", &uvNoisePhase);
-  }
-}
 
 void MappedTexture::frameBegin(LumoRenderer *renderer) {
   CommonTexture::frameBegin(renderer);
@@ -207,27 +183,28 @@ Vector MappedTexture::gradientByDifferences(const LumoContext &rc, const Vector 
   return Vector(-0.01f * du, -0.01f * dv, 0.0f);
 }
 
-MappedTextureParams::MappedTextureParams(int options) {
-  if (options & optionTile) addParamBool("tile", 1);
-  if (options & option3dMapping) addParamBool("use_3d_mapping", 1);
-  if (options & optionWrap) addParamBool("wrap", 1);
-  addParamPlugin("uvwgen", LUtils::EXT_UVWGEN, -1, "The uvw generator for the texture");
-  addParamInt("placement_type", 0, -1,
-              "The way the valid portion of the texture is applied: 0 - the whole texture is valid, 1 - crop, 2 "
-              "-place");
-  addParamFloat("u", 0.0f, -1, "U coordinate of the valid texture sector");
-  addParamFloat("v", 0.0f, -1, "V coordinate of the valid texture sector");
-  addParamFloat("w", 1.0f, -1, "Width of the valid texture sector");
-  addParamFloat("h", 1.0f, -1, "Height of the valid texture sector");
-  addParamFloat("jitter", 0.0f, -1, "Amount of random placement variation");
-  addParamInt("tile_u", 0, -1, "If true there is horizontal tiling");
-  addParamInt("tile_v", 0, -1, "If true there is vertical tiling");
-  addParamInt("uv_noise_on", 0, -1, "If true the noise is enabled");
-  addParamInt("uv_noise_animate", 0, -1, "If true the noise is animated");
-  addParamFloat("uv_noise_amount", 1.0f, -1, "UV noise amount");
-  addParamFloat("uv_noise_levels", 1.0f, -1, "UV noise iterations");
-  addParamFloat("uv_noise_size", 1.0f, -1, "UV noise size");
-  addParamFloat("un_noise_phase", 0.0f, -1, "UV noise phase");
+void MappedTexture::params(LumoSDK::Params<MappedTexture> p, int options) {
+  using M = MappedTexture;
+  CommonTexture::params(p);
+  if (options & optionTile) p.add("tile", &M::tile, true);
+  if (options & option3dMapping) p.add("use_3d_mapping", &M::use3dMapping, true);
+  if (options & optionWrap) p.add("wrap", &M::wrap, true);
+  p.add("uvwgen", &M::uvwgen, LUtils::EXT_UVWGEN, "The uvw generator for the texture");
+  p.add("placement_type", &M::placementType, 0,
+        "The way the valid portion of the texture is applied: 0 - the whole texture is valid, 1 - crop, 2 -place");
+  p.add("u", &M::u, 0.0f, "U coordinate of the valid texture sector");
+  p.add("v", &M::v, 0.0f, "V coordinate of the valid texture sector");
+  p.add("w", &M::w, 1.0f, "Width of the valid texture sector");
+  p.add("h", &M::h, 1.0f, "Height of the valid texture sector");
+  p.add("jitter", &M::jitter, 0.0f, "Amount of random placement variation");
+  p.add("tile_u", &M::tileU, 0, "If true there is horizontal tiling");
+  p.add("tile_v", &M::tileV, 0, "If true there is vertical tiling");
+  p.add("uv_noise_on", &M::uvNoiseOn, 0, "If true the noise is enabled");
+  p.add("uv_noise_animate", &M::uvNoiseAnimate, 0, "If true the noise is animated");
+  p.add("uv_noise_amount", &M::uvNoiseAmount, 1.0f, "UV noise amount");
+  p.add("uv_noise_levels", &M::uvNoiseLevels, 1.0f, "UV noise iterations");
+  p.add("uv_noise_size", &M::uvNoiseSize, 1.0f, "UV noise size");
+  p.add("un_noise_phase", &M::uvNoisePhase, 0.0f, "UV noise phase");
 }
 
 } // namespace LumoTextures

@@ -1,6 +1,6 @@
 // MappedTexture: the CommonTexture of every texture placed by uvw coordinates
 // (a UVW generator or the 3D point), with sector placement (crop, place with
-// tiling and jitter), uv noise, the uvw bump rule; and MappedTextureParams.
+// tiling and jitter), uv noise, the uvw bump rule and their parameter table.
 #pragma once
 
 #include "plugins/textures/base/common_texture.h"
@@ -9,14 +9,21 @@
 
 namespace LumoTextures {
 
+// The optional entries of MappedTexture::params: `tile`, `use_3d_mapping`
+// and `wrap`.
+constexpr int optionTile = 1;
+constexpr int option3dMapping = 2;
+constexpr int optionWrap = 8;
+
 // A subclass computes its colour at a uvw point. Evaluation runs on every
 // render thread at once; frameBegin alone changes the members.
 class MappedTexture : public CommonTexture {
 public:
-  // options: optionTile, option3dMapping, optionWrap select the optional
-  // parameters bound (pass the same value to MappedTextureParams); the shared
-  // noise (optionNoise) is always added.
-  MappedTexture(LumoPluginDesc *desc, int options);
+  // Always holds the shared noise (optionNoise).
+  explicit MappedTexture(LumoPluginDesc *desc) : CommonTexture(desc, optionNoise) {}
+  // The common table, the optional entries options selects, then the
+  // generator, the placement and the uv noise.
+  static void params(LumoSDK::Params<MappedTexture> p, int options = 0);
 
   void frameBegin(LumoRenderer *renderer) override;
 
@@ -41,20 +48,21 @@ protected:
   void evalColorBounds(AColor &min, AColor &max) override;
   Vector evalBumpGradient(const LumoContext &rc, bool &uvwValid) override;
 
+  // Without their optional entries: wrapped, not tiled, mapped by uvw.
   int wrap = 1;
   int tile = 0;
   int use3dMapping = 0;
-  PluginBase *uvwgen = nullptr;
+  PluginBase *uvwgen;
   UVWGenInterface *uvwgenInterface = nullptr;
-  float u = 0.0f, v = 0.0f, w = 1.0f, h = 1.0f;
-  float jitter = 0.0f;
-  int tileU = 0, tileV = 0;
-  int placementType = 0;
-  int uvNoiseOn = 0, uvNoiseAnimate = 0;
-  float uvNoiseSize = 1.0f;
-  float uvNoiseAmount = 1.0f;
-  float uvNoiseLevels = 1.0f;
-  float uvNoisePhase = 0.0f;
+  float u, v, w, h;
+  float jitter;
+  int tileU, tileV;
+  int placementType;
+  int uvNoiseOn, uvNoiseAnimate;
+  float uvNoiseSize;
+  float uvNoiseAmount;
+  float uvNoiseLevels;
+  float uvNoisePhase;
   NoiseParams uvNoise;
 
 private:
@@ -62,13 +70,6 @@ private:
   void addUVNoise(Vector &uvw) const;
   float noiseSum(float coord, float phase) const;
   AColor colorAt(const LumoContext &rc, const Vector &uvw, const Vector &footprint);
-};
-
-// CommonTextureParams followed by the placement parameters; the optional ones
-// only for the bits set in options.
-class MappedTextureParams : public CommonTextureParams {
-public:
-  explicit MappedTextureParams(int options);
 };
 
 } // namespace LumoTextures

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lumo/parameter_list.h"
 #include "plugins/textures/base/common_texture.h"
 #include "plugins/textures/base/shading_point.h"
 
@@ -55,6 +54,7 @@ Transform UVWTex::computeUVWTransform(const LumoContext &rc, bool &valid) {
   }
   Transform t = owner->getRawUVWTransform(rc, valid);
   if (valid) {
+    const int wrap[3] = {wrapU, wrapV, wrapW}, crop[3] = {cropU, cropV, cropW};
     t = uvwTransform * t;
     const float cov[3] = {coverage.x, coverage.y, coverage.z};
     float *offs[3] = {&t.offs.x, &t.offs.y, &t.offs.z};
@@ -95,22 +95,6 @@ void UVWTex::getTexVectorBounds(Vector &min, Vector &max) {
   max = Vector(1e18f, 1e18f, 1e18f);
 }
 
-UVWGenBase::UVWGenBase(LumoPluginDesc *desc) : LumoUVWGen(desc) {
-  if (LUtils::LumoParameterList *pl = paramList) {
-    pl->setParamCache("uvw_transform", &uvwTex.uvwTransform);
-    pl->setParamCache("tex_transform", &uvwTex.texTransform);
-    pl->setParamCache("wrap_u", &uvwTex.wrap[0]);
-    pl->setParamCache("wrap_v", &uvwTex.wrap[1]);
-    pl->setParamCache("wrap_w", &uvwTex.wrap[2]);
-    pl->setParamCache("crop_u", &uvwTex.crop[0]);
-    pl->setParamCache("crop_v", &uvwTex.crop[1]);
-    pl->setParamCache("crop_w", &uvwTex.crop[2]);
-    pl->setParamCache("coverage", &uvwTex.coverage);
-    pl->setOutputParamCache("uvw_coords", &uvwTex);
-    pl->setParamCache("wrap_mode", &uvwTex.wrapMode);
-  }
-}
-
 Vector UVWGenBase::getUVW(const LumoContext &rc, bool &valid) {
   const Transform t = uvwTex.computeUVWTransform(rc, valid);
   return applyUVWTransform(t, rc);
@@ -142,21 +126,22 @@ void UVWGenBase::frameBegin(LumoRenderer *renderer) {
   uvwTex.cache.clear();
 }
 
-UVWGenBaseParams::UVWGenBaseParams() {
-  addParamTransform("uvw_transform", Transform(1), -1,
-                    "Initial transformation on the uvw coordinates, before mirror, crop etc");
-  addParamTransform("tex_transform", Transform(1), -1,
-                    "Final transformation on the resulting uvw coordinates, after mirror, crop etc");
-  addParamInt("wrap_u", 0, -1, "0 - no wrapping, 1 - wrap, 2 - mirror tile");
-  addParamInt("wrap_v", 0, -1, "0 - no wrapping, 1 - wrap, 2 - mirror tile");
-  addParamInt("wrap_w", 0, -1, "0 - no wrapping, 1 - wrap, 2 - mirror tile");
-  addParamInt("crop_u", 0, -1, "1 to crop in the u-direction");
-  addParamInt("crop_v", 0, -1, "1 to crop in the v-direction");
-  addParamInt("crop_w", 0, -1, "1 to crop in the w-direction");
-  addParamVector("coverage", Vector(1.0f, 1.0f, 1.0f), -1, "Coverage");
-  addOutputParamTextureVector("uvw_coords",
-                              "The uvw coordinates for the specified channel at the current shading point");
-  addParamInt("wrap_mode", 0, -1, "Wrap mode (0 - wrap on 0.5 boundary; 1 - wrap on integer boundary");
+void UVWGenBase::params(LumoSDK::Params<UVWGenBase> p) {
+  LumoSDK::Params<UVWTex> t = p.in(&UVWGenBase::uvwTex);
+  t.add("uvw_transform", &UVWTex::uvwTransform, Transform(1),
+        "Initial transformation on the uvw coordinates, before mirror, crop etc");
+  t.add("tex_transform", &UVWTex::texTransform, Transform(1),
+        "Final transformation on the resulting uvw coordinates, after mirror, crop etc");
+  t.add("wrap_u", &UVWTex::wrapU, 0, "0 - no wrapping, 1 - wrap, 2 - mirror tile");
+  t.add("wrap_v", &UVWTex::wrapV, 0, "0 - no wrapping, 1 - wrap, 2 - mirror tile");
+  t.add("wrap_w", &UVWTex::wrapW, 0, "0 - no wrapping, 1 - wrap, 2 - mirror tile");
+  t.add("crop_u", &UVWTex::cropU, 0, "1 to crop in the u-direction");
+  t.add("crop_v", &UVWTex::cropV, 0, "1 to crop in the v-direction");
+  t.add("crop_w", &UVWTex::cropW, 0, "1 to crop in the w-direction");
+  t.add("coverage", &UVWTex::coverage, Vector(1.0f, 1.0f, 1.0f), "Coverage");
+  p.output("uvw_coords", &UVWGenBase::uvwTex,
+           "The uvw coordinates for the specified channel at the current shading point");
+  t.add("wrap_mode", &UVWTex::wrapMode, 0, "Wrap mode (0 - wrap on 0.5 boundary; 1 - wrap on integer boundary");
 }
 
 } // namespace LumoTextures

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "lumo/lumo_plugin.h"
-#include "lumo/parameter_list_desc.h"
+#include "plugins/sdk/params.h"
 #include "plugins/textures/base/shade_cache.h"
 #include "utils/math/math.h"
 #include "utils/params/texture_interfaces.h"
@@ -61,20 +61,23 @@ public:
   // renderBegin) valid is false and the identity comes back.
   Transform computeUVWTransform(const LumoContext &rc, bool &valid);
 
-  Transform uvwTransform{1};
-  Transform texTransform{1};
-  int wrap[3] = {0, 0, 0};
-  int crop[3] = {0, 0, 0};
-  Vector coverage{1.0f, 1.0f, 1.0f};
+  Transform uvwTransform;
+  Transform texTransform;
+  int wrapU, wrapV, wrapW;
+  int cropU, cropV, cropW;
+  Vector coverage;
   ShadeCache<UVWShadeCacheEntry> cache;
   UVWGenBase *owner = nullptr;
-  int wrapMode = 0;
+  int wrapMode;
 };
 
 // The common generator. A subclass gives getRawUVWTransform.
 class UVWGenBase : public LumoUVWGen {
 public:
-  explicit UVWGenBase(LumoPluginDesc *desc);
+  explicit UVWGenBase(LumoPluginDesc *desc) : LumoUVWGen(desc) {}
+  // The transforms, wraps, crops and coverage, the "uvw_coords" output and
+  // the wrap mode; every generator's table starts so.
+  static void params(LumoSDK::Params<UVWGenBase> p);
 
   // Maps rc to the subclass's own space; the caller sets valid to true and
   // the subclass clears it when it cannot map the point.
@@ -89,12 +92,6 @@ public:
   void frameBegin(LumoRenderer *renderer) override;
 
   UVWTex uvwTex;
-};
-
-// The parameters of every UVWGenBase type, registered first.
-class UVWGenBaseParams : public LUtils::LumoParameterListDesc {
-public:
-  UVWGenBaseParams();
 };
 
 // uvw at the context's shading point for a result transform.

@@ -2,27 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "lumo/render_interfaces.h"
+#include "tests/support/fake_renderer.h"
 #include "tests/support/render_fixtures.h"
 
 using namespace LUtils;
 using render_fixtures::RenderSetup;
 
-namespace {
-class FixedCamera : public LumoCamera {
-public:
-  int getScreenRay(double, double, double, float, float, CameraRay &, double &, double &, Vector *,
-                   Color &) override {
-    return 0;
-  }
-  int getScreenRays(CameraRayPacket &, const double *, const double *, const float *, const float *, int) override {
-    return 0;
-  }
-};
-} // namespace
-
 TEST(Renderer, SetCameraRaySamplerInstallsTheCamera) {
   RenderSetup setup(4, 4, 4, 1);
-  FixedCamera a, b;
+  LumoTest::RaylessCamera a, b;
   LumoPluginRenderer &r = setup.renderer;
   r.setCameraRaySampler(&a, 0, nullptr);  // no sequence: nothing to install in
   ASSERT_EQ(r.beginSequence(&setup.sdata), 1);

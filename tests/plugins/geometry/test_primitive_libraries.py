@@ -1,7 +1,9 @@
-"""The plane and sphere libraries: they export their descriptor and the front
-end's environment operation and nothing else, and allocate with the C++
-runtime (no operator new of their own), while the static mesh library carries
-the plug-in allocator."""
+"""The primitive, infinite-plane and particle libraries: the plane and sphere
+export their descriptor and the front end's environment operation, the
+infinite plane and the particle system their descriptor alone; the plane,
+sphere and infinite plane allocate with the C++ runtime (no operator new of
+their own), the static mesh and particle libraries carry the plug-in
+allocator."""
 import os
 import subprocess
 
@@ -38,3 +40,15 @@ def test_proxies_export_their_contract():
     for name in ("GeomPlane", "GeomSphere"):
         assert defined_dynamic_functions(os.path.join(folder, "lumo_%s.so" % name)) == {
             "getLibDesc", "TmkLumoCore::KelSequenceDataEnvironment::computeEnvironment"}, name
+
+
+def test_particle_and_infinite_plane_libraries_export_only_their_descriptor():
+    folder = os.environ["LUMO_PLUGIN_DIR"]
+    for name in ("GeomParticleInstance", "GeomInfinitePlane"):
+        assert defined_dynamic_functions(os.path.join(folder, "lumo_%s.so" % name)) == {"getLibDesc"}, name
+
+
+def test_infinite_plane_uses_the_standard_allocator_and_particles_the_plugin_one():
+    folder = os.environ["LUMO_PLUGIN_DIR"]
+    assert not defines_operator_new(os.path.join(folder, "lumo_GeomInfinitePlane.so"))
+    assert defines_operator_new(os.path.join(folder, "lumo_GeomParticleInstance.so"))

@@ -6,12 +6,17 @@
 
 namespace LUtils {
 
-// Kind codes answered by getPrimitiveType. They are reported, never switched on.
+// Kind codes answered by getPrimitiveType. The plug-ins' own primitives
+// report theirs (leaf and grid triangles share 0x300 and 0x500); only the ray
+// server's stored triangles answer the two stored codes, which is how a hit's
+// owner knows it may read the hit primitive as one of them.
 enum PrimitiveType {
   primitiveNone = 0,
   primitiveStaticTriangle = 0x300,
   primitiveMovingTriangle = 0x500,
   primitiveInfinitePlane = 0x20061220,
+  primitiveStoredTriangle = 0x7FFF0300,
+  primitiveStoredMovingTriangle = 0x7FFF0500,
 };
 
 class GenericPrimitive : public GeometryGenerator {

@@ -21,7 +21,7 @@ class RayServerTriangle : public GenericPrimitive {
   Vector corner(int k) const;
 
   int intersect(RayHit &ray) override;
-  int getPrimitiveType() override { return primitiveStaticTriangle; }
+  int getPrimitiveType() override { return primitiveStoredTriangle; }
   // e1 x e2, not normalised.
   Vector &getGeomNormalBundle(Vector &out, const RayBundle &rays) override;
   Vector &getGeomNormal(Vector &out, const RayHit &ray) override;
@@ -45,7 +45,7 @@ class RayServerMovingTriangle : public GenericPrimitive {
   void trianglesAt(float t, float out[9]) const;
 
   int intersect(RayHit &ray) override;
-  int getPrimitiveType() override { return primitiveMovingTriangle; }
+  int getPrimitiveType() override { return primitiveStoredMovingTriangle; }
   Vector &getGeomNormalBundle(Vector &out, const RayBundle &rays) override;
   Vector &getGeomNormal(Vector &out, const RayHit &ray) override;
 

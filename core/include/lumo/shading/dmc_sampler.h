@@ -29,12 +29,14 @@ protected:
 };
 
 // The sample source of a path vertex: operations keep this order.
+// nextSample moves to the next dimension and gives its number;
+// sampleComponent gives a component of the current dimension's number.
 class PathVertex {
 public:
   virtual void reservedA(int, int) {}
   virtual void reservedB(int, int) {}
   virtual void setVertexTag(int) {}
-  virtual void nextSample() {}
+  virtual float nextSample() { return 0.5f; }
   virtual float sampleComponent(int) { return 0.5f; }
   virtual float vertexWeight() { return 1.0f; }
 

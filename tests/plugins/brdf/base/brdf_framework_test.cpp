@@ -165,6 +165,29 @@ TEST(BRDFRoutines, BlendsScaleTheRayWeightDuringTheQueryAndRestoreIt) {
   EXPECT_EQ(t.rc.filter, Color(0.8f, 0.4f, 1.0f));
 }
 
+// A glass base over a stand-in model with the glossy glass values too: the
+// base binds the glass table, the type adds the glossy one.
+class TestGlass : public BRDFGlassBase<MyDiffuseBRDF> {
+public:
+  explicit TestGlass(LumoPluginDesc *desc) : BRDFGlassBase(desc) {}
+  static void params(LumoSDK::Params<TestGlass> p) {
+    BRDFGlassBase::params(p);
+    GlossyGlassParamValues::params(p.in(&TestGlass::glossy));
+  }
+  void initBRDF(LumoContext &rc, CachedBRDF<MyDiffuseBRDF> *brdf, int) override {
+    brdf->setup(glass.color, glass.transparency, rc, 1);
+  }
+  const GlassParamValues &values() const { return glass; }
+  GlossyGlassParamValues glossy;
+};
+
+// The anisotropic glossy table as a type over a stand-in model has it.
+class TestAniso : public BRDFAnisoGlossyReflectiveBase<MyDiffuseBRDF> {
+public:
+  using BRDFAnisoGlossyReflectiveBase::BRDFAnisoGlossyReflectiveBase;
+  void initBRDF(LumoContext &, CachedBRDF<MyDiffuseBRDF> *, int) override {}
+};
+
 std::vector<std::string> names(const LumoParameterListDesc &d) {
   std::vector<std::string> out;
   for (int i = 0; i < d.getNumParams(); ++i) out.push_back(d.getParamName(i));
@@ -172,9 +195,8 @@ std::vector<std::string> names(const LumoParameterListDesc &d) {
 }
 
 TEST(ReflectiveParams, TablesInOrder) {
-  LumoParameterListDesc aniso, glass;
-  addAnisoGlossyReflectiveParams(aniso);
-  addGlossyGlassParams(glass);
+  LumoSDK::TableOf<TestAniso> aniso;
+  LumoSDK::TableOf<TestGlass> glass;
   EXPECT_EQ(names(aniso),
             (std::vector<std::string>{"color", "color_tex", "color_tex_mult", "transparency", "transparency_tex",
                                       "transparency_tex_mult", "cutoff", "back_side", "trace_reflections",
@@ -217,22 +239,8 @@ TEST(LumoMaterial, AnswersItsThreeInterfacesOnAll64Bits) {
   desc.deletePlugin(p);
 }
 
-// A glass base over a stand-in model: the base binds the glass table.
-class TestGlass : public BRDFGlassBase<MyDiffuseBRDF> {
-public:
-  explicit TestGlass(LumoPluginDesc *desc) : BRDFGlassBase(desc) {}
-  void initBRDF(LumoContext &rc, CachedBRDF<MyDiffuseBRDF> *brdf, int) override {
-    brdf->setup(glass.color, glass.transparency, rc, 1);
-  }
-  const GlassParamValues &values() const { return glass; }
-};
-
-struct GlassParams : LumoParameterListDesc {
-  GlassParams() { addGlossyGlassParams(*this); }
-};
-
 TEST(BRDFGlassBase, BindsTheGlassTable) {
-  GlassParams params;
+  LumoSDK::TableOf<TestGlass> params;
   LumoSDK::UserPluginDesc<TestGlass> desc("TestGlass", 2, &params, {EXT_BSDF, EXT_LUMO_PLUGIN});
   Plugin *p = desc.newPlugin(nullptr);
   auto *g = static_cast<TestGlass *>(p);
@@ -246,6 +254,8 @@ TEST(BRDFGlassBase, BindsTheGlassTable) {
   EXPECT_EQ(g->values().traceRefractions, 1);
   EXPECT_FLOAT_EQ(g->values().cutoff, 0.01f);
   EXPECT_EQ(g->values().color, Color(1.0f));
+  EXPECT_FLOAT_EQ(g->glossy.glossiness, 0.8f);
+  EXPECT_EQ(g->glossy.subdivs, 8);
   desc.deletePlugin(p);
 }
 

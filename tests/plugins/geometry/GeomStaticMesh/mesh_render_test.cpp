@@ -131,7 +131,7 @@ TEST(MeshRender, MovingGeneratorsFollowTheRealSampleTimes) {
   const Trace t0 = s.trace(Vector(0.05f, 0.02f, 0.0f), Vector(0, 0, -1), 0.0f);
   ASSERT_EQ(t0.hit, 1);
   ASSERT_NE(t0.record.primitive, nullptr);
-  EXPECT_EQ(t0.record.primitive->getPrimitiveType(), primitiveMovingTriangle);
+  EXPECT_EQ(t0.record.primitive->getPrimitiveType(), primitiveStoredMovingTriangle);
   const int f = t0.record.faceIndex;
   for (int k = 0; k < 3; k++)
     EXPECT_EQ(cornerOf(t0, k), verts[size_t(faces[size_t(3 * f + k)])] + base) << k;

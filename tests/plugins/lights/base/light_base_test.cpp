@@ -11,9 +11,8 @@
 #include "tests/support/light_fixtures.h"
 
 using namespace LightFixtures;
-using LumoTextures::AttenLightParams;
 using LumoTextures::OmniLightMax;
-using Omni = HeldLight<OmniLightMax, AttenLightParams>;
+using Omni = HeldLight<OmniLightMax>;
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "lumo/sdk.h"
 #include "frontend/renderer/sequence_data.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "utils/params/def_params.h"
@@ -118,7 +119,7 @@ TEST_F(RTEngineTest, SequenceHookInstallsTheEngine) {
     rt->setDistributedMode(1);
     EXPECT_EQ(renderer->traceDepth, 9);
     EXPECT_EQ(renderer->bundleSize, 64);
-    EXPECT_EQ(renderer->distributedMode.load(), 1);
+    EXPECT_EQ(renderer->data->distributedMode.load(), 1);
     manager->deletePlugin(p);
   }
 }

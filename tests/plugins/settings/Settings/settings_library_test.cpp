@@ -408,6 +408,9 @@ TEST_F(SettingsLibraryTest, OutputFrameListsAndFlags) {
       {{{8, 5}}, {}},
       {{}, {}},
       {{{3, 3}, {0}}, {3, 0}},
+      // An interval ending at the largest frame number ends there.
+      {{{2147483646, 2147483647}, {7}}, {2147483646, 2147483647, 7}},
+      {{{-2147483647 - 1, -2147483647}}, {-2147483647 - 1, -2147483647}},
   };
   for (const auto &c : cases) {
     Plugin *out = make("SettingsOutput");
@@ -456,6 +459,40 @@ TEST_F(SettingsLibraryTest, OutputFrameListsAndFlags) {
     EXPECT_EQ(opts->framesPerSecond, 1.0f);
     EXPECT_EQ(sd.endTime, 4.0);
   }
+}
+
+// Intervals whose frames an int cannot count, or memory could not hold, from
+// a scene file: the record keeps its list and the render is told why.
+TEST_F(SettingsLibraryTest, OutputIgnoresAFramesListTooLongToRender) {
+  const std::vector<std::vector<int>> lists[] = {
+      {{0, 2147483647}},
+      {{-2147483647 - 1, 2147483647}},
+      {{1, 2}, {0, 16777215}},
+      {{0, 1 << 23}, {0, 1 << 23}},
+  };
+  for (const auto &frames : lists) {
+    Plugin *out = make("SettingsOutput");
+    set(out, new FrameListParam(frames));
+    RecordingProgress progress;
+    TmkLumoCore::SequenceData sd(nullptr);
+    sd.progress = &progress;
+    auto *opts = static_cast<SequenceDataOutputOptions *>(sd.newInterface(EXT_SDATA_OUTPUT_OPTIONS));
+    ASSERT_NE(opts, nullptr);
+    settingsOf(out)->setupSequenceData(&sd);
+    EXPECT_EQ(std::vector<int>(opts->frames, opts->frames + opts->frameCount), std::vector<int>{0});
+    EXPECT_EQ(progress.at(19998),
+              std::vector<std::string>{
+                  "[SettingsOutput] The frames list names more frames than can be rendered; it is ignored.\n"});
+  }
+  // The longest list that is kept.
+  Plugin *out = make("SettingsOutput");
+  set(out, new FrameListParam({{1, 16777215}, {9}}));
+  TmkLumoCore::SequenceData sd(nullptr);
+  auto *opts = static_cast<SequenceDataOutputOptions *>(sd.newInterface(EXT_SDATA_OUTPUT_OPTIONS));
+  settingsOf(out)->setupSequenceData(&sd);
+  ASSERT_EQ(opts->frameCount, 16777216);
+  EXPECT_EQ(opts->frames[16777214], 16777215);
+  EXPECT_EQ(opts->frames[16777215], 9);
 }
 
 TEST_F(SettingsLibraryTest, OutputWithoutItsRecordWarnsOnceAndKeepsTheRange) {

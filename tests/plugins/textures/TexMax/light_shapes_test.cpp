@@ -95,18 +95,18 @@ TEST(LightFrame, FixedVectorsAndFallback) {
 
 TEST(LightShapes, DistanceAttenuationTable) {
   struct Row {
-    DistanceFalloff f;
+    DistanceFalloff f{};
     float d;
     float want;
   };
   auto decay = [](int type, float start) {
-    DistanceFalloff f;
+    DistanceFalloff f{};
     f.decayType = type;
     f.decayStart = start;
     return f;
   };
   auto nearFar = [](int nearOn, float ns, float ne, int farOn, float fs, float fe, int type) {
-    DistanceFalloff f;
+    DistanceFalloff f{};
     f.nearAtten = nearOn;
     f.nearStart = ns;
     f.nearEnd = ne;

@@ -11,9 +11,9 @@
 
 using namespace LightFixtures;
 using namespace LumoTextures;
-using Omni = HeldLight<OmniLightMax, AttenLightParams>;
-using Spot = HeldLight<SpotLightMax, ShapedLightParams>;
-using Direct = HeldLight<DirectLightMax, ShapedLightParams>;
+using Omni = HeldLight<OmniLightMax>;
+using Spot = HeldLight<SpotLightMax>;
+using Direct = HeldLight<DirectLightMax>;
 
 namespace {
 
@@ -32,6 +32,15 @@ struct Uniform {
 
 constexpr size_t draws = 100000;
 
+// An omni light whose table has neither units nor a shadow size.
+struct BareMaxLight : OmniLightMax {
+  using OmniLightMax::OmniLightMax;
+  static void params(LumoSDK::Params<BareMaxLight> p) {
+    CommonLight::params(p);
+    PhotoPointLight::shadowSampleParams(p);
+  }
+};
+
 TEST(MaxLightParams, NamesInRegistrationOrder) {
   const std::vector<std::string> base = {
       "enabled", "transform", "color", "shadows", "shadowColor", "shadowBias", "photonSubdivs", "causticSubdivs",
@@ -39,8 +48,8 @@ TEST(MaxLightParams, NamesInRegistrationOrder) {
       "shadowRadius", "areaSpeculars", "shadowSubdivs", "projector_map", "decay_type", "decay_start",
       "near_attenuation", "near_attenuation_start", "near_attenuation_end", "far_attenuation",
       "far_attenuation_start", "far_attenuation_end", "shadowShape", "shadowRadius1", "shadowRadius2"};
-  AttenLightParams atten;
-  ShapedLightParams shaped;
+  LumoSDK::TableOf<OmniLightMax> atten;
+  LumoSDK::TableOf<SpotLightMax> shaped;
   ASSERT_EQ(atten.getNumParams(), 29);
   ASSERT_EQ(shaped.getNumParams(), 34);
   for (int i = 0; i < 29; ++i) {
@@ -53,12 +62,18 @@ TEST(MaxLightParams, NamesInRegistrationOrder) {
                "true if the light produces specular hilights and false otherwise");
   EXPECT_EQ(atten.getParamHelp(atten.findParam("decay_start")), nullptr);
 
-  // Flags drop the units and the shadow size from description and light alike.
-  PhotoPointLightParams bare(lightNoUnits | lightNoShadowSize);
-  EXPECT_EQ(bare.getNumParams(), 13);
-  EXPECT_EQ(bare.findParam("units"), -1);
-  EXPECT_EQ(bare.findParam("shadowRadius"), -1);
-  EXPECT_NE(bare.findParam("shadowSubdivs"), -1);
+  // A light without units and shadow size leaves those tables out, and its
+  // members keep the values of the bases.
+  HeldLight<BareMaxLight> bare;
+  EXPECT_EQ(bare.params.getNumParams(), 13);
+  EXPECT_EQ(bare.params.findParam("units"), -1);
+  EXPECT_EQ(bare.params.findParam("shadowRadius"), -1);
+  EXPECT_NE(bare.params.findParam("shadowSubdivs"), -1);
+  EXPECT_EQ(bare->units, 0);
+  EXPECT_EQ(bare->intensity, 1.0f);
+  EXPECT_EQ(bare->shadowRadius, 0.0f);
+  EXPECT_EQ(bare->areaSpeculars, 1);
+  EXPECT_EQ(bare->shadowSubdivs, 8);
 }
 
 TEST(SpotLightMax, CircularBeamTable) {

@@ -11,7 +11,7 @@ namespace {
 
 struct ConstantDesc : UserPluginDesc<ConstantTexture> {
   ConstantDesc() : UserPluginDesc("ConstantFixture", 0x77F10011, &params, {EXT_LUMO_PLUGIN, EXT_TEXTURE}) {}
-  CommonTextureParams params;
+  LumoSDK::TableOf<ConstantTexture> params;
 };
 
 void expectColor(const AColor &c, float r, float g, float b, float a) {
@@ -183,8 +183,8 @@ TEST_F(CommonTextureTest, BumpGradientProductRuleOnlyInMayaOrder) {
   }
 }
 
-TEST(CommonTextureParams, DescriptionOrderDefaultsAndTexts) {
-  CommonTextureParams p;
+TEST(CommonTextureTable, DescriptionOrderDefaultsAndTexts) {
+  LumoSDK::TableOf<ConstantTexture> p;
   const char *names[] = {"compatibility_with", "alpha_from_intensity", "invert", "invert_alpha", "color_mult",
                          "color_offset", "alpha_mult", "alpha_offset", "nouvw_color", "color", "out_transparency",
                          "out_alpha", "out_intensity"};

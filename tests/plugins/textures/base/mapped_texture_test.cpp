@@ -301,9 +301,7 @@ public:
 
 using Probe3d = UVWProbeTexture<option3dMapping>;
 
-struct Params3d : MappedTextureParams {
-  Params3d() : MappedTextureParams(option3dMapping) {}
-};
+using Params3d = LumoSDK::TableOf<Probe3d>;
 
 // A 3D-mapped probe in a started render.
 class MappedTexture3d : public ::testing::Test {
@@ -357,7 +355,7 @@ TEST_F(MappedTextureTest, AColourTextureIsNoGenerator) {
   EXPECT_EQ(tex->getUVWGen(), nullptr);
 }
 
-TEST(MappedTextureParams, OptionalParametersFollowTheOptions) {
+TEST(MappedTextureTable, OptionalParametersFollowTheOptions) {
   struct Row {
     int options;
     bool tile, use3d, wrap;
@@ -365,7 +363,8 @@ TEST(MappedTextureParams, OptionalParametersFollowTheOptions) {
   for (const Row &r : {Row{0, false, false, false}, Row{optionTile | optionWrap, true, false, true},
                        Row{optionTile | option3dMapping | optionWrap, true, true, true}}) {
     SCOPED_TRACE(r.options);
-    MappedTextureParams p(r.options);
+    LumoSDK::ParamTable p;
+    MappedTexture::params(LumoSDK::Params<MappedTexture>(p), r.options);
     EXPECT_EQ(p.findParam("tile") >= 0, r.tile);
     EXPECT_EQ(p.findParam("use_3d_mapping") >= 0, r.use3d);
     EXPECT_EQ(p.findParam("wrap") >= 0, r.wrap);
@@ -380,9 +379,7 @@ TEST(MappedTextureParams, OptionalParametersFollowTheOptions) {
 }
 
 TEST(MappedTextureOptions, NoiseIsAlwaysHeld) {
-  struct Params0 : MappedTextureParams {
-    Params0() : MappedTextureParams(0) {}
-  } params;
+  LumoSDK::TableOf<UVWProbeTexture<0>> params;
   UserPluginDesc<UVWProbeTexture<0>> desc("UVWProbe0", 0x77F10034, &params, {EXT_LUMO_PLUGIN, EXT_TEXTURE});
   auto tex = make<UVWProbeTexture<0>>(desc);
   EXPECT_EQ(tex->getOptions(), optionNoise);

@@ -36,7 +36,7 @@ TEST(PerlinNoise, LatticeValuesPeriodFrequencyAndContinuity) {
 
 struct NoiseDesc : UserPluginDesc<NoiseTexture> {
   NoiseDesc() : UserPluginDesc("NoiseFixture", 0x77F10001, &params, {EXT_LUMO_PLUGIN, EXT_TEXTURE}) {}
-  CommonTextureParams params;
+  LumoSDK::TableOf<ConstantTexture> params;
 };
 
 TEST(SharedNoise, TwoTexturesShareOneObjectUntilTheLastRenderEnd) {
@@ -59,7 +59,7 @@ TEST(SharedNoise, TwoTexturesShareOneObjectUntilTheLastRenderEnd) {
   // Textures without the noise option hold none.
   struct PlainDesc : UserPluginDesc<ConstantTexture> {
     PlainDesc() : UserPluginDesc("PlainFixture", 0x77F10002, &params, {EXT_LUMO_PLUGIN, EXT_TEXTURE}) {}
-    CommonTextureParams params;
+    LumoSDK::TableOf<ConstantTexture> params;
   } plainDesc;
   auto plain = make<ConstantTexture>(plainDesc);
   RenderScope scope(&renderer, {plain.get()});

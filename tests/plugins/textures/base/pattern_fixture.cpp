@@ -7,10 +7,10 @@ namespace {
 
 using namespace TexFixtures;
 
-struct ConstantDesc : LumoSDK::TypeDesc<ConstantTexture, CommonTextureParams> {
+struct ConstantDesc : LumoSDK::TypeDesc<ConstantTexture> {
   ConstantDesc() : TypeDesc("TexConstantFixture", 2009999901, {EXT_TEXTURE, EXT_LUMO_PLUGIN}) {}
 };
-struct GenDesc : LumoSDK::TypeDesc<CountingUVWGen, CountingUVWGenParams> {
+struct GenDesc : LumoSDK::TypeDesc<CountingUVWGen> {
   GenDesc() : TypeDesc("UVWGenCountingFixture", 200999992, {EXT_LUMO_PLUGIN}) {}
 };
 

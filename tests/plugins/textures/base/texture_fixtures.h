@@ -130,7 +130,8 @@ public:
 template <int Options>
 class UVWProbeTexture : public MappedTexture {
 public:
-  explicit UVWProbeTexture(LumoPluginDesc *desc) : MappedTexture(desc, Options) {}
+  explicit UVWProbeTexture(LumoPluginDesc *desc) : MappedTexture(desc) {}
+  static void params(LumoSDK::Params<UVWProbeTexture> p) { MappedTexture::params(p, Options); }
   Vector uvwGradient{0.0f, 0.0f, 0.0f};
   int filteredCalls = 0;
   using MappedTexture::gradientByDifferences;
@@ -162,12 +163,10 @@ public:
   int rawCalls = 0;
 };
 
-// Descriptors and descriptions of the fixture types, one of each per test
-// binary (they do not join any library list).
-struct CountingUVWGenParams : UVWGenBaseParams {};
-struct ProbeParams : MappedTextureParams {
-  ProbeParams() : MappedTextureParams(optionWrap) {}
-};
+// Parameter tables of the fixture types, one of each per test binary (their
+// descriptors do not join any library list).
+using CountingUVWGenParams = LumoSDK::TableOf<CountingUVWGen>;
+using ProbeParams = LumoSDK::TableOf<UVWProbeTexture<optionWrap>>;
 
 template <class T>
 std::unique_ptr<T> make(LumoPluginDesc &desc) {

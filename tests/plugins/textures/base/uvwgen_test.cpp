@@ -181,7 +181,7 @@ TEST_F(UVWGenTest, InterfacesDescriptionAndBounds) {
   gen->uvwTex.getTexVectorBounds(lo, hi);
   EXPECT_EQ(lo.y, -1e18f);
   EXPECT_EQ(hi.z, 1e18f);
-  UVWGenBaseParams p;
+  LumoSDK::TableOf<CountingUVWGen> p;
   ASSERT_EQ(p.getNumParams(), 11);
   EXPECT_STREQ(p.getParamName(10), "wrap_mode");
   EXPECT_STREQ(p.getParamHelp(10), "Wrap mode (0 - wrap on 0.5 boundary; 1 - wrap on integer boundary");
