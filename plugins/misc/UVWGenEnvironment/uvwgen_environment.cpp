@@ -132,8 +132,6 @@ float wrapEnv(float value, int crop, int wrap, bool &valid) {
   return value;
 }
 
-float extent(float p, float q) { return std::fmax(std::fmax(0.0f, p), q) - std::fmin(std::fmin(0.0f, p), q); }
-
 class UVWGenEnvironment : public LumoUVWGen {
 public:
   explicit UVWGenEnvironment(LumoPluginDesc *desc) : LumoUVWGen(desc) {}
@@ -179,14 +177,13 @@ public:
   }
 
   Vector getUVWFootprint(const LumoContext &rc, bool &valid) override {
+    valid = true;
     Vector a, b;
     if (mapping == kScreenMapping) {
-      valid = true;
       const Matrix m = screenTransform(rc).m;
       a = m * rc.hitDiff[0];
       b = -(m * rc.hitDiff[1]);
     } else {
-      valid = true;
       const Vector d = rc.unitDirection;
       const Vector *dd = static_cast<const Vector *>(rc.rayDifferentials);
       const Vector dx = dd ? dd[2] : Vector(0.0f, 0.0f, 0.0f), dy = dd ? dd[3] : Vector(0.0f, 0.0f, 0.0f);
@@ -194,8 +191,7 @@ public:
       b = mapDirection(mapping, uvwMatrix * (d + dy)) - mapDirection(mapping, uvwMatrix * (d - dy));
     }
     // In the screen case the matrix already holds uvw_transform: it acts twice.
-    const Vector ta = uvwTransform.m * a, tb = uvwTransform.m * b;
-    return Vector(extent(ta.x, tb.x), extent(ta.y, tb.y), extent(ta.z, tb.z));
+    return footprintExtent(uvwTransform.m * a, uvwTransform.m * b);
   }
 
 private:
