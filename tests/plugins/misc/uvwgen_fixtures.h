@@ -59,10 +59,13 @@ struct GenScene : meshrender::MeshScene {
     rc.sequenceData = sdata;
     rc.hitType = 1;
     rc.hitPoint = rc.hit.point = hitPoint;
-    rc.nextStamp();
+    stamp(rc);
     return rc;
   }
+  // A shade stamp new to this scene, so that no cached answer is reused.
+  void stamp(LumoContext &rc) { rc.shadeStamp = ++stamps; }
   bool begun = false;
+  uint32_t stamps = 0;
 };
 
 } // namespace uvwgen_fixtures
