@@ -58,8 +58,10 @@ TEST_F(EnvironmentTest, TheMappingsAtKnownDirections) {
       {"max_cylindrical", Vector(0.0f, -1.0f, 0.0f), 0.5f, 0.5f},
       {"max_shrink_wrap", Vector(0.0f, 0.0f, -1.0f), 1.0f, 0.5f},
       {"max_shrink_wrap", Vector(0.0f, 0.0f, 1.0f), 0.5f, 0.5f},
-      // Unnormalised input is normalised first.
+      // Unnormalised input is normalised first; a zero direction has no cube
+      // face and lands in the middle of the cross.
       {"spherical", Vector(0.0f, 3.0f, 0.0f), 0.75f, 0.5f},
+      {"cubic", Vector(0.0f, 0.0f, 0.0f), 0.5f, 0.625f},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << k.mapping << " " << k.direction.x << "," << k.direction.y << ","
