@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lumo/render_interfaces.h"
+#include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/dmc_sampler.h"
 #include "lumo/shading/volume.h"
 #include "tests/plugins/misc/uvwgen_fixtures.h"
@@ -26,6 +28,17 @@ public:
   }
   std::vector<int> counts;
   std::vector<uint32_t> ids;
+};
+
+// Light of 1 from every direction, as a white surface facing it sees it.
+class UniformLight : public LumoGlobalLightManager {
+public:
+  Color evalLight(LumoContext &rc, BRDFSampler &brdf) override {
+    Color light(1.0f), orig(1.0f);
+    calls++;
+    return brdf.eval(rc, rc.normal, light, orig, 1e18f, brdfEvalDiffuse);
+  }
+  int calls = 0;
 };
 
 class FogTest : public ::testing::Test {
@@ -182,13 +195,28 @@ TEST_F(FogTest, ScatterSamplesBeyondTheThicknessAreBlack) {
   ASSERT_EQ(dmc.counts.size(), 1u);
   EXPECT_EQ(rc.resultColor(), Color(0.0f));
   scene.stop();
+}
+
+// Under light that is the same from every side, what a grey environment fog
+// scatters towards the viewer is what it takes away: its opacity 1 - m^L.
+TEST_F(FogTest, EnvironmentFogScattersWhatItAbsorbs) {
+  UniformLight light;
+  scene.sdata->globalLightManager = &light;
+  LumoVolume *v = volume("VolumeScatterFog");
   ASSERT_EQ(scene.set(plugin, new DefIntParam("environment_fog", 1)), 1);
-  setFloat("thickness", 1e18f);
+  ASSERT_EQ(scene.set(plugin, new DefIntParam("subdivs", 32)), 1);
+  setFloat("color_mult", 1.0f);
   start();
-  LumoContext &env = segment(5.0f);
-  v->shade(env);
-  EXPECT_EQ(dmc.counts.size(), 2u);
-  EXPECT_TRUE(std::isfinite(env.resultColor().r));
+  for (const float d : {0.5f, 2.0f}) {
+    LumoContext &rc = segment(d);
+    v->shade(rc);
+    const float opacity = 1.0f - std::pow(0.5f, d);
+    EXPECT_NEAR(rc.resultColor().r, opacity, 0.02f) << d;
+    EXPECT_EQ(rc.resultColor().r, rc.resultColor().b);
+    EXPECT_NEAR(rc.resultAlpha().g, opacity, 1e-5f);
+  }
+  EXPECT_GT(light.calls, 0);
+  scene.sdata->globalLightManager = nullptr;
 }
 
 } // namespace
