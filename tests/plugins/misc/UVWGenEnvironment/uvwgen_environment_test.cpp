@@ -128,12 +128,20 @@ TEST_F(EnvironmentTest, WrapAndCropOnTheScreenMapping) {
 
 TEST_F(EnvironmentTest, TransformsAndFootprints) {
   bool valid = false;
+  // Every mapping but the screen one answers the identity.
+  for (const char *name : {"angular", "cubic", "mirror_ball", "max_spherical", "spherical_lumo", "max_cylindrical",
+                           "max_shrink_wrap", "unknown", "spherical"}) {
+    mapping(name);
+    scene.start();
+    const Transform id = gen->getUVWTransform(along(Vector(0.6f, 0.0f, 0.8f)), valid);
+    EXPECT_TRUE(valid) << name;
+    EXPECT_EQ(id.m, Matrix(1)) << name;
+    EXPECT_EQ(id.offs, Vector(0.0f, 0.0f, 0.0f)) << name;
+    scene.stop();
+  }
   scene.start();
   LumoContext rc = along(Vector(0.6f, 0.0f, 0.8f));
-  Transform t = gen->getUVWTransform(rc, valid);
-  EXPECT_TRUE(valid);
-  EXPECT_EQ(t.m, Matrix(1));
-  EXPECT_EQ(t.offs, Vector(0.0f, 0.0f, 0.0f));
+  Transform t;
   // Directions: central differences of the mapping over the direction differentials.
   Vector diffs[4] = {Vector(0, 0, 0), Vector(0, 0, 0), Vector(0.0f, 0.01f, 0.0f), Vector(0.008f, 0.0f, -0.006f)};
   rc.rayDifferentials = diffs;
