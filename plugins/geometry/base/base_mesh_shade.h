@@ -9,6 +9,7 @@
 #include "plugins/geometry/base/base_mesh_instance.h"
 #include "plugins/sdk/base_shade_data.h"
 #include "plugins/sdk/base_shade_instance.h"
+#include "plugins/sdk/referenced_surface.h"
 
 namespace LUtils {
 
@@ -20,16 +21,6 @@ public:
   PluginBase *getPlugin() override { return nullptr; }
   const char *getInterfaceName() override { return "EXT_CHAMFERED_EDGES"; }
   virtual Vector &getChamferedNormal(Vector &out, const LumoContext &rc, float radius) = 0;
-};
-
-// EXT_REFERENCED_SURFACE: the hit's point on the reference mesh, placed by the
-// reference transform, written into out.
-class ReferencedSurface : public PluginInterface {
-public:
-  uint64_t getInterfaceID() override { return EXT_REFERENCED_SURFACE; }
-  PluginBase *getPlugin() override { return nullptr; }
-  const char *getInterfaceName() override { return "EXT_REFERENCED_SURFACE"; }
-  virtual Vector &getReferencePoint(Vector &out, const LumoContext &rc) = 0;
 };
 
 // The mesh data of a hit at the context's ray time: the sample's (static: 0;

@@ -102,7 +102,10 @@ Vector UVWGenBase::getUVW(const LumoContext &rc, bool &valid) {
 
 Vector UVWGenBase::getUVWFootprint(const LumoContext &rc, bool &valid) {
   const Transform t = uvwTex.computeUVWTransform(rc, valid);
-  const Vector a = t.m * dPdx(rc), b = t.m * dPdy(rc);
+  return footprintExtent(t.m * dPdx(rc), t.m * dPdy(rc));
+}
+
+Vector footprintExtent(const Vector &a, const Vector &b) {
   auto extent = [](float p, float q) {
     return std::max(std::max(0.0f, p), q) - std::min(std::min(0.0f, p), q);
   };

@@ -94,6 +94,10 @@ public:
   UVWTex uvwTex;
 };
 
+// The extent of the uvw box that the changes a and b span together with no
+// change: per component max(0, a, b) - min(0, a, b).
+Vector footprintExtent(const Vector &a, const Vector &b);
+
 // uvw at the context's shading point for a result transform.
 Vector applyUVWTransform(const Transform &t, const LumoContext &rc);
 
