@@ -1,5 +1,5 @@
 // RectangleLight: parameters, corners, the area samplers and their pool,
-// densities, photons and the descriptor of the library.
+// densities, photons and the surface.
 #include "plugins/lights/LightRectangle/rectangle_light.h"
 
 #include <cmath>
@@ -12,7 +12,6 @@
 #include "lumo/sequence_data.h"
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
-#include "plugins/sdk/lib_desc.h"
 
 namespace LumoTextures {
 
@@ -290,13 +289,3 @@ Transform &RectangleLightGeomGen::getMapping(Transform &out, const LumoContext &
 }
 
 } // namespace LumoTextures
-
-namespace {
-
-struct LightRectangleDesc : LumoSDK::TypeDesc<LumoTextures::RectangleLight> {
-  LightRectangleDesc() : TypeDesc("LightRectangle", 2005110400, {LUtils::EXT_LIGHT, LUtils::EXT_LUMO_PLUGIN}) {}
-};
-
-LUMO_PLUGIN_LIBRARY("LightRectangle", "Rectangle light plugin for Lumo", LightRectangleDesc);
-
-} // namespace
