@@ -117,24 +117,26 @@ TEST_F(RectLightTest, BackFaceAndOwnPlane) {
   EXPECT_EQ(illuminate().r, 0.0f);
 }
 
-TEST_F(RectLightTest, NoDecayWeighsOne) {
-  light.setInt("noDecay", 1);
-  start(2.0f);
-  // Every sample carries the full colour times the cosine: the mean cosine
-  // over the solid angle, larger than the form factor.
-  const float c = illuminate().r;
-  EXPECT_GT(c, 0.9f);
-  EXPECT_LE(c, 1.0f);
-}
-
-TEST_F(RectLightTest, LightNormalsScaleEachSample) {
-  light.setInt("ignoreLightNormals", 0);
-  start(1.0f);
-  // Directly below, every direction to the light is the normal at the point
-  // as well: the cosine enters twice, so less than the form factor.
-  const float c = illuminate().r;
-  EXPECT_LT(c, 0.55f);
-  EXPECT_GT(c, 0.3f);
+// noDecay: every sample carries the full colour times the cosine at the
+// point, the mean cosine over the solid angle (more than the form factor).
+// ignoreLightNormals off: straight below, the cosine at the light equals the
+// one at the point, so it enters twice (less than the form factor).
+TEST_F(RectLightTest, NoDecayAndLightNormals) {
+  const struct {
+    const char *param;
+    int value;
+    float h, low, high;
+  } rows[] = {{"noDecay", 1, 2.0f, 0.9f, 1.0f}, {"ignoreLightNormals", 0, 1.0f, 0.3f, 0.55f}};
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.param);
+    light.stop();
+    light.setInt(r.param, r.value);
+    start(r.h);
+    const float c = illuminate().r;
+    EXPECT_GT(c, r.low);
+    EXPECT_LE(c, r.high);
+    light.setInt(r.param, 1 - r.value);
+  }
 }
 
 TEST(RectLightUnits, IntensityFactor) {
