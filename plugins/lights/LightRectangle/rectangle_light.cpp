@@ -8,6 +8,7 @@
 #include "lumo/geometry/ray_hit.h"
 #include "lumo/geometry/ray_server.h"
 #include "lumo/geometry/render_services.h"
+#include "lumo/plugin_renderer.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "plugins/lights/base/light_context.h"
@@ -184,7 +185,7 @@ void RectangleLight::emitPhoton(LumoContext &rc, float scale) {
     back.direction = -dir;
     const Color white(1.0f, 1.0f, 1.0f);
     rc.startRay(0, 0, back, 0, time, 0.0, 1e18, nullptr, &white);
-    c = rc.traceDir(-dir);
+    c = rc.renderer ? rc.renderer->getEnvironment(rc) : Color(0.0f);
   }
   LUtils::LumoRay ray;
   ray.origin = p;

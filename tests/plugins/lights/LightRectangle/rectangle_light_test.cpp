@@ -246,6 +246,23 @@ TEST_F(RectLightTest, DensitiesAndPhotons) {
   EXPECT_NEAR(rc.emissionDirectionDensity, 1.6f, 1e-6f);
   EXPECT_NEAR(rc.emissionNormal.z, -1.0f, 1e-7f);
 
+  // A double-sided light sends photons with a first direction number below
+  // 0.5 out of its back face; a portal's photons carry what the environment
+  // sends in (none here).
+  light->doubleSided = 1;
+  rc.values = {0.25f, 0.75f, 0.36f, 0.0f};
+  rc.next = 0;
+  light->emitPhoton(rc, 1.0f);
+  EXPECT_NEAR(rc.unitDirection.z, 0.6f, 1e-6f);
+  EXPECT_NEAR(rc.emissionNormal.z, 1.0f, 1e-7f);
+  light->doubleSided = 0;
+  light->lightPortal = 1;
+  rc.next = 0;
+  light->emitPhoton(rc, 1.0f);
+  EXPECT_EQ(rc.photonPower.r, 0.0f);
+  EXPECT_NEAR(rc.unitDirection.z, -0.6f, 1e-6f);
+  light->lightPortal = 0;
+
   float area = 0.0f, dir = 0.0f;
   rc.unitDirection = Vector(0.0f, 0.6f, -0.8f);
   light->getEmissionPdf(rc, area, dir);

@@ -53,3 +53,23 @@ TEST(RectangleRender, PixelsShowTheFormFactor) {
 }
 
 } // namespace
+
+namespace {
+
+// A visible light between the camera and the plane, seen from behind its
+// emitting face: single-sided it is an unlit opaque surface, double-sided
+// the camera ray through the centre sees its radiance (a camera ray's
+// density makes the weight 1).
+TEST(RectangleRender, CameraSeesTheVisibleSurface) {
+  for (int two : {0, 1}) {
+    SCOPED_TRACE(two);
+    LitPlaneScene scene("LightRectangle", 1.0f);
+    ASSERT_NE(scene.light, nullptr);
+    scene.set(scene.light, new DefIntParam("doubleSided", two));
+    const std::vector<float> row = scene.render();
+    ASSERT_EQ(row.size(), size_t(LitPlaneScene::width));
+    EXPECT_NEAR(row[LitPlaneScene::width / 2], two ? 1.0f : 0.0f, 1e-3f);
+  }
+}
+
+} // namespace
