@@ -139,6 +139,44 @@ TEST_F(RectLightTest, NoDecayAndLightNormals) {
   }
 }
 
+// An area sampler of fixed weight whose one sample comes straight down.
+class RectFixedWeightSampler : public LumoTextures::PhotoAreaLightSampler {
+public:
+  explicit RectFixedWeightSampler(float w) : w(w) {}
+  float prepare(LumoContext &, float &) override { return w; }
+  bool sampleLight(LumoContext &, float, float, LumoTextures::AreaLightSample &r) override {
+    ++samples;
+    r.dir = Vector(0.0f, 0.0f, 1.0f);
+    r.toLight = Vector(0.0f, 0.0f, 1.0f);
+    r.cosine = 1.0f;
+    r.color = Color(1.0f);
+    return true;
+  }
+  float w;
+  int samples = 0;
+};
+
+// A weight of exactly 0 is no light and no sample; a NaN weight is sampled on.
+TEST_F(RectLightTest, ZeroWeightStopsNaNGoesOn) {
+  start();
+  RectFixedWeightSampler zero(0.0f), nan(std::nanf(""));
+  EXPECT_EQ(light->sampleIlluminationWith(rc, brdf, nullptr, zero).r, 0.0f);
+  EXPECT_EQ(zero.samples, 0);
+  light->sampleIlluminationWith(rc, brdf, nullptr, nan);
+  EXPECT_GT(nan.samples, 0);
+}
+
+// However high the cut-off threshold, a portal is sampled; another light is cut off.
+TEST_F(RectLightTest, PortalsAreNeverCutOff) {
+  light.setFloat("cutoffThreshold", 1e9);
+  start();
+  EXPECT_EQ(illuminate().r, 0.0f);
+  EXPECT_TRUE(grid.requested.empty());
+  light->lightPortal = 1;
+  illuminate();
+  EXPECT_FALSE(grid.requested.empty());
+}
+
 TEST(RectLightUnits, IntensityFactor) {
   const float a = 4.0f * 3.1415927f;
   const struct {
