@@ -9,9 +9,11 @@
 #include "lumo/geometry/ray_server.h"
 #include "lumo/geometry/render_services.h"
 #include "lumo/plugin_renderer.h"
+#include "utils/params/texture_interfaces.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "plugins/lights/base/light_context.h"
+#include "plugins/lights/LightRectangle/rect_tex_sampler.h"
 #include "plugins/lights/base/light_math.h"
 
 namespace LumoTextures {
@@ -60,8 +62,28 @@ void RectangleLight::frameBegin(LumoRenderer *renderer) {
   corners[3] = t - mx * uSize + my * vSize;
 }
 
+void RectangleLight::presampleTexture(LumoRenderer *renderer) {
+  presampler.resolution = texResolution;
+  presampler.texture = rectTex;
+  presampler.use = useRectTex;
+  presampler.adaptivity = texAdaptive;
+  if (!useRectTex || !rectTex) {
+    presampler.texture = nullptr;
+    return;
+  }
+  RectTexSampler cells(rectTex, renderer, rectThreadsOf(renderer));
+  presampler.build(renderer, color, cells, 1.0f);
+}
+
+void RectangleLight::planeUV(const Vector &p, float &u, float &v) const {
+  const Vector local = invTransform * p;
+  u = local.x / uSize * 0.5f + 0.5f;
+  v = local.y / vSize * 0.5f + 0.5f;
+}
+
 void RectangleLight::renderBegin(LumoRenderer *renderer) {
   PhotoAreaLight::renderBegin(renderer);
+  presampler.restart();
   if (!areaPool) areaPool = new RectSamplerPool();
   areaPool->init(rectThreadsOf(renderer));
 }
@@ -75,6 +97,7 @@ void RectangleLight::frameEnd(LumoRenderer *renderer) {
 
 void RectangleLight::renderEnd(LumoRenderer *renderer) {
   PhotoAreaLight::renderEnd(renderer);
+  presampler.clear();
   delete areaPool;
   areaPool = nullptr;
 }
@@ -89,8 +112,10 @@ PhotoAreaLightSampler *RectangleLight::newAreaSampler(LumoContext &rc) {
 void RectangleLight::deleteAreaSampler(LumoContext &rc, PhotoAreaLightSampler *s) {
   if (!s) return;
   auto *r = static_cast<LUtils::CachedBRDF<RectSampler> *>(static_cast<RectSampler *>(s));
+  // A sampler outliving its render's pool is freed as the pool frees.
   if (!areaPool) {
-    delete r;
+    r->~CachedBRDF<RectSampler>();
+    ::operator delete(r);
     return;
   }
   areaPool->put(rc, r);
@@ -118,6 +143,7 @@ float RectSampler::prepare(LumoContext &, float &c) {
 
 bool RectSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSample &r) {
   const RectangleLight &l = *static_cast<RectangleLight *>(light);
+  if (l.textured()) return sampleTextured(rc, u, v, r);
   const SphericalTriangle *t = &tri[0];
   double part;
   if (double(u) < fraction) {
@@ -141,32 +167,85 @@ bool RectSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSample
   if (std::fabs(local.x) > l.uSize || std::fabs(local.y) > l.vSize) return false;
   r.color = l.color;
   r.pdf = solidAngle > 1e-6 ? float(2.0 * M_PI / solidAngle) : 1e18f;
+  finishSample(p, r);
+  return true;
+}
+
+void RectSampler::finishSample(const Vector &p, AreaLightSample &r) const {
+  const RectangleLight &l = *static_cast<RectangleLight *>(light);
   r.toLight = p - start;
   r.lightPoint = p;
   r.lightNormal = l.axis;
   if (!l.ignoreLightNormals) r.color *= std::fabs(dotf(r.dir, l.axis));
+}
+
+bool RectSampler::sampleTextured(LumoContext &rc, float xu, float xv, AreaLightSample &r) {
+  const RectangleLight &l = *static_cast<RectangleLight *>(light);
+  const BmpTree::Sample s = l.presampler.map.sample(xu, xv);
+  const Vector &mx = l.transform.m.f[0], &my = l.transform.m.f[1];
+  const Vector p = mx * ((2.0f * s.u - 1.0f) * l.uSize) + my * ((2.0f * s.v - 1.0f) * l.vSize) + l.transform.offs;
+  const Vector h = lightShadePoint(rc);
+  const Vector toP = p - h;
+  const double len = std::sqrt(dot3(toP, toP));
+  if (!(len > 0.0)) return false;
+  r.dir = toP / float(len);
+  r.cosine = dotf(r.dir, unbumpedNormal(rc));
+  if (!std::isfinite(r.cosine)) return false;
+  const float below = l.bumpedBelowSurfaceCheck ? dotf(r.dir, bumpedNormalOf(rc)) : r.cosine;
+  if (below < 1e-6f) return false;
+  // The solid angle of the area element.
+  double e = std::fabs(dot3(l.axis, h - p)) / (len * len * len) * (2.0 * l.uSize) * (2.0 * l.vSize);
+  Color k = s.color;
+  if (!l.noDecay) k *= float(e / M_PI);
+  e *= s.inverseDensity;
+  r.color = k * (s.inverseDensity * l.intensityMult / weight);
+  r.pdf = e > 1e-6 ? float(2.0 * M_PI / e) : 1e18f;
+  finishSample(p, r);
   return true;
 }
 
 // Densities and colour.
 
 float RectangleLight::getDirectionPdf(const Vector &o, const Vector &d) {
+  if (textured()) {
+    const double dn = dot3(d, axis);
+    if (dn == 0.0) return 1e18f;
+    const Vector p = o + d * float(dot3(centre - o, axis) / dn);
+    float u, v;
+    planeUV(p, u, v);
+    const Vector op = o - p;
+    const double e = std::fabs(dn) / dot3(op, op) * (2.0 * uSize) * (2.0 * vSize) * presampler.map.lookup(u, v);
+    return e > 1e-6 ? float(2.0 * M_PI / e) : 1e18f;
+  }
   SphericalTriangle tri[2];
   float minCos;
   const double omega = rectangleSolidAngle(corners, o, dot3(d, axis) > 0.0, tri, minCos);
   return omega > 1e-6 ? float(2.0 * M_PI / omega) : 1e18f;
 }
 
-void RectangleLight::getLightColor(Color &out, const LumoContext &, Color &transparency) {
-  out = color;
-  transparency = Color(0.0f);
+void RectangleLight::getLightColor(Color &out, const LumoContext &rc, Color &transparency) {
+  if (!textured()) {
+    out = color;
+    transparency = Color(0.0f);
+    return;
+  }
+  const LUtils::AColor c = presampler.texture->getTexColor(rc);
+  out = c.color * intensityMult;
+  const float t = std::fmin(1.0f, std::fmax(0.0f, 1.0f - c.alpha));
+  transparency = Color(t, t, t);
 }
 
 // Photons.
 
 void RectangleLight::emitPhoton(LumoContext &rc, float scale) {
-  const float u = rc.getRandom(), v = rc.getRandom();
+  float u = rc.getRandom(), v = rc.getRandom();
   Color c = color;
+  if (textured()) {
+    const BmpTree::Sample s = presampler.map.sample(u, v);
+    u = s.u;
+    v = s.v;
+    c = s.color * (intensityMult * s.inverseDensity);
+  }
   const Vector p = corners[0] + (corners[1] - corners[0]) * u + (corners[3] - corners[0]) * v;
   const float r3 = rc.getRandom(), r4 = rc.getRandom();
   const float cosT = std::sqrt(r3), sinT = std::sqrt(1.0f - r3), phi = 2.0f * kRectPi * r4;
@@ -203,6 +282,12 @@ void RectangleLight::emitPhoton(LumoContext &rc, float scale) {
 
 void RectangleLight::getEmissionPdf(LumoContext &rc, float &areaDensity, float &directionDensity) {
   areaDensity = 1.0f / (4.0f * uSize * vSize);
+  if (textured()) {
+    float u, v;
+    planeUV(rc.hitPoint, u, v);
+    const float inv = presampler.map.lookup(u, v);
+    areaDensity = inv > 1e-6f ? areaDensity / inv : 1e18f;
+  }
   const double c = dot3(transform.m.f[2], rc.unitDirection);
   directionDensity = (c < 0.0 && !doubleSided) ? 0.0f : float(2.0 * std::fabs(c));
 }

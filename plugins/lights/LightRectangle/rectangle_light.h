@@ -10,6 +10,7 @@
 #include "lumo/shading/shadeable.h"
 #include "plugins/lights/LightRectangle/spherical_triangle.h"
 #include "plugins/lights/arealight/photo_area_light.h"
+#include "plugins/lights/arealight/tex_presampler.h"
 
 namespace LumoTextures {
 
@@ -19,6 +20,10 @@ class RectSampler : public PhotoAreaLightSampler {
 public:
   float prepare(LumoContext &rc, float &c) override;
   bool sampleLight(LumoContext &rc, float u, float v, AreaLightSample &r) override;
+  // From the importance map of the light's texture.
+  bool sampleTextured(LumoContext &rc, float u, float v, AreaLightSample &r);
+  // The light point p reached along r.dir: the common end of a sample.
+  void finishSample(const Vector &p, AreaLightSample &r) const;
 
   SphericalTriangle tri[2];
   double solidAngle = 0.0;
@@ -69,6 +74,12 @@ public:
   static void params(LumoSDK::Params<RectangleLight> p);
 
   float getLightArea() override;
+  // The importance map of rect_tex, while use_rect_tex is on.
+  void presampleTexture(LumoRenderer *renderer) override;
+  // rect_tex is in use this frame and its map is built.
+  bool textured() const { return presampler.texture && presampler.isBuilt(); }
+  // (u, v) of a world point on the light's plane, 0 to 1 across the rectangle.
+  void planeUV(const Vector &p, float &u, float &v) const;
   float getDirectionPdf(const Vector &o, const Vector &d) override;
   void getLightColor(Color &out, const LumoContext &rc, Color &transparency) override;
   PhotoAreaLightSampler *newAreaSampler(LumoContext &rc) override;
@@ -97,6 +108,7 @@ public:
   Vector corners[4];
   RectangleLightGeomGen geomGen{this};
   RectSamplerPool *areaPool = nullptr;
+  TexPresampler presampler;
 };
 
 } // namespace LumoTextures

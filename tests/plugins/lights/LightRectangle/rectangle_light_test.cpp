@@ -12,6 +12,7 @@
 #include "plugins/lights/LightRectangle/rectangle_light.h"
 #include "tests/support/light_fixtures.h"
 #include "tests/support/shading_fixtures.h"
+#include "utils/params/texture_interfaces.h"
 
 using namespace LightFixtures;
 using LumoTextures::RectangleLight;
@@ -175,6 +176,88 @@ TEST_F(RectLightTest, PortalsAreNeverCutOff) {
   light->lightPortal = 1;
   illuminate();
   EXPECT_FALSE(grid.requested.empty());
+}
+
+// A texture on the light reading its uvw from the hit's mapped surface:
+// white, or black for u below 0.5.
+class RectFixtureTexture : public PluginBase, public TextureInterface {
+public:
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_TEXTURE ? static_cast<TextureInterface *>(this) : nullptr;
+  }
+  PluginBase *getPlugin() override { return this; }
+  AColor getTexColor(const LumoContext &rc) override {
+    ++calls;
+    auto *data = static_cast<LumoSDK::LumoShadeData *>(rc.hit.lumoShadeData);
+    auto *surface = data ? static_cast<LumoSDK::MappedSurface *>(data->newInterface(EXT_MAPPED_SURFACE)) : nullptr;
+    if (!surface) return AColor(Color(0.0f), 1.0f);
+    Transform t(1);
+    surface->getMapping(t, rc, 0);
+    const float g = halfBlack && t.offs.x < 0.5f ? 0.0f : 1.0f;
+    return AColor(Color(g, g, g), alpha);
+  }
+  void getTexColorBounds(AColor &lo, AColor &hi) override {
+    lo = AColor(Color(0.0f), 0.0f);
+    hi = AColor(Color(1.0f), 1.0f);
+  }
+  bool halfBlack = false;
+  float alpha = 1.0f;
+  int calls = 0;
+};
+
+// A uniform texture lights as the constant colour; one black on half the
+// rectangle gives half the light below the centre, with or without
+// importance sampling.
+TEST_F(RectLightTest, TexturedLightFollowsTheTexture) {
+  const double full = 4.0 * rectCornerFactor(1.0, 1.0, 1.0);
+  for (bool half : {false, true})
+    for (float adaptivity : {0.0f, 1.0f}) {
+      SCOPED_TRACE(::testing::Message() << half << " " << adaptivity);
+      RectFixtureTexture tex;
+      tex.halfBlack = half;
+      Rect lit;
+      lit.set(new DefPluginParam("rect_tex", &tex)).setInt("use_rect_tex", 1).setInt("tex_resolution", 16);
+      lit.setFloat("tex_adaptive", adaptivity).setInt("subdivs", 48).setTransform(at(Vector(0.0f, 0.0f, 1.0f)));
+      lit.start(&renderer);
+      ASSERT_TRUE(lit->textured());
+      EXPECT_EQ(tex.calls, 16 * 16);
+      EXPECT_NEAR(lit->color.r, half ? 0.5f : 1.0f, 1e-6f);  // the map's average
+      const Color c = lit->sampleIllumination(rc, brdf, nullptr);
+      EXPECT_NEAR(c.r, (half ? 0.5 : 1.0) * full, 0.01 * full);
+      // The density of a direction is the map's there: 2π over the solid angle
+      // of the element for a uniform map.
+      const float pdf = lit->getDirectionPdf(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f));
+      const float inv = lit->presampler.map.lookup(0.5f, 0.5f);
+      EXPECT_NEAR(pdf, 2.0 * M_PI / (4.0 * inv), 1e-4 * pdf);
+      lit->frameBegin(&renderer);  // a later frame reuses the map
+      EXPECT_EQ(tex.calls, 16 * 16);
+    }
+  // use_rect_tex off: the constant colour, no map.
+  RectFixtureTexture tex;
+  Rect plain;
+  plain.set(new DefPluginParam("rect_tex", &tex)).setTransform(at(Vector(0.0f, 0.0f, 1.0f)));
+  plain.start(&renderer);
+  EXPECT_FALSE(plain->textured());
+  EXPECT_EQ(tex.calls, 0);
+}
+
+TEST_F(RectLightTest, TextureAlphaIsTransparency) {
+  RectFixtureTexture tex;
+  tex.alpha = 0.25f;
+  light.set(new DefPluginParam("rect_tex", &tex)).setInt("use_rect_tex", 1).setInt("tex_resolution", 4);
+  start(1.0f);
+  LightContext hit(&renderer.sequence);
+  hit.hitPoint = Vector(0.5f, 0.0f, 1.0f);
+  hit.hit.lumoShadeData = static_cast<LumoSDK::LumoShadeData *>(&light->geomGen);
+  Color c, t;
+  light->getLightColor(c, hit, t);
+  EXPECT_EQ(c.r, 1.0f);
+  EXPECT_EQ(t.r, 0.75f);
+  // The surface's mapping: u from 0 at −u_size to 1 at +u_size.
+  Transform m(1);
+  light->geomGen.getMapping(m, hit, 0);
+  EXPECT_NEAR(m.offs.x, 0.75f, 1e-6f);
+  EXPECT_NEAR(m.offs.y, 0.5f, 1e-6f);
 }
 
 TEST(RectLightUnits, IntensityFactor) {
