@@ -102,6 +102,37 @@ TEST_F(RectLightTest, IrradianceIsTheFormFactor) {
   EXPECT_EQ(grid.requested.back(), 32 * 32);
 }
 
+// The shadow segment ends on the light (t in [0, 1] along the vector to the
+// light point); an occlusion of one half leaves half the light; a portal
+// traces a ray to 1e18 instead. The prepass without its light-sample flag
+// asks the sampler for no samples.
+TEST_F(RectLightTest, ShadowRaysOcclusionAndPrepass) {
+  start(1.0f);
+  rc.childOpacity = Color(0.5f, 0.5f, 0.5f);
+  const Color c = illuminate();
+  EXPECT_NEAR(c.r, 0.5 * 4.0 * rectCornerFactor(1.0, 1.0, 1.0), 0.003);
+  ShadowChild *child = rc.lastChild();
+  ASSERT_NE(child, nullptr);
+  ASSERT_FALSE(child->traces.empty());
+  EXPECT_EQ(child->traces[0].start, 0.0);
+  EXPECT_EQ(child->traces[0].end, 1.0);
+  EXPECT_NEAR(child->traces[0].ray.origin.z + child->traces[0].ray.direction.z, 1.0f, 1e-5f);
+  light->lightPortal = 1;
+  illuminate();
+  EXPECT_EQ(rc.lastChild()->traces[0].end, 1e18);
+  light->lightPortal = 0;
+  rc.samplingMode = LumoContext::samplingPrepass;
+  illuminate();
+  EXPECT_EQ(grid.requested.back(), 0);
+  rc.rayFlags = LumoContext::flagPrepassLightSamples;
+  illuminate();
+  EXPECT_EQ(grid.requested.back(), 32 * 32);
+  // The surface is hidden from the ids' visibility query when invisible.
+  EXPECT_EQ(light->geomGen.isVisible(0), 1);
+  light->invisible = 1;
+  EXPECT_EQ(light->geomGen.isVisible(0), 0);
+}
+
 TEST_F(RectLightTest, BackFaceAndOwnPlane) {
   start(1.0f);
   // The point above the light, facing it: behind a single-sided light.
