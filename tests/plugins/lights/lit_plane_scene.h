@@ -27,11 +27,13 @@ public:
     if (!instance) {
       source = static_cast<StaticGeomSourceInterface *>(geometry->newInterface(EXT_STATIC_GEOM_SOURCE));
       const Transform base(1);
-      instance = source ? source->newInstance(nullptr, bsdf, 0, nullptr, nullptr, &base, 0) : nullptr;
+      instance = source ? source->newInstance(nullptr, bsdf, 0, nullptr, lights, &base, 0) : nullptr;
     }
     if (instance) instance->compileGeometry(r, transforms.data(), times.data(), int(times.size()));
   }
   BSDFInterface *bsdf = nullptr;
+  // The lights that shine on the geometry; null for all.
+  Table<LightInterface *> *lights = nullptr;
 };
 
 class LitNodeDesc : public LumoPluginDesc {
