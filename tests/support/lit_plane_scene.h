@@ -1,6 +1,6 @@
 // The lit-plane scene of the light render tests: the camera at the origin
 // looks down −z at a 40 × 40 white Lambertian plane 4 units away, and a light
-// plug-in of a given type hangs 2 above the plane on the axis. One row of
+// plug-in of a given type hangs above the plane on the axis (2 by default). One row of
 // 201 pixels: pixel 100 sees the plane below the light, pixels 50 and 150 the
 // points 2 to either side (tan(fov / 2) = 201 / (4 · 50)).
 #pragma once
@@ -28,11 +28,13 @@ public:
     if (!instance) {
       source = static_cast<StaticGeomSourceInterface *>(geometry->newInterface(EXT_STATIC_GEOM_SOURCE));
       const Transform base(1);
-      instance = source ? source->newInstance(nullptr, bsdf, 0, nullptr, nullptr, &base, 0) : nullptr;
+      instance = source ? source->newInstance(nullptr, bsdf, 0, nullptr, lights, &base, 0) : nullptr;
     }
     if (instance) instance->compileGeometry(r, transforms.data(), times.data(), int(times.size()));
   }
   BSDFInterface *bsdf = nullptr;
+  // The lights that shine on the geometry; null for all.
+  Table<LightInterface *> *lights = nullptr;
 };
 
 class LitNodeDesc : public LumoPluginDesc {
@@ -49,7 +51,7 @@ inline LumoPluginInterface *lumoOf(PluginBase *p) {
 }
 
 struct LitPlaneScene {
-  static constexpr float depth = 4.0f, height = 2.0f;
+  static constexpr float depth = 4.0f;
   static constexpr int width = 201, step = 50;
 
   LitNodeDesc nodeDesc;  // outlives the scene's plug-in manager
@@ -58,7 +60,7 @@ struct LitPlaneScene {
   Plugin *light = nullptr;
   std::vector<LitNode *> nodes;
 
-  explicit LitPlaneScene(const char *lightType = "LightOmni") {
+  explicit LitPlaneScene(const char *lightType = "LightOmni", float height = 2.0f) {
     for (const char *lib : {"BRDFDiffuse", lightType}) {
       const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
       EXPECT_NE(s.manager->loadLibrary(path.c_str(), &s.host, nullptr), nullptr) << path;

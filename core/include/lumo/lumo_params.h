@@ -223,6 +223,10 @@ struct LumoParams {
     int reserved1 = 1;
     int misc_lowThreadPriority = 0;
     int geom_backfaceCull = 0;
+    // Light surfaces hidden from every ray but those gathering indirect
+    // light. light_doHiddenLights is a different switch (2: hidden lights
+    // are rendered too).
+    int light_hideLightSurfaces = 0;
   } options;
   struct Displacement {
     int override_on = 1;

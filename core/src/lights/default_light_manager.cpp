@@ -69,13 +69,16 @@ private:
   Color pending{0.0f};
 };
 
-// The lights an object's light list limits it to, or null for all.
+// The lights an object's light list limits it to, or null for all. A list
+// names the lights that shine on the object, so an empty one lets none
+// shine, as the lights themselves read it where a reflection meets them;
+// only an object without a list takes every light.
 const Table<LightInterface *> *objectLights(LumoContext &rc) {
   auto *data = static_cast<PluginBase *>(rc.hitSurfaceData);
   if (!data) return nullptr;
   auto *list = static_cast<LumoSDK::LightListInterface *>(data->newInterface(EXT_LIGHT_LIST));
   const Table<LightInterface *> *t = list ? list->getLightList() : nullptr;
-  return t && t->count() > 0 ? t : nullptr;
+  return t && t->count() >= 0 ? t : nullptr;
 }
 
 } // namespace

@@ -36,4 +36,20 @@ TEST(OmniRender, OccluderCastsAShadow) {
   EXPECT_NEAR(row[c + k], 0.25f * std::pow(1.0f / std::sqrt(2.0f), 3.0f), 0.005f);
 }
 
+// An object's light list: without one every light shines on it, an empty
+// one lets none, one naming the light lets it.
+TEST(OmniRender, LightListLimitsTheLights) {
+  for (int list : {0, 1, 2}) {
+    SCOPED_TRACE(list);
+    LitPlaneScene scene;
+    ASSERT_NE(scene.light, nullptr);
+    Table<LightInterface *> lights;
+    if (list == 2) lights.append(static_cast<LightInterface *>(scene.light->newInterface(EXT_LIGHT)));
+    if (list) scene.nodes[0]->lights = &lights;
+    const std::vector<float> row = scene.render();
+    ASSERT_EQ(row.size(), size_t(LitPlaneScene::width));
+    EXPECT_NEAR(row[LitPlaneScene::width / 2], list == 1 ? 0.0f : 0.25f, 0.005f);
+  }
+}
+
 } // namespace

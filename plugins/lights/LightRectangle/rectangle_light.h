@@ -1,0 +1,114 @@
+// RectangleLight: a rectangle of half-width u_size along the transform's
+// first column and half-height v_size along its second, centred on its
+// offset, emitting towards −Z (both ways when double-sided). Samples are
+// spread uniformly over the solid angle of its two spherical triangles; its
+// surface is two triangles the core traces, shaded by the area-light base.
+#pragma once
+
+#include "lumo/geometry/geometry_generator.h"
+#include "lumo/shading/shade_data.h"
+#include "lumo/shading/shadeable.h"
+#include "plugins/lights/LightRectangle/spherical_triangle.h"
+#include "plugins/lights/arealight/photo_area_light.h"
+#include "plugins/lights/arealight/tex_presampler.h"
+
+namespace LumoTextures {
+
+class RectangleLight;
+
+class RectSampler : public PhotoAreaLightSampler {
+public:
+  float prepare(LumoContext &rc, float &c) override;
+  bool sampleLight(LumoContext &rc, float u, float v, AreaLightSample &r) override;
+  // From the importance map of the light's texture.
+  bool sampleTextured(LumoContext &rc, float u, float v, AreaLightSample &r);
+  // The light point p reached along r.dir: the common end of a sample.
+  void finishSample(const Vector &p, AreaLightSample &r) const;
+
+  SphericalTriangle tri[2];
+  double solidAngle = 0.0;
+  double fraction = 0.0;  // of the first triangle
+  float minCos = 0.0f;
+};
+
+using RectSamplerPool = LUtils::BRDFPool<RectSampler>;
+
+// The light's surface: the hit records, shading, ids and mapping of its two
+// triangles.
+class RectangleLightGeomGen : public LUtils::Shadeable,
+                              public LUtils::GeometryGenerator,
+                              public LumoSDK::LumoShadeData,
+                              public LumoSDK::DefaultLumoShadeData,
+                              public LumoSDK::MappedSurface {
+public:
+  explicit RectangleLightGeomGen(RectangleLight *light) : light(light) {}
+  PluginInterface *newInterface(uint64_t id) override;
+  PluginBase *getPlugin() override { return static_cast<Shadeable *>(this); }
+
+  void shade(LumoContext &rc) override;
+  int fillHit(const LUtils::RayHit &ray, LUtils::IntersectionData &hit) override;
+  int fillHitBundle(const LUtils::RayBundle &rays, LUtils::IntersectionData &hit) override;
+  Vector &getGeomNormal(Vector &out, const LUtils::RayHit &) override { return out = faceNormal; }
+
+  int getRenderID(int) override;
+  int queryMaterialInt(int) override { return 0; }
+  int isVisible(int) override;
+  int getObjectID(int) override { return 0; }
+  int getSecondaryID(int arg) override { return getRenderID(arg); }
+
+  Transform &getMapping(Transform &out, const LumoContext &rc, int channel) override;
+
+  RectangleLight *light;
+  int firstIndex = 0;
+  Vector faceNormal{0.0f, 0.0f, 1.0f};
+
+private:
+  int fill(LUtils::GenericPrimitive *prim, int hitID, const Vector &origin, const Vector &dir, double dist,
+           float w1, float w2, LUtils::IntersectionData &hit);
+};
+
+class RectangleLight : public PhotoAreaLight {
+public:
+  explicit RectangleLight(LumoPluginDesc *desc) : PhotoAreaLight(desc, hasNoDecay | hasLightPortal | hasDoubleSided) {}
+  ~RectangleLight() override;
+  static void params(LumoSDK::Params<RectangleLight> p);
+
+  float getLightArea() override;
+  // The importance map of rect_tex, while use_rect_tex is on.
+  void presampleTexture(LumoRenderer *renderer) override;
+  // rect_tex is in use this frame and its map is built.
+  bool textured() const { return presampler.texture && presampler.isBuilt(); }
+  // (u, v) of a world point on the light's plane, 0 to 1 across the rectangle.
+  void planeUV(const Vector &p, float &u, float &v) const;
+  float getDirectionPdf(const Vector &o, const Vector &d) override;
+  void getLightColor(Color &out, const LumoContext &rc, Color &transparency) override;
+  PhotoAreaLightSampler *newAreaSampler(LumoContext &rc) override;
+  void deleteAreaSampler(LumoContext &rc, PhotoAreaLightSampler *s) override;
+
+  void renderBegin(LumoRenderer *renderer) override;
+  void renderEnd(LumoRenderer *renderer) override;
+  void frameBegin(LumoRenderer *renderer) override;
+  void frameEnd(LumoRenderer *renderer) override;
+
+  Color sampleIllumination(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance) override;
+  void emitPhoton(LumoContext &rc, float scale) override;
+  void getEmissionPdf(LumoContext &rc, float &areaDensity, float &directionDensity) override;
+
+  void compileGeometry(LumoRenderer *renderer) override;
+  void clearGeometry(LumoRenderer *) override {}
+
+  float uSize = 1.0f;
+  float vSize = 1.0f;
+  int ignoreLightNormals = 1;
+  LUtils::TextureInterface *rectTex = nullptr;
+  int useRectTex = 0;
+  int texResolution = 512;
+  float texAdaptive = 1.0f;
+
+  Vector corners[4];
+  RectangleLightGeomGen geomGen{this};
+  RectSamplerPool *areaPool = nullptr;
+  TexPresampler presampler;
+};
+
+} // namespace LumoTextures
