@@ -16,29 +16,6 @@ using namespace meshtest;
 
 namespace {
 
-class RecordingRegistrar : public DynamicRaycaster {
-public:
-  void notifyCollapse(int, GenericPrimitive *) override { notified++; }
-  int addPrimitive(int, GenericPrimitive *prim, GeometryGenerator *owner, int id) override {
-    prim->owner = owner;
-    prim->id = id;
-    live[prim] = id;
-    added.push_back(id);
-    return 1;
-  }
-  int removePrimitive(int, GenericPrimitive *prim) override { return int(live.erase(prim)); }
-  int takeIndex() override { return next++; }
-  int takeIndices(int n) override {
-    reservations++;
-    const int first = next;
-    next += n;
-    return first;
-  }
-  std::map<GenericPrimitive *, int> live;
-  std::vector<int> added;
-  int next = 100, reservations = 0, notified = 0;
-};
-
 struct NullOwner : MeshPrimitiveOwner {
   int fillStaticHit(const RayHit &, StaticMeshVoxelPrimitive &, IntersectionData &) override { return 1; }
   int fillMovingHit(const RayHit &, MovingMeshVoxelPrimitive &, IntersectionData &) override { return 1; }
@@ -79,7 +56,7 @@ TEST(MeshPrimitives, StaticIdsAreReservedOnceAndTheLedgersBalance) {
   NullOwner owner;
   StaticMeshInterfacePrimitive prim;
   prim.init(&f.file, Transform(Matrix(1), Vector(0, 0, -2)), nullptr, &owner);
-  RecordingRegistrar reg;
+  meshtest::RecordingRegistrar reg;
   for (int round = 0; round < 2; round++) {
     SCOPED_TRACE(round);
     const unsigned taken = prim.expand(&reg, 0);
@@ -126,7 +103,7 @@ TEST(MeshPrimitives, MeshWithoutGeometryVoxelsExpandsIntoNothingButReportsTheArr
   StaticBox b;
   prim.getBBox(b);
   EXPECT_TRUE(b.isEmpty());
-  RecordingRegistrar reg;
+  meshtest::RecordingRegistrar reg;
   EXPECT_EQ(prim.expand(&reg, 0), 2 * sizeof(StaticMeshVoxelPrimitive));
   EXPECT_EQ(prim.numInUse, 0);
   EXPECT_TRUE(reg.added.empty());
@@ -140,7 +117,7 @@ TEST(MeshPrimitives, MovingVoxelsAreRegisteredPerIntervalAndRefuseOtherTimes) {
                             Transform(Matrix(1), Vector(2, 0, -2))};
   MovingMeshInterfacePrimitive prim;
   prim.init(&f.file, 3, tms, nullptr, &owner, 1.0f);
-  RecordingRegistrar reg;
+  meshtest::RecordingRegistrar reg;
   const unsigned taken = prim.expand(&reg, 0);
   EXPECT_EQ(taken, 4 * sizeof(MovingMeshVoxelPrimitive));
   ASSERT_EQ(prim.numInUse, 4);
