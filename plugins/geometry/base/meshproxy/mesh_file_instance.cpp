@@ -1,6 +1,8 @@
 // Compile and hit records of the voxelized mesh render instance.
 #include "plugins/geometry/base/meshproxy/mesh_file_instance.h"
 
+#include <cmath>
+
 #include "lumo/geometry/render_services.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
@@ -58,6 +60,8 @@ void MeshFileInstance::compileGeometry(LumoRenderer *renderer, const Transform *
     return;
   }
   float m = sd->params.moblur.duration * source.velocityMultiplier;
+  // A NaN from the scene would reach the motion-blur trees as the ray time.
+  if (std::isnan(m)) m = 0.0f;
   multiplier = m < -1.0f ? -1.0f : (m > 1.0f ? 1.0f : m);
   movingPrim.init(source.mesh, numSamples, tm, threads, this, multiplier);
   if (rs) rs->addMovingPrimitive(&movingPrim, this, rs->nextTag());

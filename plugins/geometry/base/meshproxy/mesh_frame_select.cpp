@@ -18,9 +18,12 @@ double clampFrame(double x, int n) {
 MeshFrameChoice selectMeshFrame(double t, int n, int playback, float speed, float offset) {
   if (n <= 1) return {0.0, 1.0f};
   double x = t * double(speed) + double(offset);
+  // A scene's NaN or infinite speed or offset shows frame 0 rather than
+  // handing the reader a frame number no integer can hold.
+  if (!std::isfinite(x)) x = 0.0;
   switch (playback) {
   case meshPlaybackOnce: return {clampFrame(x, n), speed};
-  case meshPlaybackStill: return {clampFrame(double(offset), n), 0.0f};
+  case meshPlaybackStill: return {std::isfinite(offset) ? clampFrame(double(offset), n) : 0.0, 0.0f};
   case meshPlaybackPingPong: {
     // Forward over 0 .. n - 1, back over n - 1 .. 0, repeating both ways.
     const double period = 2.0 * (n - 1);

@@ -41,6 +41,7 @@ struct CubeOptions {
   bool reversedWinding = false;
   bool faceInfo = false;
   bool mapping = false;
+  bool flatMapping = false;  // v and w constant: no area in the mapping
 };
 
 // The unit cube of the render fixture as one voxel of a mesh file.
@@ -64,7 +65,7 @@ std::string writeCubeFile(const MeshFileDir &dir, const char *name, const CubeOp
   if (o.mapping) {
     // uvw = (x + 0.5, 2 y + 1, 0): a linear map of the object position.
     std::vector<float> uvw;
-    for (const Vector &p : verts) uvw.insert(uvw.end(), {p.x + 0.5f, 2.0f * p.y + 1.0f, 0.0f});
+    for (const Vector &p : verts) uvw.insert(uvw.end(), {p.x + 0.5f, o.flatMapping ? 0.0f : 2.0f * p.y + 1.0f, 0.0f});
     v.addChannel(MESH_CHANNEL_ID_MAPPING + 1, MESH_CHANNEL_ID_FACES, MESH_CHANNEL_VERTEX, 12, 8, uvw.data());
   }
   const std::string path = dir.file(name);
@@ -251,6 +252,9 @@ TEST(MeshFileRender, BrokenAndMissingFilesWarnAndRenderNothing) {
     ASSERT_EQ(s.begin(), 1) << c.name;
     (void)s.trace(Vector(0, 0, 0), Vector(0, 0, -1));
     s.end();
+    int warned = 0;
+    for (const std::string &w : s.warnings()) warned += w.find("Could not load mesh file \"") != std::string::npos;
+    EXPECT_EQ(warned, 1) << c.name;
   }
   MeshFileScene s(dir.file("missing.lmmesh"));
   s.addNode(s.geom, {placedAt(Vector(0, 0, -3))});
@@ -328,6 +332,27 @@ TEST(MeshFileRender, SurfaceInfoAndMappingFrameComeFromTheHitFace) {
   s.end();
 }
 
+TEST(MeshFileRender, MappingWithoutAreaFallsBackToItsEdges) {
+  MeshFileDir dir;
+  CubeOptions o;
+  o.mapping = o.flatMapping = true;
+  MeshFileScene s(writeCubeFile(dir, "flat.lmmesh", o));
+  s.addNode(s.geom, {placedAt(Vector(0, 0, -3))});
+  ASSERT_EQ(s.begin(), 1);
+  const Trace t = s.trace(Vector(0.1f, 0.2f, 0), Vector(0, 0, -1));
+  ASSERT_EQ(t.hit, 1);
+  auto *data = static_cast<Shadeable *>(t.record.shadeData);
+  auto *mapped = static_cast<LumoSDK::MappedSurface *>(data->newInterface(EXT_MAPPED_SURFACE));
+  Transform frame;
+  mapped->getMapping(frame, t.rc, 1);
+  // dPdu from one edge, dPdv and the normal zero: a singular frame maps to
+  // nothing, the offset is still the hit's mapping coordinates.
+  EXPECT_NEAR(frame.offs.x, 0.6f, 1e-4);
+  EXPECT_EQ(frame.offs.y, 0.0f);
+  for (int c = 0; c < 3; c++) EXPECT_EQ(frame.m.f[c].length(), 0.0f) << c;
+  s.end();
+}
+
 TEST(MeshFileRender, FrameSelectionFollowsThePlaybackType) {
   struct Case {
     double frame;
@@ -357,14 +382,56 @@ TEST(MeshFileRender, FrameSelectionFollowsThePlaybackType) {
       {11, 4, meshPlaybackPingPong, 1.0f, 0.0f, 1.0, -1.0f},
       {-1, 4, meshPlaybackPingPong, 1.0f, 0.0f, 1.0, -1.0f},
       {-4, 4, meshPlaybackPingPong, 1.0f, 0.0f, 2.0, 1.0f},
+      // Values no frame can show.
+      {3, 10, meshPlaybackLoop, std::nanf(""), 0.0f, 0.0, std::nanf("")},
+      {3, 10, meshPlaybackOnce, 1.0f, INFINITY, 0.0, 1.0f},
+      {3, 10, meshPlaybackStill, 1.0f, std::nanf(""), 0.0, 0.0f},
   };
   for (const Case &c : cases) {
     const MeshFrameChoice r = selectMeshFrame(c.frame, c.frames, c.type, c.speed, c.offset);
     EXPECT_NEAR(r.frame, c.expect, 1e-9) << c.frame << " type " << c.type;
-    EXPECT_EQ(r.multiplier, c.multiplier) << c.frame << " type " << c.type;
+    if (!std::isnan(c.multiplier)) EXPECT_EQ(r.multiplier, c.multiplier) << c.frame << " type " << c.type;
     if (c.frames > 1) {
       EXPECT_GE(r.frame, 0.0);
       EXPECT_LT(r.frame, double(c.frames));
     }
+  }
+}
+
+TEST(MeshFileRender, OneTransformOfATwoFrameMeshIsDoubledUnderMotionBlur) {
+  MeshFileDir dir;
+  std::vector<Vector> verts;
+  std::vector<int> faces;
+  unitCube(verts, faces);
+  MeshVoxel v;
+  v.addChannel(MESH_CHANNEL_ID_VERTICES, 1, MESH_CHANNEL_VERTEX, 12, uint32_t(verts.size()), verts.data());
+  v.addChannel(MESH_CHANNEL_ID_FACES, 0, MESH_CHANNEL_FACE, 12, uint32_t(faces.size() / 3), faces.data());
+  const MeshBox b = meshtest::box(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f);
+  meshtest::MemMesh writer;
+  meshtest::TestStream stream;
+  MeshWriteContext *c = writer.beginWrite(&stream, 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(writer.writeVoxel(&v, &b, MESH_VOXEL_RENDERABLE, c), 1);
+  ASSERT_EQ(writer.beginFrame(c), 1);
+  ASSERT_EQ(writer.writeVoxel(&v, &b, MESH_VOXEL_RENDERABLE, c), 1);
+  ASSERT_EQ(writer.endWrite(c), 1);
+  const std::string path = dir.file("frames.lmmesh");
+  std::ofstream(path, std::ios::binary) << stream.bytes();
+  for (int blur : {0, 1}) {
+    SCOPED_TRACE(blur);
+    MeshFileScene s(path);
+    s.sdata->params.moblur.on = blur;
+    TestNode *node = s.addNode(s.geom, {placedAt(Vector(0, 0, -3))});
+    ASSERT_EQ(s.begin(), 1);
+    MeshFileInstance *inst = s.instanceOf(node);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(inst->isMoving(), blur == 1);
+    EXPECT_EQ(inst->numSamples, blur ? 2 : 1);
+    if (blur) {
+      EXPECT_EQ(inst->movingPrim.numSamples, 2);
+      EXPECT_EQ(inst->movingPrim.tm[1].offs, inst->movingPrim.tm[0].offs);
+    }
+    EXPECT_EQ(s.trace(Vector(0, 0, 0), Vector(0, 0, -1), 0.5f).hit, 1);
+    s.end();
   }
 }
