@@ -73,6 +73,29 @@ std::string writeCubeFile(const MeshFileDir &dir, const char *name, const CubeOp
   return path;
 }
 
+// The unit cube over [0, 1]^3 written by the Python writer of the mesh file
+// tests (raw channels, its own index); empty when Python fails.
+std::string writePythonCube(const MeshFileDir &dir) {
+  std::vector<Vector> verts;
+  std::vector<int> faces;
+  unitCube(verts, faces);
+  std::string list;
+  for (int f : faces) list += std::to_string(f) + ",";
+  const std::string script = dir.file("write_cube.py"), out = dir.file("py_cube.lmmesh");
+  std::ofstream(script) << "import os, struct, sys\n"
+                           "os.environ.setdefault('MESH_FILE_DRIVER', '')\n"
+                           "sys.path.insert(0, sys.argv[1])\n"
+                           "import test_mesh_file as w\n"
+                           "v = [c for i in range(8) for c in (i & 1, (i >> 1) & 1, (i >> 2) & 1)]\n"
+                           "f = ["
+                        << list
+                        << "]\n"
+                           "ch = [(0, 12, struct.pack('<24f', *v)), (1, 12, struct.pack('<36i', *f))]\n"
+                           "open(sys.argv[2], 'wb').write(w.python_file('current', ch))\n";
+  const std::string cmd = std::string("'") + LUMO_PYTHON + "' '" + script + "' '" + LumoTest::inBuild(MESH_FILE_WRITER_DIR) + "' '" + out + "'";
+  return std::system(cmd.c_str()) == 0 ? out : std::string();
+}
+
 struct MeshFileScene : MeshScene {
   PluginLibDesc *lib = nullptr;
   Plugin *geom = nullptr;
@@ -120,9 +143,15 @@ double cubeEntry(const Vector &o, const Vector &d, const Vector &centre, double 
 TEST(MeshFileRender, CubeDepthAtTheCentreIsDistanceLessHalf) {
   MeshFileDir dir;
   const std::string file = writeCubeFile(dir, "cube.lmmesh");
-  for (float D : {2.0f, 5.5f, 40.0f}) {
-    MeshFileScene s(file);
-    s.addNode(s.geom, {placedAt(Vector(0.0f, 0.0f, -D))});
+  const std::string python = writePythonCube(dir);
+  ASSERT_FALSE(python.empty());
+  // The C++ writer's cube is centred on its origin, the Python one's on (0.5, 0.5, 0.5).
+  for (float D : {2.0f, 5.5f, 40.0f})
+    for (int writer = 0; writer < 2; writer++) {
+    SCOPED_TRACE(writer ? "Python writer" : "C++ writer");
+    MeshFileScene s(writer ? python : file);
+    const Vector shift = writer ? Vector(-0.5f, -0.5f, -0.5f) : Vector(0.0f, 0.0f, 0.0f);
+    s.addNode(s.geom, {placedAt(Vector(0.0f, 0.0f, -D) + shift)});
     ASSERT_EQ(s.begin(), 1);
     const Trace t = s.trace(Vector(0, 0, 0), Vector(0, 0, -1));
     ASSERT_EQ(t.hit, 1) << D;
@@ -130,14 +159,18 @@ TEST(MeshFileRender, CubeDepthAtTheCentreIsDistanceLessHalf) {
     EXPECT_NEAR(-t.record.point.z, D - 0.5f, 1e-4) << D;
     EXPECT_NEAR(t.distance, D - 0.5, 1e-4) << D;
     s.end();
-  }
+    }
 }
 
 TEST(MeshFileRender, SilhouetteMatchesAnIndependentRayBoxTest) {
   MeshFileDir dir;
-  MeshFileScene s(writeCubeFile(dir, "cube.lmmesh"));
+  const std::string files[2] = {writeCubeFile(dir, "cube.lmmesh"), writePythonCube(dir)};
+  for (int writer = 0; writer < 2; writer++) {
+  SCOPED_TRACE(writer ? "Python writer" : "C++ writer");
+  MeshFileScene s(files[writer]);
   const Vector centre(0.1f, -0.05f, -3.0f);
-  s.addNode(s.geom, {placedAt(centre)});
+  const Vector shift = writer ? Vector(-0.5f, -0.5f, -0.5f) : Vector(0.0f, 0.0f, 0.0f);
+  s.addNode(s.geom, {placedAt(centre + shift)});
   ASSERT_EQ(s.begin(), 1);
   int hits = 0, misses = 0;
   for (int i = 0; i < 25; i++)
@@ -164,6 +197,7 @@ TEST(MeshFileRender, SilhouetteMatchesAnIndependentRayBoxTest) {
   EXPECT_GT(hits, 50);
   EXPECT_GT(misses, 50);
   s.end();
+  }
 }
 
 TEST(MeshFileRender, WindingFlagReversesAndAMirrorKeepsNormalsOutward) {
