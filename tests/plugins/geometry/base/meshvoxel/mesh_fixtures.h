@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "lumo/geometry/dynamic_raycaster.h"
+#include "lumo/geometry/generic_primitive.h"
 #include "plugins/geometry/base/meshvoxel/mesh_interface.h"
 #include "utils/streams/mem_stream.h"
 
@@ -164,5 +167,29 @@ inline uint64_t le64(const std::string &s, size_t at) { return le32(s, at) | uin
 inline void put32(std::string &s, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) s[at + i] = char(v >> (8 * i));
 }
+
+// A registrar that keeps what the primitives registered; ids from 100 on.
+class RecordingRegistrar : public DynamicRaycaster {
+public:
+  void notifyCollapse(int, GenericPrimitive *) override { notified++; }
+  int addPrimitive(int, GenericPrimitive *prim, GeometryGenerator *owner, int id) override {
+    prim->owner = owner;
+    prim->id = id;
+    live[prim] = id;
+    added.push_back(id);
+    return 1;
+  }
+  int removePrimitive(int, GenericPrimitive *prim) override { return int(live.erase(prim)); }
+  int takeIndex() override { return next++; }
+  int takeIndices(int n) override {
+    reservations++;
+    const int first = next;
+    next += n;
+    return first;
+  }
+  std::map<GenericPrimitive *, int> live;
+  std::vector<int> added;
+  int next = 100, reservations = 0, notified = 0;
+};
 
 } // namespace meshtest
