@@ -58,8 +58,9 @@ struct LitPlaneScene {
   Plugin *light = nullptr;
   std::vector<LitNode *> nodes;
 
-  explicit LitPlaneScene(const char *lightType = "LightOmni") {
-    for (const char *lib : {"BRDFDiffuse", lightType}) {
+  // library: the light's library name when it is not the type's.
+  explicit LitPlaneScene(const char *lightType = "LightOmni", const char *library = nullptr) {
+    for (const char *lib : {"BRDFDiffuse", library ? library : lightType}) {
       const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
       EXPECT_NE(s.manager->loadLibrary(path.c_str(), &s.host, nullptr), nullptr) << path;
     }
