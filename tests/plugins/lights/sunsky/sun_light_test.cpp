@@ -223,6 +223,21 @@ TEST_F(SunLightTest, HorizonCutsTheDisc) {
   }
 }
 
+// A sun below the horizon (its zenith angle past 0.999 π/2) lights nothing,
+// even a surface facing it.
+TEST_F(SunLightTest, SetSunLightsNothing) {
+  const Vector d = normalize(Vector(0.0f, 1.0f, -0.01f));
+  aim(d);
+  start();
+  LightContext rc(&renderer.sequence);
+  rc.normal = rc.bumpedNormal = d;
+  RecordingBRDF brdf;
+  EXPECT_EQ(light->sampleIllumination(rc, brdf, nullptr), Color(0.0f));
+  rc.values = {0.5f, 0.5f, 0.5f, 0.5f};
+  light->emitPhoton(rc, 1.0f);
+  EXPECT_EQ(rc.photonPower, Color(0.0f));
+}
+
 // Sample counts: shadow_subdivs², none for a point-sized sun and in a
 // prepass unless the ray asks lights for their samples.
 TEST_F(SunLightTest, SampleCounts) {
