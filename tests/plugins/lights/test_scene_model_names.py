@@ -10,7 +10,7 @@ import xml.etree.ElementTree as ET
 
 DRIVER = os.environ["LUMO_PARAM_LISTING_DRIVER"]
 PLUGINS = os.environ["LUMO_PLUGIN_DIR"]
-PINS = pathlib.Path(__file__).resolve().parents[2] / "scenemodel" / "record_pins" / "lights.txt"
+PINS = pathlib.Path(__file__).resolve().parents[2] / "scenemodel" / "records" / "record_pins" / "lights.txt"
 
 UNREGISTERED = {"LightOmni": set(), "LightSpot": set(), "LightIES": {"intensity", "shadow_subdivs"}}
 
