@@ -209,7 +209,7 @@ TEST_F(SunLightTest, HorizonCutsTheDisc) {
   const SunSkyModel m = sunModelFor(Vector(0.0f, 0.0f, 1.0f));
   const float sinA = std::sqrt(1.0f - m.cosSunRadius * m.cosSunRadius);
   struct Row {
-    float nd;  // N · D
+    float nd; // N · D
     bool lit;
   };
   for (const Row &r : {Row{-1.5f * sinA, false}, Row{-0.5f * sinA, true}, Row{0.5f * sinA, true}}) {

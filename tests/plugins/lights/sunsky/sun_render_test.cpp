@@ -21,9 +21,9 @@ const Vector sunRenderDir(std::sin(sunRenderAngle), 0.0f, std::cos(sunRenderAngl
 struct SunPlaneScene : LitPlaneScene {
   SunPlaneScene() : LitPlaneScene("SunLight", "sunsky") {
     setLight(new DefTransformParam(
-        "transform", Transform(Matrix(Vector(0.0f, 1.0f, 0.0f), crossf(sunRenderDir, Vector(0.0f, 1.0f, 0.0f)),
-                                      sunRenderDir),
-                               Vector(0.0f, 0.0f, 0.0f))));
+        "transform",
+        Transform(Matrix(Vector(0.0f, 1.0f, 0.0f), crossf(sunRenderDir, Vector(0.0f, 1.0f, 0.0f)), sunRenderDir),
+                  Vector(0.0f, 0.0f, 0.0f))));
   }
   // 2ρ·sunIrradiance.r·cos θ with ρ 1, in the units record's scale.
   float expectedRed() {

@@ -53,9 +53,9 @@ protected:
     skyHooks = static_cast<LumoPluginInterface *>(sky->newInterface(EXT_LUMO_PLUGIN));
     ASSERT_NE(texture, nullptr);
     ASSERT_NE(skyHooks, nullptr);
-    set(new DefTransformParam("transform", Transform(Matrix(Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 0.8f, -0.6f),
-                                                            Vector(0.0f, 0.6f, 0.8f)),
-                                                     Vector(0.0f, 0.0f, 0.0f))));
+    set(new DefTransformParam(
+        "transform", Transform(Matrix(Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 0.8f, -0.6f), Vector(0.0f, 0.6f, 0.8f)),
+                               Vector(0.0f, 0.0f, 0.0f))));
   }
   void TearDown() override {
     if (sky) sky->getPluginDesc()->deletePlugin(sky);
@@ -186,8 +186,8 @@ TEST_F(TexSkyTest, DefaultSunOtherwise) {
   defaults.build(SunParams(), 1);
   const Color want = defaults.skyColor(Vector(0.0f, 0.0f, 1.0f), 1e18f, 0);
   NotASun plain(false), foreign(true);
-  for (PluginBase *sun : {static_cast<PluginBase *>(nullptr), static_cast<PluginBase *>(&plain),
-                          static_cast<PluginBase *>(&foreign)}) {
+  for (PluginBase *sun :
+       {static_cast<PluginBase *>(nullptr), static_cast<PluginBase *>(&plain), static_cast<PluginBase *>(&foreign)}) {
     if (sun) useSun(sun);
     skyHooks->frameBegin(&renderer);
     const AColor c = look(Vector(0.0f, 0.0f, 1.0f));
