@@ -323,13 +323,15 @@ TEST_F(SunLightTest, ShadowRaysAndOcclusion) {
     float bias;
     int hitKind;
     bool shadows;
+    int renderShadows;
     Vector start;
   };
   const Row rows[] = {
-      {"no bias", 0.0f, 0, true, Vector(0.0f, 0.0f, 0.0f)},
-      {"bias", 0.5f, 0, true, Vector(0.0f, 0.0f, 0.5f)},
-      {"bias, hit kind 2", 0.5f, 2, true, Vector(0.0f, 0.0f, 0.0f)},
-      {"shadows off", 0.0f, 0, false, Vector(0.0f, 0.0f, 0.0f)},
+      {"no bias", 0.0f, 0, true, 1, Vector(0.0f, 0.0f, 0.0f)},
+      {"bias", 0.5f, 0, true, 1, Vector(0.0f, 0.0f, 0.5f)},
+      {"bias, hit kind 2", 0.5f, 2, true, 1, Vector(0.0f, 0.0f, 0.0f)},
+      {"shadows off", 0.0f, 0, false, 1, Vector(0.0f, 0.0f, 0.0f)},
+      {"render's shadows off", 0.0f, 0, true, 0, Vector(0.0f, 0.0f, 0.0f)},
   };
   const SunSkyModel m = sunModelFor(Vector(0.0f, 0.0f, 1.0f));
   for (const Row &r : rows) {
@@ -338,6 +340,7 @@ TEST_F(SunLightTest, ShadowRaysAndOcclusion) {
     SetUp();
     set(new DefRealParam("shadowBias", r.bias));
     set(new DefIntParam("shadows", r.shadows));
+    renderer.sequence.params.options.light_doShadows = r.renderShadows;
     start();
     LightContext rc(&renderer.sequence);
     rc.hitKind = r.hitKind;
@@ -345,14 +348,15 @@ TEST_F(SunLightTest, ShadowRaysAndOcclusion) {
     RecordingBRDF brdf;
     const Color c = light->sampleIllumination(rc, brdf, nullptr);
     const Color full = m.sunIrradiance * 2.0f;
-    const Color want = r.shadows ? full * Color(0.75f, 0.5f, 0.0f) : full;
+    const bool traced = r.shadows && r.renderShadows;
+    const Color want = traced ? full * Color(0.75f, 0.5f, 0.0f) : full;
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[i], want[i], 1e-5f * full[i]) << i;
     ASSERT_EQ(rc.spawns.size(), 1u);
     EXPECT_EQ(rc.spawns[0].dims, 2);
     EXPECT_EQ(rc.spawns[0].flags, LumoContext::flagShadow);
     EXPECT_EQ(rc.spawns[0].dir, Vector(0.0f, 0.0f, 1.0f));
     const ShadowChild *child = rc.lastChild();
-    ASSERT_EQ(child->traces.size(), r.shadows ? 64u : 0u);
+    ASSERT_EQ(child->traces.size(), traced ? 64u : 0u);
     for (const TraceRecord &t : child->traces) {
       EXPECT_EQ(t.ray.origin, r.start);
       EXPECT_GE(t.ray.direction.z, m.cosSunRadius - 1e-6f);
