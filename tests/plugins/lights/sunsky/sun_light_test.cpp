@@ -538,4 +538,24 @@ TEST_F(SunLightTest, LightSamplerAsksForShadowRaysOnlyWithShadows) {
   light->deleteLightSampler(rc, s);
 }
 
+// On a GI ray that loses speculars the light sampler's samples reach the
+// BRDF diffuse only, as sampleIllumination's do.
+TEST_F(SunLightTest, LightSamplerOnGIRays) {
+  start();
+  LightContext rc(&renderer.sequence);
+  rc.rayFlags = LumoContext::flagGI;
+  LightSampler *s = light->newLightSampler(rc);
+  ASSERT_NE(s, nullptr);
+  RecordingBRDF brdf;
+  int id = 0, flags = 0;
+  LumoContext *child = s->sample(rc, brdf, id, flags);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(flags, brdfEvalDiffuse | brdfEvalShadows);
+  LightSampleRecord rec;
+  s->shadowFactor(*child, rec);
+  EXPECT_EQ(rec.flags, brdfEvalDiffuse);
+  child->releaseContext();
+  light->deleteLightSampler(rc, s);
+}
+
 } // namespace
