@@ -60,8 +60,10 @@ struct LitPlaneScene {
   Plugin *light = nullptr;
   std::vector<LitNode *> nodes;
 
-  explicit LitPlaneScene(const char *lightType = "LightOmni", float height = 2.0f) {
-    for (const char *lib : {"BRDFDiffuse", lightType}) {
+  // library: the light's library name when it is not the type's.
+  LitPlaneScene(const char *lightType, const char *library) : LitPlaneScene(lightType, 2.0f, library) {}
+  explicit LitPlaneScene(const char *lightType = "LightOmni", float height = 2.0f, const char *library = nullptr) {
+    for (const char *lib : {"BRDFDiffuse", library ? library : lightType}) {
       const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
       EXPECT_NE(s.manager->loadLibrary(path.c_str(), &s.host, nullptr), nullptr) << path;
     }

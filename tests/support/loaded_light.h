@@ -42,6 +42,11 @@ inline std::string defaultText(LumoPluginParameter *p, int type) {
     std::snprintf(b, sizeof b, "(%g, %g, %g)", double(c.r), double(c.g), double(c.b));
     return b;
   }
+  case paramtype_vector: {
+    const Vector v = p->getVector(0, 0.0);
+    std::snprintf(b, sizeof b, "(%g, %g, %g)", double(v.x), double(v.y), double(v.z));
+    return b;
+  }
   case paramtype_transform: {
     const Transform t = p->getTransform(0, 0.0);
     return t.m == Matrix(1) && t.offs == Vector(0.0f, 0.0f, 0.0f) ? "identity" : "other";

@@ -49,6 +49,13 @@ public:
   explicit LumoLight(LumoPluginDesc *desc) : LumoPlugin(desc) {}
   PluginBase *getPlugin() override { return this; }
   PluginInterface *newInterface(uint64_t id) override;
+
+  // A light without a surface registers and releases nothing.
+  void compileGeometry(LumoRenderer *) override {}
+  void clearGeometry(LumoRenderer *) override {}
+  int getRenderID(const LumoContext *) override { return 0; }
+  int queryMaterialInt(int) override { return 0; }
+  int getObjectID() override { return 0; }
 };
 
 // The parameters of every light; colours in the light's own units until
@@ -144,12 +151,6 @@ public:
 
   LightSampler *newLightSampler(LumoContext &rc) override;
   void deleteLightSampler(LumoContext &rc, LightSampler *sampler) override;
-
-  void compileGeometry(LumoRenderer *) override {}
-  void clearGeometry(LumoRenderer *) override {}
-  int getRenderID(const LumoContext *) override { return 0; }
-  int queryMaterialInt(int) override { return 0; }
-  int getObjectID() override { return 0; }
 
   // The shared operations of the point lights, which each type plugs into its
   // own slots. Direct light without a soft-shadow frame (spot, directional):

@@ -26,9 +26,9 @@ def registered():
     return tables
 
 
-def assets():
+def assets(pins=PINS):
     """(record and variant, plug-in type, parameter names) of every pinned asset."""
-    text = PINS.read_text(encoding="utf-8")
+    text = pins.read_text(encoding="utf-8")
     for section in re.split(r"^== ", text, flags=re.M)[1:]:
         title = section.splitlines()[0]
         for doc in re.findall(r"<Assets>.*?</Assets>", section, flags=re.S):
@@ -46,3 +46,17 @@ def test_scene_model_lights_name_registered_parameters():
         assert names, title
         assert set(names) - set(tables[kind]) == UNREGISTERED[kind], title
     assert seen == set(UNREGISTERED)
+
+
+def test_scene_model_sun_and_sky_name_registered_parameters():
+    """The sun light's assets, and the sky texture's with the sun it names."""
+    tables = registered()
+    seen = set()
+    for pins in (PINS, PINS.with_name("textures.txt")):
+        for title, kind, names in assets(pins):
+            if kind not in ("SunLight", "TexSky"):
+                continue
+            seen.add(kind)
+            assert names, title
+            assert set(names) <= set(tables[kind]), (title, set(names) - set(tables[kind]))
+    assert seen == {"SunLight", "TexSky"}
