@@ -5,6 +5,7 @@
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/textures/TexMax/color_correction.h"
 #include "plugins/textures/TexMax/max_lights.h"
+#include "plugins/textures/TexMax/mtl_obj_bbox.h"
 #include "plugins/textures/TexMax/tex_bezier_curve.h"
 #include "plugins/textures/TexMax/tex_combine_color.h"
 #include "plugins/textures/TexMax/tex_combine_float.h"
@@ -76,6 +77,9 @@ struct TexFalloffDesc : ColorTexDesc<TexFalloff> {
 struct TexGradientDesc : ColorTexDesc<TexGradient> {
   TexGradientDesc() : ColorTexDesc("TexGradient", 2007110202) {}
 };
+struct MtlObjBBoxDesc : BBoxDesc<MtlObjBBox> {
+  MtlObjBBoxDesc() : BBoxDesc("MtlObjBBox", 2007110301) {}
+};
 struct UVWGenObjectBBoxDesc : BBoxDesc<UVWGenObjectBBox> {
   UVWGenObjectBBoxDesc() : BBoxDesc("UVWGenObjectBBox", 2007110302) {}
 };
@@ -134,6 +138,6 @@ struct TexRGBMultiplyDesc : ColorTexDesc<TexRGBMultiply> {
 LUMO_PLUGIN_LIBRARY("MaxTex", "3dsMax-specific shaders", OmniLightMaxDesc, SpotLightMaxDesc, DirectLightMaxDesc,
                     ColorCorrectionDesc, TexGradRampDesc, TexLayeredMaxDesc, TexSplatDesc, TexStuccoDesc, TexSmokeDesc,
                     TexSpeckleDesc, TexTilesDesc, TexSwirlDesc, TexMarbleMaxDesc, TexMixMaxDesc, TexMaskMaxDesc,
-                    TexNoiseMaxDesc, TexFalloffDesc, TexGradientDesc, UVWGenObjectBBoxDesc, TexOutputDesc,
-                    TexNormalMapDesc, TexBezierCurveDesc, TexCombineFloatDesc, TexCombineColorDesc, TexRGBTintDesc,
-                    TexRGBMultiplyDesc);
+                    TexNoiseMaxDesc, TexFalloffDesc, TexGradientDesc, MtlObjBBoxDesc, UVWGenObjectBBoxDesc,
+                    TexOutputDesc, TexNormalMapDesc, TexBezierCurveDesc, TexCombineFloatDesc, TexCombineColorDesc,
+                    TexRGBTintDesc, TexRGBMultiplyDesc);

@@ -55,8 +55,8 @@ float layerRule(float a, float c, float ca, float m, int rule) {
 // colour channel i with la its own bound's alpha combined both ways) and a
 // from the running bounds' channel i.
 template <class F>
-void layerColorHull(const AColor &lo, const AColor &hi, const AColor &lmin, const AColor &lmax, int i, F f, float &outLo,
-                    float &outHi) {
+void layerColorHull(const AColor &lo, const AColor &hi, const AColor &lmin, const AColor &lmax, int i, F f,
+                    float &outLo, float &outHi) {
   outLo = 1e18f;
   outHi = -1e18f;
   for (const AColor *l : {&lmin, &lmax})

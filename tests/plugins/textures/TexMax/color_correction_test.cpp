@@ -21,8 +21,8 @@ void expectCorrected(const AColor &c, float r, float g, float b, float a) {
 }
 
 TEST(ColorCorrection, DefaultsGiveTheInputBack) {
-  for (const AColor &in : {AColor(0.2f, 0.7f, 0.4f, 0.3f), AColor(1.0f, 0.0f, 0.0f, 1.0f), AColor(0.5f, 0.5f, 0.5f, 0.0f),
-                           AColor(0.9f, 0.1f, 0.95f, 1.0f)}) {
+  for (const AColor &in : {AColor(0.2f, 0.7f, 0.4f, 0.3f), AColor(1.0f, 0.0f, 0.0f, 1.0f),
+                           AColor(0.5f, 0.5f, 0.5f, 0.0f), AColor(0.9f, 0.1f, 0.95f, 1.0f)}) {
     InputTexture src(in);
     TexHarness<ColorCorrection> t;
     t.setLink("texture_map", &src);
@@ -105,7 +105,7 @@ TEST(ColorCorrection, RewireCodes) {
     int code;
     float value;
   };
-  const Row rows[] = {{0, 0.2f}, {1, 0.4f}, {2, 0.9f}, {3, 0.6f},  {4, 0.8f}, {5, 0.6f},  {6, 0.1f},
+  const Row rows[] = {{0, 0.2f}, {1, 0.4f}, {2, 0.9f}, {3, 0.6f},  {4, 0.8f},  {5, 0.6f}, {6, 0.1f},
                       {7, 0.4f}, {8, 0.5f}, {9, 1.0f}, {10, 0.0f}, {11, 0.0f}, {-1, 0.0f}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.code);

@@ -183,7 +183,8 @@ TEST(TexFalloff, FresnelIsMonotoneInTheAngle) {
   float last = 0.0f;
   for (int deg = 0; deg <= 90; deg += 5) {
     const double th = deg * M_PI / 180.0;
-    const float r = falloffFresnel(Vector(float(std::sin(th)), 0.0f, float(std::cos(th))), Vector(0.0f, 0.0f, 1.0f), 1.6f);
+    const float r =
+        falloffFresnel(Vector(float(std::sin(th)), 0.0f, float(std::cos(th))), Vector(0.0f, 0.0f, 1.0f), 1.6f);
     EXPECT_GE(r, last - 1e-6f) << deg;
     EXPECT_LE(r, 1.0f);
     last = r;

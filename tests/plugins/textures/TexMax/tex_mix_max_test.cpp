@@ -31,8 +31,8 @@ TEST(TexMix, AmountIsClampedAndTheEndsAskOneInput) {
     int calls1, calls2;
     float r;
   };
-  for (const Row &row : {Row{1.5, 0, 1, 0.0f}, Row{-0.5, 1, 0, 1.0f}, Row{1.0 + 5e-7, 0, 1, 0.0f},
-                         Row{0.5, 1, 1, 0.5f}}) {
+  for (const Row &row :
+       {Row{1.5, 0, 1, 0.0f}, Row{-0.5, 1, 0, 1.0f}, Row{1.0 + 5e-7, 0, 1, 0.0f}, Row{0.5, 1, 1, 0.5f}}) {
     SCOPED_TRACE(row.amount);
     InputTexture red(AColor(1.0f, 0.0f, 0.0f, 1.0f)), blue(AColor(0.0f, 0.0f, 1.0f, 0.0f));
     TexHarness<TexMixMax> t;

@@ -33,13 +33,17 @@ public:
   PluginInterface *newInterface(uint64_t id) override {
     return id == EXT_OBJECT_SHADE_INSTANCE_ID ? static_cast<ObjectShadeInstance *>(this) : PluginBase::newInterface(id);
   }
-  Vector &getObjectPoint(Vector &out, const LumoContext &rc) override { return worldToObjectPoint(out, rc, rc.hitPoint); }
+  Vector &getObjectPoint(Vector &out, const LumoContext &rc) override {
+    return worldToObjectPoint(out, rc, rc.hitPoint);
+  }
   Vector &worldToObjectVector(Vector &out, const LumoContext &, const Vector &v) override { return out = v * 0.5f; }
   Vector &worldToObjectPoint(Vector &out, const LumoContext &, const Vector &p) override {
     return out = (p - offs) * 0.5f;
   }
   Vector &objectToWorldVector(Vector &out, const LumoContext &, const Vector &v) override { return out = v * 2.0f; }
-  Vector &objectToWorldPoint(Vector &out, const LumoContext &, const Vector &p) override { return out = p * 2.0f + offs; }
+  Vector &objectToWorldPoint(Vector &out, const LumoContext &, const Vector &p) override {
+    return out = p * 2.0f + offs;
+  }
   Vector &getVelocity(Vector &out, const LumoContext &) override { return out = Vector(0.0f, 0.0f, 0.0f); }
   Vector &getWorldPoint(Vector &out, const LumoContext &rc) override { return out = rc.hitPoint; }
   Vector offs{1.0f, 2.0f, 3.0f};
