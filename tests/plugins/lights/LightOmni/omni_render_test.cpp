@@ -6,118 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
+#include <vector>
 
-#include "lumo/lumo_vfb.h"
-#include "lumo/shading/bsdf_interface.h"
-#include "tests/support/mesh_render_fixture.h"
-#include "utils/params/def_params.h"
-#include "tests/support/build_paths.h"
+#include "tests/support/lit_plane_fixture.h"
 
 using namespace meshrender;
 
 namespace {
-
-// Places the geometry with the BSDF of a material plug-in.
-class LitNode : public TestNode {
-public:
-  explicit LitNode(LumoPluginDesc *d) : TestNode(d) {}
-  void compileGeometry(LumoRenderer *r) override {
-    if (!geometry) return;
-    if (!instance) {
-      source = static_cast<StaticGeomSourceInterface *>(geometry->newInterface(EXT_STATIC_GEOM_SOURCE));
-      const Transform base(1);
-      instance = source ? source->newInstance(nullptr, bsdf, 0, nullptr, nullptr, &base, 0) : nullptr;
-    }
-    if (instance) instance->compileGeometry(r, transforms.data(), times.data(), int(times.size()));
-  }
-  BSDFInterface *bsdf = nullptr;
-};
-
-class LitNodeDesc : public LumoPluginDesc {
-public:
-  uint64_t getPluginID() override { return 0x77F29A51; }
-  Plugin *newPlugin(PluginHost *) override { return new LitNode(this); }
-  void deletePlugin(Plugin *p) override { delete p; }
-  int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN || id == EXT_GEOM_GEN; }
-  const char *getName() override { return "TestLitNode"; }
-};
-
-LumoPluginInterface *lumoOf(PluginBase *p) {
-  return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN));
-}
-
-// The camera at the origin looks down −z at a 40 × 40 Lambertian plane 4
-// units away; LightOmni (decay 2) hangs 2 above the plane on the axis. One
-// row of 201 pixels: pixel 100 sees the plane below the light, pixels 50
-// and 150 the points 2 to either side (tan(fov / 2) = 201 / (4 · 50)).
-struct LitPlaneScene {
-  static constexpr float depth = 4.0f, height = 2.0f;
-  static constexpr int width = 201, step = 50;
-
-  LitNodeDesc nodeDesc;  // outlives the scene's plug-in manager
-  MeshScene s;
-  Plugin *diffuse = nullptr;
-  std::vector<LitNode *> nodes;
-
-  LitPlaneScene() {
-    for (const char *lib : {"BRDFDiffuse", "LightOmni"}) {
-      const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
-      EXPECT_NE(s.manager->loadLibrary(path.c_str(), &s.host, nullptr), nullptr) << path;
-    }
-    s.manager->registerPluginDesc(&nodeDesc, nullptr);
-    diffuse = s.manager->newPlugin("BRDFDiffuse", nullptr, 0);
-    addPlane(40.0f, Vector(0.0f, 0.0f, -depth));
-    Plugin *light = s.manager->newPlugin("LightOmni", nullptr, 0);
-    EXPECT_NE(light, nullptr);
-    if (light) set(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(0.0f, 0.0f, -depth + height))));
-  }
-  ~LitPlaneScene() {
-    for (LitNode *n : nodes) s.manager->deletePlugin(n);
-  }
-  void set(PluginBase *p, LumoPluginParameter *param) {
-    s.owned.emplace_back(param);
-    EXPECT_EQ(lumoOf(p)->setParameter(param), 1) << param->getName();
-  }
-  // A square plane of side `size` facing +z at `at`, shaded by the diffuse BSDF.
-  void addPlane(float size, const Vector &at) {
-    Plugin *plane = s.manager->newPlugin("GeomPlane", nullptr, 0);
-    set(plane, new DefRealParam("a", size));
-    set(plane, new DefRealParam("b", size));
-    set(plane, new DefIntParam("subdivsX", 1));
-    set(plane, new DefIntParam("subdivsY", 1));
-    auto *node = static_cast<LitNode *>(s.manager->newPlugin("TestLitNode", nullptr, 0));
-    node->geometry = plane;
-    node->transforms = {Transform(Matrix(1), at)};
-    node->bsdf = diffuse ? static_cast<BSDFInterface *>(diffuse->newInterface(EXT_BSDF)) : nullptr;
-    EXPECT_NE(node->bsdf, nullptr);
-    nodes.push_back(node);
-  }
-  // Renders the row; the red channel of every pixel.
-  std::vector<float> render() {
-    std::vector<float> row;
-    LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
-    RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
-    s.sdata->imageOutput = out;
-    s.sdata->threadCount = 2;
-    s.fdata.img_width = width;
-    s.fdata.img_height = 1;
-    s.fdata.fov = 2.0f * std::atan(float(width) / (depth * float(step)));
-    if (s.begin() == 1) {
-      LumoImageData image;
-      EXPECT_EQ(s.renderer.renderImage(&image), 1);
-      s.end();
-      for (int x = 0; x < width; ++x) {
-        Color c(0.0f);
-        EXPECT_TRUE(vfb->getPixel(126, x, 0, c));
-        row.push_back(c.r);
-      }
-    }
-    vfb->deleteRegionDoneCallback(out);
-    deleteDefaultLumoVFB(vfb);
-    return row;
-  }
-};
 
 TEST(OmniRender, LambertPlaneFallsOffAsCosOverDistanceSquared) {
   LitPlaneScene scene;
