@@ -8,6 +8,7 @@
 
 #include "plugins/textures/TexMax/tex_falloff.h"
 #include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/support/mesh_render_fixture.h"
 
 using namespace TexFixtures;
 
@@ -177,6 +178,20 @@ TEST(TexFalloff, DivisionsByZeroGiveFiniteValues) {
     EXPECT_TRUE(std::isfinite(v));
     EXPECT_NEAR(v, row.value, 1e-6f);
   }
+}
+
+TEST(TexFalloff, DistanceIsFromTheCameraOfTheRenderersFrame) {
+  meshrender::MeshScene s;
+  s.fdata.camToWorld = Transform(Matrix(1), Vector(10.0f, -20.0f, 5.0f));
+  ASSERT_EQ(s.begin(), 1);
+  TexHarness<TexFalloff> t;
+  t.setInt("type", 4);
+  t.start();
+  LumoContext rc;
+  rc.renderer = &s.renderer;
+  rc.hitPoint = Vector(10.0f, 5.0f, 5.0f);
+  EXPECT_NEAR(t->falloff.getTexFloat(rc), 0.75f, 1e-6f);
+  s.end();
 }
 
 TEST(TexFalloff, FresnelIsMonotoneInTheAngle) {
