@@ -1,16 +1,21 @@
 // The pieces of the PyLumo module shared by its binding files: the Python
-// handle of a renderer plug-in, names kept alive for parameters, and the
-// binding entry points of each file.
+// handles of a manager's renderer plug-ins, the way from a Python plug-in
+// object to the native one, names kept alive for parameters, and the binding
+// entry points of each file.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "lumo/lumo_plugin.h"
 #include "frontend/basic/plugin_lifetime.h"
 #include "frontend/pluginmanager/advanced_plugin_manager.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/render_interfaces.h"
+#include "utils/containers/table.h"
 
 namespace pylumo {
 
@@ -20,31 +25,95 @@ namespace py = pybind11;
 struct LUtilsScope {};
 using LUtilsClass = py::class_<LUtilsScope>;
 
-// Python's PluginBase and Plugin: what a Python object stands for natively.
-class PyPluginBase {
-public:
-  virtual ~PyPluginBase() = default;
-  // The native object; raises RuntimeError when it no longer exists.
-  virtual LUtils::PluginBase *native() = 0;
-};
-class PyPlugin : public PyPluginBase {};
+// What a Python PluginBase stands for natively: the object itself, or the
+// object a handle points at (a manager's plug-in, a plug-in manager); null
+// for None. Raises TypeError for an object that is no PluginBase and
+// RuntimeError for a handle whose object no longer exists. Native code is
+// only ever given this, never a handle.
+LUtils::PluginBase *nativeOf(py::handle o);
 
-// A renderer plug-in of a manager, not owned. Its manager's clear (also the
-// one after each render) kills the token: every use then raises
-// RuntimeError instead of touching a freed plug-in.
-class PluginRef : public PyPlugin {
+// Python's LumoPluginInterface: the renderer interface of the plug-in a
+// handle points at.
+class LumoPluginInterfaceRef : public LUtils::PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return LUtils::EXT_LUMO_PLUGIN; }
+  LUtils::PluginBase *getPlugin() override { return nullptr; }
+  // The plug-in's setParameter; the plug-in keeps the parameter object
+  // alive for as long as it exists.
+  virtual int setParameter(py::object param) = 0;
+};
+
+// A renderer plug-in of a manager, not owned (Python's LumoPlugin). Its
+// manager's clear (also the one after each render) kills the token: every
+// use then raises RuntimeError instead of touching a freed plug-in.
+class PluginRef : public LUtils::Plugin, public LumoPluginInterfaceRef {
 public:
   PluginRef(LUtils::LumoPlugin *p, std::shared_ptr<TmkLumoCore::PluginToken> token)
       : plugin_(p), token_(std::move(token)) {}
-  LUtils::PluginBase *native() override { return static_cast<LUtils::Plugin *>(lumo()); }
   LUtils::LumoPlugin *lumo();
-  // Keeps o alive as long as the plug-in exists.
-  void keep(py::handle o) { token_->keep(o.ptr()); }
+  int setParameter(py::object param) override;
 
 private:
   LUtils::LumoPlugin *plugin_;
   std::shared_ptr<TmkLumoCore::PluginToken> token_;
 };
+
+// The (copy) constructor of a class whose objects have one owner each: a
+// new object of the class (Made, its Python-facing subclass) in its first
+// state.
+template <class T, class Made = T> auto initFresh() {
+  return py::init([](const T &) { return new Made; });
+}
+
+// Raises TypeError when the object being made is of the registered class
+// itself rather than of a Python subclass of it.
+void refuseAbstract(py::detail::value_and_holder &v_h);
+
+// The () and (copy) constructors of a class whose operations a Python
+// subclass provides: the class itself cannot be made, a subclass gets a new
+// Alias in its first state (a copy takes nothing from its argument, as
+// for initFresh).
+template <class Alias, class Class> void initAbstract(Class &cls) {
+  using T = typename Class::type;
+  cls.def(
+         "__init__",
+         [](py::detail::value_and_holder &v_h) {
+           refuseAbstract(v_h);
+           v_h.value_ptr() = static_cast<T *>(new Alias);
+         },
+         py::detail::is_new_style_constructor())
+      .def(
+          "__init__",
+          [](py::detail::value_and_holder &v_h, const T &) {
+            refuseAbstract(v_h);
+            v_h.value_ptr() = static_cast<T *>(new Alias);
+          },
+          py::detail::is_new_style_constructor());
+}
+
+// Makes a table's count n (at least 0) for Python. The slots of an array the
+// table allocates afresh hold whatever the heap held before; Python, which
+// may read any of them, finds them zero instead.
+template <class T> void setCountCleared(LUtils::Table<T> &t, int n) {
+  const int before = t.count(), capacity = t.capacity();
+  t.setCount(n > 0 ? n : 0, true);
+  if (t.capacity() == capacity) return;
+  for (int i = before; i < t.capacity(); ++i) t[i] = T{};
+}
+
+// The native object of a wrapped argument that may be None.
+template <class T> T *orNull(py::handle o) { return o.is_none() ? nullptr : o.cast<T *>(); }
+
+// The native manager a Python global light manager stands for; raises
+// TypeError for anything else.
+LUtils::LumoGlobalLightManager *lightManagerOf(py::handle o);
+// A Python DefaultGlobalLightManager for a renderer's own manager, which it
+// does not own (None for null).
+py::object wrapDefaultManager(LUtils::LumoGlobalLightManager *m);
+
+// The transform a parameter's transform texture gives at a lent context.
+template <class T> class Borrowed;
+LUtils::Transform texTransform(LUtils::LumoPluginParameter &p, const Borrowed<LUtils::LumoContext> &rc);
 
 // The plug-in lifetime of a manager that Python sees (every such manager
 // class mixes it in).
@@ -59,9 +128,24 @@ public:
   std::string keptName;
 };
 
+// Registers each (name, function) of a table as a method of cls; functions
+// of one signature F share their binding code.
+template <class F, class Class> void defineAll(Class &cls, std::initializer_list<std::pair<const char *, F>> table) {
+  for (const auto &entry : table) cls.def(entry.first, entry.second);
+}
+// The same as static functions of LUtils.
+template <class F> void defineStatic(LUtilsClass &lutils, std::initializer_list<std::pair<const char *, F>> table) {
+  for (const auto &entry : table) lutils.def_static(entry.first, entry.second);
+}
+
+// In the order the module registers them: a class comes after its bases.
 void bindValues(py::module_ &m, LUtilsClass &lutils);
+void bindFunctions(py::module_ &m, LUtilsClass &lutils);
+void bindPlugins(py::module_ &m, LUtilsClass &lutils);
 void bindParams(py::module_ &m, LUtilsClass &lutils);
+void bindAnimated(py::module_ &m, LUtilsClass &lutils);
 void bindManagers(py::module_ &m, LUtilsClass &lutils);
+void bindLights(py::module_ &m, LUtilsClass &lutils);
 void bindProgress(py::module_ &m, LUtilsClass &lutils);
 void bindPreview(py::module_ &m, LUtilsClass &lutils);
 

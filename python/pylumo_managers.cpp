@@ -1,10 +1,9 @@
-// PyLumo: plug-in managers, renderer plug-ins and the renderers.
-#include <pybind11/stl.h>
-
-#include "lumo/render_interfaces.h"
+// PyLumo: the advanced plug-in manager with its renderer plug-ins, and the
+// renderers.
 #include "frontend/basic/basic_lumo_renderer.h"
+#include "frontend/renderer/sequence_data.h"
 #include "python/pylumo.h"
-#include "utils/pluginmanager/plugin_manager.h"
+#include "python/pylumo_override.h"
 
 namespace pylumo {
 
@@ -28,32 +27,40 @@ public:
   ~PyAdvancedPluginRenderer() override { invalidate(); }
 };
 
-// A plain plug-in manager of newDefaultPluginManager.
-class PluginManagerHandle : public PyPluginBase, public PluginLifetime {
+// A renderer made from Python. A Python subclass that reimplements
+// get_global_light_manager chooses the light manager of each render: the
+// worker asks it as the sequence starts, installs the manager it gives and
+// holds it until the sequence has ended.
+class PyBasicLumoRenderer : public BasicLumoRenderer {
 public:
-  explicit PluginManagerHandle(PluginManager *m) : manager(m) {}
-  ~PluginManagerHandle() override { release(); }
-  PluginBase *native() override { return get(); }
-  PluginManager *get() {
-    if (!manager) throw std::runtime_error("the plug-in manager was deleted");
-    return manager;
+  int renderSequence() override {
+    py::object chosen;
+    {
+      py::gil_scoped_acquire gil;
+      overrideResult(&chosen, static_cast<const BasicLumoRenderer *>(this), "get_global_light_manager");
+      try {
+        if (chosen && !chosen.is_none()) installed = lightManagerOf(chosen);
+      } catch (const std::exception &e) {
+        printOverrideError("get_global_light_manager", e.what());
+      }
+    }
+    const int r = BasicLumoRenderer::renderSequence();
+    installed = nullptr;
+    py::gil_scoped_acquire gil;
+    chosen = py::object();
+    return r;
   }
-  void release() {
-    if (!manager) return;
-    invalidate();
-    deleteDefaultPluginManager(manager);
-    manager = nullptr;
+  void setupSequenceData(TmkLumoCore::SequenceData *sdata) override {
+    BasicLumoRenderer::setupSequenceData(sdata);
+    if (installed) sdata->globalLightManager = installed;
   }
-  PluginManager *manager;
+
+private:
+  // Only the worker reads and writes it.
+  LumoGlobalLightManager *installed = nullptr;
 };
 
 } // namespace
-
-LumoPlugin *PluginRef::lumo() {
-  if (!plugin_ || !token_ || !token_->alive())
-    throw std::runtime_error("the plug-in no longer exists: its manager deleted its plug-ins");
-  return plugin_;
-}
 
 PluginLifetime &lifetimeOf(AdvancedPluginManager &m) {
   auto *life = dynamic_cast<PluginLifetime *>(&m);
@@ -66,51 +73,11 @@ py::object wrapPlugin(LumoPlugin *p, AdvancedPluginManager &m) {
   return py::cast(std::make_unique<PluginRef>(p, lifetimeOf(m).current()));
 }
 
-void bindManagers(py::module_ &m, LUtilsClass &lutils) {
-  py::class_<PyPluginBase>(m, "PluginBase");
-  py::class_<PyPlugin, PyPluginBase>(m, "Plugin");
-  py::class_<LumoPluginInterface>(lutils, "LumoPluginInterface");
-  py::class_<PluginRef, PyPlugin>(lutils, "LumoPlugin")
-      .def("setParameter",
-           [](PluginRef &self, py::object param) {
-             if (param.is_none()) return 0;
-             auto *p = param.cast<LumoPluginParameter *>();
-             const int r = self.lumo()->setParameter(p);
-             // The plug-in keeps the pointer: the parameter lives as long.
-             if (r) self.keep(param);
-             return r;
-           })
-      .def("getTypeName", [](PluginRef &self) { return std::string(self.lumo()->getTypeName()); })
-      .def("getInstanceId", [](PluginRef &self) { return self.lumo()->getInstanceId(); })
-      .def("__eq__", [](PluginRef &a, PluginRef &b) { return a.native() == b.native(); });
-
-  py::class_<PluginManagerHandle, PyPluginBase>(m, "PluginManager")
-      .def("deleteAll",
-           [](PluginManagerHandle &h) {
-             h.invalidate();
-             h.get()->deleteAll();
-           })
-      .def("loadLibrary",
-           [](PluginManagerHandle &h, const std::string &mask) {
-             return h.get()->loadLibrary(mask.c_str(), nullptr, nullptr) != nullptr;
-           })
-      .def("unloadAll", [](PluginManagerHandle &h) {
-        h.invalidate();
-        return h.get()->unloadAll(nullptr);
-      });
-  m.def("newDefaultPluginManager", []() { return std::make_unique<PluginManagerHandle>(newDefaultPluginManager()); });
-  m.def("deleteDefaultPluginManager", [](py::object handle) {
-    if (handle.is_none()) return;
-    handle.cast<PluginManagerHandle &>().release();
-  });
-  m.def("getLumoPlugin", [](py::object plugin) -> py::object {
-    if (plugin.is_none() || !py::isinstance<PluginRef>(plugin)) return py::none();
-    plugin.cast<PluginRef &>().lumo();
-    return plugin;
-  });
-
+void bindManagers(py::module_ &m, LUtilsClass &) {
+  // A copy is a new manager of its own: plug-ins belong to one manager.
   py::class_<AdvancedPluginManager>(m, "AdvancedPluginManager")
       .def(py::init([]() { return std::unique_ptr<AdvancedPluginManager>(new PyAdvancedPluginManager); }))
+      .def(initFresh<AdvancedPluginManager, PyAdvancedPluginManager>())
       .def("clear",
            [](AdvancedPluginManager &self) {
              lifetimeOf(self).invalidate();
@@ -140,10 +107,8 @@ void bindManagers(py::module_ &m, LUtilsClass &lutils) {
         return self.exportScene(path.c_str());
       });
 
-  py::class_<LumoGlobalLightManager>(lutils, "LumoGlobalLightManager");
-
   py::class_<BasicLumoRenderer, AdvancedPluginRenderer>(m, "BasicLumoRenderer", py::multiple_inheritance())
-      .def(py::init<>())
+      .def(py::init([]() { return std::unique_ptr<BasicLumoRenderer>(new PyBasicLumoRenderer); }))
       .def("render", [](BasicLumoRenderer &self) { self.render(); })
       .def("cancel_render",
            [](BasicLumoRenderer &self) {
@@ -155,11 +120,7 @@ void bindManagers(py::module_ &m, LUtilsClass &lutils) {
       .def(
           "set_progress_callback",
           [](BasicLumoRenderer &self, py::object callback) {
-            if (callback.is_none()) {
-              self.set_progress_callback(nullptr);
-              return;
-            }
-            self.set_progress_callback(callback.cast<TmkLumoCore::SimplifiedProgressCallback *>());
+            self.set_progress_callback(orNull<TmkLumoCore::SimplifiedProgressCallback>(callback));
           },
           py::keep_alive<1, 2>())
       .def("set_render_finished_callback",
@@ -173,8 +134,10 @@ void bindManagers(py::module_ &m, LUtilsClass &lutils) {
       .def("redirect_to_hdc", [](BasicLumoRenderer &self, uintptr_t id) { self.redirect_to_hdc(id); })
       .def("stop_redirect", &BasicLumoRenderer::stop_redirect)
       .def("use_lowThreadPriority", &BasicLumoRenderer::use_lowThreadPriority, py::arg("low").noconvert())
-      .def("get_global_light_manager", &BasicLumoRenderer::get_global_light_manager,
-           py::return_value_policy::reference_internal)
+      // The manager is the renderer's; its handle keeps the renderer alive.
+      .def("get_global_light_manager",
+           [](BasicLumoRenderer &self) { return wrapDefaultManager(self.get_global_light_manager()); },
+           py::keep_alive<0, 1>())
       .def("setup_dr_client",
            [](BasicLumoRenderer &self) {
              py::gil_scoped_release release;

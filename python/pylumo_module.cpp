@@ -36,8 +36,12 @@ using namespace pylumo;
 PYBIND11_MODULE(PyLumo, m) {
   LUtilsClass lutils(m, "LUtils");
   bindValues(m, lutils);
+  bindFunctions(m, lutils);
+  bindPlugins(m, lutils);
   bindParams(m, lutils);
+  bindAnimated(m, lutils);
   bindManagers(m, lutils);
+  bindLights(m, lutils);
   bindProgress(m, lutils);
   bindPreview(m, lutils);
 

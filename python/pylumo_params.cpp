@@ -8,10 +8,14 @@
 #include <deque>
 
 #include "python/pylumo.h"
+#include "python/pylumo_override.h"
 #include "utils/containers/table.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
 #include "utils/params/map_channel_param.h"
+#include "utils/params/mtl_multi_param.h"
+#include "utils/params/settable_param_interface.h"
+#include "utils/params/texture_interfaces.h"
 
 namespace pylumo {
 
@@ -32,6 +36,28 @@ template <class P, LumoParameterType T> class Retyped : public Named<P> {
 public:
   using Named<P>::Named;
   LumoParameterType getType(int, double) override { return T; }
+};
+
+// A typed list whose element reads check the index: a read outside the
+// elements gives the neutral value instead of reading past the storage
+// (Python, like a faulty plug-in, may ask for any index).
+template <class P> class NamedList : public Named<P> {
+public:
+  using Named<P>::Named;
+  int getInt(int i, double t) override { return has(i) ? P::getInt(i, t) : 0; }
+  int getBool(int i, double t) override { return has(i) ? P::getBool(i, t) : 0; }
+  float getFloat(int i, double t) override { return has(i) ? P::getFloat(i, t) : 0.0f; }
+  double getDouble(int i, double t) override { return has(i) ? P::getDouble(i, t) : 0.0; }
+  Vector getVector(int i, double t) override { return has(i) ? P::getVector(i, t) : Vector(0.0f, 0.0f, 0.0f); }
+  Color getColor(int i, double t) override { return has(i) ? P::getColor(i, t) : Color(0.0f); }
+  AColor getAColor(int i, double t) override { return has(i) ? P::getAColor(i, t) : AColor(0.0f, 0.0f, 0.0f, 0.0f); }
+  Matrix getMatrix(int i, double t) override { return has(i) ? P::getMatrix(i, t) : Matrix(0); }
+  Transform getTransform(int i, double t) override { return has(i) ? P::getTransform(i, t) : Transform(0); }
+  // New elements read as zero until written.
+  void setCountCleared(int n) { pylumo::setCountCleared(this->values_, n); }
+
+private:
+  bool has(int i) const { return i >= 0 && i < this->values_.count(); }
 };
 
 struct OutKeeper {
@@ -67,11 +93,7 @@ public:
 
 using PyDefStringListParam = DefStringListParam;
 using PyMapChannelParam = Named<MapChannelParam>;
-
-PluginBase *nativeOf(py::handle o) {
-  if (o.is_none()) return nullptr;
-  return o.cast<PyPluginBase &>().native();
-}
+using Context = Borrowed<LumoContext>;
 
 // strtoul of the text with base 16, as a 32-bit pattern.
 uint32_t hexWord(const std::string &text) { return uint32_t(std::strtoul(text.c_str(), nullptr, 16)); }
@@ -91,7 +113,7 @@ template <class P, class T> std::unique_ptr<P> typedList(const std::string &name
 
 template <class T> py::object newTable(int n) {
   auto t = std::make_unique<Table<T>>(100);
-  if (n > 0) t->setCount(n, true);
+  setCountCleared(*t, n);
   return py::cast(std::move(t));
 }
 
@@ -100,9 +122,93 @@ template <class T> py::object newTable(int n) {
   throw py::value_error("unknown list type name: " + typeName);
 }
 
-} // namespace
+// A list a parameter hands out is a view into the parameter's storage, which
+// a later change may move: Python gets a copy of its own.
+template <class T> RefList<T> copied(const RefList<T> &view) {
+  RefList<T> out(view.size());
+  for (int i = 0; i < view.size(); ++i) out[i] = view[i];
+  return out;
+}
+IntRefList intList(LumoPluginParameter &p, double t) { return copied(p.getIntList(t)); }
+FloatRefList floatList(LumoPluginParameter &p, double t) { return copied(p.getFloatList(t)); }
+ColorRefList colorList(LumoPluginParameter &p, double t) { return copied(p.getColorList(t)); }
+VectorRefList vectorList(LumoPluginParameter &p, double t) { return copied(p.getVectorList(t)); }
 
-void bindParams(py::module_ &m, LUtilsClass &lutils) {
+PluginBase *pluginOf(LumoPluginParameter &p) { return &p; }
+// The out name argument of the native call is written, not read: the text
+// Python may pass is accepted and ignored.
+PluginBase *objectOf(LumoPluginParameter &p, int i, double t) { return p.getObject(i, t); }
+PluginBase *objectNamed(LumoPluginParameter &p, int i, double t, py::object) { return p.getObject(i, t); }
+
+// The texture and setter operations go through the interfaces the
+// parameter answers, as a plug-in reaches them; a parameter without the
+// interface reads zero and ignores the setter.
+template <class I> I *partOf(LumoPluginParameter &p, uint64_t id) { return static_cast<I *>(p.newInterface(id)); }
+TextureInterface *colorTexture(LumoPluginParameter &p) {
+  PluginInterface *i = p.newInterface(EXT_TEXTURE);
+  return i && !asUVWGen(i) ? static_cast<TextureInterface *>(i) : nullptr;
+}
+AColor texColor(LumoPluginParameter &p, const Context &rc) {
+  TextureInterface *t = colorTexture(p);
+  return t ? t->getTexColor(rc.get()) : AColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+// Writes the bounds into the two colours given.
+void texColorBounds(LumoPluginParameter &p, AColor &lo, AColor &hi) {
+  if (TextureInterface *t = colorTexture(p)) t->getTexColorBounds(lo, hi);
+}
+int texInt(LumoPluginParameter &p, const Context &rc) {
+  auto *t = partOf<TextureIntInterface>(p, EXT_TEXTURE_INT);
+  return t ? t->getTexInt(rc.get()) : 0;
+}
+float texFloat(LumoPluginParameter &p, const Context &rc) {
+  auto *t = partOf<TextureFloatInterface>(p, EXT_TEXTURE_FLOAT);
+  return t ? t->getTexFloat(rc.get()) : 0.0f;
+}
+py::tuple texFloatBounds(LumoPluginParameter &p) {
+  float lo = 0.0f, hi = 0.0f;
+  if (auto *t = partOf<TextureFloatInterface>(p, EXT_TEXTURE_FLOAT)) t->getTexFloatBounds(lo, hi);
+  return py::make_tuple(lo, hi);
+}
+
+LumoSettableParamInterface *settable(LumoPluginParameter &p) {
+  return partOf<LumoSettableParamInterface>(p, EXT_SETTABLE_PARAM);
+}
+void setInt(LumoPluginParameter &p, int v, int i, double t) {
+  if (auto *s = settable(p)) s->setInt(v, i, t);
+}
+void setBool(LumoPluginParameter &p, int v, int i, double t) {
+  if (auto *s = settable(p)) s->setBool(v != 0 ? 1 : 0, i, t);
+}
+void setColor(LumoPluginParameter &p, const Color &v, int i, double t) {
+  if (auto *s = settable(p)) s->setColor(v, i, t);
+}
+void setAColor(LumoPluginParameter &p, const AColor &v, int i, double t) {
+  if (auto *s = settable(p)) s->setAColor(v, i, t);
+}
+void setString(LumoPluginParameter &p, const std::string &v, int i, double t) {
+  if (auto *s = settable(p)) s->setString(v.c_str(), i, t);
+}
+// The parameter keeps the Python object alive (keep_alive at the binding).
+void setUserObject(LumoPluginParameter &p, py::object plugin, int i, double t) {
+  if (auto *s = settable(p)) s->setUserObject(nativeOf(plugin), i, t);
+}
+
+// A negative count would leave the list reporting it to every reader.
+int checkedCount(int n) {
+  if (n < 0) throw py::value_error("a count cannot be negative");
+  return n;
+}
+void setVectorCount(NamedList<DefVectorListParam> &p, int n) { p.setCountCleared(checkedCount(n)); }
+void setPluginCount(PyDefPluginListParam &p, int n) { p.setCount(checkedCount(n)); }
+void reservePlugins(PyDefPluginListParam &p, int n) { p.reserve(checkedCount(n)); }
+
+py::object channelOf(PyMapChannelParam &p, int idx) {
+  // A copy: the parameter's own channel moves at the next addChannel.
+  MapChannel *c = p.getChannel(idx);
+  return c ? py::cast(*c) : py::none();
+}
+
+void bindParameterBase(LUtilsClass &lutils) {
   py::enum_<LumoParameterType>(lutils, "LumoParameterType")
       .value("paramtype_int", paramtype_int)
       .value("paramtype_float", paramtype_float)
@@ -131,108 +237,119 @@ void bindParams(py::module_ &m, LUtilsClass &lutils) {
       .value("paramtype_unspecified", paramtype_unspecified)
       .export_values();
 
-  py::class_<LumoPluginParameter>(lutils, "LumoPluginParameter")
-      .def("getName", [](LumoPluginParameter &p) { return std::string(p.getName() ? p.getName() : ""); })
+  // The getters are the native virtual ones: every parameter class answers
+  // them, most with the neutral default.
+  py::class_<LumoPluginParameter, PluginBase> base(lutils, "LumoPluginParameter");
+  base.def("getName", [](LumoPluginParameter &p) { return std::string(p.getName() ? p.getName() : ""); })
       .def("getCount", &LumoPluginParameter::getCount, py::arg("time") = 0.0)
       .def("getType", [](LumoPluginParameter &p, int i, double t) { return int(p.getType(i, t)); },
-           py::arg("index") = 0, py::arg("time") = 0.0);
-  py::class_<DefParamBase, LumoPluginParameter>(lutils, "DefParamBase");
+           py::arg("index") = 0, py::arg("time") = 0.0)
+      .def("openList", &LumoPluginParameter::openList)
+      .def("closeList", &LumoPluginParameter::closeList)
+      .def("getFloat", &LumoPluginParameter::getFloat)
+      .def("getDouble", &LumoPluginParameter::getDouble)
+      .def("getVector", &LumoPluginParameter::getVector)
+      .def("getColor", &LumoPluginParameter::getColor)
+      .def("getAColor", &LumoPluginParameter::getAColor)
+      .def("getMatrix", &LumoPluginParameter::getMatrix)
+      .def("getTransform", &LumoPluginParameter::getTransform)
+      .def("getPlugin", &pluginOf, py::return_value_policy::reference)
+      .def("getObject", &objectOf, py::return_value_policy::reference)
+      .def("getObject", &objectNamed, py::return_value_policy::reference)
+      .def("getIntList", &intList)
+      .def("getFloatList", &floatList)
+      .def("getColorList", &colorList)
+      .def("getVectorList", &vectorList);
+  defineAll<int (LumoPluginParameter::*)(int, double)>(
+      base, {{"getInt", &LumoPluginParameter::getInt}, {"getBool", &LumoPluginParameter::getBool}});
+  // A plain one has its name and the neutral value of everything else.
+  py::class_<DefParamBase, LumoPluginParameter>(lutils, "DefParamBase").def(py::init([](std::string name) -> DefParamBase * {
+    return new Named<DefParamBase>(std::move(name));
+  }));
+}
 
+void bindSingleValues(LUtilsClass &lutils) {
   using IntP = Named<DefIntParam>;
   py::class_<IntP, DefParamBase>(lutils, "DefIntParam")
       .def(py::init<std::string, int>())
-      .def("getInt", &DefIntParam::getInt)
-      .def("getBool", &DefIntParam::getBool)
-      .def("getFloat", &DefIntParam::getFloat)
-      .def("setInt", &DefIntParam::setInt)
-      .def("setBool", [](DefIntParam &p, int v, int i, double t) { p.setInt(v != 0, i, t); });
+      .def("getTexInt", &texInt)
+      .def("setInt", &setInt)
+      .def("setBool", &setBool);
   using BoolP = Retyped<DefIntParam, paramtype_bool>;
   py::class_<BoolP, IntP>(lutils, "DefBoolParam").def(py::init([](std::string n, int v) {
     return std::make_unique<BoolP>(std::move(n), v != 0 ? 1 : 0);
   }));
   using RealP = Named<DefRealParam>;
-  py::class_<RealP, DefParamBase>(lutils, "DefRealParam")
+  py::class_<RealP, DefParamBase, TextureFloatInterface>(lutils, "DefRealParam")
       .def(py::init<std::string, double>())
-      .def("getFloat", &DefRealParam::getFloat)
-      .def("getDouble", &DefRealParam::getDouble)
-      .def("getInt", &DefRealParam::getInt);
+      .def("getTexFloat", &texFloat)
+      .def("getTexFloatBounds", &texFloatBounds);
   using DoubleP = Retyped<DefRealParam, paramtype_double>;
   py::class_<DoubleP, RealP>(lutils, "DefDoubleParam").def(py::init<std::string, double>());
   py::class_<Named<DefColorParam>, DefParamBase>(lutils, "DefColorParam")
       .def(py::init<std::string, const Color &>())
-      .def("getColor", &DefColorParam::getColor)
-      .def("getAColor", &DefColorParam::getAColor)
-      .def("setColor", &DefColorParam::setColor);
+      .def("getTexColor", &texColor)
+      .def("getTexColorBounds", &texColorBounds)
+      .def("setColor", &setColor);
   py::class_<Named<DefAColorParam>, DefParamBase>(lutils, "DefAColorParam")
       .def(py::init<std::string, const AColor &>())
-      .def("getColor", &DefAColorParam::getColor)
-      .def("getAColor", &DefAColorParam::getAColor)
-      .def("setAColor", &DefAColorParam::setAColor);
-  py::class_<Named<DefVectorParam>, DefParamBase>(lutils, "DefVectorParam")
-      .def(py::init<std::string, const Vector &>())
-      .def("getVector", &DefVectorParam::getVector);
-  py::class_<Named<DefMatrixParam>, DefParamBase>(lutils, "DefMatrixParam")
-      .def(py::init<std::string, const Matrix &>())
-      .def("getMatrix", &DefMatrixParam::getMatrix);
+      .def("getTexColor", &texColor)
+      .def("getTexColorBounds", &texColorBounds)
+      .def("setAColor", &setAColor);
+  py::class_<Named<DefVectorParam>, DefParamBase>(lutils, "DefVectorParam").def(py::init<std::string, const Vector &>());
+  py::class_<Named<DefMatrixParam>, DefParamBase>(lutils, "DefMatrixParam").def(py::init<std::string, const Matrix &>());
   py::class_<Named<DefTransformParam>, DefParamBase>(lutils, "DefTransformParam")
-      .def(py::init<std::string, const Transform &>())
-      .def("getTransform", &DefTransformParam::getTransform);
+      .def(py::init<std::string, const Transform &>());
   py::class_<PyDefStringParam, DefParamBase>(lutils, "DefStringParam")
       .def(py::init<std::string, std::string>())
       .def("getString",
-           [](DefStringParam &p, int i, double t) {
+           [](PyDefStringParam &p, int i, double t) {
              const char *s = p.getString(i, t);
              return std::string(s ? s : "");
            },
            py::arg("index") = 0, py::arg("time") = 0.0)
-      .def("setString", [](DefStringParam &p, const std::string &s, int i, double t) { p.setString(s.c_str(), i, t); });
+      .def("setString", &setString);
+  // The parameter does not own the plug-in: it keeps its Python object.
   py::class_<PyDefPluginParam, DefParamBase>(lutils, "DefPluginParam")
       .def(py::init([](std::string name, py::object plugin, py::object out) {
              return std::make_unique<PyDefPluginParam>(std::move(name), nativeOf(plugin), out);
            }),
-           py::arg("name"), py::arg("plugin"), py::arg("outName") = py::none());
+           py::arg("name"), py::arg("plugin"), py::arg("outName") = py::none(), py::keep_alive<1, 3>())
+      .def("setUserObject", &setUserObject, py::keep_alive<1, 2>());
+}
 
-  py::class_<Named<DefIntListParam>, DefParamBase>(lutils, "DefIntListParam")
+void bindLists(LUtilsClass &lutils) {
+  py::class_<NamedList<DefIntListParam>, DefParamBase>(lutils, "DefIntListParam").def(py::init<std::string>());
+  py::class_<NamedList<DefFloatListParam>, DefParamBase>(lutils, "DefFloatListParam").def(py::init<std::string>());
+  py::class_<NamedList<DefColorListParam>, DefParamBase>(lutils, "DefColorListParam").def(py::init<std::string>());
+  py::class_<NamedList<DefAColorListParam>, DefParamBase>(lutils, "DefAColorListParam").def(py::init<std::string>());
+  py::class_<NamedList<DefVectorListParam>, DefParamBase>(lutils, "DefVectorListParam")
       .def(py::init<std::string>())
-      .def("getInt", &DefIntListParam::getInt);
-  py::class_<Named<DefFloatListParam>, DefParamBase>(lutils, "DefFloatListParam")
-      .def(py::init<std::string>())
-      .def("getFloat", &DefFloatListParam::getFloat);
-  py::class_<Named<DefColorListParam>, DefParamBase>(lutils, "DefColorListParam")
-      .def(py::init<std::string>())
-      .def("getColor", &DefColorListParam::getColor);
-  py::class_<Named<DefAColorListParam>, DefParamBase>(lutils, "DefAColorListParam")
-      .def(py::init<std::string>())
-      .def("getAColor", &DefAColorListParam::getAColor);
-  py::class_<Named<DefVectorListParam>, DefParamBase>(lutils, "DefVectorListParam")
-      .def(py::init<std::string>())
-      .def("getVector", &DefVectorListParam::getVector)
-      .def("setCount", &DefVectorListParam::setCount);
-  py::class_<Named<DefMatrixListParam>, DefParamBase>(lutils, "DefMatrixListParam")
-      .def(py::init<std::string>())
-      .def("getMatrix", &DefMatrixListParam::getMatrix);
-  py::class_<Named<DefTransformListParam>, DefParamBase>(lutils, "DefTransformListParam")
-      .def(py::init<std::string>())
-      .def("getTransform", &DefTransformListParam::getTransform);
+      .def("setCount", &setVectorCount);
+  py::class_<NamedList<DefMatrixListParam>, DefParamBase>(lutils, "DefMatrixListParam").def(py::init<std::string>());
+  py::class_<NamedList<DefTransformListParam>, DefParamBase>(lutils, "DefTransformListParam").def(py::init<std::string>());
+  py::class_<Named<DefMtlMultiParam>, DefParamBase>(lutils, "DefMtlMultiParam").def(py::init<std::string>());
   py::class_<PyDefPluginListParam, DefParamBase>(lutils, "DefPluginListParam")
       .def(py::init<std::string>())
       .def("addPlugin",
            [](PyDefPluginListParam &p, py::object plugin, py::object out) {
              p.addPlugin(nativeOf(plugin), p.keepOut(out));
            },
-           py::arg("plugin"), py::arg("outName") = py::none())
+           py::arg("plugin"), py::arg("outName") = py::none(), py::keep_alive<1, 2>())
       .def("setPlugin",
            [](PyDefPluginListParam &p, int i, py::object plugin, py::object out) {
              p.setPlugin(i, nativeOf(plugin), p.keepOut(out));
            },
-           py::arg("index"), py::arg("plugin"), py::arg("outName") = py::none())
+           py::arg("index"), py::arg("plugin"), py::arg("outName") = py::none(), py::keep_alive<1, 3>())
       .def("__iadd__",
            [](PyDefPluginListParam &p, py::object plugin) -> PyDefPluginListParam & {
              p.addPlugin(nativeOf(plugin), nullptr);
              return p;
-           })
-      .def("reserve", &DefPluginListParam::reserve)
-      .def("setCount", &DefPluginListParam::setCount);
+           },
+           py::keep_alive<1, 2>())
+      .def("setUserObject", &setUserObject, py::keep_alive<1, 2>())
+      .def("reserve", &reservePlugins)
+      .def("setCount", &setPluginCount);
   py::class_<PyDefStringListParam, LumoPluginParameter>(lutils, "DefStringListParam")
       .def(py::init([](const std::string &n) { return std::make_unique<DefStringListParam>(n.c_str()); }))
       .def("addString", [](DefStringListParam &p, const std::string &s) { p.addString(s.c_str()); })
@@ -242,7 +359,21 @@ void bindParams(py::module_ &m, LUtilsClass &lutils) {
       });
   py::class_<PyMapChannelParam, LumoPluginParameter>(lutils, "MapChannelParam")
       .def(py::init<std::string>())
-      .def("addChannel", &MapChannelParam::addChannel);
+      .def("addChannel", &MapChannelParam::addChannel)
+      .def("getChannel", &channelOf);
+}
+
+} // namespace
+
+Transform texTransform(LumoPluginParameter &p, const Borrowed<LumoContext> &rc) {
+  auto *t = partOf<TextureTransformInterface>(p, EXT_TEXTURE_TRANSFORM);
+  return t ? t->getTexTransform(rc.get()) : Transform(0);
+}
+
+void bindParams(py::module_ &m, LUtilsClass &lutils) {
+  bindParameterBase(lutils);
+  bindSingleValues(lutils);
+  bindLists(lutils);
 
   m.def("createListForType", [](const std::string &typeName, int count) -> py::object {
     if (typeName == "integer") return newTable<int>(count);
@@ -265,19 +396,23 @@ void bindParams(py::module_ &m, LUtilsClass &lutils) {
         throw py::type_error("createListParam: the values of a \"" + typeName + "\" list are not its table type");
       return values.cast<Table<T> &>();
     };
-    if (typeName == "integer") return py::cast(typedList<Named<DefIntListParam>>(name, need((int *)nullptr)));
-    if (typeName == "float") return py::cast(typedList<Named<DefFloatListParam>>(name, need((float *)nullptr)));
-    if (typeName == "color") return py::cast(typedList<Named<DefColorListParam>>(name, need((Color *)nullptr)));
-    if (typeName == "acolor") return py::cast(typedList<Named<DefAColorListParam>>(name, need((AColor *)nullptr)));
-    if (typeName == "vector") return py::cast(typedList<Named<DefVectorListParam>>(name, need((Vector *)nullptr)));
-    if (typeName == "matrix") return py::cast(typedList<Named<DefMatrixListParam>>(name, need((Matrix *)nullptr)));
+    if (typeName == "integer") return py::cast(typedList<NamedList<DefIntListParam>>(name, need((int *)nullptr)));
+    if (typeName == "float") return py::cast(typedList<NamedList<DefFloatListParam>>(name, need((float *)nullptr)));
+    if (typeName == "color") return py::cast(typedList<NamedList<DefColorListParam>>(name, need((Color *)nullptr)));
+    if (typeName == "acolor") return py::cast(typedList<NamedList<DefAColorListParam>>(name, need((AColor *)nullptr)));
+    if (typeName == "vector") return py::cast(typedList<NamedList<DefVectorListParam>>(name, need((Vector *)nullptr)));
+    if (typeName == "matrix") return py::cast(typedList<NamedList<DefMatrixListParam>>(name, need((Matrix *)nullptr)));
     if (typeName == "transform")
-      return py::cast(typedList<Named<DefTransformListParam>>(name, need((Transform *)nullptr)));
+      return py::cast(typedList<NamedList<DefTransformListParam>>(name, need((Transform *)nullptr)));
     if (typeName == "plugin") {
       auto &t = need((py::object *)nullptr);
       auto p = std::make_unique<PyDefPluginListParam>(name);
       for (int i = 0; i < t.count(); ++i) p->setPlugin(i, t[i] ? nativeOf(t[i]) : nullptr);
-      return py::cast(std::move(p));
+      py::object param = py::cast(std::move(p));
+      // The parameter does not own the plug-ins: it keeps their objects.
+      for (int i = 0; i < t.count(); ++i)
+        if (t[i]) py::detail::keep_alive_impl(param, t[i]);
+      return param;
     }
     if (typeName == "mapChannel") {
       auto &t = need((MapChannel *)nullptr);

@@ -2,6 +2,7 @@
 // callbacks; the collector's operations come from a Python subclass.
 #include "frontend/preview/preview_renderer.h"
 #include "python/pylumo.h"
+#include "python/pylumo_override.h"
 
 namespace pylumo {
 
@@ -14,45 +15,36 @@ using TmkLumoCore::PreviewRenderProgressCallback;
 
 namespace {
 
-// Calls the Python reimplementation on the calling thread under the
-// interpreter lock; a raised error is printed and the answer is 0.
-template <class R, class... A> R callCollector(const PreviewOutputCollector *self, const char *name, A... args) {
-  py::gil_scoped_acquire gil;
-  try {
-    py::function f = py::get_override(self, name);
-    if (!f) return R();
-    py::object result = f(args...);
-    if constexpr (!std::is_void_v<R>) return result.cast<R>();
-  } catch (py::error_already_set &e) {
-    e.restore();
-    PyErr_Print();
-  } catch (py::cast_error &) {
-    PyErr_Clear();
-  }
-  if constexpr (!std::is_void_v<R>) return R();
-}
-
+// The operations come from a Python subclass, called on the calling
+// thread (render threads for setPixel and updateRect); without
+// one they do nothing and getAbort answers 0.
 class PyCollector : public PreviewOutputCollector {
 public:
-  void init(int w, int h) override { callCollector<void>(this, "init", w, h); }
-  void setAbort(int flag) override { callCollector<void>(this, "setAbort", flag); }
-  int getAbort() override { return callCollector<int>(this, "getAbort"); }
-  void clearPixel(int x, int y) override { callCollector<void>(this, "clearPixel", x, y); }
-  void setPixel(int x, int y, const Color &c) override { callCollector<void>(this, "setPixel", x, y, c); }
-  void updateImage() override { callCollector<void>(this, "updateImage"); }
-  void updateRect(int x0, int y0, int x1, int y1) override { callCollector<void>(this, "updateRect", x0, y0, x1, y1); }
+  void init(int w, int h) override { overrideCall(self(), "init", w, h); }
+  void setAbort(int flag) override { overrideCall(self(), "setAbort", flag); }
+  int getAbort() override {
+    int abort = 0;
+    overrideResult(&abort, self(), "getAbort");
+    return abort;
+  }
+  void clearPixel(int x, int y) override { overrideCall(self(), "clearPixel", x, y); }
+  void setPixel(int x, int y, const Color &c) override { overrideCall(self(), "setPixel", x, y, c); }
+  void updateImage() override { overrideCall(self(), "updateImage"); }
+  void updateRect(int x0, int y0, int x1, int y1) override { overrideCall(self(), "updateRect", x0, y0, x1, y1); }
+
+private:
+  const PreviewOutputCollector *self() const { return this; }
 };
 
 class PyPreviewRenderer : public PreviewRenderer {};
 
-template <class T> T *orNull(py::object o) { return o.is_none() ? nullptr : o.cast<T *>(); }
-
 } // namespace
 
 void bindPreview(py::module_ &m, LUtilsClass &lutils) {
-  py::class_<PreviewOutputCollector, PyCollector>(m, "PreviewOutputCollector")
-      .def(py::init<>())
-      .def("init", &PreviewOutputCollector::init)
+  // A copy is a new object in its first state, as for the callbacks.
+  py::class_<PreviewOutputCollector, PyCollector> collector(m, "PreviewOutputCollector");
+  initAbstract<PyCollector>(collector);
+  collector.def("init", &PreviewOutputCollector::init)
       .def("setAbort", &PreviewOutputCollector::setAbort)
       .def("getAbort", &PreviewOutputCollector::getAbort)
       .def("clearPixel", &PreviewOutputCollector::clearPixel)
@@ -63,11 +55,13 @@ void bindPreview(py::module_ &m, LUtilsClass &lutils) {
   py::class_<RegionDoneCallback, std::unique_ptr<RegionDoneCallback, py::nodelete>>(lutils, "RegionDoneCallback");
   py::class_<PreviewRegionDoneCallback, RegionDoneCallback, std::unique_ptr<PreviewRegionDoneCallback>>(
       m, "PreviewRegionDoneCallback")
-      .def(py::init<>());
+      .def(py::init<>())
+      .def(initFresh<PreviewRegionDoneCallback>());
 
   py::class_<PreviewRenderProgressCallback, ProgressCallback, std::unique_ptr<PreviewRenderProgressCallback>>(
       m, "PreviewRenderProgressCallback")
       .def(py::init<>())
+      .def(initFresh<PreviewRenderProgressCallback>())
       .def("CheckForAbort", &PreviewRenderProgressCallback::CheckForAbort)
       .def("GetAbort", &PreviewRenderProgressCallback::GetAbort)
       .def("SetAbort", &PreviewRenderProgressCallback::SetAbort)

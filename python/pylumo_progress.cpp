@@ -3,6 +3,7 @@
 #include "frontend/progress/pyqt_progress_callback.h"
 #include "frontend/progress/simplified_progress_callback.h"
 #include "python/pylumo.h"
+#include "python/pylumo_override.h"
 
 namespace pylumo {
 
@@ -13,42 +14,34 @@ using TmkLumoCore::SimplifiedProgressCallback;
 
 namespace {
 
-// Calls the Python reimplementation of name, if there is one, on whatever
-// thread the native caller is; a raised error is printed and ignored.
-template <class T, class... A> void callOverride(const T *self, const char *name, A... args) {
-  py::gil_scoped_acquire gil;
-  try {
-    py::function f = py::get_override(self, name);
-    if (f) f(args...);
-  } catch (py::error_already_set &e) {
-    e.restore();
-    PyErr_Print();
-  }
-}
-
+// The reimplementations of a Python subclass, called on whatever thread
+// reports; without one a line or a count goes nowhere.
 class PySimplifiedProgress : public SimplifiedProgressCallback {
 public:
-  void WriteLine(const char *text) override {
-    callOverride<SimplifiedProgressCallback>(this, "WriteLine", std::string(text ? text : ""));
-  }
+  void WriteLine(const char *text) override { overrideCall(self(), "WriteLine", std::string(text ? text : "")); }
+
+private:
+  const SimplifiedProgressCallback *self() const { return this; }
 };
 
 class PyBufferedProgress : public BufferedUIProgressCallback {
 public:
-  void WriteLine(const char *text) override {
-    callOverride<BufferedUIProgressCallback>(this, "WriteLine", std::string(text ? text : ""));
-  }
-  void OnProgressTotalChanged(int total) override { callOverride<BufferedUIProgressCallback>(this, "OnProgressTotalChanged", total); }
-  void OnProgressUpdate(int progress) override { callOverride<BufferedUIProgressCallback>(this, "OnProgressUpdate", progress); }
+  void WriteLine(const char *text) override { overrideCall(self(), "WriteLine", std::string(text ? text : "")); }
+  void OnProgressTotalChanged(int total) override { overrideCall(self(), "OnProgressTotalChanged", total); }
+  void OnProgressUpdate(int progress) override { overrideCall(self(), "OnProgressUpdate", progress); }
+
+private:
+  const BufferedUIProgressCallback *self() const { return this; }
 };
 
 } // namespace
 
 void bindProgress(py::module_ &m, LUtilsClass &lutils) {
   py::class_<ProgressCallback, std::unique_ptr<ProgressCallback, py::nodelete>>(lutils, "ProgressCallback");
-  py::class_<SimplifiedProgressCallback, ProgressCallback, PySimplifiedProgress>(m, "SimplifiedProgressCallback")
-      .def(py::init<>())
-      .def("CheckForAbort", &SimplifiedProgressCallback::CheckForAbort)
+  // A copy is a new callback in its first state, as for every class here.
+  py::class_<SimplifiedProgressCallback, ProgressCallback, PySimplifiedProgress> simplified(m, "SimplifiedProgressCallback");
+  initAbstract<PySimplifiedProgress>(simplified);
+  simplified.def("CheckForAbort", &SimplifiedProgressCallback::CheckForAbort)
       .def("GetAbort", &SimplifiedProgressCallback::GetAbort)
       .def("SetAbort", &SimplifiedProgressCallback::SetAbort)
       .def("GetDone", &SimplifiedProgressCallback::GetDone)
@@ -77,13 +70,14 @@ void bindProgress(py::module_ &m, LUtilsClass &lutils) {
                          py::args) { p.dumpText(a, level, text.c_str()); })
       .def("WriteLine", [](SimplifiedProgressCallback &p, const std::string &t) { p.WriteLine(t.c_str()); });
 
-  py::class_<BufferedUIProgressCallback, SimplifiedProgressCallback, PyBufferedProgress>(m, "BufferedUIProgressCallback")
-      .def(py::init<>())
-      .def("OnProgressTotalChanged", &BufferedUIProgressCallback::OnProgressTotalChanged)
+  py::class_<BufferedUIProgressCallback, SimplifiedProgressCallback, PyBufferedProgress> buffered(m, "BufferedUIProgressCallback");
+  initAbstract<PyBufferedProgress>(buffered);
+  buffered.def("OnProgressTotalChanged", &BufferedUIProgressCallback::OnProgressTotalChanged)
       .def("OnProgressUpdate", &BufferedUIProgressCallback::OnProgressUpdate);
 
   py::class_<PyQtProgressCallback, BufferedUIProgressCallback>(m, "PyQtProgressCallback")
       .def(py::init<>())
+      .def(initFresh<PyQtProgressCallback>())
       .def("SetCallbackFunctions",
            [](PyQtProgressCallback &p, py::object line, py::object total, py::object progress) {
              auto ptr = [](py::object &o) { return o.is_none() ? nullptr : o.ptr(); };

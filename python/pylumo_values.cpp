@@ -1,10 +1,11 @@
-// PyLumo: the value types (colour, vector, matrix, transform), the tables
-// and the vector functions of the LUtils namespace.
-#include <pybind11/operators.h>
-
+// PyLumo: the value types (colour, colour with alpha, vector, matrix,
+// transform, mapping channel), the tables and the reference lists.
+#include <locale>
 #include <sstream>
 
 #include "python/pylumo.h"
+#include "python/pylumo_value_ops.h"
+#include "utils/containers/ref_list.h"
 #include "utils/containers/string_element.h"
 #include "utils/containers/table.h"
 #include "utils/math/math.h"
@@ -16,8 +17,15 @@ using namespace LUtils;
 
 namespace {
 
+// Numbers in the texts are written as the standard stream does in the "C"
+// locale, whatever the process locale.
+class CText : public std::ostringstream {
+public:
+  CText() { imbue(std::locale::classic()); }
+};
+
 template <class... A> std::string joined(const char *head, A... values) {
-  std::ostringstream out;
+  CText out;
   out << head;
   int i = 0;
   ((out << (i++ ? ", " : "") << values), ...);
@@ -25,16 +33,35 @@ template <class... A> std::string joined(const char *head, A... values) {
 }
 
 std::string columns(const Matrix &m) {
-  std::ostringstream out;
+  CText out;
   for (int i = 0; i < 3; ++i)
     out << (i ? " ], " : "") << "[ " << m.f[i].x << ", " << m.f[i].y << ", " << m.f[i].z;
   return out.str();
 }
 
-// Index checked against the table's count.
-template <class T> int checked(const Table<T> &t, int i) {
-  if (i < 0) i += t.count();
-  if (i < 0 || i >= t.count()) throw py::index_error("table index out of range");
+std::string colorText(const Color &c) { return joined("LUtils::Color(", c.r, c.g, c.b) + ")"; }
+std::string acolorText(const AColor &c) { return joined("LUtils::AColor(", c.color.r, c.color.g, c.color.b, c.alpha) + ") "; }
+std::string vectorText(const Vector &v) { return joined("LUtils::Vector(", v.x, v.y, v.z) + ") "; }
+std::string matrixText(const Matrix &m) { return "LUtils::Matrix(" + columns(m) + " ] )"; }
+std::string transformText(const Transform &t) {
+  return "LUtils::Transform( LUtils::Matrix(" + columns(t.m) + " ] ), " +
+         joined("LUtils::Vector( [ ", t.offs.x, t.offs.y, t.offs.z) + " ] ) ) ";
+}
+
+// The in-place operators give the new value, which Python binds to the name.
+template <class T> T addTo(T &a, const T &b) { return a = a + b; }
+template <class T> T subtractFrom(T &a, const T &b) { return a = a - b; }
+template <class T> T scaleBy(T &a, float f) { return a = a * f; }
+Color divideColor(Color &a, float f) { return a = a / f; }
+Vector divideVector(Vector &a, float f) { return a = a / f; }
+AColor divideAColor(AColor &a, float f) { return a = AColor(a.color / f, a.alpha / f); }
+bool colorsEqual(const Color &a, const Color &b) { return a == b; }
+bool colorsDiffer(const Color &a, const Color &b) { return a != b; }
+
+// Index checked against a count; negative counts from the end.
+int checkedIndex(int i, int count) {
+  if (i < 0) i += count;
+  if (i < 0 || i >= count) throw py::index_error("index out of range");
   return i;
 }
 
@@ -43,14 +70,14 @@ void bindTable(LUtilsClass &lutils, const char *name, Get get, Set set) {
   py::class_<Table<T>>(lutils, name)
       .def(py::init([](int n) {
              auto t = std::make_unique<Table<T>>(100);
-             if (n > 0) t->setCount(n, true);
+             setCountCleared(*t, n);
              return t;
            }),
            py::arg("count"))
-      .def("setCount", [](Table<T> &t, int n) { t.setCount(n < 0 ? 0 : n, true); })
+      .def("setCount", &setCountCleared<T>)
       .def("__len__", [](const Table<T> &t) { return t.count(); })
-      .def("__getitem__", [get](Table<T> &t, int i) { return get(t[checked(t, i)]); })
-      .def("__setitem__", [set](Table<T> &t, int i, py::object v) { set(t[checked(t, i)], v); });
+      .def("__getitem__", [get](Table<T> &t, int i) { return get(t[checkedIndex(i, t.count())]); })
+      .def("__setitem__", [set](Table<T> &t, int i, py::object v) { set(t[checkedIndex(i, t.count())], v); });
 }
 
 template <class T> auto plainGet() {
@@ -60,65 +87,107 @@ template <class T> auto plainSet() {
   return [](T &slot, py::object v) { slot = v.cast<T>(); };
 }
 
-} // namespace
+// A reference list owned by its wrapper: a new shared array, or another
+// holder of the array of the list it copies.
+template <class T> std::unique_ptr<RefList<T>> newRefList(int n) {
+  if (n < 0) throw py::value_error("a list cannot have a negative size");
+  return std::make_unique<RefList<T>>(n);
+}
+template <class T> int refListSize(const RefList<T> &l) { return l.size(); }
+template <class T> T refListItem(const RefList<T> &l, int i) { return l[checkedIndex(i, l.size())]; }
+template <class T> void setRefListItem(RefList<T> &l, int i, const T &v) { l[checkedIndex(i, l.size())] = v; }
+template <class T> void freeRefList(RefList<T> &l) { l.freeMem(); }
 
-void bindValues(py::module_ &, LUtilsClass &lutils) {
-  py::class_<Color>(lutils, "Color")
-      .def(py::init([]() { return Color(0.0f); }))
+template <class T> void bindRefList(LUtilsClass &lutils, const char *name) {
+  py::class_<RefList<T>>(lutils, name)
+      .def(py::init(&newRefList<T>))
+      .def(py::init<const RefList<T> &>())
+      .def("freeMem", &freeRefList<T>)
+      .def("size", &refListSize<T>)
+      .def("__len__", &refListSize<T>)
+      .def("__getitem__", &refListItem<T>)
+      .def("__setitem__", &setRefListItem<T>);
+}
+
+template <class C> void defineStr(C &cls, std::string (*text)(const typename C::type &)) { cls.def("__str__", text); }
+
+void bindColors(LUtilsClass &lutils) {
+  py::class_<Color> color(lutils, "Color");
+  color.def(py::init([]() { return Color(0.0f); }))
       .def(py::init<float, float, float>())
       .def(py::init<const Color &>())
       .def_readwrite("r", &Color::r)
       .def_readwrite("g", &Color::g)
       .def_readwrite("b", &Color::b)
-      .def("__str__", [](const Color &c) { return joined("LUtils::Color(", c.r, c.g, c.b) + ")"; })
-      .def("__eq__", [](const Color &a, const Color &b) { return a.r == b.r && a.g == b.g && a.b == b.b; })
-      .def("__ne__", [](const Color &a, const Color &b) { return !(a.r == b.r && a.g == b.g && a.b == b.b); })
-      .def("__neg__", [](const Color &a) { return Color(-a.r, -a.g, -a.b); })
-      .def("__iadd__", [](Color &a, const Color &b) { return a = a + b; })
-      .def("__isub__", [](Color &a, const Color &b) { return a = a - b; })
-      .def("__imul__", [](Color &a, float f) { return a = a * f; })
-      .def("__itruediv__", [](Color &a, float f) { return a = a / f; })
-      .def("set", [](Color &c, float r, float g, float b) { c = Color(r, g, b); })
-      .def("intensity", &Color::intensity)
-      .def("makeZero", [](Color &c) { c = Color(0.0f); })
-      .def("makeWhite", [](Color &c) { c = Color(1.0f); })
-      .def("isBlack", [](const Color &c) { return int(c.r <= 0.0f && c.g <= 0.0f && c.b <= 0.0f); })
-      .def("lengthSqr", [](const Color &c) { return c.r * c.r + c.g * c.g + c.b * c.b; })
-      .def("whiteComplement", [](const Color &c) { return Color(1.0f - c.r, 1.0f - c.g, 1.0f - c.b); });
+      .def("__eq__", &colorsEqual)
+      .def("__ne__", &colorsDiffer);
+  defineStr(color, &colorText);
+  // The optional arguments are overloads of the shorter forms.
+  defineAll<void (*)(Color &)>(color, {{"clampMax", &ops::clampMax},
+                                       {"clampMin", &ops::clampMin},
+                                       {"clampMinMax", &ops::clampMinMax},
+                                       {"makeValid", &ops::makeValid},
+                                       {"makeWhite", &ops::makeWhite},
+                                       {"makeWhiteComplement", &ops::makeWhiteComplement},
+                                       {"makeZero", &ops::makeZeroColor}});
+  defineAll<void (*)(Color &, float)>(color, {{"clampMin", &ops::clampMinTo},
+                                              {"clampMinMax", &ops::clampMinMaxFrom},
+                                              {"contrast", &ops::contrast},
+                                              {"saturate", &ops::saturate}});
+  defineAll<void (*)(Color &, float, float)>(color,
+                                             {{"clampMinMax", &ops::clampMinMaxTo}, {"contrast", &ops::contrastAbout}});
+  defineAll<float (*)(const Color &)>(color, {{"intensity", &ops::intensity},
+                                              {"length", &ops::length},
+                                              {"lengthSqr", &ops::lengthSqr},
+                                              {"maxComponentValue", &ops::maxComponentValue},
+                                              {"minComponentValue", &ops::minComponentValue},
+                                              {"power", &ops::power}});
+  defineAll<int (*)(const Color &)>(color, {{"isBlack", &ops::isBlack}, {"isValid", &ops::isValid}});
+  defineAll<Color (*)(const Color &)>(color, {{"whiteComplement", &ops::whiteComplement}, {"__neg__", &ops::negated}});
+  defineAll<Color (*)(Color &, const Color &)>(color, {{"__iadd__", &addTo<Color>}, {"__isub__", &subtractFrom<Color>}});
+  defineAll<Color (*)(Color &, float)>(color, {{"__imul__", &scaleBy<Color>}, {"__itruediv__", &divideColor}});
+  color.def("makeIntColor", &ops::makeIntColor).def("set", &ops::setColor);
 
-  py::class_<AColor>(lutils, "AColor")
-      .def(py::init([]() { return AColor(0.0f, 0.0f, 0.0f, 0.0f); }))
+  py::class_<AColor> acolor(lutils, "AColor");
+  acolor.def(py::init([]() { return AColor(0.0f, 0.0f, 0.0f, 0.0f); }))
       .def(py::init<float, float, float, float>())
       .def(py::init<const AColor &>())
       .def_readwrite("color", &AColor::color)
       .def_readwrite("alpha", &AColor::alpha)
-      .def("__str__",
-           [](const AColor &c) { return joined("LUtils::AColor(", c.color.r, c.color.g, c.color.b, c.alpha) + ") "; })
-      .def("set", [](AColor &c, const Color &col, float a) { c = AColor(col.r, col.g, col.b, a); })
-      .def("set", [](AColor &c, float r, float g, float b, float a) { c = AColor(r, g, b, a); })
-      .def("makeZero", [](AColor &c) { c = AColor(0.0f, 0.0f, 0.0f, 0.0f); });
+      .def("lengthSqr", &ops::lengthSqrA)
+      .def("set", &ops::setA)
+      .def("set", &ops::setA4);
+  defineStr(acolor, &acolorText);
+  defineAll<void (*)(AColor &)>(acolor, {{"makeWhiteComplement", &ops::makeWhiteComplementA}, {"makeZero", &ops::makeZeroA}});
+  defineAll<AColor (*)(const AColor &)>(acolor, {{"whiteComplement", &ops::whiteComplementA}, {"__neg__", &ops::negatedA}});
+  defineAll<AColor (*)(AColor &, const AColor &)>(acolor,
+                                                  {{"__iadd__", &addTo<AColor>}, {"__isub__", &subtractFrom<AColor>}});
+  defineAll<AColor (*)(AColor &, float)>(acolor, {{"__imul__", &scaleBy<AColor>}, {"__itruediv__", &divideAColor}});
+}
 
-  py::class_<Vector>(lutils, "Vector")
-      .def(py::init([]() { return Vector(0.0f, 0.0f, 0.0f); }))
+void bindGeometry(LUtilsClass &lutils) {
+  py::class_<Vector> vector(lutils, "Vector");
+  vector.def(py::init([]() { return Vector(0.0f, 0.0f, 0.0f); }))
       .def(py::init<const Vector &>())
       .def(py::init<float, float, float>())
       .def_readwrite("x", &Vector::x)
       .def_readwrite("y", &Vector::y)
       .def_readwrite("z", &Vector::z)
-      .def("__str__", [](const Vector &v) { return joined("LUtils::Vector(", v.x, v.y, v.z) + ") "; })
-      .def("__neg__", [](const Vector &a) { return -a; })
-      .def("__iadd__", [](Vector &a, const Vector &b) { return a = a + b; })
-      .def("__isub__", [](Vector &a, const Vector &b) { return a = a - b; })
-      .def("__imul__", [](Vector &a, float f) { return a = a * f; })
-      .def("__itruediv__", [](Vector &a, float f) { return a = a / f; })
-      .def("set", [](Vector &v, float x, float y, float z) { v = Vector(x, y, z); })
-      .def("length", &Vector::length)
-      .def("lengthSqr", &Vector::lengthSqr)
-      .def("makeZero", [](Vector &v) { v = Vector(0.0f, 0.0f, 0.0f); })
-      .def("getUnitVector", [](const Vector &v) { return normalize(v); });
+      .def("set", &ops::setV)
+      .def("setSize", &ops::setSize)
+      .def("rotate", &ops::rotateV);
+  defineStr(vector, &vectorText);
+  defineAll<Vector (*)(const Vector &)>(
+      vector, {{"getUnitVector", &ops::unit}, {"getUnitVector0", &ops::unit}, {"__neg__", &ops::negatedV}});
+  defineAll<float (*)(const Vector &)>(vector, {{"length", &ops::lengthV}, {"lengthSqr", &ops::lengthSqrV}});
+  defineAll<void (*)(Vector &)>(
+      vector, {{"makeNormalized", &ops::makeNormalized}, {"makeNormalized0", &ops::makeNormalized}, {"makeZero", &ops::makeZeroV}});
+  defineAll<Vector (*)(Vector &, const Vector &)>(vector,
+                                                  {{"__iadd__", &addTo<Vector>}, {"__isub__", &subtractFrom<Vector>}});
+  defineAll<Vector (*)(Vector &, float)>(vector, {{"__imul__", &scaleBy<Vector>}, {"__itruediv__", &divideVector}});
 
-  py::class_<Matrix>(lutils, "Matrix")
-      .def(py::init([]() { return Matrix(1); }))
+  py::class_<Matrix> matrix(lutils, "Matrix");
+  matrix.def(py::init([]() { return Matrix(1); }))
       .def(py::init<int>())
       .def(py::init<const Vector &, const Vector &, const Vector &>())
       .def(py::init<const Matrix &>())
@@ -128,42 +197,56 @@ void bindValues(py::module_ &, LUtilsClass &lutils) {
             if (py::len(s) != 3) throw py::value_error("three column vectors");
             for (int i = 0; i < 3; ++i) m.f[i] = s[i].cast<Vector>();
           })
-      .def("__str__", [](const Matrix &m) { return "LUtils::Matrix(" + columns(m) + " ] )"; })
-      .def("makeIdentity", [](Matrix &m) { m = Matrix(1); })
-      .def("makeZero", [](Matrix &m) { m = Matrix(0); })
-      .def("set", [](Matrix &m, const Vector &a, const Vector &b, const Vector &c) { m = Matrix(a, b, c); })
-      .def("setCol", [](Matrix &m, int i, const Vector &v) {
-        if (i < 0 || i > 2) throw py::index_error("column 0 to 2");
-        m.f[i] = v;
-      });
+      .def("addTranspose", &ops::addTranspose)
+      .def("makeDotProd", &ops::makeDotProd)
+      .def("set", &ops::setM);
+  defineStr(matrix, &matrixText);
+  defineAll<void (*)(Matrix &, const Vector &)>(
+      matrix, {{"addDiagonal", &ops::addDiagonal}, {"makeDiagonal", &ops::makeDiagonal}, {"rotate", &ops::rotateM}});
+  // A singular matrix inverts to the zero matrix either way.
+  defineAll<void (*)(Matrix &)>(matrix, {{"makeIdentity", &ops::makeIdentity},
+                                         {"makeInverse", &ops::makeInverse},
+                                         {"makeInverse0", &ops::makeInverse},
+                                         {"makeOrthogonal", &ops::makeOrthogonal},
+                                         {"makeOrthonormal", &ops::makeOrthonormal},
+                                         {"makeTranspose", &ops::makeTranspose},
+                                         {"makeZero", &ops::makeZeroM}});
+  defineAll<void (*)(Matrix &, int, const Vector &)>(
+      matrix, {{"setCol",
+                +[](Matrix &m, int i, const Vector &v) { m.f[checkedIndex(i, 3)] = v; }},
+               {"setRow", +[](Matrix &m, int i, const Vector &v) {
+                  i = checkedIndex(i, 3);
+                  for (int c = 0; c < 3; ++c) m.f[c][i] = v[c];
+                }}});
 
-  py::class_<Transform>(lutils, "Transform")
-      .def(py::init([]() { return Transform(1); }))
+  py::class_<Transform> transform(lutils, "Transform");
+  transform.def(py::init([]() { return Transform(1); }))
       .def(py::init<int>())
       .def(py::init<const Matrix &, const Vector &>())
       .def(py::init<const Transform &>())
       .def_readwrite("m", &Transform::m)
       .def_readwrite("offs", &Transform::offs)
-      .def("__str__",
-           [](const Transform &t) {
-             std::ostringstream out;
-             out << "LUtils::Transform( LUtils::Matrix(" << columns(t.m) << " ] ), LUtils::Vector( [ " << t.offs.x
-                 << ", " << t.offs.y << ", " << t.offs.z << " ] ) ) ";
-             return out.str();
-           })
-      .def("__iadd__", [](Transform &a, const Transform &b) { return a = a + b; })
-      .def("__isub__", [](Transform &a, const Transform &b) { return a = a - b; })
-      .def("__imul__", [](Transform &a, float f) { return a = a * f; })
-      .def("makeIdentity", [](Transform &t) { t = Transform(1); })
-      .def("makeZero", [](Transform &t) { t = Transform(0); })
-      .def("transformVec", [](const Transform &t, const Vector &v) { return t * v; });
+      .def("transformVec", &ops::transformPoint)
+      .def("__imul__", &scaleBy<Transform>);
+  defineStr(transform, &transformText);
+  defineAll<void (*)(Transform &)>(
+      transform, {{"makeIdentity", &ops::makeIdentityT}, {"makeInverse", &ops::makeInverseT}, {"makeZero", &ops::makeZeroT}});
+  defineAll<Transform (*)(Transform &, const Transform &)>(
+      transform, {{"__iadd__", &addTo<Transform>}, {"__isub__", &subtractFrom<Transform>}});
+}
+
+} // namespace
+
+void bindValues(py::module_ &, LUtilsClass &lutils) {
+  bindColors(lutils);
+  bindGeometry(lutils);
 
   py::class_<MapChannel>(lutils, "MapChannel")
       .def(py::init<>())
-      .def_property_readonly("verts", [](MapChannel &c) -> Table<Vector> & { return c.verts; },
-                             py::return_value_policy::reference_internal)
-      .def_property_readonly("faces", [](MapChannel &c) -> Table<int> & { return c.faces; },
-                             py::return_value_policy::reference_internal)
+      .def(py::init<const MapChannel &>())
+      // The tables are the channel's own; assigning one copies its elements.
+      .def_readwrite("verts", &MapChannel::verts)
+      .def_readwrite("faces", &MapChannel::faces)
       .def_readwrite("idx", &MapChannel::idx);
 
   bindTable<int>(lutils, "IntTable", plainGet<int>(), plainSet<int>());
@@ -175,29 +258,18 @@ void bindValues(py::module_ &, LUtilsClass &lutils) {
   bindTable<Transform>(lutils, "TransformTable", plainGet<Transform>(), plainSet<Transform>());
   bindTable<MapChannel>(lutils, "MapChannelTable", plainGet<MapChannel>(), plainSet<MapChannel>());
   bindTable<std::string>(lutils, "StringTable", plainGet<std::string>(), plainSet<std::string>());
-  // Plug-in tables hold Python handles (a plug-in of a manager, or None).
+  // Plug-in tables hold Python handles (a plug-in object, or None).
   bindTable<py::object>(
       lutils, "PluginTable", [](py::object &o) { return o ? o : py::object(py::none()); },
       [](py::object &slot, py::object v) {
-        if (!v.is_none() && !py::isinstance<PyPluginBase>(v)) throw py::type_error("a plug-in or None");
+        if (!v.is_none() && !py::isinstance<PluginBase>(v)) throw py::type_error("a plug-in or None");
         slot = v;
       });
 
-  lutils.def_static("length", [](const Vector &v) { return v.length(); });
-  lutils.def_static("lengthSqr", [](const Vector &v) { return v.lengthSqr(); });
-  lutils.def_static("normalize", [](const Vector &v) { return normalize(v); });
-  lutils.def_static("addVectors", [](const Vector &a, const Vector &b) { return a + b; });
-  lutils.def_static("subtractVectors", [](const Vector &a, const Vector &b) { return a - b; });
-  lutils.def_static("mul", [](const Vector &a, const Vector &b) { return LUtils::mul(a, b); });
-  lutils.def_static("multiplyTransformByVector", [](const Transform &t, const Vector &v) { return t * v; });
-  lutils.def_static("multiplyTransformByTransform", [](const Transform &a, const Transform &b) { return a * b; });
-  lutils.def_static("inverse", [](const Transform &t) {
-    Transform out;
-    t.invert(out);
-    return out;
-  });
-  lutils.def_static("vectorIsEqual", [](const Vector &a, const Vector &b) { return a == b; });
-  lutils.def_static("transformIsEqual", [](const Transform &a, const Transform &b) { return a == b; });
+  bindRefList<int>(lutils, "IntRefList");
+  bindRefList<float>(lutils, "FloatRefList");
+  bindRefList<Color>(lutils, "ColorRefList");
+  bindRefList<Vector>(lutils, "VectorRefList");
 }
 
 } // namespace pylumo

@@ -62,7 +62,8 @@ void AdvancedPluginRenderer::shadeEnvironment(LumoContext &rc) {
   SequenceData *sd = sequenceData_.get();
   Color colour(0.0f);
   EnvironmentOverrideInterface *over = sd ? sd->EnvironmentOverridableInterface::top(rc) : nullptr;
-  if (!(over && over->overrideEnvironment(rc, colour)) && sd) colour = sd->KelSequenceDataEnvironment::computeEnvironment(rc);
+  if (!(over && over->getOverrideEnvironment(rc, colour)) && sd)
+    colour = sd->KelSequenceDataEnvironment::computeEnvironment(rc);
   rc.shadeResult.color = colour;
   if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(aliasBackground, colour);
 }
@@ -74,9 +75,9 @@ void AdvancedPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
 
 int AdvancedPluginRenderer::traceRay(LumoContext &rc) {
   ObjectExclusionHostInterface *host = exclusionHostOf(rc);
-  if (host && rc.currentObject && rc.parent) {
+  if (host && rc.hitObjectId && rc.parent) {
     ObjectExclusionInterface *ex = host->lookup(*rc.parent);
-    if (ex && ex->isRayExcluded(rc)) {
+    if (ex && ex->skipTrace(rc)) {
       if (rc.rayFlags & LumoContext::flagExcludedSeesEnvironment) {
         shadeEnvironment(rc);
         ShadeResultChannels *keep = rc.rayResult.channels;

@@ -103,9 +103,9 @@ ObjectExclusionHostInterface *exclusionHostOf(LumoContext &rc) {
 void TormakIntersectionShader::shade(LumoContext &rc) {
   LumoIntersectionShader::shade(rc);
   ObjectExclusionHostInterface *host = exclusionHostOf(rc);
-  if (!host || !rc.currentObject || !rc.parent) return;
+  if (!host || !rc.hitObjectId || !rc.parent) return;
   ObjectExclusionInterface *ex = host->lookup(*rc.parent);
-  if (ex && ex->isObjectExcluded(rc, rc.currentObject)) ex->applyExclusion(rc, rc.currentObject);
+  if (ex && ex->isExcluded(rc, rc.hitObjectId)) ex->shadeExcluded(rc, rc.hitObjectId);
 }
 
 TormakIntersectionShader &TormakIntersectionShader::instance() {

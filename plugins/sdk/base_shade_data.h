@@ -44,6 +44,7 @@ public:
   int queryMaterialInt(int arg) override { return instance->material ? instance->material->queryInt(arg) : 0; }
   int isVisible(int) override { return instance->visible; }
   int getObjectID(int) override { return instance->objectID; }
+  int hasIDs(int) override { return 1; }
 
   LUtils::Table<LUtils::LightInterface *> *getLightList() override { return instance->lights; }
 

@@ -19,7 +19,12 @@ LIMIT = 1 << 30
 def limited(args, **kwargs):
     def limit():
         resource.setrlimit(resource.RLIMIT_AS, (LIMIT, LIMIT))
-    run = subprocess.run(args, preexec_fn=limit, capture_output=True, text=True, timeout=120, **kwargs)
+    # The C library reserves address space for a heap per busy thread; with
+    # a few of them, the thirty-odd threads of a server would fill the limit
+    # by reservations alone, so the limit would no longer measure what the
+    # programs allocate.
+    env = dict(os.environ, MALLOC_ARENA_MAX="2")
+    run = subprocess.run(args, preexec_fn=limit, capture_output=True, text=True, timeout=120, env=env, **kwargs)
     assert run.returncode == 0, run.stdout[-3000:] + run.stderr[-3000:]
     return run.stdout
 

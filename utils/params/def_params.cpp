@@ -27,6 +27,17 @@ PluginInterface *DefIntParam::newInterface(uint64_t id) {
   return PluginBase::newInterface(id);
 }
 
+DefFloatParam::DefFloatParam(const char *name, float value)
+    : DefParamBase(name), settable_(this, this), texture_(this, this), value_(value) {}
+
+int DefFloatParam::getBool(int, double) { return std::fabs(double(value_)) >= 1e-12 ? 1 : 0; }
+
+PluginInterface *DefFloatParam::newInterface(uint64_t id) {
+  if (id == EXT_TEXTURE_FLOAT) return &texture_;
+  if (id == EXT_SETTABLE_PARAM) return &settable_;
+  return PluginBase::newInterface(id);
+}
+
 int DefRealParam::getBool(int, double) { return std::fabs(value_) >= 1e-12 ? 1 : 0; }
 
 PluginInterface *DefRealParam::newInterface(uint64_t id) {

@@ -1,6 +1,6 @@
-// The constant parameter values: DefParamBase and the nine single-value
-// classes (int, real, colour, colour with alpha, vector, matrix, transform,
-// plug-in reference, string).
+// The constant parameter values: DefParamBase and the ten single-value
+// classes (int, float, real, colour, colour with alpha, vector, matrix,
+// transform, plug-in reference, string).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +62,40 @@ private:
 };
 
 using DefBoolParam = DefIntParam;
+
+// A single-precision float. Answers EXT_TEXTURE_FLOAT and
+// EXT_SETTABLE_PARAM (setFloat); getDouble answers 0, as for every constant
+// but the real.
+class DefFloatParam : public DefParamBase {
+public:
+  DefFloatParam(const char *name, float value);
+  // Truncated toward zero; beyond the int range its nearest end, NaN 0.
+  int getInt(int, double) override { return saturatingInt(double(value_)); }
+  float getFloat(int, double) override { return value_; }
+  // True unless the value is within 1e-12 of zero.
+  int getBool(int, double) override;
+  PluginBase *getObject(int, double, const char ** = nullptr) override { return this; }
+  LumoParameterType getType(int, double) override { return paramtype_float; }
+  PluginInterface *newInterface(uint64_t id) override;
+
+  void setFloat(float value, int, double) { value_ = value; }
+  float getTexFloat(const LumoContext &) { return value_; }
+  void getTexFloatBounds(float &min, float &max) { min = max = value_; }
+
+private:
+  struct Settable : ParamPart<LumoSettableParamInterface, DefFloatParam> {
+    using ParamPart::ParamPart;
+    void setFloat(float v, int i, double t) override { owner_->setFloat(v, i, t); }
+  };
+  struct Texture : ParamPart<TextureFloatInterface, DefFloatParam> {
+    using ParamPart::ParamPart;
+    float getTexFloat(const LumoContext &rc) override { return owner_->getTexFloat(rc); }
+    void getTexFloatBounds(float &min, float &max) override { owner_->getTexFloatBounds(min, max); }
+  };
+  Settable settable_;
+  Texture texture_;
+  float value_;
+};
 
 // A real number, kept as a double and reported as float. Is its own float
 // texture (EXT_TEXTURE_FLOAT).

@@ -313,6 +313,9 @@ public:
   LumoContext *parent = nullptr;
   LumoContext *root = this;
   void *currentObject = nullptr;
+  // The render id of the object hit (its shade data's render id), 0 without
+  // a hit.
+  int hitObjectId = 0;
   ShadeResult shadeResult;
   ShadeResult rayResult;
   LumoChannelWriter *channelWriter = nullptr;

@@ -22,6 +22,18 @@ enum RenderChannelType {
   channelNormal = 5,
 };
 
+// Bytes per pixel of a channel data type (RenderChannelType); 0 for others.
+inline int channelTypeSize(int type) {
+  switch (type) {
+  case channelFloat: return 4;
+  case channelColor: return 12;
+  case channelVec2: return 8;
+  case channelPacked: return 4;
+  case channelNormal: return 12;
+  default: return 0;
+  }
+}
+
 // The frame buffer's channel numbers, the aliases of the render channels: the
 // one list of them, by the names the render-channel settings give them,
 // numbered consecutively from 100 in the settings' order.

@@ -47,6 +47,19 @@ public:
   virtual void setupFrameData(LumoFrameData *fdata) = 0;
 };
 
+// The interface of render-channel plug-ins (id EXT_RENDER_CHANNEL, no name):
+// at sequence set-up, after the settings and camera views, the render loop
+// has each register its channel callback with the sequence's output
+// channels; getChannelIndex is the index the callback got there (-1 when it
+// got none), by which shaders write the channel's values.
+class RenderChannelInterface : public PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return EXT_RENDER_CHANNEL; }
+  const char *getInterfaceName() override { return nullptr; }
+  virtual void registerChannel(LumoSequenceData *sdata) = 0;
+  virtual int getChannelIndex() = 0;
+};
+
 // A camera ray: origin and unit direction.
 struct CameraRay {
   Vector origin{0.0f, 0.0f, 0.0f};
@@ -55,7 +68,9 @@ struct CameraRay {
 
 // Camera rays of several samples at once. The arrays are the caller's and
 // hold count entries each (differentials four per sample: origin per pixel
-// step in x, in y, direction per step in x, in y).
+// step in x, in y, direction per step in x, in y); factors are the colour
+// weight of each ray, one array per channel, and survival its
+// Russian-roulette scale. A null array is not filled.
 struct CameraRayPacket {
   int count = 0;
   int marker = 0;
@@ -65,6 +80,7 @@ struct CameraRayPacket {
   double *minDistances = nullptr;
   double *maxDistances = nullptr;
   float *factors[3] = {nullptr, nullptr, nullptr};
+  float *survival = nullptr;
 };
 
 // A scene camera, installed in the sequence data (camera): maps image
@@ -103,7 +119,8 @@ protected:
 
 // getScreenRays ray by ray through getScreenRay: sets the marker, fills
 // every sample even after one without a ray, and answers whether all had
-// one (an empty packet: 1). The factors are set to 1.
+// one (an empty packet: 1). The factors get the colour weight getScreenRay
+// made of white, the survival scale 1.
 int fillScreenRays(LumoCamera &camera, CameraRayPacket &packet, const double *xs, const double *ys,
                    const float *lensU, const float *lensV, int differentials);
 

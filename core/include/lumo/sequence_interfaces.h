@@ -1,7 +1,9 @@
 // The interfaces a renderer's sequence data offers to plug-ins by id: output
 // channels, output options, units, per-thread environment overrides and
-// object exclusion, and scene access. Header-only: every library that uses
-// them carries them.
+// object exclusion, and scene access; and those by which a material, its
+// BRDFs and its scene node tell each other and the front end what they need
+// besides shading (displacement, a volume, an environment override, object
+// exclusion). Header-only: every library that uses them carries them.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "lumo/lumo_context.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
+#include "lumo/sequence_environment.h"
 #include "utils/containers/table.h"
 #include "utils/math/math.h"
 #include "utils/plugin/plugin_interface.h"
@@ -81,14 +84,33 @@ public:
   Vector upDirection{0.0f, 0.0f, 1.0f};
 };
 
-// A material's replacement for the environment its spawned rays see.
-class EnvironmentOverrideInterface : public PluginInterface {
+// A material's replacement for the environment the rays that start on it
+// see: four slots of its own (computeEnvironment as the sequence's) and one
+// switch per slot, in the order GI, background, reflection, refraction.
+// Offered by the material as a sub-object; render threads only read it.
+class EnvironmentOverrideInterface : public TmkLumoCore::KelSequenceDataEnvironment {
 public:
   uint64_t getInterfaceID() override { return EXT_ENVIRONMENT_OVERRIDE; }
   const char *getInterfaceName() override { return "EXT_ENVIRONMENT_OVERRIDE"; }
-  virtual Color computeEnvironment(const LumoContext &rc) = 0;
-  // True when this override gives the ray's colour (written to colour).
-  virtual bool overrideEnvironment(const LumoContext &rc, Color &colour) = 0;
+  // The switch of the slot the ray sees (the slot rule of computeEnvironment);
+  // when it is on, out becomes the slot's environment. out is untouched when
+  // the answer is 0.
+  virtual int getOverrideEnvironment(const LumoContext &rc, Color &out) {
+    int flag = overrideBackground;
+    switch (slotForRayFlags(rc.rayFlags)) {
+      case GI: flag = overrideGI; break;
+      case Reflection: flag = overrideReflection; break;
+      case Refraction: flag = overrideRefraction; break;
+      default: break;
+    }
+    if (flag) out = computeEnvironment(rc);
+    return flag;
+  }
+
+  int32_t overrideGI = 0;
+  int32_t overrideBackground = 0;
+  int32_t overrideReflection = 0;
+  int32_t overrideRefraction = 0;
 };
 
 // One stack of overrides per render thread; a thread touches only its own
@@ -127,14 +149,56 @@ protected:
   std::vector<std::deque<EnvironmentOverrideInterface *>> stacks;
 };
 
-// A material's choice of objects its reflection and refraction rays skip.
+// A material's choice of objects the rays that start on it skip. Object ids
+// are the render ids of the objects hit (LumoContext::hitObjectId). Called by
+// the front end from every render thread.
 class ObjectExclusionInterface : public PluginInterface {
 public:
   uint64_t getInterfaceID() override { return EXT_OBJECT_EXCLUSION; }
   const char *getInterfaceName() override { return "EXT_OBJECT_EXCLUSION"; }
-  virtual bool isObjectExcluded(const LumoContext &rc, void *object) = 0;
-  virtual void applyExclusion(LumoContext &rc, void *object) = 0;
-  virtual bool isRayExcluded(const LumoContext &rc) = 0;
+  // Whether the ray of rc ignores the object it hit.
+  virtual bool isExcluded(const LumoContext &rc, int objectID) = 0;
+  // Makes the hit invisible: colour and alpha black, transparency and alpha
+  // transparency white.
+  virtual void shadeExcluded(LumoContext &rc, int objectID) = 0;
+  // Whether the ray of rc is a miss without being traced.
+  virtual bool skipTrace(const LumoContext &rc) = 0;
+};
+
+// What a material hands a scene node that displaces its geometry.
+struct DisplacementSettings {
+  TextureInterface *colorTex = nullptr;
+  TextureFloatInterface *floatTex = nullptr;
+  float amount = 1.0f;
+  float shift = 0.0f;
+  float waterLevel = 0.0f;
+  float edgeLength = 0.0f;
+  int32_t useGlobals = 0;
+  int32_t viewDependent = 0;
+  int32_t keepContinuity = 0;
+  int32_t maxSubdivs = 0;
+};
+
+// A material's displacement, asked for by its scene node at renderBegin.
+class KelDisplacementProviderInterface : public PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return EXT_KEL_DISPLACEMENT_PROVIDER; }
+  const char *getInterfaceName() override { return "EXT_KEL_DISPLACEMENT_PROVIDER"; }
+  virtual bool isDisplacementOn() = 0;
+  // Copies the settings into out; asked only when isDisplacementOn.
+  virtual void getDisplacementSettings(DisplacementSettings *out) = 0;
+};
+
+// The volume behind a surface, asked for at renderBegin on the thread that
+// drives the render. getVolumePlugin answers a plug-in that offers
+// EXT_VOLUMETRIC, or null; the plug-in manager owns it, the asker never
+// deletes it.
+class KelVolumeProviderInterface : public PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return EXT_KEL_VOLUME_PROVIDER; }
+  const char *getInterfaceName() override { return "EXT_KEL_VOLUME_PROVIDER"; }
+  virtual bool hasVolume() = 0;
+  virtual PluginBase *getVolumePlugin() = 0;
 };
 
 struct ExclusionCacheEntry {

@@ -17,8 +17,9 @@ int fillScreenRays(LumoCamera &camera, CameraRayPacket &packet, const double *xs
     if (packet.directions) packet.directions[i] = ray.direction;
     if (packet.minDistances) packet.minDistances[i] = mn;
     if (packet.maxDistances) packet.maxDistances[i] = mx;
-    for (float *f : packet.factors)
-      if (f) f[i] = 1.0f;
+    for (int k = 0; k < 3; ++k)
+      if (float *f = packet.factors[k]) f[i] = colour[k];
+    if (packet.survival) packet.survival[i] = 1.0f;
   }
   return all;
 }

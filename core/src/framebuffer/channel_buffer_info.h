@@ -6,18 +6,6 @@
 
 namespace LUtils {
 
-// Bytes per pixel of a channel data type (RenderChannelType); 0 for others.
-inline int channelTypeSize(int type) {
-  switch (type) {
-  case channelFloat: return 4;
-  case channelColor: return 12;
-  case channelVec2: return 8;
-  case channelPacked: return 4;
-  case channelNormal: return 12;
-  default: return 0;
-  }
-}
-
 // Plain record kept in the region's table; the region frees `store` and
 // never the channel object, which belongs to the core.
 struct ChannelBufferInfo {

@@ -180,9 +180,12 @@ public:
                  : ColorMapper();
     // The region channels: the buffer's own, then the sequence's output
     // channels, then one per callback of the output-channel record; a channel
-    // whose alias is already taken is left out.
+    // whose alias is already taken is left out. The first float callback of
+    // the depth alias fills the buffer's depth image in place of its own
+    // depth channel (the raw depth), so the image holds the mapped depth.
     channelList_.assign({&rgbChannel_, &bgChannel_, &depthChannel_});
     std::map<int, std::vector<Color>> extra;
+    bool ownDepth = true;
     auto join = [&](RenderChannel *ch) {
       const int alias = ch->getAlias();
       if (alias == kAliasRGB || alias == kAliasBackground || alias == kAliasZDepth || extra.count(alias)) return;
@@ -193,8 +196,16 @@ public:
       for (RenderChannel *ch : sd->outputChannels)
         if (ch) join(ch);
       auto *record = static_cast<SequenceDataOutputChannels *>(sd->newInterface(EXT_SDATA_OUTPUT_CHANNELS));
-      for (int i = 0; record && i < record->channels.count(); ++i)
-        if (RegionChannelCallback *cb = record->channels[i]) join(callbackChannel(cb));
+      for (int i = 0; record && i < record->channels.count(); ++i) {
+        RegionChannelCallback *cb = record->channels[i];
+        if (!cb) continue;
+        if (ownDepth && cb->getAlias() == kAliasZDepth && cb->getValueType() == channelFloat) {
+          channelList_[2] = callbackChannel(cb);
+          ownDepth = false;
+        } else {
+          join(callbackChannel(cb));
+        }
+      }
     }
     const bool sameChannels = extra.size() == extra_.size() &&
                               std::equal(extra.begin(), extra.end(), extra_.begin(),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/src/framebuffer/lm_region_data.h"
+#include "lumo/render_channel.h"
 
 namespace LUtils {
 
@@ -157,14 +158,19 @@ void LMFragment::getValue(int kind, void *out) {
     std::memcpy(out, field(kind), 4);
   } else if (void *f = field(kind)) {
     std::memcpy(out, f, 3 * sizeof(float));
-  } else if (hasData()) {
-    for (int i = owner->channels.count() - 1; i >= 0; --i) {
+  } else {
+    for (int i = hasData() ? owner->channels.count() - 1 : -1; i >= 0; --i) {
       const ChannelBufferInfo &rec = owner->channels[i];
       if (rec.alias == kind && rec.dataSize > 0) {
         std::memcpy(out, data + rec.dataOffset, size_t(rec.dataSize));
         return;
       }
     }
+    if (kind != aliasZDepth)
+      return;
+    // Without a data part of its own, the depth channel's alias names the
+    // sample's depth, for channel callbacks that read their value by alias.
+    std::memcpy(out, &depth, sizeof depth);
   }
 }
 

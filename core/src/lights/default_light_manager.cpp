@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "lumo/default_light_manager.h"
 #include "lumo/plugin_renderer.h"
-#include "lumo/render_interfaces.h"
 #include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/dmc_sampler.h"
 #include "lumo/shading/light_interface.h"
@@ -69,123 +69,121 @@ private:
   Color pending{0.0f};
 };
 
-class DefaultGlobalLightManager : public LumoGlobalLightManager {
-public:
-  void renderBegin(LumoRenderer *) override { warned = 0; }
-  void frameBegin(LumoRenderer *renderer) override {
-    lights.clear();
-    // The core hands its own renderer to the managers it drives.
-    auto *r = static_cast<LumoPluginRenderer *>(renderer);
-    progress = r && r->getSequenceData() ? r->getSequenceData()->progress : nullptr;
-    if (r) shading::collectLights(r->getPluginManager(), lights);
-  }
-  void frameEnd(LumoRenderer *) override { lights.clear(); }
-  int getNumLights() override { return int(lights.size()); }
-  LightInterface *getLight(int i) override { return i >= 0 && i < int(lights.size()) ? lights[size_t(i)] : nullptr; }
-
-  Color evalLight(LumoContext &rc, BRDFSampler &brdf) override {
-    const LumoParams::Options &o = shading::paramsOf(rc).options;
-    if (!o.light_doLights) return Color(0.0f);
-    // Lights that only light GI leave the points the camera sees dark.
-    if (o.light_onlyGI && rc.diffuseDepth == 0 && !(rc.rayFlags & LumoContext::flagGI)) return Color(0.0f);
-    Color sum(0.0f);
-    const Table<LightInterface *> *only = objectLights(rc);
-    if (only) {
-      for (int i = 0; i < only->count(); ++i)
-        if (LightInterface *l = (*only)[i]) sum += l->sampleIllumination(rc, brdf, nullptr);
-      return sum;
-    }
-    for (LightInterface *l : lights) sum += l->sampleIllumination(rc, brdf, nullptr);
-    if (lights.empty() && o.light_doDefaultLights) {
-      // A scene without lights is lit from the viewer, without shadows.
-      Color c(1.0f), uc(1.0f);
-      sum += brdf.eval(rc, -rc.unitDirection, c, uc, 1e18f, brdfEvalDiffuse | brdfEvalSpecular);
-    }
-    return sum;
-  }
-
-  Color evalDiffuse(LumoContext &rc) override {
-    const LumoParams::Gi &gi = shading::paramsOf(rc).gi;
-    if (!gi.on || rc.diffuseDepth >= std::max(1, gi.dmcgi_depth)) return Color(0.0f);
-    const int primary = rc.diffuseDepth == 0;
-    engineFor(primary ? gi.primary_engine : gi.secondary_engine);
-    if (primary && gi.primary_engine == engineIrradianceMap) {
-      Color e;
-      if (irradianceMapDiffuse(rc, e)) return e * gi.primary_multiplier;
-    }
-    const float mult = primary ? gi.primary_multiplier : gi.secondary_multiplier;
-    // The hemisphere on the side the ray came from.
-    Vector n = rc.diffuseNormal, ng = rc.gnormal;
-    if (dotf(ng, rc.unitDirection) > 0.0f) ng = -ng;
-    if (dotf(n, ng) < 0.0f) n = -n;
-    const int subdivs = std::max(1, gi.dmcgi_subdivs);
-    const float k = shading::samplerOf(rc).subdivsMult;
-    const int count = primary ? std::max(1, int(float(subdivs * subdivs) * (k > 0.0f ? k : 1.0f))) : 1;
-    const Color white(1.0f);
-    LumoContext *child = rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
-    if (!child) return Color(0.0f);
-    GISampler sampler(n, ng);
-    Color out(0.0f);
-    shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, count, giSamplerId);
-    child->release();
-    return out * mult;
-  }
-
-  int isGatheringPoint(LumoContext &rc) override {
-    const LumoParams::Gi &gi = shading::paramsOf(rc).gi;
-    return gi.on && rc.diffuseDepth < std::max(1, gi.dmcgi_depth) ? 1 : 0;
-  }
-
-  // Matte: g1 the light a white Lambert surface gets with shadows, g2 the
-  // same without them.
-  void evalMatte(LumoContext &rc, Color &g1, Color &g2) override {
-    MatteBRDF matte;
-    g1 = Color(0.0f);
-    const LumoParams::Options &o = shading::paramsOf(rc).options;
-    if (o.light_doLights) {
-      const Table<LightInterface *> *only = objectLights(rc);
-      const int n = only ? only->count() : int(lights.size());
-      for (int i = 0; i < n; ++i)
-        if (LightInterface *l = only ? (*only)[i] : lights[size_t(i)]) {
-          g1 += l->sampleIllumination(rc, matte, nullptr);
-          matte.lightDone();
-        }
-    }
-    g2 = matte.unshadowed;
-  }
-
-  Color evalIndirect(LumoContext &rc, BRDFSampler &brdf) override {
-    Color mult(1.0f);
-    const Color d = brdf.getDiffuseColor(mult);
-    return d.maxComponent() > 0.0f ? d * evalDiffuse(rc) : Color(0.0f);
-  }
-
-private:
-  // The lights an object's light list limits it to, or null for all.
-  const Table<LightInterface *> *objectLights(LumoContext &rc) {
-    auto *data = static_cast<PluginBase *>(rc.hitSurfaceData);
-    if (!data) return nullptr;
-    auto *list = static_cast<LumoSDK::LightListInterface *>(data->newInterface(EXT_LIGHT_LIST));
-    const Table<LightInterface *> *t = list ? list->getLightList() : nullptr;
-    return t && t->count() > 0 ? t : nullptr;
-  }
-
-  // Engines other than brute force and the irradiance map are not built:
-  // they fall back to brute force, said once per render. The irradiance
-  // map, where no prepass built one, is brute force as well.
-  void engineFor(uint32_t engine) {
-    if (engine == engineBruteForce || engine == engineIrradianceMap) return;
-    int expected = 0;
-    if (!warned.compare_exchange_strong(expected, 1)) return;
-    if (progress) progress->msgWarning("GI engine %u is not available; brute force is used instead", unsigned(engine));
-  }
-
-  std::vector<LightInterface *> lights;
-  ProgressCallback *progress = nullptr;
-  std::atomic<int> warned{0};
-};
+// The lights an object's light list limits it to, or null for all.
+const Table<LightInterface *> *objectLights(LumoContext &rc) {
+  auto *data = static_cast<PluginBase *>(rc.hitSurfaceData);
+  if (!data) return nullptr;
+  auto *list = static_cast<LumoSDK::LightListInterface *>(data->newInterface(EXT_LIGHT_LIST));
+  const Table<LightInterface *> *t = list ? list->getLightList() : nullptr;
+  return t && t->count() > 0 ? t : nullptr;
+}
 
 } // namespace
+
+DefaultGlobalLightManager::~DefaultGlobalLightManager() = default;
+
+void DefaultGlobalLightManager::renderBegin(LumoRenderer *) { warned = 0; }
+
+void DefaultGlobalLightManager::frameBegin(LumoRenderer *renderer) {
+  lights.clear();
+  // The core hands its own renderer to the managers it drives.
+  auto *r = static_cast<LumoPluginRenderer *>(renderer);
+  progress = r && r->getSequenceData() ? r->getSequenceData()->progress : nullptr;
+  if (r) shading::collectLights(r->getPluginManager(), lights);
+}
+
+void DefaultGlobalLightManager::frameEnd(LumoRenderer *) { lights.clear(); }
+
+int DefaultGlobalLightManager::getNumLights() { return int(lights.size()); }
+
+LightInterface *DefaultGlobalLightManager::getLight(int i) {
+  return i >= 0 && i < int(lights.size()) ? lights[size_t(i)] : nullptr;
+}
+
+Color DefaultGlobalLightManager::evalLight(LumoContext &rc, BRDFSampler &brdf) {
+  const LumoParams::Options &o = shading::paramsOf(rc).options;
+  if (!o.light_doLights) return Color(0.0f);
+  // Lights that only light GI leave the points the camera sees dark.
+  if (o.light_onlyGI && rc.diffuseDepth == 0 && !(rc.rayFlags & LumoContext::flagGI)) return Color(0.0f);
+  Color sum(0.0f);
+  const Table<LightInterface *> *only = objectLights(rc);
+  if (only) {
+    for (int i = 0; i < only->count(); ++i)
+      if (LightInterface *l = (*only)[i]) sum += l->sampleIllumination(rc, brdf, nullptr);
+    return sum;
+  }
+  for (LightInterface *l : lights) sum += l->sampleIllumination(rc, brdf, nullptr);
+  if (lights.empty() && o.light_doDefaultLights) {
+    // A scene without lights is lit from the viewer, without shadows.
+    Color c(1.0f), uc(1.0f);
+    sum += brdf.eval(rc, -rc.unitDirection, c, uc, 1e18f, brdfEvalDiffuse | brdfEvalSpecular);
+  }
+  return sum;
+}
+
+Color DefaultGlobalLightManager::evalDiffuse(LumoContext &rc) {
+  const LumoParams::Gi &gi = shading::paramsOf(rc).gi;
+  if (!gi.on || rc.diffuseDepth >= std::max(1, gi.dmcgi_depth)) return Color(0.0f);
+  const int primary = rc.diffuseDepth == 0;
+  engineFor(primary ? gi.primary_engine : gi.secondary_engine);
+  if (primary && gi.primary_engine == engineIrradianceMap) {
+    Color e;
+    if (irradianceMapDiffuse(rc, e)) return e * gi.primary_multiplier;
+  }
+  const float mult = primary ? gi.primary_multiplier : gi.secondary_multiplier;
+  // The hemisphere on the side the ray came from.
+  Vector n = rc.diffuseNormal, ng = rc.gnormal;
+  if (dotf(ng, rc.unitDirection) > 0.0f) ng = -ng;
+  if (dotf(n, ng) < 0.0f) n = -n;
+  const int subdivs = std::max(1, gi.dmcgi_subdivs);
+  const float k = shading::samplerOf(rc).subdivsMult;
+  const int count = primary ? std::max(1, int(float(subdivs * subdivs) * (k > 0.0f ? k : 1.0f))) : 1;
+  const Color white(1.0f);
+  LumoContext *child = rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
+  if (!child) return Color(0.0f);
+  GISampler sampler(n, ng);
+  Color out(0.0f);
+  shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, count, giSamplerId);
+  child->release();
+  return out * mult;
+}
+
+int DefaultGlobalLightManager::isGatheringPoint(LumoContext &rc) {
+  const LumoParams::Gi &gi = shading::paramsOf(rc).gi;
+  return gi.on && rc.diffuseDepth < std::max(1, gi.dmcgi_depth) ? 1 : 0;
+}
+
+void DefaultGlobalLightManager::evalMatte(LumoContext &rc, Color &g1, Color &g2) {
+  MatteBRDF matte;
+  g1 = Color(0.0f);
+  const LumoParams::Options &o = shading::paramsOf(rc).options;
+  if (o.light_doLights) {
+    const Table<LightInterface *> *only = objectLights(rc);
+    const int n = only ? only->count() : int(lights.size());
+    for (int i = 0; i < n; ++i)
+      if (LightInterface *l = only ? (*only)[i] : lights[size_t(i)]) {
+        g1 += l->sampleIllumination(rc, matte, nullptr);
+        matte.lightDone();
+      }
+  }
+  g2 = matte.unshadowed;
+}
+
+Color DefaultGlobalLightManager::evalIndirect(LumoContext &rc, BRDFSampler &brdf) {
+  Color mult(1.0f);
+  const Color d = brdf.getDiffuseColor(mult);
+  return d.maxComponent() > 0.0f ? d * evalDiffuse(rc) : Color(0.0f);
+}
+
+// Engines other than brute force and the irradiance map are not built: they
+// fall back to brute force, said once per render. The irradiance map, where
+// no prepass built one, is brute force as well.
+void DefaultGlobalLightManager::engineFor(uint32_t engine) {
+  if (engine == engineBruteForce || engine == engineIrradianceMap) return;
+  int expected = 0;
+  if (!warned.compare_exchange_strong(expected, 1)) return;
+  if (progress) progress->msgWarning("GI engine %u is not available; brute force is used instead", unsigned(engine));
+}
 
 LumoGlobalLightManager *newDefaultGlobalLightManager() { return new DefaultGlobalLightManager; }
 void deleteDefaultGlobalLightManager(LumoGlobalLightManager *manager) { delete manager; }

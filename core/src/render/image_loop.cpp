@@ -20,6 +20,7 @@
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_interfaces.h"
 #include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/shade_data.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr int kKindColor = 1;
 constexpr int kKindTransparency = 3;
 constexpr int kKindDepth = 5;
+constexpr int kKindRenderId = 6;
+constexpr int kKindNormal = 7;
 constexpr int kKindBackground = 8;
 constexpr int kTagPixel = -2;
 
@@ -49,10 +52,24 @@ int outputAliasIndex(int alias) {
   return -1;
 }
 
+// The render id of the context's hit from its shade data; -1 without one.
+int hitRenderID(LumoContext &rc) {
+  auto *data = static_cast<PluginBase *>(rc.hit.lumoShadeData);
+  auto *ids = data ? static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA))
+                   : nullptr;
+  return ids ? ids->getRenderID(0) : -1;
+}
+
+// Colour callbacks of the output-channel record whose alias is none of the
+// above (render-channel plug-ins' own channels) are carried by their index,
+// for the first this many entries.
+constexpr int kIndexedChannels = 16;
+
 // The channel values one camera sample wrote, through the context's channel
 // writer or through its G-buffer fragment (by alias, or by the index of a
 // colour callback in the sequence's output channels); a second write to a
-// channel replaces the first.
+// channel replaces the first. Channel values are colours: a float channel
+// value (the depth) is read as the first component.
 struct SampleChannels final : LumoChannelWriter, Fragment {
   explicit SampleChannels(SequenceDataOutputChannels *record) : outputs(record) {}
 
@@ -83,7 +100,13 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
     if (!value) return;
     Color c;
     std::memcpy(&c, value, sizeof c);
-    writeColor(indexedAlias(channel), c);
+    const int alias = indexedAlias(channel);
+    if (outputAliasIndex(alias) < 0 && alias >= 0 && channel < kIndexedChannels) {
+      indexed[channel] = c;
+      indexedWritten |= 1u << channel;
+      return;
+    }
+    writeColor(alias, c);
   }
   void *channelData(int channel) override {
     const int i = outputAliasIndex(indexedAlias(channel));
@@ -105,7 +128,9 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
   }
   void reset(int) override {
     for (Color &v : values) v = Color(0.0f);
+    for (Color &v : indexed) v = Color(0.0f);
     written = 0;
+    indexedWritten = 0;
   }
   void totals(AColor *out) override {
     if (out) *out = AColor();
@@ -124,6 +149,8 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
   float depth = 0.0f;
   Color values[kOutputAliasCount] = {};
   unsigned written = 0;
+  Color indexed[kIndexedChannels] = {};
+  unsigned indexedWritten = 0;
 };
 
 } // namespace
@@ -136,6 +163,12 @@ struct ImageLoop::PixelSum {
   int samples = 0;
   Color channels[kOutputAliasCount] = {};
   unsigned written = 0;
+  Color indexed[kIndexedChannels] = {};
+  unsigned indexedWritten = 0;
+  // The render id of the pixel's first sample that hit something (-1: none
+  // did) and the weighted sum of the hit samples' shading normals.
+  int renderID = -1;
+  Vector normal{0.0f, 0.0f, 0.0f};
 };
 
 ImageLoop::ImageLoop(LumoPluginRenderer &renderer, LumoSequenceData &sd, LumoFrameData &fd, bool moblur,
@@ -209,6 +242,13 @@ void ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum
   for (int i = 0; i < kOutputAliasCount; ++i)
     if (channels.written & (1u << i)) sum.channels[i] += channels.values[i] * w;
   sum.written |= channels.written;
+  for (int i = 0; i < kIndexedChannels; ++i)
+    if (channels.indexedWritten & (1u << i)) sum.indexed[i] += channels.indexed[i] * w;
+  sum.indexedWritten |= channels.indexedWritten;
+  if (rc.hitType != 0) {
+    sum.normal += rc.normal * w;
+    if (sum.renderID < 0) sum.renderID = hitRenderID(rc);
+  }
 }
 
 bool ImageLoop::abortedNow() {
@@ -258,7 +298,7 @@ void ImageLoop::samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &su
 }
 
 // The pixel's mean sample into its fragment list.
-void ImageLoop::fillList(FragmentList &list, const PixelSum &s) {
+void ImageLoop::fillList(FragmentList &list, const PixelSum &s) const {
   Fragment *f = list.findOrAdd(kTagPixel);
   if (!f) return;
   f->reset(1);
@@ -271,12 +311,21 @@ void ImageLoop::fillList(FragmentList &list, const PixelSum &s) {
   f->setValue(kKindTransparency, &transparency);
   f->setValue(kKindBackground, &bg);
   f->setValue(kKindDepth, &depth);
+  f->setValue(kKindRenderId, &s.renderID);
+  const Vector normal = normalize(s.normal);
+  f->setValue(kKindNormal, &normal);
   // Into the data part of each region channel of a written alias.
   for (int i = 0; i < kOutputAliasCount; ++i)
     if (s.written & (1u << i)) {
       const Color v = s.channels[i] * inv;
       f->setValue(kOutputAliases[i], &v);
     }
+  for (int i = 0; i < kIndexedChannels; ++i)
+    if ((s.indexedWritten & (1u << i)) && outputRecord && i < outputRecord->channels.count())
+      if (RegionChannelCallback *cb = outputRecord->channels[i]) {
+        const Color v = s.indexed[i] * inv;
+        f->setValue(cb->getAlias(), &v);
+      }
 }
 
 // True when the bucket reached the output whole.

@@ -46,7 +46,7 @@ private:
   float filterWeight(float dx, float dy);
   void samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum);
   void samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum);
-  static void fillList(FragmentList &list, const PixelSum &s);
+  void fillList(FragmentList &list, const PixelSum &s) const;
   bool renderBucket(LumoContext &rc, const BucketRect &b);
 
   LumoPluginRenderer &r;

@@ -123,6 +123,10 @@ RenderSettingsInterface *settingsOf(Plugin *p) {
 
 RenderViewExtension *viewOf(Plugin *p) { return static_cast<RenderViewExtension *>(p->newInterface(EXT_RENDER_VIEW)); }
 
+RenderChannelInterface *channelOf(Plugin *p) {
+  return static_cast<RenderChannelInterface *>(p->newInterface(EXT_RENDER_CHANNEL));
+}
+
 LumoPluginInterface *lumoOf(Plugin *p) {
   return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN));
 }
@@ -189,6 +193,7 @@ int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
       [](LumoPluginRenderer *r, Plugin *p) {
         if (RenderSettingsInterface *s = settingsOf(p)) s->setupSequenceData(r->sequenceData);
         if (RenderViewExtension *v = viewOf(p)) v->setupSequenceData(r->sequenceData);
+        if (RenderChannelInterface *c = channelOf(p)) c->registerChannel(r->sequenceData);
       },
       "setupSequenceData");
   shadingDefaults->install(this, sequenceData);

@@ -22,8 +22,10 @@
 
 namespace LUtils {
 
-RenderChannelsInfo RenderChannelsInfo::reflectChannels = {1, {aliasRawLight, 0, 0, 0, 0, 0, 0, 0}};
-RenderChannelsInfo RenderChannelsInfo::refractChannels = {1, {aliasRawShadow, 0, 0, 0, 0, 0, 0, 0}};
+// The reflection and refraction elements only: their filter and raw elements
+// are left to the materials, which know the filter apart from the light.
+RenderChannelsInfo RenderChannelsInfo::reflectChannels = {1, {aliasReflection, 0, 0, 0, 0, 0, 0, 0}};
+RenderChannelsInfo RenderChannelsInfo::refractChannels = {1, {aliasRefraction, 0, 0, 0, 0, 0, 0, 0}};
 
 namespace {
 void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf);
@@ -252,9 +254,11 @@ Color traceBRDFRays(BRDFSampler &brdf, LumoContext &rc) {
   if (!o.mtl_reflectionRefraction) return Color(0.0f);
   if (o.mtl_limitDepth && rc.rayLevel >= o.mtl_maxDepth) return Color(0.0f);
   int n = brdf.getNumSamples(rc, 0);
-  if (n <= 0) return Color(0.0f);
+  if (n < 0) return Color(0.0f);
+  // No sampled directions is one fixed ray (a mirror, clear glass), which
+  // the sampler takes unless the context takes no samples at all.
   // Deeper rays share the budget of the ray that made them.
-  if (rc.rayLevel > 0) n = std::max(1, n >> std::min(30, 2 * rc.rayLevel));
+  if (n > 0 && rc.rayLevel > 0) n = std::max(1, n >> std::min(30, 2 * rc.rayLevel));
   int samplerId = 0;
   LumoContext *child = brdf.getNewContext(rc, samplerId, 0);
   if (!child) return Color(0.0f);

@@ -11,6 +11,7 @@
 #include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/dmc_sampler.h"
 #include "lumo/shading/shadeable.h"
+#include "lumo/shading/shade_data.h"
 #include "lumo/shading/volume.h"
 #include "core/src/shading/shading_core.h"
 
@@ -23,6 +24,7 @@ int LumoContext::finishHit(int hitType, const IntersectionData *record, int) {
   if (hitType == 0) {
     hit = IntersectionData();
     currentObject = nullptr;
+    hitObjectId = 0;
     hitDistance = farT;
     hitPoint = rayOrigin + rawDirection * float(farT);
     normal = gnormal = -unitDirection;
@@ -36,6 +38,10 @@ int LumoContext::finishHit(int hitType, const IntersectionData *record, int) {
   }
   if (record) hit = *record;
   currentObject = hit.primitive;
+  hitObjectId = 0;
+  if (auto *data = static_cast<PluginBase *>(hit.lumoShadeData))
+    if (auto *ids = static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA)))
+      hitObjectId = ids->getRenderID(0);
   hitDistance = hit.distance;
   hitPoint = hit.point;
   normal = normalize(hit.normal);
@@ -65,6 +71,7 @@ void LumoContext::clear() {
   parent = nullptr;
   root = this;
   currentObject = nullptr;
+  hitObjectId = 0;
   shadeResult.reset(1);
   rayResult.reset(1);
   nearT = 0.0;
@@ -157,6 +164,7 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   if (flags & flagRefraction) shading::crossSurface(*this, *c);
   // The child knows the point it leaves from; tracing replaces it.
   c->hit = hit;
+  c->hitObjectId = hitObjectId;
   c->hitType = hitType;
   c->hitPoint = hitPoint;
   c->normal = normal;

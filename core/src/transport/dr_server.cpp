@@ -277,6 +277,11 @@ public:
 
   void reapFinished() {
     std::lock_guard<std::mutex> lock(connMutex);
+    reapFinishedLocked();
+  }
+
+  // Under connMutex.
+  void reapFinishedLocked() {
     for (auto it = connections.begin(); it != connections.end();) {
       if ((*it)->finished.load()) {
         if ((*it)->thread.joinable()) (*it)->thread.join();
@@ -310,6 +315,9 @@ public:
           continue;
         }
         std::lock_guard<std::mutex> lock(connMutex);
+        // A connection whose peer has gone holds no place, even before the
+        // next round of the loop takes it away.
+        if (connections.size() >= kMaxConnections) reapFinishedLocked();
         if (connections.size() >= kMaxConnections) {
           if (progress)
             progress->msgWarning("Distributed render server: refused a connection from %s, too many connections\n",

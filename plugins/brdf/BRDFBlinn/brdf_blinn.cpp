@@ -19,24 +19,13 @@ public:
   explicit GlossyBRDF(LumoPluginDesc *desc) : BRDFAnisoGlossyReflectiveBase<T>(desc) {}
 
   void initBRDF(LumoContext &rc, CachedBRDF<T> *brdf, int flags) override {
-    const ReflectiveParamValues &r = this->reflective;
-    const GlossyParamValues &g = this->glossy;
     const AnisoParamValues &a = this->aniso;
-    GlossyInputs in;
-    in.anisotropy = a.anisotropyTex ? a.anisotropyTex->getTexFloat(rc) : 0.0f;
-    in.rotation = a.rotationTex ? a.rotationTex->getTexFloat(rc) * brdfTwoPi : 0.0f;
-    in.reflectionGlossiness =
-        floatBlend(rc, g.reflectionGlossinessTex, g.reflectionGlossiness, g.reflectionGlossinessTexMult, 1.0f);
-    in.hilightGlossiness = floatBlend(rc, g.hilightGlossinessTex, g.hilightGlossiness, g.hilightGlossinessTexMult, 1.0f);
-    in.color = colorBlend(rc, r.colorTex, r.color, r.colorTexMult, 1.0f);
-    in.transparency = colorBlend(rc, r.transparencyTex, r.transparency, r.transparencyTexMult, 1.0f);
-    in.subdivs = g.subdivs;
-    in.cutoff = r.cutoff;
-    in.backSide = r.backSide;
+    const float anisotropy = a.anisotropyTex ? a.anisotropyTex->getTexFloat(rc) : 0.0f;
+    const float rotation = a.rotationTex ? a.rotationTex->getTexFloat(rc) * brdfTwoPi : 0.0f;
+    GlossyInputs in = glossyInputsOf(rc, this->reflective, this->glossy, flags);
+    in.anisotropy = anisotropy;
+    in.rotation = rotation;
     in.uvwgen = a.uvwgen;
-    in.sideFlag = sideFlagOf(flags);
-    in.traceReflections = r.traceReflections;
-    in.samplerId = g.samplerId;
     brdf->setup(rc, in);
   }
 };

@@ -6,9 +6,32 @@
 #include "lumo/lumo_context.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/child_rays.h"
+#include "plugins/brdf/base/reflective_params.h"
 #include "utils/params/texture_interfaces.h"
 
 namespace LUtils {
+
+GlossyInputs glossyInputsOf(LumoContext &rc, const ReflectiveParamValues &r, const GlossyParamValues &g, int flags,
+                            bool maps, bool glossyEffects) {
+  GlossyInputs in;
+  if (glossyEffects) {
+    in.reflectionGlossiness = floatBlend(rc, maps ? g.reflectionGlossinessTex : nullptr, g.reflectionGlossiness,
+                                         g.reflectionGlossinessTexMult, 1.0f);
+    in.hilightGlossiness = floatBlend(rc, maps ? g.hilightGlossinessTex : nullptr, g.hilightGlossiness,
+                                      g.hilightGlossinessTexMult, 1.0f);
+  } else {
+    in.reflectionGlossiness = in.hilightGlossiness = 1.0f;
+  }
+  in.color = colorBlend(rc, maps ? r.colorTex : nullptr, r.color, r.colorTexMult, 1.0f);
+  in.transparency = colorBlend(rc, maps ? r.transparencyTex : nullptr, r.transparency, r.transparencyTexMult, 1.0f);
+  in.subdivs = g.subdivs;
+  in.cutoff = r.cutoff;
+  in.backSide = r.backSide;
+  in.sideFlag = sideFlagOf(flags);
+  in.traceReflections = r.traceReflections;
+  in.samplerId = g.samplerId;
+  return in;
+}
 
 void BlinnBSDF::setup(LumoContext &rc, const GlossyInputs &in) {
   backHit = rc.backSide ? 1 : 0;

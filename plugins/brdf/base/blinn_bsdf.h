@@ -31,6 +31,16 @@ struct GlossyInputs {
   int samplerId = 0;
 };
 
+struct ReflectiveParamValues;
+struct GlossyParamValues;
+
+// The inputs of the reflective and glossy tables at the context's point:
+// both glossiness values by Float blend, colour and transparency by Colour
+// blend (weight 1). Without maps no texture is read; without glossy effects
+// both glossiness values are 1 (a mirror without highlights).
+GlossyInputs glossyInputsOf(LumoContext &rc, const ReflectiveParamValues &r, const GlossyParamValues &g, int flags,
+                            bool maps = true, bool glossyEffects = true);
+
 class BlinnBSDF : public ReflectiveBRDFSampler, public BSDFSampler {
 public:
   // An inactive model (see reflectiveSetup) keeps a black filter, no samples

@@ -17,6 +17,7 @@ PhotometricScales photometricScales(LUtils::LumoSequenceData *sd) {
   const auto *u = static_cast<const LUtils::SequenceDataUnitsInfo *>(i);
   s.p = float(u->photometricScale);
   s.q = float(u->photometricScale / (u->metersScale * u->metersScale));
+  s.meters = float(u->metersScale);
   return s;
 }
 
@@ -39,6 +40,14 @@ void fixedVectorFrame(const Vector &w, Vector &u, Vector &v) {
   if (dotf(a, a) < 1e-12f) a = crossRounded(w, 0.432902f, 0.43223f, 0.908953f);
   u = normalisedOrZero(a);
   v = normalisedOrZero(crossRounded(w, u.x, u.y, u.z));
+}
+
+float spotLightArea(float a, float b) {
+  const float pi = float(M_PI);
+  const float ha = std::fmin(std::fmax(a, 0.0f), pi) * 0.5f;
+  const float hb = std::fmin(std::fmax(b, 0.0f), pi) * 0.5f;
+  const float ca = float(std::cos(double(ha))), cb = float(std::cos(double(hb)));
+  return (1.0f - (ca + cb) * 0.5f) * 2.0f * pi * pi;
 }
 
 Vector uniformSphereDirection(float u1, float u2) {

@@ -15,10 +15,12 @@ using LUtils::Transform;
 using LUtils::Vector;
 
 // The two photometric scales: P = photometric_scale and Q = photometric_scale
-// / meters_scale², both rounded to single. Without units information, 1 and 1.
+// / meters_scale², both rounded to single, and the meters scale itself.
+// Without units information, all 1.
 struct PhotometricScales {
   float p = 1.0f;
   float q = 1.0f;
+  float meters = 1.0f;
 };
 PhotometricScales photometricScales(LUtils::LumoSequenceData *sd);
 
@@ -40,6 +42,11 @@ void fixedVectorFrame(const Vector &w, Vector &u, Vector &v);
 // (r cos φ, r sin φ, z) with z = 1 − 2·u1, r = √(1 − z²), φ = 2π·u2 (the angle
 // in single precision, its sine and cosine in double): uniform on the sphere.
 Vector uniformSphereDirection(float u1, float u2);
+
+// The area the units conversion divides lumens and watts by for a spot whose
+// two whole cone angles (radians, each clamped to [0, π]) bound its beam:
+// the mean of the two cones' solid angles, times π.
+float spotLightArea(float a, float b);
 
 // t²(3 − 2t), the smooth step of the beam edges and near and far ranges.
 inline float smoothStep(float t) { return t * t * (3.0f - 2.0f * t); }

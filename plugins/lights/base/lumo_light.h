@@ -165,6 +165,14 @@ public:
     areaDensity = 1.0f;
     directionDensity = 2.0f;
   }
+  // A photon from the origin, uniform over the cone of half angle acos(cosHalf)
+  // around the transform's −Z (its columns as they are, not normalised),
+  // power color · (1 − cosHalf) · k.
+  void emitConePhoton(LumoContext &rc, float k, float cosHalf);
+  static void coneEmissionPdf(float cosHalf, float &areaDensity, float &directionDensity) {
+    areaDensity = 1.0f;
+    directionDensity = 1.0f - cosHalf;
+  }
 
   // A photon's three sample values, drawn from the context in this order
   // (the time only with motion blur), and whether its emission densities

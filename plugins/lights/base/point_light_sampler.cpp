@@ -3,6 +3,8 @@
 // sampler and the omnidirectional photon emission.
 #include "plugins/lights/base/point_light_sampler.h"
 
+#include <cmath>
+
 #include "lumo/shading/brdf_sampler.h"
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
@@ -224,6 +226,20 @@ void PhotoPointLight::emitOmniPhoton(LumoContext &rc, float k) {
   float area, direction;
   omniEmissionPdf(area, direction);
   startPhoton(rc, s, transform.offs, uniformSphereDirection(s.u1, s.u2), color * (2.0f * k), area, direction);
+}
+
+void PhotoPointLight::emitConePhoton(LumoContext &rc, float k, float cosHalf) {
+  const PhotonSamples s = drawPhotonSamples(rc);
+  const float cosT = (1.0f - s.u1) + s.u1 * cosHalf;
+  const float ss = 1.0f - cosT * cosT;
+  const float sinT = ss > 0.0f ? std::sqrt(ss) : 0.0f;
+  const float phi = 2.0f * float(M_PI) * s.u2;
+  const float cp = float(std::cos(double(phi))), sp = float(std::sin(double(phi)));
+  const LUtils::Matrix &m = transform.m;
+  const Vector dir = -(m.f[0] * (sinT * cp) + m.f[1] * (sinT * sp) + m.f[2] * cosT);
+  float area, direction;
+  coneEmissionPdf(cosHalf, area, direction);
+  startPhoton(rc, s, transform.offs, dir, color * ((1.0f - cosHalf) * k), area, direction);
 }
 
 } // namespace LumoTextures

@@ -133,14 +133,6 @@ float rectBeamFactor(float x, float y, float hotspot, float fallsize) {
   return smoothStep(f);
 }
 
-float spotLightArea(float fallsize, float hotspot) {
-  const float pi = float(M_PI);
-  const float a = std::fmin(std::fmax(fallsize, 0.0f), pi) * 0.5f;
-  const float b = std::fmin(std::fmax(hotspot, 0.0f), pi) * 0.5f;
-  const float ca = float(std::cos(double(a))), cb = float(std::cos(double(b)));
-  return (1.0f - (ca + cb) * 0.5f) * 2.0f * pi * pi;
-}
-
 float directLightArea(float fallsize) {
   if (fallsize < 1e-6f) return 1.0f;
   return fallsize * fallsize * 9.869605f;

@@ -4,6 +4,7 @@
 // Any thread; nothing here keeps state.
 #pragma once
 
+#include "plugins/lights/base/light_math.h"
 #include "utils/math/math.h"
 
 namespace LumoTextures {
@@ -55,9 +56,8 @@ Transform cubeProjection(const Vector &q, const Matrix &invM);
 // ≤ 1, a smooth ramp between hotspot / fallsize and 1.
 float rectBeamFactor(float x, float y, float hotspot, float fallsize);
 
-// The areas the units conversion divides by: a spot with whole angles
-// fallsize and hotspot, a directional light of beam radius fallsize.
-float spotLightArea(float fallsize, float hotspot);
+// The area the units conversion divides by for a directional light of beam
+// radius fallsize (a spot's is spotLightArea of the light bases).
 float directLightArea(float fallsize);
 
 // Perspective (spot) and parallel (directional) projector mappings of the

@@ -180,21 +180,10 @@ Transform SpotLightMax::getProjectorTransform(const LumoContext &rc, bool &valid
   return spotProjection(invTransform * shadePoint(rc), beamU, beamV, invTransform.m);
 }
 
-void SpotLightMax::emitPhoton(LumoContext &rc, float k) {
-  const PhotonSamples s = drawPhotonSamples(rc);
-  const float cosT = (1.0f - s.u1) + s.u1 * cosFall;
-  const float ss = 1.0f - cosT * cosT;
-  const float sinT = ss > 0.0f ? std::sqrt(ss) : 0.0f;
-  const float phi = 2.0f * float(M_PI) * s.u2;
-  const float cp = float(std::cos(double(phi))), sp = float(std::sin(double(phi)));
-  const LUtils::Matrix &m = transform.m;
-  const Vector dir = -(m.f[0] * (sinT * cp) + m.f[1] * (sinT * sp) + m.f[2] * cosT);
-  startPhoton(rc, s, transform.offs, dir, color * ((1.0f - cosFall) * k), 1.0f, 1.0f - cosFall);
-}
+void SpotLightMax::emitPhoton(LumoContext &rc, float k) { emitConePhoton(rc, k, cosFall); }
 
 void SpotLightMax::getEmissionPdf(LumoContext &, float &area, float &direction) {
-  area = 1.0f;
-  direction = 1.0f - cosFall;
+  coneEmissionPdf(cosFall, area, direction);
 }
 
 // DirectLightMax.

@@ -526,6 +526,21 @@ TEST(RegionChannels, CopyFromTakesTheOverlapAndClearRestoresDefaults) {
   EXPECT_FLOAT_EQ(v, -1.0f);
 }
 
+// Without a data part of its own the depth channel's alias reads the
+// sample's depth (4 bytes, nothing more), for callbacks that read by alias;
+// other aliases without one read nothing.
+TEST(RegionSamples, DepthAliasReadsTheDepthWithoutADataPart) {
+  LMFragment f;
+  f.depth = -15.0f;
+  float read[2] = {0.0f, 7.0f};
+  f.getValue(117, read);
+  EXPECT_EQ(read[0], -15.0f);
+  EXPECT_EQ(read[1], 7.0f);
+  float other = 5.0f;
+  f.getValue(101, &other);
+  EXPECT_EQ(other, 5.0f);
+}
+
 TEST(RegionSamples, ValueKindsAndChannelData) {
   SampleRegion s; // colour channel (alias 126) and float channel (alias 117)
   FragmentList list(s.region.get());

@@ -162,7 +162,7 @@ TEST(CameraPath, PacketFillsEverySample) {
   const float u[] = {0.1f, 0.2f, 0.3f}, v[] = {0.1f, 0.2f, 0.3f};
   Vector origins[3], dirs[3];
   double mn[3] = {-1, -1, -1}, mx[3] = {-1, -1, -1};
-  float f0[3] = {0, 0, 0}, f1[3] = {0, 0, 0}, f2[3] = {0, 0, 0};
+  float f0[3] = {0, 0, 0}, f1[3] = {0, 0, 0}, f2[3] = {0, 0, 0}, survival[3] = {0, 0, 0};
   CameraRayPacket packet;
   packet.count = 3;
   packet.origins = origins;
@@ -170,6 +170,7 @@ TEST(CameraPath, PacketFillsEverySample) {
   packet.minDistances = mn;
   packet.maxDistances = mx;
   packet.factors[0] = f0, packet.factors[1] = f1, packet.factors[2] = f2;
+  packet.survival = survival;
   // The sample at x 0.5 has no ray: the packet answers 0, but the third
   // sample is still filled.
   EXPECT_EQ(camera.getScreenRays(packet, xs, ys, u, v, 0), 0);
@@ -178,7 +179,15 @@ TEST(CameraPath, PacketFillsEverySample) {
   EXPECT_EQ(dirs[2].x, 1.0f);
   EXPECT_EQ(mn[2], 2.0);
   EXPECT_EQ(mx[2], 50.0);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(f0[i] + f1[i] + f2[i], 3.0f);
+  // The factors are the colour weight the camera made of white (it halves
+  // it where it has a ray), the survival scale 1.
+  const float weights[3] = {0.5f, 1.0f, 0.5f};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(f0[i], weights[i]);
+    EXPECT_EQ(f1[i], weights[i]);
+    EXPECT_EQ(f2[i], weights[i]);
+    EXPECT_EQ(survival[i], 1.0f);
+  }
 
   CameraRayPacket empty;
   EXPECT_EQ(camera.getScreenRays(empty, xs, ys, u, v, 0), 1);

@@ -196,6 +196,149 @@ TEST(RegionChannelCallback, OutputChannelRecordEntriesBecomeRegionChannels) {
   s.sdata.removeInterface(&record);
 }
 
+// A float callback of the depth alias: the raw depth its pixel's fragment
+// holds under that alias, plus 3.
+class ShiftedDepthCallback : public FixtureCallback {
+public:
+  ShiftedDepthCallback() : FixtureCallback(channelFloat, 117, "ZDepth") {}
+  void clearBuffer(void *buffer, int count) override { std::memset(buffer, 0, size_t(count) * 4); }
+  void convertValue(void *destination, const void *source) override {
+    float v;
+    std::memcpy(&v, source, 4);
+    v += 3.0f;
+    std::memcpy(destination, &v, 4);
+  }
+  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *, Fragment *other,
+                 int alias) override {
+    float v = -100.0f;
+    if (other) other->getValue(alias, &v);
+    std::memcpy(out, &v, 4);
+    return out;
+  }
+};
+
+// A colour element: the colour its pixel's fragment holds under its alias.
+class AliasColourCallback : public FixtureCallback {
+public:
+  AliasColourCallback(int alias, const char *name) : FixtureCallback(channelColor, alias, name) {}
+  void convertValue(void *destination, const void *source) override { std::memcpy(destination, source, 12); }
+  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *, Fragment *other,
+                 int alias) override {
+    Color c(-1.0f);
+    if (other) other->getValue(alias, &c);
+    std::memcpy(out, &c, 12);
+    return out;
+  }
+};
+
+// Writes one colour into the output channel of an index for every camera
+// ray, as a render-channel plug-in's shader writes its channel.
+class IndexedWriter : public LumoCameraSampler {
+public:
+  void traceCamera(LumoContext &rc) override {
+    if (Fragment *f = rc.getGBufferFragment()) f->setIndexedChannel(index, colour);
+  }
+  int index = 0;
+  Color colour{0.0f};
+};
+
+// A render-channel plug-in: registration appends its callback to the
+// sequence's output channels and keeps the index.
+class RegisteringChannel : public LumoPlugin, public RenderChannelInterface {
+public:
+  RegisteringChannel(LumoPluginDesc *d, RegionChannelCallback *cb) : LumoPlugin(d), callback(cb) {}
+  PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_RENDER_CHANNEL) return static_cast<RenderChannelInterface *>(this);
+    return LumoPlugin::newInterface(id);
+  }
+  void registerChannel(LumoSequenceData *sd) override {
+    ++registrations;
+    auto *record = static_cast<SequenceDataOutputChannels *>(sd->newInterface(EXT_SDATA_OUTPUT_CHANNELS));
+    if (!record) return;
+    record->channels.append(callback);
+    index = record->channels.count() - 1;
+  }
+  int getChannelIndex() override { return index; }
+  RegionChannelCallback *callback;
+  int index = -1;
+  int registrations = 0;
+};
+
+class RegisteringChannelDesc : public LumoPluginDesc {
+public:
+  explicit RegisteringChannelDesc(RegionChannelCallback *cb) : callback(cb) {}
+  uint64_t getPluginID() override { return 0x77F29B02; }
+  Plugin *newPlugin(PluginHost *) override { return new RegisteringChannel(this, callback); }
+  void deletePlugin(Plugin *p) override { delete p; }
+  int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN || id == EXT_RENDER_CHANNEL; }
+  const char *getName() override { return "RegisteringChannel"; }
+  RegionChannelCallback *callback;
+};
+
+struct OutputChannelRecord : SequenceDataOutputChannels {
+  PluginBase *getPlugin() override { return nullptr; }
+};
+
+// The depth callback fills the frame buffer's depth image in place of the
+// raw depth.
+TEST(RegionChannelCallback, DepthCallbackFillsTheDepthImage) {
+  ShiftedDepthCallback depth;
+  OutputChannelRecord record;
+  record.channels.append(&depth);
+  RenderSetup s(6, 4, 4, 2);
+  ASSERT_TRUE(s.sdata.addInterface(&record, 0));
+  EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  int bad = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      Color c;
+      ASSERT_TRUE(s.vfb->getPixel(117, x, y, c));
+      // Nothing is hit: the raw depth is 0.
+      if (c.r != 3.0f) ++bad;
+    }
+  EXPECT_EQ(bad, 0);
+  s.sdata.removeInterface(&record);
+}
+
+// The render loop registers render-channel plug-ins at every sequence; the
+// colours written by channel index reach the pixels of the callback's alias.
+TEST(RegionChannelCallback, RegisteredChannelsCarryTheirIndexedColours) {
+  AliasColourCallback own(1000, "Own");
+  AliasColourCallback other(101, "Diffuse");
+  RegisteringChannelDesc desc(&own);
+  OutputChannelRecord record;
+  record.channels.append(&other);
+  RenderSetup s(6, 4, 4, 2);
+  s.manager->registerPluginDesc(&desc, nullptr);
+  auto *plugin = static_cast<RegisteringChannel *>(s.manager->newPlugin("RegisteringChannel", nullptr, 0));
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(s.sdata.addInterface(&record, 0));
+  IndexedWriter writer;
+  writer.index = 1;
+  writer.colour = Color(0.25f, 0.5f, 0.75f);
+  s.sdata.cameraSampler = &writer;
+  EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(plugin->registrations, 1);
+  EXPECT_EQ(plugin->getChannelIndex(), 1);
+  const Color want(0.25f, 0.5f, 0.75f);
+  int bad = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      Color c;
+      ASSERT_TRUE(s.vfb->getPixel(1000, x, y, c));
+      if (std::fabs(c.r - want.r) > 1e-6f || std::fabs(c.g - want.g) > 1e-6f || std::fabs(c.b - want.b) > 1e-6f)
+        ++bad;
+    }
+  EXPECT_EQ(bad, 0);
+  // The other channel got nothing written.
+  Color c;
+  ASSERT_TRUE(s.vfb->getPixel(101, 2, 2, c));
+  EXPECT_EQ(c, Color(0.0f));
+  s.sdata.cameraSampler = nullptr;
+  s.sdata.removeInterface(&record);
+}
+
 // One id for the region pixel buffers, whichever header names it.
 TEST(RegionChannelCallback, RegionsAnswerThePixelBufferId) {
   static_assert(EXT_PIXEL_BUFFER_INTERFACE == 2005120901 && EXT_PIXEL_BUFFER_INTERFACE == 0x7783B785,

@@ -1,23 +1,19 @@
 """The scene XML of the probe scene, read back with a real XML parser and
 checked line by line, in the C locale and under a decimal-comma locale."""
 import os
+import pathlib
 import shutil
 import subprocess
+import sys
 import xml.etree.ElementTree as ET
 
 import pytest
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from comma_locale import comma_locale_env  # noqa: E402
+
 DRIVER = os.environ["LUMO_SCENE_XML_DRIVER"]
 FIXTURES = os.environ["LUMO_SCENE_PROBE_DIR"]
-
-COMMA_LOCALE = """LC_NUMERIC
-decimal_point "<U002C>"
-thousands_sep "<U002E>"
-grouping 3
-END LC_NUMERIC
-""" + "".join(f'{c}\ncopy "POSIX"\nEND {c}\n'
-              for c in ("LC_CTYPE", "LC_COLLATE", "LC_MONETARY", "LC_TIME", "LC_MESSAGES"))
-
 
 def run_driver(tmp_path, env=None):
     xml_path, listing = tmp_path / "scene.xml", tmp_path / "listing.txt"
@@ -117,13 +113,7 @@ def test_listing_newest_library_first(scene):
 
 
 def test_same_bytes_under_a_decimal_comma_locale(tmp_path, scene):
-    if not shutil.which("localedef") or not os.path.isdir("/usr/share/i18n/locales"):
-        pytest.fail("localedef and the locale sources (Debian package locales) are needed")
-    source = tmp_path / "comma.src"
-    source.write_text(COMMA_LOCALE)
-    subprocess.run(["localedef", "-c", "-i", str(source), "-f", "ANSI_X3.4-1968", str(tmp_path / "comma")],
-                   capture_output=True)
-    env = dict(os.environ, LOCPATH=str(tmp_path), LC_ALL="comma")
+    env = comma_locale_env(tmp_path)
     # The C library keeps a block of a locale loaded through LOCPATH for good;
     # leaks of our own are checked by the run in the C locale.
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"

@@ -308,3 +308,30 @@ TEST(SpawnedContexts, TakeThePointTheFilterAndTheKindOfRay) {
 }
 
 } // namespace
+
+namespace {
+
+// The render id of the object hit comes from its shade data, is kept by the
+// children spawned from the hit, and is 0 without a hit.
+TEST(ShadingContext, HitObjectIdIsTheHitsRenderId) {
+  Visibility ids;
+  IntersectionData rec;
+  rec.lumoShadeData = static_cast<PluginBase *>(&ids);
+  rec.normal = rec.gnormal = Vector(0.0f, 0.0f, 1.0f);
+  LumoContext rc;
+  EXPECT_EQ(rc.hitObjectId, 0);
+  rc.finishHit(1, &rec);
+  EXPECT_EQ(rc.hitObjectId, 5);
+  rec.lumoShadeData = nullptr;
+  rc.finishHit(1, &rec);
+  EXPECT_EQ(rc.hitObjectId, 0);
+  rec.lumoShadeData = static_cast<PluginBase *>(&ids);
+  rc.finishHit(1, &rec);
+  LumoContext child;
+  rc.initSpawn(&child, 1, nullptr, LumoContext::flagReflection, nullptr);
+  EXPECT_EQ(child.hitObjectId, 5);
+  rc.finishHit(0);
+  EXPECT_EQ(rc.hitObjectId, 0);
+}
+
+} // namespace

@@ -13,11 +13,13 @@
 #include "lumo/region_channel_callback.h"
 #include "lumo/sequence_interfaces.h"
 #include "lumo/shading/engine_services.h"
+#include "tests/support/channel_fixtures.h"
 #include "tests/support/render_fixtures.h"
 #include "tests/support/shading_fixtures.h"
 
 using namespace shading_test;
 using render_fixtures::RenderSetup;
+using channel_fixtures::ElementCallback;
 
 namespace {
 
@@ -452,7 +454,7 @@ TEST(SquareLight, MatteShadingGivesTheLightWithAndWithoutShadows) {
 }
 
 // A mirror of filter colour whose reflection rays feed the reflection
-// channel (alias 111).
+// channel (alias 102).
 class MirrorSampler final : public BRDFSampler, public BSDFSampler {
 public:
   Color filter{0.5f};
@@ -476,48 +478,6 @@ public:
   BRDFSampler *getBRDF(BSDFSide) override { return this; }
 };
 
-// A colour element: its value is the pixel fragment's value under the
-// channel's alias.
-class ElementCallback final : public RegionChannelCallback {
-public:
-  ElementCallback(int alias, const char *name) : alias_(alias), name_(name) {}
-  void clearBuffer(void *buffer, int count) override { std::memset(buffer, 0, size_t(count) * sizeof(Color)); }
-  void resetValue(void *value, int) override { std::memset(value, 0, sizeof(Color)); }
-  void convertValue(void *destination, const void *source) override { std::memcpy(destination, source, sizeof(Color)); }
-  void accumulate(void *sum, const void *value, const Color &weight, int, int) override {
-    Color s, v;
-    std::memcpy(&s, sum, sizeof s);
-    std::memcpy(&v, value, sizeof v);
-    s += v * weight;
-    std::memcpy(sum, &s, sizeof s);
-  }
-  void multiply(void *value, const Color &weight, int) override {
-    Color v;
-    std::memcpy(&v, value, sizeof v);
-    v *= weight;
-    std::memcpy(value, &v, sizeof v);
-  }
-  void applyColorMapping(void *, int, ColorTransform *, int, double, double) override {}
-  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *, Fragment *other,
-                 int alias) override {
-    std::memset(out, 0, sizeof(Color));
-    if (other) other->getValue(alias, out);
-    return out;
-  }
-  int getValueType() override { return channelColor; }
-  int getAlias() override { return alias_; }
-  const char *getName() override { return name_; }
-  int isPlainChannel() override { return 0; }
-  float *getAntialiasValue(float *out, int) override {
-    for (int i = 0; i < 4; ++i) out[i] = 0.0f;
-    return out;
-  }
-
-private:
-  int alias_;
-  const char *name_;
-};
-
 // The mirror's reflection reaches the frame buffer's reflection channel:
 // filter x background where the sphere is, black elsewhere; a channel no
 // shader writes stays black.
@@ -525,9 +485,9 @@ TEST(RenderChannels, AMirrorsReflectionRaysFillTheReflectionChannel) {
   const int w = 12, h = 12;
   Scene sc(w, h, 2);
   sc.s.fdata.background = Color(0.2f, 0.4f, 0.6f);
-  ElementCallback reflection(111, "Raw Light"), refraction(112, "Raw Shadow");
-  RegionCallbackChannel reflectionChannel(&reflection), refractionChannel(&refraction);
-  sc.s.sdata.outputChannels = {&reflectionChannel, &refractionChannel};
+  ElementCallback reflection(102, "Reflection"), refraction(103, "Refraction"), rawLight(111, "Raw Light");
+  RegionCallbackChannel reflectionChannel(&reflection), refractionChannel(&refraction), rawLightChannel(&rawLight);
+  sc.s.sdata.outputChannels = {&reflectionChannel, &refractionChannel, &rawLightChannel};
   auto shader = std::make_unique<SamplerShader>();
   shader->make = [](LumoContext &) -> BSDFSampler * { return new MirrorSampler; };
   shader->drop = [](BSDFSampler *b) { delete static_cast<MirrorSampler *>(b); };
@@ -538,10 +498,12 @@ TEST(RenderChannels, AMirrorsReflectionRaysFillTheReflectionChannel) {
   int seen = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      Color r(-1.0f), t(-1.0f);
-      ASSERT_TRUE(sc.s.vfb->getPixel(111, x, y, r));
-      ASSERT_TRUE(sc.s.vfb->getPixel(112, x, y, t));
+      Color r(-1.0f), t(-1.0f), raw(-1.0f);
+      ASSERT_TRUE(sc.s.vfb->getPixel(102, x, y, r));
+      ASSERT_TRUE(sc.s.vfb->getPixel(103, x, y, t));
+      ASSERT_TRUE(sc.s.vfb->getPixel(111, x, y, raw));
       EXPECT_EQ(t, Color(0.0f)) << x << "," << y;
+      EXPECT_EQ(raw, Color(0.0f)) << x << "," << y;
       if (pixelSeesSphere(x, y, w, h, c, 1.0)) {
         ++seen;
         EXPECT_NEAR(r.r, want.r, 1e-6f) << x << "," << y;

@@ -745,7 +745,13 @@ TEST(Transport, MaximumSizeHeadersOnEveryConnectionAllocateOnlyWhatArrives) {
     ASSERT_GE(peers.back(), 0);
     ::send(peers.back(), header.data(), header.size(), MSG_NOSIGNAL);
   }
-  for (int f : peers) ::close(f);
+  // The server closes each connection once its peer has stopped sending; the
+  // client comes after, so that it finds a place free.
+  for (int f : peers) {
+    ::shutdown(f, SHUT_WR);
+    EXPECT_TRUE(peerCloses(f));
+    ::close(f);
+  }
   ClientHooks client(randomBytes(3000), nullptr, nullptr);
   RenderSetup clientSide(4, 4, 4, 1);
   ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));

@@ -65,9 +65,9 @@ struct Writer : LumoChannelWriter {
 // Excludes every ray of the shading step that stored it.
 struct ExcludeAll : ObjectExclusionInterface {
   PluginBase *getPlugin() override { return nullptr; }
-  bool isObjectExcluded(const LumoContext &, void *) override { return true; }
-  void applyExclusion(LumoContext &, void *) override {}
-  bool isRayExcluded(const LumoContext &) override { return true; }
+  bool isExcluded(const LumoContext &, int) override { return true; }
+  void shadeExcluded(LumoContext &, int) override {}
+  bool skipTrace(const LumoContext &) override { return true; }
 };
 
 class Aborting : public TmkLumoCore::SimplifiedProgressCallback {
@@ -192,12 +192,11 @@ TEST(AdvancedPluginRenderer, ExcludedRaysSeeTheEnvironmentOnlyWhenAsked) {
   parent.rayLevel = 1;
   ExcludeAll ex;
   sd->ObjectExclusionHostInterface::store(parent, &ex);
-  int object = 0;
   for (int flags : {0x2, 0x2 | 0x8000}) {
     LumoContext ray;
     ray.init(none, &r, sd);
     ray.parent = &parent;
-    ray.currentObject = &object;
+    ray.hitObjectId = 7;
     ray.rayFlags = flags;
     ray.rayResult.color = Color(9.0f);
     ray.rayResult.transparency = Color(0.0f);

@@ -1,9 +1,14 @@
 // The front end's sequence and frame data: interface answers by id, the
-// environment slots, starting values, and the per-thread override stacks and
-// exclusion tables.
+// environment slots, starting values, the per-thread override stacks and
+// exclusion tables; the material integration interfaces (environment
+// override, exclusion through the intersection shader, the displacement and
+// volume providers).
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "frontend/renderer/sequence_data.h"
+#include "utils/params/texture_interfaces.h"
 
 using namespace LUtils;
 using TmkLumoCore::FrameData;
@@ -38,15 +43,14 @@ struct ThreadContext : LumoContext {
 
 struct Exclusion : ObjectExclusionInterface {
   PluginBase *getPlugin() override { return nullptr; }
-  bool isObjectExcluded(const LumoContext &, void *) override { return true; }
-  void applyExclusion(LumoContext &, void *) override {}
-  bool isRayExcluded(const LumoContext &) override { return true; }
+  bool isExcluded(const LumoContext &, int) override { return true; }
+  void shadeExcluded(LumoContext &, int) override {}
+  bool skipTrace(const LumoContext &) override { return true; }
 };
 
 struct Override : EnvironmentOverrideInterface {
   PluginBase *getPlugin() override { return nullptr; }
-  Color computeEnvironment(const LumoContext &) override { return Color(0.0f); }
-  bool overrideEnvironment(const LumoContext &, Color &) override { return false; }
+
 };
 
 } // namespace
@@ -197,4 +201,120 @@ TEST(SequenceData, ExclusionStoreAndLookup) {
   EXPECT_EQ(host.lookup(ThreadContext(0, 3, 7)), nullptr);
   sd.renderEnd(&r);
   EXPECT_FALSE(host.allocated());
+}
+
+namespace {
+
+// Remembers what it was asked; excludes the object with id 7.
+struct ExcludeSeven : ObjectExclusionInterface {
+  PluginBase *getPlugin() override { return nullptr; }
+  bool isExcluded(const LumoContext &, int objectID) override {
+    asked = objectID;
+    return objectID == 7;
+  }
+  void shadeExcluded(LumoContext &rc, int) override {
+    rc.resultColor() = Color(0.0f);
+    rc.resultTransparency() = Color(1.0f);
+  }
+  bool skipTrace(const LumoContext &) override { return false; }
+  int asked = -1;
+};
+
+} // namespace
+
+TEST(EnvironmentOverride, TheRaysSlotAndItsSwitchDecide) {
+  Override o;
+  o.slots[SequenceDataBgMap::Background] = {Color(1.0f), nullptr, 1.0f};
+  o.slots[SequenceDataBgMap::GI] = {Color(2.0f), nullptr, 1.0f};
+  o.slots[SequenceDataBgMap::Reflection] = {Color(3.0f), nullptr, 1.0f};
+  struct Tex : TextureInterface {
+    PluginBase *getPlugin() override { return nullptr; }
+    AColor getTexColor(const LumoContext &) override { return AColor(Color(0.5f, 0.25f, 1.0f), 0.5f); }
+    void getTexColorBounds(AColor &a, AColor &b) override { a = b = AColor(Color(0.0f), 0.0f); }
+  } tex;
+  o.slots[SequenceDataBgMap::Refraction] = {Color(4.0f), &tex, 2.0f};
+  o.overrideBackground = 1;
+  o.overrideGI = 1;
+  o.overrideReflection = 0;
+  o.overrideRefraction = 1;
+  const struct {
+    int flags;
+    int answer;
+    Color out;
+  } cases[] = {
+      {0, 1, Color(1.0f)},
+      {LumoContext::flagGI | LumoContext::flagReflection, 1, Color(2.0f)},  // GI is tested first
+      {LumoContext::flagReflection, 0, Color(-1.0f)},                       // switch off: untouched
+      {LumoContext::flagRefraction, 1, Color(1.0f, 0.5f, 2.0f)},            // texture times multiplier
+  };
+  for (const auto &c : cases) {
+    LumoContext rc;
+    rc.rayFlags = c.flags;
+    Color out(-1.0f);
+    EXPECT_EQ(o.getOverrideEnvironment(rc, out), c.answer) << c.flags;
+    EXPECT_EQ(out, c.out) << c.flags;
+  }
+}
+
+TEST(MaterialInterfaces, IdsNamesAndTheDisplacementRecord) {
+  struct Volume : KelVolumeProviderInterface {
+    PluginBase *getPlugin() override { return nullptr; }
+    bool hasVolume() override { return false; }
+    PluginBase *getVolumePlugin() override { return nullptr; }
+  } volume;
+  struct Displacement : KelDisplacementProviderInterface {
+    PluginBase *getPlugin() override { return nullptr; }
+    bool isDisplacementOn() override { return false; }
+    void getDisplacementSettings(DisplacementSettings *) override {}
+  } displacement;
+  Override o;
+  ExcludeSeven ex;
+  const struct {
+    PluginInterface *i;
+    uint64_t id;
+    const char *name;
+  } cases[] = {
+      {&displacement, 200910051536ull, "EXT_KEL_DISPLACEMENT_PROVIDER"},
+      {&volume, 200910051538ull, "EXT_KEL_VOLUME_PROVIDER"},
+      {&o, 2007060123ull, "EXT_ENVIRONMENT_OVERRIDE"},
+      {&ex, 2007110717ull, "EXT_OBJECT_EXCLUSION"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.i->getInterfaceID(), c.id);
+    EXPECT_STREQ(c.i->getInterfaceName(), c.name);
+  }
+  // The record's members in their order, pointers first.
+  EXPECT_EQ(offsetof(DisplacementSettings, colorTex), 0u);
+  EXPECT_LT(offsetof(DisplacementSettings, colorTex), offsetof(DisplacementSettings, floatTex));
+  const size_t afterPointers = 2 * sizeof(void *);
+  const size_t members[] = {offsetof(DisplacementSettings, amount),         offsetof(DisplacementSettings, shift),
+                            offsetof(DisplacementSettings, waterLevel),     offsetof(DisplacementSettings, edgeLength),
+                            offsetof(DisplacementSettings, useGlobals),     offsetof(DisplacementSettings, viewDependent),
+                            offsetof(DisplacementSettings, keepContinuity), offsetof(DisplacementSettings, maxSubdivs)};
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(members[i], afterPointers + 4 * i) << i;
+}
+
+TEST(SequenceData, TheIntersectionShaderAsksTheParentsExclusionByHitObjectId) {
+  SequenceData sd(nullptr);
+  sd.threadCount = 1;
+  CountRenderer r(&sd);
+  sd.renderBegin(&r);
+  ExcludeSeven ex;
+  ThreadContext parent(0, 1, 3);
+  parent.sequenceData = &sd;
+  sd.ObjectExclusionHostInterface::store(parent, &ex);
+  for (int id : {0, 7, 8}) {
+    ThreadContext hit(0, 2, 4);
+    hit.sequenceData = &sd;
+    hit.parent = &parent;
+    hit.hitObjectId = id;
+    hit.resultColor() = Color(0.5f);
+    hit.resultTransparency() = Color(0.0f);
+    ex.asked = -1;
+    TmkLumoCore::TormakIntersectionShader::instance().shade(hit);
+    // Without a hit object nothing is asked.
+    EXPECT_EQ(ex.asked, id ? id : -1);
+    EXPECT_EQ(hit.resultTransparency(), Color(id == 7 ? 1.0f : 0.0f)) << id;
+  }
+  sd.renderEnd(&r);
 }

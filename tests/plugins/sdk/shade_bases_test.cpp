@@ -117,6 +117,10 @@ TEST(BaseShadeData, AnswersItsThreeInterfacesAndFallsBackToItsList) {
   EXPECT_EQ(ids.isVisible(5), 1);
   EXPECT_EQ(ids.getObjectID(5), 17);
   EXPECT_EQ(ids.queryMaterialInt(3), 0);  // no material
+  // The instance's ids are the hit's, for matte and id channels; it has no
+  // material id of its own.
+  EXPECT_EQ(ids.hasIDs(5), 1);
+  EXPECT_EQ(ids.getMaterialID(5), 0);
   static_cast<LumoSDK::LumoShadeData &>(sd).removeInterface(&other);
 }
 

@@ -1,35 +1,21 @@
 """The utility library formats numbers in the "C" locale whatever the process
 locale is: checked under a decimal-comma locale compiled for the test."""
 import os
-import shutil
+import pathlib
 import subprocess
+import sys
 
 import pytest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from comma_locale import comma_locale_env  # noqa: E402
 
 DRIVER = os.environ["LUMO_LOCALE_DRIVER"]
 
 
-# A locale that differs from "C" only in its decimal comma.
-COMMA_LOCALE = """LC_NUMERIC
-decimal_point "<U002C>"
-thousands_sep "<U002E>"
-grouping 3
-END LC_NUMERIC
-""" + "".join(f'{c}\ncopy "POSIX"\nEND {c}\n'
-              for c in ("LC_CTYPE", "LC_COLLATE", "LC_MONETARY", "LC_TIME", "LC_MESSAGES"))
-
-
 @pytest.fixture
 def comma_locale(tmp_path):
-    if not shutil.which("localedef") or not os.path.isdir("/usr/share/i18n/locales"):
-        pytest.fail("localedef and the locale sources (Debian package locales) are needed")
-    source = tmp_path / "comma.src"
-    source.write_text(COMMA_LOCALE)
-    # -c: the categories left out only draw warnings.
-    subprocess.run(["localedef", "-c", "-i", str(source), "-f", "ANSI_X3.4-1968", str(tmp_path / "comma")],
-                   capture_output=True)
-    assert (tmp_path / "comma" / "LC_NUMERIC").exists()
-    return dict(os.environ, LOCPATH=str(tmp_path), LC_ALL="comma")
+    return comma_locale_env(tmp_path)
 
 
 def test_formatters_ignore_the_process_locale(comma_locale):

@@ -340,3 +340,34 @@ TEST(ValueInterfaces, IdsNamesAndDefaults) {
   EXPECT_EQ(keys.getPlugin(), nullptr);
   EXPECT_EQ(ff.getTexFloatBumpGradient(anyContext()), Vector(0, 0, 0));
 }
+
+TEST(DefFloatParam, ValueTextureAndSetter) {
+  DefFloatParam p("color_mult", 2.75f);
+  EXPECT_STREQ(p.getName(), "color_mult");
+  EXPECT_EQ(p.getType(0, 0.0), paramtype_float);
+  EXPECT_EQ(p.getCount(0.0), -1);
+  EXPECT_EQ(p.getFloat(0, 0.0), 2.75f);
+  EXPECT_EQ(p.getInt(0, 0.0), 2);
+  EXPECT_EQ(DefFloatParam("n", -2.75f).getInt(0, 0.0), -2);
+  // Not the real: no double of its own.
+  EXPECT_EQ(p.getDouble(0, 0.0), 0.0);
+  EXPECT_EQ(p.getBool(0, 0.0), 1);
+  EXPECT_EQ(DefFloatParam("z", 1e-13f).getBool(0, 0.0), 0);
+  EXPECT_EQ(p.getObject(0, 0.0), &p);
+  auto *tex = static_cast<TextureFloatInterface *>(p.newInterface(EXT_TEXTURE_FLOAT));
+  ASSERT_NE(tex, nullptr);
+  LumoContext rc;
+  EXPECT_EQ(tex->getTexFloat(rc), 2.75f);
+  float lo = 0.0f, hi = 0.0f;
+  tex->getTexFloatBounds(lo, hi);
+  EXPECT_EQ(lo, 2.75f);
+  EXPECT_EQ(hi, 2.75f);
+  // The colour texture id is not its.
+  EXPECT_EQ(p.newInterface(EXT_TEXTURE), nullptr);
+  auto *set = static_cast<LumoSettableParamInterface *>(p.newInterface(EXT_SETTABLE_PARAM));
+  ASSERT_NE(set, nullptr);
+  set->setFloat(0.5f, 0, 0.0);
+  EXPECT_EQ(p.getFloat(0, 0.0), 0.5f);
+  set->setInt(9, 0, 0.0);
+  EXPECT_EQ(p.getFloat(0, 0.0), 0.5f);
+}

@@ -35,6 +35,20 @@ public:
   virtual int isVisible(int) { return 1; }
   virtual int getObjectID(int) { return 0; }
   virtual int getSecondaryID(int arg) { return getRenderID(arg); }
+  // Non-zero when getObjectID and getMaterialID name the hit's object and
+  // material (matte and id channels compare them).
+  virtual int hasIDs(int) { return 0; }
+  virtual int getMaterialID(int) { return 0; }
+};
+
+// Id 0xFFFF0003, no name: what a material tells the shading about its
+// surface (LumoContext::surfaceProperties answers it). matte is non-zero for
+// a matte surface, one that camera rays see as a hole with its shadows.
+class DefaultLumoSurfaceProperties : public LUtils::PluginInterface {
+public:
+  uint64_t getInterfaceID() override { return LUtils::EXT_DEFAULT_LUMO_SURFACE_PROPERTIES; }
+  LUtils::PluginBase *getPlugin() override { return nullptr; }
+  int matte = 0;
 };
 
 // EXT_LIGHT_LIST: the lights that shine on the geometry (not owned; null for

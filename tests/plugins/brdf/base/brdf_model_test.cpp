@@ -24,26 +24,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class GatheringLightManager : public LumoGlobalLightManager {
-public:
-  int isGatheringPoint(LumoContext &) override { return gathering; }
-  Color evalDiffuse(LumoContext &) override { return Color(0.5f, 1.0f, 2.0f); }
-  int gathering = 1;
-};
-
-// A shading point with sequence data whose light manager gathers on demand.
-struct ModelScene {
-  ModelScene() : t(0) {
-    sd.globalLightManager = &lights;
-    t.rc.sequenceData = &sd;
-    setPlaneHit(t.rc, 0.0f);
-  }
-  LumoContext &rc() { return t.rc; }
-  GatheringLightManager lights;
-  LumoSequenceData sd;
-  ThreadContext t;
-};
-
 // ---- diffuse ----
 
 TEST(DiffuseModel, EvalByTheCosineLawWithLightFilteredByTransparency) {
@@ -173,51 +153,6 @@ TEST(DiffuseModel, GIChildAndItsCosineSamples) {
   setPlaneHit(s.rc(), 0.0f, true);
   d.setup(Color(0.8f), Color(0.0f), s.rc(), 1);
   EXPECT_EQ(d.getNewContext(s.rc(), id, 1), nullptr);
-}
-
-// The estimates of a model over a uniform white surround, as the core forms
-// them: light samples of uniform hemisphere directions (light colour 2/pl
-// with pl = 1, a delta light density so the MIS weight is 1), here summed
-// over a fine grid of the hemisphere, and the model's own rays (setupContext
-// weights times its filter).
-struct Estimates {
-  double light = 0.0, rays = 0.0;
-};
-
-Estimates estimate(BRDFSampler &b, LumoContext &rc, int evalFlags, const Color &filter) {
-  Estimates e;
-  // The light integral over the upper hemisphere, in polar coordinates about
-  // the mirror direction so that narrow lobes are resolved.
-  const Vector axis = mirrorDir(rc.unitDirection, Vector(0, 0, 1));
-  Vector bu, bv;
-  arbitraryFrame(axis, bu, bv);
-  const int na = 2048, np = 128;
-  double sum = 0.0;
-  for (int i = 0; i < na; ++i) {
-    const double ang = kPi * (i + 0.5) / na;
-    const double w = std::sin(ang) * (kPi / na) * (2 * kPi / np) / (2 * kPi);
-    for (int j = 0; j < np; ++j) {
-      const double phi = 2 * kPi * (j + 0.5) / np;
-      const Vector dir = axis * float(std::cos(ang)) +
-                         (bu * float(std::cos(phi)) + bv * float(std::sin(phi))) * float(std::sin(ang));
-      if (dir.z <= 0.0f) continue;
-      Color light(2.0f), orig(2.0f);
-      sum += b.eval(rc, dir, light, orig, 1e18f, evalFlags).r * w;
-    }
-  }
-  e.light = sum;
-  int id = 0;
-  LumoContext *child = b.getNewContext(rc, id, 1);
-  if (!child) return e;
-  const int n = 1 << 16;
-  double rays = 0.0;
-  for (int i = 0; i < n; ++i) {
-    child->dmcKey = 12345;
-    child->dmcIndex = uint32_t(i);
-    rays += b.setupContext(rc, *child, dmcValue(12345, uint32_t(i), 0), 0) * filter.r;
-  }
-  e.rays = rays / n;
-  return e;
 }
 
 TEST(DiffuseModel, WhiteSurroundGivesTheAlbedoBothWays) {
@@ -366,60 +301,15 @@ TEST(GlossyModels, SampledProbabilityEqualsTheDirectionProbability) {
 }
 
 // Chi-square of the directions sampleDirection draws against the density
-// getDirectionProb / 2 pi. Bins: angle from the mirror direction in units of
-// the lobe's width, by azimuth about it; the rest of the sphere is one bin.
+// getDirectionProb / 2 pi, binned about the mirror direction.
 double chiSquare(BlinnBSDF &b, const Vector &view, int samples, int &bins) {
-  const Vector r = mirrorDir(view, Vector(0, 0, 1));
-  Vector bu, bv;
-  arbitraryFrame(r, bu, bv);
-  const double width = 2.0 / std::sqrt(double(b.reflectionParam) + 1.0);
-  const int nt = 12, np = 8;
-  const double maxAngle = std::min(3.0 * width, kPi);
-  std::vector<double> observed(nt * np + 1, 0.0), expected(nt * np + 1, 0.0);
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<float> uni(0.0f, 1.0f);
-  for (int i = 0; i < samples; ++i) {
-    float prob;
-    const Vector d = normalize(b.sampleDirection(uni(rng), uni(rng), view, prob));
-    const double ang = std::acos(std::max(-1.0, std::min(1.0, double(dotf(d, r)))));
-    if (ang >= maxAngle) {
-      observed[nt * np] += 1;
-      continue;
-    }
-    double phi = std::atan2(double(dotf(d, bv)), double(dotf(d, bu)));
-    if (phi < 0) phi += 2 * kPi;
-    const int it = std::min(nt - 1, int(ang / maxAngle * nt));
-    const int ip = std::min(np - 1, int(phi / (2 * kPi) * np));
-    observed[it * np + ip] += 1;
-  }
-  double inside = 0.0;
-  const int sub = 24;
-  for (int it = 0; it < nt; ++it) {
-    for (int ip = 0; ip < np; ++ip) {
-      double sum = 0.0;
-      for (int a = 0; a < sub; ++a) {
-        const double ang = (it + (a + 0.5) / sub) * maxAngle / nt;
-        for (int c = 0; c < sub; ++c) {
-          const double phi = (ip + (c + 0.5) / sub) * 2 * kPi / np;
-          const Vector d = r * float(std::cos(ang)) +
-                           (bu * float(std::cos(phi)) + bv * float(std::sin(phi))) * float(std::sin(ang));
-          sum += b.getDirectionProb(d, view) / (2 * kPi) * std::sin(ang);
-        }
-      }
-      const double area = (maxAngle / nt) * (2 * kPi / np) / (sub * sub);
-      expected[it * np + ip] = sum * area * samples;
-      inside += sum * area;
-    }
-  }
-  expected[nt * np] = std::max(0.0, 1.0 - inside) * samples;
-  double chi = 0.0;
-  bins = 0;
-  for (size_t k = 0; k < observed.size(); ++k) {
-    if (expected[k] < 5.0) continue;
-    chi += (observed[k] - expected[k]) * (observed[k] - expected[k]) / expected[k];
-    ++bins;
-  }
-  return chi;
+  return lobeChiSquare(
+      mirrorDir(view, Vector(0, 0, 1)), 2.0 / std::sqrt(double(b.reflectionParam) + 1.0),
+      [&](float s1, float s2) {
+        float prob;
+        return b.sampleDirection(s1, s2, view, prob);
+      },
+      [&](const Vector &d) { return double(b.getDirectionProb(d, view)); }, samples, bins);
 }
 
 TEST(BlinnModel, SampledDirectionsFollowTheDirectionProbability) {

@@ -3,16 +3,24 @@
 // that record the filter they were asked with.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <memory>
 #include <vector>
 
 #include "lumo/lumo_context.h"
+#include "lumo/render_interfaces.h"
+#include "lumo/sequence_data.h"
+#include "lumo/shading/dmc_sampler.h"
+#include "plugins/brdf/base/brdf_routines.h"
 #include "utils/params/texture_interfaces.h"
 
 namespace brdftest {
 
 using namespace LUtils;
+
+constexpr double testPi = 3.14159265358979323846;
 
 // A render thread whose spawned contexts come from a small list of its own.
 class TestThread : public LumoThreadData, public LumoThreadContextSource {
@@ -75,5 +83,127 @@ public:
   float value;
   Color seenFilter{-1.0f};
 };
+
+
+class GatheringLightManager : public LumoGlobalLightManager {
+public:
+  int isGatheringPoint(LumoContext &) override { return gathering; }
+  Color evalDiffuse(LumoContext &) override { return Color(0.5f, 1.0f, 2.0f); }
+  int gathering = 1;
+};
+
+// A shading point with sequence data whose light manager gathers on demand.
+struct ModelScene {
+  ModelScene() : t(0) {
+    sd.globalLightManager = &lights;
+    t.rc.sequenceData = &sd;
+    setPlaneHit(t.rc, 0.0f);
+  }
+  LumoContext &rc() { return t.rc; }
+  GatheringLightManager lights;
+  LumoSequenceData sd;
+  ThreadContext t;
+};
+
+// The estimates of a model over a uniform white surround, as the core forms
+// them: light samples of uniform hemisphere directions (light colour 2/pl
+// with pl = 1, a delta light density so the MIS weight is 1), here summed
+// over a fine grid of the hemisphere, and the model's own rays (setupContext
+// weights times its filter).
+struct Estimates {
+  double light = 0.0, rays = 0.0;
+};
+
+inline Estimates estimate(BRDFSampler &b, LumoContext &rc, int evalFlags, const Color &filter) {
+  Estimates e;
+  // The light integral over the upper hemisphere, in polar coordinates about
+  // the mirror direction so that narrow lobes are resolved.
+  const Vector axis = mirrorDir(rc.unitDirection, Vector(0, 0, 1));
+  Vector bu, bv;
+  arbitraryFrame(axis, bu, bv);
+  const int na = 2048, np = 128;
+  double sum = 0.0;
+  for (int i = 0; i < na; ++i) {
+    const double ang = testPi * (i + 0.5) / na;
+    const double w = std::sin(ang) * (testPi / na) * (2 * testPi / np) / (2 * testPi);
+    for (int j = 0; j < np; ++j) {
+      const double phi = 2 * testPi * (j + 0.5) / np;
+      const Vector dir = axis * float(std::cos(ang)) +
+                         (bu * float(std::cos(phi)) + bv * float(std::sin(phi))) * float(std::sin(ang));
+      if (dir.z <= 0.0f) continue;
+      Color light(2.0f), orig(2.0f);
+      sum += b.eval(rc, dir, light, orig, 1e18f, evalFlags).r * w;
+    }
+  }
+  e.light = sum;
+  int id = 0;
+  LumoContext *child = b.getNewContext(rc, id, 1);
+  if (!child) return e;
+  const int n = 1 << 16;
+  double rays = 0.0;
+  for (int i = 0; i < n; ++i) {
+    child->dmcKey = 12345;
+    child->dmcIndex = uint32_t(i);
+    rays += b.setupContext(rc, *child, dmcValue(12345, uint32_t(i), 0), 0) * filter.r;
+  }
+  e.rays = rays / n;
+  return e;
+}
+
+// Chi-square of directions drawn by draw(s1, s2) against density(dir) / 2 pi
+// (a probability on the 2 pi scale). Bins: angle from the axis r in units of
+// the lobe's width, by azimuth about it; the rest of the sphere is one bin.
+template <class Draw, class Density>
+double lobeChiSquare(const Vector &r, double width, Draw draw, Density density, int samples, int &bins) {
+  Vector bu, bv;
+  arbitraryFrame(r, bu, bv);
+  const int nt = 12, np = 8;
+  const double maxAngle = std::min(3.0 * width, testPi);
+  std::vector<double> observed(nt * np + 1, 0.0), expected(nt * np + 1, 0.0);
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+  for (int i = 0; i < samples; ++i) {
+    const float s1 = uni(rng), s2 = uni(rng);
+    const Vector d = normalize(draw(s1, s2));
+    const double ang = std::acos(std::max(-1.0, std::min(1.0, double(dotf(d, r)))));
+    if (ang >= maxAngle) {
+      observed[nt * np] += 1;
+      continue;
+    }
+    double phi = std::atan2(double(dotf(d, bv)), double(dotf(d, bu)));
+    if (phi < 0) phi += 2 * testPi;
+    const int it = std::min(nt - 1, int(ang / maxAngle * nt));
+    const int ip = std::min(np - 1, int(phi / (2 * testPi) * np));
+    observed[it * np + ip] += 1;
+  }
+  double inside = 0.0;
+  const int sub = 24;
+  for (int it = 0; it < nt; ++it) {
+    for (int ip = 0; ip < np; ++ip) {
+      double sum = 0.0;
+      for (int a = 0; a < sub; ++a) {
+        const double ang = (it + (a + 0.5) / sub) * maxAngle / nt;
+        for (int c = 0; c < sub; ++c) {
+          const double phi = (ip + (c + 0.5) / sub) * 2 * testPi / np;
+          const Vector d = r * float(std::cos(ang)) +
+                           (bu * float(std::cos(phi)) + bv * float(std::sin(phi))) * float(std::sin(ang));
+          sum += density(d) / (2 * testPi) * std::sin(ang);
+        }
+      }
+      const double area = (maxAngle / nt) * (2 * testPi / np) / (sub * sub);
+      expected[it * np + ip] = sum * area * samples;
+      inside += sum * area;
+    }
+  }
+  expected[nt * np] = std::max(0.0, 1.0 - inside) * samples;
+  double chi = 0.0;
+  bins = 0;
+  for (size_t k = 0; k < observed.size(); ++k) {
+    if (expected[k] < 5.0) continue;
+    chi += (observed[k] - expected[k]) * (observed[k] - expected[k]) / expected[k];
+    ++bins;
+  }
+  return chi;
+}
 
 } // namespace brdftest

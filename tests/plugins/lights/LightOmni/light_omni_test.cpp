@@ -7,81 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "lumo/sdk.h"
-#include "tests/support/light_fixtures.h"
-#include "utils/pluginmanager/default_plugin_manager.h"
-#include "tests/support/build_paths.h"
+#include "tests/support/loaded_light.h"
 
 using namespace LightFixtures;
 
 namespace {
 
-class LightOmniTest : public ::testing::Test {
+class LightOmniTest : public LoadedLight {
 protected:
-  void SetUp() override {
-    manager = newDefaultPluginManager();
-    lib = manager->loadLibrary(LumoTest::inBuild(LIGHT_OMNI_LIBRARY).c_str(), &host, nullptr);
-    ASSERT_NE(lib, nullptr);
-    desc = manager->findPluginDescByName("LightOmni");
-    ASSERT_NE(desc, nullptr);
-    plugin = desc->newPlugin(&host);
-    ASSERT_NE(plugin, nullptr);
-    light = static_cast<LightInterface *>(plugin->newInterface(EXT_LIGHT));
-    hooks = static_cast<LumoPluginInterface *>(plugin->newInterface(EXT_LUMO_PLUGIN));
-    ASSERT_NE(light, nullptr);
-    ASSERT_NE(hooks, nullptr);
-  }
-  void TearDown() override {
-    if (started) hooks->renderEnd(&renderer);
-    if (plugin) desc->deletePlugin(plugin);
-    held.clear();
-    manager->deleteAll();
-    manager->unloadAll(&host);
-    deleteDefaultPluginManager(manager);
-  }
-  void set(LumoPluginParameter *p) {
-    held.emplace_back(p);
-    ASSERT_EQ(hooks->setParameter(p), 1) << p->getName();
-  }
-  void start() {
-    hooks->renderBegin(&renderer);
-    hooks->frameBegin(&renderer);
-    started = true;
-  }
-  // The light at height h over the point at the origin.
-  void placeAt(float h) { set(new DefTransformParam("transform", Transform(Matrix(1), Vector(0.0f, 0.0f, h)))); }
-  Color illuminate(LightContext &rc, RecordingBRDF &brdf) { return light->sampleIllumination(rc, brdf, nullptr); }
-
-  LumoPluginHost host;
-  PluginManager *manager = nullptr;
-  PluginLibDesc *lib = nullptr;
-  PluginDesc *desc = nullptr;
-  Plugin *plugin = nullptr;
-  LightInterface *light = nullptr;
-  LumoPluginInterface *hooks = nullptr;
-  LightRenderer renderer;
-  std::vector<std::unique_ptr<LumoPluginParameter>> held;
-  bool started = false;
+  void SetUp() override { load(LIGHT_OMNI_LIBRARY, "LightOmni"); }
 };
 
 TEST_F(LightOmniTest, LibraryTypeAndParameters) {
-  EXPECT_STREQ(lib->getName(), "LightOmni");
-  EXPECT_STREQ(lib->getDescription(), "Omni light plugin for Lumo");
-  EXPECT_EQ(lib->enumPluginDescs(nullptr), 1);
-  EXPECT_EQ(desc->getPluginID(), 2004102150u);
-  EXPECT_EQ(desc->supportsInterface(EXT_LIGHT), 1);
-  EXPECT_EQ(desc->supportsInterface(EXT_LUMO_PLUGIN), 1);
-  EXPECT_EQ(desc->supportsInterface(EXT_GEOM_GEN), 0);
-  EXPECT_EQ(plugin->newInterface(EXT_GEOM_GEN), nullptr);
-  const LumoParameterListDesc *params = static_cast<LumoPluginDesc *>(desc)->getParamDesc();
-  ASSERT_NE(params, nullptr);
-  const std::vector<std::string> names = {
-      "enabled", "transform", "color", "shadows", "shadowColor", "shadowBias", "photonSubdivs", "causticSubdivs",
-      "cutoffThreshold", "affectDiffuse", "affectSpecular", "bumped_below_surface_check", "units", "intensity",
-      "shadowRadius", "areaSpeculars", "shadowSubdivs", "decay"};
-  ASSERT_EQ(params->getNumParams(), int(names.size()));
-  for (int i = 0; i < params->getNumParams(); ++i) EXPECT_EQ(params->getParamName(i), names[size_t(i)]);
-  EXPECT_EQ(params->getParamHelp(17), nullptr);
+  expectLibrary("LightOmni", "Omni light plugin for Lumo", 2004102150u);
+  std::vector<ParamRow> rows = pointLightRows();
+  rows.push_back({"decay", paramtype_float, "2", nullptr});
+  expectParamRows(paramDesc(), rows);
 }
 
 TEST_F(LightOmniTest, DecayTable) {
@@ -92,7 +33,7 @@ TEST_F(LightOmniTest, DecayTable) {
   };
   for (const Row &r : {Row{2.0f, 2.0f, 0.25f}, Row{0.0f, 2.0f, 1.0f}, Row{1.0f, 2.0f, 0.5f}, Row{2.0f, 0.5f, 4.0f}}) {
     SCOPED_TRACE(r.decay);
-    TearDown();
+    unload();
     SetUp();
     placeAt(r.height);
     set(new DefRealParam("decay", r.decay));

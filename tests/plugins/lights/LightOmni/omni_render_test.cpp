@@ -6,9 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
-#include "tests/support/lit_plane_fixture.h"
+#include "tests/support/lit_plane_scene.h"
 
 using namespace meshrender;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/support/lit_plane_fixture.h"
+#include "tests/support/lit_plane_scene.h"
 
 namespace {
 
@@ -18,11 +18,13 @@ constexpr int litCentre = LitPlaneScene::width / 2;
 // parameters given.
 std::vector<float> maxLitRow(const char *type, std::vector<LUtils::LumoPluginParameter *> extra,
                              const LUtils::Vector &offset = LUtils::Vector(0.0f, 0.0f, 0.0f)) {
-  LitPlaneScene scene("TexMax", type, offset);
+  LitPlaneScene scene("TexMax", type);
   if (!scene.light) return {};
-  scene.set(scene.light, new LUtils::DefIntParam("decay_type", 2));
-  scene.set(scene.light, new LUtils::DefRealParam("decay_start", 1.0));
-  for (LUtils::LumoPluginParameter *p : extra) scene.set(scene.light, p);
+  const LUtils::Vector at(0.0f, 0.0f, -LitPlaneScene::depth + LitPlaneScene::height);
+  scene.setLight(new LUtils::DefTransformParam("transform", LUtils::Transform(LUtils::Matrix(1), at + offset)));
+  scene.setLight(new LUtils::DefIntParam("decay_type", 2));
+  scene.setLight(new LUtils::DefRealParam("decay_start", 1.0));
+  for (LUtils::LumoPluginParameter *p : extra) scene.setLight(p);
   return scene.render();
 }
 

@@ -1,9 +1,8 @@
-// A lit-plane scene for the light render tests: the camera at the origin
-// looks down −z at a 40 × 40 Lambertian plane (BRDFDiffuse) 4 units away; a
-// light of a chosen library and type hangs 2 above the plane on the axis.
-// One row of 201 pixels: pixel 100 sees the plane below the light, pixels 50
-// and 150 the points 2 to either side (tan(fov / 2) = 201 / (4 · 50)), each
-// pixel 0.04 further along x.
+// The lit-plane scene of the light render tests: the camera at the origin
+// looks down −z at a 40 × 40 white Lambertian plane 4 units away, and a light
+// plug-in of a given type hangs 2 above the plane on the axis. One row of
+// 201 pixels: pixel 100 sees the plane below the light, pixels 50 and 150 the
+// points 2 to either side (tan(fov / 2) = 201 / (4 · 50)).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -53,16 +52,15 @@ struct LitPlaneScene {
   static constexpr float depth = 4.0f, height = 2.0f;
   static constexpr int width = 201, step = 50;
 
-  LitNodeDesc nodeDesc; // outlives the scene's plug-in manager
+  LitNodeDesc nodeDesc;  // outlives the scene's plug-in manager
   MeshScene s;
   Plugin *diffuse = nullptr;
   Plugin *light = nullptr;
   std::vector<LitNode *> nodes;
 
-  // The light `type` of the library lumo_<library>.so, placed at `offset`
-  // from the point 2 above the plane's centre.
-  explicit LitPlaneScene(const char *library = "LightOmni", const char *type = "LightOmni",
-                         const Vector &offset = Vector(0.0f, 0.0f, 0.0f)) {
+  explicit LitPlaneScene(const char *lightType = "LightOmni") : LitPlaneScene(lightType, lightType) {}
+  // The light type of the library lumo_<library>.so.
+  LitPlaneScene(const char *library, const char *lightType) {
     for (const char *lib : {"BRDFDiffuse", library}) {
       const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
       EXPECT_NE(s.manager->loadLibrary(path.c_str(), &s.host, nullptr), nullptr) << path;
@@ -70,11 +68,9 @@ struct LitPlaneScene {
     s.manager->registerPluginDesc(&nodeDesc, nullptr);
     diffuse = s.manager->newPlugin("BRDFDiffuse", nullptr, 0);
     addPlane(40.0f, Vector(0.0f, 0.0f, -depth));
-    light = s.manager->newPlugin(type, nullptr, 0);
+    light = s.manager->newPlugin(lightType, nullptr, 0);
     EXPECT_NE(light, nullptr);
-    if (light)
-      set(light,
-          new DefTransformParam("transform", Transform(Matrix(1), Vector(0.0f, 0.0f, -depth + height) + offset)));
+    if (light) set(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(0.0f, 0.0f, -depth + height))));
   }
   ~LitPlaneScene() {
     for (LitNode *n : nodes) s.manager->deletePlugin(n);
@@ -82,6 +78,9 @@ struct LitPlaneScene {
   void set(PluginBase *p, LumoPluginParameter *param) {
     s.owned.emplace_back(param);
     EXPECT_EQ(lumoOf(p)->setParameter(param), 1) << param->getName();
+  }
+  void setLight(LumoPluginParameter *param) {
+    if (light) set(light, param);
   }
   // A square plane of side `size` facing +z at `at`, shaded by the diffuse BSDF.
   void addPlane(float size, const Vector &at) {

@@ -1,0 +1,149 @@
+// PyLumo: the plug-in object model (objects, plug-ins, interfaces,
+// descriptors, hosts), the core's plug-in types that Python only passes on,
+// the texture interfaces and the plain plug-in manager.
+#include "lumo/parameter_list.h"
+#include "lumo/parameter_list_desc.h"
+#include "lumo/plugin_host.h"
+#include "lumo/plugin_list.h"
+#include "python/pylumo.h"
+#include "utils/messages/progress_callback.h"
+#include "utils/params/texture_interfaces.h"
+#include "utils/pluginmanager/plugin_manager.h"
+
+namespace pylumo {
+
+using namespace LUtils;
+using TmkLumoCore::PluginLifetime;
+
+namespace {
+
+// A matrix texture: no native class has this interface; Python sees the type.
+struct TextureMatrixInterface {};
+
+// A plain plug-in manager of newDefaultPluginManager. Its plug-ins are
+// native only, so a deleteAll or unloadAll needs no wrapper to die; the
+// manager itself goes with deleteDefaultPluginManager or the wrapper.
+class PluginManagerHandle : public PluginBase, public PluginLifetime {
+public:
+  explicit PluginManagerHandle(PluginManager *m) : manager(m) {}
+  ~PluginManagerHandle() override { release(); }
+  PluginManager *get() {
+    if (!manager) throw std::runtime_error("the plug-in manager was deleted");
+    return manager;
+  }
+  void release() {
+    if (!manager) return;
+    invalidate();
+    deleteDefaultPluginManager(manager);
+    manager = nullptr;
+  }
+
+private:
+  PluginManager *manager;
+};
+
+PluginInterface *newInterfaceOf(py::handle self, uint64_t id) { return nativeOf(self)->newInterface(id); }
+
+std::unique_ptr<Plugin> copyPlugin(const Plugin &other) {
+  auto p = std::make_unique<Plugin>();
+  if (other.getName()) p->setName(other.getName());
+  p->setInstanceId(other.getInstanceId());
+  return p;
+}
+
+int setParameterOf(LumoPluginInterfaceRef &self, py::object param) { return self.setParameter(std::move(param)); }
+
+bool loadLibrary(PluginManagerHandle &h, const std::string &mask, py::object host, py::object progress) {
+  return h.get()->loadLibrary(mask.c_str(), orNull<PluginHost>(host), orNull<ProgressCallback>(progress)) != nullptr;
+}
+
+void newPlugin(PluginManagerHandle &h, const std::string &type, py::object host, uint64_t id) {
+  h.get()->newPlugin(type.c_str(), orNull<PluginHost>(host), id);
+}
+
+int unloadAll(PluginManagerHandle &h, py::object host) {
+  h.invalidate();
+  return h.get()->unloadAll(orNull<PluginHost>(host));
+}
+
+void deleteAll(PluginManagerHandle &h) {
+  h.invalidate();
+  h.get()->deleteAll();
+}
+
+// Python sees these types and hands them on; nothing of theirs is called.
+template <class T, class... Bases> void opaque(py::handle scope, const char *name) { py::class_<T, Bases...>(scope, name); }
+
+} // namespace
+
+PluginBase *nativeOf(py::handle o) {
+  if (o.is_none()) return nullptr;
+  if (py::isinstance<PluginRef>(o)) return o.cast<PluginRef &>().lumo();
+  if (py::isinstance<PluginManagerHandle>(o)) return o.cast<PluginManagerHandle &>().get();
+  if (!py::isinstance<PluginBase>(o)) throw py::type_error("a plug-in object or None is needed");
+  return o.cast<PluginBase *>();
+}
+
+LumoPlugin *PluginRef::lumo() {
+  if (!plugin_ || !token_ || !token_->alive())
+    throw std::runtime_error("the plug-in no longer exists: its manager deleted its plug-ins");
+  return plugin_;
+}
+
+int PluginRef::setParameter(py::object param) {
+  if (param.is_none()) return 0;
+  auto *p = param.cast<LumoPluginParameter *>();
+  const int r = lumo()->setParameter(p);
+  // The plug-in keeps the pointer: the parameter lives as long.
+  if (r) token_->keep(param.ptr());
+  return r;
+}
+
+void bindPlugins(py::module_ &m, LUtilsClass &lutils) {
+  py::class_<PluginBase>(m, "PluginBase")
+      .def(py::init<>())
+      .def(py::init<const PluginBase &>())
+      // The interface belongs to the object, which it keeps alive.
+      .def("newInterface", &newInterfaceOf, py::return_value_policy::reference, py::keep_alive<0, 1>());
+  py::class_<Plugin, PluginBase>(m, "Plugin").def(py::init<>()).def(py::init(&copyPlugin));
+  opaque<PluginInterface>(m, "PluginInterface");
+  opaque<PluginDesc>(m, "PluginDesc");
+  opaque<PluginHost>(m, "PluginHost");
+  opaque<PluginLibDesc>(m, "PluginLibDesc");
+  opaque<LumoPluginDesc, PluginDesc>(lutils, "LumoPluginDesc");
+  opaque<LumoPluginHost>(lutils, "LumoPluginHost");
+  opaque<LumoParameterList>(lutils, "LumoParameterList");
+  opaque<LumoParameterListDesc>(lutils, "LumoParameterListDesc");
+  opaque<LumoPluginList>(lutils, "LumoPluginList");
+  opaque<TextureInterface>(lutils, "TextureInterface");
+  opaque<TextureIntInterface>(lutils, "TextureIntInterface");
+  opaque<TextureFloatInterface>(lutils, "TextureFloatInterface");
+  opaque<TextureVectorInterface>(lutils, "TextureVectorInterface");
+  opaque<TextureMatrixInterface>(lutils, "TextureMatrixInterface");
+  opaque<TextureTransformInterface>(lutils, "TextureTransformInterface");
+
+  py::class_<LumoPluginInterfaceRef, PluginInterface>(lutils, "LumoPluginInterface")
+      .def("setParameter", &setParameterOf);
+  py::class_<PluginRef, Plugin, LumoPluginInterfaceRef>(lutils, "LumoPlugin")
+      .def("getTypeName", [](PluginRef &self) { return std::string(self.lumo()->getTypeName()); })
+      .def("getInstanceId", [](PluginRef &self) { return self.lumo()->getInstanceId(); })
+      .def("__eq__", [](PluginRef &a, PluginRef &b) { return a.lumo() == b.lumo(); });
+
+  py::class_<PluginManagerHandle, PluginBase>(m, "PluginManager")
+      .def("deleteAll", &deleteAll)
+      .def("loadLibrary", &loadLibrary, py::arg("mask"), py::arg("host") = py::none(), py::arg("progress") = py::none())
+      .def("newPlugin", &newPlugin)
+      .def("unloadAll", &unloadAll, py::arg("host") = py::none());
+  m.def("newDefaultPluginManager", []() { return std::make_unique<PluginManagerHandle>(newDefaultPluginManager()); });
+  m.def("deleteDefaultPluginManager", [](py::object handle) {
+    if (handle.is_none()) return;
+    handle.cast<PluginManagerHandle &>().release();
+  });
+  m.def("getLumoPlugin", [](py::object plugin) -> py::object {
+    if (plugin.is_none() || !py::isinstance<PluginRef>(plugin)) return py::none();
+    plugin.cast<PluginRef &>().lumo();
+    return plugin;
+  });
+}
+
+} // namespace pylumo
