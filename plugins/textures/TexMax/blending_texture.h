@@ -28,12 +28,7 @@ protected:
   void colorBoundsUVW(AColor &min, AColor &max) override;
   Vector gradientUVW(const LumoContext &rc, const Vector &uvw, const Vector &footprint) override;
 
-  // One octave of the shared noise with block at (x, y, z); 0 while the
-  // texture holds no noise (outside a render).
-  double noise(const NoiseParams &block, double x, double y, double z) const {
-    const PerlinNoise *tables = getPerlinNoise();
-    return tables ? tables->noise(block, x, y, z) : 0.0;
-  }
+  double noise(const NoiseParams &block, double x, double y, double z) const { return perlin(block, x, y, z); }
 
   // The uvw-to-pattern scale the differences are multiplied by.
   virtual float gradientScale() const { return 1.0f; }

@@ -3,12 +3,19 @@
 // linker runs static constructors of different files. Enumeration delivers
 // them last built first.
 #include "plugins/sdk/lib_desc.h"
+#include "plugins/textures/TexMax/color_correction.h"
 #include "plugins/textures/TexMax/max_lights.h"
+#include "plugins/textures/TexMax/mtl_obj_bbox.h"
+#include "plugins/textures/TexMax/tex_bezier_curve.h"
 #include "plugins/textures/TexMax/tex_combine_color.h"
 #include "plugins/textures/TexMax/tex_combine_float.h"
+#include "plugins/textures/TexMax/tex_falloff.h"
 #include "plugins/textures/TexMax/tex_grad_ramp.h"
+#include "plugins/textures/TexMax/tex_gradient.h"
+#include "plugins/textures/TexMax/tex_layered_max.h"
 #include "plugins/textures/TexMax/tex_marble_max.h"
 #include "plugins/textures/TexMax/tex_mask_max.h"
+#include "plugins/textures/TexMax/tex_mix_max.h"
 #include "plugins/textures/TexMax/tex_noise_max.h"
 #include "plugins/textures/TexMax/tex_normal_map.h"
 #include "plugins/textures/TexMax/tex_output.h"
@@ -18,7 +25,9 @@
 #include "plugins/textures/TexMax/tex_speckle.h"
 #include "plugins/textures/TexMax/tex_splat.h"
 #include "plugins/textures/TexMax/tex_stucco.h"
+#include "plugins/textures/TexMax/tex_swirl.h"
 #include "plugins/textures/TexMax/tex_tiles.h"
+#include "plugins/textures/TexMax/uvwgen_object_bbox.h"
 
 namespace {
 
@@ -42,6 +51,40 @@ template <class T> struct ColorTexDesc : LumoSDK::TypeDesc<T> {
 template <class T> struct FloatTexDesc : LumoSDK::TypeDesc<T> {
   FloatTexDesc(const char *name, uint64_t id)
       : LumoSDK::TypeDesc<T>(name, id, {LUtils::EXT_TEXTURE_FLOAT, LUtils::EXT_LUMO_PLUGIN}) {}
+};
+
+// The bounding-box types are reached by name only: they answer no interface
+// of their own to a descriptor query.
+template <class T> struct BBoxDesc : LumoSDK::TypeDesc<T> {
+  BBoxDesc(const char *name, uint64_t id) : LumoSDK::TypeDesc<T>(name, id, {LUtils::EXT_LUMO_PLUGIN}) {}
+};
+
+struct ColorCorrectionDesc : ColorTexDesc<ColorCorrection> {
+  ColorCorrectionDesc() : ColorTexDesc("ColorCorrection", 200808011) {}
+};
+struct TexLayeredMaxDesc : ColorTexDesc<TexLayeredMax> {
+  TexLayeredMaxDesc() : ColorTexDesc("TexLayeredMax", 2008072702) {}
+};
+struct TexSwirlDesc : ColorTexDesc<TexSwirl> {
+  TexSwirlDesc() : ColorTexDesc("TexSwirl", 2008140801) {}
+};
+struct TexMixMaxDesc : ColorTexDesc<TexMixMax> {
+  TexMixMaxDesc() : ColorTexDesc("TexMix", 2008210701) {}
+};
+struct TexFalloffDesc : ColorTexDesc<TexFalloff> {
+  TexFalloffDesc() : ColorTexDesc("TexFalloff", 2007110201) {}
+};
+struct TexGradientDesc : ColorTexDesc<TexGradient> {
+  TexGradientDesc() : ColorTexDesc("TexGradient", 2007110202) {}
+};
+struct MtlObjBBoxDesc : BBoxDesc<MtlObjBBox> {
+  MtlObjBBoxDesc() : BBoxDesc("MtlObjBBox", 2007110301) {}
+};
+struct UVWGenObjectBBoxDesc : BBoxDesc<UVWGenObjectBBox> {
+  UVWGenObjectBBoxDesc() : BBoxDesc("UVWGenObjectBBox", 2007110302) {}
+};
+struct TexBezierCurveDesc : FloatTexDesc<TexBezierCurve> {
+  TexBezierCurveDesc() : FloatTexDesc("TexBezierCurve", 2008040290) {}
 };
 
 struct TexGradRampDesc : ColorTexDesc<TexGradRamp> {
@@ -93,6 +136,8 @@ struct TexRGBMultiplyDesc : ColorTexDesc<TexRGBMultiply> {
 } // namespace
 
 LUMO_PLUGIN_LIBRARY("MaxTex", "3dsMax-specific shaders", OmniLightMaxDesc, SpotLightMaxDesc, DirectLightMaxDesc,
-                    TexGradRampDesc, TexSplatDesc, TexStuccoDesc, TexSmokeDesc, TexSpeckleDesc, TexTilesDesc,
-                    TexMarbleMaxDesc, TexMaskMaxDesc, TexNoiseMaxDesc, TexOutputDesc, TexNormalMapDesc,
-                    TexCombineFloatDesc, TexCombineColorDesc, TexRGBTintDesc, TexRGBMultiplyDesc);
+                    ColorCorrectionDesc, TexGradRampDesc, TexLayeredMaxDesc, TexSplatDesc, TexStuccoDesc, TexSmokeDesc,
+                    TexSpeckleDesc, TexTilesDesc, TexSwirlDesc, TexMarbleMaxDesc, TexMixMaxDesc, TexMaskMaxDesc,
+                    TexNoiseMaxDesc, TexFalloffDesc, TexGradientDesc, MtlObjBBoxDesc, UVWGenObjectBBoxDesc,
+                    TexOutputDesc, TexNormalMapDesc, TexBezierCurveDesc, TexCombineFloatDesc, TexCombineColorDesc,
+                    TexRGBTintDesc, TexRGBMultiplyDesc);

@@ -45,8 +45,7 @@ void TexGradRamp::params(LumoSDK::Params<TexGradRamp> p) {
 
 void TexGradRamp::frameBegin(LumoRenderer *renderer) {
   MappedTexture::frameBegin(renderer);
-  LUtils::LumoFrameData *fd = renderer ? renderer->getFrameData() : nullptr;
-  const double t = fd ? fd->t : 0.0;
+  const double t = frameTime(renderer);
   LUtils::LumoPluginParameter *pos = positions.param.get(), *col = colors.get();
   // A single value or a missing list holds no keys.
   const int posCount = pos ? std::max(pos->getCount(t), 0) : 0;

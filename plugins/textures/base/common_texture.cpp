@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "lumo/frame_data.h"
 #include "lumo/lumo_context.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
@@ -20,6 +21,11 @@ PluginInterface *LumoTexture::newInterface(uint64_t id) {
 int renderThreadCount(LumoRenderer *renderer) {
   LUtils::LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
   return sd && sd->threadCount > 0 ? sd->threadCount : 1;
+}
+
+double frameTime(LumoRenderer *renderer) {
+  LUtils::LumoFrameData *fd = renderer ? renderer->getFrameData() : nullptr;
+  return fd ? fd->t : 0.0;
 }
 
 // Outputs.

@@ -99,6 +99,11 @@ public:
 
   // The held noise's tables, or null.
   const PerlinNoise *getPerlinNoise() const { return noise; }
+  // One octave of the held noise with block at (x, y, z); 0 while the
+  // texture holds no noise (outside a render).
+  double perlin(const NoiseParams &block, double x, double y, double z) const {
+    return noise ? noise->noise(block, x, y, z) : 0.0;
+  }
   const ShadeCache<TexShadeCacheEntry> &shadeCache() const { return cache; }
   int getOptions() const { return options; }
 
@@ -140,6 +145,8 @@ private:
 
 // The render-thread count of the renderer's sequence, at least 1.
 int renderThreadCount(LumoRenderer *renderer);
+// The time of the renderer's current frame; 0 without frame data.
+double frameTime(LumoRenderer *renderer);
 
 inline float intensity(const AColor &c) { return (c.color.r + c.color.g + c.color.b) / 3.0f; }
 

@@ -2,6 +2,7 @@
 // pattern of its types in a fixture library.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,23 +124,47 @@ struct MaxTexType {
   uint64_t iface;
 };
 
-// Enumeration order: the reverse of construction, the lights last.
+// Enumeration order: the reverse of construction, the lights last. The
+// bounding-box types answer nothing but EXT_LUMO_PLUGIN on their descriptors.
 const MaxTexType maxTexTypes[] = {
-    {"TexRGBMultiplyMax", 2009032302, EXT_TEXTURE}, {"TexRGBTintMax", 2009032301, EXT_TEXTURE},
-    {"TexCombineColor", 2009031702, EXT_TEXTURE},   {"TexCombineFloat", 2008113001, EXT_TEXTURE_FLOAT},
-    {"TexNormalMapFlip", 2009021701, EXT_TEXTURE},  {"TexOutput", 2007110401, EXT_TEXTURE},
-    {"TexNoiseMax", 2007110104, EXT_TEXTURE},       {"TexMaskMax", 2009031701, EXT_TEXTURE},
-    {"TexMarbleMax", 2008190601, EXT_TEXTURE},      {"TexTiles", 200809051, EXT_TEXTURE},
-    {"TexSpeckle", 2007110103, EXT_TEXTURE},        {"TexSmoke", 2007110102, EXT_TEXTURE},
-    {"TexStucco", 2007110101, EXT_TEXTURE},         {"TexSplat", 2007103001, EXT_TEXTURE},
-    {"TexGradRamp", 200806241, EXT_TEXTURE},        {"LightDirectMax", 2009032103, EXT_LIGHT},
-    {"LightSpotMax", 2009032102, EXT_LIGHT},        {"LightOmniMax", 2009032101, EXT_LIGHT},
+    {"TexRGBMultiplyMax", 2009032302, EXT_TEXTURE},
+    {"TexRGBTintMax", 2009032301, EXT_TEXTURE},
+    {"TexCombineColor", 2009031702, EXT_TEXTURE},
+    {"TexCombineFloat", 2008113001, EXT_TEXTURE_FLOAT},
+    {"TexBezierCurve", 2008040290, EXT_TEXTURE_FLOAT},
+    {"TexNormalMapFlip", 2009021701, EXT_TEXTURE},
+    {"TexOutput", 2007110401, EXT_TEXTURE},
+    {"UVWGenObjectBBox", 2007110302, EXT_LUMO_PLUGIN},
+    {"MtlObjBBox", 2007110301, EXT_LUMO_PLUGIN},
+    {"TexGradient", 2007110202, EXT_TEXTURE},
+    {"TexFalloff", 2007110201, EXT_TEXTURE},
+    {"TexNoiseMax", 2007110104, EXT_TEXTURE},
+    {"TexMaskMax", 2009031701, EXT_TEXTURE},
+    {"TexMix", 2008210701, EXT_TEXTURE},
+    {"TexMarbleMax", 2008190601, EXT_TEXTURE},
+    {"TexSwirl", 2008140801, EXT_TEXTURE},
+    {"TexTiles", 200809051, EXT_TEXTURE},
+    {"TexSpeckle", 2007110103, EXT_TEXTURE},
+    {"TexSmoke", 2007110102, EXT_TEXTURE},
+    {"TexStucco", 2007110101, EXT_TEXTURE},
+    {"TexSplat", 2007103001, EXT_TEXTURE},
+    {"TexLayeredMax", 2008072702, EXT_TEXTURE},
+    {"TexGradRamp", 200806241, EXT_TEXTURE},
+    {"ColorCorrection", 200808011, EXT_TEXTURE},
+    {"LightDirectMax", 2009032103, EXT_LIGHT},
+    {"LightSpotMax", 2009032102, EXT_LIGHT},
+    {"LightOmniMax", 2009032101, EXT_LIGHT},
 };
 
 TEST_F(TexLibraryTest, MaxTexListsItsTypesInConstructionOrder) {
   PluginLibDesc *lib = manager->loadLibrary(LumoTest::inBuild(TEXMAX_LIBRARY).c_str(), &host, nullptr);
   ASSERT_NE(lib, nullptr);
-  EXPECT_EQ(lib->enumPluginDescs(nullptr), 18);
+  EXPECT_EQ(lib->enumPluginDescs(nullptr), 27);
+  EXPECT_EQ(int(std::size(maxTexTypes)), 27);
+  Recorder first;
+  first.refuseAt = 1;
+  EXPECT_EQ(lib->enumPluginDescs(&first), 1);
+  EXPECT_EQ(first.names, std::vector<std::string>{"TexRGBMultiplyMax"});
   Recorder all;
   lib->enumPluginDescs(&all);
   std::vector<std::string> expected;
@@ -155,6 +180,10 @@ TEST_F(TexLibraryTest, MaxTexListsItsTypesInConstructionOrder) {
     EXPECT_EQ(d->supportsInterface(EXT_LUMO_PLUGIN), 1);
     EXPECT_EQ(d->supportsInterface(t.iface | high), 0);
     EXPECT_EQ(d->supportsInterface(t.iface == EXT_TEXTURE ? EXT_TEXTURE_FLOAT : EXT_TEXTURE), 0);
+    if (t.iface == EXT_LUMO_PLUGIN) {
+      EXPECT_EQ(d->supportsInterface(EXT_MATERIAL), 0);
+      EXPECT_EQ(d->supportsInterface(EXT_UVWGEN), 0);
+    }
   }
 }
 
@@ -163,7 +192,7 @@ TEST_F(TexLibraryTest, MaxTexListsItsTypesInConstructionOrder) {
 TEST_F(TexLibraryTest, EveryMaxTexTextureEvaluatesWithoutParameters) {
   ASSERT_NE(manager->loadLibrary(LumoTest::inBuild(TEXMAX_LIBRARY).c_str(), &host, nullptr), nullptr);
   for (const MaxTexType &t : maxTexTypes) {
-    if (t.iface == EXT_LIGHT) continue;
+    if (t.iface == EXT_LIGHT || t.iface == EXT_LUMO_PLUGIN) continue;
     SCOPED_TRACE(t.name);
     PluginDesc *d = manager->findPluginDescByName(t.name);
     ASSERT_NE(d, nullptr);
