@@ -9,8 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "lumo/geometry/ray_server.h"
 #include "plugins/geometry/base/ondemand/moving_grid.h"
 #include "plugins/geometry/base/ondemand/static_grid.h"
+#include "tests/support/mesh_render_fixture.h"
 
 using namespace LUtils;
 
@@ -96,7 +98,10 @@ public:
     collapsed.push_back(b);
     return b;
   }
-  int fillHit(const RayHit &, IntersectionData &) override { return ++fills; }
+  int fillHit(const RayHit &, IntersectionData &hit) override {
+    hit.shadeData = reinterpret_cast<Shadeable *>(this);
+    return ++fills;
+  }
 
   GridHeight *height;
   float edges[3];
@@ -123,7 +128,12 @@ public:
     collapsed.push_back(b);
     return b;
   }
+  int fillHit(const RayHit &, IntersectionData &hit) override {
+    hit.shadeData = reinterpret_cast<Shadeable *>(this);
+    return ++fills;
+  }
   GridHeight *height;
+  int fills = 0;
   float edges[3];
   Vector motion;
   std::vector<unsigned> expanded, collapsed;
@@ -440,6 +450,95 @@ TEST(Grids, BoxesAndSplits) {
   EXPECT_NEAR(r.max.y, 3.0f, 1e-6f) << "the crossing of edge (1, 2)";
   EXPECT_EQ(t->isDynamic(), 0);
   g.collapse(&rc, 0);
+}
+
+// Registers a test grid owner with the ray server as a top-level primitive
+// each frame.
+class GridNode : public LumoPlugin, public GeomGenInterface {
+public:
+  explicit GridNode(LumoPluginDesc *d) : LumoPlugin(d) {}
+  PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_GEOM_GEN) return static_cast<GeomGenInterface *>(this);
+    return LumoPlugin::newInterface(id);
+  }
+  void compileGeometry(LumoRenderer *r) override {
+    RayServerInterface *rs = getRayServer(r);
+    if (!rs) return;
+    if (staticGrid) rs->addPrimitive(staticGrid, nullptr, rs->nextTag());
+    if (movingGrid) rs->addMovingPrimitive(movingGrid, nullptr, rs->nextTag());
+  }
+  void clearGeometry(LumoRenderer *) override {}
+  int getRenderID(const LumoContext *) override { return 0; }
+  int queryMaterialInt(int) override { return 0; }
+  TestStaticGridOwner *staticGrid = nullptr;
+  TestMovingGridOwner *movingGrid = nullptr;
+};
+
+class GridNodeDesc : public LumoPluginDesc {
+public:
+  uint64_t getPluginID() override { return 0x77F29A43; }
+  Plugin *newPlugin(PluginHost *) override { return new GridNode(this); }
+  void deletePlugin(Plugin *p) override { delete p; }
+  int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN || id == EXT_GEOM_GEN; }
+  const char *getName() override { return "TestGridNode"; }
+};
+
+// Rays straight down over the face through the core: each hits the static
+// grid on the plane h, or the moving grid at its height at the ray's time
+// within its interval; the owner fills every record.
+TEST(GridsThroughTheCore, TopLevelGridsExpandHitAndCollapse) {
+  GridHeight plane([](float u, float v, float time) { return 0.5f + 0.25f * u - 0.5f * v + time; });
+  TestStaticGridOwner still(&plane, 5, 3, 7);
+  still.box.min = Vector(0, 0, -1);
+  still.box.max = Vector(4, 4, 2);
+  TestMovingGridOwner moving(&plane, 2, 2, 2, Vector(0, 0, 1));
+  moving.t0 = 0.0f;
+  moving.t1 = 0.5f;
+  moving.box.makeEmpty();
+  moving.box.t0 = 0.0f;
+  moving.box.t1 = 0.5f;
+  moving.box.box0.min = Vector(0, 0, -1);
+  moving.box.box0.max = Vector(4, 4, 2);
+  moving.box.box1.min = Vector(0, 0, 0);
+  moving.box.box1.max = Vector(0, 0, 2);
+  struct Case {
+    bool moving;
+    float time;
+    bool hit;
+  } cases[] = {{false, 0.0f, true}, {true, 0.0f, true}, {true, 0.25f, true}, {true, 0.5f, false}};
+  for (const Case &c : cases) {
+    GridNodeDesc desc;
+    meshrender::MeshScene s;
+    s.manager->registerPluginDesc(&desc, nullptr);
+    auto *node = static_cast<GridNode *>(s.manager->newPlugin("TestGridNode", nullptr, 0));
+    ASSERT_NE(node, nullptr);
+    if (c.moving) node->movingGrid = &moving;
+    else node->staticGrid = &still;
+    ASSERT_EQ(s.begin(), 1);
+    const float probes[][2] = {{0.5f, 0.5f}, {1.3f, 2.1f}, {2.9f, 0.7f}, {0.2f, 3.5f}};
+    for (const auto &p : probes) {
+      const meshrender::Trace t = s.trace(Vector(p[0], p[1], 10.0f), Vector(0, 0, -1), c.time);
+      ASSERT_EQ(t.hit, c.hit ? 1 : 0) << p[0] << " " << p[1] << " time " << c.time;
+      if (!c.hit) continue;
+      const float z = plane.h(p[0] / 4.0f, p[1] / 4.0f, 0.0f) + (c.moving ? 2.0f * c.time : 0.0f);
+      EXPECT_NEAR(10.0 - t.distance, z, 1e-5) << p[0] << " " << p[1];
+      EXPECT_EQ(t.record.shadeData, c.moving ? reinterpret_cast<Shadeable *>(&moving)
+                                             : reinterpret_cast<Shadeable *>(&still));
+      ASSERT_NE(t.record.primitive, nullptr);
+      EXPECT_EQ(t.record.primitive->getPrimitiveType(), c.moving ? 0x302 : 0x300);
+    }
+    s.end();
+    s.manager->deletePlugin(node);
+  }
+  EXPECT_FALSE(still.expanded.empty());
+  EXPECT_FALSE(moving.expanded.empty());
+  EXPECT_EQ(still.expanded.size(), still.collapsed.size()) << "every frame's expand is collapsed";
+  EXPECT_EQ(moving.expanded.size(), moving.collapsed.size());
+  EXPECT_EQ(still.expanded, still.collapsed);
+  EXPECT_EQ(moving.expanded, moving.collapsed);
+  EXPECT_EQ(StaticGridTriangle::pool().countBlocks(), 0);
+  EXPECT_EQ(MovingGridTriangle::pool().countBlocks(), 0);
 }
 
 } // namespace
