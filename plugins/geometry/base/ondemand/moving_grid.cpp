@@ -65,39 +65,26 @@ Vector &MovingGridTriangle::getGeomNormal(Vector &out, const RayHit &ray) {
   return leaf::faceNormal(out, p[0], p[1], p[2]);
 }
 
-void MovingGridTriangle::getBBox(MovingBox &box) {
+void MovingGridTriangle::cornerData(Vector base[3], Vector vel[3]) const {
   const MovingGrid *g = grid();
   int v[3];
   vertexNumbers(v);
-  box.makeEmpty();
-  box.t0 = g->t0;
-  box.t1 = g->t1;
   for (int k = 0; k < 3; k++) {
-    box.box0.extend(g->base[v[k]]);
-    box.box1.extend(g->vel[v[k]]);
+    base[k] = g->base[v[k]];
+    vel[k] = g->vel[v[k]];
   }
 }
 
+void MovingGridTriangle::getBBox(MovingBox &box) {
+  Vector base[3], vel[3];
+  cornerData(base, vel);
+  leaf::movingBoxOf(base, vel, grid()->t0, grid()->t1, box);
+}
+
 void MovingGridTriangle::splitBBox(int dim, float value, MovingBox &left, MovingBox &right) {
-  const MovingGrid *g = grid();
-  int v[3];
-  vertexNumbers(v);
-  const Vector base[3] = {g->base[v[0]], g->base[v[1]], g->base[v[2]]};
-  const Vector vel[3] = {g->vel[v[0]], g->vel[v[1]], g->vel[v[2]]};
-  left.makeEmpty();
-  right.makeEmpty();
-  left.t0 = right.t0 = g->t0;
-  left.t1 = right.t1 = g->t1;
-  const int axis = dim & 3;
-  const Vector *space = (dim >> 2) ? vel : base;
-  const float d[3] = {space[0][axis] - value, space[1][axis] - value, space[2][axis] - value};
-  leaf::splitParts(d, [&](int a, int b, float s, bool toLeft, bool toRight) {
-    const Vector p = leaf::partPoint(base, a, b, s), q = leaf::partPoint(vel, a, b, s);
-    if (toLeft) left.box0.extend(p), left.box1.extend(q);
-    if (toRight) right.box0.extend(p), right.box1.extend(q);
-  });
-  ((dim >> 2) ? left.box1 : left.box0).max[axis] = value;
-  ((dim >> 2) ? right.box1 : right.box0).min[axis] = value;
+  Vector base[3], vel[3];
+  cornerData(base, vel);
+  leaf::splitMovingBox(base, vel, grid()->t0, grid()->t1, dim, value, left, right);
 }
 
 unsigned MovingGrid::buildVertices(MovingDisplacementFunc &displacement, int threadIndex, int face,

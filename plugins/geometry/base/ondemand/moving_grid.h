@@ -34,6 +34,8 @@ public:
   const MovingGrid *grid() const;
   void vertexNumbers(int out[3]) const;
   void cornersAt(float t, Vector out[3]) const;
+  // The corners' values at time 0 and their velocities.
+  void cornerData(Vector base[3], Vector vel[3]) const;
 };
 
 // A face's grid over one interval. buildVertices takes the corner positions,

@@ -53,16 +53,7 @@ void StaticGridTriangle::getBBox(StaticBox &box) {
 void StaticGridTriangle::splitBBox(int dim, float value, StaticBox &left, StaticBox &right) {
   Vector p[3];
   corners(p);
-  left.makeEmpty();
-  right.makeEmpty();
-  const float d[3] = {p[0][dim] - value, p[1][dim] - value, p[2][dim] - value};
-  leaf::splitParts(d, [&](int a, int b, float s, bool toLeft, bool toRight) {
-    const Vector q = leaf::partPoint(p, a, b, s);
-    if (toLeft) left.extend(q);
-    if (toRight) right.extend(q);
-  });
-  left.max[dim] = value;
-  right.min[dim] = value;
+  leaf::splitStaticBox(p, dim, value, left, right);
 }
 
 unsigned StaticGrid::buildVertices(StaticDisplacementFunc &displacement, int threadIndex, int face,

@@ -161,23 +161,24 @@ TEST(DisplacedInstance, UseGlobalsTakesTheSequenceBlock) {
   rec.maxSubdivs = 9;
   rec.waterLevel = -3.0f;
   rec.keepContinuity = 1;
-  const DisplacementParams g = deriveDisplacementParams(nullptr, rec, 1, &r);
-  EXPECT_EQ(g.amount, 3.0f);
-  EXPECT_EQ(g.shift, 1.0f);
-  EXPECT_EQ(g.edgeLength, 3.0f);
-  EXPECT_EQ(g.viewDependent, 1);
-  EXPECT_EQ(g.maxSubdivs, 100);
-  EXPECT_EQ(g.waterLevel, -3.0f);
-  EXPECT_EQ(g.keepContinuity, 1);
-  // No texture: both bounds are the shift.
-  EXPECT_EQ(g.minBound.z, 1.0f);
-  EXPECT_EQ(g.maxBound.z, 1.0f);
-  const DisplacementParams own = deriveDisplacementParams(nullptr, rec, 0, &r);
-  EXPECT_EQ(own.amount, 1.5f);
-  EXPECT_EQ(own.shift, 0.5f);
-  EXPECT_EQ(own.edgeLength, 7.0f);
-  EXPECT_EQ(own.viewDependent, 0);
-  EXPECT_EQ(own.maxSubdivs, 9);
+  struct Case {
+    int useGlobals;
+    float amount, shift, edgeLength;
+    int viewDependent, maxSubdivs;
+  } cases[] = {{1, 3.0f, 1.0f, 3.0f, 1, 100}, {0, 1.5f, 0.5f, 7.0f, 0, 9}};
+  for (const Case &c : cases) {
+    const DisplacementParams g = deriveDisplacementParams(nullptr, rec, c.useGlobals, &r);
+    EXPECT_EQ(g.amount, c.amount) << c.useGlobals;
+    EXPECT_EQ(g.shift, c.shift) << c.useGlobals;
+    EXPECT_EQ(g.edgeLength, c.edgeLength) << c.useGlobals;
+    EXPECT_EQ(g.viewDependent, c.viewDependent) << c.useGlobals;
+    EXPECT_EQ(g.maxSubdivs, c.maxSubdivs) << c.useGlobals;
+    EXPECT_EQ(g.waterLevel, -3.0f) << c.useGlobals;
+    EXPECT_EQ(g.keepContinuity, 1) << c.useGlobals;
+    // No texture: both bounds are the shift.
+    EXPECT_EQ(g.minBound.z, c.shift) << c.useGlobals;
+    EXPECT_EQ(g.maxBound.z, c.shift) << c.useGlobals;
+  }
 }
 
 TEST(DisplacedInstance, NoTextureGivesTheShiftUnclamped) {

@@ -13,6 +13,7 @@
 #include "plugins/geometry/base/ondemand/moving_grid.h"
 #include "plugins/geometry/base/ondemand/static_grid.h"
 #include "tests/support/mesh_render_fixture.h"
+#include "tests/support/primitive_node.h"
 
 using namespace LUtils;
 
@@ -77,24 +78,20 @@ const Vector kUp[3] = {Vector(0, 0, 1), Vector(0, 0, 1), Vector(0, 0, 1)};
 
 Vector facePoint(const Vector &w) { return kGridFace[0] * w.x + kGridFace[1] * w.y + kGridFace[2] * w.z; }
 
-// Builds its vertices over a region of kGridFace in expand and frees them in
-// collapse, recording each figure; fills the records of hits itself.
-class TestStaticGridOwner final : public StaticGrid {
+// A test owner over Grid: builds the vertices (build) in expand and frees them
+// in collapse, recording each figure, and fills the records of hits itself.
+template <class Grid>
+class RecordingGridOwner : public Grid {
 public:
-  TestStaticGridOwner(GridHeight *h, float e0, float e1, float e2) : height(h), edges{e0, e1, e2} {}
-  void setRegion(const Vector c[3]) {
-    for (int k = 0; k < 3; k++) corners[k] = c[k];
-  }
+  RecordingGridOwner(GridHeight *h, float e0, float e1, float e2) : height(h), edges{e0, e1, e2} {}
   unsigned expand(DynamicRaycaster *r, int thread) override {
-    Vector pos[3];
-    for (int k = 0; k < 3; k++) pos[k] = facePoint(corners[k]);
-    vertexBytes = buildVertices(*height, thread, 0, pos, kUp, kGridFace, edges);
-    const unsigned b = vertexBytes + StaticGrid::expand(r, thread);
+    vertexBytes = build(thread);
+    const unsigned b = vertexBytes + Grid::expand(r, thread);
     expanded.push_back(b);
     return b;
   }
   unsigned collapse(DynamicRaycaster *r, int thread) override {
-    const unsigned b = StaticGrid::collapse(r, thread) + freeVertices();
+    const unsigned b = Grid::collapse(r, thread) + this->freeVertices();
     collapsed.push_back(b);
     return b;
   }
@@ -102,6 +99,7 @@ public:
     hit.shadeData = reinterpret_cast<Shadeable *>(this);
     return ++fills;
   }
+  virtual unsigned build(int thread) = 0;
 
   GridHeight *height;
   float edges[3];
@@ -110,33 +108,31 @@ public:
   int fills = 0;
 };
 
+// A region of kGridFace.
+class TestStaticGridOwner final : public RecordingGridOwner<StaticGrid> {
+public:
+  using RecordingGridOwner::RecordingGridOwner;
+  void setRegion(const Vector c[3]) {
+    for (int k = 0; k < 3; k++) corners[k] = c[k];
+  }
+  unsigned build(int thread) override {
+    Vector pos[3];
+    for (int k = 0; k < 3; k++) pos[k] = facePoint(corners[k]);
+    return buildVertices(*height, thread, 0, pos, kUp, kGridFace, edges);
+  }
+};
+
 // The whole face over [t0, t1), moving by `motion` per unit of time.
-class TestMovingGridOwner final : public MovingGrid {
+class TestMovingGridOwner final : public RecordingGridOwner<MovingGrid> {
 public:
   TestMovingGridOwner(GridHeight *h, float e0, float e1, float e2, Vector motion)
-      : height(h), edges{e0, e1, e2}, motion(motion) {}
-  unsigned expand(DynamicRaycaster *r, int thread) override {
+      : RecordingGridOwner(h, e0, e1, e2), motion(motion) {}
+  unsigned build(int thread) override {
     const Vector still[3] = {Vector(0, 0, 0), Vector(0, 0, 0), Vector(0, 0, 0)};
     const Vector moving[3] = {motion, motion, motion};
-    const unsigned b = buildVertices(*height, thread, 0, kGridFace, moving, kUp, still, kGridFace, moving, edges) +
-                       MovingGrid::expand(r, thread);
-    expanded.push_back(b);
-    return b;
+    return buildVertices(*height, thread, 0, kGridFace, moving, kUp, still, kGridFace, moving, edges);
   }
-  unsigned collapse(DynamicRaycaster *r, int thread) override {
-    const unsigned b = MovingGrid::collapse(r, thread) + freeVertices();
-    collapsed.push_back(b);
-    return b;
-  }
-  int fillHit(const RayHit &, IntersectionData &hit) override {
-    hit.shadeData = reinterpret_cast<Shadeable *>(this);
-    return ++fills;
-  }
-  GridHeight *height;
-  int fills = 0;
-  float edges[3];
   Vector motion;
-  std::vector<unsigned> expanded, collapsed;
 };
 
 template <class Tri>
@@ -454,34 +450,17 @@ TEST(Grids, BoxesAndSplits) {
 
 // Registers a test grid owner with the ray server as a top-level primitive
 // each frame.
-class GridNode : public LumoPlugin, public GeomGenInterface {
+class GridNode : public LumoTest::PrimitiveNode {
 public:
-  explicit GridNode(LumoPluginDesc *d) : LumoPlugin(d) {}
-  PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
-  PluginInterface *newInterface(uint64_t id) override {
-    if (id == EXT_GEOM_GEN) return static_cast<GeomGenInterface *>(this);
-    return LumoPlugin::newInterface(id);
-  }
+  using PrimitiveNode::PrimitiveNode;
   void compileGeometry(LumoRenderer *r) override {
     RayServerInterface *rs = getRayServer(r);
     if (!rs) return;
     if (staticGrid) rs->addPrimitive(staticGrid, nullptr, rs->nextTag());
     if (movingGrid) rs->addMovingPrimitive(movingGrid, nullptr, rs->nextTag());
   }
-  void clearGeometry(LumoRenderer *) override {}
-  int getRenderID(const LumoContext *) override { return 0; }
-  int queryMaterialInt(int) override { return 0; }
   TestStaticGridOwner *staticGrid = nullptr;
   TestMovingGridOwner *movingGrid = nullptr;
-};
-
-class GridNodeDesc : public LumoPluginDesc {
-public:
-  uint64_t getPluginID() override { return 0x77F29A43; }
-  Plugin *newPlugin(PluginHost *) override { return new GridNode(this); }
-  void deletePlugin(Plugin *p) override { delete p; }
-  int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN || id == EXT_GEOM_GEN; }
-  const char *getName() override { return "TestGridNode"; }
 };
 
 // Rays straight down over the face through the core: each hits the static
@@ -508,7 +487,7 @@ TEST(GridsThroughTheCore, TopLevelGridsExpandHitAndCollapse) {
     bool hit;
   } cases[] = {{false, 0.0f, true}, {true, 0.0f, true}, {true, 0.25f, true}, {true, 0.5f, false}};
   for (const Case &c : cases) {
-    GridNodeDesc desc;
+    LumoTest::PrimitiveNodeDesc<GridNode> desc(0x77F29A43, "TestGridNode");
     meshrender::MeshScene s;
     s.manager->registerPluginDesc(&desc, nullptr);
     auto *node = static_cast<GridNode *>(s.manager->newPlugin("TestGridNode", nullptr, 0));
