@@ -54,6 +54,12 @@ float BaseDisplacedMeshInstance::clampToBounds(float d) const {
   return d;
 }
 
+// Outside a compile there are no samples; the evaluation then finds no mesh
+// data and reads nothing.
+Transform BaseDisplacedMeshInstance::transformOf(int i) const { return numSamples > i ? tm[i] : Transform(1); }
+
+Matrix BaseDisplacedMeshInstance::normalMatrixOf(int i) const { return numSamples > i ? nm[i] : Matrix(1); }
+
 Vector BaseDisplacedMeshInstance::evaluate(int threadIndex, int face, const Vector &weights, int index,
                                            const Transform &tm, const Matrix &nm, bool moving) {
   if (!params.colorTexture && !params.floatTexture) return Vector(0.0f, 0.0f, params.shift);
@@ -81,11 +87,11 @@ Vector BaseDisplacedMeshInstance::evaluate(int threadIndex, int face, const Vect
 }
 
 Vector BaseDisplacedMeshInstance::getDisplacement(int threadIndex, int face, float u, float v, void *) {
-  return evaluate(threadIndex, face, weightsOf(u, v), 0, tm[0], nm[0], false);
+  return evaluate(threadIndex, face, weightsOf(u, v), 0, transformOf(0), normalMatrixOf(0), false);
 }
 
 Vector BaseDisplacedMeshInstance::getDisplacement(int threadIndex, int face, const Vector *weights, void *) {
-  return evaluate(threadIndex, face, *weights, 0, tm[0], nm[0], false);
+  return evaluate(threadIndex, face, *weights, 0, transformOf(0), normalMatrixOf(0), false);
 }
 
 BaseDisplacedMeshInstance::SampleBlend BaseDisplacedMeshInstance::blendAt(float time) const {
@@ -97,7 +103,7 @@ BaseDisplacedMeshInstance::SampleBlend BaseDisplacedMeshInstance::blendAt(float 
 Vector BaseDisplacedMeshInstance::getDisplacement(int threadIndex, int face, float u, float v, void *, float time) {
   if (!params.colorTexture && !params.floatTexture) return Vector(0.0f, 0.0f, params.shift);
   const SampleBlend s = blendAt(time);
-  if (numSamples < 2) return evaluate(threadIndex, face, weightsOf(u, v), 0, tm[0], nm[0], true);
+  if (numSamples < 2) return evaluate(threadIndex, face, weightsOf(u, v), 0, transformOf(0), normalMatrixOf(0), true);
   const int i = s.index;
   const Transform t = tm[i] * (1.0f - s.f) + tm[i + 1] * s.f;
   const Matrix n = nm[i] * (1.0f - s.f) + nm[i + 1] * s.f;

@@ -82,6 +82,8 @@ private:
   Vector evaluate(int threadIndex, int face, const Vector &weights, int index, const Transform &tm, const Matrix &nm,
                   bool moving);
   float clampToBounds(float d) const;
+  Transform transformOf(int i) const;
+  Matrix normalMatrixOf(int i) const;
 };
 
 } // namespace LUtils

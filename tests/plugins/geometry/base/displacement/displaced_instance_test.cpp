@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "lumo/parameter_list.h"
+#include "lumo/parameter_list_desc.h"
 #include "lumo/plugin_renderer.h"
 #include "plugins/geometry/base/displacement/base_displaced_mesh_instance.h"
 #include "plugins/geometry/base/displacement/base_displaced_mesh_shade.h"
 #include "plugins/geometry/base/displacement/displacement_mesh_shader.h"
 #include "plugins/geometry/base/displacement/displacement_normal_shader.h"
 #include "tests/support/mesh_render_fixture.h"
+#include "utils/params/def_params.h"
 #include "utils/params/texture_interfaces.h"
 
 using namespace meshrender;
@@ -181,6 +184,30 @@ TEST(DisplacedInstance, UseGlobalsTakesTheSequenceBlock) {
   }
 }
 
+// The record is read after the plug-in's parameters are cached at time 0,
+// and the float texture's range gives the bounds.
+TEST(DisplacedInstance, SettingsAreTheParametersCachedAtCompile) {
+  LumoParameterListDesc desc;
+  desc.addParamFloat("displacement_amount", 1.0f);
+  desc.addParamFloat("water_level", -1e30f);
+  DisplacementParams rec;
+  LumoParameterList list(&desc);
+  ASSERT_EQ(list.setParamCache("displacement_amount", &rec.amount), 1);
+  ASSERT_EQ(list.setParamCache("water_level", &rec.waterLevel), 1);
+  DefRealParam amount("displacement_amount", 2.5), water("water_level", 0.125);
+  list.setParameter(&amount);
+  list.setParameter(&water);
+  DispLinearFloatTex tex(0.0f, Vector(0, 0, 0), -0.5f, 2.0f);
+  rec.floatTexture = &tex;
+  rec.shift = 1.0f;
+  DispContextRenderer r;
+  const DisplacementParams p = deriveDisplacementParams(&list, rec, 0, &r);
+  EXPECT_EQ(p.amount, 2.5f);
+  EXPECT_EQ(p.waterLevel, 0.125f);
+  EXPECT_EQ(p.minBound.z, -0.25f);
+  EXPECT_EQ(p.maxBound.z, 6.0f);
+}
+
 TEST(DisplacedInstance, NoTextureGivesTheShiftUnclamped) {
   DispScene d;
   DisplacementParams p;
@@ -192,6 +219,27 @@ TEST(DisplacedInstance, NoTextureGivesTheShiftUnclamped) {
   EXPECT_EQ(d.inst->getDisplacement(0, 0, 0.2f, 0.2f, nullptr).z, 5.0f);
   EXPECT_EQ(d.inst->getDisplacement(0, 0, 0.2f, 0.2f, nullptr, 0.5f).z, 5.0f);
   EXPECT_EQ(d.renderer.taken, 0) << "no context is taken without a texture";
+}
+
+// Without a shading context for the thread, or without compiled samples, the
+// texture reads as 0: the shift, clamped.
+TEST(DisplacedInstance, NoContextOrNoSamplesGiveTheClampedShift) {
+  DispLinearFloatTex tex(0.5f, Vector(0, 0, 0), 0.0f, 1.0f);
+  DisplacementParams p;
+  p.floatTexture = &tex;
+  p.amount = 1.0f;
+  p.shift = -3.0f;
+  DispScene d;
+  d.compile(p);
+  EXPECT_EQ(d.inst->getDisplacement(7, 0, 0.2f, 0.2f, nullptr).z, -3.0f) << "thread without a context";
+  EXPECT_EQ(tex.reads, 0);
+  DispScene never;
+  never.inst->setDisplacementParams(deriveDisplacementParams(nullptr, p, 0, &never.renderer));
+  EXPECT_EQ(never.inst->getDisplacement(0, 0, 0.2f, 0.2f, nullptr).z, -3.0f) << "not compiled";
+  EXPECT_EQ(never.inst->getDisplacement(0, 0, 0.2f, 0.2f, nullptr, 0.5f).z, -3.0f) << "not compiled";
+  const Vector w(0.2f, 0.4f, 0.4f);
+  EXPECT_EQ(never.inst->getDisplacement(0, 0, &w, nullptr).z, -3.0f) << "not compiled";
+  EXPECT_EQ(never.inst->getNormal(0, 0, 0.2f, 0.2f).length(), 0.0f);
 }
 
 // Values outside the texture's declared range are clamped into it, in
