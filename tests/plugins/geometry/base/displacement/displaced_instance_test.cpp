@@ -268,9 +268,9 @@ TEST(DisplacedInstance, ClampsIntoTheOrderedBounds) {
   }
 }
 
-// Two samples translated apart by (2, 0, 0) at unevenly or evenly spaced
-// times, a texture h = P.x: the shading point is sample 0's mesh point placed
-// by the blend of the segment's transforms.
+// Samples translated 2 apart along x, a texture h = P.x: the shading point is
+// the segment's first sample's mesh point placed by the blend of the
+// segment's transforms, extrapolated beyond the frame's interval.
 TEST(DisplacedInstance, MovingBlendsTheSegmentsTransforms) {
   struct Case {
     std::vector<double> times;
@@ -278,6 +278,9 @@ TEST(DisplacedInstance, MovingBlendsTheSegmentsTransforms) {
   } cases[] = {
       {{0.0, 1.0}, 0.0f, 0.0f}, {{0.0, 1.0}, 0.5f, 1.0f}, {{0.0, 1.0}, 1.0f, 2.0f},
       {{0.0, 1.0}, 1.5f, 3.0f}, {{0.0, 1.0}, -0.5f, -1.0f},
+      // Uneven samples at 0, 0.25 and 1 placed 2 apart: the segment and its
+      // fraction come from the real times, not from (n - 1) time.
+      {{0.0, 0.25, 1.0}, 0.25f, 2.0f}, {{0.0, 0.25, 1.0}, 0.625f, 3.0f}, {{0.0, 0.25, 1.0}, 1.375f, 5.0f},
   };
   for (const Case &c : cases) {
     DispScene d;
@@ -285,7 +288,9 @@ TEST(DisplacedInstance, MovingBlendsTheSegmentsTransforms) {
     DisplacementParams p;
     p.floatTexture = &tex;
     p.amount = 1.0f;
-    d.compile(p, {Transform(1), translation(2, 0, 0)}, c.times);
+    std::vector<Transform> tms;
+    for (size_t k = 0; k < c.times.size(); k++) tms.push_back(translation(2.0f * float(k), 0, 0));
+    d.compile(p, tms, c.times);
     // Face 0 is (-1,-1), (1,-1), (1,1); weights (0.5, 0.25, 0.25) give x = 0.
     const float z = d.inst->getDisplacement(0, 0, 0.25f, 0.25f, nullptr, c.time).z;
     EXPECT_NEAR(z, c.offset, 1e-5f) << "time " << c.time;
