@@ -11,8 +11,8 @@
 namespace LUtils {
 
 // The ray flags of a displacement evaluation: a camera ray marked as one that
-// shades a displacement.
-constexpr int displacementRayFlags = LumoContext::flagCamera | (1 << 17);
+// evaluates a displacement.
+constexpr int displacementRayFlags = LumoContext::flagCamera | LumoContext::flagDisplacement;
 
 // A mesh instance (its sample tables and mesh data) with a copy of the
 // displacement settings and the renderer of the current compile. Every

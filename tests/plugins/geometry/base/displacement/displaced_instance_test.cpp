@@ -41,6 +41,8 @@ public:
   float getTexFloat(const LumoContext &rc) override {
     reads++;
     lastPoint = rc.hitPoint;
+    lastFlags = rc.rayFlags;
+    lastTime = rc.rayTime;
     return a + dotf(g, rc.hitPoint);
   }
   void getTexFloatBounds(float &l, float &h) override { l = lo, h = hi; }
@@ -49,6 +51,8 @@ public:
   float lo, hi;
   int reads = 0;
   Vector lastPoint{0.0f, 0.0f, 0.0f};
+  int lastFlags = 0;
+  double lastTime = -1.0;
 };
 
 // One shading context for thread 0 of a renderer that is only its sequence
@@ -294,6 +298,8 @@ TEST(DisplacedInstance, MovingBlendsTheSegmentsTransforms) {
     // Face 0 is (-1,-1), (1,-1), (1,1); weights (0.5, 0.25, 0.25) give x = 0.
     const float z = d.inst->getDisplacement(0, 0, 0.25f, 0.25f, nullptr, c.time).z;
     EXPECT_NEAR(z, c.offset, 1e-5f) << "time " << c.time;
+    EXPECT_EQ(tex.lastFlags, 0x20001) << "a camera ray evaluating a displacement";
+    EXPECT_EQ(tex.lastTime, 0.0) << "shaded at time 0";
   }
 }
 
