@@ -129,6 +129,8 @@ public:
     flagSmoothLights = 1 << 12,
     // An excluded ray still sees the environment.
     flagExcludedSeesEnvironment = 1 << 15,
+    // A point a displacement texture is evaluated at: no ray was traced to it.
+    flagDisplacement = 1 << 17,
     // The path went through an irradiance-map or subsurface prepass sample.
     flagPrepassPath = 1 << 18,
     // Subsurface scattering without GI inside.

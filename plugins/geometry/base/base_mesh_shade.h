@@ -57,6 +57,20 @@ inline Vector unitOrZero(const Vector &n) {
   return l > 0.0f ? n / l : n;
 }
 
+// The velocity of the hit's point of the undisplaced mesh, in world units per
+// unit of sample time; zero for the static form and for samples at equal times.
+template <int k>
+inline Vector meshHitVelocity(const BaseMeshInstance *in, const LumoContext &rc) {
+  if (k == 0 || in->numSamples < 2) return Vector(0.0f, 0.0f, 0.0f);
+  const MeshSampleAt s = meshSampleAt<k>(in, rc);
+  const double dt = in->times[s.index + 1] - in->times[s.index];
+  if (!(dt > 0.0) || !hasFace(s.mesh, rc) || !hasFace(s.next, rc)) return Vector(0.0f, 0.0f, 0.0f);
+  const Vector w = weightsOf(rc);
+  const Vector p0 = in->tm[s.index] * s.mesh->getSurfacePoint(rc.hit.faceIndex, w);
+  const Vector p1 = in->tm[s.index + 1] * s.next->getSurfacePoint(rc.hit.faceIndex, w);
+  return (p1 - p0) / float(dt);
+}
+
 // Owned by the triangle generator of its sample or interval; read from many
 // render threads at once between compile and clear, without locks.
 template <int k>
@@ -168,17 +182,7 @@ public:
 
   // World units per unit of sample time; zero for the static form and for
   // samples at equal times.
-  Vector &getVelocity(Vector &out, const LumoContext &rc) override {
-    const BaseMeshInstance *in = meshInstance;
-    if (k == 0 || in->numSamples < 2) return out = Vector(0.0f, 0.0f, 0.0f);
-    const MeshSampleAt s = meshSampleAt<k>(in, rc);
-    const double dt = in->times[s.index + 1] - in->times[s.index];
-    if (!(dt > 0.0) || !hasFace(s.mesh, rc) || !hasFace(s.next, rc)) return out = Vector(0.0f, 0.0f, 0.0f);
-    const Vector w = weightsOf(rc);
-    const Vector p0 = in->tm[s.index] * s.mesh->getSurfacePoint(rc.hit.faceIndex, w);
-    const Vector p1 = in->tm[s.index + 1] * s.next->getSurfacePoint(rc.hit.faceIndex, w);
-    return out = (p1 - p0) / float(dt);
-  }
+  Vector &getVelocity(Vector &out, const LumoContext &rc) override { return out = meshHitVelocity<k>(meshInstance, rc); }
 
   // Space 1: the world of sample 0; space 0: the base transform's. Unit
   // length (zero stays zero), negated on the back side.

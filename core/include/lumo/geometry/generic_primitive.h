@@ -7,12 +7,17 @@
 namespace LUtils {
 
 // Kind codes answered by getPrimitiveType. The plug-ins' own primitives
-// report theirs (leaf and grid triangles share 0x300 and 0x500); only the ray
+// report theirs (leaf triangles answer 0x300 and 0x500, the static grid
+// triangles share 0x300, the moving ones 0x302); only the ray
 // server's stored triangles answer the two stored codes, which is how a hit's
 // owner knows it may read the hit primitive as one of them.
 enum PrimitiveType {
   primitiveNone = 0,
   primitiveStaticTriangle = 0x300,
+  primitiveStaticGridTriangle = 0x300,
+  primitiveStaticGrid = 0x301,
+  primitiveMovingGridTriangle = 0x302,
+  primitiveMovingGrid = 0x303,
   primitiveMovingTriangle = 0x500,
   primitiveInfinitePlane = 0x20061220,
   primitiveStoredTriangle = 0x7FFF0300,

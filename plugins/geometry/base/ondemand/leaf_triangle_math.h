@@ -2,6 +2,9 @@
 // share, over the three corners at the ray's time.
 #pragma once
 
+#include <initializer_list>
+
+#include "lumo/geometry/boxes.h"
 #include "lumo/geometry/generic_primitive.h"
 
 namespace LUtils {
@@ -63,6 +66,57 @@ void splitParts(const float d[3], Part part) {
 
 // Corner a, or the point a fraction s from corner a towards corner b.
 inline Vector partPoint(const Vector *p, int a, int b, float s) { return a == b ? p[a] : p[a] + (p[b] - p[a]) * s; }
+
+// The boxes of triangle p on each side of the plane at value on axis dim.
+inline void splitStaticBox(const Vector p[3], int dim, float value, StaticBox &left, StaticBox &right) {
+  left.makeEmpty();
+  right.makeEmpty();
+  const float d[3] = {p[0][dim] - value, p[1][dim] - value, p[2][dim] - value};
+  splitParts(d, [&](int a, int b, float s, bool toLeft, bool toRight) {
+    const Vector q = partPoint(p, a, b, s);
+    if (toLeft) left.extend(q);
+    if (toRight) right.extend(q);
+  });
+  left.max[dim] = value;
+  right.min[dim] = value;
+}
+
+// The moving boxes of a triangle with corners base + vel t over [t0, t1) on
+// each side of the plane: dim & 3 is the axis, dim >> 2 the space split (0:
+// base, 1: vel); each part's corners extend both boxes with one factor.
+inline void splitMovingBox(const Vector base[3], const Vector vel[3], float t0, float t1, int dim, float value,
+                           MovingBox &left, MovingBox &right) {
+  left.makeEmpty();
+  right.makeEmpty();
+  const int axis = dim & 3;
+  const Vector *space = (dim >> 2) ? vel : base;
+  const float d[3] = {space[0][axis] - value, space[1][axis] - value, space[2][axis] - value};
+  splitParts(d, [&](int a, int b, float s, bool toLeft, bool toRight) {
+    const Vector p = partPoint(base, a, b, s), q = partPoint(vel, a, b, s);
+    for (MovingBox *box : {toLeft ? &left : nullptr, toRight ? &right : nullptr}) {
+      if (!box) continue;
+      box->box0.extend(p);
+      box->box1.extend(q);
+      if (t0 < box->t0) box->t0 = t0;
+      if (t1 > box->t1) box->t1 = t1;
+    }
+  });
+  StaticBox &l = (dim >> 2) ? left.box1 : left.box0;
+  StaticBox &r = (dim >> 2) ? right.box1 : right.box0;
+  l.max[axis] = value;
+  r.min[axis] = value;
+}
+
+// The interval and the boxes of base and vel.
+inline void movingBoxOf(const Vector base[3], const Vector vel[3], float t0, float t1, MovingBox &box) {
+  box.makeEmpty();
+  box.t0 = t0;
+  box.t1 = t1;
+  for (int k = 0; k < 3; k++) {
+    box.box0.extend(base[k]);
+    box.box1.extend(vel[k]);
+  }
+}
 
 } // namespace leaf
 } // namespace LUtils

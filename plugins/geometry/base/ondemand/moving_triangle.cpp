@@ -8,11 +8,6 @@ namespace LUtils {
 
 namespace {
 ObjectPool movingTrianglePool(sizeof(MovingTriangle), true, alignof(MovingTriangle) > 8 ? 16 : 8);
-
-void widenInterval(MovingBox &box, float t0, float t1) {
-  if (t0 < box.t0) box.t0 = t0;
-  if (t1 > box.t1) box.t1 = t1;
-}
 } // namespace
 
 ObjectPool &MovingTriangle::pool() { return movingTrianglePool; }
@@ -42,35 +37,10 @@ Vector &MovingTriangle::getGeomNormal(Vector &out, const RayHit &ray) {
   return leaf::faceNormal(out, cornerAt(0, ray.time), cornerAt(1, ray.time), cornerAt(2, ray.time));
 }
 
-void MovingTriangle::getBBox(MovingBox &box) {
-  box.makeEmpty();
-  box.t0 = t0;
-  box.t1 = t1;
-  for (int k = 0; k < 3; k++) {
-    box.box0.extend(base[k]);
-    box.box1.extend(vel[k]);
-  }
-}
+void MovingTriangle::getBBox(MovingBox &box) { leaf::movingBoxOf(base, vel, t0, t1, box); }
 
 void MovingTriangle::splitBBox(int dim, float value, MovingBox &left, MovingBox &right) {
-  left.makeEmpty();
-  right.makeEmpty();
-  const int axis = dim & 3;
-  const Vector *space = (dim >> 2) ? vel : base;
-  const float d[3] = {space[0][axis] - value, space[1][axis] - value, space[2][axis] - value};
-  leaf::splitParts(d, [&](int a, int b, float s, bool toLeft, bool toRight) {
-    const Vector p = leaf::partPoint(base, a, b, s), q = leaf::partPoint(vel, a, b, s);
-    for (MovingBox *box : {toLeft ? &left : nullptr, toRight ? &right : nullptr}) {
-      if (!box) continue;
-      box->box0.extend(p);
-      box->box1.extend(q);
-      widenInterval(*box, t0, t1);
-    }
-  });
-  StaticBox &l = (dim >> 2) ? left.box1 : left.box0;
-  StaticBox &r = (dim >> 2) ? right.box1 : right.box0;
-  l.max[axis] = value;
-  r.min[axis] = value;
+  leaf::splitMovingBox(base, vel, t0, t1, dim, value, left, right);
 }
 
 } // namespace LUtils

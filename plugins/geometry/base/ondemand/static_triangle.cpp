@@ -29,16 +29,7 @@ void StaticTriangle::getBBox(StaticBox &box) {
 }
 
 void StaticTriangle::splitBBox(int dim, float value, StaticBox &left, StaticBox &right) {
-  left.makeEmpty();
-  right.makeEmpty();
-  const float d[3] = {v[0][dim] - value, v[1][dim] - value, v[2][dim] - value};
-  leaf::splitParts(d, [&](int a, int b, float s, bool toLeft, bool toRight) {
-    const Vector p = leaf::partPoint(v, a, b, s);
-    if (toLeft) left.extend(p);
-    if (toRight) right.extend(p);
-  });
-  left.max[dim] = value;
-  right.min[dim] = value;
+  leaf::splitStaticBox(v, dim, value, left, right);
 }
 
 } // namespace LUtils

@@ -12,6 +12,7 @@
 #include "plugins/geometry/base/ondemand/moving_triangle.h"
 #include "plugins/geometry/base/ondemand/static_triangle.h"
 #include "tests/support/mesh_render_fixture.h"
+#include "tests/support/primitive_node.h"
 
 using namespace meshrender;
 
@@ -97,14 +98,9 @@ struct LeafStoreOwner : GeometryGenerator {
 };
 
 // Registers the triangles each frame, as an expanding primitive or in the store.
-class LeafNode : public LumoPlugin, public GeomGenInterface {
+class LeafNode : public LumoTest::PrimitiveNode {
 public:
-  explicit LeafNode(LumoPluginDesc *d) : LumoPlugin(d) {}
-  PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
-  PluginInterface *newInterface(uint64_t id) override {
-    if (id == EXT_GEOM_GEN) return static_cast<GeomGenInterface *>(this);
-    return LumoPlugin::newInterface(id);
-  }
+  using PrimitiveNode::PrimitiveNode;
   void compileGeometry(LumoRenderer *r) override {
     RayServerInterface *rs = getRayServer(r);
     if (!rs) return;
@@ -127,9 +123,6 @@ public:
       else rs->addTriangle(&storeOwner, rs->nextTag(), f);
     }
   }
-  void clearGeometry(LumoRenderer *) override {}
-  int getRenderID(const LumoContext *) override { return 0; }
-  int queryMaterialInt(int) override { return 0; }
 
   bool pooled = true, moving = false;
   std::vector<LeafCorners> tris;
@@ -137,15 +130,6 @@ public:
   StaticLeafExpander staticExpander;
   MovingLeafExpander movingExpander;
   LeafStoreOwner storeOwner;
-};
-
-class LeafNodeDesc : public LumoPluginDesc {
-public:
-  uint64_t getPluginID() override { return 0x77F29A31; }
-  Plugin *newPlugin(PluginHost *) override { return new LeafNode(this); }
-  void deletePlugin(Plugin *p) override { delete p; }
-  int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN || id == EXT_GEOM_GEN; }
-  const char *getName() override { return "TestLeafNode"; }
 };
 
 // One triangle per cell of a 5 x 5 grid, tilted, at its own depth.
@@ -188,7 +172,7 @@ struct LeafRun {
 
 LeafRun traceLeaves(bool pooled, bool moving, float time) {
   // The descriptor outlives the scene, which unregisters it.
-  LeafNodeDesc desc;
+  LumoTest::PrimitiveNodeDesc<LeafNode> desc(0x77F29A31, "TestLeafNode");
   MeshScene s;
   s.manager->registerPluginDesc(&desc, nullptr);
   auto *node = static_cast<LeafNode *>(s.manager->newPlugin("TestLeafNode", nullptr, 0));
