@@ -10,10 +10,14 @@ if(LUMO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUN
   if(LUMO_CCACHE_PROGRAM)
     # The settings travel with each call, whatever the user's configuration;
     # the precompiled headers need their defines and time macros left out of
-    # the check.
+    # the check. Depend mode keys each result on the files the compiler read,
+    # as they are, and never on preprocessed text: a precompiled header holds
+    # the checksums of its headers, so one fetched for a header whose comments
+    # alone changed would no longer match it. It also saves the preprocessor
+    # run that each compile the cache does not hold would otherwise cost.
     set(_launcher ${CMAKE_BINARY_DIR}/ccache-launcher)
     file(CONFIGURE OUTPUT ${_launcher}.in CONTENT [[#!/bin/sh
-CCACHE_BASEDIR='@PROJECT_SOURCE_DIR@' CCACHE_NOHASHDIR=1 \
+CCACHE_BASEDIR='@PROJECT_SOURCE_DIR@' CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 \
 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
 exec '@LUMO_CCACHE_PROGRAM@' "$@"
 ]] @ONLY)
