@@ -35,15 +35,12 @@ inline bool flagValue(const char *flag, const char *name, const char *&value) {
 // "--rounds=N" sets `rounds`; `own(flag)` answers true for another flag of
 // the benchmark's own (and takes its value); what neither takes goes to
 // Google Benchmark.
-template <class Own>
-int runBenchmarks(int argc, char **argv, int &rounds, Own &&own, void (*summary)()) {
+template <class Own> int runBenchmarks(int argc, char **argv, int &rounds, Own &&own, void (*summary)()) {
   std::vector<char *> rest;
   for (int i = 0; i < argc; i++) {
     const char *v;
-    if (i > 0 && flagValue(argv[i], "--rounds=", v))
-      rounds = std::max(1, std::atoi(v));
-    else if (i == 0 || !own(argv[i]))
-      rest.push_back(argv[i]);
+    if (i > 0 && flagValue(argv[i], "--rounds=", v)) rounds = std::max(1, std::atoi(v));
+    else if (i == 0 || !own(argv[i])) rest.push_back(argv[i]);
   }
   int n = int(rest.size());
   benchmark::Initialize(&n, rest.data());

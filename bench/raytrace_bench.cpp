@@ -18,9 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -46,9 +46,9 @@ const int buildThreads = int(std::max(1u, std::thread::hardware_concurrency()));
 
 struct Mesh {
   std::string name;
-  std::vector<float> vertices;      // x, y, z per vertex
-  std::vector<uint32_t> triangles;  // three vertex indices per face
-  std::vector<float> corners;       // nine floats per face, as the ray server takes them
+  std::vector<float> vertices;     // x, y, z per vertex
+  std::vector<uint32_t> triangles; // three vertex indices per face
+  std::vector<float> corners;      // nine floats per face, as the ray server takes them
   size_t faces() const { return triangles.size() / 3; }
   void makeCorners() {
     corners.resize(faces() * 9);
@@ -66,8 +66,8 @@ Mesh sphereMesh(const char *name, int rings, int segments) {
     double th = M_PI * i / rings;
     for (int j = 0; j < segments; j++) {
       double ph = 2 * M_PI * j / segments;
-      m.vertices.insert(m.vertices.end(), {float(std::sin(th) * std::cos(ph)), float(std::sin(th) * std::sin(ph)),
-                                           float(std::cos(th))});
+      m.vertices.insert(m.vertices.end(),
+                        {float(std::sin(th) * std::cos(ph)), float(std::sin(th) * std::sin(ph)), float(std::cos(th))});
     }
   }
   for (int i = 0; i < rings; i++)
@@ -160,8 +160,8 @@ bool countEmbreeBytes(void *, ssize_t bytes, bool) {
 
 struct EmbreeScene {
   RTCScene scene;
-  long bytes = 0;        // everything the scene holds
-  long bufferBytes = 0;  // of which the vertex and index buffers
+  long bytes = 0;       // everything the scene holds
+  long bufferBytes = 0; // of which the vertex and index buffers
   EmbreeScene(RTCDevice device, const Mesh &m) {
     long before = embreeBytes.load();
     scene = rtcNewScene(device);

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "bench/bench_main.h"
-#include "lumo/lumo_plugin.h"
-#include "lumo/lumo_vfb.h"
 #include "frontend/progress/simplified_progress_callback.h"
 #include "frontend/renderer/advanced_plugin_renderer.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/lumo_vfb.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
 
@@ -44,7 +44,7 @@ using Clock = BenchClock;
 int rounds = 3;
 std::string pluginDir = LUMO_PLUGIN_DIR;
 int subdivs = 707;
-int only = 0;  // one thread count alone (for profiling), 0: all
+int only = 0; // one thread count alone (for profiling), 0: all
 const int threadCounts[] = {1, 2, 4, 8};
 
 // Processor time of every thread of the process.
@@ -56,17 +56,17 @@ double processSeconds() {
 
 // The stages of one render, in seconds.
 struct Stages {
-  double begin = 0;     // beginSequence: the plug-ins' render begin (the sphere's mesh is made here)
-  double geometry = 0;  // beginFrame: frame begin and the geometry compile (triangles, the tree)
-  double buckets = 0;   // renderImage: the bucket pass
-  double end = 0;       // endFrame and endSequence
+  double begin = 0;    // beginSequence: the plug-ins' render begin (the sphere's mesh is made here)
+  double geometry = 0; // beginFrame: frame begin and the geometry compile (triangles, the tree)
+  double buckets = 0;  // renderImage: the bucket pass
+  double end = 0;      // endFrame and endSequence
   double whole = 0;
-  double bucketsCpu = 0;  // processor time of all threads during the bucket pass
+  double bucketsCpu = 0; // processor time of all threads during the bucket pass
 };
 
 // The front end's renderer with the thread count set and each stage timed.
 class TimedRenderer : public TmkLumoCore::AdvancedPluginRenderer {
- public:
+public:
   TimedRenderer() : progress_(&messages_) {}
   ~TimedRenderer() override {
     clear();
@@ -80,15 +80,21 @@ class TimedRenderer : public TmkLumoCore::AdvancedPluginRenderer {
     sd->progress = &progress_;
     sd->threadCount = threads;
   }
-  int beginSequence(LumoSequenceData *sd) override { return timed(stages.begin, [&] { return AdvancedPluginRenderer::beginSequence(sd); }); }
-  int beginFrame(LumoFrameData *fd) override { return timed(stages.geometry, [&] { return AdvancedPluginRenderer::beginFrame(fd); }); }
+  int beginSequence(LumoSequenceData *sd) override {
+    return timed(stages.begin, [&] { return AdvancedPluginRenderer::beginSequence(sd); });
+  }
+  int beginFrame(LumoFrameData *fd) override {
+    return timed(stages.geometry, [&] { return AdvancedPluginRenderer::beginFrame(fd); });
+  }
   int renderImage(LumoImageData *id) override {
     const double cpu0 = processSeconds();
     int r = timed(stages.buckets, [&] { return AdvancedPluginRenderer::renderImage(id); });
     stages.bucketsCpu = processSeconds() - cpu0;
     return r;
   }
-  int endFrame() override { return timed(stages.end, [&] { return AdvancedPluginRenderer::endFrame(); }); }
+  int endFrame() override {
+    return timed(stages.end, [&] { return AdvancedPluginRenderer::endFrame(); });
+  }
   int endSequence() override {
     double t = 0;
     int r = timed(t, [&] { return AdvancedPluginRenderer::endSequence(); });
@@ -107,9 +113,8 @@ class TimedRenderer : public TmkLumoCore::AdvancedPluginRenderer {
   int threads = 1;
   Stages stages;
 
- private:
-  template <class F>
-  int timed(double &into, F &&f) {
+private:
+  template <class F> int timed(double &into, F &&f) {
     Clock::time_point t0 = Clock::now();
     int r = f();
     into = secondsSince(t0);
@@ -133,15 +138,16 @@ Transform at(float x, float y, float z) { return Transform(Matrix(1), Vector(x, 
 
 // The example scene (examples/make_scene_xml.py) at 800 x 600 with a finer sphere.
 class Scene {
- public:
+public:
   explicit Scene(TimedRenderer &r) : r_(r) {
     if (!r.load_library((pluginDir + "/lumo_*.so").c_str())) return;
     set(make("SettingsOutput", L"output"), {new DefIntParam("img_width", 800), new DefIntParam("img_height", 600),
-                                           new DefStringParam("img_file", ""), new DefStringParam("img_dir", "")});
+                                            new DefStringParam("img_file", ""), new DefStringParam("img_dir", "")});
     set(make("SettingsEnvironment", L"environment"),
         {new DefBoolParam("use_bg", 1), new DefColorParam("bg_color", Color(0.25f, 0.35f, 0.5f))});
-    set(make("RenderView", L"camera"), {new DefTransformParam("transform", lookAt(Vector(0, -7, 2.2f), Vector(0, 0, 0.7f))),
-                                       new DefRealParam("fov", 0.75)});
+    set(make("RenderView", L"camera"),
+        {new DefTransformParam("transform", lookAt(Vector(0, -7, 2.2f), Vector(0, 0, 0.7f))),
+         new DefRealParam("fov", 0.75)});
     LumoPlugin *light = make("LightOmni", L"light");
     set(light, {new DefTransformParam("transform", at(-4, -3, 5)), new DefColorParam("color", Color(1.0f)),
                 new DefRealParam("intensity", 40.0), new DefRealParam("decay", 2.0), new DefBoolParam("shadows", 1)});
@@ -158,7 +164,7 @@ class Scene {
   // Empty when the scene is whole, else what is missing.
   const std::string &problem() const { return problem_; }
 
- private:
+private:
   LumoPlugin *make(const char *type, const wchar_t *name) {
     LumoPlugin *p = r_.new_plugin(type, name);
     if (!p && problem_.empty()) problem_ = std::string("no plug-in type ") + type + " in " + pluginDir;
@@ -198,7 +204,7 @@ struct Fixture {
     if (measured) return;
     measured = true;
     renderer.threads = 1;
-    renderer.renderTimed();  // warms the caches and the thread pool
+    renderer.renderTimed(); // warms the caches and the thread pool
     for (int r = 0; r < rounds; r++)
       for (int i = 0; i < 4; i++) {
         renderer.threads = threadCounts[i];
@@ -236,7 +242,12 @@ void BM_Render(benchmark::State &state) {
 }
 
 // Argument: the index of the thread count (1, 2, 4, 8).
-BENCHMARK(BM_Render)->ArgName("threads_index")->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)
+    ->ArgName("threads_index")
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void printTable() {
   Fixture &f = Fixture::get();
@@ -255,9 +266,10 @@ void printTable() {
                 f.stage(i, &Stages::geometry) * 1e3, b * 1e3, f.stage(i, &Stages::end) * 1e3, w * 1e3, c * 1e3,
                 b1 / (n * b), w1 / (n * w), c1 / c);
   }
-  std::printf("(eff: the one-thread time over n times the n-thread time; bucket cpu: the processor time of all\n"
-              " threads in the bucket pass, and cpu buckets the one-thread figure over it: below 1 when threads\n"
-              " do extra work or wait spinning, where the wall-clock efficiency also counts the machine's other load)\n");
+  std::printf(
+      "(eff: the one-thread time over n times the n-thread time; bucket cpu: the processor time of all\n"
+      " threads in the bucket pass, and cpu buckets the one-thread figure over it: below 1 when threads\n"
+      " do extra work or wait spinning, where the wall-clock efficiency also counts the machine's other load)\n");
 }
 
 } // namespace
@@ -265,14 +277,10 @@ void printTable() {
 int main(int argc, char **argv) {
   auto own = [](const char *flag) {
     const char *v;
-    if (flagValue(flag, "--plugins=", v))
-      pluginDir = v;
-    else if (flagValue(flag, "--only=", v))
-      only = std::atoi(v);
-    else if (flagValue(flag, "--subdivs=", v))
-      subdivs = std::max(1, std::atoi(v));
-    else
-      return false;
+    if (flagValue(flag, "--plugins=", v)) pluginDir = v;
+    else if (flagValue(flag, "--only=", v)) only = std::atoi(v);
+    else if (flagValue(flag, "--subdivs=", v)) subdivs = std::max(1, std::atoi(v));
+    else return false;
     return true;
   };
   return runBenchmarks(argc, argv, rounds, own, printTable);

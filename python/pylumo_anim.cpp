@@ -70,7 +70,8 @@ void bindAnimated(py::module_ &, LUtilsClass &lutils) {
   bindValue<AnimatedTransform>(lutils, "AnimatedTransform");
 
   using PyInterpolating = Interpolating<MyInterpolatingInterface, NoKeys>;
-  py::class_<MyInterpolatingInterface, PyInterpolating, PluginInterface> interpolating(lutils, "MyInterpolatingInterface");
+  py::class_<MyInterpolatingInterface, PyInterpolating, PluginInterface> interpolating(lutils,
+                                                                                       "MyInterpolatingInterface");
   initAbstract<PyInterpolating>(interpolating);
   interpolating.def("getInterfaceID", &MyInterpolatingInterface::getInterfaceID)
       .def("getInterfaceName", &MyInterpolatingInterface::getInterfaceName)
@@ -81,8 +82,8 @@ void bindAnimated(py::module_ &, LUtilsClass &lutils) {
 
   bindParams<AnimatedFloat, DefAnimatedFloatParam>(lutils, "AnimatedFloatParam", "DefAnimatedFloatParam");
   bindParams<AnimatedInteger, DefAnimatedIntParam>(lutils, "AnimatedIntParam", "DefAnimatedIntParam");
-  bindParams<AnimatedTransform, DefAnimatedTransformParam, TextureTransformInterface>(
-      lutils, "AnimatedTransformParam", "DefAnimatedTransformParam")
+  bindParams<AnimatedTransform, DefAnimatedTransformParam, TextureTransformInterface>(lutils, "AnimatedTransformParam",
+                                                                                      "DefAnimatedTransformParam")
       .def("getTexTransform", &texTransform);
 }
 

@@ -23,10 +23,9 @@ float vectorLengthSqr(const Vector &v) { return v.lengthSqr(); }
 } // namespace
 
 void bindFunctions(py::module_ &, LUtilsClass &lutils) {
-  defineStatic<Vector (*)(const Vector &, const Vector &)>(lutils, {{"addVectors", &sum},
-                                                                    {"subtractVectors", &difference},
-                                                                    {"mul", &componentProduct},
-                                                                    {"rotate", &ops::rotated}});
+  defineStatic<Vector (*)(const Vector &, const Vector &)>(
+      lutils,
+      {{"addVectors", &sum}, {"subtractVectors", &difference}, {"mul", &componentProduct}, {"rotate", &ops::rotated}});
   defineStatic<Vector (*)(const Vector &)>(
       lutils, {{"normalize", &ops::unit}, {"normalize0", &ops::unit}, {"vabs", &ops::vabs}});
   defineStatic<float (*)(const Vector &)>(lutils, {{"length", &vectorLength},
@@ -41,8 +40,10 @@ void bindFunctions(py::module_ &, LUtilsClass &lutils) {
                                                     {"normalize", &ops::normalizedColumns},
                                                     {"transpose", &ops::transpose}});
   defineStatic<Matrix (*)(float)>(
-      lutils, {{"makeRotMatrixX", &ops::rotationX}, {"makeRotMatrixY", &ops::rotationY}, {"makeRotMatrixZ", &ops::rotationZ}});
-  defineStatic<Transform (*)(const Transform &)>(lutils, {{"inverse", &ops::inverseT}, {"negateTransform", &ops::negatedT}});
+      lutils,
+      {{"makeRotMatrixX", &ops::rotationX}, {"makeRotMatrixY", &ops::rotationY}, {"makeRotMatrixZ", &ops::rotationZ}});
+  defineStatic<Transform (*)(const Transform &)>(lutils,
+                                                 {{"inverse", &ops::inverseT}, {"negateTransform", &ops::negatedT}});
   defineStatic<bool (*)(const Vector &, const Vector &)>(
       lutils, {{"vectorIsEqual", &same<Vector>}, {"vectorNotEqual", &differ<Vector>}});
   defineStatic<bool (*)(const Matrix &, const Matrix &)>(

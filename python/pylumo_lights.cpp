@@ -161,7 +161,8 @@ LumoGlobalLightManager *lightManagerOf(py::handle o) { return o.cast<LightManage
 py::object wrapDefaultManager(LumoGlobalLightManager *m) {
   // The renderer's manager is the core's, so of the core's default class.
   if (!m) return py::none();
-  return py::cast(std::unique_ptr<DefaultManagerObject>(new DefaultManagerRef(static_cast<DefaultGlobalLightManager *>(m))));
+  return py::cast(
+      std::unique_ptr<DefaultManagerObject>(new DefaultManagerRef(static_cast<DefaultGlobalLightManager *>(m))));
 }
 
 void bindLights(py::module_ &, LUtilsClass &lutils) {
@@ -171,33 +172,33 @@ void bindLights(py::module_ &, LUtilsClass &lutils) {
 
   py::class_<LightManagerObject, PyLightManager, Plugin> base(lutils, "LumoGlobalLightManager");
   initAbstract<PyLightManager>(base);
-  base.def("evalLight", &evalLight)
-      .def("isGatheringPoint", &isGatheringPoint);
+  base.def("evalLight", &evalLight).def("isGatheringPoint", &isGatheringPoint);
   defineAll<Color (*)(LightManagerObject &, const Context &)>(
       base, {{"evalDiffuse", &evalDiffuse}, {"getRayContribution", &rayContribution}});
-  defineAll<void (*)(LightManagerObject &, py::object)>(base, {{"renderBegin", &callHook<&LumoGlobalLightManager::renderBegin>},
-                                                               {"renderEnd", &callHook<&LumoGlobalLightManager::renderEnd>},
-                                                               {"frameBegin", &callHook<&LumoGlobalLightManager::frameBegin>},
-                                                               {"frameEnd", &callHook<&LumoGlobalLightManager::frameEnd>},
-                                                               {"imageBegin", &callHook<&LumoGlobalLightManager::imageBegin>},
-                                                               {"imageEnd", &callHook<&LumoGlobalLightManager::imageEnd>}});
+  defineAll<void (*)(LightManagerObject &, py::object)>(
+      base, {{"renderBegin", &callHook<&LumoGlobalLightManager::renderBegin>},
+             {"renderEnd", &callHook<&LumoGlobalLightManager::renderEnd>},
+             {"frameBegin", &callHook<&LumoGlobalLightManager::frameBegin>},
+             {"frameEnd", &callHook<&LumoGlobalLightManager::frameEnd>},
+             {"imageBegin", &callHook<&LumoGlobalLightManager::imageBegin>},
+             {"imageEnd", &callHook<&LumoGlobalLightManager::imageEnd>}});
 
   py::class_<DefaultManagerObject, PyDefaultManager, LightManagerObject> def(lutils, "DefaultGlobalLightManager");
   def.def(py::init_alias<>())
       .def(py::init([](const DefaultManagerObject &) { return new PyDefaultManager; }))
       .def("evalIndirect", &evalIndirect)
       .def("evalMatte", &evalMatte)
-      .def("saveIrradianceMap", &saveIrradianceMap, py::arg("frame"), py::arg("path"),
-           py::arg("progress") = py::none())
+      .def("saveIrradianceMap", &saveIrradianceMap, py::arg("frame"), py::arg("path"), py::arg("progress") = py::none())
       .def("resetIrradianceMap", &resetIrradianceMap);
   defineAll<py::tuple (*)(DefaultManagerObject &)>(def, {{"getIrradianceMapInfo", &mapInfo<0>},
                                                          {"getGlobalPhotonMapInfo", &mapInfo<1>},
                                                          {"getCausticsPhotonMapInfo", &mapInfo<2>},
                                                          {"getLightCacheInfo", &mapInfo<3>}});
   defineAll<int (*)(DefaultManagerObject &, const std::string &)>(
-      def, {{"saveGlobalPhotonMap", &saveMap<1>}, {"saveCausticsPhotonMap", &saveMap<2>}, {"saveLightCache", &saveMap<3>}});
-  defineAll<void (*)(DefaultManagerObject &)>(def,
-                                              {{"resetPhotonMaps", &resetPhotonMaps}, {"resetLightCache", &resetLightCache}});
+      def,
+      {{"saveGlobalPhotonMap", &saveMap<1>}, {"saveCausticsPhotonMap", &saveMap<2>}, {"saveLightCache", &saveMap<3>}});
+  defineAll<void (*)(DefaultManagerObject &)>(
+      def, {{"resetPhotonMaps", &resetPhotonMaps}, {"resetLightCache", &resetLightCache}});
 }
 
 } // namespace pylumo

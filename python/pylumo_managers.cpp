@@ -83,18 +83,18 @@ void bindManagers(py::module_ &m, LUtilsClass &) {
              lifetimeOf(self).invalidate();
              self.clear();
            })
-      .def("load_library", [](AdvancedPluginManager &self, const std::string &mask) { return self.load_library(mask.c_str()); })
-      .def("new_plugin",
-           [](AdvancedPluginManager &self, const std::string &type, const std::wstring &name) {
-             return wrapPlugin(self.new_plugin(type.c_str(), name), self);
-           })
-      .def("find_plugin",
-           [](AdvancedPluginManager &self, const std::wstring &name) { return wrapPlugin(self.find_plugin(name), self); })
+      .def("load_library",
+           [](AdvancedPluginManager &self, const std::string &mask) { return self.load_library(mask.c_str()); })
+      .def("new_plugin", [](AdvancedPluginManager &self, const std::string &type,
+                            const std::wstring &name) { return wrapPlugin(self.new_plugin(type.c_str(), name), self); })
+      .def("find_plugin", [](AdvancedPluginManager &self,
+                             const std::wstring &name) { return wrapPlugin(self.find_plugin(name), self); })
       .def("generate_unique_url", [](AdvancedPluginManager &self) { return self.generate_unique_url(); })
-      .def("export_plugman_as_xml", [](AdvancedPluginManager &self, const std::string &path) {
-        py::gil_scoped_release release;
-        return self.export_plugman_as_xml(path.c_str());
-      })
+      .def("export_plugman_as_xml",
+           [](AdvancedPluginManager &self, const std::string &path) {
+             py::gil_scoped_release release;
+             return self.export_plugman_as_xml(path.c_str());
+           })
       .def("enum_libraries", [](AdvancedPluginManager &self, const std::string &path) {
         py::gil_scoped_release release;
         return self.enum_libraries(path.c_str());
@@ -135,9 +135,10 @@ void bindManagers(py::module_ &m, LUtilsClass &) {
       .def("stop_redirect", &BasicLumoRenderer::stop_redirect)
       .def("use_lowThreadPriority", &BasicLumoRenderer::use_lowThreadPriority, py::arg("low").noconvert())
       // The manager is the renderer's; its handle keeps the renderer alive.
-      .def("get_global_light_manager",
-           [](BasicLumoRenderer &self) { return wrapDefaultManager(self.get_global_light_manager()); },
-           py::keep_alive<0, 1>())
+      .def(
+          "get_global_light_manager",
+          [](BasicLumoRenderer &self) { return wrapDefaultManager(self.get_global_light_manager()); },
+          py::keep_alive<0, 1>())
       .def("setup_dr_client",
            [](BasicLumoRenderer &self) {
              py::gil_scoped_release release;

@@ -5,10 +5,10 @@
 #include <memory>
 #include <sstream>
 
-#include "lumo/lumo_init.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "frontend/progress/simplified_progress_callback.h"
+#include "lumo/lumo_init.h"
 #include "python/pylumo.h"
 
 namespace pylumo {

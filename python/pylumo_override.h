@@ -39,9 +39,7 @@ public:
 
 // An argument that is lent rather than converted; a null pointer reaches
 // Python as None.
-template <class T> struct Lent {
-  T *ptr;
-};
+template <class T> struct Lent { T *ptr; };
 template <class T> Lent<T> lend(T *p) { return {p}; }
 template <class T> Lent<T> lend(T &p) { return {&p}; }
 
@@ -89,12 +87,9 @@ void printOverrideError(const char *name, const char *what = nullptr);
 
 // 0, 0.0, black, or an empty object.
 template <class R> R zeroOf() {
-  if constexpr (std::is_arithmetic_v<R>)
-    return R(0);
-  else if constexpr (std::is_constructible_v<R, float>)
-    return R(0.0f);
-  else
-    return R();
+  if constexpr (std::is_arithmetic_v<R>) return R(0);
+  else if constexpr (std::is_constructible_v<R, float>) return R(0.0f);
+  else return R();
 }
 
 // Calls the Python reimplementation of `name` of the object that self is
@@ -104,7 +99,8 @@ template <class R> R zeroOf() {
 // call raised or its result did not convert, the error is printed and *out
 // is zero (0, 0.0 or black). Takes the interpreter lock for the call and
 // gives it back before returning; any thread may call it.
-template <class R, class Self, class... A> bool overrideResult(R *out, const Self *self, const char *name, const A &...args) {
+template <class R, class Self, class... A>
+bool overrideResult(R *out, const Self *self, const char *name, const A &...args) {
   py::gil_scoped_acquire gil;
   if (RunningOverride::running(self, name)) return false;
   LendScope scope;

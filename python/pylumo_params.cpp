@@ -26,7 +26,8 @@ namespace {
 // A parameter that owns the name it was made with.
 template <class P> class Named : public NameKeeper, public P {
 public:
-  template <class... A> explicit Named(std::string name, A &&...args)
+  template <class... A>
+  explicit Named(std::string name, A &&...args)
       : NameKeeper(std::move(name)), P(keptName.c_str(), std::forward<A>(args)...) {}
 };
 
@@ -242,8 +243,9 @@ void bindParameterBase(LUtilsClass &lutils) {
   py::class_<LumoPluginParameter, PluginBase> base(lutils, "LumoPluginParameter");
   base.def("getName", [](LumoPluginParameter &p) { return std::string(p.getName() ? p.getName() : ""); })
       .def("getCount", &LumoPluginParameter::getCount, py::arg("time") = 0.0)
-      .def("getType", [](LumoPluginParameter &p, int i, double t) { return int(p.getType(i, t)); },
-           py::arg("index") = 0, py::arg("time") = 0.0)
+      .def(
+          "getType", [](LumoPluginParameter &p, int i, double t) { return int(p.getType(i, t)); }, py::arg("index") = 0,
+          py::arg("time") = 0.0)
       .def("openList", &LumoPluginParameter::openList)
       .def("closeList", &LumoPluginParameter::closeList)
       .def("getFloat", &LumoPluginParameter::getFloat)
@@ -263,9 +265,8 @@ void bindParameterBase(LUtilsClass &lutils) {
   defineAll<int (LumoPluginParameter::*)(int, double)>(
       base, {{"getInt", &LumoPluginParameter::getInt}, {"getBool", &LumoPluginParameter::getBool}});
   // A plain one has its name and the neutral value of everything else.
-  py::class_<DefParamBase, LumoPluginParameter>(lutils, "DefParamBase").def(py::init([](std::string name) -> DefParamBase * {
-    return new Named<DefParamBase>(std::move(name));
-  }));
+  py::class_<DefParamBase, LumoPluginParameter>(lutils, "DefParamBase")
+      .def(py::init([](std::string name) -> DefParamBase * { return new Named<DefParamBase>(std::move(name)); }));
 }
 
 void bindSingleValues(LUtilsClass &lutils) {
@@ -296,18 +297,21 @@ void bindSingleValues(LUtilsClass &lutils) {
       .def("getTexColor", &texColor)
       .def("getTexColorBounds", &texColorBounds)
       .def("setAColor", &setAColor);
-  py::class_<Named<DefVectorParam>, DefParamBase>(lutils, "DefVectorParam").def(py::init<std::string, const Vector &>());
-  py::class_<Named<DefMatrixParam>, DefParamBase>(lutils, "DefMatrixParam").def(py::init<std::string, const Matrix &>());
+  py::class_<Named<DefVectorParam>, DefParamBase>(lutils, "DefVectorParam")
+      .def(py::init<std::string, const Vector &>());
+  py::class_<Named<DefMatrixParam>, DefParamBase>(lutils, "DefMatrixParam")
+      .def(py::init<std::string, const Matrix &>());
   py::class_<Named<DefTransformParam>, DefParamBase>(lutils, "DefTransformParam")
       .def(py::init<std::string, const Transform &>());
   py::class_<PyDefStringParam, DefParamBase>(lutils, "DefStringParam")
       .def(py::init<std::string, std::string>())
-      .def("getString",
-           [](PyDefStringParam &p, int i, double t) {
-             const char *s = p.getString(i, t);
-             return std::string(s ? s : "");
-           },
-           py::arg("index") = 0, py::arg("time") = 0.0)
+      .def(
+          "getString",
+          [](PyDefStringParam &p, int i, double t) {
+            const char *s = p.getString(i, t);
+            return std::string(s ? s : "");
+          },
+          py::arg("index") = 0, py::arg("time") = 0.0)
       .def("setString", &setString);
   // The parameter does not own the plug-in: it keeps its Python object.
   py::class_<PyDefPluginParam, DefParamBase>(lutils, "DefPluginParam")
@@ -327,26 +331,30 @@ void bindLists(LUtilsClass &lutils) {
       .def(py::init<std::string>())
       .def("setCount", &setVectorCount);
   py::class_<NamedList<DefMatrixListParam>, DefParamBase>(lutils, "DefMatrixListParam").def(py::init<std::string>());
-  py::class_<NamedList<DefTransformListParam>, DefParamBase>(lutils, "DefTransformListParam").def(py::init<std::string>());
+  py::class_<NamedList<DefTransformListParam>, DefParamBase>(lutils, "DefTransformListParam")
+      .def(py::init<std::string>());
   py::class_<Named<DefMtlMultiParam>, DefParamBase>(lutils, "DefMtlMultiParam").def(py::init<std::string>());
   py::class_<PyDefPluginListParam, DefParamBase>(lutils, "DefPluginListParam")
       .def(py::init<std::string>())
-      .def("addPlugin",
-           [](PyDefPluginListParam &p, py::object plugin, py::object out) {
-             p.addPlugin(nativeOf(plugin), p.keepOut(out));
-           },
-           py::arg("plugin"), py::arg("outName") = py::none(), py::keep_alive<1, 2>())
-      .def("setPlugin",
-           [](PyDefPluginListParam &p, int i, py::object plugin, py::object out) {
-             p.setPlugin(i, nativeOf(plugin), p.keepOut(out));
-           },
-           py::arg("index"), py::arg("plugin"), py::arg("outName") = py::none(), py::keep_alive<1, 3>())
-      .def("__iadd__",
-           [](PyDefPluginListParam &p, py::object plugin) -> PyDefPluginListParam & {
-             p.addPlugin(nativeOf(plugin), nullptr);
-             return p;
-           },
-           py::keep_alive<1, 2>())
+      .def(
+          "addPlugin",
+          [](PyDefPluginListParam &p, py::object plugin, py::object out) {
+            p.addPlugin(nativeOf(plugin), p.keepOut(out));
+          },
+          py::arg("plugin"), py::arg("outName") = py::none(), py::keep_alive<1, 2>())
+      .def(
+          "setPlugin",
+          [](PyDefPluginListParam &p, int i, py::object plugin, py::object out) {
+            p.setPlugin(i, nativeOf(plugin), p.keepOut(out));
+          },
+          py::arg("index"), py::arg("plugin"), py::arg("outName") = py::none(), py::keep_alive<1, 3>())
+      .def(
+          "__iadd__",
+          [](PyDefPluginListParam &p, py::object plugin) -> PyDefPluginListParam & {
+            p.addPlugin(nativeOf(plugin), nullptr);
+            return p;
+          },
+          py::keep_alive<1, 2>())
       .def("setUserObject", &setUserObject, py::keep_alive<1, 2>())
       .def("reserve", &reservePlugins)
       .def("setCount", &setPluginCount);

@@ -72,7 +72,9 @@ void deleteAll(PluginManagerHandle &h) {
 }
 
 // Python sees these types and hands them on; nothing of theirs is called.
-template <class T, class... Bases> void opaque(py::handle scope, const char *name) { py::class_<T, Bases...>(scope, name); }
+template <class T, class... Bases> void opaque(py::handle scope, const char *name) {
+  py::class_<T, Bases...>(scope, name);
+}
 
 } // namespace
 

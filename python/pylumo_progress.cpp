@@ -39,7 +39,8 @@ private:
 void bindProgress(py::module_ &m, LUtilsClass &lutils) {
   py::class_<ProgressCallback, std::unique_ptr<ProgressCallback, py::nodelete>>(lutils, "ProgressCallback");
   // A copy is a new callback in its first state, as for every class here.
-  py::class_<SimplifiedProgressCallback, ProgressCallback, PySimplifiedProgress> simplified(m, "SimplifiedProgressCallback");
+  py::class_<SimplifiedProgressCallback, ProgressCallback, PySimplifiedProgress> simplified(
+      m, "SimplifiedProgressCallback");
   initAbstract<PySimplifiedProgress>(simplified);
   simplified.def("CheckForAbort", &SimplifiedProgressCallback::CheckForAbort)
       .def("GetAbort", &SimplifiedProgressCallback::GetAbort)
@@ -70,7 +71,8 @@ void bindProgress(py::module_ &m, LUtilsClass &lutils) {
                          py::args) { p.dumpText(a, level, text.c_str()); })
       .def("WriteLine", [](SimplifiedProgressCallback &p, const std::string &t) { p.WriteLine(t.c_str()); });
 
-  py::class_<BufferedUIProgressCallback, SimplifiedProgressCallback, PyBufferedProgress> buffered(m, "BufferedUIProgressCallback");
+  py::class_<BufferedUIProgressCallback, SimplifiedProgressCallback, PyBufferedProgress> buffered(
+      m, "BufferedUIProgressCallback");
   initAbstract<PyBufferedProgress>(buffered);
   buffered.def("OnProgressTotalChanged", &BufferedUIProgressCallback::OnProgressTotalChanged)
       .def("OnProgressUpdate", &BufferedUIProgressCallback::OnProgressUpdate);

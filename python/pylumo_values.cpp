@@ -34,13 +34,14 @@ template <class... A> std::string joined(const char *head, A... values) {
 
 std::string columns(const Matrix &m) {
   CText out;
-  for (int i = 0; i < 3; ++i)
-    out << (i ? " ], " : "") << "[ " << m.f[i].x << ", " << m.f[i].y << ", " << m.f[i].z;
+  for (int i = 0; i < 3; ++i) out << (i ? " ], " : "") << "[ " << m.f[i].x << ", " << m.f[i].y << ", " << m.f[i].z;
   return out.str();
 }
 
 std::string colorText(const Color &c) { return joined("LUtils::Color(", c.r, c.g, c.b) + ")"; }
-std::string acolorText(const AColor &c) { return joined("LUtils::AColor(", c.color.r, c.color.g, c.color.b, c.alpha) + ") "; }
+std::string acolorText(const AColor &c) {
+  return joined("LUtils::AColor(", c.color.r, c.color.g, c.color.b, c.alpha) + ") ";
+}
 std::string vectorText(const Vector &v) { return joined("LUtils::Vector(", v.x, v.y, v.z) + ") "; }
 std::string matrixText(const Matrix &m) { return "LUtils::Matrix(" + columns(m) + " ] )"; }
 std::string transformText(const Transform &t) {
@@ -65,8 +66,7 @@ int checkedIndex(int i, int count) {
   return i;
 }
 
-template <class T, class Get, class Set>
-void bindTable(LUtilsClass &lutils, const char *name, Get get, Set set) {
+template <class T, class Get, class Set> void bindTable(LUtilsClass &lutils, const char *name, Get get, Set set) {
   py::class_<Table<T>>(lutils, name)
       .def(py::init([](int n) {
              auto t = std::make_unique<Table<T>>(100);
@@ -144,7 +144,8 @@ void bindColors(LUtilsClass &lutils) {
                                               {"power", &ops::power}});
   defineAll<int (*)(const Color &)>(color, {{"isBlack", &ops::isBlack}, {"isValid", &ops::isValid}});
   defineAll<Color (*)(const Color &)>(color, {{"whiteComplement", &ops::whiteComplement}, {"__neg__", &ops::negated}});
-  defineAll<Color (*)(Color &, const Color &)>(color, {{"__iadd__", &addTo<Color>}, {"__isub__", &subtractFrom<Color>}});
+  defineAll<Color (*)(Color &, const Color &)>(color,
+                                               {{"__iadd__", &addTo<Color>}, {"__isub__", &subtractFrom<Color>}});
   defineAll<Color (*)(Color &, float)>(color, {{"__imul__", &scaleBy<Color>}, {"__itruediv__", &divideColor}});
   color.def("makeIntColor", &ops::makeIntColor).def("set", &ops::setColor);
 
@@ -158,8 +159,10 @@ void bindColors(LUtilsClass &lutils) {
       .def("set", &ops::setA)
       .def("set", &ops::setA4);
   defineStr(acolor, &acolorText);
-  defineAll<void (*)(AColor &)>(acolor, {{"makeWhiteComplement", &ops::makeWhiteComplementA}, {"makeZero", &ops::makeZeroA}});
-  defineAll<AColor (*)(const AColor &)>(acolor, {{"whiteComplement", &ops::whiteComplementA}, {"__neg__", &ops::negatedA}});
+  defineAll<void (*)(AColor &)>(acolor,
+                                {{"makeWhiteComplement", &ops::makeWhiteComplementA}, {"makeZero", &ops::makeZeroA}});
+  defineAll<AColor (*)(const AColor &)>(acolor,
+                                        {{"whiteComplement", &ops::whiteComplementA}, {"__neg__", &ops::negatedA}});
   defineAll<AColor (*)(AColor &, const AColor &)>(acolor,
                                                   {{"__iadd__", &addTo<AColor>}, {"__isub__", &subtractFrom<AColor>}});
   defineAll<AColor (*)(AColor &, float)>(acolor, {{"__imul__", &scaleBy<AColor>}, {"__itruediv__", &divideAColor}});
@@ -180,8 +183,9 @@ void bindGeometry(LUtilsClass &lutils) {
   defineAll<Vector (*)(const Vector &)>(
       vector, {{"getUnitVector", &ops::unit}, {"getUnitVector0", &ops::unit}, {"__neg__", &ops::negatedV}});
   defineAll<float (*)(const Vector &)>(vector, {{"length", &ops::lengthV}, {"lengthSqr", &ops::lengthSqrV}});
-  defineAll<void (*)(Vector &)>(
-      vector, {{"makeNormalized", &ops::makeNormalized}, {"makeNormalized0", &ops::makeNormalized}, {"makeZero", &ops::makeZeroV}});
+  defineAll<void (*)(Vector &)>(vector, {{"makeNormalized", &ops::makeNormalized},
+                                         {"makeNormalized0", &ops::makeNormalized},
+                                         {"makeZero", &ops::makeZeroV}});
   defineAll<Vector (*)(Vector &, const Vector &)>(vector,
                                                   {{"__iadd__", &addTo<Vector>}, {"__isub__", &subtractFrom<Vector>}});
   defineAll<Vector (*)(Vector &, float)>(vector, {{"__imul__", &scaleBy<Vector>}, {"__itruediv__", &divideVector}});
@@ -212,8 +216,7 @@ void bindGeometry(LUtilsClass &lutils) {
                                          {"makeTranspose", &ops::makeTranspose},
                                          {"makeZero", &ops::makeZeroM}});
   defineAll<void (*)(Matrix &, int, const Vector &)>(
-      matrix, {{"setCol",
-                +[](Matrix &m, int i, const Vector &v) { m.f[checkedIndex(i, 3)] = v; }},
+      matrix, {{"setCol", +[](Matrix &m, int i, const Vector &v) { m.f[checkedIndex(i, 3)] = v; }},
                {"setRow", +[](Matrix &m, int i, const Vector &v) {
                   i = checkedIndex(i, 3);
                   for (int c = 0; c < 3; ++c) m.f[c][i] = v[c];
@@ -230,7 +233,8 @@ void bindGeometry(LUtilsClass &lutils) {
       .def("__imul__", &scaleBy<Transform>);
   defineStr(transform, &transformText);
   defineAll<void (*)(Transform &)>(
-      transform, {{"makeIdentity", &ops::makeIdentityT}, {"makeInverse", &ops::makeInverseT}, {"makeZero", &ops::makeZeroT}});
+      transform,
+      {{"makeIdentity", &ops::makeIdentityT}, {"makeInverse", &ops::makeInverseT}, {"makeZero", &ops::makeZeroT}});
   defineAll<Transform (*)(Transform &, const Transform &)>(
       transform, {{"__iadd__", &addTo<Transform>}, {"__isub__", &subtractFrom<Transform>}});
 }

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "bindings/rbpybridge/bridge_paths.h"
-#include "lumo/lumo_init.h"
-#include "lumo/transport.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/dr/xml_dr_slave.h"
+#include "lumo/lumo_init.h"
+#include "lumo/transport.h"
 
 using TmkLumoCore::BasicLumoRenderer;
 
@@ -201,7 +201,8 @@ int main(int argc, char **argv) {
   PyObject *lumorender = importModule("Tormak.lumorender");
   PyObject *uiManager = importModule("Tormak.UIManager");
   if (uiManager) initializeUIManager(uiManager);
-  PyObject *instance = lumorender ? callClassMethod(lumorender, "LumoArchiveRenderer", "getInstance", nullptr) : nullptr;
+  PyObject *instance =
+      lumorender ? callClassMethod(lumorender, "LumoArchiveRenderer", "getInstance", nullptr) : nullptr;
   if (!instance || instance == Py_None) {
     printLine("Failed to create LumoArchiveRenderer");
     return 1;

@@ -58,13 +58,9 @@ PyObject *FileXml(PyObject *args, const char *extension, GetXmlFunction getXml) 
   }
 }
 
-PyObject *GetKelmatXml(PyObject *, PyObject *args) {
-  return FileXml(args, "kelmat", &TmkLumoCore::KelMatFile::GetXml);
-}
+PyObject *GetKelmatXml(PyObject *, PyObject *args) { return FileXml(args, "kelmat", &TmkLumoCore::KelMatFile::GetXml); }
 
-PyObject *GetKeloptXml(PyObject *, PyObject *args) {
-  return FileXml(args, "kelopt", &TmkLumoCore::KelOptFile::GetXml);
-}
+PyObject *GetKeloptXml(PyObject *, PyObject *args) { return FileXml(args, "kelopt", &TmkLumoCore::KelOptFile::GetXml); }
 
 PyMethodDef g_methods[] = {
     {"getKelmatXml", GetKelmatXml, METH_VARARGS, "Gets the xml from a kelmat file."},
@@ -74,8 +70,8 @@ PyMethodDef g_methods[] = {
 
 // No doc string; the functions keep their error type in g_error, so the
 // module has no per-interpreter state.
-PyModuleDef g_module = {PyModuleDef_HEAD_INIT, "PySceneXml", nullptr, -1, g_methods, nullptr, nullptr, nullptr,
-                        nullptr};
+PyModuleDef g_module = {
+    PyModuleDef_HEAD_INIT, "PySceneXml", nullptr, -1, g_methods, nullptr, nullptr, nullptr, nullptr};
 
 } // namespace
 

@@ -13,9 +13,9 @@ HostClassHandles hostClasses{};
 namespace {
 
 // In the order the handles are listed.
-const char *const kHostClassPaths[] = {"LumoForSketchUp", "Sketchup::Material", "Sketchup::Color",
-                                       "Sketchup::Vertex", "Geom::Vector3d",     "Geom::Point3d",
-                                       "Geom::Transformation", "Sketchup"};
+const char *const kHostClassPaths[] = {
+    "LumoForSketchUp", "Sketchup::Material", "Sketchup::Color",      "Sketchup::Vertex",
+    "Geom::Vector3d",  "Geom::Point3d",      "Geom::Transformation", "Sketchup"};
 
 VALUE PathToClass(VALUE path) { return rb_path2class(reinterpret_cast<const char *>(path)); }
 
@@ -40,10 +40,10 @@ void RegisterHandleGlobals() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  for (VALUE *handle : {&hostClasses.hostModule, &hostClasses.sketchup, &hostClasses.material, &hostClasses.color,
-                        &hostClasses.vertex, &hostClasses.vector3d, &hostClasses.point3d, &hostClasses.transformation,
-                        &hostClasses.vectorClass, &hostClasses.colorClass, &hostClasses.transformClass,
-                        &hostClasses.materialClass})
+  for (VALUE *handle :
+       {&hostClasses.hostModule, &hostClasses.sketchup, &hostClasses.material, &hostClasses.color, &hostClasses.vertex,
+        &hostClasses.vector3d, &hostClasses.point3d, &hostClasses.transformation, &hostClasses.vectorClass,
+        &hostClasses.colorClass, &hostClasses.transformClass, &hostClasses.materialClass})
     rb_gc_register_address(handle);
 }
 

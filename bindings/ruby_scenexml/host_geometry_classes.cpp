@@ -109,15 +109,12 @@ VALUE VectorSet(int argc, VALUE *argv, VALUE self) {
       return raise.Raise(rb_eArgError, "invalid self - LumoForSketchUp::Vector#set");
     float read[3] = {0.0f, 0.0f, 0.0f};
     switch (argc) {
-    case 0:
-      break;
-    case 1:
-      return SetVectorFromOne(argv[0], *v, self, raise, true);
+    case 0: break;
+    case 1: return SetVectorFromOne(argv[0], *v, self, raise, true);
     case 3:
       if (!NumbersToFloats(argv, 3, read)) return Qnil;
       break;
-    default:
-      return raise.Raise(rb_eArgError, "invalid parameter count - LumoForSketchUp::Vector#set");
+    default: return raise.Raise(rb_eArgError, "invalid parameter count - LumoForSketchUp::Vector#set");
     }
     *v = LUtils::Vector(read[0], read[1], read[2]);
     return self;
@@ -186,7 +183,6 @@ VALUE ColorInitialize(int argc, VALUE *argv, VALUE self) {
     return self;
   });
 }
-
 
 const char *const kTransformFourArguments = "LumoForSketchUp::Transform#initialize - 4 argument version should be 3 "
                                             "Sketchup::Vector3d / 1 Sketchup::Point3d or 4 LumoForSketchUp::Vector";

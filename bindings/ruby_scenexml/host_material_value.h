@@ -18,7 +18,7 @@ struct MaterialValue {
   enum Type : int32_t { PlainColor = 0, Texture = 1, TextureOverColor = 2 };
 
   LUtils::Color color{0.0f, 0.0f, 0.0f};
-  std::wstring texture;  // an image file path
+  std::wstring texture; // an image file path
   std::wstring name;
   float alpha = 1.0f;
   int32_t type = PlainColor;

@@ -47,12 +47,12 @@ VALUE WarnTrampoline(VALUE text) {
 void InternMethodNames() {
   if (interned) return;
   interned = true;
-  rubyIds = RubyMethodIds{rb_intern("[]"),         rb_intern("[]="),      rb_intern("attribute_dictionary"),
+  rubyIds = RubyMethodIds{rb_intern("[]"),         rb_intern("[]="),          rb_intern("attribute_dictionary"),
                           rb_intern("delete_key"), rb_intern("active_model"), rb_intern("materials"),
-                          rb_intern("add"),        rb_intern("count"),    rb_intern("length"),
+                          rb_intern("add"),        rb_intern("count"),        rb_intern("length"),
                           rb_intern("name"),       rb_intern("display_name"), rb_intern("casecmp"),
-                          rb_intern("material="),  rb_intern("color="),   rb_intern("alpha="),
-                          rb_intern("texture="),   rb_intern("to_a"),     rb_intern("position")};
+                          rb_intern("material="),  rb_intern("color="),       rb_intern("alpha="),
+                          rb_intern("texture="),   rb_intern("to_a"),         rb_intern("position")};
   PendingRubyRaise::RegisterGlobals();
   RegisterCachedStrings();
 }

@@ -50,14 +50,12 @@ public:
 bool ProtectConversion(VALUE (*fn)(VALUE), VALUE arg, VALUE *result);
 
 namespace detail {
-template <class Work>
-struct ModuleCall {
+template <class Work> struct ModuleCall {
   Work *work;
   VALUE result;
 };
 
-template <class Work>
-VALUE RunModuleWork(VALUE data) {
+template <class Work> VALUE RunModuleWork(VALUE data) {
   auto *call = reinterpret_cast<ModuleCall<Work> *>(data);
   try {
     call->result = (*call->work)();
@@ -73,8 +71,7 @@ VALUE RunModuleWork(VALUE data) {
 // exception gives nil; a raise that work left pending, or one that escaped
 // it, reaches the script after work returned. Calls nest: a raise pending
 // in an outer call stays pending for it.
-template <class Work>
-VALUE RunModuleFunction(Work &&work) {
+template <class Work> VALUE RunModuleFunction(Work &&work) {
   detail::ModuleCall<std::remove_reference_t<Work>> call{&work, Qnil};
   // On the machine stack, which the collector scans and pins.
   const PendingRubyRaise::State outer = PendingRubyRaise::Take();

@@ -83,7 +83,8 @@ bool CopyModelToBackup(const std::wstring &modelPath, std::wstring &backup) {
   const std::filesystem::path model = std::filesystem::absolute(NativePath(modelPath), error);
   if (error) return false;
   const std::wstring folder = Utf8OrAnsiToWide(model.parent_path().string());
-  return CopyToNewFile(modelPath, [&folder](unsigned i) { return BackupName(folder, i); }, kBackupNames, backup);
+  return CopyToNewFile(
+      modelPath, [&folder](unsigned i) { return BackupName(folder, i); }, kBackupNames, backup);
 }
 
 bool EvaluatesToTrue(const char *source) {
@@ -130,8 +131,7 @@ VALUE RescuedSceneUpgrade(VALUE) {
 
 // A linked material becomes its inner material under the host material's
 // name, taking the place (and the uuid) of the material it was.
-void UpgradeLinkedMaterial(const std::shared_ptr<BaseMaterial> &material, const BaseMaterial &linked,
-                           UpgradeMap &map) {
+void UpgradeLinkedMaterial(const std::shared_ptr<BaseMaterial> &material, const BaseMaterial &linked, UpgradeMap &map) {
   SkpMaterialEditor &editor = SkpMaterialEditor::GetInstance();
   const auto collection = SceneMaterials::GetInstance();
   const std::wstring oldName = material->name, uuid = collection->UuidOfName(oldName);

@@ -108,18 +108,12 @@ void ApplyBlend(const std::shared_ptr<BaseTexture> &blend, const Diffuse_BRDF &l
 // Where a wrapper of these kinds holds its base material; null for others.
 std::shared_ptr<BaseMaterial> *BaseMaterialSlot(BaseMaterial &wrapper) {
   switch (wrapper.GetKind()) {
-  case MaterialKind::Bump:
-    return &static_cast<MaterialBump &>(wrapper).base_mtl;
-  case MaterialKind::OverrideEnvironment:
-    return &static_cast<MaterialOverrideEnvironment &>(wrapper).base_mtl;
-  case MaterialKind::Displaced:
-    return &static_cast<MaterialDisplaced &>(wrapper).base_mtl;
-  case MaterialKind::ObjectExclusion:
-    return &static_cast<MaterialObjectExclusion &>(wrapper).base_mtl;
-  case MaterialKind::AlphaContribution:
-    return &static_cast<MaterialAlphaContribution &>(wrapper).base_mtl;
-  default:
-    return nullptr;
+  case MaterialKind::Bump: return &static_cast<MaterialBump &>(wrapper).base_mtl;
+  case MaterialKind::OverrideEnvironment: return &static_cast<MaterialOverrideEnvironment &>(wrapper).base_mtl;
+  case MaterialKind::Displaced: return &static_cast<MaterialDisplaced &>(wrapper).base_mtl;
+  case MaterialKind::ObjectExclusion: return &static_cast<MaterialObjectExclusion &>(wrapper).base_mtl;
+  case MaterialKind::AlphaContribution: return &static_cast<MaterialAlphaContribution &>(wrapper).base_mtl;
+  default: return nullptr;
   }
 }
 

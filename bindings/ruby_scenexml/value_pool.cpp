@@ -14,10 +14,10 @@ union ValuePool::SlotHeader {
 struct ValuePool::Chunk {
   int32_t capacity;
   int32_t inUse;
-  int32_t freeHead;   // slot index, -1 when the free list is empty
-  int32_t highWater;  // slots ever handed out
-  Chunk *prev, *next;          // all chunks
-  Chunk *prevFree, *nextFree;  // chunks with a free slot
+  int32_t freeHead;           // slot index, -1 when the free list is empty
+  int32_t highWater;          // slots ever handed out
+  Chunk *prev, *next;         // all chunks
+  Chunk *prevFree, *nextFree; // chunks with a free slot
   ValuePool *pool;
 
   char *Slot(int32_t i, size_t slotBytes) {

@@ -20,8 +20,7 @@ namespace LUtils {
 // front end; read from any number of render threads without a lock. Every
 // getter but the key-time ones keeps the neutral default; newInterface
 // answers only interfaces registered with addInterface (none by default).
-template <class V>
-class BaseAnimatedParamInterface : public LumoPluginParameter, public MyInterpolatingInterface {
+template <class V> class BaseAnimatedParamInterface : public LumoPluginParameter, public MyInterpolatingInterface {
 public:
   BaseAnimatedParamInterface(const char *name, const V &values) : values_(values), name_(name ? name : "") {}
   BaseAnimatedParamInterface(const BaseAnimatedParamInterface &other)
@@ -101,8 +100,7 @@ private:
 
 class DefAnimatedTransformParam : public AnimatedTransformParam, public TextureTransformInterface {
 public:
-  DefAnimatedTransformParam(const char *name, const AnimatedTransform &values)
-      : AnimatedTransformParam(name, values) {}
+  DefAnimatedTransformParam(const char *name, const AnimatedTransform &values) : AnimatedTransformParam(name, values) {}
 
   PluginInterface *newInterface(uint64_t id) override;
   PluginBase *getPlugin() override { return this; }

@@ -10,11 +10,11 @@
 #include <thread>
 
 #include "frontend/dr/xml_dr_client.h"
-#include "lumo/transport.h"
 #include "frontend/genwnd_qt/my_qt_main_frame.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "frontend/qt_loop/render_finished_event.h"
 #include "frontend/qt_loop/render_finished_listener.h"
+#include "lumo/transport.h"
 #include "utils/system/path_names.h"
 
 namespace TmkLumoCore {

@@ -11,15 +11,15 @@
 #include <memory>
 #include <string>
 
-#include "lumo/distributed_renderer.h"
-#include "lumo/lumo_vfb.h"
-#include "lumo/region_done_callback.h"
-#include "lumo/render_interfaces.h"
 #include "frontend/basic/my_vfb_callback.h"
 #include "frontend/basic/plugin_lifetime.h"
 #include "frontend/basic/region_redirect.h"
 #include "frontend/progress/simplified_progress_callback.h"
 #include "frontend/renderer/advanced_plugin_renderer.h"
+#include "lumo/distributed_renderer.h"
+#include "lumo/lumo_vfb.h"
+#include "lumo/region_done_callback.h"
+#include "lumo/render_interfaces.h"
 #include "utils/threads/thread_manager.h"
 
 namespace TmkLumoCore {

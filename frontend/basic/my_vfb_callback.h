@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "lumo/lumo_vfb.h"
 #include "lumo/gui/message_loop.h"
+#include "lumo/lumo_vfb.h"
 #include "utils/messages/progress_callback.h"
 
 namespace TmkLumoCore {

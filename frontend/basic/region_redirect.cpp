@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/src/framebuffer/lm_region_data.h"
 #include "lumo/frame_data.h"
 #include "lumo/renderer.h"
-#include "core/src/framebuffer/lm_region_data.h"
 
 namespace TmkLumoCore {
 
@@ -121,7 +121,8 @@ void HDCRegionDoneCallback::requestRepaint(int x0, int y0, int x1, int y1) {
   QPointer<QWidget> w = widget;
   const QRect rect(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
   QMetaObject::invokeMethod(
-      w.data(), [w, rect] {
+      w.data(),
+      [w, rect] {
         if (w) w->update(rect);
       },
       Qt::QueuedConnection);

@@ -1,11 +1,11 @@
 // The distributed-render client hooks.
 #include "frontend/dr/xml_dr_client.h"
 
-#include "lumo/transport.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_scene.h"
 #include "frontend/python/gil_guard.h"
+#include "lumo/transport.h"
 #include "scenemodel/paths/path_functions.h"
 #include "scenemodel/text/text_conversion.h"
 #include "utils/messages/debug.h"

@@ -65,7 +65,8 @@ bool XMLDRScene::LoadFromFile(const std::wstring &path) {
   }
   writeFailed_ = false;
   if (!Deserialize(archive)) LUtils::debugPrintf("[XMLDRScene::LoadFromFile] - failed to deserialize DR scene\n");
-  if (!pack_.Deserialize(archive)) LUtils::debugPrintf("[XMLDRScene::LoadFromFile] - failed to deserialize DR PackFile\n");
+  if (!pack_.Deserialize(archive))
+    LUtils::debugPrintf("[XMLDRScene::LoadFromFile] - failed to deserialize DR PackFile\n");
   // A damaged record is traced and the load goes on; a scene or pack that
   // could not be put in place fails it.
   if (writeFailed_ || pack_.packLost()) {

@@ -6,11 +6,11 @@
 
 #include <iostream>
 
-#include "lumo/geometry/render_services.h"
-#include "lumo/transport.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/dr/xml_dr_scene.h"
 #include "frontend/python/gil_guard.h"
+#include "lumo/geometry/render_services.h"
+#include "lumo/transport.h"
 #include "scenemodel/paths/path_functions.h"
 #include "scenemodel/text/text_conversion.h"
 #include "utils/messages/debug.h"
@@ -81,7 +81,8 @@ void XMLDRSlave::callBuilder(const char *method, const char *format, const char 
   if (!sceneBuilder_) return;
   PyObject *name = Py_BuildValue("s", method);
   PyObject *value = format ? Py_BuildValue(format, argument) : nullptr;
-  PyObject *result = name && (value || !format) ? PyObject_CallMethodObjArgs(sceneBuilder_, name, value, nullptr) : nullptr;
+  PyObject *result =
+      name && (value || !format) ? PyObject_CallMethodObjArgs(sceneBuilder_, name, value, nullptr) : nullptr;
   printPythonError();
   Py_XDECREF(result);
   Py_XDECREF(value);
@@ -183,8 +184,9 @@ LumoFrameData *XMLDRSlave::getFrameData(int *frame, int) {
   // The image goes back to the client; a file the client's scene names is
   // not the slave's to write.
   if (output.fileName && *output.fileName)
-    progress_->msgWarning("[XMLDRSlave::getFrameData] - the scene's output file \"%s\" is not written on a render slave\n",
-                          output.fileName);
+    progress_->msgWarning(
+        "[XMLDRSlave::getFrameData] - the scene's output file \"%s\" is not written on a render slave\n",
+        output.fileName);
   delete[] output.fileName;
   delete[] output.filePath;
   output.fileName = output.filePath = nullptr;

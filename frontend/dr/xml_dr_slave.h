@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "lumo/distributed_renderer.h"
-#include "lumo/lumo_vfb.h"
-#include "lumo/plugin_renderer.h"
 #include "frontend/basic/my_vfb_callback.h"
 #include "frontend/dr/temp_folder.h"
 #include "frontend/progress/simplified_progress_callback.h"
+#include "lumo/distributed_renderer.h"
+#include "lumo/lumo_vfb.h"
+#include "lumo/plugin_renderer.h"
 
 namespace TmkLumoCore {
 

@@ -39,52 +39,47 @@ void QControlHost::notify(int32_t code) {
   owner->parent->OnCommand(code, id);
 }
 
-QButtonWnd::QButtonWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, const char *text,
-                       int x, int y, int width, int height)
+QButtonWnd::QButtonWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, const char *text, int x, int y, int width,
+                       int height)
     : QPushButton(controlText(text), parent), QControlHost(owner, id) {
   placeControl(this, x, y, width, height);
   connect(this, &QPushButton::pressed, this, &QButtonWnd::onButtonClicked);
 }
 
-QStaticWnd::QStaticWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, const char *text,
-                       int x, int y, int width, int height)
+QStaticWnd::QStaticWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, const char *text, int x, int y, int width,
+                       int height)
     : QLabel(controlText(text), parent, Qt::WindowFlags()), QControlHost(owner, id) {
   placeControl(this, x, y, width, height);
 }
 
-QListViewWnd::QListViewWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y,
-                           int width, int height)
+QListViewWnd::QListViewWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height)
     : QTableWidget(parent), QControlHost(owner, id) {
   placeControl(this, x, y, width, height);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   verticalHeader()->hide();
 }
 
-QGridViewWnd::QGridViewWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y,
-                           int width, int height)
+QGridViewWnd::QGridViewWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height)
     : QTableWidget(parent), QControlHost(owner, id) {
   placeControl(this, x, y, width, height);
 }
 
-QComboBoxWnd::QComboBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y,
-                           int width, int height)
+QComboBoxWnd::QComboBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height)
     : QComboBox(parent), QControlHost(owner, id) {
   // A box keeps the height of its style; only the width is the caller's.
   if (width > 0 && height < 1) height = sizeHint().height();
   placeControl(this, x, y, width, height);
-  connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this,
-          &QComboBoxWnd::currentIndexChanged);
+  connect(this, qOverload<int>(&QComboBox::currentIndexChanged), this, &QComboBoxWnd::currentIndexChanged);
 }
 
-QEditBoxWnd::QEditBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y,
-                         int width, int height)
+QEditBoxWnd::QEditBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height)
     : QLineEdit(parent), QControlHost(owner, id) {
   placeControl(this, x, y, width, height);
   connect(this, &QLineEdit::textChanged, this, &QEditBoxWnd::onTextChanged);
 }
 
-QCheckBoxWnd::QCheckBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y,
-                           int width, int height, const char *text)
+QCheckBoxWnd::QCheckBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height,
+                           const char *text)
     : QCheckBox(controlText(text), parent), QControlHost(owner, id) {
   placeControl(this, x, y, width, height);
 }

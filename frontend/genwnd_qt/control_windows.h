@@ -41,8 +41,7 @@ protected:
 class QButtonWnd : public QPushButton, public QControlHost {
   Q_OBJECT
 public:
-  QButtonWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, const char *text, int x, int y,
-             int width, int height);
+  QButtonWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, const char *text, int x, int y, int width, int height);
 
 public Q_SLOTS:
   void onButtonClicked() { notify(4); }
@@ -55,8 +54,7 @@ protected:
 class QStaticWnd : public QLabel, public QControlHost {
   Q_OBJECT
 public:
-  QStaticWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, const char *text, int x, int y,
-             int width, int height);
+  QStaticWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, const char *text, int x, int y, int width, int height);
 
 protected:
   QWidget *hostWidget() override { return this; }
@@ -68,8 +66,7 @@ protected:
 class QListViewWnd : public QTableWidget, public QControlHost {
   Q_OBJECT
 public:
-  QListViewWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width,
-               int height);
+  QListViewWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height);
 
   std::string itemText;
 
@@ -82,8 +79,7 @@ protected:
 class QGridViewWnd : public QTableWidget, public QControlHost {
   Q_OBJECT
 public:
-  QGridViewWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width,
-               int height);
+  QGridViewWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height);
 
 protected:
   QWidget *hostWidget() override { return this; }
@@ -94,8 +90,7 @@ protected:
 class QComboBoxWnd : public QComboBox, public QControlHost {
   Q_OBJECT
 public:
-  QComboBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width,
-               int height);
+  QComboBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height);
 
 public Q_SLOTS:
   void currentIndexChanged(int) { notify(2); }
@@ -109,8 +104,7 @@ protected:
 class QEditBoxWnd : public QLineEdit, public QControlHost {
   Q_OBJECT
 public:
-  QEditBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width,
-              int height);
+  QEditBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height);
 
 public Q_SLOTS:
   void onTextChanged(const QString &) { notify(3); }
@@ -123,8 +117,8 @@ protected:
 class QCheckBoxWnd : public QCheckBox, public QControlHost {
   Q_OBJECT
 public:
-  QCheckBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width,
-               int height, const char *text);
+  QCheckBoxWnd(ZO_GUI::GenWnd *owner, QWidget *parent, int32_t id, int x, int y, int width, int height,
+               const char *text);
 
 protected:
   QWidget *hostWidget() override { return this; }

@@ -14,8 +14,7 @@ const QEvent::Type theCustomEventType = QEvent::Type(QEvent::registerEventType(2
 
 QEvent::Type MyCustomEvent::eventType() { return theCustomEventType; }
 
-MyQtMainFrame::MyQtMainFrame(QtGuiHandler *handler)
-    : QDialog(nullptr, Qt::WindowFlags()), handler(handler) {}
+MyQtMainFrame::MyQtMainFrame(QtGuiHandler *handler) : QDialog(nullptr, Qt::WindowFlags()), handler(handler) {}
 
 bool MyQtMainFrame::event(QEvent *e) {
   if (e->type() != theCustomEventType) return QDialog::event(e);

@@ -40,13 +40,12 @@ protected:
 // T, so Qt does not propagate it to the parent widget; a wrapper without a GenWnd ignores input
 // and paint and leaves every other event to T. The handler pointer of the
 // GenWnd (GenWnd::guiHandler) supplies the scroll-bar thickness.
-template <class T>
-class QEventWrapperWindow : public T, public QGenWndHost {
+template <class T> class QEventWrapperWindow : public T, public QGenWndHost {
 public:
   // Places the widget when the rectangle says so: position and size when both
   // are valid (size >= 1, position >= 0), else only the valid one.
-  QEventWrapperWindow(ZO_GUI::GenWnd *owner, QWidget *parent, Qt::WindowFlags flags, int x,
-                      int y, int width, int height)
+  QEventWrapperWindow(ZO_GUI::GenWnd *owner, QWidget *parent, Qt::WindowFlags flags, int x, int y, int width,
+                      int height)
       : T(parent, flags), genWnd(owner) {
     this->setMouseTracking(true);
     const bool sizeValid = width >= 1 && height >= 1;
@@ -146,15 +145,14 @@ protected:
     painter.end();
   }
 
-  void mousePressEvent(QMouseEvent *e) override { button(e, &ZO_GUI::GenWnd::OnLButtonDown,
-                                                         &ZO_GUI::GenWnd::OnMButtonDown,
-                                                         &ZO_GUI::GenWnd::OnRButtonDown); }
-  void mouseReleaseEvent(QMouseEvent *e) override { button(e, &ZO_GUI::GenWnd::OnLButtonUp,
-                                                           &ZO_GUI::GenWnd::OnMButtonUp,
-                                                           &ZO_GUI::GenWnd::OnRButtonUp); }
+  void mousePressEvent(QMouseEvent *e) override {
+    button(e, &ZO_GUI::GenWnd::OnLButtonDown, &ZO_GUI::GenWnd::OnMButtonDown, &ZO_GUI::GenWnd::OnRButtonDown);
+  }
+  void mouseReleaseEvent(QMouseEvent *e) override {
+    button(e, &ZO_GUI::GenWnd::OnLButtonUp, &ZO_GUI::GenWnd::OnMButtonUp, &ZO_GUI::GenWnd::OnRButtonUp);
+  }
   void mouseDoubleClickEvent(QMouseEvent *e) override {
-    button(e, &ZO_GUI::GenWnd::OnLButtonDblClk, &ZO_GUI::GenWnd::OnMButtonDblClk,
-           &ZO_GUI::GenWnd::OnRButtonDblClk);
+    button(e, &ZO_GUI::GenWnd::OnLButtonDblClk, &ZO_GUI::GenWnd::OnMButtonDblClk, &ZO_GUI::GenWnd::OnRButtonDblClk);
   }
 
   void mouseMoveEvent(QMouseEvent *e) override {

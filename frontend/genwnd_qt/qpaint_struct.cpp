@@ -17,20 +17,14 @@
 
 namespace {
 
-QColor toQColor(int32_t c) {
-  return QColor(ZO_GUI::colorRed(c), ZO_GUI::colorGreen(c), ZO_GUI::colorBlue(c));
-}
+QColor toQColor(int32_t c) { return QColor(ZO_GUI::colorRed(c), ZO_GUI::colorGreen(c), ZO_GUI::colorBlue(c)); }
 
 // For the operations where -1 means no colour.
-QColor toQColorOrNone(int32_t c) {
-  return c == ZO_GUI::NO_COLOR ? QColor(255, 255, 255, 0) : toQColor(c);
-}
+QColor toQColorOrNone(int32_t c) { return c == ZO_GUI::NO_COLOR ? QColor(255, 255, 255, 0) : toQColor(c); }
 
 } // namespace
 
-void QPaintStruct::SetBrushColor(int32_t color) {
-  painter_->setBrush(QBrush(toQColorOrNone(color), Qt::SolidPattern));
-}
+void QPaintStruct::SetBrushColor(int32_t color) { painter_->setBrush(QBrush(toQColorOrNone(color), Qt::SolidPattern)); }
 
 void QPaintStruct::SetPen(int32_t color, int32_t width) {
   painter_->setPen(QPen(QBrush(toQColorOrNone(color)), std::max(width, 0), Qt::SolidLine));
@@ -40,8 +34,7 @@ void QPaintStruct::SetFontDesc(const FontDesc *font) {
   SetFont(font->size, font->family, font->italic, font->weight, font->faceName);
 }
 
-void QPaintStruct::SetFont(int32_t size, int32_t /*family*/, int32_t italic, int32_t weight,
-                           const char *faceName) {
+void QPaintStruct::SetFont(int32_t size, int32_t /*family*/, int32_t italic, int32_t weight, const char *faceName) {
   QFont font(toQString(faceName), size);
   font.setItalic(italic == 1);
   switch (weight) {
@@ -74,13 +67,11 @@ void QPaintStruct::DrawRect(int32_t x, int32_t y, int32_t width, int32_t height)
   painter_->drawRect(x, y, width, height);
 }
 
-void QPaintStruct::DrawRoundRect(int32_t x, int32_t y, int32_t width, int32_t height,
-                                 int32_t radius) {
+void QPaintStruct::DrawRoundRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t radius) {
   painter_->drawRoundedRect(QRect(x, y, width, height), radius, radius, Qt::AbsoluteSize);
 }
 
-void QPaintStruct::DrawBitmap(int32_t x, int32_t y, int32_t width, int32_t height,
-                              const uint8_t *pixels) {
+void QPaintStruct::DrawBitmap(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t *pixels) {
   if (width <= 0 || height <= 0 || !pixels) return;
   // The explicit row length keeps rows unpadded: without it Qt expects each
   // row to start on a 4-byte boundary.
@@ -98,8 +89,7 @@ void QPaintStruct::DrawPolygon(const ZO_GUI::Point *points, int32_t count) {
   painter_->drawPolygon(polygon, Qt::OddEvenFill);
 }
 
-void QPaintStruct::DrawText(int32_t x, int32_t y, const char *text, int32_t alignment,
-                            const ZO_GUI::Rect *clip) {
+void QPaintStruct::DrawText(int32_t x, int32_t y, const char *text, int32_t alignment, const ZO_GUI::Rect *clip) {
   int32_t w = 0, h = 0;
   GetTextExtent(text, &w, &h);
   QRect box(x, y, w, h);
@@ -115,13 +105,9 @@ void QPaintStruct::DrawText(int32_t x, int32_t y, const char *text, int32_t alig
   painter_->drawText(box, flags, toQString(text));
 }
 
-void QPaintStruct::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  painter_->drawLine(x1, y1, x2, y2);
-}
+void QPaintStruct::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { painter_->drawLine(x1, y1, x2, y2); }
 
-void QPaintStruct::DrawCircle(int32_t x, int32_t y, int32_t size) {
-  painter_->drawEllipse(QRect(x, y, size, size));
-}
+void QPaintStruct::DrawCircle(int32_t x, int32_t y, int32_t size) { painter_->drawEllipse(QRect(x, y, size, size)); }
 
 void QPaintStruct::SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   painter_->setClipRect(QRect(left, top, right - left, bottom - top), Qt::ReplaceClip);

@@ -21,20 +21,16 @@ public:
   void SetBrushColor(int32_t color) override;
   void SetPen(int32_t color, int32_t width) override;
   void SetFontDesc(const FontDesc *font) override;
-  void SetFont(int32_t size, int32_t family, int32_t italic, int32_t weight,
-               const char *faceName) override;
+  void SetFont(int32_t size, int32_t family, int32_t italic, int32_t weight, const char *faceName) override;
   void SetDefaultFont() override;
   void SetTextColor(int32_t color) override;
   void SetBackgroundColor(int32_t color) override;
   void DrawRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
   void DrawRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
-  void DrawRoundRect(int32_t x, int32_t y, int32_t width, int32_t height,
-                     int32_t radius) override;
-  void DrawBitmap(int32_t x, int32_t y, int32_t width, int32_t height,
-                  const uint8_t *pixels) override;
+  void DrawRoundRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t radius) override;
+  void DrawBitmap(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t *pixels) override;
   void DrawPolygon(const ZO_GUI::Point *points, int32_t count) override;
-  void DrawText(int32_t x, int32_t y, const char *text, int32_t alignment,
-                const ZO_GUI::Rect *clip) override;
+  void DrawText(int32_t x, int32_t y, const char *text, int32_t alignment, const ZO_GUI::Rect *clip) override;
   void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
   void DrawCircle(int32_t x, int32_t y, int32_t size) override;
   void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;

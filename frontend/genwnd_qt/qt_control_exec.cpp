@@ -14,20 +14,15 @@ namespace {
 
 // The widget, the message's two arguments and where its result goes. Lives
 // on the stack of Exec, which waits in Execute until Run has returned.
-template <class W>
-struct ExecOn : ExecuteCallback {
-  ExecOn(W *widget, intptr_t a, intptr_t b, int32_t *result)
-      : widget(widget), a(a), b(b), result(result) {}
+template <class W> struct ExecOn : ExecuteCallback {
+  ExecOn(W *widget, intptr_t a, intptr_t b, int32_t *result) : widget(widget), a(a), b(b), result(result) {}
   W *widget;
   intptr_t a, b;
   int32_t *result;
 };
 
 // A null record is ignored rather than read.
-template <class T>
-const T *recordOf(intptr_t p) {
-  return reinterpret_cast<const T *>(p);
-}
+template <class T> const T *recordOf(intptr_t p) { return reinterpret_cast<const T *>(p); }
 
 const char *textOf(intptr_t p) { return reinterpret_cast<const char *>(p); }
 
@@ -187,9 +182,7 @@ struct ExecCb_2525 final : ComboCb {
 
 struct ExecCb_2532 final : ComboCb {
   using ComboCb::ComboCb;
-  void Run(GUIHandler *) override {
-    widget->setItemData(int(a), QVariant(qint64(b)), Qt::UserRole);
-  }
+  void Run(GUIHandler *) override { widget->setItemData(int(a), QVariant(qint64(b)), Qt::UserRole); }
 };
 
 struct ExecCb_2538 final : ComboCb {
@@ -222,8 +215,7 @@ void runOnGuiThread(ZO_GUI::GenWnd *wnd, W *widget, intptr_t a, intptr_t b, int3
   wnd->guiHandler->Execute(&callback, 1);
 }
 
-void execReportView(ZO_GUI::GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b,
-                    int32_t *result) {
+void execReportView(ZO_GUI::GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b, int32_t *result) {
   auto *w = static_cast<QListViewWnd *>(widgetOf(wnd));
   switch (message) {
   case 1: runOnGuiThread<ExecCb_2271>(wnd, w, a, b, result); break;
@@ -239,8 +231,7 @@ void execReportView(ZO_GUI::GenWnd *wnd, uint32_t message, intptr_t a, intptr_t 
   }
 }
 
-void execGridView(ZO_GUI::GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b,
-                  int32_t *result) {
+void execGridView(ZO_GUI::GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b, int32_t *result) {
   auto *w = static_cast<QGridViewWnd *>(widgetOf(wnd));
   switch (message) {
   case 1: runOnGuiThread<ExecCb_2422>(wnd, w, a, b, result); break;
@@ -254,8 +245,7 @@ void execGridView(ZO_GUI::GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b,
   }
 }
 
-void execComboBox(ZO_GUI::GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b,
-                  int32_t *result) {
+void execComboBox(ZO_GUI::GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b, int32_t *result) {
   auto *w = static_cast<QComboBoxWnd *>(widgetOf(wnd));
   switch (message) {
   case 1: runOnGuiThread<ExecCb_2519>(wnd, w, a, b, result); break;

@@ -45,17 +45,16 @@ void copyChosen(const QString &chosen, char *buffer, int32_t size) {
   if (!chosen.isEmpty()) copyToBuffer(chosen, buffer, size);
 }
 
-using FileDialogFunction = QString (*)(QWidget *, const QString &, const QString &,
-                                      const QString &, QString *, QFileDialog::Options);
+using FileDialogFunction = QString (*)(QWidget *, const QString &, const QString &, const QString &, QString *,
+                                       QFileDialog::Options);
 
 // The default extension names the filter shown first; the filter the user
 // ends on is not used.
-void runFileDialog(FileDialogFunction dialog, ZO_GUI::GenWnd *parentWnd, char *buffer,
-                   int32_t size, const char *caption, const char *filters,
-                   const char *defaultExt, const char *defaultPath) {
+void runFileDialog(FileDialogFunction dialog, ZO_GUI::GenWnd *parentWnd, char *buffer, int32_t size,
+                   const char *caption, const char *filters, const char *defaultExt, const char *defaultPath) {
   QString selected = toQString(defaultExt);
-  copyChosen(dialog(widgetOf(parentWnd), toQString(caption), toQString(defaultPath),
-                    convertFilterList(filters), &selected, QFileDialog::Options()),
+  copyChosen(dialog(widgetOf(parentWnd), toQString(caption), toQString(defaultPath), convertFilterList(filters),
+                    &selected, QFileDialog::Options()),
              buffer, size);
 }
 
@@ -78,16 +77,13 @@ QString convertFilterList(const char *filters) {
   return kept.join(QStringLiteral(";;"));
 }
 
-int32_t QtGuiHandler::ShowMessageBox(GenWnd *parentWnd, const char *text, const char *caption,
-                                     uint32_t flags) {
-  QMessageBox::StandardButtons buttons =
-      (flags & 0x4) ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
+int32_t QtGuiHandler::ShowMessageBox(GenWnd *parentWnd, const char *text, const char *caption, uint32_t flags) {
+  QMessageBox::StandardButtons buttons = (flags & 0x4) ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok;
   if (flags & 0x10) buttons |= QMessageBox::Cancel;
   QWidget *parent = widgetOf(parentWnd);
   const QMessageBox::StandardButton answer =
       (flags & 0x1) ? QMessageBox::question(parent, toQString(caption), toQString(text), buttons)
-                    : QMessageBox::information(parent, toQString(caption), toQString(text),
-                                               buttons);
+                    : QMessageBox::information(parent, toQString(caption), toQString(text), buttons);
   switch (answer) {
   case QMessageBox::Yes:
   case QMessageBox::Ok: return 1;
@@ -121,33 +117,29 @@ int32_t QtGuiHandler::GetDefaultFont(int32_t, FontDesc *font) {
 // The front end never asks for a font chooser: not available.
 int32_t QtGuiHandler::ChooseFont(GenWnd *, FontDesc *) { return -1; }
 
-int32_t QtGuiHandler::OpenFileDialog(GenWnd *parentWnd, char *buffer, int32_t size,
-                                     const char *caption, const char *filters, int32_t,
-                                     const char *defaultExt, const char *defaultPath, int32_t) {
-  runFileDialog(&QFileDialog::getOpenFileName, parentWnd, buffer, size, caption, filters,
-                defaultExt, defaultPath);
+int32_t QtGuiHandler::OpenFileDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption,
+                                     const char *filters, int32_t, const char *defaultExt, const char *defaultPath,
+                                     int32_t) {
+  runFileDialog(&QFileDialog::getOpenFileName, parentWnd, buffer, size, caption, filters, defaultExt, defaultPath);
   return 1;
 }
 
-int32_t QtGuiHandler::SaveFileDialog(GenWnd *parentWnd, char *buffer, int32_t size,
-                                     const char *caption, const char *filters, int32_t,
-                                     const char *defaultExt, const char *defaultPath, int32_t) {
-  runFileDialog(&QFileDialog::getSaveFileName, parentWnd, buffer, size, caption, filters,
-                defaultExt, defaultPath);
+int32_t QtGuiHandler::SaveFileDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption,
+                                     const char *filters, int32_t, const char *defaultExt, const char *defaultPath,
+                                     int32_t) {
+  runFileDialog(&QFileDialog::getSaveFileName, parentWnd, buffer, size, caption, filters, defaultExt, defaultPath);
   return 1;
 }
 
-int32_t QtGuiHandler::FolderDialog(GenWnd *parentWnd, char *buffer, int32_t size,
-                                   const char *caption, int32_t, const char *defaultPath) {
-  copyChosen(QFileDialog::getExistingDirectory(widgetOf(parentWnd), toQString(caption),
-                                               toQString(defaultPath),
+int32_t QtGuiHandler::FolderDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption, int32_t,
+                                   const char *defaultPath) {
+  copyChosen(QFileDialog::getExistingDirectory(widgetOf(parentWnd), toQString(caption), toQString(defaultPath),
                                                QFileDialog::ShowDirsOnly),
              buffer, size);
   return 1;
 }
 
-ZO_GUI::PixelRGB *QtGuiHandler::LoadImageFile(const char *path, int32_t *width,
-                                              int32_t *height) {
+ZO_GUI::PixelRGB *QtGuiHandler::LoadImageFile(const char *path, int32_t *width, int32_t *height) {
   QImage image(toQString(path));
   if (image.isNull()) return nullptr;
   image = image.convertToFormat(QImage::Format_RGB888);

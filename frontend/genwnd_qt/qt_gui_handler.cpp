@@ -57,4 +57,3 @@ int32_t QtGuiHandler::DestroyWnd(GenWnd *wnd) {
   }
   return 0;
 }
-

@@ -27,9 +27,8 @@ public:
   void Execute(ExecuteCallback *callback, int32_t flag) override;
   void AddMessageLoop(MessageLoop *loop) override;
   void RemoveMessageLoop(MessageLoop *loop) override;
-  int32_t CreateWnd(GenWnd *wnd, GenWnd *parentWnd, const char *text, uint32_t style,
-                    uint32_t exStyle, int32_t id, int32_t x, int32_t y, int32_t width,
-                    int32_t height, int32_t minWidth, int32_t minHeight) override;
+  int32_t CreateWnd(GenWnd *wnd, GenWnd *parentWnd, const char *text, uint32_t style, uint32_t exStyle, int32_t id,
+                    int32_t x, int32_t y, int32_t width, int32_t height, int32_t minWidth, int32_t minHeight) override;
   int32_t DestroyWnd(GenWnd *wnd) override;
   int32_t Show(GenWnd *wnd) override;
   int32_t Hide(GenWnd *wnd) override;
@@ -58,30 +57,25 @@ public:
   int32_t SetClientSize(GenWnd *wnd, int32_t width, int32_t height) override;
   int32_t SetMinSize(GenWnd *wnd, int32_t minWidth, int32_t minHeight) override;
   int32_t Move(GenWnd *wnd, int32_t x, int32_t y) override;
-  int32_t SetGeometry(GenWnd *wnd, int32_t x, int32_t y, int32_t width,
-                      int32_t height) override;
+  int32_t SetGeometry(GenWnd *wnd, int32_t x, int32_t y, int32_t width, int32_t height) override;
   int32_t GetWindowSize(GenWnd *wnd, int32_t *width, int32_t *height) override;
   int32_t GetClientSize(GenWnd *wnd, int32_t *width, int32_t *height) override;
-  int32_t GetWindowRect(GenWnd *wnd, int32_t *x, int32_t *y, int32_t *width,
-                        int32_t *height) override;
+  int32_t GetWindowRect(GenWnd *wnd, int32_t *x, int32_t *y, int32_t *width, int32_t *height) override;
   int32_t SetBackgroundColor(GenWnd *wnd, int32_t color) override;
   int32_t SetTextColor(GenWnd *wnd, int32_t color) override;
-  int32_t ShowMessageBox(GenWnd *parentWnd, const char *text, const char *caption,
-                         uint32_t flags) override;
+  int32_t ShowMessageBox(GenWnd *parentWnd, const char *text, const char *caption, uint32_t flags) override;
   int32_t InvalidateRect(GenWnd *wnd, ZO_GUI::Rect *rect, int32_t erase) override;
   int32_t Redraw(GenWnd *wnd, ZO_GUI::Rect *rect) override;
   int32_t GetSysColor(int32_t index, int32_t *color) override;
   int32_t GetSystemMetric(GenWnd *wnd, int32_t index) override;
   int32_t GetDefaultFont(int32_t unused, FontDesc *font) override;
   int32_t ChooseFont(GenWnd *parentWnd, FontDesc *font) override;
-  int32_t OpenFileDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption,
-                         const char *filters, int32_t unused1, const char *defaultExt,
-                         const char *defaultPath, int32_t unused2) override;
-  int32_t SaveFileDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption,
-                         const char *filters, int32_t unused1, const char *defaultExt,
-                         const char *defaultPath, int32_t unused2) override;
-  int32_t FolderDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption,
-                       int32_t unused, const char *defaultPath) override;
+  int32_t OpenFileDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption, const char *filters,
+                         int32_t unused1, const char *defaultExt, const char *defaultPath, int32_t unused2) override;
+  int32_t SaveFileDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption, const char *filters,
+                         int32_t unused1, const char *defaultExt, const char *defaultPath, int32_t unused2) override;
+  int32_t FolderDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption, int32_t unused,
+                       const char *defaultPath) override;
   ZO_GUI::PixelRGB *LoadImageFile(const char *path, int32_t *width, int32_t *height) override;
   ZO_GUI::PaintStruct *BeginPaint(int32_t width, int32_t height) override;
   void EndPaint(ZO_GUI::PaintStruct *surface) override;
@@ -90,10 +84,9 @@ public:
   ZO_GUI::Menu *NewMenu(GenWnd *owner) override;
   void DeleteMenu(GenWnd *wnd, ZO_GUI::Menu *menu) override;
   int32_t TrackPopupMenu(GenWnd *wnd, ZO_GUI::Menu *menu, int32_t x, int32_t y) override;
-  int32_t SetScrollInfo(GenWnd *wnd, int32_t bar, int32_t position, int32_t page,
-                        int32_t maximum, int32_t unused) override;
-  int32_t GetScrollInfo(GenWnd *wnd, int32_t bar, int32_t *position, int32_t *page,
-                        int32_t *range) override;
+  int32_t SetScrollInfo(GenWnd *wnd, int32_t bar, int32_t position, int32_t page, int32_t maximum,
+                        int32_t unused) override;
+  int32_t GetScrollInfo(GenWnd *wnd, int32_t bar, int32_t *position, int32_t *page, int32_t *range) override;
   int32_t DoModal(GenWnd *dialog) override;
   int32_t EndModal(GenWnd *dialog, int32_t result) override;
   int32_t Exec(GenWnd *wnd, uint32_t message, intptr_t a, intptr_t b) override;

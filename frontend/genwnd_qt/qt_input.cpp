@@ -42,8 +42,7 @@ const KeyRow kSpecialKeys[] = {
     {0x01000023, 307, 307}, // alt
 };
 
-template <std::size_t N>
-bool lookUp(const KeyRow (&rows)[N], int32_t qtKey, int32_t *code, int32_t modifiers) {
+template <std::size_t N> bool lookUp(const KeyRow (&rows)[N], int32_t qtKey, int32_t *code, int32_t modifiers) {
   for (const KeyRow &row : rows) {
     if (row.qtKey != qtKey) continue;
     *code = (modifiers & kKeypadModifier) ? row.keypadCode : row.code;

@@ -51,9 +51,7 @@ int32_t QtGuiHandler::GetUpdateRects(GenWnd *wnd, RectCallback *callback) {
 
 ZO_GUI::Menu *QtGuiHandler::NewMenu(GenWnd *owner) { return new QMenuStruct(owner); }
 
-void QtGuiHandler::DeleteMenu(GenWnd *, ZO_GUI::Menu *menu) {
-  delete dynamic_cast<QMenuStruct *>(menu);
-}
+void QtGuiHandler::DeleteMenu(GenWnd *, ZO_GUI::Menu *menu) { delete dynamic_cast<QMenuStruct *>(menu); }
 
 int32_t QtGuiHandler::TrackPopupMenu(GenWnd *wnd, ZO_GUI::Menu *menu, int32_t x, int32_t y) {
   auto *popup = dynamic_cast<QMenuStruct *>(menu);
@@ -63,8 +61,8 @@ int32_t QtGuiHandler::TrackPopupMenu(GenWnd *wnd, ZO_GUI::Menu *menu, int32_t x,
   return popup->menu.exec(at) ? 1 : 0;
 }
 
-int32_t QtGuiHandler::SetScrollInfo(GenWnd *wnd, int32_t bar, int32_t position, int32_t page,
-                                    int32_t maximum, int32_t) {
+int32_t QtGuiHandler::SetScrollInfo(GenWnd *wnd, int32_t bar, int32_t position, int32_t page, int32_t maximum,
+                                    int32_t) {
   withPlainWindow(wnd, [&](auto &w) {
     QScrollBar *scrollBar = nullptr;
     if (bar == ZO_GUI::SCROLL_HORZ) {
@@ -85,8 +83,7 @@ int32_t QtGuiHandler::SetScrollInfo(GenWnd *wnd, int32_t bar, int32_t position, 
   return 0;
 }
 
-int32_t QtGuiHandler::GetScrollInfo(GenWnd *wnd, int32_t bar, int32_t *position, int32_t *page,
-                                    int32_t *range) {
+int32_t QtGuiHandler::GetScrollInfo(GenWnd *wnd, int32_t bar, int32_t *position, int32_t *page, int32_t *range) {
   withPlainWindow(wnd, [&](auto &w) {
     const bool horz = bar == ZO_GUI::SCROLL_HORZ;
     *page = horz ? w.horzPage : w.vertPage;

@@ -19,7 +19,10 @@ int32_t QtGuiHandler::GetSystemMetric(GenWnd *wnd, int32_t index) {
   int32_t factor = 1;
   switch (index) {
   case 2: metric = QStyle::PM_TitleBarHeight; break;
-  case 3: metric = QStyle::PM_DefaultFrameWidth; factor = 2; break;
+  case 3:
+    metric = QStyle::PM_DefaultFrameWidth;
+    factor = 2;
+    break;
   case 4:
   case 5: metric = QStyle::PM_ScrollBarExtent; break;
   case 6: metric = QStyle::PM_DefaultFrameWidth; break;

@@ -15,9 +15,7 @@ inline QWidget *widgetOf(const ZO_GUI::GenWnd *wnd) {
 }
 
 // Narrow text is UTF-8; null is the empty text.
-inline QString toQString(const char *text) {
-  return text ? QString::fromUtf8(text) : QString();
-}
+inline QString toQString(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
 
 // Copies text into a caller's buffer cut to size - 1 bytes and
 // zero-terminated; a size of 0 or less writes nothing.
@@ -25,8 +23,7 @@ void copyToBuffer(const QString &text, char *buffer, int32_t size);
 
 // Calls f with the wrapper of a kind 0 or 1 window and returns true; returns
 // false for every other kind or widget.
-template <class F>
-bool withPlainWindow(ZO_GUI::GenWnd *wnd, F &&f) {
+template <class F> bool withPlainWindow(ZO_GUI::GenWnd *wnd, F &&f) {
   if (!wnd || (wnd->kind != ZO_GUI::KIND_OVERLAPPED && wnd->kind != ZO_GUI::KIND_CHILD)) {
     return false;
   }

@@ -20,9 +20,8 @@ struct StyleFlag {
 };
 
 const StyleFlag kStyleFlags[] = {
-    {0x4, Qt::WindowSystemMenuHint},       {0x200, Qt::WindowTitleHint},
-    {0x400, Qt::WindowMaximizeButtonHint}, {0x800, Qt::WindowMinimizeButtonHint},
-    {0x8000, Qt::Tool},                    {0x20000, Qt::WindowStaysOnTopHint},
+    {0x4, Qt::WindowSystemMenuHint},       {0x200, Qt::WindowTitleHint}, {0x400, Qt::WindowMaximizeButtonHint},
+    {0x800, Qt::WindowMinimizeButtonHint}, {0x8000, Qt::Tool},           {0x20000, Qt::WindowStaysOnTopHint},
 };
 
 Qt::WindowFlags windowFlagsOf(uint32_t style, uint32_t exStyle) {
@@ -37,18 +36,16 @@ Qt::WindowFlags windowFlagsOf(uint32_t style, uint32_t exStyle) {
 // Scroll bars and content margins of a plain window; the minimum size grows
 // to hold the bars.
 template <class W>
-void addPlainParts(QtGuiHandler *handler, ZO_GUI::GenWnd *wnd, W *widget, uint32_t style,
-                   int32_t *minWidth, int32_t *minHeight) {
+void addPlainParts(QtGuiHandler *handler, ZO_GUI::GenWnd *wnd, W *widget, uint32_t style, int32_t *minWidth,
+                   int32_t *minHeight) {
   if (style & 0x80) {
     widget->horzScrollBar = new QScrollBar(Qt::Horizontal, widget);
-    QObject::connect(widget->horzScrollBar, &QScrollBar::valueChanged, widget,
-                     &W::onHorzScrollbarValueChanged);
+    QObject::connect(widget->horzScrollBar, &QScrollBar::valueChanged, widget, &W::onHorzScrollbarValueChanged);
     *minWidth = std::max(*minWidth, widget->horzScrollBar->sizeHint().width());
   }
   if (style & 0x100) {
     widget->vertScrollBar = new QScrollBar(Qt::Vertical, widget);
-    QObject::connect(widget->vertScrollBar, &QScrollBar::valueChanged, widget,
-                     &W::onVertScrollbarValueChanged);
+    QObject::connect(widget->vertScrollBar, &QScrollBar::valueChanged, widget, &W::onVertScrollbarValueChanged);
     *minHeight = std::max(*minHeight, widget->vertScrollBar->sizeHint().height());
   }
   int margin = -1;
@@ -77,9 +74,8 @@ void copyToBuffer(const QString &text, char *buffer, int32_t size) {
   buffer[n] = 0;
 }
 
-int32_t QtGuiHandler::CreateWnd(GenWnd *wnd, GenWnd *parentWnd, const char *text,
-                                uint32_t style, uint32_t exStyle, int32_t id, int32_t x,
-                                int32_t y, int32_t width, int32_t height, int32_t minWidth,
+int32_t QtGuiHandler::CreateWnd(GenWnd *wnd, GenWnd *parentWnd, const char *text, uint32_t style, uint32_t exStyle,
+                                int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, int32_t minWidth,
                                 int32_t minHeight) {
   wnd->guiHandler = this;
   if (x == -1 || y == -1) x = y = -1;
@@ -134,8 +130,7 @@ int32_t QtGuiHandler::CreateWnd(GenWnd *wnd, GenWnd *parentWnd, const char *text
   }
   if (width == -1 || height == -1) {
     const QSize preferred = widget->sizeHint();
-    Resize(wnd, width == -1 ? preferred.width() : width,
-           height == -1 ? preferred.height() : height);
+    Resize(wnd, width == -1 ? preferred.width() : width, height == -1 ? preferred.height() : height);
   }
   if (minWidth != -1 && minHeight != -1) SetMinSize(wnd, minWidth, minHeight);
   wnd->parent = parentWnd;
@@ -188,9 +183,7 @@ int32_t QtGuiHandler::SetChecked(GenWnd *wnd, int32_t check) {
   return 0;
 }
 
-uintptr_t QtGuiHandler::GetNativeHandle(GenWnd *wnd) {
-  return uintptr_t(widgetOf(wnd)->winId());
-}
+uintptr_t QtGuiHandler::GetNativeHandle(GenWnd *wnd) { return uintptr_t(widgetOf(wnd)->winId()); }
 
 int32_t QtGuiHandler::SetParent(GenWnd *wnd, GenWnd *newParent) {
   widgetOf(wnd)->setParent(widgetOf(newParent));
@@ -266,9 +259,7 @@ int32_t QtGuiHandler::SetText(GenWnd *wnd, const char *text) {
   QWidget *widget = widgetOf(wnd);
   switch (wnd->kind) {
   case ZO_GUI::KIND_STATIC: static_cast<QLabel *>(widget)->setText(toQString(text)); return 0;
-  case ZO_GUI::KIND_EDIT_BOX:
-    static_cast<QLineEdit *>(widget)->setText(toQString(text));
-    return 0;
+  case ZO_GUI::KIND_EDIT_BOX: static_cast<QLineEdit *>(widget)->setText(toQString(text)); return 0;
   case ZO_GUI::KIND_OVERLAPPED:
   case ZO_GUI::KIND_CHILD: widget->setWindowTitle(toQString(text)); return 0;
   default: return -1;
@@ -317,8 +308,7 @@ int32_t QtGuiHandler::Move(GenWnd *wnd, int32_t x, int32_t y) {
   return 0;
 }
 
-int32_t QtGuiHandler::SetGeometry(GenWnd *wnd, int32_t x, int32_t y, int32_t width,
-                                  int32_t height) {
+int32_t QtGuiHandler::SetGeometry(GenWnd *wnd, int32_t x, int32_t y, int32_t width, int32_t height) {
   QWidget *widget = widgetOf(wnd);
   widget->setGeometry(x, y, width, height);
   widget->updateGeometry();
@@ -340,8 +330,7 @@ int32_t QtGuiHandler::GetClientSize(GenWnd *wnd, int32_t *width, int32_t *height
   return 0;
 }
 
-int32_t QtGuiHandler::GetWindowRect(GenWnd *wnd, int32_t *x, int32_t *y, int32_t *width,
-                                    int32_t *height) {
+int32_t QtGuiHandler::GetWindowRect(GenWnd *wnd, int32_t *x, int32_t *y, int32_t *width, int32_t *height) {
   QWidget *widget = widgetOf(wnd);
   *x = widget->pos().x();
   *y = widget->pos().y();
@@ -356,8 +345,8 @@ int32_t QtGuiHandler::SetBackgroundColor(GenWnd *wnd, int32_t color) {
   if (color == ZO_GUI::NO_COLOR) {
     palette.setBrush(QPalette::Window, QBrush(Qt::NoBrush));
   } else {
-    palette.setColor(QPalette::Window, QColor(ZO_GUI::colorRed(color), ZO_GUI::colorGreen(color),
-                                              ZO_GUI::colorBlue(color)));
+    palette.setColor(QPalette::Window,
+                     QColor(ZO_GUI::colorRed(color), ZO_GUI::colorGreen(color), ZO_GUI::colorBlue(color)));
   }
   widget->setPalette(palette);
   return 0;
@@ -366,9 +355,8 @@ int32_t QtGuiHandler::SetBackgroundColor(GenWnd *wnd, int32_t color) {
 int32_t QtGuiHandler::SetTextColor(GenWnd *wnd, int32_t color) {
   QWidget *widget = widgetOf(wnd);
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, QColor(ZO_GUI::colorRed(color),
-                                                ZO_GUI::colorGreen(color),
-                                                ZO_GUI::colorBlue(color)));
+  palette.setColor(QPalette::WindowText,
+                   QColor(ZO_GUI::colorRed(color), ZO_GUI::colorGreen(color), ZO_GUI::colorBlue(color)));
   widget->setPalette(palette);
   return 0;
 }
@@ -384,6 +372,4 @@ int32_t QtGuiHandler::InvalidateRect(GenWnd *wnd, ZO_GUI::Rect *rect, int32_t) {
   return 0;
 }
 
-int32_t QtGuiHandler::Redraw(GenWnd *wnd, ZO_GUI::Rect *rect) {
-  return InvalidateRect(wnd, rect, 1);
-}
+int32_t QtGuiHandler::Redraw(GenWnd *wnd, ZO_GUI::Rect *rect) { return InvalidateRect(wnd, rect, 1); }

@@ -13,8 +13,7 @@
 class QChildWindow : public QEventWrapperWindow<QWidget> {
   Q_OBJECT
 public:
-  QChildWindow(ZO_GUI::GenWnd *owner, QWidget *parent, int x, int y, int width, int height,
-               Qt::WindowFlags flags);
+  QChildWindow(ZO_GUI::GenWnd *owner, QWidget *parent, int x, int y, int width, int height, Qt::WindowFlags flags);
 
 public Q_SLOTS:
   void onHorzScrollbarValueChanged(int value) { scrolled(ZO_GUI::SCROLL_HORZ, value); }
@@ -25,8 +24,8 @@ public Q_SLOTS:
 class QOverlappedWindow : public QEventWrapperWindow<QFrame> {
   Q_OBJECT
 public:
-  QOverlappedWindow(ZO_GUI::GenWnd *owner, QWidget *parent, int x, int y, int width,
-                    int height, Qt::WindowFlags flags, const char *title);
+  QOverlappedWindow(ZO_GUI::GenWnd *owner, QWidget *parent, int x, int y, int width, int height, Qt::WindowFlags flags,
+                    const char *title);
 
 public Q_SLOTS:
   void onHorzScrollbarValueChanged(int value) { scrolled(ZO_GUI::SCROLL_HORZ, value); }
@@ -38,6 +37,5 @@ public Q_SLOTS:
 class QDialogWindow : public QEventWrapperWindow<QDialog> {
   Q_OBJECT
 public:
-  QDialogWindow(ZO_GUI::GenWnd *owner, QWidget *parent, const char *title, int x, int y,
-                int width, int height);
+  QDialogWindow(ZO_GUI::GenWnd *owner, QWidget *parent, const char *title, int x, int y, int width, int height);
 };

@@ -7,8 +7,8 @@
 
 #include <thread>
 
-#include "lumo/color_filter.h"
 #include "core/src/framebuffer/fragment_list.h"
+#include "lumo/color_filter.h"
 
 namespace TmkLumoCore {
 

@@ -5,13 +5,12 @@
 
 #include <mutex>
 
+#include "frontend/basic/plugin_lifetime.h"
+#include "frontend/renderer/advanced_plugin_renderer.h"
 #include "lumo/fragment_manager.h"
 #include "lumo/output_region.h"
 #include "lumo/region_done_callback.h"
-#include "frontend/basic/plugin_lifetime.h"
-#include "frontend/renderer/advanced_plugin_renderer.h"
 #include "utils/messages/progress_callback.h"
-
 
 namespace TmkLumoCore {
 
@@ -80,8 +79,7 @@ public:
   // 1 when the per-sample averages of the two tag -2 fragments differ by
   // more than 0.1 (squared distance times weight over 0.01); 0 when either
   // list yields none.
-  int needsMoreSamples(LUtils::FragmentList *a, int countA, LUtils::FragmentList *b, int countB,
-                       float weight) override;
+  int needsMoreSamples(LUtils::FragmentList *a, int countA, LUtils::FragmentList *b, int countB, float weight) override;
   int64_t getBuffer(void *, int64_t) override { return 0; }
   int setBuffer(const void *, int64_t) override { return 0; }
 

@@ -8,8 +8,7 @@ namespace {
 const QEvent::Type theRenderFinishedType = QEvent::Type(QEvent::registerEventType());
 }
 
-RenderFinishedEvent::RenderFinishedEvent(PyObject *callable)
-    : QEvent(theRenderFinishedType), callable_(callable) {}
+RenderFinishedEvent::RenderFinishedEvent(PyObject *callable) : QEvent(theRenderFinishedType), callable_(callable) {}
 
 RenderFinishedEvent::~RenderFinishedEvent() {
   // After finalisation the object is gone with the interpreter; touching it

@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 
-#include "lumo/lumo_scene.h"
-#include "lumo/plugin_renderer.h"
 #include "frontend/pluginmanager/advanced_plugin_manager.h"
 #include "frontend/renderer/sequence_data.h"
+#include "lumo/lumo_scene.h"
+#include "lumo/plugin_renderer.h"
 #include "utils/threads/thread_manager.h"
 
 namespace TmkLumoCore {

@@ -32,9 +32,7 @@ thread_local char report[512];
 
 } // namespace
 
-HeapCheckHook setHeapCheckHook(HeapCheckHook hook) {
-  return heapCheck.exchange(hook ? hook : defaultHeapCheck);
-}
+HeapCheckHook setHeapCheckHook(HeapCheckHook hook) { return heapCheck.exchange(hook ? hook : defaultHeapCheck); }
 
 const char *reportAllocationFailure(size_t size) {
   LUtils::debugPrintf("[operator new] failed (size is %zu)\n", size);
@@ -69,8 +67,7 @@ namespace {
 // of the C++ runtime allocates with those and frees inline code of this
 // library with ours (and the reverse), so here every block goes through the
 // process-wide operators, found by name.
-template <class F>
-F processWide(std::atomic<void *> &slot, const char *name) {
+template <class F> F processWide(std::atomic<void *> &slot, const char *name) {
   void *f = slot.load(std::memory_order_acquire);
   if (!f) {
     f = dlsym(RTLD_DEFAULT, name);

@@ -28,10 +28,8 @@ public:
   explicit BaseShadeData(BaseInstance *instance) : instance(instance) {}
 
   void shade(LumoContext &rc) override {
-    if (instance->material)
-      instance->material->shade(rc);
-    else
-      BSDFShadeable::shade(rc);
+    if (instance->material) instance->material->shade(rc);
+    else BSDFShadeable::shade(rc);
   }
   LUtils::BSDFSampler *newBSDF(LumoContext &rc, int flags) override {
     return instance->bsdf ? instance->bsdf->newBSDF(rc, flags) : nullptr;

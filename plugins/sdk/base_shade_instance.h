@@ -72,8 +72,7 @@ public:
 protected:
   // apply(sample) for this form: sample 0, or the ray time's two samples
   // weighted (1 - t) and t.
-  template <class F>
-  Vector blend(const LumoContext &rc, const Transform *samples, F apply) const {
+  template <class F> Vector blend(const LumoContext &rc, const Transform *samples, F apply) const {
     if (k == 0 || instance->numSamples < 2) return apply(samples[0]);
     const SampleTime st = instance->sampleTime(rc.rayTime);
     const float t = st.fraction;

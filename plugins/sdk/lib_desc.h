@@ -76,19 +76,16 @@ private:
 // parameter table, each new instance has its members bound and set to their
 // defaults before it is handed out (null when it got no parameter list), and
 // the descriptor answers EXT_PARAM_TABLE.
-template <class T>
-class UserPluginDesc : public LumoPluginDesc {
+template <class T> class UserPluginDesc : public LumoPluginDesc {
 public:
   UserPluginDesc(const char *typeName, uint64_t pluginId, LumoParameterListDesc *params,
                  std::initializer_list<uint64_t> supported)
       : LumoPluginDesc(params), name(typeName), id(pluginId), interfaces(supported) {}
-  UserPluginDesc(const char *typeName, uint64_t pluginId, ParamTable *params,
-                 std::initializer_list<uint64_t> supported)
+  UserPluginDesc(const char *typeName, uint64_t pluginId, ParamTable *params, std::initializer_list<uint64_t> supported)
       : UserPluginDesc(typeName, pluginId, static_cast<LumoParameterListDesc *>(params), supported) {
     table = params;
   }
-  UserPluginDesc(const char *typeName, uint64_t pluginId, std::nullptr_t,
-                 std::initializer_list<uint64_t> supported)
+  UserPluginDesc(const char *typeName, uint64_t pluginId, std::nullptr_t, std::initializer_list<uint64_t> supported)
       : UserPluginDesc(typeName, pluginId, static_cast<LumoParameterListDesc *>(nullptr), supported) {}
 
   uint64_t getPluginID() override { return id; }
@@ -142,8 +139,7 @@ private:
 };
 
 // The parameter table of T, filled by T::params (its own, or its base's).
-template <class T>
-struct TableOf : ParamTable {
+template <class T> struct TableOf : ParamTable {
   TableOf() { T::params(Params<T>(*this)); }
 };
 
@@ -152,8 +148,7 @@ void addLibraryDesc(PluginDesc *desc);
 
 // A descriptor that holds its type's parameter table (or, for a Table that
 // is a plain description, that description) and joins the library's list.
-template <class T, class Table = TableOf<T>>
-class TypeDesc : public UserPluginDesc<T> {
+template <class T, class Table = TableOf<T>> class TypeDesc : public UserPluginDesc<T> {
 public:
   TypeDesc(const char *typeName, uint64_t pluginId, std::initializer_list<uint64_t> supported)
       : UserPluginDesc<T>(typeName, pluginId, nullptr, supported) {
@@ -167,19 +162,17 @@ private:
 };
 
 // Builds descriptors in the order of its arguments, tears them down in reverse.
-template <class... D>
-struct DescChain {};
-template <class Head, class... Tail>
-struct DescChain<Head, Tail...> {
+template <class... D> struct DescChain {};
+template <class Head, class... Tail> struct DescChain<Head, Tail...> {
   Head head;
   DescChain<Tail...> tail;
 };
 
 } // namespace LumoSDK
 
-#define LUMO_PLUGIN_LIBRARY(libName, libDescription, ...)                   \
-  namespace {                                                               \
-  ::LumoSDK::DescChain<__VA_ARGS__> lumoLibraryDescs;                       \
-  ::LumoSDK::LibDesc lumoLibraryDesc(libName, libDescription);              \
-  }                                                                         \
+#define LUMO_PLUGIN_LIBRARY(libName, libDescription, ...)                                                              \
+  namespace {                                                                                                          \
+  ::LumoSDK::DescChain<__VA_ARGS__> lumoLibraryDescs;                                                                  \
+  ::LumoSDK::LibDesc lumoLibraryDesc(libName, libDescription);                                                         \
+  }                                                                                                                    \
   static_assert(true, "")

@@ -19,7 +19,7 @@ namespace LumoSDK {
 
 // What a member is, which decides how it is bound.
 enum class ParamKind : int {
-  Int,  // int and bool parameters
+  Int, // int and bool parameters
   Float,
   Double,
   Color,
@@ -27,16 +27,16 @@ enum class ParamKind : int {
   Vector,
   Matrix,
   Transform,
-  String,  // char*
-  Plugin,  // PluginBase*
+  String, // char*
+  Plugin, // PluginBase*
   PluginList,
   Texture,
   TextureFloat,
   TextureInt,
   TextureVector,
   TextureTransform,
-  Param,   // the parameter alone (LumoSDK::Param)
-  Output,  // an interface offered under the parameter's name
+  Param,  // the parameter alone (LumoSDK::Param)
+  Output, // an interface offered under the parameter's name
 };
 
 // Where a member lives: a byte offset into the object of a group (the

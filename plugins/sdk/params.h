@@ -77,8 +77,8 @@ using LUtils::LumoPluginParameter;
 using LUtils::Matrix;
 using LUtils::PluginBase;
 using LUtils::TextureFloatInterface;
-using LUtils::TextureIntInterface;
 using LUtils::TextureInterface;
+using LUtils::TextureIntInterface;
 using LUtils::TextureTransformInterface;
 using LUtils::TextureVectorInterface;
 using LUtils::Transform;
@@ -97,8 +97,7 @@ private:
 };
 
 // A member cached like V, which keeps its parameter for other times.
-template <class V>
-struct Animated {
+template <class V> struct Animated {
   V value;
   Param param;
 };
@@ -125,8 +124,7 @@ constexpr ColorTextureTag fromColorTexture{};
 
 // The byte offset a data member pointer stands for: in the C++ ABI of this
 // platform that is exactly its representation (base parts included).
-template <class M, class C>
-std::ptrdiff_t memberOffset(M C::*member) {
+template <class M, class C> std::ptrdiff_t memberOffset(M C::*member) {
   static_assert(sizeof member == sizeof(std::ptrdiff_t), "data member pointers are offsets");
   std::ptrdiff_t offset;
   std::memcpy(&offset, &member, sizeof offset);
@@ -134,8 +132,7 @@ std::ptrdiff_t memberOffset(M C::*member) {
 }
 
 // Adds a described parameter's entry; the default is written once, here.
-template <class T>
-class Params {
+template <class T> class Params {
   using Text = const char *;
 
 public:
@@ -147,8 +144,7 @@ public:
     return Params<B>(table, table->addGroup(place, &baseOf<B>), 0);
   }
   // The view of a member struct.
-  template <class G>
-  Params<G> in(G T::*part) const {
+  template <class G> Params<G> in(G T::*part) const {
     return Params<G>(table, place.group, place.offset + memberOffset(part));
   }
 
@@ -227,44 +223,31 @@ public:
   }
 
   // An interface member offered as an output, or T's own I part.
-  template <class I>
-  void output(Text n, I T::*m, Text help = nullptr, Text hints = nullptr) {
+  template <class I> void output(Text n, I T::*m, Text help = nullptr, Text hints = nullptr) {
     table->recordOutput(table->addOutput(n, outputKind<I>(), help, hints), n, at(m), &memberOutput<I>);
   }
-  template <class I>
-  void output(Text n, Text help = nullptr, Text hints = nullptr) {
+  template <class I> void output(Text n, Text help = nullptr, Text hints = nullptr) {
     table->recordOutput(table->addOutput(n, outputKind<I>(), help, hints), n, place, &ownOutput<I>);
   }
 
 private:
-  template <class>
-  friend class Params;
+  template <class> friend class Params;
   Params(ParamTable *t, int group, std::ptrdiff_t offset) : table(t), place{group, offset} {}
 
-  template <class M>
-  ParamPlace at(M T::*m) const {
-    return {place.group, place.offset + memberOffset(m)};
-  }
-  template <class M>
-  void value(int index, Text n, ParamKind kind, M T::*m) {
-    table->record(index, n, kind, at(m));
-  }
+  template <class M> ParamPlace at(M T::*m) const { return {place.group, place.offset + memberOffset(m)}; }
+  template <class M> void value(int index, Text n, ParamKind kind, M T::*m) { table->record(index, n, kind, at(m)); }
 
-  template <class B>
-  static char *baseOf(char *object) {
+  template <class B> static char *baseOf(char *object) {
     return reinterpret_cast<char *>(static_cast<B *>(reinterpret_cast<T *>(object)));
   }
-  template <class I>
-  static LUtils::PluginInterface *memberOutput(char *member) {
+  template <class I> static LUtils::PluginInterface *memberOutput(char *member) {
     return reinterpret_cast<I *>(member);
   }
-  template <class I>
-  static LUtils::PluginInterface *ownOutput(char *object) {
+  template <class I> static LUtils::PluginInterface *ownOutput(char *object) {
     return static_cast<I *>(reinterpret_cast<T *>(object));
   }
   // The texture interface an output answers: the one I derives from.
-  template <class I>
-  static constexpr ParamKind outputKind() {
+  template <class I> static constexpr ParamKind outputKind() {
     if constexpr (std::is_base_of_v<TextureInterface, I>) return ParamKind::Texture;
     else if constexpr (std::is_base_of_v<TextureFloatInterface, I>) return ParamKind::TextureFloat;
     else if constexpr (std::is_base_of_v<TextureIntInterface, I>) return ParamKind::TextureInt;

@@ -12,8 +12,7 @@ namespace LUtils {
 // A pooled model T (a sampler deriving from BRDFSampler then BSDFSampler, or
 // a light sampler) and the link of its thread's free list. The link means
 // something only while the object is in a pool.
-template <class T>
-class CachedBRDF : public T {
+template <class T> class CachedBRDF : public T {
 public:
   CachedBRDF *next = nullptr;
 };
@@ -23,8 +22,7 @@ public:
 // lock: the core never runs two threads under one index. init and freeAll run
 // while no render thread shades. Objects are built with placement new on the
 // plug-in library's allocator and destroyed explicitly.
-template <class T>
-class BRDFPool {
+template <class T> class BRDFPool {
 public:
   BRDFPool() = default;
   ~BRDFPool() { freeAll(); }

@@ -27,7 +27,9 @@ template <class Value> bool readNested(QuickArchive &archive, std::string &name,
 
 } // namespace
 
-bool DefAnimRealParam::Serialize(QuickArchive &archive) { return writeParam(archive, MakeVersion(0, 1), name_, value_); }
+bool DefAnimRealParam::Serialize(QuickArchive &archive) {
+  return writeParam(archive, MakeVersion(0, 1), name_, value_);
+}
 
 bool DefAnimRealParam::Deserialize(QuickArchive &archive) {
   uint32_t version = 0;

@@ -77,10 +77,8 @@ template <class T> T AnimatedScalar<T>::GetValue(double time) {
 
 template <class T> void AnimatedScalar<T>::SetKey(T value, double time) {
   auto it = keys_.find(time);
-  if (it != keys_.end())
-    it->second = value;
-  else
-    keys_.emplace(time, value);
+  if (it != keys_.end()) it->second = value;
+  else keys_.emplace(time, value);
 }
 
 template <class T> double AnimatedScalar<T>::GetKeyTime(int i) {

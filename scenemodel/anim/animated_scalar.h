@@ -3,8 +3,8 @@
 // default key at time 0, stored as a versioned record.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -24,8 +24,7 @@ struct AnimKeyLess {
 // Used on its owner's thread only. Record (version 0.1): the key count, the
 // constant 8 (bytes of a key time), the interpolate flag (one byte), then per
 // key the time as a double and the value (4 bytes), ascending in time.
-template <class T>
-class AnimatedScalar : public TormakSerializable, public TormakXMLSerializable {
+template <class T> class AnimatedScalar : public TormakSerializable, public TormakXMLSerializable {
 public:
   // Interpolating values blend between keys; the others hold the earlier key.
   explicit AnimatedScalar(bool interpolate) : interpolate_(interpolate) { AnimatedScalar::Reset(); }

@@ -30,7 +30,7 @@ public:
   std::string GetPluginType() const override { return "BitmapBuffer"; }
 
   std::wstring file;
-  int32_t filter_type;  // index into BitmapFilterNames
+  int32_t filter_type; // index into BitmapFilterNames
   float filter_blur;
   float gamma;
 

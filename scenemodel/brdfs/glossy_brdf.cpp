@@ -23,8 +23,8 @@ bool GlossyBRDF::Deserialize(QuickArchive &a) {
 
   float fresnelIor = 0.0f;
   int fresnelSwitch = 0;
-  ReadValues(a, color, reflection, hilightGlossiness, reflectionGlossiness, fresnelIor, cutoff, subdivs,
-             fresnelSwitch, back_side, extra_int);
+  ReadValues(a, color, reflection, hilightGlossiness, reflectionGlossiness, fresnelIor, cutoff, subdivs, fresnelSwitch,
+             back_side, extra_int);
   if (minor >= 2) ReadValues(a, color_tex_mult, hilightGlossiness_tex_mult, reflectionGlossiness_tex_mult);
   if (minor == 2 || minor == 3) {
     ReadTexturePath(a, color_tex);

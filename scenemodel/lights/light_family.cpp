@@ -14,9 +14,15 @@
 
 namespace TmkLumoCore {
 
-const std::wstring LightKindNames[kLightKindNameCount] = {
-    L"Infinite Direct Light", L"Positional Direct Light", L"Omni Light", L"Rectangle Light", L"Spot Light",
-    L"Sun Light",             L"IES Light",               L"Sphere Light", L"Invalid Light"};
+const std::wstring LightKindNames[kLightKindNameCount] = {L"Infinite Direct Light",
+                                                          L"Positional Direct Light",
+                                                          L"Omni Light",
+                                                          L"Rectangle Light",
+                                                          L"Spot Light",
+                                                          L"Sun Light",
+                                                          L"IES Light",
+                                                          L"Sphere Light",
+                                                          L"Invalid Light"};
 
 std::shared_ptr<BaseLight> CreateLight(int kind) {
   switch (kind) {

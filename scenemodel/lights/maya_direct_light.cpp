@@ -21,8 +21,6 @@ bool MayaDirectLight::Deserialize(QuickArchive &a) {
   return check.Passed(true);
 }
 
-void MayaDirectLight::WriteXML(XMLAssetWriter &w, std::wstring url) {
-  WriteAsset(w, OwnAssetUrl(url, *this), *this);
-}
+void MayaDirectLight::WriteXML(XMLAssetWriter &w, std::wstring url) { WriteAsset(w, OwnAssetUrl(url, *this), *this); }
 
 } // namespace TmkLumoCore

@@ -8,10 +8,10 @@ namespace TmkLumoCore {
 bool OmniLight::Serialize(QuickArchive &a) { return WriteRecord(a, MakeVersion(0, 4), *this); }
 
 bool OmniLight::Deserialize(QuickArchive &a) {
-  return ReadLayeredLight(a, *this,
-                          std::tie(color, shadowBias, decay, intensity, storedFloat, photonSubdivs, causticSubdivs,
-                                   storedInt, enabled),
-                          std::tie(shadows, shadowSubdivs, shadowRadius, transform));
+  return ReadLayeredLight(
+      a, *this,
+      std::tie(color, shadowBias, decay, intensity, storedFloat, photonSubdivs, causticSubdivs, storedInt, enabled),
+      std::tie(shadows, shadowSubdivs, shadowRadius, transform));
 }
 
 void OmniLight::WriteXML(XMLAssetWriter &w, std::wstring url) { WriteAsset(w, OwnAssetUrl(url, *this), *this); }

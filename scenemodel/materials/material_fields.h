@@ -71,9 +71,8 @@ struct ObjectNamesKind {
     return a.OverrunCount() == overruns;
   }
   static bool Equal(const Member &x, const Member &y) {
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](const auto &p, const auto &q) {
-             return CompareNoCase(p, q) == 0;
-           });
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(),
+                                              [](const auto &p, const auto &q) { return CompareNoCase(p, q) == 0; });
   }
   static void Reset(Member &names) { names.clear(); }
   static void Param(XMLAssetWriter &w, const char *name, const Member &names, const std::wstring &) {

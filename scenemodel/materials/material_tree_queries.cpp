@@ -31,7 +31,8 @@ template <class Wrapper> std::vector<std::shared_ptr<BaseMaterial>> BaseOf(const
 
 template <class TwoSided> std::vector<std::shared_ptr<BaseMaterial>> SidesOf(const BaseMaterial &m) {
   const TwoSided *w = WrapperAs<TwoSided>(m);
-  return w ? std::vector<std::shared_ptr<BaseMaterial>>{w->front, w->back} : std::vector<std::shared_ptr<BaseMaterial>>{};
+  return w ? std::vector<std::shared_ptr<BaseMaterial>>{w->front, w->back}
+           : std::vector<std::shared_ptr<BaseMaterial>>{};
 }
 
 std::vector<std::shared_ptr<BaseMaterial>> HeldBy(const BaseMaterial &m) {

@@ -27,8 +27,7 @@ std::wstring MaterialName(const std::shared_ptr<BaseMaterial> &material);
 // are not searched); a reference is followed to the collection's material
 // under its uuid, else to the material it holds; a multi-material's
 // sub-materials and an instance's target are not searched.
-std::vector<std::shared_ptr<BaseMaterial>> FindMaterialsOfKind(const std::shared_ptr<BaseMaterial> &material,
-                                                               int kind);
+std::vector<std::shared_ptr<BaseMaterial>> FindMaterialsOfKind(const std::shared_ptr<BaseMaterial> &material, int kind);
 
 // The wrapper in root's tree that directly holds child (the same object),
 // searching through the one-child wrappers and both materials of angle

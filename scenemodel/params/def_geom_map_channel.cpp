@@ -27,30 +27,23 @@ std::shared_ptr<GeomMapChannel> DefGeomMapChannel::getChannel(unsigned position)
 
 std::shared_ptr<GeomMapChannel> DefGeomMapChannel::findChannel(int channel) const {
   for (const auto &c : channels_)
-    if (c && c->channel() == channel)
-      return c;
+    if (c && c->channel() == channel) return c;
   return nullptr;
 }
 
 GeomMapChannel *DefGeomMapChannel::current() const {
-  if (currentChannel_ < 0 || size_t(currentChannel_) >= channels_.size())
-    return nullptr;
+  if (currentChannel_ < 0 || size_t(currentChannel_) >= channels_.size()) return nullptr;
   return channels_[size_t(currentChannel_)].get();
 }
 
 int DefGeomMapChannel::getCount(double time) {
-  if (openLists_.empty())
-    return int(channels_.size());
+  if (openLists_.empty()) return int(channels_.size());
   GeomMapChannel *c = current();
-  if (!c)
-    return 0;
+  if (!c) return 0;
   switch (openLists_.back()) {
-  case kPartVertices:
-    return c->tverts() ? c->tverts()->getCount(time) : 0;
-  case kPartFaces:
-    return c->faces() ? c->faces()->getCount(time) : 0;
-  default:
-    return 0;
+  case kPartVertices: return c->tverts() ? c->tverts()->getCount(time) : 0;
+  case kPartFaces: return c->faces() ? c->faces()->getCount(time) : 0;
+  default: return 0;
   }
 }
 
@@ -65,8 +58,7 @@ int DefGeomMapChannel::openList(int i) {
 }
 
 void DefGeomMapChannel::closeList(int) {
-  if (!openLists_.empty())
-    openLists_.pop_back();
+  if (!openLists_.empty()) openLists_.pop_back();
 }
 
 int DefGeomMapChannel::getInt(int, double) {
@@ -96,8 +88,7 @@ bool DefGeomMapChannel::Serialize(QuickArchive &archive) {
   archive.WriteString(name_);
   archive.WriteLength(uint32_t(channels_.size()));
   for (const auto &c : channels_)
-    if (!c || !c->Serialize(archive))
-      return false;
+    if (!c || !c->Serialize(archive)) return false;
   return true;
 }
 
@@ -105,17 +96,14 @@ bool DefGeomMapChannel::Deserialize(QuickArchive &archive) {
   RecordReadCheck check(archive);
   uint32_t version = 0;
   archive.ReadUInt(version);
-  if (version != kDefGeomMapChannelVersion)
-    return false;
+  if (version != kDefGeomMapChannelVersion) return false;
   clear();
   archive.ReadString(name_);
   uint32_t n = 0;
-  if (!archive.ReadCount(n, kMinChannelBytes))
-    return false;
+  if (!archive.ReadCount(n, kMinChannelBytes)) return false;
   for (uint32_t i = 0; i < n; ++i) {
     auto channel = std::make_shared<GeomMapChannel>(1);
-    if (!ReadNestedRecord(archive, *channel))
-      return false;
+    if (!ReadNestedRecord(archive, *channel)) return false;
     channels_.push_back(channel);
   }
   return check.Passed(true);

@@ -13,8 +13,7 @@ void DefPluginPairListParam::add(const std::string &name, LUtils::PluginBase *pl
 
 LUtils::PluginBase *DefPluginPairListParam::find(const std::string &name) const {
   for (const Pair &p : pairs_)
-    if (LUtils::equalsNoCase(p.first.c_str(), name.c_str()))
-      return p.second;
+    if (LUtils::equalsNoCase(p.first.c_str(), name.c_str())) return p.second;
   return nullptr;
 }
 
@@ -23,8 +22,7 @@ const DefPluginPairListParam::Pair *DefPluginPairListParam::get(int i) const {
 }
 
 int DefPluginPairListParam::getCount(double) {
-  if (level_ == 0)
-    return int(pairs_.size());
+  if (level_ == 0) return int(pairs_.size());
   return level_ == 1 ? 2 : -1;
 }
 
@@ -49,13 +47,10 @@ LUtils::PluginBase *DefPluginPairListParam::getObject(int i, double, const char 
 }
 
 LUtils::LumoParameterType DefPluginPairListParam::getType(int i, double) {
-  if (level_ == 0)
-    return LUtils::paramtype_list;
+  if (level_ == 0) return LUtils::paramtype_list;
   if (level_ == 1) {
-    if (i == 0)
-      return LUtils::paramtype_string;
-    if (i == 1)
-      return LUtils::paramtype_object;
+    if (i == 0) return LUtils::paramtype_string;
+    if (i == 1) return LUtils::paramtype_object;
   }
   return LUtils::paramtype_unspecified;
 }

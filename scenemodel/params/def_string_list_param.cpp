@@ -9,8 +9,7 @@ DefStringListParam::DefStringListParam(const char *name) : name_(name ? name : "
 
 DefStringListParam::DefStringListParam(const char *name, const std::vector<std::wstring> &texts)
     : DefStringListParam(name) {
-  for (const std::wstring &t : texts)
-    add(t);
+  for (const std::wstring &t : texts) add(t);
 }
 
 void DefStringListParam::add(const std::wstring &text) { strings_.push_back(WideToUtf8(text)); }

@@ -25,8 +25,7 @@ public:
   size_t size() const { return owned_.size(); }
 
 private:
-  template <class T>
-  T *keep(T *p) {
+  template <class T> T *keep(T *p) {
     owned_.push_back(std::shared_ptr<LUtils::LumoPluginParameter>(p));
     return p;
   }

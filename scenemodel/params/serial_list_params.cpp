@@ -32,41 +32,32 @@ void writeList(QuickArchive &a, const LUtils::Table<T> &values, uint32_t element
   a.WriteLength(n);
   a.WriteLength(elementSize);
   a.WriteLength(n * elementSize);
-  for (int i = 0; i < values.count(); ++i)
-    writeElement(a, values[i]);
+  for (int i = 0; i < values.count(); ++i) writeElement(a, values[i]);
   a.WriteString(name);
 }
 
 // Reads a whole record into temporaries and fills the list only when all of
 // it was there. The block size is computed in 64 bits and checked against
 // the bytes left before anything is allocated.
-template <class T>
-bool readList(QuickArchive &a, uint32_t elementSize, LUtils::Table<T> &values, std::string &name) {
+template <class T> bool readList(QuickArchive &a, uint32_t elementSize, LUtils::Table<T> &values, std::string &name) {
   RecordReadCheck check(a);
   uint32_t version = 0, n = 0, e = 0, stored = 0;
   a.ReadUInt(version);
-  if (version != kSerialListVersion)
-    return false;
+  if (version != kSerialListVersion) return false;
   a.ReadLength(n);
   a.ReadLength(e);
-  if (!check.Passed(e == elementSize))
-    return false;
+  if (!check.Passed(e == elementSize)) return false;
   const uint64_t blockBytes = uint64_t(n) * e;
-  if (blockBytes + 4 > a.BytesLeft())
-    return false;
+  if (blockBytes + 4 > a.BytesLeft()) return false;
   a.ReadLength(stored);
-  if (stored != blockBytes)
-    return false;
+  if (stored != blockBytes) return false;
   std::vector<T> elements(n);
-  for (T &v : elements)
-    readElement(a, v);
+  for (T &v : elements) readElement(a, v);
   std::string readName;
   a.ReadString(readName);
-  if (!check.Passed(true))
-    return false;
+  if (!check.Passed(true)) return false;
   values.setCount(int(n), true);
-  for (uint32_t i = 0; i < n; ++i)
-    values[int(i)] = elements[i];
+  for (uint32_t i = 0; i < n; ++i) values[int(i)] = elements[i];
   name = readName;
   return true;
 }

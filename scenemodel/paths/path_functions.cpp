@@ -55,8 +55,7 @@ std::string NativePath(const std::wstring &path) {
 bool SplitPath(const std::wstring &path, std::wstring &drive, std::vector<std::wstring> &directories) {
   const PathParts parts = Split(path);
   // The extension belongs to the file part here; each is bounded alike.
-  if (parts.drive.size() > kMaxPart || parts.directory.size() > kMaxPart || parts.file.size() > kMaxPart)
-    return false;
+  if (parts.drive.size() > kMaxPart || parts.directory.size() > kMaxPart || parts.file.size() > kMaxPart) return false;
   drive = parts.drive;
   std::wstring piece;
   for (wchar_t c : parts.directory) {

@@ -89,14 +89,11 @@ struct EntryOptions {
 
 // Which options an entry of kind K may carry, by their types.
 template <class K, class O> constexpr bool CheckOption() {
-  if constexpr (std::is_same_v<O, const char *>)
-    static_assert(K::kExported, "this kind has no asset parameter");
+  if constexpr (std::is_same_v<O, const char *>) static_assert(K::kExported, "this kind has no asset parameter");
   else if constexpr (std::is_same_v<O, const wchar_t *>)
     static_assert(K::kChild, "only children have an asset url segment");
-  else if constexpr (std::is_same_v<O, PathBefore>)
-    static_assert(K::kPathForm, "this kind has no file path form");
-  else if constexpr (std::is_same_v<O, SharedOption>)
-    static_assert(K::kChild, "only children are deep-copied");
+  else if constexpr (std::is_same_v<O, PathBefore>) static_assert(K::kPathForm, "this kind has no file path form");
+  else if constexpr (std::is_same_v<O, SharedOption>) static_assert(K::kChild, "only children are deep-copied");
   else
     static_assert(std::is_same_v<O, int> || std::is_same_v<O, Since> || std::is_same_v<O, ByHandOption> ||
                       std::is_same_v<O, NotComparedOption> || std::is_same_v<O, OnlyWithOption> ||
@@ -130,8 +127,8 @@ template <class K, class... A> LUMO_FIELD_ENTRY EntryOptions OptionsOf(A... opts
   int place = 0, since = 0, pathBefore = 0;
   const void *child = nullptr;
   OnlyWithTest isSet = nullptr;
-  ((name = NameOr(name, opts), step = StepOr(step, opts), place = PlaceOr(place, opts),
-    since = SinceOr(since, opts), pathBefore = PathBeforeOr(pathBefore, opts), child = OnlyWithChildOr(child, opts),
+  ((name = NameOr(name, opts), step = StepOr(step, opts), place = PlaceOr(place, opts), since = SinceOr(since, opts),
+    pathBefore = PathBeforeOr(pathBefore, opts), child = OnlyWithChildOr(child, opts),
     isSet = OnlyWithTestOr(isSet, opts)),
    ...);
   // Appended last by NotInAsset, it takes back the asset parameter.
@@ -168,9 +165,7 @@ template <class K> struct ReadsByMinor<K, std::void_t<decltype(&K::ReadFromMinor
 // The type a kind's default must fit: the member's, or the kind's Default
 // where the member is set from a value of another type (a keyframed value
 // from its key at time 0).
-template <class K, class T, class = void> struct DefaultOf {
-  using type = T;
-};
+template <class K, class T, class = void> struct DefaultOf { using type = T; };
 template <class K, class T> struct DefaultOf<K, T, std::void_t<typename K::Default>> {
   using type = typename K::Default;
 };
@@ -203,8 +198,8 @@ struct ResetsOwnWay<K, T, std::void_t<decltype(K::Reset(std::declval<T &>()))>> 
 // Numbers that a double holds exactly and that convert to V through it as
 // they would directly.
 template <class D, class V>
-constexpr bool kNumberDefault =
-    std::is_arithmetic_v<V> && (std::is_floating_point_v<D> || (std::is_integral_v<D> && sizeof(D) <= 4));
+constexpr bool kNumberDefault = std::is_arithmetic_v<V> &&
+                                (std::is_floating_point_v<D> || (std::is_integral_v<D> && sizeof(D) <= 4));
 
 // One kind's steps on a member of type T, as plain functions: the same few
 // functions serve every field of that kind and type in every record. A step
@@ -290,8 +285,8 @@ public:
   // The options by value; a number default by value, any other by
   // reference (the default object itself).
   template <class K, class T, class D, class... A>
-  LUMO_FIELD_ENTRY std::enable_if_t<K::kHasDefault && std::is_arithmetic_v<D>> operator()(const K &, T &member,
-                                                                                          D def, A... opts) {
+  LUMO_FIELD_ENTRY std::enable_if_t<K::kHasDefault && std::is_arithmetic_v<D>> operator()(const K &, T &member, D def,
+                                                                                          A... opts) {
     static_assert(CheckMember<K, T>(), "");
     static_assert(std::is_assignable_v<typename DefaultOf<K, T>::type &, const D &>,
                   "the default does not fit the member");
@@ -299,8 +294,7 @@ public:
     if constexpr (kNumberDefault<D, V>)
       entry_(*this, StepsOf<K, T>::kSteps, &member, OptionsOf<K>(opts...), &ResetToNumber<K, T, V>, nullptr,
              static_cast<double>(def));
-    else
-      entry_(*this, StepsOf<K, T>::kSteps, &member, OptionsOf<K>(opts...), &ResetTo<K, T, D>, &def, 0.0);
+    else entry_(*this, StepsOf<K, T>::kSteps, &member, OptionsOf<K>(opts...), &ResetTo<K, T, D>, &def, 0.0);
   }
   template <class K, class T, class D, class... A>
   LUMO_FIELD_ENTRY std::enable_if_t<K::kHasDefault && !std::is_arithmetic_v<D>> operator()(const K &, T &member,
@@ -309,10 +303,9 @@ public:
     static_assert(std::is_assignable_v<typename DefaultOf<K, T>::type &, const D &>,
                   "the default does not fit the member");
     if constexpr (std::is_array_v<D>)
-      entry_(*this, StepsOf<K, T>::kSteps, &member, OptionsOf<K>(opts...),
-             &ResetToText<K, T, std::remove_extent_t<D>>, def, 0.0);
-    else
-      entry_(*this, StepsOf<K, T>::kSteps, &member, OptionsOf<K>(opts...), &ResetTo<K, T, D>, &def, 0.0);
+      entry_(*this, StepsOf<K, T>::kSteps, &member, OptionsOf<K>(opts...), &ResetToText<K, T, std::remove_extent_t<D>>,
+             def, 0.0);
+    else entry_(*this, StepsOf<K, T>::kSteps, &member, OptionsOf<K>(opts...), &ResetTo<K, T, D>, &def, 0.0);
   }
   template <class K, class T, class... A>
   LUMO_FIELD_ENTRY std::enable_if_t<!K::kHasDefault> operator()(const K &, T &member, A... opts) {
@@ -351,7 +344,8 @@ public:
   Resetter() : FieldPass(&Take) {}
 
 private:
-  static void Take(FieldPass &, const KindSteps &, void *m, EntryOptions, ResetStep reset, const void *object, double number) {
+  static void Take(FieldPass &, const KindSteps &, void *m, EntryOptions, ResetStep reset, const void *object,
+                   double number) {
     if (reset) reset(m, object, number);
   }
 };
@@ -469,8 +463,8 @@ private:
     if (!o.name || !(a.params_ ? k.param != nullptr : k.asset != nullptr) || !a.Now(o.place)) return;
     std::wstring url = a.ownUrl;
     if (k.asset && !k.ownUrl)
-      url += L"/" + (o.step ? std::wstring(o.step)
-                            : std::wstring(o.name, o.name + std::char_traits<char>::length(o.name)));
+      url += L"/" +
+             (o.step ? std::wstring(o.step) : std::wstring(o.name, o.name + std::char_traits<char>::length(o.name)));
     if (a.params_) k.param(a.writer, o.name, m, url);
     else k.asset(a.writer, m, url);
   }

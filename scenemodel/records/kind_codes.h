@@ -12,13 +12,13 @@ constexpr int Glass = 1, Diffuse = 2, Blinn = 4, Phong = 8, Mirror = 16, Light =
 
 namespace MaterialKind {
 constexpr int SingleBRDF = 0, LayeredBRDF = 1, Multi = 2, Bump = 3, Instance = 4, TwoSided = 5, Linked = 6,
-              Skp2Sided = 7, OverrideEnvironment = 8, Displaced = 9, ObjectExclusion = 10,
-              AlphaContribution = 11, AngleBlend = 12, Reference = 13, Toon = 14;
+              Skp2Sided = 7, OverrideEnvironment = 8, Displaced = 9, ObjectExclusion = 10, AlphaContribution = 11,
+              AngleBlend = 12, Reference = 13, Toon = 14;
 }
 
 namespace TextureKind {
-constexpr int Bitmap = 0, Fresnel = 1, UVW = 2, Noise = 3, Checker = 4, AColor = 5, Grid = 6, Cloth = 7,
-              Bulge = 8, Invert = 9, Blend = 10, Ramp = 11, Sky = 12;
+constexpr int Bitmap = 0, Fresnel = 1, UVW = 2, Noise = 3, Checker = 4, AColor = 5, Grid = 6, Cloth = 7, Bulge = 8,
+              Invert = 9, Blend = 10, Ramp = 11, Sky = 12;
 }
 
 namespace UVWKind {

@@ -33,8 +33,7 @@ private:
 
 // Reads a child record one nesting level deeper; false when the nesting limit
 // is reached or the child's Deserialize fails.
-template <class Record>
-bool ReadNestedRecord(QuickArchive &archive, Record &child) {
+template <class Record> bool ReadNestedRecord(QuickArchive &archive, Record &child) {
   if (!archive.EnterNested()) return false;
   const bool ok = child.Deserialize(archive);
   archive.LeaveNested();
@@ -43,8 +42,7 @@ bool ReadNestedRecord(QuickArchive &archive, Record &child) {
 
 // Child slot: 00 when the reference is empty; 01, the 4-byte kind code and
 // the child's record when it is set.
-template <class Base>
-bool WriteChildSlot(QuickArchive &archive, const std::shared_ptr<Base> &child) {
+template <class Base> bool WriteChildSlot(QuickArchive &archive, const std::shared_ptr<Base> &child) {
   archive.WriteBool(static_cast<bool>(child));
   if (!child) return true;
   archive.WriteInt(child->GetKind());
@@ -52,8 +50,7 @@ bool WriteChildSlot(QuickArchive &archive, const std::shared_ptr<Base> &child) {
 }
 
 // Bare child: the kind code and the record, without the present flag.
-template <class Base>
-bool WriteBareChild(QuickArchive &archive, const std::shared_ptr<Base> &child) {
+template <class Base> bool WriteBareChild(QuickArchive &archive, const std::shared_ptr<Base> &child) {
   if (!child) return false;
   archive.WriteInt(child->GetKind());
   return child->Serialize(archive);

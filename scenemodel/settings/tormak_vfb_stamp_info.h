@@ -25,10 +25,8 @@ struct StampBlockKind {
     return true;
   }
   static bool ReadFromMinor(QuickArchive &a, Member &v, int minor) {
-    if (minor >= kBlockFrom)
-      a.ReadByteBlock(v, kBytes, false);
-    else
-      a.ReadBytes(v, kBytes);
+    if (minor >= kBlockFrom) a.ReadByteBlock(v, kBytes, false);
+    else a.ReadBytes(v, kBytes);
     return true;
   }
   static bool Equal(const Member &x, const Member &y) { return std::memcmp(x, y, kBytes) == 0; }

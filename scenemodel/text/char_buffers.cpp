@@ -7,8 +7,7 @@ namespace TmkLumoCore {
 
 namespace {
 
-template <class Char>
-bool CopyTerminated(const Char *text, size_t length, Char *buffer, size_t size) {
+template <class Char> bool CopyTerminated(const Char *text, size_t length, Char *buffer, size_t size) {
   if (size == 0) return false;
   const size_t n = length < size - 1 ? length : size - 1;
   for (size_t i = 0; i < n; ++i) buffer[i] = text[i];

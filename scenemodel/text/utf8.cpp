@@ -24,10 +24,19 @@ bool DecodeUtf8Strict(const std::string &bytes, std::wstring &out) {
     int extra;
     char32_t cp;
     char32_t minimum;
-    if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; minimum = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; minimum = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; minimum = 0x10000; }
-    else return false;
+    if ((b0 & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = b0 & 0x1F;
+      minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = b0 & 0x0F;
+      minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = b0 & 0x07;
+      minimum = 0x10000;
+    } else return false;
     if (n - i <= static_cast<size_t>(extra)) return false;
     for (int k = 1; k <= extra; ++k) {
       unsigned char b = static_cast<unsigned char>(bytes[i + k]);

@@ -27,8 +27,8 @@ void RandomBytes(unsigned char *out, size_t n) {
 std::wstring NewUuidString() {
   unsigned char b[16];
   RandomBytes(b, sizeof b);
-  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
-  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40); // version 4
+  b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80); // RFC 4122 variant
   static const wchar_t kHex[] = L"0123456789abcdef";
   std::wstring s;
   s.reserve(36);

@@ -18,8 +18,8 @@
 
 namespace TmkLumoCore {
 
-const std::wstring TextureKindNames[kTextureKindCount] = {L"Bitmap", L"Fresnel", L"UVW",    L"Noise", L"Checker",
-                                                          L"AColor", L"Grid",    L"Cloth",  L"Bulge", L"Invert",
+const std::wstring TextureKindNames[kTextureKindCount] = {L"Bitmap", L"Fresnel", L"UVW",   L"Noise", L"Checker",
+                                                          L"AColor", L"Grid",    L"Cloth", L"Bulge", L"Invert",
                                                           L"Blend",  L"Ramp",    L"Sky"};
 
 std::wstring TextureKindName(int kind) {

@@ -45,8 +45,8 @@ bool TransformComponents::Deserialize(QuickArchive &a) {
   a.ReadUInt(version);
   Reset();
   if (VersionMajor(version) != 0 || VersionMinor(version) != 1) return false;
-  for (float *f : {&x_rotation, &y_rotation, &z_rotation, &x_scale, &y_scale, &z_scale, &x_offset, &y_offset,
-                   &z_offset})
+  for (float *f :
+       {&x_rotation, &y_rotation, &z_rotation, &x_scale, &y_scale, &z_scale, &x_offset, &y_offset, &z_offset})
     a.ReadFloat(*f);
   a.ReadInt(x_mirror);
   a.ReadInt(y_mirror);
@@ -70,8 +70,7 @@ void TransformComponents::AxisRotation(LUtils::Matrix &m, int axis, float angle,
     m.f[0] = LUtils::Vector(c, s, 0.0f);
     m.f[1] = LUtils::Vector(-s, c, 0.0f);
     break;
-  default:
-    return;
+  default: return;
   }
   if (mirror) m.f[axis] = -m.f[axis];
   m.f[axis] *= scale;

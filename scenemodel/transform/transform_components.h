@@ -35,10 +35,10 @@ public:
   // the axis column negated when mirrored, then scaled.
   static void AxisRotation(LUtils::Matrix &m, int axis, float angle, float scale, bool mirror);
 
-  float x_rotation, y_rotation, z_rotation;  // degrees
+  float x_rotation, y_rotation, z_rotation; // degrees
   float x_scale, y_scale, z_scale;
   float x_offset, y_offset, z_offset;
-  int32_t x_mirror, y_mirror, z_mirror;  // non-zero mirrors the axis
+  int32_t x_mirror, y_mirror, z_mirror; // non-zero mirrors the axis
 };
 
 } // namespace TmkLumoCore

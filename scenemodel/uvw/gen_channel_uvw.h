@@ -30,12 +30,12 @@ public:
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
   std::string GetPluginType() const override { return "UVWGenChannel"; }
 
-  LUtils::Transform uvw_transform;  // computed from uvw_components
-  LUtils::Transform tex_transform;  // computed from tex_components
+  LUtils::Transform uvw_transform; // computed from uvw_components
+  LUtils::Transform tex_transform; // computed from tex_components
   TransformComponents uvw_components;
   TransformComponents tex_components;
   int32_t wrap_u, wrap_v;
-  int32_t uvw_channel;  // mesh mapping channel
+  int32_t uvw_channel; // mesh mapping channel
 
   // Record 0.2 in order; the number is the parameter's place in the asset.
   template <class V> void fields(V &v) {

@@ -40,8 +40,8 @@ public:
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
   std::string GetPluginType() const override { return "UVWGenEnvironment"; }
 
-  int32_t mapping_type;  // 0 angular, 1 cubic, 2 spherical, 3 mirror ball
-  LUtils::Matrix uvw_matrix;  // computed from components
+  int32_t mapping_type;      // 0 angular, 1 cubic, 2 spherical, 3 mirror ball
+  LUtils::Matrix uvw_matrix; // computed from components
   TransformComponents components;
 
   // Record 0.2 in order; the number is the parameter's place in the asset.

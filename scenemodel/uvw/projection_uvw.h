@@ -19,7 +19,7 @@ public:
   void UpdateMatrices() override { uvw_transform = components.ToTransform(); }
   void WriteXML(XMLAssetWriter &writer, std::wstring url) override;
 
-  LUtils::Transform uvw_transform;  // computed from components
+  LUtils::Transform uvw_transform; // computed from components
   TransformComponents components;
 
   template <class V> void fields(V &v) {

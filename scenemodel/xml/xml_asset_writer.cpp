@@ -92,8 +92,8 @@ void XMLAssetWriter::EndParameters() {
 
 void XMLAssetWriter::BeginParameter(const std::string &name, const std::string &type, const std::string &label,
                                     const std::string &listType, bool isUserData) {
-  std::wstring tag = L"<parameter type=\"" + Wide(type) + L"\" name=\"" + Wide(name) + L"\" listType=\"" +
-                     Wide(listType) + L"\"";
+  std::wstring tag =
+      L"<parameter type=\"" + Wide(type) + L"\" name=\"" + Wide(name) + L"\" listType=\"" + Wide(listType) + L"\"";
   if (isUserData) tag += L" isUserData=\"1\"";
   tag += L" label=\"" + Wide(label.empty() ? name : label) + L"\">";
   Line(tag);
@@ -114,8 +114,7 @@ void XMLAssetWriter::NumberLine(const wchar_t *tag, float value) {
   stream_ << Indent() << L'<' << tag << L'>' << value << L"</" << tag << L">\n";
 }
 
-void XMLAssetWriter::WriteFloatParam(const std::string &name, float value, const std::string &label,
-                                     bool isUserData) {
+void XMLAssetWriter::WriteFloatParam(const std::string &name, float value, const std::string &label, bool isUserData) {
   BeginParameter(name, "float", label, "none", isUserData);
   BeginValue();
   stream_ << value;
@@ -123,8 +122,7 @@ void XMLAssetWriter::WriteFloatParam(const std::string &name, float value, const
   EndParameter();
 }
 
-void XMLAssetWriter::WriteRealParam(const std::string &name, float value, const std::string &label,
-                                    bool isUserData) {
+void XMLAssetWriter::WriteRealParam(const std::string &name, float value, const std::string &label, bool isUserData) {
   WriteFloatParam(name, value, label, isUserData);
 }
 
@@ -136,8 +134,7 @@ void XMLAssetWriter::WriteIntParam(const std::string &name, int value, const std
   EndParameter();
 }
 
-void XMLAssetWriter::WriteBoolParam(const std::string &name, bool value, const std::string &label,
-                                    bool isUserData) {
+void XMLAssetWriter::WriteBoolParam(const std::string &name, bool value, const std::string &label, bool isUserData) {
   BeginParameter(name, "bool", label, "none", isUserData);
   BeginValue();
   stream_ << (value ? L'1' : L'0');
@@ -194,8 +191,7 @@ void XMLAssetWriter::WriteColorParam(const std::string &name, const LUtils::Colo
   EndParameter();
 }
 
-void XMLAssetWriter::WriteAColorParam(const std::string &name, const LUtils::AColor &value,
-                                      const std::string &label) {
+void XMLAssetWriter::WriteAColorParam(const std::string &name, const LUtils::AColor &value, const std::string &label) {
   BeginParameter(name, "acolor", label, "none", false);
   BeginValueBlock();
   ++depth_;
@@ -248,7 +244,8 @@ void XMLAssetWriter::ComponentLines(const TransformComponents &c) {
   NumberLine(L"z_offset", c.z_offset);
   const std::pair<const wchar_t *, int> mirrors[] = {
       {L"x_mirror", c.x_mirror}, {L"y_mirror", c.y_mirror}, {L"z_mirror", c.z_mirror}};
-  for (const auto &m : mirrors) stream_ << Indent() << L'<' << m.first << L'>' << m.second << L"</" << m.first << L">\n";
+  for (const auto &m : mirrors)
+    stream_ << Indent() << L'<' << m.first << L'>' << m.second << L"</" << m.first << L">\n";
   --depth_;
 }
 

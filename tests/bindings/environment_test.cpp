@@ -42,8 +42,8 @@ TEST(SequenceEnvironment, RayFlagsPickTheSlot) {
   struct Case {
     int flags;
     int slot;
-  } cases[] = {{0, 0}, {0x10, 1}, {0x2, 2}, {0x4, 3}, {0x10 | 0x2, 1}, {0x2 | 0x4, 2},
-               {0x10 | 0x4, 1}, {0x1 | 0x8, 0}, {0x9002, 2}, {0x8004, 3}};
+  } cases[] = {{0, 0},         {0x10, 1},       {0x2, 2},       {0x4, 3},    {0x10 | 0x2, 1},
+               {0x2 | 0x4, 2}, {0x10 | 0x4, 1}, {0x1 | 0x8, 0}, {0x9002, 2}, {0x8004, 3}};
   for (const Case &c : cases) {
     LumoContext rc;
     rc.rayFlags = c.flags;

@@ -90,7 +90,9 @@ VALUE ReadSettings(VALUE model) {
 
 VALUE ReadSettingsOf(const std::string &model) { return ReadSettings(Ruby(model)); }
 
-std::string SettingsDocument() { return Text(RunModuleFunction([] { return SerializeToXml(); })); }
+std::string SettingsDocument() {
+  return Text(RunModuleFunction([] { return SerializeToXml(); }));
+}
 
 std::string Written(const QuickArchive &a) {
   std::string out;
@@ -351,7 +353,8 @@ void MakeOlderModel(const std::string &path) {
     model.materials.add("WoodHost")
     model.materials.add("brick")
     $plain = model.materials.add("Plain")
-    guid = ")" + std::string(kGuid) + R"("
+    guid = ")" +
+       std::string(kGuid) + R"("
     $e1 = Sketchup::Entity.new("e1").tap { |e| e.store(guid, "lumo_material", "Wood") }
     $e2 = Sketchup::Entity.new("e2").tap { |e| e.store(guid, "lumo_material", "Nothing") }
     $e2.instance_variable_set(:@material, $plain)
@@ -884,7 +887,7 @@ TEST_F(HostSide, WithoutTheHostClassesOnlyStoringTouchesTheHost) {
 
   EXPECT_TRUE(editor.StoreOnHostMaterial(host, L"Brick", true));
   EXPECT_EQ(RubyText("HostLog.of(:[]=).map { |c| c[2] }"), "[\"lumo_material_name\", \"lumo_material_type\", "
-                                                          "\"lumo_material\"]");
+                                                           "\"lumo_material\"]");
   EXPECT_EQ(RubyText("HostLog.of(:texture=) + HostLog.of(:evaluate_material) + HostLog.of(:messagebox)"), "[]");
 }
 

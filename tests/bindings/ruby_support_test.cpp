@@ -1,8 +1,8 @@
 // The extension's Ruby plumbing inside an embedded interpreter: value pools,
 // the keep-alive store, protected calls, conversions, attribute access.
 #include <cstring>
-#include <malloc.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <string>
 
 #include "bindings/ruby_scenexml/convert_light.h"
@@ -83,7 +83,7 @@ TEST(ValuePool, ChunksOpenWhenFullAndCloseWhenEmpty) {
     for (void *p : payloads) {
       ASSERT_NE(p, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(void *), 0u);
-      std::memset(p, 0xAB, payload);  // every payload lies inside its chunk
+      std::memset(p, 0xAB, payload); // every payload lies inside its chunk
     }
     // Freed slots are reused before the pool grows.
     ValuePool::Release(payloads[5]);
@@ -108,7 +108,7 @@ TEST(RubyValueHolder, EachHolderKeepsOneEntry) {
     EXPECT_EQ(KeepAliveCount(s), 2u);
     RubyValueHolder c(a);
     EXPECT_EQ(KeepAliveCount(s), 3u);
-    c = s;  // the same value again changes nothing
+    c = s; // the same value again changes nothing
     EXPECT_EQ(KeepAliveCount(s), 3u);
     a = Qnil;
     EXPECT_EQ(KeepAliveCount(s), 2u);
@@ -182,7 +182,7 @@ TEST(RubyValues, FromRuby) {
   EXPECT_TRUE(RubyStringToWide(Eval("Stringish.new"), text));
   EXPECT_EQ(text, L"via to_str");
   EXPECT_TRUE(RubyStringToWide(Eval("\"\\xE4\\xC3\".b"), text));
-  EXPECT_EQ(text, L"\u00e4\u00c3");  // not UTF-8: Windows-1252
+  EXPECT_EQ(text, L"\u00e4\u00c3"); // not UTF-8: Windows-1252
   EXPECT_TRUE(RubyStringToWide(Eval("\"\u00e4\""), text));
   EXPECT_EQ(text, L"\u00e4");
   EXPECT_FALSE(RubyStringToWide(Eval("MyString.new('x')"), text));
@@ -209,7 +209,8 @@ TEST(RubyValues, ToRuby) {
   struct Case {
     LUtils::Color color;
     long r, g, b;
-  } cases[] = {{{1.0f, 0.5f, 0.0f}, 255, 128, 0}, {{0.2f, 0.2f, 0.2f}, 51, 51, 51}, {{1.5f, 2.0f, 0.002f}, 383, 510, 1}};
+  } cases[] = {
+      {{1.0f, 0.5f, 0.0f}, 255, 128, 0}, {{0.2f, 0.2f, 0.2f}, 51, 51, 51}, {{1.5f, 2.0f, 0.002f}, 383, 510, 1}};
   for (const Case &c : cases) {
     VALUE a = ColorToRubyArray(c.color);
     ASSERT_EQ(RARRAY_LEN(a), 3);

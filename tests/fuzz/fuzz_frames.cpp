@@ -10,8 +10,8 @@
 
 #include "lumo/dr_settings.h"
 #include "lumo/transport.h"
-#include "tests/support/render_fixtures.h"
 #include "tests/core/transport/dr_hooks.h"
+#include "tests/support/render_fixtures.h"
 
 namespace {
 

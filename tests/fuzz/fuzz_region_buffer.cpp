@@ -7,15 +7,16 @@
 #include <cstring>
 #include <vector>
 
-#include "lumo/render_channel.h"
 #include "core/src/framebuffer/lm_region_data.h"
 #include "core/src/framebuffer/pixel_format.h"
+#include "lumo/render_channel.h"
 
 namespace {
 
 class PlainChannel : public LUtils::RenderChannel {
 public:
-  PlainChannel(int type, int alias, const char *name, int flags) : type_(type), alias_(alias), name_(name), flags_(flags) {}
+  PlainChannel(int type, int alias, const char *name, int flags)
+      : type_(type), alias_(alias), name_(name), flags_(flags) {}
   virtual ~PlainChannel() = default;
   int getType() override { return type_; }
   int getAlias() override { return alias_; }
@@ -33,9 +34,9 @@ private:
 };
 
 PlainChannel regionChannels[] = {
-    {LUtils::channelColor, 126, "RGB color", 0},   {LUtils::channelFloat, 117, "ZDepth", 0},
-    {LUtils::channelNormal, 110, "Normals", 0},    {LUtils::channelPacked, 100, "Render ID", 0},
-    {LUtils::channelVec2, 105, "Velocity", 0},     {LUtils::channelColor, 125, "Alpha", LUtils::channelNoStore},
+    {LUtils::channelColor, 126, "RGB color", 0}, {LUtils::channelFloat, 117, "ZDepth", 0},
+    {LUtils::channelNormal, 110, "Normals", 0},  {LUtils::channelPacked, 100, "Render ID", 0},
+    {LUtils::channelVec2, 105, "Velocity", 0},   {LUtils::channelColor, 125, "Alpha", LUtils::channelNoStore},
 };
 
 } // namespace

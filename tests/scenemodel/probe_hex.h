@@ -26,6 +26,7 @@ inline std::string Hex(const TmkLumoCore::QuickArchive &a) { return Hex(Written(
 
 inline std::string Unhex(const std::string &hex) {
   std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }

@@ -64,7 +64,7 @@ void WriteValues(QuickArchive &a) {
   a.WriteString("narrow");
   a.WriteWString(L"w\u00e9\U0001F600");
   a.WriteByteBlock("\x01\x02\x03", 3);
-  for (int i = 0; i < 1100; ++i) a.WriteInt(i);  // spills into a second block
+  for (int i = 0; i < 1100; ++i) a.WriteInt(i); // spills into a second block
 }
 
 void PrintValues(QuickArchive &a) {

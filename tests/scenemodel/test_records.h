@@ -20,8 +20,7 @@ namespace testrecords {
 using namespace TmkLumoCore;
 
 // Reads and writes "version 0.1, value" for any family.
-template <class Base>
-class ValueRecord : public Base {
+template <class Base> class ValueRecord : public Base {
 public:
   ValueRecord(int kind, std::string type) : kind_(kind), type_(std::move(type)) {}
   int value = 0;

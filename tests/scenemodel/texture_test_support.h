@@ -15,8 +15,7 @@ namespace texturetests {
 
 using TmkLumoCore::QuickArchive;
 
-template <class Record>
-std::vector<unsigned char> RecordBytes(Record &r) {
+template <class Record> std::vector<unsigned char> RecordBytes(Record &r) {
   QuickArchive a(1);
   EXPECT_TRUE(r.Serialize(a));
   return WrittenBytes(a);
@@ -26,8 +25,7 @@ inline QuickArchive ArchiveOf(const std::vector<unsigned char> &bytes, size_t dr
   return QuickArchive(reinterpret_cast<const char *>(bytes.data()), static_cast<unsigned>(bytes.size() - drop));
 }
 
-template <class Record>
-std::wstring AssetText(Record &r, const std::wstring &url = L"/u") {
+template <class Record> std::wstring AssetText(Record &r, const std::wstring &url = L"/u") {
   std::wostringstream text;
   TmkLumoCore::XMLAssetWriter writer(text);
   r.WriteXML(writer, url);

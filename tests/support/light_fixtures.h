@@ -70,7 +70,7 @@ public:
   std::vector<int> requested;
   std::vector<uint32_t> ids;
   float second = 0.5f;
-  bool record = true;  // off while several threads sample at once
+  bool record = true; // off while several threads sample at once
 };
 
 struct TraceRecord {
@@ -173,8 +173,7 @@ public:
 // A light of type T made by its descriptor over T's parameter table, with
 // parameters set before the render starts; render begin and frame begin on
 // start, render end on stop.
-template <class T>
-class HeldLight {
+template <class T> class HeldLight {
 public:
   HeldLight() : desc("LightFixture", 0x77F10051, &params, {EXT_LUMO_PLUGIN, EXT_LIGHT}) {
     light.reset(static_cast<T *>(desc.newPlugin(nullptr)));

@@ -55,7 +55,7 @@ struct LitPlaneScene {
   static constexpr float depth = 4.0f, height = 2.0f;
   static constexpr int width = 201, step = 50;
 
-  LitNodeDesc nodeDesc;  // outlives the scene's plug-in manager
+  LitNodeDesc nodeDesc; // outlives the scene's plug-in manager
   MeshScene s;
   Plugin *diffuse = nullptr;
   Plugin *light = nullptr;
@@ -63,7 +63,8 @@ struct LitPlaneScene {
 
   // library: the light's library name when it is not the type's.
   LitPlaneScene(const char *lightType, const char *library) : LitPlaneScene(lightType, height, library) {}
-  explicit LitPlaneScene(const char *lightType = "LightOmni", float lightHeight = height, const char *library = nullptr) {
+  explicit LitPlaneScene(const char *lightType = "LightOmni", float lightHeight = height,
+                         const char *library = nullptr) {
     for (const char *lib : {"BRDFDiffuse", library ? library : lightType}) {
       const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
       EXPECT_NE(s.manager->loadLibrary(path.c_str(), &s.host, nullptr), nullptr) << path;
@@ -73,7 +74,8 @@ struct LitPlaneScene {
     addPlane(40.0f, Vector(0.0f, 0.0f, -depth));
     light = s.manager->newPlugin(lightType, nullptr, 0);
     EXPECT_NE(light, nullptr);
-    if (light) set(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(0.0f, 0.0f, -depth + lightHeight))));
+    if (light)
+      set(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(0.0f, 0.0f, -depth + lightHeight))));
   }
   ~LitPlaneScene() {
     for (LitNode *n : nodes) s.manager->deletePlugin(n);

@@ -32,11 +32,8 @@ inline std::string defaultText(LumoPluginParameter *p, int type) {
   char b[128];
   switch (type) {
   case paramtype_int:
-  case paramtype_bool:
-    return std::to_string(p->getInt(0, 0.0));
-  case paramtype_float:
-    std::snprintf(b, sizeof b, "%g", double(p->getFloat(0, 0.0)));
-    return b;
+  case paramtype_bool: return std::to_string(p->getInt(0, 0.0));
+  case paramtype_float: std::snprintf(b, sizeof b, "%g", double(p->getFloat(0, 0.0))); return b;
   case paramtype_color: {
     const Color c = p->getColor(0, 0.0);
     std::snprintf(b, sizeof b, "(%g, %g, %g)", double(c.r), double(c.g), double(c.b));
@@ -55,8 +52,7 @@ inline std::string defaultText(LumoPluginParameter *p, int type) {
     const char *s = p->getString(0, 0.0);
     return std::string("\"") + (s ? s : "") + "\"";
   }
-  default:
-    return "?";
+  default: return "?";
   }
 }
 

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "frontend/renderer/sequence_data.h"
 #include "lumo/geometry/geom_gen_interface.h"
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/geometry/render_services.h"
 #include "lumo/geometry/static_geom_source.h"
 #include "lumo/lumo_scene.h"
 #include "lumo/plugin_host.h"
-#include "frontend/renderer/sequence_data.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/list_params.h"
-#include "tests/support/build_paths.h"
 
 namespace meshrender {
 
@@ -199,12 +199,12 @@ struct MeshScene {
 inline void unitCube(std::vector<Vector> &verts, std::vector<int> &faces) {
   verts.clear();
   for (int i = 0; i < 8; i++) verts.push_back(Vector(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
-  faces = {0, 2, 1, 1, 2, 3,   // z = -0.5
-           4, 5, 6, 5, 7, 6,   // z = +0.5
-           0, 1, 4, 1, 5, 4,   // y = -0.5
-           2, 6, 3, 3, 6, 7,   // y = +0.5
-           0, 4, 2, 2, 4, 6,   // x = -0.5
-           1, 3, 5, 3, 7, 5};  // x = +0.5
+  faces = {0, 2, 1, 1, 2, 3,  // z = -0.5
+           4, 5, 6, 5, 7, 6,  // z = +0.5
+           0, 1, 4, 1, 5, 4,  // y = -0.5
+           2, 6, 3, 3, 6, 7,  // y = +0.5
+           0, 4, 2, 2, 4, 6,  // x = -0.5
+           1, 3, 5, 3, 7, 5}; // x = +0.5
 }
 
 } // namespace meshrender

@@ -26,8 +26,7 @@ public:
 };
 
 // Makes a NodeType (a PrimitiveNode) under `name`; outlives every node it made.
-template <class NodeType>
-class PrimitiveNodeDesc : public LUtils::LumoPluginDesc {
+template <class NodeType> class PrimitiveNodeDesc : public LUtils::LumoPluginDesc {
 public:
   PrimitiveNodeDesc(uint64_t id, const char *name) : id(id), name(name) {}
   uint64_t getPluginID() override { return id; }

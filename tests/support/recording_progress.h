@@ -17,7 +17,7 @@ struct RecordedMessage {
 class RecordingProgress : public LUtils::ProgressCallback {
 public:
   std::vector<RecordedMessage> messages;
-  int calls = 0;  // every operation other than DumpMsg
+  int calls = 0; // every operation other than DumpMsg
 
   int Init() override { return ++calls; }
   int Done() override { return ++calls; }

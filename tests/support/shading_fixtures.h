@@ -257,9 +257,7 @@ public:
   RectPrim *prim = nullptr;
 
   float area() const { return 4.0f * a * a; }
-  Vector point(float u, float v) const {
-    return centre + Vector((2.0f * u - 1.0f) * a, (2.0f * v - 1.0f) * a, 0.0f);
-  }
+  Vector point(float u, float v) const { return centre + Vector((2.0f * u - 1.0f) * a, (2.0f * v - 1.0f) * a, 0.0f); }
   // The density (2 pi scale) of direction dir from p, 0 when it misses.
   float pdf(const Vector &p, const Vector &dir) const {
     if (dir.z <= 0.0f) return 0.0f;

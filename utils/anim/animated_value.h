@@ -57,10 +57,8 @@ public:
   // adds a key.
   void SetValue(const T &value, double time) {
     auto it = keys_.find(time);
-    if (it != keys_.end())
-      it->second = value;
-    else
-      keys_.emplace(time, value);
+    if (it != keys_.end()) it->second = value;
+    else keys_.emplace(time, value);
   }
 
   T GetValue(double time) const {

@@ -20,8 +20,7 @@ void splitMask(const std::string &mask, std::string &folder, std::string &patter
   }
 }
 
-bool listMatchingFiles(const std::string &folder, const std::string &pattern,
-                       std::vector<std::string> &names) {
+bool listMatchingFiles(const std::string &folder, const std::string &pattern, std::vector<std::string> &names) {
   names.clear();
   std::string dir = folder.empty() ? std::string(".") : folder;
   std::replace(dir.begin(), dir.end(), '\\', '/');

@@ -16,8 +16,7 @@ void splitMask(const std::string &mask, std::string &folder, std::string &patter
 // folder are read as '/'. Returns false when the folder cannot be read or
 // nothing matches; names are left out (but counted as matches) when they are
 // "." or ".." or begin with "..".
-bool listMatchingFiles(const std::string &folder, const std::string &pattern,
-                       std::vector<std::string> &names);
+bool listMatchingFiles(const std::string &folder, const std::string &pattern, std::vector<std::string> &names);
 
 // Paths are the mask's folder part followed by the entry name.
 class FileList {

@@ -10,8 +10,7 @@ namespace LUtils {
 
 // Owner of one shared array; the count starts at 1. Operations stay in this
 // order: allocate, free, destroy.
-template <class T>
-class RefCounter {
+template <class T> class RefCounter {
 public:
   int refCount = 1;
 
@@ -25,8 +24,7 @@ public:
 // Either owns a shared array through a counter (allocate, copies add to the
 // count, freeMem and destruction subtract) or is a view (wrap, counter null)
 // into memory that someone else owns and that must outlive it.
-template <class T>
-struct RefList {
+template <class T> struct RefList {
   T *data_ = nullptr;
   RefCounter<T> *counter = nullptr;
   int count = 0;

@@ -23,7 +23,7 @@ public:
 
 private:
   struct Buffer {
-    char *text;  // malloc'd
+    char *text; // malloc'd
     int refCount;
   };
   Buffer *buf = nullptr;

@@ -48,8 +48,7 @@ int safeSnprintf(char *buf, int size, const char *format, ...) {
   return n;
 }
 
-int replaceString(char *dst, int size, const char *src, const char *pattern, const char *replacement,
-                  bool dotBefore) {
+int replaceString(char *dst, int size, const char *src, const char *pattern, const char *replacement, bool dotBefore) {
   size_t plen = pattern ? strlen(pattern) : 0;
   if (plen == 0) {
     copyString(dst, src, size);

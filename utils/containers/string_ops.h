@@ -20,7 +20,6 @@ int safeVsnprintf(char *buf, int size, const char *format, va_list args);
 // replacement; with dotBefore a '.' goes in front of a replacement that does
 // not follow a '.' in src or start the text. Returns 1 when something was
 // replaced or the output was cut, 0 otherwise (also for an empty pattern).
-int replaceString(char *dst, int size, const char *src, const char *pattern, const char *replacement,
-                  bool dotBefore);
+int replaceString(char *dst, int size, const char *src, const char *pattern, const char *replacement, bool dotBefore);
 
 } // namespace LUtils

@@ -12,8 +12,7 @@ namespace LUtils {
 // constructed when the array is allocated (numbers and math values stay unset)
 // and destroyed only when the array is replaced or freed; shrinking the count
 // keeps them. No lock: one thread changes a table at a time.
-template <class T>
-class Table {
+template <class T> class Table {
 public:
   explicit Table(int step = 100) : num(0), growStep(step > 0 ? step : 1), cap(0), elems(nullptr) {}
   Table(const Table &other) : Table(other.growStep) { append(other); }
@@ -64,8 +63,7 @@ private:
   T *elems;
 };
 
-template <class T>
-void Table<T>::setCount(int n, bool exact) {
+template <class T> void Table<T>::setCount(int n, bool exact) {
   if (cap >= n) {
     num = n;
     return;
@@ -80,16 +78,14 @@ void Table<T>::setCount(int n, bool exact) {
   num = n;
 }
 
-template <class T>
-void Table<T>::append(const T &x) {
+template <class T> void Table<T>::append(const T &x) {
   // x may live in this table's own array, which setCount may replace.
   T copy(x);
   setCount(num + 1, false);
   elems[num - 1] = copy;
 }
 
-template <class T>
-void Table<T>::append(const Table &other) {
+template <class T> void Table<T>::append(const Table &other) {
   int old = num, extra = other.num;
   setCount(num + extra, false);
   // Read through other after setCount: other may be this table.

@@ -15,14 +15,46 @@ struct Color {
   float &operator[](int i) { return (&r)[i]; }
   const float &operator[](int i) const { return (&r)[i]; }
 
-  Color &makeZero() { r = g = b = 0.0f; return *this; }
-  void set(float r_, float g_, float b_) { r = r_; g = g_; b = b_; }
+  Color &makeZero() {
+    r = g = b = 0.0f;
+    return *this;
+  }
+  void set(float r_, float g_, float b_) {
+    r = r_;
+    g = g_;
+    b = b_;
+  }
 
-  Color &operator+=(const Color &c) { r += c.r; g += c.g; b += c.b; return *this; }
-  Color &operator-=(const Color &c) { r -= c.r; g -= c.g; b -= c.b; return *this; }
-  Color &operator*=(const Color &c) { r *= c.r; g *= c.g; b *= c.b; return *this; }
-  Color &operator*=(float f) { r *= f; g *= f; b *= f; return *this; }
-  Color &operator/=(float f) { r /= f; g /= f; b /= f; return *this; }
+  Color &operator+=(const Color &c) {
+    r += c.r;
+    g += c.g;
+    b += c.b;
+    return *this;
+  }
+  Color &operator-=(const Color &c) {
+    r -= c.r;
+    g -= c.g;
+    b -= c.b;
+    return *this;
+  }
+  Color &operator*=(const Color &c) {
+    r *= c.r;
+    g *= c.g;
+    b *= c.b;
+    return *this;
+  }
+  Color &operator*=(float f) {
+    r *= f;
+    g *= f;
+    b *= f;
+    return *this;
+  }
+  Color &operator/=(float f) {
+    r /= f;
+    g /= f;
+    b /= f;
+    return *this;
+  }
 
   float intensity() const { return (r + g + b) * (1.0f / 3.0f); }
   float maxComponent() const { return r > g ? (r > b ? r : b) : (g > b ? g : b); }
@@ -51,9 +83,21 @@ struct AColor {
   // Widening a colour without an explicit alpha makes it opaque.
   constexpr AColor(const Color &c) : color(c), alpha(1.0f) {}
 
-  AColor &makeZero() { color.makeZero(); alpha = 0.0f; return *this; }
-  AColor &operator+=(const AColor &c) { color += c.color; alpha += c.alpha; return *this; }
-  AColor &operator*=(float f) { color *= f; alpha *= f; return *this; }
+  AColor &makeZero() {
+    color.makeZero();
+    alpha = 0.0f;
+    return *this;
+  }
+  AColor &operator+=(const AColor &c) {
+    color += c.color;
+    alpha += c.alpha;
+    return *this;
+  }
+  AColor &operator*=(float f) {
+    color *= f;
+    alpha *= f;
+    return *this;
+  }
 };
 
 inline AColor operator+(const AColor &a, const AColor &b) { return AColor(a.color + b.color, a.alpha + b.alpha); }

@@ -21,7 +21,11 @@ struct Matrix {
   Vector &operator[](int i) { return f[i]; }
   const Vector &operator[](int i) const { return f[i]; }
 
-  void makeZero() { f[0].makeZero(); f[1].makeZero(); f[2].makeZero(); }
+  void makeZero() {
+    f[0].makeZero();
+    f[1].makeZero();
+    f[2].makeZero();
+  }
   void makeIdentity() {
     f[0] = Vector(1.0f, 0.0f, 0.0f);
     f[1] = Vector(0.0f, 1.0f, 0.0f);
@@ -30,8 +34,7 @@ struct Matrix {
 
   float determinant() const { return dotf(f[0], crossf(f[1], f[2])); }
   Matrix transposed() const {
-    return Matrix(Vector(f[0].x, f[1].x, f[2].x), Vector(f[0].y, f[1].y, f[2].y),
-                  Vector(f[0].z, f[1].z, f[2].z));
+    return Matrix(Vector(f[0].x, f[1].x, f[2].x), Vector(f[0].y, f[1].y, f[2].y), Vector(f[0].z, f[1].z, f[2].z));
   }
   // The inverse, the one every part of the system uses: the cofactors and
   // the determinant in double, each rounded to single before the
@@ -57,7 +60,11 @@ struct Matrix {
       for (int c = 0; c < 3; ++c) out.f[c][r] = float(cofactor(c, r)) / det;
     return true;
   }
-  Matrix inverse() const { Matrix m; invert(m); return m; }
+  Matrix inverse() const {
+    Matrix m;
+    invert(m);
+    return m;
+  }
 };
 
 inline Vector operator*(const Matrix &m, const Vector &v) { return m.f[0] * v.x + m.f[1] * v.y + m.f[2] * v.z; }
@@ -67,10 +74,16 @@ inline Vector operator*(const Vector &v, const Matrix &m) {
 }
 inline Matrix operator*(const Matrix &a, const Matrix &b) { return Matrix(a * b.f[0], a * b.f[1], a * b.f[2]); }
 inline Matrix operator*(const Matrix &m, float s) { return Matrix(m.f[0] * s, m.f[1] * s, m.f[2] * s); }
-inline Matrix operator+(const Matrix &a, const Matrix &b) { return Matrix(a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2]); }
-inline Matrix operator-(const Matrix &a, const Matrix &b) { return Matrix(a.f[0] - b.f[0], a.f[1] - b.f[1], a.f[2] - b.f[2]); }
+inline Matrix operator+(const Matrix &a, const Matrix &b) {
+  return Matrix(a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2]);
+}
+inline Matrix operator-(const Matrix &a, const Matrix &b) {
+  return Matrix(a.f[0] - b.f[0], a.f[1] - b.f[1], a.f[2] - b.f[2]);
+}
 
-inline bool operator==(const Matrix &a, const Matrix &b) { return a.f[0] == b.f[0] && a.f[1] == b.f[1] && a.f[2] == b.f[2]; }
+inline bool operator==(const Matrix &a, const Matrix &b) {
+  return a.f[0] == b.f[0] && a.f[1] == b.f[1] && a.f[2] == b.f[2];
+}
 inline bool operator!=(const Matrix &a, const Matrix &b) { return !(a == b); }
 
 } // namespace LUtils

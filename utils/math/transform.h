@@ -18,8 +18,14 @@ struct Transform {
     else if (i == 0) makeZero();
   }
 
-  void makeZero() { m.makeZero(); offs.makeZero(); }
-  void makeIdentity() { m.makeIdentity(); offs.makeZero(); }
+  void makeZero() {
+    m.makeZero();
+    offs.makeZero();
+  }
+  void makeIdentity() {
+    m.makeIdentity();
+    offs.makeZero();
+  }
 
   Vector transformPoint(const Vector &p) const { return m * p + offs; }
   Vector transformDir(const Vector &d) const { return m * d; }
@@ -28,16 +34,25 @@ struct Transform {
   // gives the zero transform and false.
   bool invert(Transform &out) const {
     Matrix mi;
-    if (!m.invert(mi)) { out.makeZero(); return false; }
+    if (!m.invert(mi)) {
+      out.makeZero();
+      return false;
+    }
     out = Transform(mi, -(mi * offs));
     return true;
   }
-  Transform inverse() const { Transform t; invert(t); return t; }
+  Transform inverse() const {
+    Transform t;
+    invert(t);
+    return t;
+  }
 };
 
 // Points: T * p. Composition: (a * b) applies b first.
 inline Vector operator*(const Transform &t, const Vector &p) { return t.m * p + t.offs; }
-inline Transform operator*(const Transform &a, const Transform &b) { return Transform(a.m * b.m, a.m * b.offs + a.offs); }
+inline Transform operator*(const Transform &a, const Transform &b) {
+  return Transform(a.m * b.m, a.m * b.offs + a.offs);
+}
 inline Transform operator*(const Transform &t, float s) { return Transform(t.m * s, t.offs * s); }
 inline Transform operator+(const Transform &a, const Transform &b) { return Transform(a.m + b.m, a.offs + b.offs); }
 inline Transform operator-(const Transform &a, const Transform &b) { return Transform(a.m - b.m, a.offs - b.offs); }

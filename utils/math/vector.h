@@ -17,12 +17,36 @@ struct Vector {
   const float &operator[](int i) const { return (&x)[i]; }
 
   void makeZero() { x = y = z = 0.0f; }
-  void set(float x_, float y_, float z_) { x = x_; y = y_; z = z_; }
+  void set(float x_, float y_, float z_) {
+    x = x_;
+    y = y_;
+    z = z_;
+  }
 
-  Vector &operator+=(const Vector &b) { x += b.x; y += b.y; z += b.z; return *this; }
-  Vector &operator-=(const Vector &b) { x -= b.x; y -= b.y; z -= b.z; return *this; }
-  Vector &operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
-  Vector &operator/=(float f) { x /= f; y /= f; z /= f; return *this; }
+  Vector &operator+=(const Vector &b) {
+    x += b.x;
+    y += b.y;
+    z += b.z;
+    return *this;
+  }
+  Vector &operator-=(const Vector &b) {
+    x -= b.x;
+    y -= b.y;
+    z -= b.z;
+    return *this;
+  }
+  Vector &operator*=(float f) {
+    x *= f;
+    y *= f;
+    z *= f;
+    return *this;
+  }
+  Vector &operator/=(float f) {
+    x /= f;
+    y /= f;
+    z /= f;
+    return *this;
+  }
 
   float lengthSqr() const { return x * x + y * y + z * z; }
   float length() const { return std::sqrt(lengthSqr()); }

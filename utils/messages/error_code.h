@@ -9,11 +9,11 @@ namespace LUtils {
 
 // One record of a chain; shared by the ErrorCode copies that hold it.
 struct ErrorRecord {
-  const char *source = nullptr;  // not owned, may be null
-  char text[512] = {};           // at most 511 characters, always terminated
+  const char *source = nullptr; // not owned, may be null
+  char text[512] = {};          // at most 511 characters, always terminated
   int32_t code = 0;
-  ErrorRecord *next = nullptr;   // the next, older record
-  int32_t refCount = 1;          // holders of this record
+  ErrorRecord *next = nullptr; // the next, older record
+  int32_t refCount = 1;        // holders of this record
 };
 
 // Copies share the chain. Records are released from the front: a record whose

@@ -11,12 +11,12 @@ namespace LUtils {
 
 // Formats the caller's arguments and hands the finished text on as "%s", so a
 // '%' that the arguments brought in is never interpreted again.
-#define LUMO_FORWARD_FORMATTED(level)                   \
-  char buf[kMessageBufferSize];                          \
-  va_list args;                                          \
-  va_start(args, format);                                \
-  safeVsnprintf(buf, sizeof buf, format, args);          \
-  va_end(args);                                          \
+#define LUMO_FORWARD_FORMATTED(level)                                                                                  \
+  char buf[kMessageBufferSize];                                                                                        \
+  va_list args;                                                                                                        \
+  va_start(args, format);                                                                                              \
+  safeVsnprintf(buf, sizeof buf, format, args);                                                                        \
+  va_end(args);                                                                                                        \
   DumpMsg(0, level, "%s", buf)
 
 void ProgressCallback::msgText(const char *text) { DumpMsg(0, MSG_INFO, "%s", text ? text : ""); }

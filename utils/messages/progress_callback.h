@@ -8,11 +8,11 @@ class ErrorCode;
 
 // Message levels, the second argument of DumpMsg.
 enum MessageLevel {
-  MSG_ERROR_RECORD = 0,  // text of an error chain
+  MSG_ERROR_RECORD = 0, // text of an error chain
   MSG_ERROR = 9998,
   MSG_WARNING = 19998,
   MSG_INFO = 20000,
-  MSG_THREADS = 30000,  // thread set-up and completion lines
+  MSG_THREADS = 30000, // thread set-up and completion lines
   MSG_DEBUG = 39998,
 };
 

@@ -155,9 +155,7 @@ public:
   }
   void closeList(int) override { level_--; }
   // Element i (null for a null element); null outside the list.
-  const char *getString(int i, double) override {
-    return i >= 0 && i < strings_.count() ? strings_[i].get() : nullptr;
-  }
+  const char *getString(int i, double) override { return i >= 0 && i < strings_.count() ? strings_[i].get() : nullptr; }
   LumoParameterType getType(int, double) override { return level_ == 0 ? paramtype_string : paramtype_unspecified; }
 
 private:

@@ -21,8 +21,7 @@ constexpr uint32_t kIdRecordVersion = 256;
 const char *printable(const char *s) { return s ? s : "(null)"; }
 
 // Adapts a callable to the descriptor callback.
-template <class F>
-class DescVisitor : public EnumPluginDescCallback {
+template <class F> class DescVisitor : public EnumPluginDescCallback {
 public:
   explicit DescVisitor(F f) : fn(f) {}
   int call(PluginDesc *desc) override { return fn(desc); }
@@ -31,8 +30,7 @@ private:
   F fn;
 };
 // Walks target's descriptors (a library or the manager) with a callable.
-template <class Target, class F>
-int enumDescs(Target *target, F f) {
+template <class Target, class F> int enumDescs(Target *target, F f) {
   DescVisitor<F> v(f);
   return target->enumPluginDescs(&v);
 }
@@ -87,8 +85,7 @@ PluginLibDesc *DefaultPluginManager::loadLibrary(const char *mask, PluginHost *h
   return result;
 }
 
-PluginLibDesc *DefaultPluginManager::loadFile(const std::string &path, PluginHost *host,
-                                              ProgressCallback *progress) {
+PluginLibDesc *DefaultPluginManager::loadFile(const std::string &path, PluginHost *host, ProgressCallback *progress) {
   void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) return nullptr;
   auto getLibDesc = reinterpret_cast<GetLibDescFunc>(dlsym(module, "getLibDesc"));
@@ -144,10 +141,11 @@ PluginLibDesc *DefaultPluginManager::loadFile(const std::string &path, PluginHos
 
 bool DefaultPluginManager::unloadEntry(int index, PluginHost *host) {
   LibraryEntry &entry = *libraries.item(index);
-  if (entry.library) enumDescs(entry.library, [&](PluginDesc *d) {
-    d->detach(host);
-    return 1;
-  });
+  if (entry.library)
+    enumDescs(entry.library, [&](PluginDesc *d) {
+      d->detach(host);
+      return 1;
+    });
   if (entry.module && dlclose(entry.module) != 0) return false;
   int last = libraries.count() - 1;
   if (index != last) *libraries.item(index) = *libraries.item(last);
@@ -331,10 +329,11 @@ bool DefaultPluginManager::getPluginFileName(Plugin *plugin, char *buffer, int s
   for (int i = 0; i < libraries.count(); i++) {
     LibraryEntry &entry = *libraries.item(i);
     bool defines = false;
-    if (entry.library) enumDescs(entry.library, [&](PluginDesc *d) {
-      defines = d->getPluginID() == typeID;
-      return defines ? 0 : 1;
-    });
+    if (entry.library)
+      enumDescs(entry.library, [&](PluginDesc *d) {
+        defines = d->getPluginID() == typeID;
+        return defines ? 0 : 1;
+      });
     if (defines) {
       copyString(buffer, entry.path.c_str(), size);
       return true;

@@ -44,9 +44,9 @@ public:
 
 private:
   struct LibraryEntry {
-    std::string path;             // full path; empty for the built-in library
+    std::string path; // full path; empty for the built-in library
     PluginLibDesc *library = nullptr;
-    void *module = nullptr;       // dlopen handle; null for the built-in library
+    void *module = nullptr; // dlopen handle; null for the built-in library
   };
   PluginLibDesc *loadFile(const std::string &path, PluginHost *host, ProgressCallback *progress);
   // Detaches the entry's descriptors and unloads its module; true when the

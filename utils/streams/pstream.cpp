@@ -63,8 +63,8 @@ int PStream::readCountedString(char *buffer, uint16_t *capacity, uint32_t *bytes
   return rc;
 }
 
-int copyStream(PStream *destination, PStream *source, int64_t length, int64_t *totalRead,
-               int64_t *totalWritten, int bufferSize) {
+int copyStream(PStream *destination, PStream *source, int64_t length, int64_t *totalRead, int64_t *totalWritten,
+               int bufferSize) {
   int64_t readSum = 0, writeSum = 0;
   if (totalRead) *totalRead = 0;
   if (totalWritten) *totalWritten = 0;

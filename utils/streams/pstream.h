@@ -45,7 +45,7 @@ public:
 // Copies up to length bytes from source to destination through a buffer of
 // bufferSize bytes (32768 when <= 0, at most 32 MB). Stops after a short read
 // or at the first failure, whose code it returns; the totals say what moved.
-int copyStream(PStream *destination, PStream *source, int64_t length, int64_t *totalRead,
-               int64_t *totalWritten, int bufferSize = 0);
+int copyStream(PStream *destination, PStream *source, int64_t length, int64_t *totalRead, int64_t *totalWritten,
+               int bufferSize = 0);
 
 } // namespace LUtils

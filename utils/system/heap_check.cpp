@@ -14,14 +14,12 @@ int checkHeap() { return heapOk; }
 
 void *allocArray(size_t count, size_t size) {
   size_t bytes = 0;
-  if (__builtin_mul_overflow(count, size, &bytes) || bytes > SIZE_MAX - kSpareBytes)
-    return nullptr;
+  if (__builtin_mul_overflow(count, size, &bytes) || bytes > SIZE_MAX - kSpareBytes) return nullptr;
   return std::malloc(bytes + kSpareBytes);
 }
 
 void *allocBytes(size_t size) {
-  if (size > SIZE_MAX - kSpareBytes)
-    return nullptr;
+  if (size > SIZE_MAX - kSpareBytes) return nullptr;
   return std::malloc(size + kSpareBytes);
 }
 

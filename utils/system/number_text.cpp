@@ -27,10 +27,8 @@ char *writeDecimal(uint64_t v, char *out) {
 
 // Shared by the 64- and 32-bit forms: the digits come out least significant
 // first and are reversed at the end, the sign (base 10 only) last of all.
-template <typename T>
-char *toTextBase(T value, char *buf, int base, int64_t size) {
-  if (buf == nullptr || size <= 0)
-    return buf;
+template <typename T> char *toTextBase(T value, char *buf, int base, int64_t size) {
+  if (buf == nullptr || size <= 0) return buf;
   if (base < 2 || base > 16) {
     buf[0] = '\0';
     return buf;
@@ -42,8 +40,7 @@ char *toTextBase(T value, char *buf, int base, int64_t size) {
     buf[n++] = kDigits[digit < 0 ? -digit : digit];
     value /= base;
   }
-  if (negative && base == 10 && n < size - 1)
-    buf[n++] = '-';
+  if (negative && base == 10 && n < size - 1) buf[n++] = '-';
   std::reverse(buf, buf + n);
   buf[n] = '\0';
   return buf;
@@ -53,19 +50,14 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 // Accumulates in the unsigned type so that overlong texts wrap instead of
 // overflowing a signed value.
-template <typename U>
-U parseDigits(const char *text) {
-  if (text == nullptr)
-    return 0;
-  while (isBlank(*text))
-    ++text;
+template <typename U> U parseDigits(const char *text) {
+  if (text == nullptr) return 0;
+  while (isBlank(*text)) ++text;
   bool negative = false;
-  if (*text == '-' || *text == '+')
-    negative = *text++ == '-';
+  if (*text == '-' || *text == '+') negative = *text++ == '-';
   U v = 0;
   for (; *text != '\0'; ++text) {
-    if (*text < '0' || *text > '9')
-      return 0;
+    if (*text < '0' || *text > '9') return 0;
     v = v * 10u + U(*text - '0');
   }
   return negative ? U(0u - v) : v;
@@ -76,8 +68,7 @@ U parseDigits(const char *text) {
 char *uint64ToText(uint64_t v, char *buf) { return writeDecimal(v, buf); }
 
 char *int64ToText(int64_t v, char *buf) {
-  if (v >= 0)
-    return writeDecimal(uint64_t(v), buf);
+  if (v >= 0) return writeDecimal(uint64_t(v), buf);
   buf[0] = '-';
   writeDecimal(0u - uint64_t(v), buf + 1);
   return buf;

@@ -20,8 +20,7 @@ std::string readProgramPath() {
   std::string path(4096, '\0');
   for (;;) {
     const ssize_t n = readlink("/proc/self/exe", &path[0], path.size());
-    if (n < 0)
-      return std::string();
+    if (n < 0) return std::string();
     if (size_t(n) < path.size()) {
       path.resize(size_t(n));
       return path;
@@ -31,8 +30,7 @@ std::string readProgramPath() {
 }
 
 int copyOut(const std::string &text, char *buffer, int size) {
-  if (buffer == nullptr || size <= 0)
-    return 0;
+  if (buffer == nullptr || size <= 0) return 0;
   const size_t n = std::min(text.size(), size_t(size - 1));
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
@@ -68,24 +66,19 @@ const char *getCommandLine() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Arguments are separated and ended by zero bytes.
-    if (!raw.empty() && raw.back() == '\0')
-      raw.pop_back();
+    if (!raw.empty() && raw.back() == '\0') raw.pop_back();
     for (char &c : raw)
-      if (c == '\0')
-        c = ' ';
+      if (c == '\0') c = ' ';
     line = raw;
   });
   return line.c_str();
 }
 
 void formatOSVersion(char *buffer) {
-  if (buffer == nullptr)
-    return;
+  if (buffer == nullptr) return;
   struct utsname u;
-  if (uname(&u) == 0)
-    std::snprintf(buffer, kOSVersionTextSize, "%s, version %s, %s", u.sysname, u.release, u.version);
-  else
-    std::snprintf(buffer, kOSVersionTextSize, "Generic Linux");
+  if (uname(&u) == 0) std::snprintf(buffer, kOSVersionTextSize, "%s, version %s, %s", u.sysname, u.release, u.version);
+  else std::snprintf(buffer, kOSVersionTextSize, "Generic Linux");
 }
 
 const char *getOSVersionText() {

@@ -16,7 +16,10 @@ public:
   CriticalSection &operator=(const CriticalSection &) = delete;
 
   void enter() { mutex_.lock(); }
-  int leave() { mutex_.unlock(); return 0; }
+  int leave() {
+    mutex_.unlock();
+    return 0;
+  }
   // Non-zero when the lock was taken (or re-entered) without waiting.
   int tryEnter() { return mutex_.try_lock() ? 1 : 0; }
 
@@ -35,7 +38,10 @@ public:
   SpinCriticalSection &operator=(const SpinCriticalSection &) = delete;
 
   void enter();
-  int leave() { mutex_.unlock(); return 0; }
+  int leave() {
+    mutex_.unlock();
+    return 0;
+  }
   int tryEnter() { return mutex_.try_lock() ? 1 : 0; }
 
 private:

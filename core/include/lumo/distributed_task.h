@@ -16,9 +16,9 @@ constexpr int kRequesterBytes = 8;
 
 // Results of getRenderData.
 enum RenderDataResult : int {
-  kRenderDataReady = 0,   // a buffer was handed out
-  kRenderDataFailed = 1,  // the request cannot be served: stop asking
-  kRenderDataLater = 2,   // nothing for the requester now: ask again later
+  kRenderDataReady = 0,  // a buffer was handed out
+  kRenderDataFailed = 1, // the request cannot be served: stop asking
+  kRenderDataLater = 2,  // nothing for the requester now: ask again later
 };
 // Result of setRenderData when the task does not take data now.
 constexpr int kRenderDataInactive = 4;

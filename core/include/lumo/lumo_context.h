@@ -201,8 +201,8 @@ public:
   virtual void clear();
   // 5. Sets the ray: two identifiers, the ray, its flags, its time (the third
   // identifier), its interval, optional differentials and its weight.
-  virtual void setRay(uint64_t id0, uint64_t id1, const Vector &origin, const Vector &direction, int flags,
-                      double time, double nearDist, double farDist, const void *differentials, float weight);
+  virtual void setRay(uint64_t id0, uint64_t id1, const Vector &origin, const Vector &direction, int flags, double time,
+                      double nearDist, double farDist, const void *differentials, float weight);
   // 6. A copy of this context (same ray, hit and state) from the thread's
   // pool, for probes of the same point; give it back with release.
   virtual LumoContext *newSameContext();
@@ -281,8 +281,8 @@ public:
   Color traceSegment(const Vector &origin, const Vector &toEnd, double time);
   // Starts a photon's ray: setRay with a colour weight (null: white) held
   // as photon power's scale.
-  void startRay(uint64_t id0, uint64_t id1, const LumoRay &ray, int flags, double time, double nearDist,
-                double farDist, const void *differentials, const Color *weight);
+  void startRay(uint64_t id0, uint64_t id1, const LumoRay &ray, int flags, double time, double nearDist, double farDist,
+                const void *differentials, const Color *weight);
   // Sets the ray direction of a child before the core traces it: BRDF
   // children (setupContext) are traced from rayOrigin along unitDirection
   // over [nearT, farT]; light sample contexts along lightVector.
@@ -339,13 +339,13 @@ public:
   // weights, tag, primitive, shade data and instance); the vectors are world
   // space, normals unit length.
   IntersectionData hit;
-  int hitType = 0;  // 0 none, 1 surface, 2 differentials carried without projection
+  int hitType = 0; // 0 none, 1 surface, 2 differentials carried without projection
   Vector hitPoint{0.0f, 0.0f, 0.0f};
-  Vector normal{0.0f, 0.0f, 1.0f};   // shading normal
-  Vector gnormal{0.0f, 0.0f, 1.0f};  // geometric normal
-  int backSide = 0;                  // the geometric normal faces along the ray
+  Vector normal{0.0f, 0.0f, 1.0f};  // shading normal
+  Vector gnormal{0.0f, 0.0f, 1.0f}; // geometric normal
+  int backSide = 0;                 // the geometric normal faces along the ray
   int flipped = 0;
-  Vector dPdu{0.0f, 0.0f, 0.0f};  // the two surface tangents
+  Vector dPdu{0.0f, 0.0f, 0.0f}; // the two surface tangents
   Vector dPdv{0.0f, 0.0f, 0.0f};
   // dP/dx and dP/dy at the hit. rayDifferentials, when set, points at four
   // vectors: dP/dx, dP/dy, dD/dx, dD/dy at the origin.

@@ -45,8 +45,7 @@ public:
   // Sets parameter name of plug-in id from a value in the core's encoding
   // (see encodeParamValue) of valueBytes bytes; records kind 3. 1, or 0 for
   // an unknown plug-in, type or a value that does not fit its bytes.
-  virtual int indirectParamValueChange(uint64_t id, const char *name, const void *value, uint32_t valueBytes,
-                                       int type);
+  virtual int indirectParamValueChange(uint64_t id, const char *name, const void *value, uint32_t valueBytes, int type);
   // Records kinds 4 (geometry changed), 5 and 6 (around a full reload) and 8
   // (end of a batch).
   virtual void recordChange(uint32_t kind);

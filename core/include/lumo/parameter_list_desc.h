@@ -33,15 +33,13 @@ public:
 
   // A parameter without a default: absent from a list until it is set.
   // typeCode 0 int, 1 float, 4 vector, 10 plug-in, 12 list (others allowed).
-  int addParam(const char *name, int typeCode, int count = -1, const char *help = nullptr,
-               const char *hints = nullptr);
+  int addParam(const char *name, int typeCode, int count = -1, const char *help = nullptr, const char *hints = nullptr);
 
   // Parameters with a default. With a count of n > 0 the default is a list of
   // n copies of value; with 0 it is an empty list.
   int addParamBool(const char *name, int value, int count = -1, const char *help = nullptr,
                    const char *hints = nullptr);
-  int addParamInt(const char *name, int value, int count = -1, const char *help = nullptr,
-                  const char *hints = nullptr);
+  int addParamInt(const char *name, int value, int count = -1, const char *help = nullptr, const char *hints = nullptr);
   int addParamFloat(const char *name, float value, int count = -1, const char *help = nullptr,
                     const char *hints = nullptr);
   int addParamDouble(const char *name, double value, int count = -1, const char *help = nullptr,
@@ -54,8 +52,8 @@ public:
                      const char *hints = nullptr);
   int addParamMatrix(const char *name, const Matrix &value, int count = -1, const char *help = nullptr,
                      const char *hints = nullptr);
-  int addParamTransform(const char *name, const Transform &value, int count = -1,
-                        const char *help = nullptr, const char *hints = nullptr);
+  int addParamTransform(const char *name, const Transform &value, int count = -1, const char *help = nullptr,
+                        const char *hints = nullptr);
   // The default text is copied; null gives a default whose text is null.
   int addParamString(const char *name, const char *value, int count = -1, const char *help = nullptr,
                      const char *hints = nullptr);
@@ -68,18 +66,14 @@ public:
   // Texture inputs; colour and float ones may carry a constant default. An
   // unset input without a default binds null. Write a float default as a
   // float (0.0f): an int second argument is the count.
-  int addParamTexture(const char *name, int count = -1, const char *help = nullptr,
-                      const char *hints = nullptr);
+  int addParamTexture(const char *name, int count = -1, const char *help = nullptr, const char *hints = nullptr);
   int addParamTexture(const char *name, const AColor &value, int count = -1, const char *help = nullptr,
                       const char *hints = nullptr);
-  int addParamTextureFloat(const char *name, int count = -1, const char *help = nullptr,
-                           const char *hints = nullptr);
+  int addParamTextureFloat(const char *name, int count = -1, const char *help = nullptr, const char *hints = nullptr);
   int addParamTextureFloat(const char *name, float value, int count = -1, const char *help = nullptr,
                            const char *hints = nullptr);
-  int addParamTextureInt(const char *name, int count = -1, const char *help = nullptr,
-                         const char *hints = nullptr);
-  int addParamTextureVector(const char *name, int count = -1, const char *help = nullptr,
-                            const char *hints = nullptr);
+  int addParamTextureInt(const char *name, int count = -1, const char *help = nullptr, const char *hints = nullptr);
+  int addParamTextureVector(const char *name, int count = -1, const char *help = nullptr, const char *hints = nullptr);
   int addParamTextureTransform(const char *name, int count = -1, const char *help = nullptr,
                                const char *hints = nullptr);
 
@@ -89,8 +83,7 @@ public:
   int addOutputParamTextureFloat(const char *name, const char *help = nullptr, const char *hints = nullptr);
   int addOutputParamTextureVector(const char *name, const char *help = nullptr, const char *hints = nullptr);
   int addOutputParamTextureInt(const char *name, const char *help = nullptr, const char *hints = nullptr);
-  int addOutputParamTextureTransform(const char *name, const char *help = nullptr,
-                                     const char *hints = nullptr);
+  int addOutputParamTextureTransform(const char *name, const char *help = nullptr, const char *hints = nullptr);
 
   // Every add returns the new parameter's index, or -1 for a null or empty
   // name or a name already in the description (which is left unchanged).
@@ -121,8 +114,8 @@ public:
   int registerParameters(PluginHost *host, PluginDesc *desc);
 
 private:
-  int add(const char *name, int type, int count, const char *help, const char *hints,
-          LumoPluginParameter *def, uint64_t interfaceId, bool output);
+  int add(const char *name, int type, int count, const char *help, const char *hints, LumoPluginParameter *def,
+          uint64_t interfaceId, bool output);
 
   struct Impl;
   Impl *impl;

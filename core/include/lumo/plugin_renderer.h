@@ -153,8 +153,8 @@ public:
   // On the client the task answers; on a slave the client's task does,
   // over the network. 0: *buffer (malloc, the caller frees it) holds *size
   // bytes; 2: nothing now; other: failed.
-  int getRenderData(const unsigned char *requester, int taskId, int dataIndex, int reserved, int frame,
-                    void **buffer, int *size) override;
+  int getRenderData(const unsigned char *requester, int taskId, int dataIndex, int reserved, int frame, void **buffer,
+                    int *size) override;
   // count items of 17 bytes (bytes must be 17 * count) to the client's task
   // taskId: 0 taken, 4 the task is inactive, other: refused.
   int setRenderData(int taskId, int count, int restart, int epoch, const void *items, int bytes) override;

@@ -100,8 +100,7 @@ public:
   virtual void accumulateData(void * /*data*/, const void * /*other*/, const Color & /*weight*/, int /*mode*/) {}
   virtual void scaleData(void * /*data*/, const Color & /*factor*/, int /*mode*/) {}
   virtual void setDataColor(void * /*data*/, const Color & /*colour*/) {}
-  virtual void filterData(void * /*data*/, ColorTransform * /*transform*/, int /*mode*/, double /*a*/,
-                          double /*b*/) {}
+  virtual void filterData(void * /*data*/, ColorTransform * /*transform*/, int /*mode*/, double /*a*/, double /*b*/) {}
   virtual Color readDataColor(const void * /*data*/) { return Color(0.0f); }
 
 protected:

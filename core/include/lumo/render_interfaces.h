@@ -121,8 +121,8 @@ protected:
 // every sample even after one without a ray, and answers whether all had
 // one (an empty packet: 1). The factors get the colour weight getScreenRay
 // made of white, the survival scale 1.
-int fillScreenRays(LumoCamera &camera, CameraRayPacket &packet, const double *xs, const double *ys,
-                   const float *lensU, const float *lensV, int differentials);
+int fillScreenRays(LumoCamera &camera, CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU,
+                   const float *lensV, int differentials);
 
 // Moves camera rays from the frame's fixed camera to where the camera is at
 // the ray's time (0 shutter open .. 1 shutter close); installed in the

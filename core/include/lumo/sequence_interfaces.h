@@ -66,7 +66,7 @@ public:
   int32_t frameCount = 1;
   int32_t *frames = new int32_t[1];
   int32_t reserved1 = 0;
-  int32_t outputFlags = 0;  // OutputFlag bits
+  int32_t outputFlags = 0; // OutputFlag bits
   int32_t tiledFile = 0;
   int32_t tiledFrameBufferMode = -1;
   char *fileName = nullptr;
@@ -98,10 +98,10 @@ public:
   virtual int getOverrideEnvironment(const LumoContext &rc, Color &out) {
     int flag = overrideBackground;
     switch (slotForRayFlags(rc.rayFlags)) {
-      case GI: flag = overrideGI; break;
-      case Reflection: flag = overrideReflection; break;
-      case Refraction: flag = overrideRefraction; break;
-      default: break;
+    case GI: flag = overrideGI; break;
+    case Reflection: flag = overrideReflection; break;
+    case Refraction: flag = overrideRefraction; break;
+    default: break;
     }
     if (flag) out = computeEnvironment(rc);
     return flag;

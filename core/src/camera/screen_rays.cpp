@@ -3,8 +3,8 @@
 
 namespace LUtils {
 
-int fillScreenRays(LumoCamera &camera, CameraRayPacket &packet, const double *xs, const double *ys,
-                   const float *lensU, const float *lensV, int differentials) {
+int fillScreenRays(LumoCamera &camera, CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU,
+                   const float *lensV, int differentials) {
   packet.marker = 1;
   int all = 1;
   for (int i = 0; i < packet.count; ++i) {

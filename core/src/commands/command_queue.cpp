@@ -14,8 +14,7 @@ void put64(unsigned char *p, uint64_t v) {
 }
 } // namespace
 
-void CommandQueue::add(uint32_t kind, uint64_t descriptorId, uint64_t pluginId, const void *payload,
-                       uint32_t length) {
+void CommandQueue::add(uint32_t kind, uint64_t descriptorId, uint64_t pluginId, const void *payload, uint32_t length) {
   std::lock_guard<std::mutex> lock(mutex);
   records.push_back(Record{kind, descriptorId, pluginId,
                            std::string(static_cast<const char *>(payload ? payload : ""), payload ? length : 0)});

@@ -32,7 +32,8 @@ uint32_t fixedBytes(int type) {
 }
 
 bool isReference(int type) {
-  return type == paramtype_object || type == paramtype_texture || (type >= paramtype_texture_float && type <= paramtype_texture_transform);
+  return type == paramtype_object || type == paramtype_texture ||
+         (type >= paramtype_texture_float && type <= paramtype_texture_transform);
 }
 
 void putF(std::string &out, float f) {
@@ -49,7 +50,9 @@ void putVec(std::string &out, const Vector &v) {
   putF(out, v.z);
 }
 
-uint32_t getI(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t getI(const unsigned char *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 float getF(const unsigned char *p) {
   const uint32_t u = getI(p);
   float f;
@@ -196,9 +199,8 @@ LumoPluginParameter *decodeList(DecodedParam &d, const unsigned char *v, uint32_
     return fill(new DefColorListParam(name),
                 [](const unsigned char *p) { return Color(getF(p), getF(p + 4), getF(p + 8)); });
   case paramtype_acolor:
-    return fill(new DefAColorListParam(name), [](const unsigned char *p) {
-      return AColor(Color(getF(p), getF(p + 4), getF(p + 8)), getF(p + 12));
-    });
+    return fill(new DefAColorListParam(name),
+                [](const unsigned char *p) { return AColor(Color(getF(p), getF(p + 4), getF(p + 8)), getF(p + 12)); });
   case paramtype_matrix: return fill(new DefMatrixListParam(name), getMat);
   case paramtype_transform: return fill(new DefTransformListParam(name), getTransformAt);
   case paramtype_string: {

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
+#include "core/src/commands/param_value_codec.h"
 #include "lumo/command_queue.h"
 #include "lumo/lumo_plugin.h"
 #include "lumo/lumo_scene.h"
-#include "core/src/commands/param_value_codec.h"
 #include "utils/params/plugin_parameter.h"
 #include "utils/pluginmanager/plugin_manager.h"
 

@@ -1,8 +1,8 @@
 // ChannelBufferInfo: a region's record of one render channel.
 #pragma once
 
-#include "lumo/render_channel.h"
 #include "core/src/framebuffer/channel_store.h"
+#include "lumo/render_channel.h"
 
 namespace LUtils {
 

@@ -8,8 +8,7 @@
 namespace LUtils {
 
 void ChannelStore::freeBlocks() {
-  for (int i = 0; i < blocks_.count(); ++i)
-    std::free(blocks_[i]);
+  for (int i = 0; i < blocks_.count(); ++i) std::free(blocks_[i]);
   blocks_.freeMem();
   bytesPerPixel_ = 0;
   pixelsPerBlock_ = 0;
@@ -40,8 +39,7 @@ bool ChannelStore::resize(int64_t pixels, int bytesPerPixel) {
   try {
     while (blocks_.count() < needed) {
       void *b = std::calloc(1, size_t(bytesPerBlock_));
-      if (!b)
-        throw std::bad_alloc();
+      if (!b) throw std::bad_alloc();
       try {
         blocks_.append(static_cast<unsigned char *>(b));
       } catch (...) {
@@ -64,8 +62,7 @@ bool ChannelStore::resize(int64_t pixels, int bytesPerPixel) {
 
 int ChannelStore::pixelsInBlock(int i) const {
   const int64_t start = int64_t(i) * pixelsPerBlock_;
-  if (i < 0 || start >= pixelCount_)
-    return 0;
+  if (i < 0 || start >= pixelCount_) return 0;
   return int(std::min(pixelsPerBlock_, pixelCount_ - start));
 }
 

@@ -30,8 +30,7 @@ public:
 
   // Address of pixel i, or null outside the store.
   unsigned char *pixel(int64_t i) {
-    if (i < 0 || i >= pixelCount_)
-      return nullptr;
+    if (i < 0 || i >= pixelCount_) return nullptr;
     return blocks_[int(i / pixelsPerBlock_)] + (i % pixelsPerBlock_) * bytesPerPixel_;
   }
   const unsigned char *pixel(int64_t i) const { return const_cast<ChannelStore *>(this)->pixel(i); }

@@ -61,9 +61,9 @@ ColorMapper::ColorMapper(const LumoParams::ColorMapping &params, float darkMult,
     : params_(params), dark_(darkMult), bright_(brightMult) {}
 
 bool ColorMapper::isIdentity() const {
-  const bool typeIdentity = params_.adaptation_only || (dark_ == 1.0f && bright_ == 1.0f &&
-                                                        (params_.type == colorMappingLinear ||
-                                                         params_.type == colorMappingReinhard));
+  const bool typeIdentity =
+      params_.adaptation_only || (dark_ == 1.0f && bright_ == 1.0f &&
+                                  (params_.type == colorMappingLinear || params_.type == colorMappingReinhard));
   return typeIdentity && (params_.gamma == 1.0f || params_.gamma <= 0.0f) && !params_.clamp_output;
 }
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/src/framebuffer/color_mapper.h"
+#include "core/src/framebuffer/lm_region_data.h"
+#include "core/src/framebuffer/png_file.h"
+#include "core/src/framebuffer/vfb_window.h"
 #include "lumo/frame_data.h"
 #include "lumo/lumo_vfb.h"
 #include "lumo/plugin_renderer.h"
@@ -19,10 +23,6 @@
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "lumo/sequence_interfaces.h"
-#include "core/src/framebuffer/color_mapper.h"
-#include "core/src/framebuffer/lm_region_data.h"
-#include "core/src/framebuffer/png_file.h"
-#include "core/src/framebuffer/vfb_window.h"
 #include "utils/memory/allocation_failure.h"
 #include "utils/memory/memory_ceiling.h"
 #include "utils/messages/progress_callback.h"
@@ -207,9 +207,9 @@ public:
         }
       }
     }
-    const bool sameChannels = extra.size() == extra_.size() &&
-                              std::equal(extra.begin(), extra.end(), extra_.begin(),
-                                         [](const auto &a, const auto &b) { return a.first == b.first; });
+    const bool sameChannels =
+        extra.size() == extra_.size() && std::equal(extra.begin(), extra.end(), extra_.begin(),
+                                                    [](const auto &a, const auto &b) { return a.first == b.first; });
     const int w = fd ? std::max(0, fd->img_width) : 0, h = fd ? std::max(0, fd->img_height) : 0;
     if (w != width_ || h != height_ || !sameChannels) {
       // The new image's buffers are had whole before the old ones go; an
@@ -217,15 +217,15 @@ public:
       std::vector<Color> rgb, background;
       std::vector<float> depth;
       const uint64_t ceiling = memoryCeiling();
-      const double bytes = double(w) * double(h) * double(2 * sizeof(Color) + sizeof(float) + 3 +
-                                                         extra.size() * sizeof(Color));
+      const double bytes =
+          double(w) * double(h) * double(2 * sizeof(Color) + sizeof(float) + 3 + extra.size() * sizeof(Color));
       const bool had = (!ceiling || bytes < double(ceiling)) && withinMemory([&] {
-        const size_t n = size_t(w) * size_t(h);
-        rgb.assign(n, Color(0.0f));
-        background.assign(n, Color(0.0f));
-        depth.assign(n, 0.0f);
-        for (auto &e : extra) e.second.assign(n, Color(0.0f));
-      });
+                         const size_t n = size_t(w) * size_t(h);
+                         rgb.assign(n, Color(0.0f));
+                         background.assign(n, Color(0.0f));
+                         depth.assign(n, 0.0f);
+                         for (auto &e : extra) e.second.assign(n, Color(0.0f));
+                       });
       if (!had || !window_->setSize(w, h)) {
         refuseImage(renderer, w, h);
         return;

@@ -16,8 +16,7 @@ float mean(const Color &c) { return (c.r + c.g + c.b) / 3.0f; }
 
 Color clamp01(const Color &c) {
   Color r;
-  for (int i = 0; i < 3; ++i)
-    r[i] = c[i] < 0.0f ? 0.0f : (c[i] > 1.0f ? 1.0f : c[i]);
+  for (int i = 0; i < 3; ++i) r[i] = c[i] < 0.0f ? 0.0f : (c[i] > 1.0f ? 1.0f : c[i]);
   return r;
 }
 
@@ -40,20 +39,17 @@ void *LMFragment::field(int kind) {
 }
 
 unsigned char *LMFragment::aliasData(int alias) {
-  if (!hasData())
-    return nullptr;
+  if (!hasData()) return nullptr;
   for (int i = owner->channels.count() - 1; i >= 0; --i) {
     const ChannelBufferInfo &rec = owner->channels[i];
-    if (rec.alias == alias && rec.dataSize > 0)
-      return data + rec.dataOffset;
+    if (rec.alias == alias && rec.dataSize > 0) return data + rec.dataOffset;
   }
   return nullptr;
 }
 
 void LMFragment::accumulate(Fragment *otherFragment, const Color &v, int mode) {
   LMFragment *other = static_cast<LMFragment *>(otherFragment);
-  if (!other)
-    return;
+  if (!other) return;
   if (hasData() && other->data) {
     for (int i = 0; i < owner->channels.count(); ++i) {
       ChannelBufferInfo &rec = owner->channels[i];
@@ -83,8 +79,7 @@ void LMFragment::accumulate(Fragment *otherFragment, const Color &v, int mode) {
   value4 += v * other->value4;
   value3 += v * other->value3;
   value8 += v * other->value8;
-  if (!accumulated)
-    renderId = other->renderId;
+  if (!accumulated) renderId = other->renderId;
   const float m = mean(v);
   normal += other->normal * m;
   depth += other->depth * m;
@@ -96,8 +91,7 @@ void LMFragment::scale(const Color &v, int mode) {
   if (hasData()) {
     for (int i = 0; i < owner->channels.count(); ++i) {
       ChannelBufferInfo &rec = owner->channels[i];
-      if (rec.channel && rec.dataSize > 0)
-        rec.channel->scaleData(data + rec.dataOffset, v, mode);
+      if (rec.channel && rec.dataSize > 0) rec.channel->scaleData(data + rec.dataOffset, v, mode);
     }
   }
   colour *= v;
@@ -115,8 +109,7 @@ void LMFragment::setColor(const Color &c) {
   if (hasData()) {
     for (int i = 0; i < owner->channels.count(); ++i) {
       ChannelBufferInfo &rec = owner->channels[i];
-      if (rec.channel && rec.dataSize > 0)
-        rec.channel->setDataColor(data + rec.dataOffset, c);
+      if (rec.channel && rec.dataSize > 0) rec.channel->setDataColor(data + rec.dataOffset, c);
     }
   }
   colour = c;
@@ -124,17 +117,14 @@ void LMFragment::setColor(const Color &c) {
 }
 
 void LMFragment::readChannelData(int index, void *out) {
-  if (!out || !hasData() || !owner->validChannel(index))
-    return;
+  if (!out || !hasData() || !owner->validChannel(index)) return;
   const ChannelBufferInfo &rec = owner->channels[index];
   // A channel without a data part has nothing of its own to copy.
-  if (rec.dataSize > 0)
-    std::memcpy(out, data + rec.dataOffset, size_t(rec.dataSize));
+  if (rec.dataSize > 0) std::memcpy(out, data + rec.dataOffset, size_t(rec.dataSize));
 }
 
 void LMFragment::setChannelValue(int index, const void *value) {
-  if (!value || !owner || !owner->validChannel(index))
-    return;
+  if (!value || !owner || !owner->validChannel(index)) return;
   ChannelBufferInfo &rec = owner->channels[index];
   if (rec.alias == kindRenderId) {
     std::memcpy(&renderId, value, sizeof renderId);
@@ -146,14 +136,12 @@ void LMFragment::setChannelValue(int index, const void *value) {
 }
 
 void *LMFragment::channelData(int index) {
-  if (!hasData() || !owner->validChannel(index))
-    return nullptr;
+  if (!hasData() || !owner->validChannel(index)) return nullptr;
   return data + owner->channels[index].dataOffset;
 }
 
 void LMFragment::getValue(int kind, void *out) {
-  if (!out)
-    return;
+  if (!out) return;
   if (kind == kindDepth || kind == kindRenderId) {
     std::memcpy(out, field(kind), 4);
   } else if (void *f = field(kind)) {
@@ -166,8 +154,7 @@ void LMFragment::getValue(int kind, void *out) {
         return;
       }
     }
-    if (kind != aliasZDepth)
-      return;
+    if (kind != aliasZDepth) return;
     // Without a data part of its own, the depth channel's alias names the
     // sample's depth, for channel callbacks that read their value by alias.
     std::memcpy(out, &depth, sizeof depth);
@@ -175,24 +162,18 @@ void LMFragment::getValue(int kind, void *out) {
 }
 
 void LMFragment::setValue(int kind, const void *value) {
-  if (!value)
-    return;
-  if (kind == kindDepth || kind == kindRenderId)
-    std::memcpy(field(kind), value, 4);
-  else if (void *f = field(kind))
-    std::memcpy(f, value, 3 * sizeof(float));
-  if (!hasData())
-    return;
+  if (!value) return;
+  if (kind == kindDepth || kind == kindRenderId) std::memcpy(field(kind), value, 4);
+  else if (void *f = field(kind)) std::memcpy(f, value, 3 * sizeof(float));
+  if (!hasData()) return;
   for (int i = 0; i < owner->channels.count(); ++i) {
     ChannelBufferInfo &rec = owner->channels[i];
-    if (rec.alias == kind && rec.dataSize > 0 && rec.channel)
-      rec.channel->setDataValue(data + rec.dataOffset, value);
+    if (rec.alias == kind && rec.dataSize > 0 && rec.channel) rec.channel->setDataValue(data + rec.dataOffset, value);
   }
 }
 
 void *LMFragment::valuePointer(int kind) {
-  if (void *f = field(kind))
-    return f;
+  if (void *f = field(kind)) return f;
   return aliasData(kind);
 }
 
@@ -200,8 +181,7 @@ void LMFragment::reset(int full) {
   if (hasData()) {
     for (int i = 0; i < owner->channels.count(); ++i) {
       ChannelBufferInfo &rec = owner->channels[i];
-      if (rec.channel && rec.dataSize > 0)
-        rec.channel->resetData(data + rec.dataOffset, full);
+      if (rec.channel && rec.dataSize > 0) rec.channel->resetData(data + rec.dataOffset, full);
     }
   }
   accumulated = 0;
@@ -224,12 +204,10 @@ void LMFragment::reset(int full) {
   }
 }
 
-Color LMFragment::applyWeighted(ColorTransform *transform, const Color &c, const Color &factor, double a,
-                                double b) {
+Color LMFragment::applyWeighted(ColorTransform *transform, const Color &c, const Color &factor, double a, double b) {
   Color divided = c;
   for (int i = 0; i < 3; ++i)
-    if (std::fabs(factor[i]) > 1e-12f)
-      divided[i] /= factor[i];
+    if (std::fabs(factor[i]) > 1e-12f) divided[i] /= factor[i];
   return transform->apply(divided, a, b, 0) * factor;
 }
 
@@ -237,12 +215,10 @@ void LMFragment::filter(ColorTransform *transform, int mode, double a, double b)
   if (hasData()) {
     for (int i = 0; i < owner->channels.count(); ++i) {
       ChannelBufferInfo &rec = owner->channels[i];
-      if (rec.channel && rec.dataSize > 0)
-        rec.channel->filterData(data + rec.dataOffset, transform, mode, a, b);
+      if (rec.channel && rec.dataSize > 0) rec.channel->filterData(data + rec.dataOffset, transform, mode, a, b);
     }
   }
-  if (!transform)
-    return;
+  if (!transform) return;
   const Color t = clamp01(value3);
   const bool added = transform->treatsAddedPart() != 0;
   if (added && mode != 1) {
@@ -252,23 +228,19 @@ void LMFragment::filter(ColorTransform *transform, int mode, double a, double b)
   }
   // The colour is mapped as if the sample were opaque, then covered again.
   Color f;
-  for (int i = 0; i < 3; ++i)
-    f[i] = 1.0f - t[i] > 0.0f ? 1.0f - t[i] : 0.0f;
+  for (int i = 0; i < 3; ++i) f[i] = 1.0f - t[i] > 0.0f ? 1.0f - t[i] : 0.0f;
   colour = applyWeighted(transform, colour, f, a, b);
-  if (added)
-    value4 = applyWeighted(transform, value4, t, a, b);
+  if (added) value4 = applyWeighted(transform, value4, t, a, b);
 }
 
 void LMFragment::totals(AColor *out) {
-  if (!out)
-    return;
+  if (!out) return;
   out->color = colour + value4;
   float alpha = mean(value2);
   if (hasData()) {
     for (int i = 0; i < owner->channels.count(); ++i) {
       ChannelBufferInfo &rec = owner->channels[i];
-      if (rec.channel && rec.dataSize > 0)
-        alpha += rec.channel->readDataColor(data + rec.dataOffset).maxComponent();
+      if (rec.channel && rec.dataSize > 0) alpha += rec.channel->readDataColor(data + rec.dataOffset).maxComponent();
     }
   }
   out->alpha = alpha;

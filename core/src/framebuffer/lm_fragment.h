@@ -58,7 +58,7 @@ public:
   Vector normal{0.0f, 0.0f, 0.0f};
   float depth = 0.0f;
   float weight = 0.0f;
-  unsigned char *data = nullptr; // record in the owner's data pool, or null
+  unsigned char *data = nullptr;  // record in the owner's data pool, or null
   LMFragment *nextFree = nullptr; // link of the owner's free list
 
 private:

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lumo/output_region.h"
-#include "lumo/pixel_buffer_interface.h"
 #include "core/src/framebuffer/channel_buffer_info.h"
 #include "core/src/framebuffer/fragment_list.h"
 #include "core/src/framebuffer/lm_fragment.h"
+#include "lumo/output_region.h"
+#include "lumo/pixel_buffer_interface.h"
 #include "utils/containers/table.h"
 #include "utils/memory/sequence.h"
 #include "utils/threads/locks.h"

@@ -16,14 +16,12 @@ void put16(unsigned char *dst, uint16_t v) {
 void putFloat(unsigned char *dst, float v) {
   uint32_t bits;
   std::memcpy(&bits, &v, 4);
-  for (int i = 0; i < 4; ++i)
-    dst[i] = uint8_t(bits >> (8 * i));
+  for (int i = 0; i < 4; ++i) dst[i] = uint8_t(bits >> (8 * i));
 }
 
 void putInt32(unsigned char *dst, int32_t v) {
   const uint32_t u = uint32_t(v);
-  for (int i = 0; i < 4; ++i)
-    dst[i] = uint8_t(u >> (8 * i));
+  for (int i = 0; i < 4; ++i) dst[i] = uint8_t(u >> (8 * i));
 }
 
 // The colour formats share one layout rule; grey formats are written by the
@@ -36,27 +34,23 @@ void writeColorFormats(int format, unsigned char *dst, float r, float g, float b
     dst[red] = quantize8(r);
     dst[1] = quantize8(g);
     dst[blue] = quantize8(b);
-    if (format == pixelRGBA8)
-      dst[3] = quantize8(a);
+    if (format == pixelRGBA8) dst[3] = quantize8(a);
     break;
   case pixelRGB16:
   case pixelRGBA16:
     put16(dst + 2 * red, quantize16(r));
     put16(dst + 2, quantize16(g));
     put16(dst + 2 * blue, quantize16(b));
-    if (format == pixelRGBA16)
-      put16(dst + 6, quantize16(a));
+    if (format == pixelRGBA16) put16(dst + 6, quantize16(a));
     break;
   case pixelRGBFloat:
   case pixelRGBAFloat:
     putFloat(dst, r);
     putFloat(dst + 4, g);
     putFloat(dst + 8, b);
-    if (format == pixelRGBAFloat)
-      putFloat(dst + 12, a);
+    if (format == pixelRGBAFloat) putFloat(dst + 12, a);
     break;
-  default:
-    break;
+  default: break;
   }
 }
 
@@ -64,24 +58,16 @@ void writeColorFormats(int format, unsigned char *dst, float r, float g, float b
 // float format stores (some kinds store it without the offset).
 void writeGreyFormats(int format, unsigned char *dst, float grey, float floatGrey) {
   switch (format) {
-  case pixelGrey8:
-    dst[0] = quantize8(grey);
-    break;
-  case pixelGrey16:
-    put16(dst, quantize16(grey));
-    break;
-  case pixelGreyFloat:
-    putFloat(dst, floatGrey);
-    break;
-  default:
-    break;
+  case pixelGrey8: dst[0] = quantize8(grey); break;
+  case pixelGrey16: put16(dst, quantize16(grey)); break;
+  case pixelGreyFloat: putFloat(dst, floatGrey); break;
+  default: break;
   }
 }
 
 float clamp01(float v) {
   // NaN ends up as 0 too.
-  if (!(v > 0.0f))
-    return 0.0f;
+  if (!(v > 0.0f)) return 0.0f;
   return v < 1.0f ? v : 1.0f;
 }
 
@@ -131,27 +117,17 @@ Color packedToColor(int32_t n) {
   unsigned c[3] = {0, 0, 0};
   for (int k = 0; k < 8; ++k)
     for (int j = 0; j < 3; ++j)
-      if (u & (1u << (3 * k + j)))
-        c[j] |= 1u << (7 - k);
+      if (u & (1u << (3 * k + j))) c[j] |= 1u << (7 - k);
   return Color(float(c[0]) * 0.00390625f, float(c[1]) * 0.00390625f, float(c[2]) * 0.00390625f);
 }
 
 void writePixelFromPacked(int format, unsigned char *dst, int32_t n, float alpha, bool bgr) {
   switch (format) {
-  case pixelGrey8:
-    dst[0] = uint8_t(uint32_t(n) & 0xFF);
-    return;
-  case pixelGrey16:
-    put16(dst, uint16_t(uint32_t(n) & 0xFFFF));
-    return;
-  case pixelInt32:
-    putInt32(dst, n);
-    return;
-  case pixelGreyFloat:
-    putFloat(dst, float(n));
-    return;
-  default:
-    writePixelFromColor(format, dst, packedToColor(n), alpha, bgr);
+  case pixelGrey8: dst[0] = uint8_t(uint32_t(n) & 0xFF); return;
+  case pixelGrey16: put16(dst, uint16_t(uint32_t(n) & 0xFFFF)); return;
+  case pixelInt32: putInt32(dst, n); return;
+  case pixelGreyFloat: putFloat(dst, float(n)); return;
+  default: writePixelFromColor(format, dst, packedToColor(n), alpha, bgr);
   }
 }
 

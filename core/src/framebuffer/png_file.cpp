@@ -13,8 +13,7 @@ namespace LUtils {
 
 namespace {
 
-bool writeStream(FILE *f, int width, int height, int channels, const std::vector<uint8_t> &pixels,
-                 std::string &error) {
+bool writeStream(FILE *f, int width, int height, int channels, const std::vector<uint8_t> &pixels, std::string &error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) {
     error = "cannot start the PNG writer";

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/src/framebuffer/fragment_list.h"
 #include "lumo/lumo_vfb.h"
 #include "lumo/region_done_callback.h"
-#include "core/src/framebuffer/fragment_list.h"
 
 namespace LUtils {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lumo/lumo_init.h"
-#include "lumo/lumo_vfb.h"
 #include "lumo/gui/gui_handler.h"
 #include "lumo/gui/paint_struct.h"
+#include "lumo/lumo_init.h"
+#include "lumo/lumo_vfb.h"
 #include "utils/memory/allocation_failure.h"
 
 namespace LUtils {

@@ -113,9 +113,8 @@ public:
 
   void endPass() override {
     std::lock_guard<std::mutex> lock(pendingLock);
-    std::sort(pending.begin(), pending.end(), [](const Pending &a, const Pending &b) {
-      return a.key != b.key ? a.key < b.key : a.seq < b.seq;
-    });
+    std::sort(pending.begin(), pending.end(),
+              [](const Pending &a, const Pending &b) { return a.key != b.key ? a.key < b.key : a.seq < b.seq; });
     for (const Pending &p : pending) entries.push_back(p.entry);
     pending.clear();
     inPass = false;
@@ -219,7 +218,7 @@ private:
     }
     if (settings.getInt(IrradianceMapSettings::interpolationMode) == 0 || found.size() < 2)
       return Color(float(mean[0]), float(mean[1]), float(mean[2]));
-    double cov[3][3] = {}, cross[3][3] = {};  // cross[axis][channel]
+    double cov[3][3] = {}, cross[3][3] = {}; // cross[axis][channel]
     for (const Near &n : found) {
       const Entry &e = entries[size_t(n.index)];
       const double w = weightOf(n);

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/src/irradiance/irradiance_prepass.h"
+#include "core/src/render/image_size.h"
+#include "core/src/shading/shading_core.h"
 #include "lumo/frame_data.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/dmc_sampler.h"
-#include "core/src/irradiance/irradiance_prepass.h"
-#include "core/src/render/image_size.h"
-#include "core/src/shading/shading_core.h"
 
 namespace LUtils {
 
@@ -37,7 +37,8 @@ public:
     hits = 0;
     Color e(0.0f);
     const Color white(1.0f);
-    LumoContext *child = rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
+    LumoContext *child =
+        rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
     if (child) {
       shading::samplerOf(rc).sampleColor(e, this, rc, child, subdivs * subdivs, mapSamplerId);
       child->release();

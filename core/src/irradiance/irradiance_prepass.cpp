@@ -7,12 +7,12 @@
 #include <exception>
 #include <mutex>
 
+#include "core/src/irradiance/irradiance_prepass.h"
+#include "core/src/render/image_size.h"
 #include "lumo/frame_data.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/dmc_sampler.h"
-#include "core/src/irradiance/irradiance_prepass.h"
-#include "core/src/render/image_size.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"

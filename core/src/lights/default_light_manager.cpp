@@ -6,14 +6,14 @@
 #include <cmath>
 #include <vector>
 
+#include "core/src/irradiance/irradiance_prepass.h"
+#include "core/src/shading/shading_core.h"
 #include "lumo/default_light_manager.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/dmc_sampler.h"
 #include "lumo/shading/light_interface.h"
 #include "lumo/shading/shade_data.h"
-#include "core/src/irradiance/irradiance_prepass.h"
-#include "core/src/shading/shading_core.h"
 #include "utils/containers/table.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/plugin/enum_callbacks.h"
@@ -142,7 +142,8 @@ Color DefaultGlobalLightManager::evalDiffuse(LumoContext &rc) {
   const float k = shading::samplerOf(rc).subdivsMult;
   const int count = primary ? std::max(1, int(float(subdivs * subdivs) * (k > 0.0f ? k : 1.0f))) : 1;
   const Color white(1.0f);
-  LumoContext *child = rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
+  LumoContext *child =
+      rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
   if (!child) return Color(0.0f);
   GISampler sampler(n, ng);
   Color out(0.0f);

@@ -34,8 +34,7 @@ public:
   double getDouble(int i, double t) override { return getFloat(i, t); }
 };
 
-template <class List, class T>
-LumoPluginParameter *filledList(const char *name, const T &value, int count) {
+template <class List, class T> LumoPluginParameter *filledList(const char *name, const T &value, int count) {
   List *list = new (std::nothrow) List(name);
   if (!list) return nullptr;
   try {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/src/params/param_types.h"
 #include "lumo/interface_ids.h"
 #include "lumo/lumo_plugin.h"
 #include "lumo/parameter_list_desc.h"
 #include "lumo/plugin_list.h"
-#include "core/src/params/param_types.h"
 
 namespace LUtils {
 
@@ -122,15 +122,11 @@ int LumoParameterList::setParamCache(const char *name, Transform *m) { return bi
 int LumoParameterList::setParamCache(const char *name, char **m) { return bind(name, kindString, m); }
 int LumoParameterList::setParamCache(const char *name, PluginBase **m) { return bind(name, kindPlugin, m); }
 int LumoParameterList::setParamCache(const char *name, LumoPluginList *m) { return bind(name, kindPluginList, m); }
-int LumoParameterList::setParamCache(const char *name, TextureInterface **m) {
-  return bind(name, kindTexColor, m);
-}
+int LumoParameterList::setParamCache(const char *name, TextureInterface **m) { return bind(name, kindTexColor, m); }
 int LumoParameterList::setParamCache(const char *name, TextureFloatInterface **m) {
   return bind(name, kindTexFloat, m);
 }
-int LumoParameterList::setParamCache(const char *name, TextureIntInterface **m) {
-  return bind(name, kindTexInt, m);
-}
+int LumoParameterList::setParamCache(const char *name, TextureIntInterface **m) { return bind(name, kindTexInt, m); }
 int LumoParameterList::setParamCache(const char *name, TextureVectorInterface **m) {
   return bind(name, kindTexVector, m);
 }
@@ -163,9 +159,7 @@ int LumoParameterList::_setParamCacheStruct(void *record) {
     case paramtype_texture_float: kind = kindTexFloat, size = sizeof(void *), align = alignof(void *); break;
     case paramtype_texture_int: kind = kindTexInt, size = sizeof(void *), align = alignof(void *); break;
     case paramtype_texture_vector: kind = kindTexVector, size = sizeof(void *), align = alignof(void *); break;
-    case paramtype_texture_transform:
-      kind = kindTexTransform, size = sizeof(void *), align = alignof(void *);
-      break;
+    case paramtype_texture_transform: kind = kindTexTransform, size = sizeof(void *), align = alignof(void *); break;
     default: return bound; // no field layout for this kind: the record ends here
     }
     offset = (offset + align - 1) / align * align;
@@ -292,9 +286,7 @@ void LumoParameterList::Impl::cache(Binding &b, LumoPluginParameter *p, double t
     case kindTexFloat:
       *static_cast<TextureFloatInterface **>(b.member) = static_cast<TextureFloatInterface *>(iface);
       break;
-    case kindTexInt:
-      *static_cast<TextureIntInterface **>(b.member) = static_cast<TextureIntInterface *>(iface);
-      break;
+    case kindTexInt: *static_cast<TextureIntInterface **>(b.member) = static_cast<TextureIntInterface *>(iface); break;
     case kindTexVector:
       *static_cast<TextureVectorInterface **>(b.member) = static_cast<TextureVectorInterface *>(iface);
       break;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/src/params/default_values.h"
 #include "lumo/parameter_list.h"
 #include "lumo/plugin_host.h"
-#include "core/src/params/default_values.h"
 
 namespace LUtils {
 
@@ -42,9 +42,7 @@ struct ParamEntry {
 struct LumoParameterListDesc::Impl {
   // Entries never move: default objects keep a pointer to their entry's name.
   std::vector<std::unique_ptr<ParamEntry>> params;
-  const ParamEntry *at(int i) const {
-    return i >= 0 && size_t(i) < params.size() ? params[size_t(i)].get() : nullptr;
-  }
+  const ParamEntry *at(int i) const { return i >= 0 && size_t(i) < params.size() ? params[size_t(i)].get() : nullptr; }
 };
 
 LumoParameterListDesc::LumoParameterListDesc() : impl(new Impl) {}
@@ -75,25 +73,22 @@ int LumoParameterListDesc::add(const char *name, int type, int count, const char
 
 // Builds the default object against the name the entry will keep: the entry
 // is created first (without a default) and then given it.
-#define LUMO_ADD_WITH_DEFAULT(type, makeDefault)                                 \
-  int i = add(name, type, count, help, hints, nullptr, 0, false);                 \
-  if (i < 0) return -1;                                                           \
-  ParamEntry &e = *impl->params[size_t(i)];                                       \
-  e.def.reset(makeDefault(e.name.c_str(), value, e.count));                       \
+#define LUMO_ADD_WITH_DEFAULT(type, makeDefault)                                                                       \
+  int i = add(name, type, count, help, hints, nullptr, 0, false);                                                      \
+  if (i < 0) return -1;                                                                                                \
+  ParamEntry &e = *impl->params[size_t(i)];                                                                            \
+  e.def.reset(makeDefault(e.name.c_str(), value, e.count));                                                            \
   return i
 
-int LumoParameterListDesc::addParam(const char *name, int typeCode, int count, const char *help,
-                                    const char *hints) {
+int LumoParameterListDesc::addParam(const char *name, int typeCode, int count, const char *help, const char *hints) {
   return add(name, typeCode, count, help, hints, nullptr, 0, false);
 }
 
-int LumoParameterListDesc::addParamBool(const char *name, int value, int count, const char *help,
-                                        const char *hints) {
+int LumoParameterListDesc::addParamBool(const char *name, int value, int count, const char *help, const char *hints) {
   LUMO_ADD_WITH_DEFAULT(paramtype_bool, newBoolDefault);
 }
 
-int LumoParameterListDesc::addParamInt(const char *name, int value, int count, const char *help,
-                                       const char *hints) {
+int LumoParameterListDesc::addParamInt(const char *name, int value, int count, const char *help, const char *hints) {
   LUMO_ADD_WITH_DEFAULT(paramtype_int, newIntDefault);
 }
 
@@ -112,23 +107,23 @@ int LumoParameterListDesc::addParamColor(const char *name, const Color &value, i
   LUMO_ADD_WITH_DEFAULT(paramtype_color, newColorDefault);
 }
 
-int LumoParameterListDesc::addParamAColor(const char *name, const AColor &value, int count,
-                                          const char *help, const char *hints) {
+int LumoParameterListDesc::addParamAColor(const char *name, const AColor &value, int count, const char *help,
+                                          const char *hints) {
   LUMO_ADD_WITH_DEFAULT(paramtype_acolor, newAColorDefault);
 }
 
-int LumoParameterListDesc::addParamVector(const char *name, const Vector &value, int count,
-                                          const char *help, const char *hints) {
+int LumoParameterListDesc::addParamVector(const char *name, const Vector &value, int count, const char *help,
+                                          const char *hints) {
   LUMO_ADD_WITH_DEFAULT(paramtype_vector, newVectorDefault);
 }
 
-int LumoParameterListDesc::addParamMatrix(const char *name, const Matrix &value, int count,
-                                          const char *help, const char *hints) {
+int LumoParameterListDesc::addParamMatrix(const char *name, const Matrix &value, int count, const char *help,
+                                          const char *hints) {
   LUMO_ADD_WITH_DEFAULT(paramtype_matrix, newMatrixDefault);
 }
 
-int LumoParameterListDesc::addParamTransform(const char *name, const Transform &value, int count,
-                                             const char *help, const char *hints) {
+int LumoParameterListDesc::addParamTransform(const char *name, const Transform &value, int count, const char *help,
+                                             const char *hints) {
   LUMO_ADD_WITH_DEFAULT(paramtype_transform, newTransformDefault);
 }
 
@@ -146,13 +141,12 @@ int LumoParameterListDesc::addParamTexture(const char *name, int count, const ch
   return add(name, paramtype_texture, count, help, hints, nullptr, 0, false);
 }
 
-int LumoParameterListDesc::addParamTexture(const char *name, const AColor &value, int count,
-                                           const char *help, const char *hints) {
+int LumoParameterListDesc::addParamTexture(const char *name, const AColor &value, int count, const char *help,
+                                           const char *hints) {
   LUMO_ADD_WITH_DEFAULT(paramtype_texture, newAColorDefault);
 }
 
-int LumoParameterListDesc::addParamTextureFloat(const char *name, int count, const char *help,
-                                                const char *hints) {
+int LumoParameterListDesc::addParamTextureFloat(const char *name, int count, const char *help, const char *hints) {
   return add(name, paramtype_texture_float, count, help, hints, nullptr, 0, false);
 }
 
@@ -161,18 +155,15 @@ int LumoParameterListDesc::addParamTextureFloat(const char *name, float value, i
   LUMO_ADD_WITH_DEFAULT(paramtype_texture_float, newFloatDefault);
 }
 
-int LumoParameterListDesc::addParamTextureInt(const char *name, int count, const char *help,
-                                              const char *hints) {
+int LumoParameterListDesc::addParamTextureInt(const char *name, int count, const char *help, const char *hints) {
   return add(name, paramtype_texture_int, count, help, hints, nullptr, 0, false);
 }
 
-int LumoParameterListDesc::addParamTextureVector(const char *name, int count, const char *help,
-                                                 const char *hints) {
+int LumoParameterListDesc::addParamTextureVector(const char *name, int count, const char *help, const char *hints) {
   return add(name, paramtype_texture_vector, count, help, hints, nullptr, 0, false);
 }
 
-int LumoParameterListDesc::addParamTextureTransform(const char *name, int count, const char *help,
-                                                    const char *hints) {
+int LumoParameterListDesc::addParamTextureTransform(const char *name, int count, const char *help, const char *hints) {
   return add(name, paramtype_texture_transform, count, help, hints, nullptr, 0, false);
 }
 
@@ -184,8 +175,7 @@ int LumoParameterListDesc::addOutputParamTextureFloat(const char *name, const ch
   return add(name, paramtype_output_texture_float, -1, help, hints, nullptr, 0, true);
 }
 
-int LumoParameterListDesc::addOutputParamTextureVector(const char *name, const char *help,
-                                                       const char *hints) {
+int LumoParameterListDesc::addOutputParamTextureVector(const char *name, const char *help, const char *hints) {
   return add(name, paramtype_output_texture_vector, -1, help, hints, nullptr, 0, true);
 }
 
@@ -193,8 +183,7 @@ int LumoParameterListDesc::addOutputParamTextureInt(const char *name, const char
   return add(name, paramtype_output_texture_int, -1, help, hints, nullptr, 0, true);
 }
 
-int LumoParameterListDesc::addOutputParamTextureTransform(const char *name, const char *help,
-                                                          const char *hints) {
+int LumoParameterListDesc::addOutputParamTextureTransform(const char *name, const char *help, const char *hints) {
   return add(name, paramtype_output_texture_transform, -1, help, hints, nullptr, 0, true);
 }
 

@@ -16,7 +16,7 @@ namespace {
 // waits are for loop indices or tasks that are about to appear, but an idle
 // thread must not keep a core of a shared machine busy for long.
 class Backoff {
- public:
+public:
   void pause() {
     ++spins_;
     if (spins_ < 64) {
@@ -29,16 +29,16 @@ class Backoff {
   }
   void reset() { spins_ = 0; }
 
- private:
+private:
   int spins_ = 0;
 };
 
 class TaskSlices : public MultiThreaded {
- public:
+public:
   explicit TaskSlices(BuildTasks &tasks) : tasks_(tasks) {}
   void threadProc(int *, int *, int, int) override { tasks_.work(); }
 
- private:
+private:
   BuildTasks &tasks_;
 };
 

@@ -22,7 +22,7 @@ class ThreadManager;
 // runs on the calling thread in the same order of results (tasks write into
 // slots their parent gave them, so nothing depends on which thread ran what).
 class BuildTasks {
- public:
+public:
   BuildTasks(int threadCount, ThreadManager *threadManager, ProgressCallback *progress);
 
   // Rethrows the first exception a task or loop body threw, once every
@@ -39,7 +39,7 @@ class BuildTasks {
   // One thread's share of the run; called by the thread manager's slices.
   void work();
 
- private:
+private:
   struct Loop {
     const std::function<void(size_t)> *body;
     size_t count;
@@ -58,13 +58,13 @@ class BuildTasks {
   int threads_;
   ThreadManager *tm_;
   ProgressCallback *progress_;
-  std::mutex lock_;  // tasks_ and loops_
+  std::mutex lock_; // tasks_ and loops_
   std::deque<std::function<void()>> tasks_;
   std::vector<Loop *> loops_;
   std::atomic<size_t> unfinished_{0};
-  std::atomic<size_t> queued_{0};   // tasks_.size(), read without the lock
-  std::atomic<int> openLoops_{0};   // loops_.size(), read without the lock
-  std::exception_ptr failure_;  // the first task's exception, rethrown by run
+  std::atomic<size_t> queued_{0}; // tasks_.size(), read without the lock
+  std::atomic<int> openLoops_{0}; // loops_.size(), read without the lock
+  std::exception_ptr failure_;    // the first task's exception, rethrown by run
 };
 
 } // namespace LUtils

@@ -49,7 +49,7 @@ struct Range {
 
 struct Split {
   enum Kind { leaf, object, spatial, median } kind = leaf;
-  bool whole = false;  // the cost model would rather make the range a leaf
+  bool whole = false; // the cost model would rather make the range a leaf
   int axis = -1;
   int bin = 0;
   float cost = INFINITY;
@@ -75,7 +75,7 @@ StaticBox boxOf(__m128 lo, __m128 hi) {
 // whose best plane a few bins find as well. An axis along which every
 // centroid lies at one place has no bins.
 class BinMap {
- public:
+public:
   BinMap(const StaticBox &cbox, uint32_t refs) : count(int(std::min<uint32_t>(objectBins, 4 + refs / 20))) {
     alignas(16) float lo[4] = {0, 0, 0, 0}, scale[4] = {0, 0, 0, 0};
     for (int k = 0; k < 3; k++) {
@@ -113,7 +113,7 @@ class BinMap {
   const int count;
   bool valid[3];
 
- private:
+private:
   float lo_[4], scale_[4];
   __m128 vlo_, vscale_, vlast_;
 };
@@ -222,7 +222,7 @@ struct Piece {
 };
 
 class WideBuilder {
- public:
+public:
   WideBuilder(BuildTasks &tasks, BuildRefs &refs, uint32_t count, const BvhBuildSettings &s,
               const RefSplitter *splitter, const LeafShape &shape)
       : tasks_(tasks), refs_(refs), splitter_(splitter), shape_(shape) {
@@ -247,10 +247,10 @@ class WideBuilder {
 
   std::deque<Piece> &pieces() { return pieces_; }
 
- private:
+private:
   BuildTasks &tasks_;
   BuildRefs &refs_;
-  BuildRefs scratch_;  // the parallel partition's second buffer
+  BuildRefs scratch_; // the parallel partition's second buffer
   const RefSplitter *splitter_;
   LeafShape shape_;
   float rootArea_ = 0.0f;
@@ -259,7 +259,7 @@ class WideBuilder {
   float itemCost_;
   uint32_t taskRefs_;
   std::mutex pieceLock_;
-  std::deque<Piece> pieces_;  // grows while tasks run; elements never move
+  std::deque<Piece> pieces_; // grows while tasks run; elements never move
 
   Piece *newPiece() {
     std::lock_guard<std::mutex> g(pieceLock_);
@@ -665,8 +665,8 @@ void closeGaps(WideBvh &bvh, BuildRefs &refs) {
 
 } // namespace
 
-void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &settings,
-                  const RefSplitter *splitter, const LeafShape &shape, WideBvh &out) {
+void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &settings, const RefSplitter *splitter,
+                  const LeafShape &shape, WideBvh &out) {
   out.clear();
   if (refs.empty()) return;
   uint32_t n = uint32_t(refs.size());

@@ -44,14 +44,14 @@ struct LeafShape {
 
 // Clips items for spatial splits; called from the build threads at once.
 class RefSplitter {
- public:
+public:
   virtual bool canSplit(uint32_t item) const = 0;
   // Boxes of the item's part in `box` below and above the plane at `pos` on
   // `axis`; either may come back empty.
   virtual void split(uint32_t item, const StaticBox &box, int axis, float pos, StaticBox &left,
                      StaticBox &right) const = 0;
 
- protected:
+protected:
   ~RefSplitter() = default;
 };
 
@@ -60,8 +60,8 @@ class RefSplitter {
 // order the leaves index them; with a splitter, spatial splits may have added
 // references to items cut in two. The tree depends only on the references,
 // settings and shape, never on the number of threads behind `tasks`.
-void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &settings,
-                  const RefSplitter *splitter, const LeafShape &shape, WideBvh &out);
+void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &settings, const RefSplitter *splitter,
+                  const LeafShape &shape, WideBvh &out);
 
 // Half the surface area of a box.
 inline float halfArea(const StaticBox &b) {

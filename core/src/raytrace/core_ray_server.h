@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "lumo/geometry/ray_server.h"
-#include "lumo/lumo_params.h"
 #include "core/src/raytrace/on_demand_raycaster.h"
 #include "core/src/raytrace/primitive_set.h"
 #include "core/src/raytrace/triangle_sets.h"
+#include "lumo/geometry/ray_server.h"
+#include "lumo/lumo_params.h"
 
 namespace LUtils {
 
@@ -20,7 +20,7 @@ namespace LUtils {
 // thread at any time. Each frame: register, build, trace, collapseAll, then
 // the generators' clearGeometry, then freeTree.
 class CoreRayServer : public RayServerInterface {
- public:
+public:
   CoreRayServer();
   ~CoreRayServer() override;
 
@@ -71,7 +71,7 @@ class CoreRayServer : public RayServerInterface {
   const StaticTriangleSet &staticTriangles() const { return staticTris_; }
   const PrimitiveSet<StaticBox> &staticPrimitives() const { return staticPrims_; }
 
- private:
+private:
   // One counter per thread index (modulo the slots), each on its own cache
   // line, so that no two render threads write one line per ray.
   struct alignas(64) RayCounter {

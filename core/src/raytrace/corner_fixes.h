@@ -13,9 +13,8 @@ namespace LUtils {
 // triangles p0 + (p1 - p0) rounds back to p1; for the others the `Floats`
 // floats they need are kept here, in record order. One bit per record and a
 // count per 64 records find them.
-template <int Floats>
-class CornerFixes {
- public:
+template <int Floats> class CornerFixes {
+public:
   // Forgets everything and makes room for the flags of `records` records.
   void reset(size_t records) {
     bits_.assign((records + 63) / 64, 0);
@@ -48,7 +47,7 @@ class CornerFixes {
     std::vector<float>().swap(values_);
   }
 
- private:
+private:
   float *slot(size_t record) { return values_.data() + size_t(position(record)) * Floats; }
   const float *slot(size_t record) const { return values_.data() + size_t(position(record)) * Floats; }
   uint32_t position(size_t record) const {

@@ -103,7 +103,7 @@ void OnDemandRaycaster::expandNode(DynamicNode *node, RayHit &ray) {
 
 void OnDemandRaycaster::enforceLimit(int threadIndex) {
   std::unique_lock<std::mutex> pass(collapseLock_, std::try_to_lock);
-  if (!pass.owns_lock()) return;  // another thread is already collapsing
+  if (!pass.owns_lock()) return; // another thread is already collapsing
   std::vector<std::tuple<uint64_t, int, DynamicNode *>> order;
   {
     std::lock_guard<std::mutex> g(registryLock_);

@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "lumo/geometry/dynamic_raycaster.h"
 #include "core/src/raytrace/primitive_set.h"
+#include "lumo/geometry/dynamic_raycaster.h"
 
 namespace LUtils {
 
@@ -28,14 +28,14 @@ struct DynamicNode {
   std::atomic<int> state{collapsed};
   std::atomic<int> inside{0};
   std::atomic<uint64_t> lastUse{0};
-  uint32_t expandBytes = 0;  // the figure its expand reported, credited back at collapse
+  uint32_t expandBytes = 0; // the figure its expand reported, credited back at collapse
   std::unique_ptr<PrimitiveSet<StaticBox>> staticChildren;
   std::unique_ptr<PrimitiveSet<MovingBox>> movingChildren;
   std::vector<std::unique_ptr<DynamicNode>> childNodes;
 };
 
 class OnDemandRaycaster : public DynamicRaycaster {
- public:
+public:
   // `ids` is the ray server's id counter, shared so ids never repeat.
   explicit OnDemandRaycaster(std::atomic<int> &ids);
   ~OnDemandRaycaster();
@@ -66,7 +66,7 @@ class OnDemandRaycaster : public DynamicRaycaster {
   int takeIndex() override;
   int takeIndices(int n) override;
 
- private:
+private:
   struct ExpandContext;
 
   void expandNode(DynamicNode *node, RayHit &ray);
@@ -82,10 +82,10 @@ class OnDemandRaycaster : public DynamicRaycaster {
   // collapse; written only by rays that reach one.
   std::atomic<uint64_t> clock_{0};
   BvhBuildSettings childSettings_;
-  std::mutex registryLock_;  // top_ and expanded_
+  std::mutex registryLock_; // top_ and expanded_
   std::vector<std::unique_ptr<DynamicNode>> top_;
   std::unordered_set<DynamicNode *> expanded_;
-  std::mutex collapseLock_;  // one collapse pass at a time; guards garbage_
+  std::mutex collapseLock_; // one collapse pass at a time; guards garbage_
   std::vector<std::unique_ptr<DynamicNode>> garbage_;
 };
 

@@ -30,9 +30,8 @@ bool boxAtTime(const MovingBox &b, float t, StaticBox &out) {
   return true;
 }
 
-template <class Box>
-class PrimitiveSplitter : public RefSplitter {
- public:
+template <class Box> class PrimitiveSplitter : public RefSplitter {
+public:
   using Item = std::pair<DynamicPrimitive<Box> *, bool>;
   explicit PrimitiveSplitter(const std::vector<Item> &items) : items_(items) {}
   bool canSplit(uint32_t item) const override { return items_[item].second; }
@@ -44,14 +43,13 @@ class PrimitiveSplitter : public RefSplitter {
     right = intersectBoxes(placementBox(r), box);
   }
 
- private:
+private:
   const std::vector<Item> &items_;
 };
 
 } // namespace
 
-template <class Box>
-void PrimitiveSet<Box>::add(DynamicPrimitive<Box> *prim, DynamicNode *node) {
+template <class Box> void PrimitiveSet<Box>::add(DynamicPrimitive<Box> *prim, DynamicNode *node) {
   Entry e;
   e.prim = prim;
   e.node = node;
@@ -62,8 +60,7 @@ void PrimitiveSet<Box>::add(DynamicPrimitive<Box> *prim, DynamicNode *node) {
   entries_.push_back(e);
 }
 
-template <class Box>
-void PrimitiveSet<Box>::build(const BvhBuildSettings &settings, BuildTasks &tasks) {
+template <class Box> void PrimitiveSet<Box>::build(const BvhBuildSettings &settings, BuildTasks &tasks) {
   BuildRefs refs;
   refs.reserve(entries_.size());
   std::vector<typename PrimitiveSplitter<Box>::Item> items(entries_.size());
@@ -108,8 +105,7 @@ bool PrimitiveSet<Box>::intersect(RayHit &ray, const TraversalRay &tr, OnDemandR
   return any;
 }
 
-template <class Box>
-void PrimitiveSet<Box>::clear() {
+template <class Box> void PrimitiveSet<Box>::clear() {
   std::vector<Entry>().swap(entries_);
   std::vector<uint32_t>().swap(items_);
   bvh_.clear();

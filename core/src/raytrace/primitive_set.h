@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "lumo/geometry/dynamic_primitive.h"
 #include "core/src/raytrace/bvh_builder.h"
 #include "core/src/raytrace/wide_traversal.h"
+#include "lumo/geometry/dynamic_primitive.h"
 
 namespace LUtils {
 
@@ -17,9 +17,8 @@ struct DynamicNode;
 // primitive. Filled and built by one thread, then read by many. A MovingBox
 // primitive is placed by its box swept over its interval and tested against
 // its box at the ray's time.
-template <class Box>
-class PrimitiveSet {
- public:
+template <class Box> class PrimitiveSet {
+public:
   // `node` is the raycaster's record of a dynamic primitive, null otherwise.
   void add(DynamicPrimitive<Box> *prim, DynamicNode *node);
   void build(const BvhBuildSettings &settings, BuildTasks &tasks);
@@ -34,7 +33,7 @@ class PrimitiveSet {
   // Item references in the tree; above size() when spatial splits duplicated some.
   size_t references() const { return items_.size(); }
 
- private:
+private:
   struct Entry {
     DynamicPrimitive<Box> *prim;
     DynamicNode *node;
@@ -42,7 +41,7 @@ class PrimitiveSet {
     bool splittable;
   };
   std::vector<Entry> entries_;
-  std::vector<uint32_t> items_;  // the entries leaf by leaf
+  std::vector<uint32_t> items_; // the entries leaf by leaf
   WideBvh bvh_;
 };
 

@@ -31,8 +31,7 @@ Vector &storedNormal(const float *s, Vector &out) {
   return out;
 }
 
-template <class Real>
-int intersectCorners(GenericPrimitive *self, const Real *c, RayHit &ray) {
+template <class Real> int intersectCorners(GenericPrimitive *self, const Real *c, RayHit &ray) {
   if (self->id == ray.skipID) return 0;
   WatertightRay wr(ray);
   double tmin, tmax, t, w0, w1, w2;

@@ -12,7 +12,7 @@ namespace LUtils {
 
 // The ray's state across the leaves of one walk, and what a hit does to it.
 class StaticLeafHits {
- public:
+public:
   StaticLeafHits(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
       : set_(set), ray_(ray), tr_(tr), exact_(exact) {
     rayRange(ray, tmin_, tmax_);
@@ -43,7 +43,7 @@ class StaticLeafHits {
   }
   bool any() const { return any_; }
 
- protected:
+protected:
   // The lanes of the leaf's block `k` (from 0) that the leaf uses.
   static unsigned laneMask(uint32_t count, uint32_t k) {
     const uint32_t left = count - 4 * k;
@@ -60,7 +60,7 @@ class StaticLeafHits {
 
 // SSE: the filter picks the lanes the exact test then looks at.
 class StaticLeafSse : public StaticLeafHits {
- public:
+public:
   StaticLeafSse(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
       : StaticLeafHits(set, ray, tr, exact), filter_(ray, tr), below_(floatBelow(tmin_)) {}
 
@@ -78,7 +78,7 @@ class StaticLeafSse : public StaticLeafHits {
     return step;
   }
 
- private:
+private:
   const TriangleFilter filter_;
   const float below_;
 };
@@ -89,7 +89,7 @@ class StaticLeafSse : public StaticLeafHits {
 // AVX2: hitTriangle's operations, in its order, on a block's four triangles
 // at once, so that every lane gives what the one-at-a-time test gives.
 class StaticLeafAvx2 : public StaticLeafHits {
- public:
+public:
   StaticLeafAvx2(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
       : StaticLeafHits(set, ray, tr, exact) {}
 
@@ -112,7 +112,7 @@ class StaticLeafAvx2 : public StaticLeafHits {
     return step;
   }
 
- private:
+private:
   void prepare() {
     const WatertightRay &r = exact_.get();
     const double o[3] = {r.ox, r.oy, r.oz};
@@ -149,10 +149,12 @@ class StaticLeafAvx2 : public StaticLeafHits {
     const __m256d V = _mm256_sub_pd(_mm256_mul_pd(ax, cy), _mm256_mul_pd(ay, cx));
     const __m256d W = _mm256_sub_pd(_mm256_mul_pd(bx, ay), _mm256_mul_pd(by, ax));
     const __m256d zero = _mm256_setzero_pd();
-    const __m256d neg = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(U, zero, _CMP_LT_OQ), _mm256_cmp_pd(V, zero, _CMP_LT_OQ)),
-                                     _mm256_cmp_pd(W, zero, _CMP_LT_OQ));
-    const __m256d pos = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(U, zero, _CMP_GT_OQ), _mm256_cmp_pd(V, zero, _CMP_GT_OQ)),
-                                     _mm256_cmp_pd(W, zero, _CMP_GT_OQ));
+    const __m256d neg =
+        _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(U, zero, _CMP_LT_OQ), _mm256_cmp_pd(V, zero, _CMP_LT_OQ)),
+                     _mm256_cmp_pd(W, zero, _CMP_LT_OQ));
+    const __m256d pos =
+        _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(U, zero, _CMP_GT_OQ), _mm256_cmp_pd(V, zero, _CMP_GT_OQ)),
+                     _mm256_cmp_pd(W, zero, _CMP_GT_OQ));
     const __m256d D = _mm256_add_pd(_mm256_add_pd(U, V), W);
     const __m256d usable =
         _mm256_and_pd(_mm256_cmp_pd(D, zero, _CMP_NEQ_UQ),
@@ -175,7 +177,7 @@ class StaticLeafAvx2 : public StaticLeafHits {
   }
 
   bool ready_ = false;
-  int rx_ = 0, ry_ = 1, rz_ = 2;  // the block rows of the sheared frame's axes
+  int rx_ = 0, ry_ = 1, rz_ = 2; // the block rows of the sheared frame's axes
   __m256d ox_, oy_, oz_, sx_, sy_, sz_;
 };
 

@@ -23,40 +23,28 @@ void freeStore(void *p);
 // A vector allocator over allocateStore that default-initialises what the
 // vector makes (resize without zeroing for types without initialisers), so
 // that the threads that fill a large array also first touch it.
-template <class T>
-struct StoreAllocator {
+template <class T> struct StoreAllocator {
   using value_type = T;
   StoreAllocator() = default;
-  template <class U>
-  StoreAllocator(const StoreAllocator<U> &) noexcept {}
+  template <class U> StoreAllocator(const StoreAllocator<U> &) noexcept {}
   T *allocate(size_t n) { return static_cast<T *>(allocateStore(n * sizeof(T), alignof(T))); }
   void deallocate(T *p, size_t) noexcept { freeStore(p); }
-  template <class U>
-  void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+  template <class U> void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value) {
     ::new (static_cast<void *>(p)) U;
   }
-  template <class U, class... Args>
-  void construct(U *p, Args &&...args) {
+  template <class U, class... Args> void construct(U *p, Args &&...args) {
     ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
   }
-  template <class U>
-  bool operator==(const StoreAllocator<U> &) const noexcept {
-    return true;
-  }
-  template <class U>
-  bool operator!=(const StoreAllocator<U> &) const noexcept {
-    return false;
-  }
+  template <class U> bool operator==(const StoreAllocator<U> &) const noexcept { return true; }
+  template <class U> bool operator!=(const StoreAllocator<U> &) const noexcept { return false; }
 };
 
-template <class T>
-using StoreVector = std::vector<T, StoreAllocator<T>>;
+template <class T> using StoreVector = std::vector<T, StoreAllocator<T>>;
 
 // Appends in blocks of 2^blockBits entries: no entry is copied again when it
 // grows, and no allocation is made per entry. T is trivially copyable.
-template <class T>
-class BlockList {
- public:
+template <class T> class BlockList {
+public:
   static constexpr size_t blockBits = 14;
   static constexpr size_t blockSize = size_t(1) << blockBits;
 
@@ -76,7 +64,7 @@ class BlockList {
     size_ = 0;
   }
 
- private:
+private:
   std::vector<std::unique_ptr<T[]>> blocks_;
   size_t size_ = 0;
 };
@@ -84,9 +72,8 @@ class BlockList {
 // `count` records of a trivially destructible T on 64-byte boundaries, left
 // unconstructed by allocate: the caller constructs each one (from as many
 // threads as it likes) before anything reads it.
-template <class T>
-class RecordArray {
- public:
+template <class T> class RecordArray {
+public:
   RecordArray() = default;
   RecordArray(const RecordArray &) = delete;
   RecordArray &operator=(const RecordArray &) = delete;
@@ -109,7 +96,7 @@ class RecordArray {
   size_t size() const { return size_; }
   uint64_t bytes() const { return size_ * sizeof(T); }
 
- private:
+private:
   T *data_ = nullptr;
   size_t size_ = 0;
 };

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <utility>
 
-#include "lumo/geometry/ray_hit.h"
 #include "core/src/raytrace/triangle_sets.h"
 #include "core/src/raytrace/watertight.h"
 #include "core/src/raytrace/wide_traversal.h"
+#include "lumo/geometry/ray_hit.h"
 
 namespace LUtils {
 
@@ -27,7 +27,7 @@ namespace LUtils {
 // of the sheared coordinates' magnitudes) and the corners' depths within
 // 4 u m |sz|; the tolerances below are twice those.
 class TriangleFilter {
- public:
+public:
   TriangleFilter(const RayHit &r, const TraversalRay &tr) {
     const float d[3] = {r.direction.x, r.direction.y, r.direction.z};
     shearAxes(d, kx_, ky_, kz_);
@@ -81,7 +81,7 @@ class TriangleFilter {
     return unsigned(_mm_movemask_ps(_mm_andnot_ps(_mm_and_ps(neg, pos), inRange)));
   }
 
- private:
+private:
   __m128 org_[3];
   __m128 sx_, sy_, sz_, absSz_;
   int kx_, ky_, kz_;

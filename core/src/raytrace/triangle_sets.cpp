@@ -75,9 +75,7 @@ template <class Pending, int Floats, class Make, class Keep>
 void makeRecords(BuildTasks &tasks, const BlockList<Pending> &pending, const BuildRefs &refs,
                  const std::vector<uint32_t> &refused, CornerFixes<Floats> &fixes, Make &&make, Keep &&keep) {
   const size_t placed = refs.size(), n = placed + refused.size();
-  auto source = [&](size_t i) -> const Pending & {
-    return pending[i < placed ? refs[i].item : refused[i - placed]];
-  };
+  auto source = [&](size_t i) -> const Pending & { return pending[i < placed ? refs[i].item : refused[i - placed]]; };
   fixes.reset(n);
   tasks.run([&] {
     tasks.parallelFor(chunksOf(n, recordChunk), [&](size_t c) {
@@ -150,8 +148,7 @@ void StaticTriangleSet::addMany(GeometryGenerator *owner, int firstIndex, int co
   for (int i = 0; i < count; i++) add(owner, firstIndex + i, corners + 9 * size_t(i));
 }
 
-template <class Fn>
-void StaticTriangleSet::eachLeaf(BuildTasks &tasks, Fn &&fn) {
+template <class Fn> void StaticTriangleSet::eachLeaf(BuildTasks &tasks, Fn &&fn) {
   const size_t nodes = bvh_.nodes.size();
   tasks.run([&] {
     tasks.parallelFor(chunksOf(nodes, nodeChunk), [&](size_t c) {
@@ -324,8 +321,7 @@ void MovingTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &task
   BuildRefs refs;
   std::vector<uint32_t> refused;
   referencesOf(
-      tasks, pending_,
-      [](const Pending &p) { return finiteCorners(p.s, 9) && finiteCorners(p.e, 9) && p.t0 < p.t1; },
+      tasks, pending_, [](const Pending &p) { return finiteCorners(p.s, 9) && finiteCorners(p.e, 9) && p.t0 < p.t1; },
       [](const Pending &p) {
         StaticBox b = cornerBox(p.s);
         b.extend(cornerBox(p.e));

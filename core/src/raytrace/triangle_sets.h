@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "lumo/geometry/ray_server_triangle.h"
 #include "core/src/raytrace/bvh_builder.h"
 #include "core/src/raytrace/corner_fixes.h"
 #include "core/src/raytrace/store_arrays.h"
 #include "core/src/raytrace/watertight.h"
 #include "core/src/raytrace/wide_traversal.h"
+#include "lumo/geometry/ray_server_triangle.h"
 
 namespace LUtils {
 
@@ -36,7 +36,7 @@ struct TriangleBlock {
 // leaves index blocks. Triangles with non-finite corners stay registered
 // (after the others) but are left out of the tree.
 class StaticTriangleSet {
- public:
+public:
   void add(GeometryGenerator *owner, int index, const float corners[9]);
   // `count` triangles with ids firstIndex, firstIndex + 1, ...; nine floats each.
   void addMany(GeometryGenerator *owner, int firstIndex, int count, const float *corners);
@@ -54,7 +54,7 @@ class StaticTriangleSet {
     return records_[blocks_[block].firstRecord + lane].tri;
   }
 
- private:
+private:
   struct Pending {
     float c[9];
     int id;
@@ -64,12 +64,11 @@ class StaticTriangleSet {
 
   void takeBackRecords();
   void makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused);
-  template <class Fn>
-  void eachLeaf(BuildTasks &tasks, Fn &&fn);
+  template <class Fn> void eachLeaf(BuildTasks &tasks, Fn &&fn);
 
   BlockList<Pending> pending_;
   StoreVector<TriangleBlock> blocks_;
-  RecordArray<Record> records_;  // in leaf order, then those left out of the tree
+  RecordArray<Record> records_; // in leaf order, then those left out of the tree
   size_t registered_ = 0;
   size_t leftOut_ = 0;
   WideBvh bvh_;
@@ -78,7 +77,7 @@ class StaticTriangleSet {
 // Moving triangles in a tree over their swept boxes, tested at the ray's time
 // with the corners interpolated in double precision.
 class MovingTriangleSet {
- public:
+public:
   void add(GeometryGenerator *owner, int index, const float start[9], const float end[9], float t0, float t1);
   void build(const BvhBuildSettings &settings, BuildTasks &tasks);
   bool intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const;
@@ -87,7 +86,7 @@ class MovingTriangleSet {
   const StaticBox &bounds() const { return bvh_.bounds; }
   uint64_t bytes() const;
 
- private:
+private:
   struct Pending {
     float s[9], e[9];
     float t0, t1;

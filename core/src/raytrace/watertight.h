@@ -12,8 +12,7 @@ namespace LUtils {
 // The axes of the sheared frame for direction d: kz the largest component,
 // kx and ky the next two in turn, swapped when d[kz] is negative so that the
 // frame's winding does not depend on the ray's sign.
-template <class Real>
-inline void shearAxes(const Real d[3], int &kx, int &ky, int &kz) {
+template <class Real> inline void shearAxes(const Real d[3], int &kx, int &ky, int &kz) {
   kz = 0;
   if (std::fabs(d[1]) > std::fabs(d[kz])) kz = 1;
   if (std::fabs(d[2]) > std::fabs(d[kz])) kz = 2;
@@ -44,7 +43,7 @@ struct WatertightRay {
 // most rays reach that test once or not at all. The ray's origin and
 // direction must not change while this lives.
 class LazyWatertightRay {
- public:
+public:
   explicit LazyWatertightRay(const RayHit &r) : ray_(r) {}
   const WatertightRay &get() {
     if (!made_) {
@@ -54,7 +53,7 @@ class LazyWatertightRay {
     return wr_;
   }
 
- private:
+private:
   const RayHit &ray_;
   WatertightRay wr_;
   bool made_ = false;
@@ -64,8 +63,8 @@ class LazyWatertightRay {
 // writes the distance and the weights of the corners and returns true; both
 // sides hit, degenerate triangles and NaN input never do.
 template <class Real>
-inline bool hitTriangle(const WatertightRay &r, const Real *a, const Real *b, const Real *c, double tmin,
-                        double tmax, double &t, double &w0, double &w1, double &w2) {
+inline bool hitTriangle(const WatertightRay &r, const Real *a, const Real *b, const Real *c, double tmin, double tmax,
+                        double &t, double &w0, double &w1, double &w2) {
   const double o[3] = {r.ox, r.oy, r.oz};
   double A[3], B[3], C[3];
   for (int k = 0; k < 3; k++) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "lumo/geometry/boxes.h"
 #include "core/src/raytrace/store_arrays.h"
+#include "lumo/geometry/boxes.h"
 
 namespace LUtils {
 

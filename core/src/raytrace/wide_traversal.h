@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "lumo/geometry/ray_hit.h"
 #include "core/src/raytrace/wide_bvh.h"
+#include "lumo/geometry/ray_hit.h"
 
 namespace LUtils {
 
@@ -42,7 +42,8 @@ struct TraversalRay {
     const __m128 v = _mm_div_ps(_mm_set1_ps(1.0f), d);
     const __m128 sign = _mm_set1_ps(-0.0f), limit = _mm_set1_ps(1e18f);
     const __m128 inRange = _mm_cmple_ps(_mm_andnot_ps(sign, v), limit);
-    const __m128 clamped = _mm_or_ps(_mm_and_ps(inRange, v), _mm_andnot_ps(inRange, _mm_or_ps(_mm_and_ps(d, sign), limit)));
+    const __m128 clamped =
+        _mm_or_ps(_mm_and_ps(inRange, v), _mm_andnot_ps(inRange, _mm_or_ps(_mm_and_ps(d, sign), limit)));
     _mm_store_ps(org, _mm_setr_ps(r.origin.x, r.origin.y, r.origin.z, 0.0f));
     _mm_store_ps(inv, clamped);
     _mm_store_ps(rcp, v);
@@ -81,9 +82,9 @@ inline void segmentOf(const RayHit &r, float &tmin, float &tmax) {
 
 // What a leaf test tells the walk.
 enum WalkStep {
-  walkOn = 0,         // nothing changed
-  walkShortened = 1,  // the ray's hitDist came nearer: its range is reread
-  walkStop = 2,       // done (an any-hit query found its hit)
+  walkOn = 0,        // nothing changed
+  walkShortened = 1, // the ray's hitDist came nearer: its range is reread
+  walkStop = 2,      // done (an any-hit query found its hit)
 };
 
 // Entries the ordered stack can need: seven per level of a tree whose depth
@@ -94,7 +95,7 @@ constexpr int wideStackSize = 7 * wideMaxDepth + 8;
 // Child boxes of a node against the ray, four lanes at a time: the lanes it
 // enters within the range set last as bits, their entry distances in `dist`.
 class SseBoxes {
- public:
+public:
   explicit SseBoxes(const TraversalRay &r) {
     for (int k = 0; k < 3; k++) {
       org_[k] = _mm_set1_ps(r.org[k]);
@@ -125,12 +126,12 @@ class SseBoxes {
     return mask;
   }
 
- private:
+private:
   __m128 plane(const float *b, int at, int axis) const {
     return _mm_mul_ps(_mm_sub_ps(_mm_load_ps(b + at), org_[axis]), inv_[axis]);
   }
   __m128 org_[3], inv_[3], widen_, lo_, hi_;
-  int near_[3], far_[3];  // offsets of the planes' rows in WideNode::box, in floats
+  int near_[3], far_[3]; // offsets of the planes' rows in WideNode::box, in floats
 };
 
 #define LUMO_WIDE_WALK walkWideSseWith
@@ -151,9 +152,8 @@ inline void walkWideSse(const WideBvh &bvh, const RayHit &ray, const TraversalRa
 // exits, so that the test stays as forgiving as the two-step form. Octant
 // fixes the ray's direction signs (bit k: down axis k) at compile time, or
 // is -1 to read them from the ray.
-template <int Octant = -1>
-class Avx2Boxes {
- public:
+template <int Octant = -1> class Avx2Boxes {
+public:
   explicit Avx2Boxes(const TraversalRay &r) {
     const __m128 inv = _mm_load_ps(r.inv), oi = _mm_mul_ps(_mm_load_ps(r.org), inv);
     const __m128 slack = _mm_mul_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), oi), _mm_set1_ps(0x1p-22f));
@@ -191,7 +191,7 @@ class Avx2Boxes {
     return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(tn, _mm256_mul_ps(tf, widen_), _CMP_LE_OQ)));
   }
 
- private:
+private:
   int nearAt(int k) const { return Octant < 0 ? near_[k] : ((Octant >> k) & 1 ? 3 + k : k) * wideArity; }
   int farAt(int k) const { return Octant < 0 ? far_[k] : ((Octant >> k) & 1 ? k : 3 + k) * wideArity; }
 
@@ -213,14 +213,14 @@ inline void walkWideAvx2(const WideBvh &bvh, const RayHit &ray, const TraversalR
 template <class Leaf>
 inline void walkWideAvx2ByOctant(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
   switch (tr.negative) {
-    case 0: walkWideAvx2With<Avx2Boxes<0>>(bvh, ray, tr, leaf); break;
-    case 1: walkWideAvx2With<Avx2Boxes<1>>(bvh, ray, tr, leaf); break;
-    case 2: walkWideAvx2With<Avx2Boxes<2>>(bvh, ray, tr, leaf); break;
-    case 3: walkWideAvx2With<Avx2Boxes<3>>(bvh, ray, tr, leaf); break;
-    case 4: walkWideAvx2With<Avx2Boxes<4>>(bvh, ray, tr, leaf); break;
-    case 5: walkWideAvx2With<Avx2Boxes<5>>(bvh, ray, tr, leaf); break;
-    case 6: walkWideAvx2With<Avx2Boxes<6>>(bvh, ray, tr, leaf); break;
-    default: walkWideAvx2With<Avx2Boxes<7>>(bvh, ray, tr, leaf); break;
+  case 0: walkWideAvx2With<Avx2Boxes<0>>(bvh, ray, tr, leaf); break;
+  case 1: walkWideAvx2With<Avx2Boxes<1>>(bvh, ray, tr, leaf); break;
+  case 2: walkWideAvx2With<Avx2Boxes<2>>(bvh, ray, tr, leaf); break;
+  case 3: walkWideAvx2With<Avx2Boxes<3>>(bvh, ray, tr, leaf); break;
+  case 4: walkWideAvx2With<Avx2Boxes<4>>(bvh, ray, tr, leaf); break;
+  case 5: walkWideAvx2With<Avx2Boxes<5>>(bvh, ray, tr, leaf); break;
+  case 6: walkWideAvx2With<Avx2Boxes<6>>(bvh, ray, tr, leaf); break;
+  default: walkWideAvx2With<Avx2Boxes<7>>(bvh, ray, tr, leaf); break;
   }
 }
 
@@ -229,13 +229,10 @@ inline void walkWideAvx2ByOctant(const WideBvh &bvh, const RayHit &ray, const Tr
 // Front-to-back walk of `bvh` for `ray`. leaf(first, count) tests a leaf's
 // items and answers a WalkStep; the ray's range is reread when it says the
 // ray got shorter.
-template <class Leaf>
-inline void walkWide(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &&leaf) {
+template <class Leaf> inline void walkWide(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &&leaf) {
   if (bvh.empty()) return;
-  if (tr.path == SimdPath::avx2)
-    walkWideAvx2(bvh, ray, tr, leaf);
-  else
-    walkWideSse(bvh, ray, tr, leaf);
+  if (tr.path == SimdPath::avx2) walkWideAvx2(bvh, ray, tr, leaf);
+  else walkWideSse(bvh, ray, tr, leaf);
 }
 
 } // namespace LUtils

@@ -3,11 +3,11 @@
 // its owners fill in), the ray server and the threads' shading contexts.
 #include <exception>
 
-#include "lumo/geometry/intersection_data.h"
-#include "lumo/geometry/render_services.h"
-#include "lumo/geometry/ray_server_triangle.h"
-#include "lumo/plugin_renderer.h"
 #include "core/src/raytrace/core_ray_server.h"
+#include "lumo/geometry/intersection_data.h"
+#include "lumo/geometry/ray_server_triangle.h"
+#include "lumo/geometry/render_services.h"
+#include "lumo/plugin_renderer.h"
 
 namespace LUtils {
 

@@ -41,9 +41,9 @@ constexpr int kTagPixel = -2;
 // The output-channel aliases a camera sample's shading may write besides
 // the background and the depth; a pixel's fragment carries their values to
 // the region channels of the same alias.
-constexpr int kOutputAliases[] = {aliasReflection,     aliasRefraction,       aliasSelfIllumination, aliasRawLight,
-                                  aliasRawShadow,      aliasMaterialID,       aliasRefractionFilter, aliasRawRefraction,
-                                  aliasMatteShadow,    aliasBumpNormal,       aliasSSS2};
+constexpr int kOutputAliases[] = {
+    aliasReflection,       aliasRefraction,    aliasSelfIllumination, aliasRawLight,   aliasRawShadow, aliasMaterialID,
+    aliasRefractionFilter, aliasRawRefraction, aliasMatteShadow,      aliasBumpNormal, aliasSSS2};
 constexpr int kOutputAliasCount = int(sizeof kOutputAliases / sizeof kOutputAliases[0]);
 
 int outputAliasIndex(int alias) {
@@ -55,8 +55,8 @@ int outputAliasIndex(int alias) {
 // The render id of the context's hit from its shade data; -1 without one.
 int hitRenderID(LumoContext &rc) {
   auto *data = static_cast<PluginBase *>(rc.hit.lumoShadeData);
-  auto *ids = data ? static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA))
-                   : nullptr;
+  auto *ids =
+      data ? static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA)) : nullptr;
   return ids ? ids->getRenderID(0) : -1;
 }
 
@@ -366,10 +366,8 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const size_t k = size_t(y) * size_t(w) + size_t(x);
-      if (is.type == 1)
-        samplePixelDMC(rc, b.x0 + x, b.y0 + y, sums[k]);
-      else
-        samplePixel(rc, b.x0 + x, b.y0 + y, base, sums[k]);
+      if (is.type == 1) samplePixelDMC(rc, b.x0 + x, b.y0 + y, sums[k]);
+      else samplePixel(rc, b.x0 + x, b.y0 + y, base, sums[k]);
       fillList(lists[k], sums[k]);
     }
     // An abort drops the unfinished bucket.

@@ -12,6 +12,13 @@
 #include <exception>
 #include <set>
 
+#include "core/src/irradiance/irradiance_prepass.h"
+#include "core/src/raytrace/core_ray_server.h"
+#include "core/src/render/image_loop.h"
+#include "core/src/render/image_size.h"
+#include "core/src/render/render_distribution.h"
+#include "core/src/render/thread_record.h"
+#include "core/src/shading/shading_defaults.h"
 #include "lumo/command_queue.h"
 #include "lumo/geometry/geom_gen_interface.h"
 #include "lumo/lumo_plugin.h"
@@ -20,13 +27,6 @@
 #include "lumo/regs_gen.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_interfaces.h"
-#include "core/src/irradiance/irradiance_prepass.h"
-#include "core/src/raytrace/core_ray_server.h"
-#include "core/src/render/image_loop.h"
-#include "core/src/render/image_size.h"
-#include "core/src/render/render_distribution.h"
-#include "core/src/render/thread_record.h"
-#include "core/src/shading/shading_defaults.h"
 #include "utils/memory/allocation_failure.h"
 #include "utils/memory/memory_ceiling.h"
 #include "utils/messages/progress_callback.h"
@@ -38,8 +38,8 @@
 namespace LUtils {
 
 LumoPluginRenderer::LumoPluginRenderer()
-    : shadingDefaults(std::make_unique<ShadingDefaults>()),
-      irradianceMaps(std::make_unique<IrradianceMapRegistry>()), distribution(newRenderDistribution(this)) {}
+    : shadingDefaults(std::make_unique<ShadingDefaults>()), irradianceMaps(std::make_unique<IrradianceMapRegistry>()),
+      distribution(newRenderDistribution(this)) {}
 
 LumoPluginRenderer::~LumoPluginRenderer() {
   if (ownsThreadManager) deleteThreadManager(threadManager);
@@ -127,9 +127,7 @@ RenderChannelInterface *channelOf(Plugin *p) {
   return static_cast<RenderChannelInterface *>(p->newInterface(EXT_RENDER_CHANNEL));
 }
 
-LumoPluginInterface *lumoOf(Plugin *p) {
-  return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN));
-}
+LumoPluginInterface *lumoOf(Plugin *p) { return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN)); }
 
 GeomGenInterface *geomGenOf(Plugin *p) { return static_cast<GeomGenInterface *>(p->newInterface(EXT_GEOM_GEN)); }
 

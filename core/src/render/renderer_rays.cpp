@@ -3,14 +3,14 @@
 // and misses, and LumoCore::traceRay, the core's trace through the hooks.
 #include <cmath>
 
+#include "core/src/render/image_size.h"
+#include "core/src/shading/shading_core.h"
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/geometry/render_services.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/render_channel.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/shading/shadeable.h"
-#include "core/src/render/image_size.h"
-#include "core/src/shading/shading_core.h"
 
 namespace LUtils {
 
@@ -33,14 +33,14 @@ int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double
   LumoFrameData *fd = frameData;
   // Cameras and samplers see the time as a fraction of the shutter.
   double shutter = 0.0;
-  if (moblurOn && fd && fd->frameEnd != fd->frameStart) shutter = (time - fd->frameStart) / (fd->frameEnd - fd->frameStart);
+  if (moblurOn && fd && fd->frameEnd != fd->frameStart)
+    shutter = (time - fd->frameStart) / (fd->frameEnd - fd->frameStart);
   if (sd && sd->camera) {
     // A lens sample per image position, spread by the plastic constant's
     // sequence so neighbouring samples differ.
     const float lensU = float(std::fmod(x * 0.7548776662466927 + y * 0.5698402909980532, 1.0));
     const float lensV = float(std::fmod(x * 0.5698402909980532 + y * 0.7548776662466927, 1.0));
-    if (!sd->camera->getScreenRay(x, y, shutter, lensU, lensV, ray, nearDist, farDist, nullptr,
-                                  weight)) {
+    if (!sd->camera->getScreenRay(x, y, shutter, lensU, lensV, ray, nearDist, farDist, nullptr, weight)) {
       rc.rayResult.reset(1);
       return 0;
     }
@@ -82,7 +82,8 @@ void LumoPluginRenderer::shadeEnvironment(LumoContext &rc) {
   rc.shadeResult.color2 = Color(0.0f);
   rc.shadeResult.color3 = Color(1.0f);
   rc.shadeResult.color = frameData ? frameData->background : Color(0.0f);
-  if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(aliasBackground, rc.shadeResult.color);
+  if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI))
+    rc.channelWriter->writeColor(aliasBackground, rc.shadeResult.color);
 }
 
 // The depth of a hit: its distance along the ray, negative in front.
@@ -110,10 +111,8 @@ int LumoCore::traceRay(LumoContext &rc) {
   rc.nextStamp();
   if (r->findIntersection(rc)) {
     LumoSequenceData *sd = r->getSequenceData();
-    if (sd && sd->intersectionShader)
-      sd->intersectionShader->shade(rc);
-    else
-      shadeHit(rc);
+    if (sd && sd->intersectionShader) sd->intersectionShader->shade(rc);
+    else shadeHit(rc);
     r->setDefaultRenderChannels(rc);
     r->shadeRayResult(rc);
     shading::applyMedium(rc);

@@ -44,8 +44,8 @@ private:
 
 } // namespace
 
-LumoPluginsExporterBase *LumoPluginsExporterBase::newLumoPluginsExporter(SceneInfoWithPlugMan *info,
-                                                                         const char *path, int) {
+LumoPluginsExporterBase *LumoPluginsExporterBase::newLumoPluginsExporter(SceneInfoWithPlugMan *info, const char *path,
+                                                                         int) {
   return new PluginsExporter(info, path);
 }
 

@@ -19,13 +19,24 @@ namespace {
 constexpr int kMaxListDepth = 256;
 
 const char *typeName(int type) {
-  static const char *const names[] = {
-      "paramtype_int",          "paramtype_float",          "paramtype_double",
-      "paramtype_bool",         "paramtype_vector",         "paramtype_color",
-      "paramtype_acolor",       "paramtype_matrix",         "paramtype_transform",
-      "paramtype_string",       "paramtype_object",         "paramtype_texture",
-      "paramtype_list",         "paramtype_texture_float",  "paramtype_texture_int",
-      "paramtype_texture_vector", "paramtype_texture_matrix", "paramtype_texture_transform"};
+  static const char *const names[] = {"paramtype_int",
+                                      "paramtype_float",
+                                      "paramtype_double",
+                                      "paramtype_bool",
+                                      "paramtype_vector",
+                                      "paramtype_color",
+                                      "paramtype_acolor",
+                                      "paramtype_matrix",
+                                      "paramtype_transform",
+                                      "paramtype_string",
+                                      "paramtype_object",
+                                      "paramtype_texture",
+                                      "paramtype_list",
+                                      "paramtype_texture_float",
+                                      "paramtype_texture_int",
+                                      "paramtype_texture_vector",
+                                      "paramtype_texture_matrix",
+                                      "paramtype_texture_transform"};
   if (type >= 0 && type < int(sizeof(names) / sizeof(names[0]))) return names[type];
   return "unknown (or an output one that we do not look for...)";
 }
@@ -117,9 +128,7 @@ void reference(std::ostream &out, const char *name, PluginBase *obj) {
 // element from the typed list getters where the type has them.
 void element(std::ostream &out, LumoPluginParameter *p, int type, int i, bool fromList, const char *name) {
   switch (type) {
-  case paramtype_int:
-    scalar(out, name, number(fromList ? p->getIntList(0.0)[i] : p->getInt(i, 0.0)));
-    break;
+  case paramtype_int: scalar(out, name, number(fromList ? p->getIntList(0.0)[i] : p->getInt(i, 0.0))); break;
   case paramtype_float:
     scalar(out, name, number(double(fromList ? p->getFloatList(0.0)[i] : p->getFloat(i, 0.0))));
     break;
@@ -142,7 +151,9 @@ void element(std::ostream &out, LumoPluginParameter *p, int type, int i, bool fr
   }
 }
 
-bool hasForm(int type) { return type >= paramtype_int && type <= paramtype_texture_transform && type != paramtype_list; }
+bool hasForm(int type) {
+  return type >= paramtype_int && type <= paramtype_texture_transform && type != paramtype_list;
+}
 
 // The typed lists hand out views whose size bounds the index.
 int listSize(LumoPluginParameter *p, int type) {
@@ -173,8 +184,8 @@ public:
   int call(Plugin *plugin) override {
     LumoPlugin *lumo = getLumoPlugin(plugin);
     if (!lumo) return 1;
-    out_ << "<Plugin type=\"" << escape(lumo->getTypeName()) << "\" instanceid=\""
-         << number(lumo->getInstanceId()) << "\">\n";
+    out_ << "<Plugin type=\"" << escape(lumo->getTypeName()) << "\" instanceid=\"" << number(lumo->getInstanceId())
+         << "\">\n";
     ParamWriter params(writer_);
     if (LumoParameterList *list = lumo->getParameterList()) list->enumParams(&params);
     out_ << "</Plugin>\n";
@@ -197,18 +208,15 @@ void SceneXmlWriter::writeScene(PluginManager &manager) {
 
 void SceneXmlWriter::writeParam(LumoPluginParameter *param) {
   if (!param) return;
-  out_ << "<Param name=\"" << escape(param->getName()) << "\" type=\"" << typeName(param->getType(0, 0.0))
-       << "\">\n";
+  out_ << "<Param name=\"" << escape(param->getName()) << "\" type=\"" << typeName(param->getType(0, 0.0)) << "\">\n";
   writeValue(param, 0, 0);
   out_ << "</Param>\n";
 }
 
 void SceneXmlWriter::writeValue(LumoPluginParameter *param, int index, int depth) {
   const int type = param->getType(index, 0.0);
-  if (type == paramtype_list)
-    writeGenericList(param, index, depth);
-  else if (hasForm(type))
-    writeTyped(param, type);
+  if (type == paramtype_list) writeGenericList(param, index, depth);
+  else if (hasForm(type)) writeTyped(param, type);
 }
 
 void SceneXmlWriter::writeTyped(LumoPluginParameter *param, int type) {

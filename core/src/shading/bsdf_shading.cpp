@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/src/shading/shading_core.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/render_channel.h"
 #include "lumo/render_interfaces.h"
@@ -15,7 +16,6 @@
 #include "lumo/shading/shade_data.h"
 #include "lumo/shading/shadeable.h"
 #include "lumo/shading/volume.h"
-#include "core/src/shading/shading_core.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/plugin/plugin.h"
 #include "utils/pluginmanager/plugin_manager.h"
@@ -60,10 +60,8 @@ void emptyResult(LumoContext &rc) {
 
 void runShader(LumoContext &rc) {
   LumoSequenceData *sd = rc.sequenceData;
-  if (sd && sd->intersectionShader)
-    sd->intersectionShader->shade(rc);
-  else
-    shadeHit(rc);
+  if (sd && sd->intersectionShader) sd->intersectionShader->shade(rc);
+  else shadeHit(rc);
 }
 
 Color clampedOpacity(const Color &t) {
@@ -191,10 +189,8 @@ void shadeHit(LumoContext &rc) {
     }
   }
   auto *s = static_cast<Shadeable *>(rc.hit.shadeData);
-  if (s)
-    s->shade(rc);
-  else
-    shading::emptyResult(rc);
+  if (s) s->shade(rc);
+  else shading::emptyResult(rc);
 }
 
 void shadeWithBSDF(LumoContext &rc, BSDFInterface &provider, int flags) {
@@ -296,8 +292,8 @@ void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf) {
   // A refraction child went through the surface when it was spawned.
   if (!(c->rayFlags & LumoContext::flagRefraction)) shading::crossSurface(rc, *c);
   const double left = rc.farT - rc.hitDistance;
-  c->setRay(rc.ids[0], rc.ids[1], rc.hitPoint, rc.rawDirection, rc.rayFlags, rc.rayTime, 0.0,
-            left > 0.0 ? left : 0.0, c->ownDiff, rc.rayWeight);
+  c->setRay(rc.ids[0], rc.ids[1], rc.hitPoint, rc.rawDirection, rc.rayFlags, rc.rayTime, 0.0, left > 0.0 ? left : 0.0,
+            c->ownDiff, rc.rayWeight);
   c->skipTag = rc.hit.hitTag;
   c->traceCurrentRay();
   const ShadeResult &b = c->rayResult;
@@ -369,8 +365,9 @@ public:
     if (!child || !(light.sampleDMC(rc, *child, u) > 0.0f)) return;
     if (flags & brdfEvalShadows) {
       const Vector dir = child->unitDirection;
-      child->setRay(rc.ids[0], rc.ids[1], child->rayOrigin, child->lightVector, child->rayFlags | LumoContext::flagShadow,
-                    rc.rayTime, child->nearT, child->farT, child->rayDifferentials, rc.rayWeight);
+      child->setRay(rc.ids[0], rc.ids[1], child->rayOrigin, child->lightVector,
+                    child->rayFlags | LumoContext::flagShadow, rc.rayTime, child->nearT, child->farT,
+                    child->rayDifferentials, rc.rayWeight);
       child->unitDirection = dir;
       child->skipTag = rc.hit.hitTag;
       shading::traceShadowRay(*child);

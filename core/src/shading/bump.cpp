@@ -14,13 +14,13 @@ namespace {
 // Central differences of height h along two orthonormal tangents of the
 // point, the step from the hit's position differentials, or a small share
 // of the tangents where there are none.
-template <class Height>
-Vector autoBump(LumoContext &rc, Height height) {
+template <class Height> Vector autoBump(LumoContext &rc, Height height) {
   const Vector p = rc.hitPoint, n = rc.normal;
   // An orthonormal pair in the surface plane, the first along dP/du.
   Vector a0 = rc.dPdu - n * dotf(rc.dPdu, n);
   if (!(a0.length() > 1e-20f)) a0 = rc.dPdv - n * dotf(rc.dPdv, n);
-  if (!(a0.length() > 1e-20f)) a0 = std::fabs(n.x) < 0.9f ? crossf(n, Vector(1.0f, 0.0f, 0.0f)) : crossf(n, Vector(0.0f, 1.0f, 0.0f));
+  if (!(a0.length() > 1e-20f))
+    a0 = std::fabs(n.x) < 0.9f ? crossf(n, Vector(1.0f, 0.0f, 0.0f)) : crossf(n, Vector(0.0f, 1.0f, 0.0f));
   a0 = normalize(a0);
   const Vector axes[2] = {a0, normalize(crossf(n, a0))};
   float step = rc.hitDiff[0].length() + rc.hitDiff[1].length();

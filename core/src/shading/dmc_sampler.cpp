@@ -83,8 +83,8 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
                                int count, uint32_t samplerId) {
   out = Color(0.0f);
   if (!sampler) return out;
-  const uint32_t key = dmcStreamKey(rc.pathKey ^ (timeDependent ? uint32_t(frame) * 0x632BE5ABu : 0u), samplerId,
-                                    rc.rayLevel);
+  const uint32_t key =
+      dmcStreamKey(rc.pathKey ^ (timeDependent ? uint32_t(frame) * 0x632BE5ABu : 0u), samplerId, rc.rayLevel);
   // One sample: a context given for it carries the sample's key.
   auto take = [&](uint32_t index, Color &c) {
     if (child) {

@@ -10,13 +10,13 @@
 #include <mutex>
 #include <vector>
 
+#include "core/src/shading/engine_services_core.h"
+#include "core/src/shading/shading_core.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/dmc_sampler.h"
 #include "lumo/shading/light_interface.h"
-#include "core/src/shading/engine_services_core.h"
-#include "core/src/shading/shading_core.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/plugin/plugin.h"
 #include "utils/pluginmanager/plugin_manager.h"
@@ -68,7 +68,6 @@ public:
     for (auto &list : threads)
       for (PixelSampler *s : list) delete s;
   }
-
 
   // PixelSamplerProvider: each thread keeps the samplers it gave back.
   PixelSampler *get(int, int thread) override {

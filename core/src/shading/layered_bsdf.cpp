@@ -145,9 +145,7 @@ Color LayeredBSDF::getSelfIllumination(const LumoContext &rc) {
   return sum;
 }
 
-BRDFSampler *LayeredBSDF::getBRDF(BSDFSide s) {
-  return int(s) == side ? static_cast<BRDFSampler *>(this) : nullptr;
-}
+BRDFSampler *LayeredBSDF::getBRDF(BSDFSide s) { return int(s) == side ? static_cast<BRDFSampler *>(this) : nullptr; }
 
 LumoVolume *LayeredBSDF::getVolume(const LumoContext &rc) {
   for (Layer &l : layers)

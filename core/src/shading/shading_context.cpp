@@ -4,16 +4,16 @@
 // values and the media a ray is inside.
 #include <cmath>
 
+#include "core/src/shading/shading_core.h"
 #include "lumo/lumo_context.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/dmc_sampler.h"
-#include "lumo/shading/shadeable.h"
 #include "lumo/shading/shade_data.h"
+#include "lumo/shading/shadeable.h"
 #include "lumo/shading/volume.h"
-#include "core/src/shading/shading_core.h"
 
 namespace LUtils {
 
@@ -46,8 +46,8 @@ int LumoContext::finishHit(int hitType, const IntersectionData *record, int) {
   hitPoint = hit.point;
   normal = normalize(hit.normal);
   gnormal = normalize(hit.gnormal);
-  const double d = double(gnormal.x) * unitDirection.x + double(gnormal.y) * unitDirection.y +
-                   double(gnormal.z) * unitDirection.z;
+  const double d =
+      double(gnormal.x) * unitDirection.x + double(gnormal.y) * unitDirection.y + double(gnormal.z) * unitDirection.z;
   backSide = d > 0.0 ? 1 : 0;
   const Vector zero(0.0f, 0.0f, 0.0f);
   dPdu = hit.dPdu != zero ? hit.dPdu : Vector(hit.baseTriangle[3], hit.baseTriangle[4], hit.baseTriangle[5]);
@@ -150,8 +150,8 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->gbufferFragment = nullptr;
   // Kind 3 with the volume-sample flags: a ray sampling a medium, shaded
   // like a prepass ray (no glossy samples).
-  c->samplingMode = dims == rayClassVolume && (flags & childVolumeSample) == childVolumeSample ? samplingPrepass
-                                                                                              : samplingMode;
+  c->samplingMode =
+      dims == rayClassVolume && (flags & childVolumeSample) == childVolumeSample ? samplingPrepass : samplingMode;
   c->diffuseDepth = diffuseDepth + ((flags & flagGI) ? 1 : 0);
   c->giBounce = giBounce || (flags & flagGI) ? 1 : 0;
   c->lightEvaluation = lightEvaluation;

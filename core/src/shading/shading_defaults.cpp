@@ -4,10 +4,10 @@
 
 #include <atomic>
 
+#include "core/src/shading/engine_services_core.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/shading/dmc_sampler.h"
-#include "core/src/shading/engine_services_core.h"
 
 namespace LUtils {
 

@@ -65,10 +65,8 @@ void DistributedJob::stopTasks(bool cut) {
   }
   for (DRTask *t : list)
     if (t) {
-      if (cut)
-        t->halt();
-      else
-        t->stop();
+      if (cut) t->halt();
+      else t->stop();
     }
 }
 

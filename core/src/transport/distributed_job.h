@@ -25,8 +25,8 @@ public:
 
   int registerTask(DRTask *task) override;
   DRTask *task(int id) override;
-  int getRenderData(const unsigned char *requester, int taskId, int dataIndex, int reserved, int frame,
-                    void **buffer, int *size) override;
+  int getRenderData(const unsigned char *requester, int taskId, int dataIndex, int reserved, int frame, void **buffer,
+                    int *size) override;
   int setRenderData(int taskId, int count, int restart, int epoch, const void *items, int bytes) override;
   void hostFailed(int host) override;
   std::string hostIP(int host) override;

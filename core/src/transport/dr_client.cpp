@@ -27,13 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/src/transport/bucket_queue.h"
+#include "core/src/transport/wire_frame.h"
 #include "lumo/distributed_task.h"
 #include "lumo/dr_settings.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/region_done_callback.h"
 #include "lumo/transport.h"
-#include "core/src/transport/bucket_queue.h"
-#include "core/src/transport/wire_frame.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/streams/pstream.h"
 

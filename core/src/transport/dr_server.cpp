@@ -22,13 +22,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/src/transport/bucket_queue.h"
+#include "core/src/transport/wire_frame.h"
 #include "lumo/distributed_task.h"
 #include "lumo/dr_settings.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/region_done_callback.h"
 #include "lumo/transport.h"
-#include "core/src/transport/bucket_queue.h"
-#include "core/src/transport/wire_frame.h"
 #include "utils/memory/allocation_failure.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/streams/pstream.h"
@@ -328,8 +328,8 @@ public:
         keepAlive(fd, settings.receiveTimeoutMs);
         if (!admit(fd, peer)) {
           if (progress)
-            progress->msgWarning("Distributed render server: refused a connection from %s, no memory or thread for it\n",
-                                 peer.c_str());
+            progress->msgWarning(
+                "Distributed render server: refused a connection from %s, no memory or thread for it\n", peer.c_str());
           ::close(fd);
         }
       }
@@ -358,7 +358,8 @@ public:
   }
 
   void warn(const Connection &c, const char *what) {
-    if (progress) progress->msgWarning("Distributed render server: closed the connection from %s: %s\n", c.peer.c_str(), what);
+    if (progress)
+      progress->msgWarning("Distributed render server: closed the connection from %s: %s\n", c.peer.c_str(), what);
   }
 
   // Waits for the server to be free; false when it stops first.
@@ -425,7 +426,8 @@ public:
             break;
           }
           if (!receiving && !job && now - idleSince >= std::chrono::milliseconds(settings.idleTimeoutMs)) {
-            if (progress) progress->msgInfo("Distributed render server: closed the idle connection from %s\n", c.peer.c_str());
+            if (progress)
+              progress->msgInfo("Distributed render server: closed the idle connection from %s\n", c.peer.c_str());
             break;
           }
           continue;
@@ -456,8 +458,8 @@ public:
           } else {
             received += payload.size();
             uint32_t written = 0;
-            if (sceneOk && (stream->write(payload.data(), uint32_t(payload.size()), &written) != 0 ||
-                            written != payload.size()))
+            if (sceneOk &&
+                (stream->write(payload.data(), uint32_t(payload.size()), &written) != 0 || written != payload.size()))
               sceneOk = false;
           }
         } else if (type == kSceneEnd && receiving && payload.empty()) {
@@ -617,10 +619,8 @@ int openListener(int family, const std::string &address, int port, int &boundPor
     ::close(fd);
     return -1;
   }
-  if (family == AF_INET)
-    reinterpret_cast<sockaddr_in *>(&ss)->sin_port = htons(uint16_t(port));
-  else
-    reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port = htons(uint16_t(port));
+  if (family == AF_INET) reinterpret_cast<sockaddr_in *>(&ss)->sin_port = htons(uint16_t(port));
+  else reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port = htons(uint16_t(port));
   if (::bind(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || ::listen(fd, 64) != 0) {
     ::close(fd);
     return -1;

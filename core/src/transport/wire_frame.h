@@ -39,7 +39,19 @@ enum FrameType : uint16_t {
 };
 
 // quiet: no frame began within the wait asked for (nothing was read).
-enum class ReadResult { ok, closed, badMagic, badVersion, badType, tooLong, timedOut, stopped, ioError, quiet, noMemory };
+enum class ReadResult {
+  ok,
+  closed,
+  badMagic,
+  badVersion,
+  badType,
+  tooLong,
+  timedOut,
+  stopped,
+  ioError,
+  quiet,
+  noMemory
+};
 const char *readResultText(ReadResult r);
 
 // What one frame may ask of its reader.

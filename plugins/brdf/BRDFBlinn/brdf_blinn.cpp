@@ -13,8 +13,7 @@ using namespace LUtils;
 namespace {
 
 // One initBRDF for both lobes. Neither reads mtl_doMaps nor mtl_glossy.
-template <class T>
-class GlossyBRDF : public BRDFAnisoGlossyReflectiveBase<T> {
+template <class T> class GlossyBRDF : public BRDFAnisoGlossyReflectiveBase<T> {
 public:
   explicit GlossyBRDF(LumoPluginDesc *desc) : BRDFAnisoGlossyReflectiveBase<T>(desc) {}
 

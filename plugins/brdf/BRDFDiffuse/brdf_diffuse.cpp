@@ -61,8 +61,8 @@ public:
   void initBRDF(LumoContext &rc, CachedBRDF<MyDiffuseBRDF_forSSS> *brdf, int) override {
     const bool maps = renderParams(rc).options.mtl_doMaps != 0;
     Color color = colorBlend(rc, maps ? values.colorTex : nullptr, values.color, 1.0f, values.colorTexMult);
-    Color transparency = colorBlend(rc, maps ? values.transparencyTex : nullptr, values.transparency, 1.0f,
-                                    values.transparencyTexMult);
+    Color transparency =
+        colorBlend(rc, maps ? values.transparencyTex : nullptr, values.transparency, 1.0f, values.transparencyTexMult);
     if (rc.rayFlags & LumoContext::flagBackColor) {
       color = colorBlend(rc, maps ? backColorTex : nullptr, Color(1.0f), 1.0f, 1.0f);
       transparency = Color(0.0f);

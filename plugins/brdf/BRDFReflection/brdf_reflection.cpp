@@ -25,8 +25,8 @@ public:
     const float anisotropy = aniso.anisotropyTex ? aniso.anisotropyTex->getTexFloat(rc) : 0.0f;
     const float rotation = aniso.rotationTex ? aniso.rotationTex->getTexFloat(rc) * brdfTwoPi : 0.0f;
     const LumoParams &options = renderParams(rc);
-    GlossyInputs in = glossyInputsOf(rc, reflective, glossy, flags, options.options.mtl_doMaps != 0,
-                                     options.options.mtl_glossy != 0);
+    GlossyInputs in =
+        glossyInputsOf(rc, reflective, glossy, flags, options.options.mtl_doMaps != 0, options.options.mtl_glossy != 0);
     // The layer reflects T of the light and passes the rest below.
     in.transparency = opacityOf(in.transparency);
     in.anisotropy = anisotropy;

@@ -149,6 +149,5 @@ struct BRDFRefractionDesc : LumoSDK::TypeDesc<BRDFRefraction> {
 
 } // namespace
 
-LUMO_PLUGIN_LIBRARY("BRDFRefraction",
-                    "All purpose refraction shader that wraps Glass, Glossy Glass, and Translucency",
+LUMO_PLUGIN_LIBRARY("BRDFRefraction", "All purpose refraction shader that wraps Glass, Glossy Glass, and Translucency",
                     BRDFRefractionDesc);

@@ -17,8 +17,8 @@ GlossyInputs glossyInputsOf(LumoContext &rc, const ReflectiveParamValues &r, con
   if (glossyEffects) {
     in.reflectionGlossiness = floatBlend(rc, maps ? g.reflectionGlossinessTex : nullptr, g.reflectionGlossiness,
                                          g.reflectionGlossinessTexMult, 1.0f);
-    in.hilightGlossiness = floatBlend(rc, maps ? g.hilightGlossinessTex : nullptr, g.hilightGlossiness,
-                                      g.hilightGlossinessTexMult, 1.0f);
+    in.hilightGlossiness =
+        floatBlend(rc, maps ? g.hilightGlossinessTex : nullptr, g.hilightGlossiness, g.hilightGlossinessTexMult, 1.0f);
   } else {
     in.reflectionGlossiness = in.hilightGlossiness = 1.0f;
   }

@@ -34,8 +34,7 @@ Color GlassBRDFBase::getLightMult(Color &lightMult) {
   return Color(0.0f);
 }
 
-Color GlassBRDFBase::eval(const LumoContext &, const Vector &, Color &lightColor, Color &origLightColor, float,
-                          int) {
+Color GlassBRDFBase::eval(const LumoContext &, const Vector &, Color &lightColor, Color &origLightColor, float, int) {
   lightColor *= transparency;
   origLightColor *= transparency;
   return Color(0.0f);
@@ -72,7 +71,7 @@ LumoContext *GlassBRDFBase::getNewContext(const LumoContext &rc, int &, int) {
     direction = d;
   }
   LumoContext *child = const_cast<LumoContext &>(rc).newChildContext(getChildDimensions(), refractionFilter,
-                                                                    LumoContext::childRefraction, direction);
+                                                                     LumoContext::childRefraction, direction);
   if (!child) return nullptr;
   child->probability = childProbability;
   return child;

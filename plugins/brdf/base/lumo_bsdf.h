@@ -35,8 +35,7 @@ public:
 // A BSDF plug-in over the model T: its pool is made at renderBegin with the
 // render-thread count and freed at renderEnd and on destruction; before
 // renderBegin newBSDF answers null.
-template <class T>
-class SimpleBSDF : public LumoBSDF {
+template <class T> class SimpleBSDF : public LumoBSDF {
 public:
   explicit SimpleBSDF(LumoPluginDesc *desc) : LumoBSDF(desc) {}
   ~SimpleBSDF() override { pool.freeAll(); }

@@ -38,8 +38,8 @@ void PhongBSDF::setup(LumoContext &rc, const GlossyInputs &in) {
   mirror = phongMirrorDir(rc.unitDirection, normal, gnormal);
 }
 
-Color PhongBSDF::eval(const LumoContext &, const Vector &dir, Color &lightColor, Color &origLightColor,
-                      float probLight, int flags) {
+Color PhongBSDF::eval(const LumoContext &, const Vector &dir, Color &lightColor, Color &origLightColor, float probLight,
+                      int flags) {
   Color result(0.0f);
   if (!inactive && hilightParam >= 0.0f && (flags & brdfEvalSpecular)) {
     const float p = phongLobeProb(mirror, dir, hilightParam);

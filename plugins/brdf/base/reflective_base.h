@@ -11,8 +11,7 @@
 
 namespace LUtils {
 
-template <class T>
-class BRDFReflectiveBase : public SimpleBSDF<T> {
+template <class T> class BRDFReflectiveBase : public SimpleBSDF<T> {
 public:
   explicit BRDFReflectiveBase(LumoPluginDesc *desc) : SimpleBSDF<T>(desc) {}
   static void params(LumoSDK::Params<BRDFReflectiveBase> p) {
@@ -23,8 +22,7 @@ protected:
   ReflectiveParamValues reflective;
 };
 
-template <class T>
-class BRDFGlossyReflectiveBase : public BRDFReflectiveBase<T> {
+template <class T> class BRDFGlossyReflectiveBase : public BRDFReflectiveBase<T> {
 public:
   explicit BRDFGlossyReflectiveBase(LumoPluginDesc *desc) : BRDFReflectiveBase<T>(desc) {}
   static void params(LumoSDK::Params<BRDFGlossyReflectiveBase> p) {
@@ -41,8 +39,7 @@ protected:
   GlossyParamValues glossy;
 };
 
-template <class T>
-class BRDFAnisoGlossyReflectiveBase : public BRDFGlossyReflectiveBase<T> {
+template <class T> class BRDFAnisoGlossyReflectiveBase : public BRDFGlossyReflectiveBase<T> {
 public:
   explicit BRDFAnisoGlossyReflectiveBase(LumoPluginDesc *desc) : BRDFGlossyReflectiveBase<T>(desc) {}
   static void params(LumoSDK::Params<BRDFAnisoGlossyReflectiveBase> p) {
@@ -62,8 +59,7 @@ protected:
 } // namespace LUtils
 
 // The glass base lives in the global namespace.
-template <class T>
-class BRDFGlassBase : public LUtils::SimpleBSDF<T> {
+template <class T> class BRDFGlassBase : public LUtils::SimpleBSDF<T> {
 public:
   explicit BRDFGlassBase(LUtils::LumoPluginDesc *desc) : LUtils::SimpleBSDF<T>(desc) {}
   static void params(LumoSDK::Params<BRDFGlassBase> p) {

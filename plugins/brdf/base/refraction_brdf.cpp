@@ -34,10 +34,8 @@ Color RefractionBRDF::eval(const LumoContext &rc, const Vector &dir, Color &ligh
 }
 
 void RefractionBRDF::traceForward(LumoContext &rc, int flags) {
-  if (translucencyOn)
-    traceTranslucency(rc, params, refractionFilter, subdivs);
-  else
-    GlossyGlassBRDF::traceForward(rc, flags);
+  if (translucencyOn) traceTranslucency(rc, params, refractionFilter, subdivs);
+  else GlossyGlassBRDF::traceForward(rc, flags);
 }
 
 Color RefractionBRDF::getTransparency(const LumoContext &rc) {

@@ -39,8 +39,8 @@ Color translucentEval(const LumoContext &rc, const Vector &dir, Color &lightColo
   return result;
 }
 
-Color SSSBRDF::eval(const LumoContext &rc, const Vector &dir, Color &lightColor, Color &origLightColor,
-                    float probLight, int flags) {
+Color SSSBRDF::eval(const LumoContext &rc, const Vector &dir, Color &lightColor, Color &origLightColor, float probLight,
+                    int flags) {
   return translucentEval(rc, dir, lightColor, origLightColor, probLight, flags, backHit, translucency);
 }
 

@@ -35,8 +35,7 @@ private:
 };
 
 struct GeomInfinitePlaneDesc : LumoSDK::TypeDesc<InfinitePlaneGeomSource> {
-  GeomInfinitePlaneDesc()
-      : TypeDesc("GeomInfinitePlane", 0x7792FE47u, {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN}) {}
+  GeomInfinitePlaneDesc() : TypeDesc("GeomInfinitePlane", 0x7792FE47u, {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN}) {}
 };
 
 LUMO_PLUGIN_LIBRARY("GeomInfinitePlane", "Infinite plane geometry plugin for Lumo", GeomInfinitePlaneDesc);

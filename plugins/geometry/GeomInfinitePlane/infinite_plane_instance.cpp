@@ -40,12 +40,12 @@ Vector placeNormal(const Matrix &m, const Vector &n) {
 
 } // namespace
 
-InfinitePlaneInstance::InfinitePlaneInstance(const ObjectPlane *objectPlane, MaterialInterface *material, BSDFInterface *bsdf,
-                                             int renderID, VolumetricInterface *volume,
+InfinitePlaneInstance::InfinitePlaneInstance(const ObjectPlane *objectPlane, MaterialInterface *material,
+                                             BSDFInterface *bsdf, int renderID, VolumetricInterface *volume,
                                              Table<LightInterface *> *lights, const Transform &baseTransform,
                                              int objectID)
-    : material(material), bsdf(bsdf), volume(volume), lights(lights), baseTransform(baseTransform),
-      renderID(renderID), objectID(objectID), objectPlane(objectPlane) {}
+    : material(material), bsdf(bsdf), volume(volume), lights(lights), baseTransform(baseTransform), renderID(renderID),
+      objectID(objectID), objectPlane(objectPlane) {}
 
 PluginInterface *InfinitePlaneInstance::newInterface(uint64_t id) {
   if (id == EXT_MAPPED_SURFACE) return static_cast<LumoSDK::MappedSurface *>(this);
@@ -74,8 +74,8 @@ void InfinitePlaneInstance::compileForTransform(LumoRenderer *renderer, const Tr
     rs->addInfinitePrimitive(&plane, static_cast<GeometryGenerator *>(this), rs->nextTag());
 }
 
-void InfinitePlaneInstance::updateInstance(MaterialInterface *mtl, BSDFInterface *b, int rid,
-                                           VolumetricInterface *vol, Table<LightInterface *> *lts, int oid) {
+void InfinitePlaneInstance::updateInstance(MaterialInterface *mtl, BSDFInterface *b, int rid, VolumetricInterface *vol,
+                                           Table<LightInterface *> *lts, int oid) {
   material = mtl;
   bsdf = b;
   renderID = rid;
@@ -101,8 +101,8 @@ int InfinitePlaneInstance::queryMaterialInt(int arg) { return material ? materia
 
 Transform &InfinitePlaneInstance::getMapping(Transform &out, const LumoContext &, int) { return out = objectToWorld; }
 
-int InfinitePlaneInstance::fill(GenericPrimitive *prim, int hitID, const Vector &origin, const Vector &dir,
-                                double dist, IntersectionData &hit) {
+int InfinitePlaneInstance::fill(GenericPrimitive *prim, int hitID, const Vector &origin, const Vector &dir, double dist,
+                                IntersectionData &hit) {
   hit.primitive = prim;
   hit.shadeData = static_cast<Shadeable *>(this);
   hit.shadeInstance = static_cast<LumoSDK::LumoShadeInstance *>(this);

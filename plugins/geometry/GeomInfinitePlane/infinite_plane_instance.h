@@ -44,8 +44,7 @@ public:
   // parts and the light list; null for anything else.
   PluginInterface *newInterface(uint64_t id) override;
 
-  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times,
-                       int count) override;
+  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times, int count) override;
   // Places the plane by tm and registers it with the renderer's ray server
   // (when there is one).
   void compileForTransform(LumoRenderer *renderer, const Transform &tm);

@@ -30,8 +30,7 @@ void GeomMeshFile::params(LumoSDK::Params<GeomMeshFile> p) {
   using M = GeomMeshFile;
   p.add("file", &M::file, "");
   p.add("anim_speed", &M::animSpeed, 1.0f, "Animated proxy playback speed");
-  p.add("anim_type", &M::animType, 0,
-        "Animated proxy playback type (0 - loop; 1 - once; 2 - ping-pong; 3 - still)");
+  p.add("anim_type", &M::animType, 0, "Animated proxy playback type (0 - loop; 1 - once; 2 - ping-pong; 3 - still)");
   p.add("anim_offset", &M::animOffset, 0.0f, "Animated proxy initial frame offset");
 }
 
@@ -54,10 +53,8 @@ void GeomMeshFile::renderBegin(LumoRenderer *renderer) {
   checkAssetPath(path, kMeshPathBuffer, progress);
   const int opened = meshFile->open(path);
   if (!progress) return;
-  if (opened)
-    progress->msgInfo("Mesh file \"%s\" linked successfully.\n", path);
-  else
-    progress->msgWarning("Could not load mesh file \"%s\"\n", path);
+  if (opened) progress->msgInfo("Mesh file \"%s\" linked successfully.\n", path);
+  else progress->msgWarning("Could not load mesh file \"%s\"\n", path);
 }
 
 void GeomMeshFile::renderEnd(LumoRenderer *) { closeMesh(); }
@@ -75,9 +72,9 @@ void GeomMeshFile::frameBegin(LumoRenderer *renderer) {
 LumoStaticGeometry *GeomMeshFile::newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,
                                               VolumetricInterface *volume, Table<LightInterface *> *lights,
                                               const Transform *baseTransform, int objectID) {
-  return new MeshFileInstance(meshFile, static_cast<LumoSDK::LumoStaticGeomSource *>(this), material, bsdf,
-                              renderID, volume, lights, baseTransform ? *baseTransform : Transform(1),
-                              velocityMultiplier, objectID);
+  return new MeshFileInstance(meshFile, static_cast<LumoSDK::LumoStaticGeomSource *>(this), material, bsdf, renderID,
+                              volume, lights, baseTransform ? *baseTransform : Transform(1), velocityMultiplier,
+                              objectID);
 }
 
 namespace {

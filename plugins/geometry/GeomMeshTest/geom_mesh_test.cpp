@@ -51,8 +51,8 @@ public:
       segments = 1;
     } else if (segments > kMaxSphereSegments) {
       if (progress)
-        progress->msgWarning("GeomMeshTest: sphere_segments %d is above %d; using %d.\n", segments,
-                             kMaxSphereSegments, kMaxSphereSegments);
+        progress->msgWarning("GeomMeshTest: sphere_segments %d is above %d; using %d.\n", segments, kMaxSphereSegments,
+                             kMaxSphereSegments);
       segments = kMaxSphereSegments;
     }
     if (count < 0) {
@@ -66,9 +66,8 @@ public:
   LumoStaticGeometry *newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,
                                   VolumetricInterface *volume, Table<LightInterface *> *lights,
                                   const Transform *baseTransform, int objectID) override {
-    return new MeshTestInstance(generator, static_cast<LumoSDK::LumoStaticGeomSource *>(this), material, bsdf,
-                                renderID, volume, lights, baseTransform ? *baseTransform : Transform(1), 1.0f,
-                                objectID);
+    return new MeshTestInstance(generator, static_cast<LumoSDK::LumoStaticGeomSource *>(this), material, bsdf, renderID,
+                                volume, lights, baseTransform ? *baseTransform : Transform(1), 1.0f, objectID);
   }
   void deleteInstance(LumoStaticGeometry *instance) override { delete instance; }
 

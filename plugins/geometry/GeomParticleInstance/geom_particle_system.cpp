@@ -66,7 +66,8 @@ namespace {
 // The whole list where the parameter has one, else its elements one by one.
 template <class T>
 void readParticleList(RefList<T> &out, const LumoSDK::Param &param, double time,
-                      RefList<T> (LumoPluginParameter::*whole)(double), T (LumoPluginParameter::*element)(int, double)) {
+                      RefList<T> (LumoPluginParameter::*whole)(double),
+                      T (LumoPluginParameter::*element)(int, double)) {
   out.freeMem();
   LumoPluginParameter *p = param.get();
   if (!p) return;

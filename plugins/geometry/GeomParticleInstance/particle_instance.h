@@ -73,16 +73,14 @@ private:
 // One static generator for one sample, count - 1 moving ones otherwise; none
 // without template mesh data. The generators live from compileGeometry to
 // clearGeometry; deleting a compiled instance clears it first.
-class ParticleInstance : public BaseMeshInstance,
-                         public MeshGenerators<StaticParticleGeomGen, MovingParticleGeomGen> {
+class ParticleInstance : public BaseMeshInstance, public MeshGenerators<StaticParticleGeomGen, MovingParticleGeomGen> {
 public:
   ParticleInstance(GeomParticleSystem *system, MaterialInterface *material, BSDFInterface *bsdf, int renderID,
                    VolumetricInterface *volume, Table<LightInterface *> *lights, const Transform &baseTransform,
                    int objectID);
   ~ParticleInstance() override;
 
-  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times,
-                       int count) override;
+  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times, int count) override;
   int clearGeometry(LumoRenderer *renderer) override;
 
   GeomParticleSystem *particleSystem;

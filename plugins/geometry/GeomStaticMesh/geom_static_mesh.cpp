@@ -47,8 +47,8 @@ PluginInterface *GeomStaticMesh::newInterface(uint64_t id) {
 LumoStaticGeometry *GeomStaticMesh::newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,
                                                 VolumetricInterface *volume, Table<LightInterface *> *lights,
                                                 const Transform *baseTransform, int objectID) {
-  return new MeshInstance(static_cast<LumoSDK::LumoStaticGeomSource *>(this), material, bsdf, renderID, volume,
-                          lights, baseTransform ? *baseTransform : Transform(1), objectID);
+  return new MeshInstance(static_cast<LumoSDK::LumoStaticGeomSource *>(this), material, bsdf, renderID, volume, lights,
+                          baseTransform ? *baseTransform : Transform(1), objectID);
 }
 
 MeshInfo *GeomStaticMesh::getMeshInfo(double time) {

@@ -21,15 +21,13 @@ void cornersOf(const Transform &tm, const Vector *verts, const int *face, float 
 }
 
 // The record's head on a generator's face.
-template <class Gen>
-void fillHead(Gen &g, GenericPrimitive *prim, int hitID, IntersectionData &hit) {
+template <class Gen> void fillHead(Gen &g, GenericPrimitive *prim, int hitID, IntersectionData &hit) {
   fillHitHead(hit, prim, hitID, &g.shadeData, &g.shadeInstance, g.ownerInstance->volume);
 }
 
 // Everything but the triangle floats and the smooth normal, alike for both
 // generators.
-template <class Gen>
-void fillRayPart(Gen &g, const RayValues &r, IntersectionData &hit) {
+template <class Gen> void fillRayPart(Gen &g, const RayValues &r, IntersectionData &hit) {
   fillHead(g, r.prim, r.hitID, hit);
   hit.faceIndex = r.hitID - g.firstPrimitive;
   fillHitRayPart(r, g.ownerInstance->mirrored, hit);
@@ -48,9 +46,7 @@ int MeshGeomGen::takeTags(RayServerInterface *server) {
 }
 
 int MeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) { return fill(rayValuesOf(ray), hit); }
-int MeshGeomGen::fillHitBundle(const RayBundle &rays, IntersectionData &hit) {
-  return fill(rayValuesOf(rays), hit);
-}
+int MeshGeomGen::fillHitBundle(const RayBundle &rays, IntersectionData &hit) { return fill(rayValuesOf(rays), hit); }
 
 // --- StaticMeshGeomGen ------------------------------------------------------
 
@@ -125,8 +121,8 @@ int MovingMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
 // --- MeshInstance -------------------------------------------------------------
 
 MeshInstance::MeshInstance(PluginBase *source, MaterialInterface *material, BSDFInterface *bsdf, int renderID,
-                           VolumetricInterface *volume, Table<LightInterface *> *lights,
-                           const Transform &baseTransform, int objectID)
+                           VolumetricInterface *volume, Table<LightInterface *> *lights, const Transform &baseTransform,
+                           int objectID)
     : BaseMeshInstance(source, source, material, bsdf, renderID, volume, lights, baseTransform, objectID) {}
 
 MeshInstance::~MeshInstance() { clearGeometry(nullptr); }

@@ -77,13 +77,11 @@ public:
                int objectID);
   ~MeshInstance() override;
 
-  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times,
-                       int count) override;
+  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times, int count) override;
   int clearGeometry(LumoRenderer *renderer) override;
   // Static instances only; completes the record with the generator's shade
   // data and the face's primitive index (the primitive stays null).
   int invertMapping(const Vector *uvw, int channel, IntersectionData &hit, float tolerance) override;
-
 };
 
 } // namespace LUtils

@@ -42,8 +42,7 @@ public:
 
   // Nothing at all without a mesh source. Equal first and last sample times
   // compile as the first sample alone.
-  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times,
-                       int count) override;
+  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times, int count) override;
   int clearGeometry(LumoRenderer *renderer) override;
   int invertMapping(const Vector *uvw, int channel, IntersectionData &hit, float tolerance) override;
 

@@ -34,8 +34,7 @@ struct MeshSampleAt {
   MeshInfo *next;
 };
 
-template <int k>
-inline MeshSampleAt meshSampleAt(const BaseMeshInstance *inst, const LumoContext &rc) {
+template <int k> inline MeshSampleAt meshSampleAt(const BaseMeshInstance *inst, const LumoContext &rc) {
   if (k == 0 || inst->numSamples < 2) return {0, 0.0f, inst->sampleMesh(0), inst->sampleMesh(0)};
   const LumoSDK::SampleTime st = inst->sampleTime(rc.rayTime);
   return {st.segment, st.fraction, inst->sampleMesh(st.segment), inst->nextSampleMesh(st.segment)};
@@ -59,8 +58,7 @@ inline Vector unitOrZero(const Vector &n) {
 
 // The velocity of the hit's point of the undisplaced mesh, in world units per
 // unit of sample time; zero for the static form and for samples at equal times.
-template <int k>
-inline Vector meshHitVelocity(const BaseMeshInstance *in, const LumoContext &rc) {
+template <int k> inline Vector meshHitVelocity(const BaseMeshInstance *in, const LumoContext &rc) {
   if (k == 0 || in->numSamples < 2) return Vector(0.0f, 0.0f, 0.0f);
   const MeshSampleAt s = meshSampleAt<k>(in, rc);
   const double dt = in->times[s.index + 1] - in->times[s.index];
@@ -158,15 +156,13 @@ private:
 
 // Owned like the shade data. The transforms and the world point are the
 // base's; the object point, the velocity and the normals come from the mesh.
-template <int k>
-class BaseMeshShadeInstance : public LumoSDK::BaseShadeInstance<k>, public ReferencedSurface {
+template <int k> class BaseMeshShadeInstance : public LumoSDK::BaseShadeInstance<k>, public ReferencedSurface {
 public:
   BaseMeshShadeInstance(int sampleIndex, BaseMeshInstance *instance)
       : LumoSDK::BaseShadeInstance<k>(sampleIndex, instance), meshInstance(instance) {}
 
   PluginInterface *newInterface(uint64_t id) override {
-    if (id == EXT_DEFAULT_LUMO_SHADE_INSTANCE)
-      return static_cast<LumoSDK::DefaultLumoShadeInstance *>(this);
+    if (id == EXT_DEFAULT_LUMO_SHADE_INSTANCE) return static_cast<LumoSDK::DefaultLumoShadeInstance *>(this);
     if (id == EXT_OBJECT_SHADE_INSTANCE) return static_cast<LumoSDK::ObjectShadeInstance *>(this);
     if (id == EXT_REFERENCED_SURFACE)
       return meshInstance->referenceMesh ? static_cast<ReferencedSurface *>(this) : nullptr;
@@ -182,7 +178,9 @@ public:
 
   // World units per unit of sample time; zero for the static form and for
   // samples at equal times.
-  Vector &getVelocity(Vector &out, const LumoContext &rc) override { return out = meshHitVelocity<k>(meshInstance, rc); }
+  Vector &getVelocity(Vector &out, const LumoContext &rc) override {
+    return out = meshHitVelocity<k>(meshInstance, rc);
+  }
 
   // Space 1: the world of sample 0; space 0: the base transform's. Unit
   // length (zero stays zero), negated on the back side.

@@ -34,7 +34,8 @@ bool faceInRange(const int *f, int n) { return inRange(f[0], n) && inRange(f[1],
 
 // The sideways widening of a displaced box: the largest x or y bound.
 float sideMargin(const Vector &lower, const Vector &upper) {
-  return std::fmax(std::fmax(std::fabs(lower.x), std::fabs(upper.x)), std::fmax(std::fabs(lower.y), std::fabs(upper.y)));
+  return std::fmax(std::fmax(std::fabs(lower.x), std::fabs(upper.x)),
+                   std::fmax(std::fabs(lower.y), std::fabs(upper.y)));
 }
 
 Vector transformPoint(const Transform &tm, const Vector &p) { return tm.m * p + tm.offs; }
@@ -226,7 +227,8 @@ void DefMeshInfo::load(ProgressCallback *log) {
     if (computeWeldRemap(verts, numVerts, threshold, remap.data())) {
       preWeldFaces = facesList;
       IntRefList welded(numFaces * 3);
-      for (int i = 0; i < numFaces * 3; i++) welded[i] = inRange(faces[i], numVerts) ? remap[size_t(faces[i])] : faces[i];
+      for (int i = 0; i < numFaces * 3; i++)
+        welded[i] = inRange(faces[i], numVerts) ? remap[size_t(faces[i])] : faces[i];
       facesList = welded;
       faces = facesList.data();
     }
@@ -367,9 +369,9 @@ void DefMeshInfo::getDisplacedBBox(StaticBox &box, const Vector &lower, const Ve
   }
 }
 
-void DefMeshInfo::getMovingDisplacedBBox(MovingBox &box, const Vector &lower, const Vector &upper,
-                                         int useVertexNormals, double t0, double t1, const Transform &tm0,
-                                         const Transform &tm1, const Matrix &nm0, const Matrix &nm1, MeshInfo *end) {
+void DefMeshInfo::getMovingDisplacedBBox(MovingBox &box, const Vector &lower, const Vector &upper, int useVertexNormals,
+                                         double t0, double t1, const Transform &tm0, const Transform &tm1,
+                                         const Matrix &nm0, const Matrix &nm1, MeshInfo *end) {
   if (!end || end->getNumVertices() != numVerts || end->getNumFaces() != numFaces) end = this;
   float margin = sideMargin(lower, upper);
   bool useMargin = margin != 0.0f;
@@ -641,6 +643,5 @@ Vector DefMeshInfo::roundedNormal(int face, const Vector &bary, float r, int wit
   Vector R = withFaceNormal ? S + N * W : (n ? S : N);
   return normalized(R);
 }
-
 
 } // namespace LUtils

@@ -38,11 +38,11 @@ public:
   mesh::MapChannel *getMapChannel(int channel) override { return &channels[size_t(channel)]; }
   int getEdgeVisibility(int face) override;
   int getEdgeVisible(int face, int edge) override;
-  void getMovingDisplacedBBox(MovingBox &box, const Vector &lower, const Vector &upper, int useVertexNormals,
-                              double t0, double t1, const Transform &tm0, const Transform &tm1, const Matrix &nm0,
+  void getMovingDisplacedBBox(MovingBox &box, const Vector &lower, const Vector &upper, int useVertexNormals, double t0,
+                              double t1, const Transform &tm0, const Transform &tm1, const Matrix &nm0,
                               const Matrix &nm1, MeshInfo *end) override;
-  void getDisplacedBBox(StaticBox &box, const Vector &lower, const Vector &upper, const Transform &tm,
-                        const Matrix &nm, int useVertexNormals) override;
+  void getDisplacedBBox(StaticBox &box, const Vector &lower, const Vector &upper, const Transform &tm, const Matrix &nm,
+                        int useVertexNormals) override;
   Vector getFaceNormal(int face) override;
   Vector getCornerNormal(int face, int corner, int useVertexNormals) override;
   Vector getSmoothNormal(int face, const Vector &bary) override;
@@ -54,8 +54,8 @@ public:
   void shadeMappedPoint(LumoContext &rc, int face, const Vector &bary, int fromCamera, int rayFlags, float time,
                         const Transform &tm, const Matrix &nm, MeshShader *shader, PluginBase *forward,
                         void *passThrough) override;
-  int mapUVWToSurface(const Vector &uvw, int channelId, IntersectionData &hit, const Transform &tm,
-                      const Matrix &nm, float maxDist) override;
+  int mapUVWToSurface(const Vector &uvw, int channelId, IntersectionData &hit, const Transform &tm, const Matrix &nm,
+                      float maxDist) override;
   int getFaceValidity(int face) override;
   int getFaceMtlIDOf(int face) override;
 

@@ -6,8 +6,7 @@
 namespace LUtils {
 
 template <class FaceOk, class NormalOf>
-void buildMeshEdges(MeshEdgeData &out, const int *faces, int numFaces, int numVerts, FaceOk faceOk,
-                    NormalOf normalOf) {
+void buildMeshEdges(MeshEdgeData &out, const int *faces, int numFaces, int numVerts, FaceOk faceOk, NormalOf normalOf) {
   struct Node {
     int key, edge, next;
   };

@@ -13,8 +13,7 @@ class RayServerInterface;
 // MovingGen(instance, interval) and register their triangles with
 // addTriangles(server). Built and cleared on the compile thread; between the
 // two the generators are read by render threads. The instance owns them.
-template <class StaticGen, class MovingGen>
-class MeshGenerators {
+template <class StaticGen, class MovingGen> class MeshGenerators {
 public:
   MeshGenerators() = default;
   MeshGenerators(const MeshGenerators &) = delete;
@@ -27,8 +26,7 @@ public:
 
 protected:
   // For numSamples of the compiled instance (at least 1).
-  template <class Instance>
-  void buildGenerators(Instance *instance, int numSamples, RayServerInterface *server) {
+  template <class Instance> void buildGenerators(Instance *instance, int numSamples, RayServerInterface *server) {
     if (numSamples == 1) {
       staticGenerator = new StaticGen(instance);
       staticGenerator->addTriangles(server);

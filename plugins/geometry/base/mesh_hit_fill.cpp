@@ -7,16 +7,22 @@
 namespace LUtils {
 
 RayValues rayValuesOf(const RayHit &ray) {
-  RayValues v{ray.hitPrim, Vector(0.0f, 0.0f, 0.0f), ray.origin, ray.direction, ray.hitDist, ray.time,
-              {ray.w0, ray.w1, ray.w2}, ray.hitID};
+  RayValues v{ray.hitPrim, Vector(0.0f, 0.0f, 0.0f), ray.origin, ray.direction, ray.hitDist,
+              ray.time,    {ray.w0, ray.w1, ray.w2}, ray.hitID};
   if (v.prim) v.prim->getGeomNormal(v.geomNormal, ray);
   return v;
 }
 
 RayValues rayValuesOf(const RayBundle &rays) {
   const int i = rays.current;
-  RayValues v{rays.hitPrim[i], Vector(0.0f, 0.0f, 0.0f), rays.origin[i], rays.direction[i], rays.hitDist[i],
-              rays.time[i], {rays.w0[i], rays.w1[i], rays.w2[i]}, rays.hitID[i]};
+  RayValues v{rays.hitPrim[i],
+              Vector(0.0f, 0.0f, 0.0f),
+              rays.origin[i],
+              rays.direction[i],
+              rays.hitDist[i],
+              rays.time[i],
+              {rays.w0[i], rays.w1[i], rays.w2[i]},
+              rays.hitID[i]};
   if (v.prim) v.prim->getGeomNormalBundle(v.geomNormal, rays);
   return v;
 }

@@ -20,7 +20,7 @@ class VolumetricInterface;
 // record; nothing here allocates.
 struct RayValues {
   GenericPrimitive *prim;
-  Vector geomNormal;  // the hit primitive's own, not normalised
+  Vector geomNormal; // the hit primitive's own, not normalised
   Vector origin, dir;
   double dist;
   float time;

@@ -22,8 +22,8 @@ class MeshShader;
 
 // Validity bits of one face, recorded by load (see getFaceValidity).
 enum MeshFaceValidity {
-  meshface_vertices = 1,   // its three vertex indices name vertices
-  meshface_normals = 2,    // its three face-normal indices name normals
+  meshface_vertices = 1, // its three vertex indices name vertices
+  meshface_normals = 2,  // its three face-normal indices name normals
 };
 
 // Mesh data of one time sample. load runs on the compile thread; every query
@@ -73,9 +73,9 @@ public:
   // negated normal, with a hit record whose LumoShadeData part maps the
   // point's uvw (other requests go to forward) and whose shade instance is
   // passThrough; then runs shader at it. Nothing runs for an invalid face.
-  virtual void shadeMappedPoint(LumoContext &rc, int face, const Vector &bary, int fromCamera, int rayFlags,
-                                float time, const Transform &tm, const Matrix &nm, MeshShader *shader,
-                                PluginBase *forward, void *passThrough) = 0;
+  virtual void shadeMappedPoint(LumoContext &rc, int face, const Vector &bary, int fromCamera, int rayFlags, float time,
+                                const Transform &tm, const Matrix &nm, MeshShader *shader, PluginBase *forward,
+                                void *passThrough) = 0;
   virtual int mapUVWToSurface(const Vector &uvw, int channelId, IntersectionData &hit, const Transform &tm,
                               const Matrix &nm, float maxDist) = 0;
   // meshface_* bits of face f as recorded at load; 0 beyond the face count.

@@ -18,7 +18,8 @@ constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 size_t floorIndex(const std::vector<float> &a, double x) {
   if (!(x > a.front())) return 0;
   if (!(x < a.back())) return a.size() - 1;
-  return size_t(std::upper_bound(a.begin(), a.end(), x, [](double v, float e) { return v < double(e); }) - a.begin()) - 1;
+  return size_t(std::upper_bound(a.begin(), a.end(), x, [](double v, float e) { return v < double(e); }) - a.begin()) -
+         1;
 }
 
 double clamp01(double t) { return std::fmin(std::fmax(t, 0.0), 1.0); }

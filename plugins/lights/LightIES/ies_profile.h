@@ -53,8 +53,8 @@ public:
   bool mirrorX = false;
   // Type C from 90 to 270: x folds to −|x|, into the measured half.
   bool backHalf = false;
-  float totalLumens = 0.0f;  // lamps × lumens per lamp; negative for absolute photometry
-  int shape = 0;             // the luminous opening's class, 0 a point
+  float totalLumens = 0.0f; // lamps × lumens per lamp; negative for absolute photometry
+  int shape = 0;            // the luminous opening's class, 0 a point
   float width = 0.0f, length = 0.0f, height = 0.0f;
   int unit = meters;
 

@@ -226,7 +226,8 @@ LUtils::ErrorCode IESProfile::load(const char *path) {
   while (!found && in.line(line, 511)) found = isTiltLine(line);
   if (!found) return LUtils::ErrorCode(nullptr, 1, "File \"%s\" does not contain photometric data", path);
   const size_t first = line.find_first_not_of(" \t", 5);
-  const std::string word = first == std::string::npos ? "" : line.substr(first, line.find_first_of(" \t", first) - first);
+  const std::string word =
+      first == std::string::npos ? "" : line.substr(first, line.find_first_of(" \t", first) - first);
 
   IESParser p(in);
   if (equalsFolded(word, "INCLUDE") && !p.skipTilt()) return formatError(path);
@@ -235,8 +236,8 @@ LUtils::ErrorCode IESProfile::load(const char *path) {
   float lumens = 0.0f, multiplier = 0.0f, w = 0.0f, l = 0.0f, h = 0.0f;
   float ballast = 0.0f, ballastLamp = 0.0f, watts = 0.0f;
   if (!p.count(lamps) || !p.number(lumens) || !p.number(multiplier) || !p.count(nV) || !p.count(nH) ||
-      !p.count(photometric) || !p.count(units) || !p.number(w) || !p.number(l) || !p.number(h) ||
-      !p.number(ballast) || !p.number(ballastLamp) || !p.number(watts))
+      !p.count(photometric) || !p.count(units) || !p.number(w) || !p.number(l) || !p.number(h) || !p.number(ballast) ||
+      !p.number(ballastLamp) || !p.number(watts))
     return formatError(path);
   // Every angle and value takes at least one byte of what is left.
   const uint64_t v64 = uint64_t(nV), h64 = uint64_t(nH);
@@ -251,11 +252,11 @@ LUtils::ErrorCode IESProfile::load(const char *path) {
   out.shape = shapeClass(w, l, h);
   out.type = photometric;
   if (!allocate(out.vAngles, size_t(nV)))
-    return LUtils::ErrorCode(nullptr, 1, "Could not allocate memory for %i vertical angles for IES profile \"%s\"",
-                             nV, path);
+    return LUtils::ErrorCode(nullptr, 1, "Could not allocate memory for %i vertical angles for IES profile \"%s\"", nV,
+                             path);
   if (!allocate(out.hAngles, size_t(nH)))
-    return LUtils::ErrorCode(nullptr, 1,
-                             "Could not allocate memory for %i horizontal angles for IES profile \"%s\"", nH, path);
+    return LUtils::ErrorCode(nullptr, 1, "Could not allocate memory for %i horizontal angles for IES profile \"%s\"",
+                             nH, path);
   if (!p.ascending(out.vAngles) || !p.ascending(out.hAngles)) return formatError(path);
 
   const float h0 = out.hAngles.front(), hN = out.hAngles.back();

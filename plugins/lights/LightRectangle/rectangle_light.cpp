@@ -9,12 +9,12 @@
 #include "lumo/geometry/ray_server.h"
 #include "lumo/geometry/render_services.h"
 #include "lumo/plugin_renderer.h"
-#include "utils/params/texture_interfaces.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
-#include "plugins/lights/base/light_context.h"
 #include "plugins/lights/LightRectangle/rect_tex_sampler.h"
+#include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
+#include "utils/params/texture_interfaces.h"
 
 namespace LumoTextures {
 
@@ -47,9 +47,7 @@ void RectangleLight::params(LumoSDK::Params<RectangleLight> p) {
 
 RectangleLight::~RectangleLight() { delete areaPool; }
 
-float RectangleLight::getLightArea() {
-  return (2.0f * uSize) * (2.0f * vSize) * (doubleSided ? 2.0f : 1.0f) * kRectPi;
-}
+float RectangleLight::getLightArea() { return (2.0f * uSize) * (2.0f * vSize) * (doubleSided ? 2.0f : 1.0f) * kRectPi; }
 
 // The bracket.
 

@@ -27,7 +27,7 @@ public:
 
   SphericalTriangle tri[2];
   double solidAngle = 0.0;
-  double fraction = 0.0;  // of the first triangle
+  double fraction = 0.0; // of the first triangle
   float minCos = 0.0f;
 };
 
@@ -63,8 +63,8 @@ public:
   Vector faceNormal{0.0f, 0.0f, 1.0f};
 
 private:
-  int fill(LUtils::GenericPrimitive *prim, int hitID, const Vector &origin, const Vector &dir, double dist,
-           float w1, float w2, LUtils::IntersectionData &hit);
+  int fill(LUtils::GenericPrimitive *prim, int hitID, const Vector &origin, const Vector &dir, double dist, float w1,
+           float w2, LUtils::IntersectionData &hit);
 };
 
 class RectangleLight : public PhotoAreaLight {

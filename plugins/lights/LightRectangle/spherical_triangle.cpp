@@ -66,8 +66,7 @@ Vector SphericalTriangle::sample(double u, double v) const {
   return d;
 }
 
-double rectangleSolidAngle(const Vector p[4], const Vector &x, bool behind, SphericalTriangle tri[2],
-                           float &minCos) {
+double rectangleSolidAngle(const Vector p[4], const Vector &x, bool behind, SphericalTriangle tri[2], float &minCos) {
   Vector a[4];
   for (int i = 0; i < 4; ++i) a[i] = unitOr(p[i] - x);
   minCos = std::min(LUtils::dotf(a[0], a[2]), LUtils::dotf(a[1], a[3]));

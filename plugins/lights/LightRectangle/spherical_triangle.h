@@ -9,12 +9,12 @@ namespace LumoTextures {
 using LUtils::Vector;
 
 struct SphericalTriangle {
-  Vector a, b, c;  // unit vertex directions
+  Vector a, b, c; // unit vertex directions
   double cosAlpha = 0.0, alpha = 0.0, sinAlpha = 0.0;
-  double cosC = 0.0;  // a · b
+  double cosC = 0.0; // a · b
   double sinAlphaCosC = 0.0;
-  double area = 0.0;  // α + β + γ − π
-  Vector cPerp;       // c without its part along a, normalised
+  double area = 0.0; // α + β + γ − π
+  Vector cPerp;      // c without its part along a, normalised
 
   // False for a degenerate triangle (an edge plane or c⊥ shorter than 1e-6).
   bool setup(const Vector &va, const Vector &vb, const Vector &vc);
@@ -25,7 +25,6 @@ struct SphericalTriangle {
 // The solid angle of the rectangle with corners p[0..3] (in order) seen from
 // x as two triangles, reversed for a point behind its face; 0 for a
 // degenerate one. Fills the triangles and the smaller diagonal cosine.
-double rectangleSolidAngle(const Vector p[4], const Vector &x, bool behind, SphericalTriangle tri[2],
-                           float &minCos);
+double rectangleSolidAngle(const Vector p[4], const Vector &x, bool behind, SphericalTriangle tri[2], float &minCos);
 
 } // namespace LumoTextures

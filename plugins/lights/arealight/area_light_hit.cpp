@@ -39,10 +39,8 @@ void surfaceResult(LumoContext &rc, const Color &c, const Color &t) { writeResul
 void hiddenResult(LumoContext &rc) {
   const LUtils::LumoSequenceData *sd = sequenceOf(rc);
   const int limit = sd ? sd->params.options.mtl_transpMaxLevels : 50;
-  if (rc.rayLevel < limit)
-    passResult(rc);
-  else
-    opaqueResult(rc);
+  if (rc.rayLevel < limit) passResult(rc);
+  else opaqueResult(rc);
 }
 
 bool secondGIOn(const LUtils::LumoSequenceData *sd) { return sd && sd->params.caustics.on; }

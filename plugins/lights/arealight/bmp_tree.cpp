@@ -12,10 +12,8 @@ namespace LumoTextures {
 void MultiThreadedFor::run(LUtils::ThreadManager *manager, int count, int threads) {
   claimed.assign(size_t(std::max(0, count)), 0);
   int abortFlag = 0, progress = 0;
-  if (!manager || threads <= 1)
-    threadProc(&abortFlag, &progress, 0, 1);
-  else
-    manager->run(threads, this, nullptr, 0);
+  if (!manager || threads <= 1) threadProc(&abortFlag, &progress, 0, 1);
+  else manager->run(threads, this, nullptr, 0);
   claimed.clear();
 }
 
@@ -93,17 +91,13 @@ float BmpTree::build(TexSampler &sampler, int w, int h, float x, LUtils::ThreadM
 namespace {
 
 // The index i in [0, n) with at(i) <= y < at(i + 1), or -1.
-template <class At>
-int findInterval(int n, double y, At at) {
+template <class At> int findInterval(int n, double y, At at) {
   int lo = 0, hi = n - 1;
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;
-    if (y >= at(mid + 1))
-      lo = mid + 1;
-    else if (at(mid) > y)
-      hi = mid - 1;
-    else
-      return mid;
+    if (y >= at(mid + 1)) lo = mid + 1;
+    else if (at(mid) > y) hi = mid - 1;
+    else return mid;
   }
   return -1;
 }

@@ -46,13 +46,13 @@ class BmpTree {
 public:
   struct Row {
     double rowTotal = 0.0;
-    std::vector<double> cdf;  // width + 1: the blended sums before each cell, then rowTotal
-    double cum = 0.0;         // the blended sum of the rows before this one
+    std::vector<double> cdf; // width + 1: the blended sums before each cell, then rowTotal
+    double cum = 0.0;        // the blended sum of the rows before this one
     std::vector<Color> colors;
   };
   struct Sample {
     float u, v;
-    float inverseDensity;  // relative to the uniform density 1 on the square
+    float inverseDensity; // relative to the uniform density 1 on the square
     Color color;
   };
 
@@ -70,7 +70,7 @@ public:
   int width = 0, height = 0;
   double total = 0.0;
   float adaptivity = 1.0f;
-  std::vector<Row> rows;  // height + 1: the last carries only cum = total
+  std::vector<Row> rows; // height + 1: the last carries only cum = total
 
 private:
   friend class BmpRowLoop;

@@ -23,11 +23,11 @@ class PhotoAreaLight;
 
 // One sample of an area light at a shading point.
 struct AreaLightSample {
-  Vector toLight{0.0f, 0.0f, 0.0f};  // shading point to the light point (a direction for distant emitters)
-  Vector dir{0.0f, 0.0f, 0.0f};      // unit direction to the light
+  Vector toLight{0.0f, 0.0f, 0.0f}; // shading point to the light point (a direction for distant emitters)
+  Vector dir{0.0f, 0.0f, 0.0f};     // unit direction to the light
   Color color{0.0f};
-  float cosine = 0.0f;  // dir · surface normal
-  float pdf = 1e18f;    // 2π × the solid-angle density
+  float cosine = 0.0f; // dir · surface normal
+  float pdf = 1e18f;   // 2π × the solid-angle density
   Vector lightPoint{0.0f, 0.0f, 0.0f};
   Vector lightNormal{0.0f, 0.0f, 0.0f};
 };
@@ -57,7 +57,7 @@ public:
   PhotoAreaLight *light = nullptr;
   float weight = 0.0f;
   int finite = 1;
-  Vector start{0.0f, 0.0f, 0.0f};  // the shading point moved by the shadow bias
+  Vector start{0.0f, 0.0f, 0.0f}; // the shading point moved by the shadow bias
   int mode = 0;
 
 protected:
@@ -125,16 +125,14 @@ public:
 
   // The direct light of the point through brdf with the type's area sampler
   // s (built by the caller on its stack); black when the light gives none.
-  Color sampleIlluminationWith(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance,
-                               PhotoAreaLightSampler &s);
+  Color sampleIlluminationWith(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance, PhotoAreaLightSampler &s);
   // Shades a ray that hit the light's surface.
   void shadeHit(LumoContext &rc);
 
   // The gate of illumination: enabled, and the light belongs to this pass.
   bool contributes(const LumoContext &rc, const IrradSample *irradiance) const;
   // Fills the sampler's common fields and prepares it; the weight (0: none).
-  float prepareSampler(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance, PhotoAreaLightSampler &s,
-                       float &c);
+  float prepareSampler(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance, PhotoAreaLightSampler &s, float &c);
   // The BRDF's multiplier of the light times c; false when it is cut off.
   bool lightMultiplier(const LumoContext &rc, BRDFSampler &brdf, float c, Color &m) const;
   // The shading flags for the BRDF at the context (the GI-specular rule).
@@ -154,7 +152,7 @@ public:
   int doubleSided = 0;
   int lightPortal = 0;
 
-  Vector axis{0.0f, 0.0f, -1.0f};  // the emission direction, −Z normalised
+  Vector axis{0.0f, 0.0f, -1.0f}; // the emission direction, −Z normalised
   Vector centre{0.0f, 0.0f, 0.0f};
   int renderID = 0;
   int samplerId = 0;

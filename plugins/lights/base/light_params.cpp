@@ -21,8 +21,7 @@ void CommonLight::params(LumoSDK::Params<CommonLight> p) {
         "Light cut-off threshold (speed optimization). If the light intensity for a point is below this threshold, "
         "the light will not be computed.");
   p.add("affectDiffuse", &L::affectDiffuse, true, "true if the light produces diffuse lighting and false otherwise");
-  p.add("affectSpecular", &L::affectSpecular, true,
-        "true if the light produces specular hilights and false otherwise");
+  p.add("affectSpecular", &L::affectSpecular, true, "true if the light produces specular hilights and false otherwise");
   p.add("bumped_below_surface_check", &L::bumpedBelowSurfaceCheck, false,
         "true if the bumped normal should be used to check if the light dir is below the surface");
 }

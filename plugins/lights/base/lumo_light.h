@@ -25,10 +25,10 @@ class BRDFSampler;
 
 namespace LumoTextures {
 
-using LUtils::BRDFSampler;
 using LUtils::brdfEvalDiffuse;
 using LUtils::brdfEvalShadows;
 using LUtils::brdfEvalSpecular;
+using LUtils::BRDFSampler;
 using LUtils::Color;
 using LUtils::IrradSample;
 using LUtils::LightInterface;
@@ -73,8 +73,8 @@ public:
   int getNumCausticPhotons() override;
 
   int enabled;
-  Transform transform;        // light space to world space
-  Transform invTransform{1};  // world to light space, at frameBegin
+  Transform transform;       // light space to world space
+  Transform invTransform{1}; // world to light space, at frameBegin
   Color color;
   Color shadowColor;
   int shadows;
@@ -186,8 +186,8 @@ public:
   PhotonSamples drawPhotonSamples(LumoContext &rc) const;
   // Starts the photon's ray with weight white and sets its power and, when
   // asked for, its emission densities and a zero emitting normal.
-  void startPhoton(LumoContext &rc, const PhotonSamples &s, const Vector &origin, const Vector &dir,
-                   const Color &power, float areaDensity, float directionDensity) const;
+  void startPhoton(LumoContext &rc, const PhotonSamples &s, const Vector &origin, const Vector &dir, const Color &power,
+                   float areaDensity, float directionDensity) const;
 
   // The sampling core: frame null for hard shadows or lights without one. A
   // disabled light, or a call filling an irradiance sample, gives black.

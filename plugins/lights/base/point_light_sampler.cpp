@@ -14,9 +14,7 @@ namespace LumoTextures {
 
 namespace {
 
-double dotd(const Vector &a, const Vector &b) {
-  return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
-}
+double dotd(const Vector &a, const Vector &b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
 
 // The light after shadowing: lit parts in the light's colour, the rest in
 // its shadow colour.

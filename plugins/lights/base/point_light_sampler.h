@@ -25,11 +25,11 @@ public:
   void multResult(float k) override;
 
   Vector start{0.0f, 0.0f, 0.0f};
-  Vector centreDir{0.0f, 0.0f, 0.0f};  // set only when areaSpeculars is off
+  Vector centreDir{0.0f, 0.0f, 0.0f}; // set only when areaSpeculars is off
   PhotoPointLight *light = nullptr;
   BRDFSampler *brdf = nullptr;
   Color atten{1.0f, 1.0f, 1.0f};
-  const Vector *frame = nullptr;  // u, v, w or null
+  const Vector *frame = nullptr; // u, v, w or null
   int flags = 0;
 };
 

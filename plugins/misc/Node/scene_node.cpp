@@ -32,8 +32,7 @@ namespace {
 
 // The light and volume interfaces derive from PluginInterface alone, so the
 // interface pointer an object answers is theirs.
-template <class T>
-T *interfaceAs(PluginBase *obj, uint64_t id) {
+template <class T> T *interfaceAs(PluginBase *obj, uint64_t id) {
   return obj ? reinterpret_cast<T *>(obj->newInterface(id)) : nullptr;
 }
 
@@ -72,8 +71,8 @@ void SceneNode::frameBegin(LumoRenderer *renderer) {
   if (instance) {
     auto *mtl = material ? static_cast<MaterialInterface *>(material->newInterface(EXT_MATERIAL)) : nullptr;
     auto *bsdf = material ? static_cast<BSDFInterface *>(material->newInterface(EXT_BSDF)) : nullptr;
-    instance->updateInstance(mtl, bsdf, renderID, interfaceAs<VolumetricInterface>(volume, EXT_VOLUMETRIC),
-                             lightTable, objectID.value);
+    instance->updateInstance(mtl, bsdf, renderID, interfaceAs<VolumetricInterface>(volume, EXT_VOLUMETRIC), lightTable,
+                             objectID.value);
   }
   updated = false;
 }
@@ -208,8 +207,7 @@ int SceneNode::queryMaterialInt(int value) {
   return mtl ? mtl->queryInt(value) : 0;
 }
 
-int SceneNode::buildInstance(LumoRenderer *renderer, int count, const Transform *parents,
-                             const double *parentTimes) {
+int SceneNode::buildInstance(LumoRenderer *renderer, int count, const Transform *parents, const double *parentTimes) {
   if (!updateFrame(renderer)) return -1;
   if (count < 1 || !parents || (count != 1 && !parentTimes)) return -1;
   LumoPluginParameter *tp = transform.param.get();
@@ -226,10 +224,8 @@ int SceneNode::buildInstance(LumoRenderer *renderer, int count, const Transform 
   LumoStaticGeometry *inst =
       geomSource->newInstance(materialIface, bsdfIface, id, volumeIface, lightTable, &baseTransform, objectID.value);
   if (!inst) return -1;
-  if (count != 1)
-    inst->compileGeometry(renderer, local.data(), parentTimes, count);
-  else
-    inst->compileGeometry(renderer, local.data(), times, nsamples);
+  if (count != 1) inst->compileGeometry(renderer, local.data(), parentTimes, count);
+  else inst->compileGeometry(renderer, local.data(), times, nsamples);
   hierSources.push_back(geomSource);
   hierInstances.append(inst);
   return hierInstances.count() - 1;

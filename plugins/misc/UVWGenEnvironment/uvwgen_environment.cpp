@@ -19,9 +19,8 @@ using LUtils::Matrix;
 
 constexpr float kEnvPi = 3.1415927f;
 constexpr int kScreenMapping = 4;
-const char *const kMappingNames[] = {"angular",      "cubic",         "spherical",       "mirror_ball",
-                                     "screen",       "max_spherical", "spherical_lumo",  "max_cylindrical",
-                                     "max_shrink_wrap"};
+const char *const kMappingNames[] = {"angular",       "cubic",          "spherical",       "mirror_ball",    "screen",
+                                     "max_spherical", "spherical_lumo", "max_cylindrical", "max_shrink_wrap"};
 constexpr int kMappingCount = int(sizeof kMappingNames / sizeof kMappingNames[0]);
 
 // Byte-for-byte: a name differing in letter case is not a mapping. No text
@@ -86,8 +85,7 @@ Vector mapDirection(int mapping, Vector d) {
     const float k = envAcos(y) * 0.15915494f / s;
     return Vector(0.5f + x * k, 0.5f + z * k, 0.0f);
   }
-  case 1:
-    return mapCubic(x, y, z);
+  case 1: return mapCubic(x, y, z);
   case 2: {
     if (x * x + y * y < 1e-12f) return Vector(1.0f, 1.0f - (z > 0.0f ? 0.0f : 1.0f), 0.0f);
     float s = 0.5f * envAtan2(y, x) / kEnvPi;
@@ -117,8 +115,7 @@ Vector mapDirection(int mapping, Vector d) {
     const float phi = (a + 1.0f) * kEnvPi, r = theta / kEnvPi * 0.5f;
     return Vector(0.5f - r * std::cos(phi), 0.5f - r * std::sin(phi), 0.0f);
   }
-  default:
-    return Vector(0.0f, 1.0f, 0.0f);
+  default: return Vector(0.0f, 1.0f, 0.0f);
   }
 }
 
@@ -230,8 +227,7 @@ private:
 };
 
 struct UVWGenEnvironmentDesc : LumoSDK::TypeDesc<UVWGenEnvironment> {
-  UVWGenEnvironmentDesc()
-      : TypeDesc("UVWGenEnvironment", 2004121202, {LUtils::EXT_UVWGEN, LUtils::EXT_LUMO_PLUGIN}) {}
+  UVWGenEnvironmentDesc() : TypeDesc("UVWGenEnvironment", 2004121202, {LUtils::EXT_UVWGEN, LUtils::EXT_LUMO_PLUGIN}) {}
 };
 
 } // namespace

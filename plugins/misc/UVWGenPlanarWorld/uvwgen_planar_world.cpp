@@ -29,8 +29,7 @@ public:
 };
 
 struct UVWGenPlanarWorldDesc : LumoSDK::TypeDesc<UVWGenPlanarWorld> {
-  UVWGenPlanarWorldDesc()
-      : TypeDesc("UVWGenPlanarWorld", 2004110501, {LUtils::EXT_UVWGEN, LUtils::EXT_LUMO_PLUGIN}) {}
+  UVWGenPlanarWorldDesc() : TypeDesc("UVWGenPlanarWorld", 2004110501, {LUtils::EXT_UVWGEN, LUtils::EXT_LUMO_PLUGIN}) {}
 };
 
 } // namespace

@@ -298,8 +298,7 @@ private:
 };
 
 struct UVWGenProjectionDesc : LumoSDK::TypeDesc<UVWGenProjection> {
-  UVWGenProjectionDesc()
-      : TypeDesc("UVWGenProjection", 2007020102, {LUtils::EXT_UVWGEN, LUtils::EXT_LUMO_PLUGIN}) {}
+  UVWGenProjectionDesc() : TypeDesc("UVWGenProjection", 2007020102, {LUtils::EXT_UVWGEN, LUtils::EXT_LUMO_PLUGIN}) {}
 };
 
 } // namespace

@@ -113,9 +113,8 @@ public:
     VolumeFog::frameBegin(renderer);
     maxTransmittance = getMaxTransmittance();
     // A fog that lets nothing through has no logarithm: it only absorbs.
-    logTransmittance = maxTransmittance > kClearTransmittance || !(maxTransmittance > 0.0f)
-                           ? 0.0f
-                           : std::log(maxTransmittance);
+    logTransmittance =
+        maxTransmittance > kClearTransmittance || !(maxTransmittance > 0.0f) ? 0.0f : std::log(maxTransmittance);
   }
 
   void shade(LumoContext &rc) override;

@@ -60,7 +60,7 @@ void Camera::setLookAt(const Vector &pos, const Vector &target, const Vector &up
   // A view along up has no right axis of its own: take the world axis least
   // aligned with the view to build one.
   if (!(r.lengthSqr() > 1e-20f)) {
-    const Vector a = std::fabs(view.x) < 0.5f ? Vector(1.0f, 0.0f, 0.0f)
+    const Vector a = std::fabs(view.x) < 0.5f   ? Vector(1.0f, 0.0f, 0.0f)
                      : std::fabs(view.y) < 0.5f ? Vector(0.0f, 1.0f, 0.0f)
                                                 : Vector(0.0f, 0.0f, 1.0f);
     r = crossf(view, a);
@@ -82,8 +82,7 @@ void Camera::setClipping(bool on, float nearDistance, float farDistance) {
   farClip = farDistance;
 }
 
-bool PinholeCamera::getScreenRay(double x, double y, float lensU, float lensV, CameraRay &ray,
-                                 Vector *diffs) const {
+bool PinholeCamera::getScreenRay(double x, double y, float lensU, float lensV, CameraRay &ray, Vector *diffs) const {
   const float r = std::sqrt(std::pow(lensU, centreBias));
   float lx, ly;
   if (bladesOn && bladeCount > 0) {
@@ -138,8 +137,8 @@ Vector PinholeCamera::projectPoint(const Vector &p) const {
 }
 
 bool OrthoCamera::getScreenRay(double x, double y, float, float, CameraRay &ray, Vector *diffs) const {
-  const Vector o = position + right * float((x * invWidth - 0.5) * viewWidth) +
-                   up * float((0.5 - y * invHeight) * viewHeight);
+  const Vector o =
+      position + right * float((x * invWidth - 0.5) * viewWidth) + up * float((0.5 - y * invHeight) * viewHeight);
   finishRay(ray, o, view, diffs, right * (viewWidth * invWidth), up * (-viewHeight * invHeight), kZeroVector,
             kZeroVector);
   return true;
@@ -237,8 +236,7 @@ void FishEyeCamera::setFrame(const Vector &pos, const Vector &v, const Vector &u
   Camera::setFrame(pos, -v, u, -r);
 }
 
-bool FishEyeCamera::getScreenRay(double x, double y, float lensU, float lensV, CameraRay &ray,
-                                 Vector *diffs) const {
+bool FishEyeCamera::getScreenRay(double x, double y, float lensU, float lensV, CameraRay &ray, Vector *diffs) const {
   const float phi = kCamTwoPi * lensV, rl = std::sqrt(lensU) * aperture;
   const Vector origin(std::cos(phi) * rl, 0.0f, std::sin(phi) * rl);
   const Vector d(float(-(x - centreX) * hscale), 1.0f, float(-(y - centreY) * vscale));

@@ -101,7 +101,7 @@ public:
   float horizontalAngle = 3.1415927f;
   float vscale = 1.0f;
   float viewHeight = 100.0f;
-  int pointMode = 1;  // 1: rays from one point; 0: parallel in height
+  int pointMode = 1; // 1: rays from one point; 0: parallel in height
   float invWidth = 1.0f / 640.0f, invHeight = 1.0f / 480.0f;
 };
 

@@ -33,8 +33,8 @@ public:
                    double &maxDistance, Vector *differentials, Color &colour) override;
   // Every sample of the packet (false when any had no ray), the ranges as
   // above and the three factors 1.
-  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU,
-                    const float *lensV, int differentials) override;
+  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU, const float *lensV,
+                    int differentials) override;
   void mapScreenPoint(const Vector &p, float *position) override { model->mapToScreen(p, position[0], position[1]); }
   void renderBegin(LumoRenderer *r) override;
   void renderEnd(LumoRenderer *r) override;

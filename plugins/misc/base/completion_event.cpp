@@ -20,8 +20,7 @@ void CompletionEvent::Event::reset() {
 
 bool CompletionEvent::Event::wait(int milliseconds) {
   std::unique_lock<std::mutex> g(mutex);
-  return cond.wait_for(g, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds),
-                       [this] { return signalled; });
+  return cond.wait_for(g, std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds), [this] { return signalled; });
 }
 
 int CompletionEvent::start(int count) {

@@ -41,8 +41,8 @@ public:
   void clearScramble(ScrambledTable &table) { table.clear(); }
   void freeTables();
 
-  ScrambledTable base3;  // 59049 entries
-  ScrambledTable base2;  // 65536 entries, inverted
+  ScrambledTable base3; // 59049 entries
+  ScrambledTable base2; // 65536 entries, inverted
   bool built = false;
 };
 
@@ -53,9 +53,7 @@ void initLowDiscrepancyTables();
 
 // Component parity picks base 2 (even) or base 3 (odd); the fifth argument
 // is accepted and ignored. Builds the tables on first use.
-double lowDiscrepancySampleD(uint32_t offset, uint32_t index, uint32_t dimension, uint32_t component,
-                             int unused = 0);
-float lowDiscrepancySample(uint32_t offset, uint32_t index, uint32_t dimension, uint32_t component,
-                           int unused = 0);
+double lowDiscrepancySampleD(uint32_t offset, uint32_t index, uint32_t dimension, uint32_t component, int unused = 0);
+float lowDiscrepancySample(uint32_t offset, uint32_t index, uint32_t dimension, uint32_t component, int unused = 0);
 
 } // namespace LUtils

@@ -5,8 +5,7 @@
 
 namespace LumoMisc {
 
-Color MyWhiteBRDF::eval(const LumoContext &rc, const LUtils::Vector &dir, Color &light, Color &orig, float,
-                        int flags) {
+Color MyWhiteBRDF::eval(const LumoContext &rc, const LUtils::Vector &dir, Color &light, Color &orig, float, int flags) {
   Color out(0.0f);
   if (flags & LUtils::brdfEvalDiffuse) {
     const double c = double(dir.x) * rc.normal.x + double(dir.y) * rc.normal.y + double(dir.z) * rc.normal.z;

@@ -26,8 +26,7 @@ void releaseFilter(LumoRenderer *renderer, ImageFilter *kernel) {
 
 // A kernel of radius size / 2, chosen with its default size by Traits. The
 // sequence data points at the kernel, which lives as long as the plug-in.
-template <class Traits>
-class SizedFilter : public LumoRenderSettings {
+template <class Traits> class SizedFilter : public LumoRenderSettings {
 public:
   explicit SizedFilter(LumoPluginDesc *desc) : LumoRenderSettings(desc) {}
   static void params(LumoSDK::Params<SizedFilter> p) {
@@ -45,8 +44,7 @@ private:
   typename Traits::Kernel kernel;
 };
 
-template <class K, int tenths>
-struct Sized {
+template <class K, int tenths> struct Sized {
   using Kernel = K;
   static constexpr float defaultSize = float(tenths) / 10.0f;
 };
@@ -88,8 +86,7 @@ public:
   void renderEnd(LumoRenderer *renderer) override { releaseFilter(renderer, this); }
 };
 
-template <class T>
-struct FilterDesc : LumoSDK::TypeDesc<T> {
+template <class T> struct FilterDesc : LumoSDK::TypeDesc<T> {
   FilterDesc(const char *name, uint64_t id) : LumoSDK::TypeDesc<T>(name, id, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
 };
 

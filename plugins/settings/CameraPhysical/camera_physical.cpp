@@ -57,8 +57,7 @@ public:
   }
   void setupFrameData(LumoFrameData *fdata) override {
     if (paramList && fdata) paramList->cacheParams(fdata->t);
-    if (values.on && fdata)
-      fdata->fov = camera.computeFov(renderer ? renderer->getSequenceData() : nullptr);
+    if (values.on && fdata) fdata->fov = camera.computeFov(renderer ? renderer->getSequenceData() : nullptr);
   }
   void renderBegin(LumoRenderer *r) override { renderer = r; }
   // Leaves a camera another plug-in installed since.

@@ -97,8 +97,8 @@ public:
 
   int getScreenRay(double x, double y, double time, float lensU, float lensV, CameraRay &ray, double &minDistance,
                    double &maxDistance, Vector *differentials, Color &colour) override;
-  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU,
-                    const float *lensV, int differentials) override;
+  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU, const float *lensV,
+                    int differentials) override;
   int canMapToScreen() override { return 1; }
   void renderBegin(LumoRenderer *renderer) override;
   void renderEnd(LumoRenderer *) override { rendering = 0; }

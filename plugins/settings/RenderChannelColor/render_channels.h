@@ -117,7 +117,9 @@ public:
 // into its channel; matte surfaces only with affect_matte_objects on.
 class RenderChannelExtraTex : public RenderChannelBase, public ChainedShader {
 public:
-  explicit RenderChannelExtraTex(LumoPluginDesc *desc) : RenderChannelBase(desc) { callback.considerForAA = &consider_for_aa; }
+  explicit RenderChannelExtraTex(LumoPluginDesc *desc) : RenderChannelBase(desc) {
+    callback.considerForAA = &consider_for_aa;
+  }
   static void params(LumoSDK::Params<RenderChannelExtraTex> p);
   void shade(LumoContext &rc) override;
   void renderEnd(LumoRenderer *) override { uninstall(); }
@@ -134,8 +136,7 @@ private:
   TextureInterface *texmap;
 };
 
-template <class T>
-struct ChannelDesc : LumoSDK::TypeDesc<T> {
+template <class T> struct ChannelDesc : LumoSDK::TypeDesc<T> {
   ChannelDesc(const char *name, uint64_t id) : LumoSDK::TypeDesc<T>(name, id, {EXT_RENDER_CHANNEL, EXT_LUMO_PLUGIN}) {}
 };
 

@@ -18,7 +18,8 @@ public:
   static void params(LumoSDK::Params<RenderChannelMultiMatte> p) {
     using M = RenderChannelMultiMatte;
     p.add("name", &M::name, "MultiMatte");
-    p.add("red_id", &M::red_id, 0, "The object ID that will be written as the red channel (0 to disable the red channel)");
+    p.add("red_id", &M::red_id, 0,
+          "The object ID that will be written as the red channel (0 to disable the red channel)");
     p.add("green_id", &M::green_id, 0,
           "The object ID that will be written as the green channel (0 to disable the green channel)");
     p.add("blue_id", &M::blue_id, 0,

@@ -137,8 +137,7 @@ void RenderView::renderBegin(LumoRenderer *r) {
   const long long n = (long long)frame_samples * numFrames;
   if (sdata->progress) {
     CLocaleScope cLocale;
-    sdata->progress->msgDebug("[RenderView] startCameraTime=%f, endCameraTime=%f\n", startCameraTime,
-                              endCameraTime);
+    sdata->progress->msgDebug("[RenderView] startCameraTime=%f, endCameraTime=%f\n", startCameraTime, endCameraTime);
     sdata->progress->msgDebug("[RenderView] numCameraTMs=%i, numFrames=%i, frameSamples=%i\n", int(n), numFrames,
                               frame_samples);
   }

@@ -72,8 +72,7 @@ private:
 };
 
 struct SettingsCameraDofDesc : LumoSDK::TypeDesc<SettingsCameraDof> {
-  SettingsCameraDofDesc()
-      : TypeDesc("SettingsCameraDof", 2005092117, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
+  SettingsCameraDofDesc() : TypeDesc("SettingsCameraDof", 2005092117, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
 };
 
 } // namespace LUtils

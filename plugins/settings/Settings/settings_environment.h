@@ -29,8 +29,7 @@ private:
 };
 
 struct SettingsEnvironmentDesc : LumoSDK::TypeDesc<SettingsEnvironment> {
-  SettingsEnvironmentDesc()
-      : TypeDesc("SettingsEnvironment", 2005022401, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
+  SettingsEnvironmentDesc() : TypeDesc("SettingsEnvironment", 2005022401, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
 };
 
 } // namespace LUtils

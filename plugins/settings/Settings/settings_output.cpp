@@ -47,8 +47,7 @@ void SettingsOutput::params(LumoSDK::Params<SettingsOutput> p) {
         "displayName=(Image output region left coord)");
   p.add("rgn_width", &S::rgn_width, 640.0f, "Image output region width", "displayName=(Image output region width)");
   p.add("rgn_top", &S::rgn_top, 0.0f, "Image output region top coord", "displayName=(Image output region top coord)");
-  p.add("rgn_height", &S::rgn_height, 480.0f, "Image output region height",
-        "displayName=(Image output region height)");
+  p.add("rgn_height", &S::rgn_height, 480.0f, "Image output region height", "displayName=(Image output region height)");
   p.add("bmp_width", &S::bmp_width, 640, "Output bitmap width", "displayName=(Bitmap width)");
   p.add("bmp_height", &S::bmp_height, 480, "Output bitmap height", "displayName=(Bitmap height)");
   p.add("r_left", &S::r_left, 0, "Bitmap output region left coord", "displayName=(Bitmap output region left coord)");

@@ -19,8 +19,7 @@ private:
 };
 
 struct SettingsUnitsInfoDesc : LumoSDK::TypeDesc<SettingsUnitsInfo> {
-  SettingsUnitsInfoDesc()
-      : TypeDesc("SettingsUnitsInfo", 2007041202, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
+  SettingsUnitsInfoDesc() : TypeDesc("SettingsUnitsInfo", 2007041202, {EXT_RENDER_SETTINGS, EXT_LUMO_PLUGIN}) {}
 };
 
 } // namespace LUtils

@@ -25,8 +25,7 @@ void SettingsRenderChannels::params(LumoSDK::Params<SettingsRenderChannels> p) {
 
 void SettingsRenderChannels::setupSequenceData(LumoSequenceData *sdata) {
   if (paramList) paramList->cacheParams(0.0);
-  outputs = sdata ? static_cast<SequenceDataOutputChannels *>(sdata->newInterface(EXT_SDATA_OUTPUT_CHANNELS))
-                  : nullptr;
+  outputs = sdata ? static_cast<SequenceDataOutputChannels *>(sdata->newInterface(EXT_SDATA_OUTPUT_CHANNELS)) : nullptr;
   if (!outputs) {
     settingsWarning(sdata, "Missing Render Channel interface-  VFB render channels will not be available");
     return;

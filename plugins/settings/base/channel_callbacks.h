@@ -44,8 +44,7 @@ private:
 // The sample's colour: its first and second colours added.
 class RGBChannelCallback : public ChannelCallbackBase {
 public:
-  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *sample, Fragment *,
-                 int) override;
+  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *sample, Fragment *, int) override;
   int getValueType() override { return channelColor; }
   int getAlias() override { return aliasRGBColor; }
   const char *getName() override { return "RGB color"; }
@@ -54,8 +53,7 @@ public:
 // The sample's coverage, with components within 1e-6 of 0 or 1 made exact.
 class AlphaChannelCallback : public ChannelCallbackBase {
 public:
-  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *sample, Fragment *,
-                 int) override;
+  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *sample, Fragment *, int) override;
   int getValueType() override { return channelColor; }
   int getAlias() override { return aliasAlpha; }
   const char *getName() override { return "Alpha"; }
@@ -66,8 +64,7 @@ class RenderIDChannelCallback : public NamedChannelCallback {
 public:
   RenderIDChannelCallback() : NamedChannelCallback("RenderID") {}
   void clearBuffer(void *buffer, int count) override;
-  void *getValue(int, int, void *out, const ChannelHitObject *hit, const ChannelSample *, Fragment *,
-                 int) override;
+  void *getValue(int, int, void *out, const ChannelHitObject *hit, const ChannelSample *, Fragment *, int) override;
   int getValueType() override { return channelPacked; }
   int getAlias() override { return aliasRenderID; }
 };
@@ -76,8 +73,7 @@ public:
 class NormalChannelCallback : public NamedChannelCallback {
 public:
   NormalChannelCallback() : NamedChannelCallback("Normals") {}
-  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *sample, Fragment *,
-                 int) override;
+  void *getValue(int, int, void *out, const ChannelHitObject *, const ChannelSample *sample, Fragment *, int) override;
   int getValueType() override { return channelNormal; }
   int getAlias() override { return aliasNormals; }
 };

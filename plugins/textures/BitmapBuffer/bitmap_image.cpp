@@ -80,7 +80,8 @@ BitmapImage::BitmapImage(const PngPixels &png, float gamma, int filter)
               sum[0] += p.color.r, sum[1] += p.color.g, sum[2] += p.color.b, sum[3] += p.alpha;
             }
           const double n = double(x1 - x0) * double(y1 - y0);
-          dst.px[size_t(y) * dst.w + x] = AColor(float(sum[0] / n), float(sum[1] / n), float(sum[2] / n), float(sum[3] / n));
+          dst.px[size_t(y) * dst.w + x] =
+              AColor(float(sum[0] / n), float(sum[1] / n), float(sum[2] / n), float(sum[3] / n));
         }
       }
       levels_.push_back(std::move(dst));
@@ -144,8 +145,8 @@ void BitmapImage::tiledSum(long long X, long long Y, double out[4]) const {
   const size_t stride = size_t(width_) + 1;
   auto S = [&](size_t x, size_t y, int k) { return table_[(y * stride + x) * 4 + size_t(k)]; };
   for (int k = 0; k < 4; ++k)
-    out[k] = double(qx) * double(qy) * S(size_t(width_), size_t(height_), k) +
-             double(qx) * S(size_t(width_), ry, k) + double(qy) * S(rx, size_t(height_), k) + S(rx, ry, k);
+    out[k] = double(qx) * double(qy) * S(size_t(width_), size_t(height_), k) + double(qx) * S(size_t(width_), ry, k) +
+             double(qy) * S(rx, size_t(height_), k) + S(rx, ry, k);
 }
 
 AColor BitmapImage::boxAverage(double u, double v, double halfU, double halfV, bool tile) const {

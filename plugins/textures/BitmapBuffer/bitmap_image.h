@@ -44,8 +44,8 @@ private:
   void tiledSum(long long X, long long Y, double out[4]) const;
 
   int width_ = 0, height_ = 0, filter_ = filterNone;
-  std::vector<Level> levels_;  // level 0 is the image
-  std::vector<double> table_;  // (width + 1) x (height + 1) x 4 running sums
+  std::vector<Level> levels_; // level 0 is the image
+  std::vector<double> table_; // (width + 1) x (height + 1) x 4 running sums
   AColor min_{0.0f, 0.0f, 0.0f, 0.0f}, max_{0.0f, 0.0f, 0.0f, 0.0f};
 };
 

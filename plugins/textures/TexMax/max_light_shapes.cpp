@@ -100,7 +100,7 @@ Transform cubeProjection(const Vector &q, const Matrix &invM) {
     float s0, s1, s2;
   };
   static constexpr FaceAxes faces[6] = {
-      {2, 1, 1.0f, 1.0f, -1.0f}, {2, 1, -1.0f, 1.0f, 1.0f}, {0, 2, 1.0f, 1.0f, -1.0f},
+      {2, 1, 1.0f, 1.0f, -1.0f}, {2, 1, -1.0f, 1.0f, 1.0f},  {0, 2, 1.0f, 1.0f, -1.0f},
       {0, 2, 1.0f, -1.0f, 1.0f}, {0, 1, -1.0f, 1.0f, -1.0f}, {0, 1, 1.0f, 1.0f, 1.0f},
   };
   int k = std::fabs(q.y) > std::fabs(q.x) ? 1 : 0;
@@ -153,8 +153,8 @@ Transform spotProjection(const Vector &q, float beamU, float beamV, const Matrix
 Transform directProjection(const Vector &q, float beamU, float beamV, const Matrix &invM) {
   const float u = 0.5f + 0.5f * finiteRatio(q.x, beamU);
   const float v = 0.5f + 0.5f * finiteRatio(q.y, beamV);
-  const float j[3][3] = {{finiteRatio(0.5f, beamU), 0.0f, 0.0f}, {0.0f, finiteRatio(0.5f, beamV), 0.0f},
-                         {0.0f, 0.0f, 1.0f}};
+  const float j[3][3] = {
+      {finiteRatio(0.5f, beamU), 0.0f, 0.0f}, {0.0f, finiteRatio(0.5f, beamV), 0.0f}, {0.0f, 0.0f, 1.0f}};
   return projectorResult(j, invM, u, v);
 }
 

@@ -22,7 +22,7 @@ extern const BoxFace boxFaces[6];
 
 // The decay, near and far settings of an attenuated light.
 struct DistanceFalloff {
-  int decayType;  // 0 none, 2 inverse square, anything else inverse distance
+  int decayType; // 0 none, 2 inverse square, anything else inverse distance
   float decayStart;
   int nearAtten;
   float nearStart, nearEnd;

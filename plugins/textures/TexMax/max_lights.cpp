@@ -43,8 +43,7 @@ void AttenLight::params(LumoSDK::Params<AttenLight> p) {
   p.add("shadowRadius2", &AttenLight::shadowRadius2, 0.0f, "W-size for box shadows");
 }
 
-template <int N>
-void ShapedLight<N>::params(LumoSDK::Params<ShapedLight> p) {
+template <int N> void ShapedLight<N>::params(LumoSDK::Params<ShapedLight> p) {
   AttenLight::params(p);
   p.add("fallsize", &ShapedLight::fallsize, 1.0f, "The entire spot cone, in radians");
   p.add("hotspot", &ShapedLight::hotspot, 0.0f, "The hotspot");
@@ -103,8 +102,7 @@ Vector AttenLight::shapePoint(const Vector &start, float u, float v) const {
 
 // ShapedLight.
 
-template <int N>
-void ShapedLight<N>::shapedFrameSetup(LumoRenderer *renderer) {
+template <int N> void ShapedLight<N>::shapedFrameSetup(LumoRenderer *renderer) {
   attenFrameSetup(renderer);
   // An aspect that is not above 0 has no rectangle: the beam stays square.
   const bool aspect = shapeType == 1 && rectAspect > 0.0f;
@@ -150,8 +148,7 @@ void SpotLightMax::frameBegin(LumoRenderer *renderer) {
   cosHot = std::cos(hotspot);
 }
 
-Vector SpotLightMax::samplePoint(const LumoContext &, const Vector &start, float u, float v, float &,
-                                 const Vector *) {
+Vector SpotLightMax::samplePoint(const LumoContext &, const Vector &start, float u, float v, float &, const Vector *) {
   return shapePoint(start, u, v);
 }
 
@@ -164,8 +161,8 @@ Color SpotLightMax::getAttenuation(const LumoContext &rc) {
   float b = 1.0f;
   if (!overshoot) {
     if (shapeType != 0) {
-      b = rectBeamFactor(finiteRatio(finiteRatio(l.x, l.z), beamU), finiteRatio(finiteRatio(l.y, l.z), beamV),
-                         hotspot, fallsize);
+      b = rectBeamFactor(finiteRatio(finiteRatio(l.x, l.z), beamU), finiteRatio(finiteRatio(l.y, l.z), beamV), hotspot,
+                         fallsize);
     } else {
       const float c = std::fmin(std::fmax(l.z, -1.0f), 1.0f);
       if (cosFall > c) return Color(0.0f);

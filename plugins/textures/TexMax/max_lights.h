@@ -74,8 +74,7 @@ protected:
 // Beam parameters. N = 0: a cone from the origin (fallsize and hotspot whole
 // angles, halved in place at frameBegin after the units step saw them whole);
 // N = 1: a parallel beam (fallsize and hotspot radii).
-template <int N>
-class ShapedLight : public AttenLight {
+template <int N> class ShapedLight : public AttenLight {
 public:
   explicit ShapedLight(LumoPluginDesc *desc) : AttenLight(desc) {}
   // The attenuated light's table, then the beam.
@@ -88,8 +87,8 @@ public:
   int shapeType;
   float rectAspect;
   int overshoot;
-  float beamU = 0.0f;  // half width: spot a tangent, directional a length
-  float beamV = 0.0f;  // half height
+  float beamU = 0.0f; // half width: spot a tangent, directional a length
+  float beamV = 0.0f; // half height
 
 protected:
   void shapedFrameSetup(LumoRenderer *renderer);

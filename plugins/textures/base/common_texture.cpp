@@ -65,9 +65,7 @@ void CommonIntensTex::getTexFloatBounds(float &min, float &max) {
   max = intensity(hi);
 }
 
-Vector CommonIntensTex::getTexFloatBumpGradient(const LumoContext &rc) {
-  return owner->getTexColorBumpGradient(rc);
-}
+Vector CommonIntensTex::getTexFloatBumpGradient(const LumoContext &rc) { return owner->getTexColorBumpGradient(rc); }
 
 // CommonTexture.
 
@@ -181,13 +179,9 @@ void hull4(float a, float b, float c, float d, float &lo, float &hi) {
   hi = std::max(std::max(a, b), std::max(c, d));
 }
 
-void mulInterval(float &lo, float &hi, float mlo, float mhi) {
-  hull4(lo * mlo, lo * mhi, hi * mlo, hi * mhi, lo, hi);
-}
+void mulInterval(float &lo, float &hi, float mlo, float mhi) { hull4(lo * mlo, lo * mhi, hi * mlo, hi * mhi, lo, hi); }
 
-void addInterval(float &lo, float &hi, float olo, float ohi) {
-  hull4(lo + olo, lo + ohi, hi + olo, hi + ohi, lo, hi);
-}
+void addInterval(float &lo, float &hi, float olo, float ohi) { hull4(lo + olo, lo + ohi, hi + olo, hi + ohi, lo, hi); }
 
 void invertInterval(float &lo, float &hi) {
   const float p = std::max(0.0f, 1.0f - lo), q = std::max(0.0f, 1.0f - hi);

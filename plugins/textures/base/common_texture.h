@@ -153,8 +153,7 @@ inline float intensity(const AColor &c) { return (c.color.r + c.color.g + c.colo
 // Clears an input member that holds only its parameter's default: for a
 // texture whose algorithm has a rule of its own for an unset input. Called
 // at frameBegin, after the members are cached.
-template <class I>
-void dropDefaultInput(const LUtils::LumoPluginInterface &plugin, const char *name, I *&input) {
+template <class I> void dropDefaultInput(const LUtils::LumoPluginInterface &plugin, const char *name, I *&input) {
   LUtils::LumoParameterList *list = plugin.getParameterList();
   if (!list || !list->getParameter(name)) input = nullptr;
 }

@@ -42,7 +42,7 @@ namespace {
 // the cell matter for the tables.
 int64_t cellOf(float s) {
   double d = s < 0.0f ? double(s) - 1.0 + 1e-9 : double(s);
-  if (!(d > -9.0e18)) d = -9.0e18;  // also NaN
+  if (!(d > -9.0e18)) d = -9.0e18; // also NaN
   if (d > 9.0e18) d = 9.0e18;
   return int64_t(d);
 }

@@ -12,8 +12,7 @@ namespace LumoTextures {
 // Entry needs a uint32_t member `stamp` (0: empty). allocate, clear and free
 // run on the core's thread while nothing evaluates; find and store run on
 // render threads, each touching only its own thread's table.
-template <class Entry>
-class ShadeCache {
+template <class Entry> class ShadeCache {
 public:
   static constexpr int growthStep = 30;
 

@@ -106,9 +106,7 @@ Vector UVWGenBase::getUVWFootprint(const LumoContext &rc, bool &valid) {
 }
 
 Vector footprintExtent(const Vector &a, const Vector &b) {
-  auto extent = [](float p, float q) {
-    return std::max(std::max(0.0f, p), q) - std::min(std::min(0.0f, p), q);
-  };
+  auto extent = [](float p, float q) { return std::max(std::max(0.0f, p), q) - std::min(std::min(0.0f, p), q); };
   return Vector(extent(a.x, b.x), extent(a.y, b.y), extent(a.z, b.z));
 }
 

@@ -19,7 +19,9 @@ using namespace change_fixtures;
 
 namespace {
 
-uint32_t u32(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t u32(const unsigned char *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint64_t u64(const unsigned char *p) { return uint64_t(u32(p)) | uint64_t(u32(p + 4)) << 32; }
 
 std::vector<unsigned char> copyAll(CommandQueue *q, uint32_t from, uint32_t *next) {
@@ -111,7 +113,8 @@ TEST(CommandQueue, CopiesStayWithinTheSizeAskedFor) {
     uint32_t from;
     int64_t capacity;
     uint32_t records, next;
-  } cases[] = {{0, 7, 0, 0}, {0, 8, 0, 0}, {0, 8 + 40 + 6, 1, 1}, {0, 8 + 40 + 5, 0, 0}, {8, 1000, 0, 8}, {50, 1000, 0, 8}};
+  } cases[] = {{0, 7, 0, 0},          {0, 8, 0, 0},    {0, 8 + 40 + 6, 1, 1},
+               {0, 8 + 40 + 5, 0, 0}, {8, 1000, 0, 8}, {50, 1000, 0, 8}};
   for (const Case &c : cases) {
     std::vector<unsigned char> out(size_t(c.capacity) + 1, 0xCD);
     const int64_t n = q->copySceneChangesToBuffer(out.data(), c.from, &next, c.capacity);
@@ -181,9 +184,11 @@ TEST(CommandQueue, FloatValuesOfAnIntParameterReadWithinTheIntRange) {
   struct Case {
     float value;
     int asInt;
-  } cases[] = {{1e30f, std::numeric_limits<int>::max()}, {-1e30f, std::numeric_limits<int>::min()},
-               {std::numeric_limits<float>::quiet_NaN(), 0}, {-std::numeric_limits<float>::infinity(),
-               std::numeric_limits<int>::min()}, {7.75f, 7}};
+  } cases[] = {{1e30f, std::numeric_limits<int>::max()},
+               {-1e30f, std::numeric_limits<int>::min()},
+               {std::numeric_limits<float>::quiet_NaN(), 0},
+               {-std::numeric_limits<float>::infinity(), std::numeric_limits<int>::min()},
+               {7.75f, 7}};
   for (const Case &c : cases) {
     DefRealParam value("count", c.value);
     ASSERT_EQ(change(*w.scene, id, value), 1) << c.value;
@@ -247,7 +252,11 @@ TEST(CommandQueue, ListsTravelAsCountAndTypedElements) {
   int type = -1;
   ASSERT_TRUE(encodeParamValue(&ints, bytes, &type));
   EXPECT_EQ(type, paramtype_list);
-  EXPECT_EQ(bytes, std::string("\3\0\0\0" "\0\0\0\0\xfb\xff\xff\xff" "\0\0\0\0\5\0\0\0" "\0\0\0\0\x0f\0\0\0", 28));
+  EXPECT_EQ(bytes, std::string("\3\0\0\0"
+                               "\0\0\0\0\xfb\xff\xff\xff"
+                               "\0\0\0\0\5\0\0\0"
+                               "\0\0\0\0\x0f\0\0\0",
+                               28));
   bytes.clear();
   ASSERT_TRUE(encodeParamValue(&refs, bytes, &type));
   const uint64_t rid = ref->getInstanceId();

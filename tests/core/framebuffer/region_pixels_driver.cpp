@@ -103,12 +103,9 @@ int main() {
     std::istringstream in(line);
     std::string cmd;
     in >> cmd;
-    if (cmd == "pixel")
-      std::cout << pixel(in) << "\n";
-    else if (cmd == "ramp")
-      std::cout << ramp(in) << "\n";
-    else if (!cmd.empty())
-      std::cout << "unknown command\n";
+    if (cmd == "pixel") std::cout << pixel(in) << "\n";
+    else if (cmd == "ramp") std::cout << ramp(in) << "\n";
+    else if (!cmd.empty()) std::cout << "unknown command\n";
   }
   return 0;
 }

@@ -65,8 +65,7 @@ int32_t word(const std::vector<unsigned char> &b, size_t at) {
 }
 
 void putWord(std::vector<unsigned char> &b, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
 }
 
 } // namespace
@@ -267,9 +266,9 @@ TEST(RegionSamples, PutFragmentChoosesTheHeaviestAndNeedsATaggedFragment) {
   EXPECT_TRUE(s.colour.samples.empty());
 
   LMFragment *first = s.add(list, 2, 0.75f);
-  s.add(list, 3, 0.75f);                       // a tie: the earlier stays
-  s.add(list, -3, 9.0f);                       // never chosen
-  LMFragment *tagged = s.add(list, -2, 5.0f);  // tagged, never chosen
+  s.add(list, 3, 0.75f);                      // a tie: the earlier stays
+  s.add(list, -3, 9.0f);                      // never chosen
+  LMFragment *tagged = s.add(list, -2, 5.0f); // tagged, never chosen
   first->colour = Color(0.1f, 0.2f, 0.3f);
   ASSERT_EQ(s.region->putFragment(102, 50, &list), 1);
   ASSERT_EQ(s.colour.samples.size(), 1u);
@@ -438,11 +437,7 @@ TEST(ChannelStoreTest, BlockSizesAndTheFactorOfFourRule) {
     int64_t blockBytes;
     int blocks;
   } cases[] = {
-      {10, 12, 120, 1},
-      {2, 12, 60, 1},
-      {0, 4, 64, 0},
-      {10000000, 4, 33554432, 2},
-      {10000000, 12, 33554424, 4},
+      {10, 12, 120, 1}, {2, 12, 60, 1}, {0, 4, 64, 0}, {10000000, 4, 33554432, 2}, {10000000, 12, 33554424, 4},
   };
   for (const auto &c : cases) {
     ChannelStore s;

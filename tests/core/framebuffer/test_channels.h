@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "lumo/color_filter.h"
-#include "lumo/render_channel.h"
 #include "core/src/framebuffer/channel_buffer_info.h"
 #include "core/src/framebuffer/lm_fragment.h"
+#include "lumo/color_filter.h"
+#include "lumo/render_channel.h"
 
 namespace LUtils {
 namespace testing_channels {
@@ -27,22 +27,16 @@ public:
   int getFlags() override { return flags_; }
   void initPixels(void *block, int count) override {
     float *f = static_cast<float *>(block);
-    for (int i = 0; i < count * channelTypeSize(type_) / 4; ++i)
-      f[i] = fill_;
+    for (int i = 0; i < count * channelTypeSize(type_) / 4; ++i) f[i] = fill_;
     initCalls.push_back(count);
   }
-  void writeSample(int x, int y, void *pixel, Fragment *chosen, Fragment *tagged, float weight,
-                   int index) override {
+  void writeSample(int x, int y, void *pixel, Fragment *chosen, Fragment *tagged, float weight, int index) override {
     samples.push_back({x, y, pixel != nullptr, chosen, tagged, weight, index});
-    if (!pixel || !chosen)
-      return;
+    if (!pixel || !chosen) return;
     const LMFragment *c = static_cast<const LMFragment *>(chosen);
-    if (type_ == channelColor)
-      std::memcpy(pixel, &c->colour, 12);
-    else if (type_ == channelFloat)
-      std::memcpy(pixel, &c->depth, 4);
-    else if (type_ == channelPacked)
-      std::memcpy(pixel, &c->renderId, 4);
+    if (type_ == channelColor) std::memcpy(pixel, &c->colour, 12);
+    else if (type_ == channelFloat) std::memcpy(pixel, &c->depth, 4);
+    else if (type_ == channelPacked) std::memcpy(pixel, &c->renderId, 4);
   }
   // The data part is one float (or more) that the fragment operations move.
   void resetData(void *data, int full) override {

@@ -21,7 +21,7 @@ TEST(FrameBufferRows, RowsReachTheImage) {
   std::vector<float> pixels;
   for (int x = 0; x < 8; ++x)
     for (float v : {0.125f * x, 0.5f, 1.0f - 0.125f * x, 1.0f}) pixels.push_back(v);
-  EXPECT_EQ(rows->setRow(0, 2, 8, pixels.data()), 1);  // two pixels past the right edge
+  EXPECT_EQ(rows->setRow(0, 2, 8, pixels.data()), 1); // two pixels past the right edge
   for (int x = 0; x < 6; ++x) {
     Color c;
     ASSERT_TRUE(setup.vfb->getPixel(126, x, 2, c));

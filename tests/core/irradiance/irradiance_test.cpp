@@ -133,8 +133,8 @@ TEST(DefaultIrradianceMap, ConstantAndLinearFieldsInterpolateExactly) {
     const char *name;
     bool linear;
     bool onPlane;
-  } cases[] = {{"constant on a plane", false, true}, {"linear on a plane", true, true},
-               {"linear in space", true, false}};
+  } cases[] = {
+      {"constant on a plane", false, true}, {"linear on a plane", true, true}, {"linear in space", true, false}};
   for (const Case &c : cases) {
     MapPtr map;
     map->init(1, ownerRecord(0), 1);
@@ -189,13 +189,13 @@ TEST(DefaultIrradianceMap, LaterPassesAddSamplesOnlyWhereEarlierOnesDoNotReach) 
   EXPECT_EQ(last, 0);
   LinearField field;
   field.br = field.bb = Vector(0.0f, 0.0f, 0.0f);
-  gridPass(map.map, field, 0, 2);  // (0..1, 0..1)
+  gridPass(map.map, field, 0, 2); // (0..1, 0..1)
   ASSERT_EQ(field.calls.load(), 4);
   map->beginPass(1, -1);
   setIrradianceQueryKey(0);
-  map->interpolate(Vector(0.5f, 0.5f, 0.0f), &field);  // covered
+  map->interpolate(Vector(0.5f, 0.5f, 0.0f), &field); // covered
   setIrradianceQueryKey(1);
-  map->interpolate(Vector(5.0f, 0.0f, 0.0f), &field);  // not
+  map->interpolate(Vector(5.0f, 0.0f, 0.0f), &field); // not
   // Samples turned away from the query's normal do not cover it.
   const Vector down(0.0f, 0.0f, -1.0f);
   setIrradianceQueryKey(2);
@@ -405,14 +405,14 @@ TEST(IrradiancePrepass, AnAbortDuringThePrepassLeavesTheMapIncompleteAndTheImage
   s.manager->registerPluginDesc(&desc, nullptr);
   auto *scene = static_cast<OwnerScene *>(s.manager->newPlugin("IrradianceOwnerScene", nullptr, 0));
   ASSERT_NE(scene, nullptr);
-  auto plane = std::make_unique<RectPrim>(Vector(0.0f, 0.0f, -3.0f), Vector(1.0f, 0.0f, 0.0f),
-                                          Vector(0.0f, 1.0f, 0.0f), 50.0f, 50.0f);
+  auto plane = std::make_unique<RectPrim>(Vector(0.0f, 0.0f, -3.0f), Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f),
+                                          50.0f, 50.0f);
   plane->shader = &shader;
   scene->prims.push_back(std::move(plane));
   const std::vector<int> steps = s.renderOneFrame();
   EXPECT_EQ(steps[2], 0);
-  EXPECT_EQ(owner.log, (std::vector<std::string>{"registered 0", "createMap", "prepassBegin", "prepassEnd",
-                                                 "deleteMap"}));
+  EXPECT_EQ(owner.log,
+            (std::vector<std::string>{"registered 0", "createMap", "prepassBegin", "prepassEnd", "deleteMap"}));
   EXPECT_EQ(shader.finalShades.load(), 0);
 }
 

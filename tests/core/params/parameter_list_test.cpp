@@ -152,17 +152,28 @@ TEST_F(ParameterListTest, DescriptionKeepsOrderTypesCountsAndTexts) {
     int count;
   };
   const std::vector<Row> rows = {
-      {"positions", paramtype_vector, -1}, {"ids", paramtype_int, 0},
-      {"invert_direction", paramtype_bool, 1}, {"level", paramtype_int, -1},
-      {"gain", paramtype_float, -1}, {"time_scale", paramtype_double, -1},
-      {"color", paramtype_color, -1}, {"acolor", paramtype_acolor, -1},
-      {"dir", paramtype_vector, -1}, {"basis", paramtype_matrix, -1},
-      {"tm", paramtype_transform, -1}, {"label", paramtype_string, -1},
-      {"link", paramtype_object, -1}, {"links", paramtype_object, 0},
-      {"tex", paramtype_texture, -1}, {"tex_default", paramtype_texture, -1},
-      {"texf", paramtype_texture_float, -1}, {"texf_default", paramtype_texture_float, -1},
-      {"texi", paramtype_texture_int, -1}, {"texv", paramtype_texture_vector, -1},
-      {"text", paramtype_texture_transform, -1}, {"out_color", paramtype_output_texture, -1},
+      {"positions", paramtype_vector, -1},
+      {"ids", paramtype_int, 0},
+      {"invert_direction", paramtype_bool, 1},
+      {"level", paramtype_int, -1},
+      {"gain", paramtype_float, -1},
+      {"time_scale", paramtype_double, -1},
+      {"color", paramtype_color, -1},
+      {"acolor", paramtype_acolor, -1},
+      {"dir", paramtype_vector, -1},
+      {"basis", paramtype_matrix, -1},
+      {"tm", paramtype_transform, -1},
+      {"label", paramtype_string, -1},
+      {"link", paramtype_object, -1},
+      {"links", paramtype_object, 0},
+      {"tex", paramtype_texture, -1},
+      {"tex_default", paramtype_texture, -1},
+      {"texf", paramtype_texture_float, -1},
+      {"texf_default", paramtype_texture_float, -1},
+      {"texi", paramtype_texture_int, -1},
+      {"texv", paramtype_texture_vector, -1},
+      {"text", paramtype_texture_transform, -1},
+      {"out_color", paramtype_output_texture, -1},
       {"out_float", paramtype_output_texture_float, -1},
   };
   ASSERT_EQ(kindsParams.getNumParams(), int(rows.size()));
@@ -185,17 +196,17 @@ TEST_F(ParameterListTest, DescriptionKeepsOrderTypesCountsAndTexts) {
 TEST_F(ParameterListTest, DefaultsAnswerTheirKind) {
   struct Row {
     const char *name;
-    int type;   // getType of the default, paramtype_unspecified for none
-    int count;  // getCount of the default
+    int type;  // getType of the default, paramtype_unspecified for none
+    int count; // getCount of the default
   };
   const std::vector<Row> rows = {
       {"positions", paramtype_unspecified, 0}, {"ids", paramtype_int, 0},
       {"invert_direction", paramtype_bool, 1}, {"level", paramtype_int, -1},
-      {"gain", paramtype_float, -1}, {"time_scale", paramtype_double, -1},
-      {"color", paramtype_color, -1}, {"acolor", paramtype_acolor, -1},
-      {"basis", paramtype_matrix, -1}, {"label", paramtype_string, -1},
-      {"link", paramtype_unspecified, 0}, {"tex", paramtype_unspecified, 0},
-      {"tex_default", paramtype_acolor, -1}, {"texf_default", paramtype_float, -1},
+      {"gain", paramtype_float, -1},           {"time_scale", paramtype_double, -1},
+      {"color", paramtype_color, -1},          {"acolor", paramtype_acolor, -1},
+      {"basis", paramtype_matrix, -1},         {"label", paramtype_string, -1},
+      {"link", paramtype_unspecified, 0},      {"tex", paramtype_unspecified, 0},
+      {"tex_default", paramtype_acolor, -1},   {"texf_default", paramtype_float, -1},
       {"out_float", paramtype_unspecified, 0},
   };
   for (const Row &r : rows) {
@@ -234,7 +245,7 @@ TEST_F(ParameterListTest, FrameBeginBindsMembersByKind) {
   DefColorParam texColor("tex", red), texfColor("texf", red);
   DefIntParam texi("texi", 5);
   Bare bare;
-  DefPluginParam texv("texv", &bare);  // answers no vector texture
+  DefPluginParam texv("texv", &bare); // answers no vector texture
   DefTransformParam text("text", Transform(1));
   LinearFloat gain("gain");
   DefStringParam label("label", "xyz");
@@ -246,8 +257,8 @@ TEST_F(ParameterListTest, FrameBeginBindsMembersByKind) {
   positions.setCount(2);
   *positions.item(0) = Vector(1.0f, 2.0f, 3.0f);
   *positions.item(1) = Vector(4.0f, 5.0f, 6.0f);
-  for (LumoPluginParameter *p : std::vector<LumoPluginParameter *>{&texColor, &texfColor, &texi, &texv, &text,
-                                                                   &gain, &label, &link, &links, &positions})
+  for (LumoPluginParameter *p : std::vector<LumoPluginParameter *>{&texColor, &texfColor, &texi, &texv, &text, &gain,
+                                                                   &label, &link, &links, &positions})
     ASSERT_EQ(probe->setParameter(p), 1) << p->getName();
 
   FrameRenderer renderer(0.25);
@@ -314,10 +325,10 @@ TEST_F(ParameterListTest, OutNameLinksBindTheTargetsOutputOfTheSameKind) {
     bool bound;
   };
   const std::vector<Case> cases = {
-      {"texf", "out_float", true},    // float output on a float input
-      {"tex", "out_float", false},    // kinds differ
-      {"texf", "out_color", false},   // declared but never bound by the target
-      {"texf", "no_output", false},   // unknown output
+      {"texf", "out_float", true},  // float output on a float input
+      {"tex", "out_float", false},  // kinds differ
+      {"texf", "out_color", false}, // declared but never bound by the target
+      {"texf", "no_output", false}, // unknown output
   };
   // The list keeps the values it was given: they live to the end of the test.
   std::vector<std::unique_ptr<DefPluginParam>> values;
@@ -328,10 +339,8 @@ TEST_F(ParameterListTest, OutNameLinksBindTheTargetsOutputOfTheSameKind) {
     probe->frameBegin(nullptr);
     PluginInterface *member = std::strcmp(k.param, "tex") == 0 ? static_cast<PluginInterface *>(probe->tex)
                                                                : static_cast<PluginInterface *>(probe->texf);
-    if (k.bound)
-      EXPECT_EQ(member, static_cast<PluginInterface *>(&target->outFloat));
-    else
-      EXPECT_EQ(member, nullptr);
+    if (k.bound) EXPECT_EQ(member, static_cast<PluginInterface *>(&target->outFloat));
+    else EXPECT_EQ(member, nullptr);
   }
   DefPluginParam direct("texf", target, "out_float");
   probe->setParameter(&direct);
@@ -463,7 +472,7 @@ TEST(LumoPluginHostTable, AttachRegistersTypeAndParametersDetachKeepsParameters)
   kindsDesc.attach(nullptr);
   EXPECT_EQ(host.getNumPluginDescs(), 0);
   kindsDesc.attach(&host);
-  kindsDesc.attach(&host);  // not counted: registers the same type again
+  kindsDesc.attach(&host); // not counted: registers the same type again
   EXPECT_EQ(host.getNumPluginDescs(), 1);
   EXPECT_EQ(host.findPluginDesc(0x77F10001), &kindsDesc);
   EXPECT_EQ(host.findPluginDesc("KindsProbe"), &kindsDesc);

@@ -19,14 +19,14 @@ using LUtils::CoreRayServer;
 
 struct SceneCase {
   const char *name;
-  int triangles;   // random static triangles
-  int special;     // 1: add degenerate, axis-parallel and coincident faces
-  int moving;      // random moving triangles
+  int triangles; // random static triangles
+  int special;   // 1: add degenerate, axis-parallel and coincident faces
+  int moving;    // random moving triangles
   int spheres;
-  int plane;       // 1: an infinite plane
-  int expanding;   // 1: an expanding primitive two levels deep
-  int leafPrims;   // triangles registered as primitives that allow spatial splits
-  int rays;        // rays traced (the budget scales it down under sanitizers)
+  int plane;     // 1: an infinite plane
+  int expanding; // 1: an expanding primitive two levels deep
+  int leafPrims; // triangles registered as primitives that allow spatial splits
+  int rays;      // rays traced (the budget scales it down under sanitizers)
 };
 
 // Everything a scene owns besides the ray server's copies.
@@ -86,8 +86,8 @@ void buildScene(const SceneCase &sc, uint32_t seed, CoreRayServer &rs, Scene &s)
     s.ref.moving.push_back(m);
   }
   for (int i = 0; i < sc.spheres; i++) {
-    s.spheres.push_back(std::make_unique<SpherePrimitive>(
-        Vec3d{urand(g, -8, 8), urand(g, -8, 8), urand(g, -8, 8)}, urand(g, 0.5f, 2.0f)));
+    s.spheres.push_back(std::make_unique<SpherePrimitive>(Vec3d{urand(g, -8, 8), urand(g, -8, 8), urand(g, -8, 8)},
+                                                          urand(g, 0.5f, 2.0f)));
     int id = rs.nextTag();
     rs.addPrimitive(s.spheres.back().get(), nullptr, id);
     s.ref.spheres.push_back({s.spheres.back().get(), id});
@@ -272,10 +272,8 @@ TEST_P(BruteForce, AnyHitAgreesWithNearest) {
 }
 
 const SceneCase sceneCases[] = {
-    {"soup", 600, 1, 0, 0, 0, 0, 0, 100000},
-    {"large", LUMO_RAYTRACE_LARGE, 1, 0, 0, 0, 0, 0, 1000},
-    {"moving", 0, 0, 700, 0, 0, 0, 0, 100000},
-    {"mixed", 400, 0, 200, 6, 1, 0, 300, 100000},
+    {"soup", 600, 1, 0, 0, 0, 0, 0, 100000},      {"large", LUMO_RAYTRACE_LARGE, 1, 0, 0, 0, 0, 0, 1000},
+    {"moving", 0, 0, 700, 0, 0, 0, 0, 100000},    {"mixed", 400, 0, 200, 6, 1, 0, 300, 100000},
     {"expanding", 200, 0, 0, 2, 0, 1, 0, 100000},
 };
 

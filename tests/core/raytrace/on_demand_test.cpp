@@ -112,8 +112,8 @@ TEST(OnDemand, BudgetBelowFullExpansionGivesTheUnlimitedHits) {
 TEST(OnDemand, LedgerCreditsBackWhatExpandReported) {
   struct Case {
     const char *name;
-    unsigned expandBytes;    // 0: the children's size
-    unsigned collapseBytes;  // what the primitive's collapse claims
+    unsigned expandBytes;   // 0: the children's size
+    unsigned collapseBytes; // what the primitive's collapse claims
   };
   const Case cases[] = {
       {"balanced", 0, 0},
@@ -187,7 +187,7 @@ TEST(OnDemand, ManyThreadsArrivingTogetherExpandOnce) {
 
 // An expansion that fails the way a plug-in's allocator does: by throwing.
 class ThrowingPrimitive : public ExpandingPrimitive {
- public:
+public:
   unsigned expand(DynamicRaycaster *rc, int thread) override {
     ExpandingPrimitive::expand(rc, thread);
     throw "Memory allocation failure; 0 bytes requested";
@@ -206,7 +206,7 @@ TEST(OnDemand, FailedExpansionGivesNoHitsAndNoCrash) {
     r.init(Vector(0.2f, 0.2f, 5), Vector(0, 0, -1), 0, 100);
     EXPECT_EQ(rs.traceRay(r), 0);
   }
-  EXPECT_EQ(prim.expandCount, 1);  // not retried by every ray
+  EXPECT_EQ(prim.expandCount, 1); // not retried by every ray
   EXPECT_EQ(rs.raycaster().bytesInUse(), 0u);
   rs.collapseAll();
   EXPECT_EQ(prim.registered, 0);

@@ -27,9 +27,8 @@ TEST(RayServerIds, CounterTable) {
     int expect;
   };
   // On a fresh server the counter starts at 1; a reservation of 0 only peeks.
-  const Step steps[] = {{"reserve", 0, 1}, {"reserve", 0, 1}, {"reserve", 5, 1}, {"next", 0, 6},
-                        {"take", 0, 7},    {"takeN", 3, 8},   {"takeN", 0, 11},  {"next", 0, 11},
-                        {"free", 0, 0},    {"next", 0, 1}};
+  const Step steps[] = {{"reserve", 0, 1}, {"reserve", 0, 1}, {"reserve", 5, 1}, {"next", 0, 6}, {"take", 0, 7},
+                        {"takeN", 3, 8},   {"takeN", 0, 11},  {"next", 0, 11},   {"free", 0, 0}, {"next", 0, 1}};
   CoreRayServer rs;
   for (const Step &s : steps) {
     std::string op = s.op;
@@ -47,7 +46,7 @@ TEST(RayServerIds, CounterTable) {
 
 TEST(RayServerIds, ConcurrentReservationsNeverRepeat) {
   CoreRayServer rs;
-  const int threads = 8, perThread = 1250;  // 10^4 reservations in all
+  const int threads = 8, perThread = 1250; // 10^4 reservations in all
   std::vector<std::vector<std::pair<int, int>>> ranges(threads);
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; t++)
@@ -58,7 +57,7 @@ TEST(RayServerIds, ConcurrentReservationsNeverRepeat) {
         else if (kind == 1) ranges[t].push_back({rs.reserveTags(n), n});
         else if (kind == 2) ranges[t].push_back({rs.raycaster().takeIndex(), 1});
         else if (kind == 3) ranges[t].push_back({rs.raycaster().takeIndices(n), n});
-        else rs.reserveTags(0);  // a peek takes nothing
+        else rs.reserveTags(0); // a peek takes nothing
       }
     });
   for (auto &th : pool) th.join();
@@ -124,7 +123,7 @@ TEST(RayServerTrace, DistanceBoundsAreStrictInEitherOrder) {
     bool hit;
   };
   // The triangle lies at distance 5 from the ray's origin.
-  const Case cases[] = {{0, 10, true},  {10, 0, true},   {5, 10, false},  {0, 5, false},
+  const Case cases[] = {{0, 10, true},  {10, 0, true},    {5, 10, false},   {0, 5, false},
                         {10, 5, false}, {5.5, 10, false}, {4.9, 5.1, true}, {5.1, 4.9, true}};
   for (const Case &c : cases) {
     RayHit r = downRay(0.2f, 0.2f);
@@ -145,8 +144,8 @@ TEST(RayServerTrace, MovingTriangleIntervalIsHalfOpen) {
   CoreRayServer rs;
   float end[9], still[9];
   for (int k = 0; k < 9; k++) {
-    end[k] = unitTriangle[k] + (k % 3 == 0 ? 2.0f : 0.0f);    // moves +2 in x over its interval
-    still[k] = unitTriangle[k] + (k % 3 == 1 ? 5.0f : 0.0f);  // at y + 5, not moving
+    end[k] = unitTriangle[k] + (k % 3 == 0 ? 2.0f : 0.0f);   // moves +2 in x over its interval
+    still[k] = unitTriangle[k] + (k % 3 == 1 ? 5.0f : 0.0f); // at y + 5, not moving
   }
   rs.addMovingTriangle(nullptr, 7, unitTriangle, end, 0.25f, 0.75f);
   rs.addMovingTriangle(nullptr, 8, still, still, 0.0f, 1.0f);
@@ -156,15 +155,14 @@ TEST(RayServerTrace, MovingTriangleIntervalIsHalfOpen) {
     int expectId;
   };
   const Case cases[] = {
-      {0.2f, 0.2f, 0.25f, 7},     // at t0 the triangle is at its start
-      {1.2f, 0.2f, 0.5f, 7},      // half way it has moved +1
-      {0.2f, 0.2f, 0.5f, -1},     // and left this point behind
-      {2.2f, 0.2f, 0.7499f, 7},   // just before t1
-      {2.2f, 0.2f, 0.75f, -1},    // t1 itself never hits
-      {0.2f, 0.2f, 0.2f, -1},     // before t0
-      {0.2f, 5.2f, 0.0f, 8},      // the triangle existing over the whole frame
-      {0.2f, 5.2f, 0.999f, 8},
-      {0.2f, 5.2f, 1.0f, -1},     // time 1 hits no moving geometry
+      {0.2f, 0.2f, 0.25f, 7},                           // at t0 the triangle is at its start
+      {1.2f, 0.2f, 0.5f, 7},                            // half way it has moved +1
+      {0.2f, 0.2f, 0.5f, -1},                           // and left this point behind
+      {2.2f, 0.2f, 0.7499f, 7},                         // just before t1
+      {2.2f, 0.2f, 0.75f, -1},                          // t1 itself never hits
+      {0.2f, 0.2f, 0.2f, -1},                           // before t0
+      {0.2f, 5.2f, 0.0f, 8},                            // the triangle existing over the whole frame
+      {0.2f, 5.2f, 0.999f, 8},  {0.2f, 5.2f, 1.0f, -1}, // time 1 hits no moving geometry
   };
   for (const Case &c : cases) {
     RayHit r = downRay(c.x, c.y, c.time);
@@ -173,7 +171,7 @@ TEST(RayServerTrace, MovingTriangleIntervalIsHalfOpen) {
     if (c.expectId == 7) {
       float at[9];
       static_cast<LUtils::RayServerMovingTriangle *>(r.hitPrim)->trianglesAt(c.time, at);
-      EXPECT_NEAR(at[0], 2.0f * (c.time - 0.25f) / 0.5f, 1e-5);  // first corner's x at the ray time
+      EXPECT_NEAR(at[0], 2.0f * (c.time - 0.25f) / 0.5f, 1e-5); // first corner's x at the ray time
     }
   }
 }
@@ -213,10 +211,10 @@ TEST(RayServerTrace, BadTrianglesAreNeverHit) {
   CoreRayServer rs;
   const float nan = NAN, inf = INFINITY;
   const float bad[][9] = {
-      {0, 0, 0, 1, 0, 0, 2, 0, 0},           // collinear
-      {0, 0, 0, 0, 0, 0, 0, 0, 0},           // a point
-      {nan, 0, 0, 1, 0, 0, 0, 1, 0},         // not a number
-      {0, 0, 0, inf, 0, 0, 0, 1, 0},         // infinite corner
+      {0, 0, 0, 1, 0, 0, 2, 0, 0},   // collinear
+      {0, 0, 0, 0, 0, 0, 0, 0, 0},   // a point
+      {nan, 0, 0, 1, 0, 0, 0, 1, 0}, // not a number
+      {0, 0, 0, inf, 0, 0, 0, 1, 0}, // infinite corner
   };
   for (int i = 0; i < 4; i++) EXPECT_EQ(rs.addTriangle(nullptr, i + 1, bad[i]), 1);
   rs.build(1, 0, nullptr, nullptr);
@@ -273,7 +271,7 @@ TEST(RayServerTrace, AxisParallelRaysThroughBoxFaces) {
   // exactly in a box face or along a triangle edge plane must not produce NaN
   // misses of the geometry behind.
   CoreRayServer rs;
-  const float wall[9] = {0, -1, -1, 0, 1, -1, 0, 0, 1};  // in the plane x = 0
+  const float wall[9] = {0, -1, -1, 0, 1, -1, 0, 0, 1}; // in the plane x = 0
   const float floorTri[9] = {-1, -1, 0, 1, -1, 0, 0, 1, 0};
   rs.addTriangle(nullptr, 1, wall);
   rs.addTriangle(nullptr, 2, floorTri);

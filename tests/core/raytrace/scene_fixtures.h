@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "lumo/geometry/dynamic_primitive.h"
 #include "core/src/raytrace/core_ray_server.h"
+#include "lumo/geometry/dynamic_primitive.h"
 
 namespace raytrace_test {
 
@@ -28,12 +28,10 @@ inline Vec3d sub(Vec3d a, Vec3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline double dot(Vec3d a, Vec3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Vec3d cross(Vec3d a, Vec3d b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 inline Vec3d toD(const Vector &v) { return {v.x, v.y, v.z}; }
-template <class Real>
-inline Vec3d cornerD(const Real *c, int k) { return {c[3 * k], c[3 * k + 1], c[3 * k + 2]}; }
+template <class Real> inline Vec3d cornerD(const Real *c, int k) { return {c[3 * k], c[3 * k + 1], c[3 * k + 2]}; }
 
 // Moeller-Trumbore in double; u, v are the weights of corners 1 and 2.
-template <class Real>
-inline bool mollerTrumbore(Vec3d o, Vec3d d, const Real *c, double &t, double &u, double &v) {
+template <class Real> inline bool mollerTrumbore(Vec3d o, Vec3d d, const Real *c, double &t, double &u, double &v) {
   Vec3d p0 = cornerD(c, 0), e1 = sub(cornerD(c, 1), p0), e2 = sub(cornerD(c, 2), p0);
   Vec3d p = cross(d, e2);
   double det = dot(e1, p);
@@ -65,7 +63,7 @@ inline bool sphereHit(Vec3d o, Vec3d d, Vec3d c, double r, double tmin, double t
 
 // An analytic sphere as a bounded, non-dynamic primitive.
 class SpherePrimitive : public LUtils::StaticPrimitive {
- public:
+public:
   Vec3d center;
   double radius;
   SpherePrimitive(Vec3d c, double r) : center(c), radius(r) {}
@@ -96,7 +94,7 @@ class SpherePrimitive : public LUtils::StaticPrimitive {
 
 // The plane through `point` with normal `normal`, tested for every ray.
 class PlanePrimitive : public LUtils::InfinitePrimitive {
- public:
+public:
   Vec3d point, normal;
   PlanePrimitive(Vec3d p, Vec3d n) : point(p), normal(n) {}
   int intersect(RayHit &ray) override {
@@ -116,7 +114,7 @@ class PlanePrimitive : public LUtils::InfinitePrimitive {
 
 // A triangle child of an expanding primitive, with a Moeller-Trumbore test.
 class LeafTriangle : public LUtils::StaticPrimitive {
- public:
+public:
   float c[9];
   int intersect(RayHit &ray) override {
     if (id == ray.skipID) return 0;
@@ -147,11 +145,11 @@ class LeafTriangle : public LUtils::StaticPrimitive {
 // further expanding primitives. Ids are reserved once and kept across
 // collapses, so every expansion produces the same children.
 class ExpandingPrimitive : public LUtils::StaticPrimitive {
- public:
+public:
   std::vector<LeafTriangle> leaves;
   std::vector<ExpandingPrimitive> subs;
-  unsigned reportBytes = 0;    // what expand reports; 0: the children's size
-  unsigned collapseBytes = 0;  // what collapse reports (may under-report)
+  unsigned reportBytes = 0;   // what expand reports; 0: the children's size
+  unsigned collapseBytes = 0; // what collapse reports (may under-report)
   int firstId = -1;
   int expandCount = 0;
   int registered = 0;
@@ -231,7 +229,7 @@ struct Reference {
     int id = -1;
     double w[3] = {0, 0, 0};
     bool hasWeights = false;
-    double second = INFINITY;  // nearest distance of another candidate
+    double second = INFINITY; // nearest distance of another candidate
     double minWeight = 1;
   };
 

@@ -32,7 +32,7 @@ TEST(AssetPath, ResolvesStoredNamesBesideTheSceneOrInTheAssetFolder) {
   struct Case {
     std::string given;
     bool found;
-    std::string result;  // empty: unchanged
+    std::string result; // empty: unchanged
   } cases[] = {
       {existing, true, ""},
       {"C:\\maps\\brick.png", true, (root / "scene" / "brick.png").string()},
@@ -88,7 +88,7 @@ TEST(AssetPath, ABoundFolderKeepsEveryReadInsideIt) {
   struct Case {
     std::string given;
     bool found;
-    std::string result;  // empty: unchanged
+    std::string result; // empty: unchanged
     size_t warnings;
   } cases[] = {
       {(job / "wood.png").string(), true, "", 0},

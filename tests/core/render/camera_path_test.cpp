@@ -220,8 +220,7 @@ public:
   void renderEnd(LumoRenderer *) override { log->add("camera.renderEnd"); }
   void frameBegin(LumoRenderer *) override { log->add("camera.frameBegin"); }
   void frameEnd(LumoRenderer *) override { log->add("camera.frameEnd"); }
-  int getScreenRay(double, double, double, float, float, CameraRay &, double &, double &, Vector *,
-                   Color &) override {
+  int getScreenRay(double, double, double, float, float, CameraRay &, double &, double &, Vector *, Color &) override {
     return 0;
   }
   int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *u, const float *v,

@@ -12,13 +12,13 @@ TEST(Renderer, SetCameraRaySamplerInstallsTheCamera) {
   RenderSetup setup(4, 4, 4, 1);
   LumoTest::RaylessCamera a, b;
   LumoPluginRenderer &r = setup.renderer;
-  r.setCameraRaySampler(&a, 0, nullptr);  // no sequence: nothing to install in
+  r.setCameraRaySampler(&a, 0, nullptr); // no sequence: nothing to install in
   ASSERT_EQ(r.beginSequence(&setup.sdata), 1);
   r.setCameraRaySampler(&a, 0, nullptr);
   EXPECT_EQ(setup.sdata.camera, &a);
   r.setCameraRaySampler(&b, 2, nullptr);
   EXPECT_EQ(setup.sdata.camera, &b);
-  r.setCameraRaySampler(&a, 1, nullptr);  // not a mode
+  r.setCameraRaySampler(&a, 1, nullptr); // not a mode
   EXPECT_EQ(setup.sdata.camera, &b);
   setup.sdata.camera = nullptr;
   r.endSequence();

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/src/framebuffer/lm_fragment.h"
+#include "core/src/framebuffer/lm_region_data.h"
 #include "lumo/interface_ids.h"
 #include "lumo/pixel_buffer_interface.h"
 #include "lumo/region_channel_callback.h"
 #include "lumo/sequence_interfaces.h"
-#include "core/src/framebuffer/lm_fragment.h"
-#include "core/src/framebuffer/lm_region_data.h"
 #include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;
@@ -23,7 +23,9 @@ namespace {
 class FixtureCallback : public RegionChannelCallback {
 public:
   FixtureCallback(int type, int alias, const char *name) : type_(type), alias_(alias), name_(name) {}
-  void clearBuffer(void *buffer, int count) override { std::memset(buffer, 0x7F, size_t(count) * (type_ == channelPacked ? 4 : 12)); }
+  void clearBuffer(void *buffer, int count) override {
+    std::memset(buffer, 0x7F, size_t(count) * (type_ == channelPacked ? 4 : 12));
+  }
   void resetValue(void *, int) override {}
   void convertValue(void *destination, const void *source) override {
     if (type_ == channelPacked) {
@@ -327,8 +329,7 @@ TEST(RegionChannelCallback, RegisteredChannelsCarryTheirIndexedColours) {
     for (int x = 0; x < 6; ++x) {
       Color c;
       ASSERT_TRUE(s.vfb->getPixel(1000, x, y, c));
-      if (std::fabs(c.r - want.r) > 1e-6f || std::fabs(c.g - want.g) > 1e-6f || std::fabs(c.b - want.b) > 1e-6f)
-        ++bad;
+      if (std::fabs(c.r - want.r) > 1e-6f || std::fabs(c.g - want.g) > 1e-6f || std::fabs(c.b - want.b) > 1e-6f) ++bad;
     }
   EXPECT_EQ(bad, 0);
   // The other channel got nothing written.

@@ -21,8 +21,7 @@ void ExpectEveryPixel(LumoVFB *vfb, int alias, const Color &want) {
     for (int x = 0; x < vfb->getWidth(); ++x) {
       Color c;
       ASSERT_TRUE(vfb->getPixel(alias, x, y, c));
-      if (std::fabs(c.r - want.r) > 1e-6f || std::fabs(c.g - want.g) > 1e-6f || std::fabs(c.b - want.b) > 1e-6f)
-        ++bad;
+      if (std::fabs(c.r - want.r) > 1e-6f || std::fabs(c.g - want.g) > 1e-6f || std::fabs(c.b - want.b) > 1e-6f) ++bad;
     }
   EXPECT_EQ(bad, 0) << "alias " << alias;
 }
@@ -132,10 +131,10 @@ TEST(RenderLoop, HooksRunInLifeCycleOrderSettingsFirst) {
   ASSERT_TRUE(s.manager->newPlugin("Settings", nullptr, 0));
   ASSERT_TRUE(s.manager->newPlugin("Plain", nullptr, 0));
   s.renderOneFrame();
-  EXPECT_EQ(log.lines, (std::vector<std::string>{
-                           "Settings.setupSequenceData", "Settings.renderBegin", "Plain.renderBegin",
-                           "Settings.setupFrameData", "Settings.frameBegin", "Plain.frameBegin",
-                           "Settings.frameEnd", "Plain.frameEnd", "Settings.renderEnd", "Plain.renderEnd"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"Settings.setupSequenceData", "Settings.renderBegin", "Plain.renderBegin",
+                                      "Settings.setupFrameData", "Settings.frameBegin", "Plain.frameBegin",
+                                      "Settings.frameEnd", "Plain.frameEnd", "Settings.renderEnd", "Plain.renderEnd"}));
   s.manager->deleteAll();
   s.manager->unregisterAllDescs(nullptr);
 }

@@ -62,7 +62,10 @@ TEST(RendererServices, TimeInFramesIsTheShutterFraction) {
   const struct {
     double start, end, t, expected;
   } cases[] = {
-      {10.0, 10.5, 10.0, 0.0}, {10.0, 10.5, 10.25, 0.5}, {10.0, 10.5, 10.5, 1.0}, {3.0, 3.0, 3.0, 0.0},
+      {10.0, 10.5, 10.0, 0.0},
+      {10.0, 10.5, 10.25, 0.5},
+      {10.0, 10.5, 10.5, 1.0},
+      {3.0, 3.0, 3.0, 0.0},
   };
   ASSERT_EQ(s.renderer.beginSequence(&s.sdata), 1);
   for (const auto &c : cases) {

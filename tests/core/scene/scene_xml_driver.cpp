@@ -15,12 +15,9 @@ int main(int argc, char **argv) {
   LUtils::AdvancedPluginManager manager;
   scene_probe::Scene scene;
   int rc = 0;
-  if (!scene.build(manager, argv[1]))
-    rc = 4;
-  else if (!manager.export_plugman_as_xml(argv[2]))
-    rc = 5;
-  else if (!manager.enum_libraries(argv[3]))
-    rc = 6;
+  if (!scene.build(manager, argv[1])) rc = 4;
+  else if (!manager.export_plugman_as_xml(argv[2])) rc = 5;
+  else if (!manager.enum_libraries(argv[3])) rc = 6;
   manager.clear();
   return rc;
 }

@@ -42,8 +42,7 @@ TEST(DMCSampler, TheFirstNValuesOfADimensionFillNStrata) {
 TEST(DMCSampler, DimensionsZeroAndOneFormAStratifiedPlane) {
   // Sixteen samples: one in each 4 x 4 cell.
   std::set<int> cells;
-  for (uint32_t i = 0; i < 16; ++i)
-    cells.insert(int(dmcValue(99, i, 0) * 4.0f) * 4 + int(dmcValue(99, i, 1) * 4.0f));
+  for (uint32_t i = 0; i < 16; ++i) cells.insert(int(dmcValue(99, i, 0) * 4.0f) * 4 + int(dmcValue(99, i, 1) * 4.0f));
   EXPECT_EQ(cells.size(), 16u);
 }
 

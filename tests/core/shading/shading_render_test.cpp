@@ -18,8 +18,8 @@
 #include "tests/support/shading_fixtures.h"
 
 using namespace shading_test;
-using render_fixtures::RenderSetup;
 using channel_fixtures::ElementCallback;
+using render_fixtures::RenderSetup;
 
 namespace {
 
@@ -160,8 +160,7 @@ struct LightScene {
   }
   // Begins the frame, renders the (empty) one-pixel image and runs `measure`
   // on the render thread's context, hit on the plane at the origin.
-  template <class F>
-  void measure(F f) {
+  template <class F> void measure(F f) {
     LumoPluginRenderer &r = sc.s.renderer;
     ASSERT_EQ(r.beginSequence(&sc.s.sdata), 1);
     ASSERT_EQ(r.beginFrame(&sc.s.fdata), 1);
@@ -304,8 +303,8 @@ TEST(Media, AClearObjectWithAMediumAttenuatesTheRayByItsPathInside) {
   fog.sigma = 0.5f;
   // A clear sphere of radius 1 at distance 4: the centre pixel's ray runs 2
   // units inside it.
-  SpherePrim *s = sc.sphere(Vector(0.0f, 0.0f, -4.0f), 1.0,
-                            sc.keep(lambertShader(Color(0.0f), Color(0.0f), Color(1.0f))));
+  SpherePrim *s =
+      sc.sphere(Vector(0.0f, 0.0f, -4.0f), 1.0, sc.keep(lambertShader(Color(0.0f), Color(0.0f), Color(1.0f))));
   s->volume = &fog;
   ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
   EXPECT_NEAR(sc.pixel(4, 4).r, std::exp(-0.5f * 2.0f), 1e-4f);

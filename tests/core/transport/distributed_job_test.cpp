@@ -31,8 +31,7 @@ public:
   void readRendererValue(LumoRenderer *) override { calls.push_back("read"); }
   void start() override { calls.push_back("start"); }
   void stop() override { calls.push_back("stop"); }
-  int getRenderData(const unsigned char *requester, int dataIndex, int, int frame, void **buffer,
-                    int *size) override {
+  int getRenderData(const unsigned char *requester, int dataIndex, int, int frame, void **buffer, int *size) override {
     std::lock_guard<std::mutex> lock(mutex);
     requesters.emplace_back(reinterpret_cast<const char *>(requester), kRequesterBytes);
     frames.push_back(frame);

@@ -98,7 +98,8 @@ private:
 // Serves `scene` from memory; open streams counts new minus delete.
 class ClientHooks : public LumoDistributedRenderer {
 public:
-  ClientHooks(std::string s, LumoSequenceData *sdata, LumoFrameData *fdata) : scene(std::move(s)), sd(sdata), fd(fdata) {}
+  ClientHooks(std::string s, LumoSequenceData *sdata, LumoFrameData *fdata)
+      : scene(std::move(s)), sd(sdata), fd(fdata) {}
   PStream *newSceneStream(int client) override {
     if (!client) return nullptr;
     ++openStreams;

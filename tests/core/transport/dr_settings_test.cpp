@@ -45,10 +45,14 @@ TEST(DRSettings, FileLinesReplaceTheDefaults) {
   struct Case {
     const char *text;
     bool good;
-  } cases[] = {{"max_frame_bytes = -1\n", false}, {"max_frame_bytes = 4294967296\n", false},
-               {"no equals sign\n", false},       {"colour = red\n", false},
-               {"max_frame_bytes = 0\n", false},  {"\n  # only a comment\n", true},
-               {"min_receive_rate = 0\n", false}, {"idle_timeout_ms = 86400001\n", false},
+  } cases[] = {{"max_frame_bytes = -1\n", false},
+               {"max_frame_bytes = 4294967296\n", false},
+               {"no equals sign\n", false},
+               {"colour = red\n", false},
+               {"max_frame_bytes = 0\n", false},
+               {"\n  # only a comment\n", true},
+               {"min_receive_rate = 0\n", false},
+               {"idle_timeout_ms = 86400001\n", false},
                {"slave_finish_timeout_ms = x\n", false}};
   for (const Case &c : cases) {
     {

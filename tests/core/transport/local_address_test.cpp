@@ -1,6 +1,6 @@
 // The address helpers: which addresses are this machine's.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
@@ -29,7 +29,7 @@ TEST(LocalAddress, LoopbackIsLocalAndOthersAreNot) {
   struct Case {
     const char *address;
     bool local;
-  } cases[] = {{"127.0.0.1", true}, {"127.3.4.5", true},   {"::1", true},      {"192.0.2.1", false},
+  } cases[] = {{"127.0.0.1", true},    {"127.3.4.5", true},       {"::1", true}, {"192.0.2.1", false},
                {"2001:db8::1", false}, {"not an address", false}, {"", false}};
   for (const Case &c : cases) EXPECT_EQ(isLocalIP(c.address), c.local) << c.address;
   EXPECT_FALSE(isLocalIP(nullptr));

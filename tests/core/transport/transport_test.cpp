@@ -4,18 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
+#include "core/src/transport/wire_frame.h"
 #include "lumo/distributed_task.h"
 #include "lumo/dr_settings.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/transport.h"
 #include "tests/core/transport/dr_hooks.h"
-#include "core/src/transport/wire_frame.h"
 #include "tests/core/transport/loopback_fixtures.h"
 #include "tests/support/render_fixtures.h"
 
@@ -103,8 +103,8 @@ TEST(Transport, SceneArrivesWholeAndSlaveHooksRunInJobOrder) {
   ClientHooks client(scene, nullptr, nullptr);
   ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
   EXPECT_EQ(slave.received(), scene);
-  EXPECT_EQ(slave.log(), (std::vector<std::string>{"newSceneStream(0)", "setScene", "getSequenceData",
-                                                   "getFrameData", "doneScene", "deleteSceneStream(0)"}));
+  EXPECT_EQ(slave.log(), (std::vector<std::string>{"newSceneStream(0)", "setScene", "getSequenceData", "getFrameData",
+                                                   "doneScene", "deleteSceneStream(0)"}));
   EXPECT_EQ(slave.markerInFrame.load(), 1);
   EXPECT_EQ(sd.slaveMarker, 0);
   EXPECT_EQ(client.made.load(), 1);
@@ -212,7 +212,7 @@ TEST(Transport, ALostSlavesBucketsAreRenderedByTheClient) {
   struct Case {
     Loss loss;
     size_t held;
-    const char *warning;  // the client's first warning, when it matters
+    const char *warning; // the client's first warning, when it matters
   } cases[] = {
       {Loss::hangsUp, 2, nullptr},
       {Loss::hostFailed, 2, nullptr},
@@ -529,8 +529,8 @@ TEST(Transport, ClientFramesAreLittleEndianAndStreamsArePairedWhenTheSlaveLeaves
     got += size_t(r);
   }
   EXPECT_EQ(std::string(reinterpret_cast<char *>(h), 4), "LMDR");
-  EXPECT_EQ(h[4] | (h[5] << 8), 1);  // version
-  EXPECT_EQ(h[6] | (h[7] << 8), 1);  // scene begin
+  EXPECT_EQ(h[4] | (h[5] << 8), 1); // version
+  EXPECT_EQ(h[6] | (h[7] << 8), 1); // scene begin
   EXPECT_EQ(h[8] | (h[9] << 8) | (h[10] << 16) | (h[11] << 24), 8);
   uint64_t total = 0;
   for (int i = 7; i >= 0; --i) total = (total << 8) | h[12 + i];
@@ -557,15 +557,15 @@ TEST(Transport, StartFailuresAreReportedAsErrors) {
   setDRSettings(s);
   ClientHooks client("x", nullptr, nullptr);
   RecordingProgress progress;
-  EXPECT_TRUE(initClient(nullptr, &client, kLumoDRPort, &progress).error());  // no hosts
-  EXPECT_TRUE(initServer(nullptr, nullptr, 0, &progress).error());            // no hooks
+  EXPECT_TRUE(initClient(nullptr, &client, kLumoDRPort, &progress).error()); // no hosts
+  EXPECT_TRUE(initServer(nullptr, nullptr, 0, &progress).error());           // no hooks
   LumoSequenceData sd;
   LumoFrameData fd;
   SlaveHooks slave(&sd, &fd);
   ASSERT_FALSE(initServer(nullptr, &slave, 0, &progress).error());
-  EXPECT_TRUE(initServer(nullptr, &slave, 0, &progress).error());  // already running
+  EXPECT_TRUE(initServer(nullptr, &slave, 0, &progress).error()); // already running
   EXPECT_FALSE(doneServer().error());
-  EXPECT_FALSE(doneServer().error());  // nothing left to stop
+  EXPECT_FALSE(doneServer().error()); // nothing left to stop
   EXPECT_FALSE(doneClient().error());
   clearDRSettings();
 }
@@ -613,7 +613,9 @@ struct SocketPair {
     for (int f : fd)
       if (f >= 0) ::close(f);
   }
-  void send(const std::string &bytes) { ASSERT_EQ(::send(fd[1], bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+  void send(const std::string &bytes) {
+    ASSERT_EQ(::send(fd[1], bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  }
   void closeWriter() {
     ::close(fd[1]);
     fd[1] = -1;

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/anim/animated_params.h"
 #include "lumo/frame_data.h"
 #include "lumo/lumo_context.h"
 #include "lumo/plugin_renderer.h"
-#include "frontend/anim/animated_params.h"
 
 using namespace LUtils;
 

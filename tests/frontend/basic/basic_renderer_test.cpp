@@ -14,18 +14,18 @@
 
 #include <array>
 #include <filesystem>
-#include <vector>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
-#include "lumo/lumo_plugin.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/basic/region_redirect.h"
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_client.h"
+#include "lumo/lumo_plugin.h"
+#include "tests/support/build_paths.h"
 #include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
-#include "tests/support/build_paths.h"
 #include "utils/streams/file_stream.h"
 
 namespace {
@@ -179,10 +179,8 @@ TEST(ColorRef, TimesTwoHundredFiftySixClamped) {
     LUtils::Color in;
     uint32_t out;
   } cases[] = {
-      {{1.0f, 0.5f, 0.0f}, 0x000080FFu},
-      {{0.0f, 0.0f, 0.0f}, 0x00000000u},
-      {{-1.0f, 2.0f, 0.999f}, 0x00FFFF00u},
-      {{0.3f, 0.25f, 1.0f / 256.0f}, 0x00014000u + 76u},
+      {{1.0f, 0.5f, 0.0f}, 0x000080FFu},    {{0.0f, 0.0f, 0.0f}, 0x00000000u},
+      {{-1.0f, 2.0f, 0.999f}, 0x00FFFF00u}, {{0.3f, 0.25f, 1.0f / 256.0f}, 0x00014000u + 76u},
       {{1e30f, -1e30f, 0.5f}, 0x008000FFu},
   };
   for (const Case &c : cases) EXPECT_EQ(colorToColorRef(c.in), c.out) << c.in.r << " " << c.in.g << " " << c.in.b;
@@ -251,7 +249,7 @@ TEST(SaveDialog, CancelKeepsTheFolderAndAPngIsWritten) {
 
 TEST(VFBCallback, StopRenderSetsTheAbortTargetOnly) {
   MyVFBCallback cb;
-  cb.stopRender(nullptr);  // no target: nothing
+  cb.stopRender(nullptr); // no target: nothing
   OStreamProgressCallback p(nullptr);
   cb.setAbortTarget(&p);
   cb.stopRender(nullptr);
@@ -263,9 +261,9 @@ TEST(VFBCallback, StopRenderSetsTheAbortTargetOnly) {
 } // namespace
 
 // The preview classes the core renders through.
-#include "lumo/color_filter.h"
 #include "core/src/framebuffer/fragment_list.h"
 #include "frontend/preview/preview_renderer.h"
+#include "lumo/color_filter.h"
 
 namespace {
 
@@ -404,8 +402,7 @@ TEST(PreviewRegionDone, FillRectRowByRowAndEmptyRectangles) {
   cb.fillRect(Color(1, 0, 0), 0, 4, 5, 4, 9);
   cb.fillRect(Color(1, 0, 0), 0, 4, 5, 9, 2);
   EXPECT_TRUE(collector.pixels.empty());
-  TmkLumoCore::PreviewOutputRegion *region =
-      static_cast<TmkLumoCore::PreviewOutputRegion *>(cb.newOutputRegion(0));
+  TmkLumoCore::PreviewOutputRegion *region = static_cast<TmkLumoCore::PreviewOutputRegion *>(cb.newOutputRegion(0));
   LUtils::RegionInfo info;
   info.x0 = 1, info.y0 = 2, info.x1 = 3, info.y1 = 4;
   region->setRegionInfo(&info);
@@ -433,8 +430,8 @@ TEST(PreviewProgress, FlagsAndDroppedMessages) {
 #include <QKeyEvent>
 #include <QWidget>
 
-#include "lumo/lumo_init.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
+#include "lumo/lumo_init.h"
 
 namespace {
 

@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "lumo/dr_settings.h"
-#include "lumo/geometry/render_services.h"
-#include "lumo/lumo_plugin.h"
-#include "lumo/transport.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_scene.h"
 #include "frontend/dr/xml_dr_slave.h"
+#include "lumo/dr_settings.h"
+#include "lumo/geometry/render_services.h"
+#include "lumo/lumo_plugin.h"
+#include "lumo/transport.h"
 #include "scenemodel/text/text_conversion.h"
-#include "tests/support/render_fixtures.h"
 #include "tests/core/transport/dr_hooks.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/render_fixtures.h"
 #include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
 #include "utils/streams/file_stream.h"
@@ -133,9 +133,13 @@ protected:
     std::ofstream(xmlFile, std::ios::binary) << xml;
     std::ofstream(work / "wood.png", std::ios::binary) << "not really a png";
     if (withPack)
-      runPython("with tarfile.open('" + pack.string() + "', 'w') as t:\n"
-                "    t.add('" + (work / "wood.png").string() + "', arcname='wood.png')\n"
-                "kelutils.set_pack_calls('" + pack.string() + "', 1, None)\n");
+      runPython("with tarfile.open('" + pack.string() +
+                "', 'w') as t:\n"
+                "    t.add('" +
+                (work / "wood.png").string() +
+                "', arcname='wood.png')\n"
+                "kelutils.set_pack_calls('" +
+                pack.string() + "', 1, None)\n");
     bool saved = false;
     {
       GILGuard gil;
@@ -159,7 +163,7 @@ TEST_F(SlaveJobs, TheClientSideArgumentTouchesNothing) {
   EXPECT_EQ(slave->newSceneStream(1), nullptr);
   auto *stream = new LUtils::PFileStream;
   slave->deleteSceneStream(stream, 1, 0);
-  delete stream;  // still ours: a second delete would be caught
+  delete stream; // still ours: a second delete would be caught
   EXPECT_EQ(tempEntries(), before);
   EXPECT_EQ(capture.text(), "");
   EXPECT_TRUE(slave->jobFolder().empty());
@@ -340,8 +344,9 @@ TEST_F(SlaveJobs, SequenceAndFrameDataOfAJob) {
   // The scene's output file is neither kept nor used as a format.
   EXPECT_EQ(output.fileName, nullptr);
   EXPECT_EQ(output.filePath, nullptr);
-  EXPECT_EQ(console,
-            "[XMLDRSlave::getFrameData] - the scene's output file \"%s-frame.png\" is not written on a render slave \n");
+  EXPECT_EQ(
+      console,
+      "[XMLDRSlave::getFrameData] - the scene's output file \"%s-frame.png\" is not written on a render slave \n");
 
   LUtils::LumoImageData *image = slave->getImageData();
   EXPECT_NE(image, nullptr);

@@ -122,9 +122,7 @@ TEST_F(ControlsTest, ComboBoxFromAWorkerThread) {
   TestWnd *combo = control("ComboBox");
   std::vector<int32_t> results;
   onWorker([&] {
-    auto exec = [&](uint32_t message, intptr_t a, intptr_t b) {
-      results.push_back(h.Exec(combo, message, a, b));
-    };
+    auto exec = [&](uint32_t message, intptr_t a, intptr_t b) { results.push_back(h.Exec(combo, message, a, b)); };
     exec(2, 0, reinterpret_cast<intptr_t>("first"));
     exec(2, 0, 0);
     exec(6, 1, 0);

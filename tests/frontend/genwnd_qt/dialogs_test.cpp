@@ -63,8 +63,7 @@ TEST(FilterList, DescriptionsKeptPatternListsDropped) {
   };
   const Case cases[] = {
       {std::string("Images (*.png)\0*.png\0\0", 23), "Images (*.png)"},
-      {std::string("Images (*.png, *.jpg)\0*.png;*.jpg\0All (*.*)\0*.*\0\0", 48),
-       "Images (*.png *.jpg);;All (*.*)"},
+      {std::string("Images (*.png, *.jpg)\0*.png;*.jpg\0All (*.*)\0*.*\0\0", 48), "Images (*.png *.jpg);;All (*.*)"},
       {std::string("Scenes\0scene.xml\0Meshes\0*.lmm\0\0", 31), "Scenes;;scene.xml;;Meshes"},
       {std::string("\0\0", 2), ""},
   };
@@ -88,12 +87,10 @@ TEST_F(DialogsTest, FileDialogsCopyTheChosenPathOrLeaveTheBuffer) {
   const std::tuple<const char *, QString, Dialog> dialogs[] = {
       {"open", path,
        [&](char *b, int32_t n) {
-         return h.OpenFileDialog(nullptr, b, n, "Open", filters, 0, "All files",
-                                 dir.path().toUtf8().constData(), 0);
+         return h.OpenFileDialog(nullptr, b, n, "Open", filters, 0, "All files", dir.path().toUtf8().constData(), 0);
        }},
       {"save", newPath, [&](char *b, int32_t n) {
-         return h.SaveFileDialog(nullptr, b, n, "Save", filters, 0, nullptr,
-                                 dir.path().toUtf8().constData(), 0);
+         return h.SaveFileDialog(nullptr, b, n, "Save", filters, 0, nullptr, dir.path().toUtf8().constData(), 0);
        }}};
   for (const auto &[name, chosen, dialog] : dialogs) {
     SCOPED_TRACE(name);
@@ -130,9 +127,7 @@ TEST_F(DialogsTest, FolderDialog) {
     static_cast<QDialog *>(d)->accept();
   });
   char buffer[512] = "";
-  EXPECT_EQ(h.FolderDialog(nullptr, buffer, sizeof buffer, "Folder", 0,
-                           dir.path().toUtf8().constData()),
-            1);
+  EXPECT_EQ(h.FolderDialog(nullptr, buffer, sizeof buffer, "Folder", 0, dir.path().toUtf8().constData()), 1);
   EXPECT_TRUE(dirsOnly);
   EXPECT_EQ(QDir(QString::fromUtf8(buffer)), QDir(sub));
   answerWhenShown<QFileDialog>([](QFileDialog *d) { d->reject(); });
@@ -144,9 +139,9 @@ TEST_F(DialogsTest, FolderDialog) {
 TEST_F(DialogsTest, SystemColoursAndMetrics) {
   const QPalette palette = QApplication::palette();
   const std::pair<int32_t, QPalette::ColorRole> cases[] = {
-      {0, QPalette::Button},      {1, QPalette::Shadow}, {2, QPalette::Highlight},
-      {3, QPalette::Window},      {4, QPalette::WindowText}, {5, QPalette::Mid},
-      {6, QPalette::WindowText},  {100, QPalette::WindowText}, {-1, QPalette::WindowText}};
+      {0, QPalette::Button},     {1, QPalette::Shadow},       {2, QPalette::Highlight},
+      {3, QPalette::Window},     {4, QPalette::WindowText},   {5, QPalette::Mid},
+      {6, QPalette::WindowText}, {100, QPalette::WindowText}, {-1, QPalette::WindowText}};
   for (auto [index, role] : cases) {
     int32_t color = 0;
     EXPECT_EQ(h.GetSysColor(index, &color), 0);
@@ -160,9 +155,9 @@ TEST_F(DialogsTest, SystemColoursAndMetrics) {
 
 TEST_F(DialogsTest, DefaultFontDescription) {
   const QFont original = QApplication::font();
-  const std::pair<int, int32_t> weights[] = {
-      {QFont::Light, 1},    {QFont::Normal, 0}, {QFont::Medium, 0},   {QFont::DemiBold, 2},
-      {QFont::Bold, 2},     {QFont::ExtraBold, 2}, {QFont::Black, 2}, {QFont::Thin, 0}};
+  const std::pair<int, int32_t> weights[] = {{QFont::Light, 1},    {QFont::Normal, 0}, {QFont::Medium, 0},
+                                             {QFont::DemiBold, 2}, {QFont::Bold, 2},   {QFont::ExtraBold, 2},
+                                             {QFont::Black, 2},    {QFont::Thin, 0}};
   for (auto [weight, code] : weights) {
     QFont font(original);
     font.setWeight(QFont::Weight(weight));
@@ -215,8 +210,7 @@ TEST(LoadImageFile, ReadsPixelsTopLeftFirstAndRefusesMissingFiles) {
   EXPECT_EQ(bytes, expected);
 
   width = height = -7;
-  EXPECT_EQ(h.LoadImageFile(dir.filePath("missing.png").toUtf8().constData(), &width, &height),
-            nullptr);
+  EXPECT_EQ(h.LoadImageFile(dir.filePath("missing.png").toUtf8().constData(), &width, &height), nullptr);
   EXPECT_EQ(width, -7);
   EXPECT_EQ(height, -7);
 }

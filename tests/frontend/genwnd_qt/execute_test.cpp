@@ -248,8 +248,7 @@ TEST(LoopRegistry, RemovalTakesTheRegistrationNearestTheEnd) {
   {
     // Removing the first of three moves the last into its place.
     MyQtMainFrame frame(&handler());
-    for (MessageLoop *loop : {(MessageLoop *)&a, (MessageLoop *)&b, (MessageLoop *)&c})
-      frame.addMessageLoop(loop);
+    for (MessageLoop *loop : {(MessageLoop *)&a, (MessageLoop *)&b, (MessageLoop *)&c}) frame.addMessageLoop(loop);
     frame.removeMessageLoop(&d);
     frame.removeMessageLoop(&a);
     EXPECT_EQ(records(frame), (Records{{gui, &c}, {gui, &b}}));
@@ -259,8 +258,7 @@ TEST(LoopRegistry, RemovalTakesTheRegistrationNearestTheEnd) {
 }
 
 TEST(LoopRegistry, GuiThreadServesPostedEventsThroughItsOwnLoop) {
-  EXPECT_EQ(records(*handler().mainFrame),
-            (Records{{handler().guiThread, &QtMessageLoop::instance()}}));
+  EXPECT_EQ(records(*handler().mainFrame), (Records{{handler().guiThread, &QtMessageLoop::instance()}}));
   EXPECT_EQ(handler().guiThread, QThread::currentThread());
 }
 

@@ -23,14 +23,23 @@ TEST(GenWnd, DefaultsIgnoreEverything) {
   EXPECT_EQ(wnd.nativeWindow, nullptr);
   EXPECT_EQ(wnd.parent, nullptr);
   EXPECT_EQ(wnd.guiHandler, nullptr);
-  const int32_t answers[] = {
-      wnd.OnCreate(),           wnd.OnDestroy(),         wnd.OnClose(),
-      wnd.OnSize(1, 2),         wnd.OnMouseMove(1, 2, true, false),
-      wnd.OnLButtonDown(0, 0, false, false),             wnd.OnMouseWheel(120, 0, 0),
-      wnd.OnCommand(4, 7),      wnd.OnKeyDown(315),      wnd.OnChar(65),
-      wnd.OnScroll(1, 5),       wnd.WantsPaint(),        wnd.OnPaint(nullptr),
-      wnd.OnEraseBackground(nullptr),                    wnd.OnActivate(1),
-      wnd.OnInvalidate(nullptr), wnd.Exec(1, 0, 0)};
+  const int32_t answers[] = {wnd.OnCreate(),
+                             wnd.OnDestroy(),
+                             wnd.OnClose(),
+                             wnd.OnSize(1, 2),
+                             wnd.OnMouseMove(1, 2, true, false),
+                             wnd.OnLButtonDown(0, 0, false, false),
+                             wnd.OnMouseWheel(120, 0, 0),
+                             wnd.OnCommand(4, 7),
+                             wnd.OnKeyDown(315),
+                             wnd.OnChar(65),
+                             wnd.OnScroll(1, 5),
+                             wnd.WantsPaint(),
+                             wnd.OnPaint(nullptr),
+                             wnd.OnEraseBackground(nullptr),
+                             wnd.OnActivate(1),
+                             wnd.OnInvalidate(nullptr),
+                             wnd.Exec(1, 0, 0)};
   for (int32_t answer : answers) EXPECT_EQ(answer, -1);
   EXPECT_EQ(wnd.GetScrollPageSize(0), 1);
   EXPECT_EQ(wnd.GetScrollLineSize(1), 1);
@@ -38,8 +47,8 @@ TEST(GenWnd, DefaultsIgnoreEverything) {
 
 // A handler that records which operations ran, and on which thread.
 struct RecordingHandler : QtGuiHandler {
-  int32_t CreateWnd(GenWnd *wnd, GenWnd *, const char *text, uint32_t, uint32_t, int32_t,
-                    int32_t, int32_t, int32_t, int32_t, int32_t minWidth, int32_t) override {
+  int32_t CreateWnd(GenWnd *wnd, GenWnd *, const char *text, uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t,
+                    int32_t, int32_t minWidth, int32_t) override {
     note(std::string("create ") + text + " " + std::to_string(minWidth));
     if (makeWidget) wnd->nativeWindow = this;
     return makeWidget ? 0 : -1;
@@ -83,8 +92,7 @@ TEST(GenWnd, OperationsRunOnTheGuiThread) {
     caller.join();
     if (makeWidget) {
       EXPECT_EQ(results, (std::vector<int32_t>{0, 0, 0, 0, 0}));
-      EXPECT_EQ(handler.calls, (std::vector<std::string>{"create Frame 33", "show", "hide",
-                                                         "background 16711680"}));
+      EXPECT_EQ(handler.calls, (std::vector<std::string>{"create Frame 33", "show", "hide", "background 16711680"}));
     } else {
       EXPECT_EQ(results, (std::vector<int32_t>{0, -1, 0, 0, 0}));
       EXPECT_EQ(handler.calls, (std::vector<std::string>{"create Frame 33"}));

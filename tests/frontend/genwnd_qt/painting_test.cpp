@@ -105,8 +105,7 @@ TEST_F(PaintingTest, UpdateRectsRoundWidthsToWholeWords) {
   wrapper->updateRegion = QRegion(2, 3, 10, 5) + QRegion(40, 3, 16, 5) + QRegion(0, 30, 1, 2);
   CollectRects collect;
   EXPECT_EQ(h.GetUpdateRects(wnd, &collect), 0);
-  EXPECT_EQ(collect.rects,
-            (std::vector<QRect>{{2, 3, 12, 5}, {40, 3, 16, 5}, {0, 30, 4, 2}}));
+  EXPECT_EQ(collect.rects, (std::vector<QRect>{{2, 3, 12, 5}, {40, 3, 16, 5}, {0, 30, 4, 2}}));
 
   Spec s;
   s.className = "Static";

@@ -18,8 +18,7 @@ constexpr QRgb kBlack = 0xFF000000;
 // A white RGB32 image with a surface over it; the painter ends in finish().
 struct Canvas {
   explicit Canvas(int w, int h, QRgb fill = kWhite)
-      : image(w, h, QImage::Format_RGB32), painter((image.fill(fill), &image)),
-        surface(&painter) {}
+      : image(w, h, QImage::Format_RGB32), painter((image.fill(fill), &image)), surface(&painter) {}
   const QImage &finish() {
     if (painter.isActive()) painter.end();
     return image;
@@ -104,8 +103,7 @@ TEST(QPaintStruct, GetBitsWritesUnpaddedRowsRedFirst) {
       const uint8_t *top = &bytes[size_t(x) * 3];
       const uint8_t *bottom = &bytes[size_t(c.width + x) * 3];
       EXPECT_EQ(std::vector<uint8_t>(top, top + 3), (std::vector<uint8_t>{uint8_t(10 + x), 20, 30}));
-      EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 3),
-                (std::vector<uint8_t>{40, uint8_t(50 + x), 60}));
+      EXPECT_EQ(std::vector<uint8_t>(bottom, bottom + 3), (std::vector<uint8_t>{40, uint8_t(50 + x), 60}));
     }
     for (size_t i = size_t(c.width) * 3 * height; i < bytes.size(); i++) EXPECT_EQ(bytes[i], 0xAB);
   }
@@ -181,9 +179,9 @@ TEST(QPaintStruct, BrushAndPenColours) {
     int32_t brush;
     QRgb inside;
   } cases[] = {
-      {ZO_GUI::NO_COLOR, kWhite},         // outline only
-      {0xFF0000, qRgb(255, 0, 0)},        // pure red
-      {0x7F00FF00, qRgb(0, 255, 0)},      // the top byte is ignored
+      {ZO_GUI::NO_COLOR, kWhite},    // outline only
+      {0xFF0000, qRgb(255, 0, 0)},   // pure red
+      {0x7F00FF00, qRgb(0, 255, 0)}, // the top byte is ignored
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.brush);
@@ -236,8 +234,10 @@ TEST(QPaintStruct, FontCodesBecomeQtFonts) {
     bool isItalic;
     int qtWeight;
   } cases[] = {
-      {0, 0, false, QFont::Normal}, {1, 1, true, QFont::Light},
-      {2, 2, false, QFont::Bold},   {1, 7, true, QFont::Normal}, // 7: Qt's own choice
+      {0, 0, false, QFont::Normal},
+      {1, 1, true, QFont::Light},
+      {2, 2, false, QFont::Bold},
+      {1, 7, true, QFont::Normal}, // 7: Qt's own choice
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.weight);

@@ -16,13 +16,12 @@ struct KeyCase {
 // The Qt side is named by Qt's own constants; the codes are the wxWidgets
 // codes of the same keys.
 const KeyCase kTranslatedKeys[] = {
-    {Qt::Key_Escape, 27, 27},      {Qt::Key_Tab, 9, 9},           {Qt::Key_Backspace, 8, 8},
-    {Qt::Key_Return, 13, 13},      {Qt::Key_Delete, 127, 127},    {Qt::Key_Home, 315, 377},
-    {Qt::Key_End, 314, 386},       {Qt::Key_Left, 316, 378},      {Qt::Key_Up, 317, 379},
-    {Qt::Key_Right, 318, 380},     {Qt::Key_Down, 319, 381},      {Qt::Key_PageUp, 312, 383},
-    {Qt::Key_PageDown, 313, 385},  {Qt::Key_Shift, 306, 306},     {Qt::Key_Control, 308, 308},
-    {Qt::Key_Alt, 307, 307},       {Qt::Key_Space, 32, 32},       {Qt::Key_Plus, 337, 392},
-    {Qt::Key_Minus, 339, 394},     {Qt::Key_multiply, 336, 391},  {Qt::Key_division, 341, 396},
+    {Qt::Key_Escape, 27, 27},     {Qt::Key_Tab, 9, 9},       {Qt::Key_Backspace, 8, 8},   {Qt::Key_Return, 13, 13},
+    {Qt::Key_Delete, 127, 127},   {Qt::Key_Home, 315, 377},  {Qt::Key_End, 314, 386},     {Qt::Key_Left, 316, 378},
+    {Qt::Key_Up, 317, 379},       {Qt::Key_Right, 318, 380}, {Qt::Key_Down, 319, 381},    {Qt::Key_PageUp, 312, 383},
+    {Qt::Key_PageDown, 313, 385}, {Qt::Key_Shift, 306, 306}, {Qt::Key_Control, 308, 308}, {Qt::Key_Alt, 307, 307},
+    {Qt::Key_Space, 32, 32},      {Qt::Key_Plus, 337, 392},  {Qt::Key_Minus, 339, 394},   {Qt::Key_multiply, 336, 391},
+    {Qt::Key_division, 341, 396},
 };
 
 TEST(QtKeyTranslation, EveryRowWithAndWithoutTheKeypadBit) {
@@ -42,9 +41,8 @@ TEST(QtKeyTranslation, EveryRowWithAndWithoutTheKeypadBit) {
 TEST(QtKeyTranslation, KeysWithoutACodeStoreNothing) {
   // Letters, digits, function keys, Insert and the keypad's Enter, and keys
   // inside the table's ranges that are not in it.
-  const int keys[] = {Qt::Key_A,      Qt::Key_0,    Qt::Key_F1,      Qt::Key_Insert,
-                      Qt::Key_Enter,  Qt::Key_Meta, Qt::Key_CapsLock, Qt::Key_Backtab,
-                      0x1F,           0x2C,         0xF8,            Qt::Key_unknown};
+  const int keys[] = {Qt::Key_A,        Qt::Key_0,       Qt::Key_F1, Qt::Key_Insert, Qt::Key_Enter, Qt::Key_Meta,
+                      Qt::Key_CapsLock, Qt::Key_Backtab, 0x1F,       0x2C,           0xF8,          Qt::Key_unknown};
   for (int key : keys) {
     for (int modifiers : {0, int(Qt::KeypadModifier), int(Qt::ShiftModifier)}) {
       SCOPED_TRACE(testing::Message() << std::hex << key << " " << modifiers);

@@ -58,8 +58,8 @@ protected:
     wnds.push_back(std::make_unique<TestWnd>());
     TestWnd *wnd = wnds.back().get();
     std::snprintf(wnd->className, sizeof wnd->className, "%s", s.className);
-    EXPECT_EQ(h.CreateWnd(wnd, s.parent, s.text, s.style, s.exStyle, s.id, s.x, s.y, s.width,
-                          s.height, s.minWidth, s.minHeight),
+    EXPECT_EQ(h.CreateWnd(wnd, s.parent, s.text, s.style, s.exStyle, s.id, s.x, s.y, s.width, s.height, s.minWidth,
+                          s.minHeight),
               0);
     return wnd;
   }
@@ -91,8 +91,7 @@ protected:
 
 // Calls answer with the first modal widget or popup of type W once one is
 // active, from the event loop of the modal call the test makes next.
-template <class W>
-void answerWhenShown(std::function<void(W *)> answer) {
+template <class W> void answerWhenShown(std::function<void(W *)> answer) {
   auto *timer = new QTimer;
   timer->setInterval(0);
   QObject::connect(timer, &QTimer::timeout, [timer, answer] {

@@ -160,9 +160,8 @@ TEST_F(WindowOpsTest, StyleBitsGiveFlagsAndMargins) {
 
 TEST_F(WindowOpsTest, CursorShapes) {
   const std::pair<int32_t, Qt::CursorShape> cases[] = {
-      {1, Qt::ArrowCursor},    {2, Qt::WaitCursor},    {3, Qt::CrossCursor},
-      {4, Qt::OpenHandCursor}, {5, Qt::SizeAllCursor}, {7, Qt::ArrowCursor},
-      {0, Qt::ArrowCursor}};
+      {1, Qt::ArrowCursor},   {2, Qt::WaitCursor},  {3, Qt::CrossCursor}, {4, Qt::OpenHandCursor},
+      {5, Qt::SizeAllCursor}, {7, Qt::ArrowCursor}, {0, Qt::ArrowCursor}};
   TestWnd *wnd = make("Window");
   for (auto [type, shape] : cases) {
     h.SetCursor(wnd, ZO_GUI::CURSOR_WAIT);
@@ -246,8 +245,7 @@ TEST_F(WindowOpsTest, InvalidateRectAsksTheWindowFirst) {
   h.Redraw(wnd, nullptr);
   QCoreApplication::processEvents();
   EXPECT_EQ(wnd->calls, std::vector<std::string>{"paint"});
-  EXPECT_EQ(static_cast<QChildWindow *>(widget(wnd))->updateRegion,
-            QRegion(widget(wnd)->rect()));
+  EXPECT_EQ(static_cast<QChildWindow *>(widget(wnd))->updateRegion, QRegion(widget(wnd)->rect()));
 }
 
 TEST_F(WindowOpsTest, ClientSizeFixesOnlyAToolWindow) {

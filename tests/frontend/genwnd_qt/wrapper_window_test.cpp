@@ -26,7 +26,7 @@ namespace {
 struct RecordingWnd : ZO_GUI::GenWnd {
   RecordingWnd() { guiHandler = &QtGuiHandler::instance(); }
   int32_t OnSize(int32_t w, int32_t h) override { return log("size", w, h); }
-  int32_t OnClose() override { return log("close") , closeResult; }
+  int32_t OnClose() override { return log("close"), closeResult; }
   int32_t OnMouseMove(int32_t x, int32_t y, bool c, bool s) override { return log("move", x, y, c, s); }
   int32_t OnMouseEnter(int32_t x, int32_t y, bool c, bool s) override { return log("enter", x, y, c, s); }
   int32_t OnMouseLeave(int32_t x, int32_t y, bool c, bool s) override { return log("leave", x, y, c, s); }
@@ -47,8 +47,7 @@ struct RecordingWnd : ZO_GUI::GenWnd {
   }
   int32_t OnPaint(ZO_GUI::PaintStruct *) override { return log("paint"); }
 
-  template <class... A>
-  int32_t log(const char *what, A... args) {
+  template <class... A> int32_t log(const char *what, A... args) {
     std::string line = what;
     ((line += " " + std::to_string(int(args))), ...);
     calls.push_back(line);
@@ -152,24 +151,24 @@ TEST_F(WrapperWindowTest, ButtonsAndModifiersReachTheirHandlersOnly) {
   mouse(QEvent::MouseButtonPress, {9, 1}, Qt::BackButton, Qt::NoModifier);
   mouse(QEvent::MouseButtonRelease, {2, 3}, Qt::LeftButton, Qt::NoModifier);
   mouse(QEvent::MouseButtonDblClick, {4, 4}, Qt::RightButton, Qt::ControlModifier);
-  QWheelEvent wheel(QPointF(3, 4), child->mapToGlobal(QPointF(3, 4)), QPoint(), QPoint(0, -120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(3, 4), child->mapToGlobal(QPointF(3, 4)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   send(&wheel);
-  EXPECT_EQ(wnd.calls, (Calls{"ldown 5 6 1 1", "mdown 7 8 0 0", "rdown 9 1 0 1", "lup 2 3 0 0",
-                              "rdbl 4 4 1 0", "wheel -120 3 4"}));
+  EXPECT_EQ(wnd.calls, (Calls{"ldown 5 6 1 1", "mdown 7 8 0 0", "rdown 9 1 0 1", "lup 2 3 0 0", "rdbl 4 4 1 0",
+                              "wheel -120 3 4"}));
   EXPECT_EQ(host->presses, 0);
 }
 
 TEST_F(WrapperWindowTest, PlatformInputStopsAtTheWindow) {
-  QWheelEvent wheel(QPointF(3, 4), child->mapToGlobal(QPointF(3, 4)), QPoint(), QPoint(0, 120),
-                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(3, 4), child->mapToGlobal(QPointF(3, 4)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QSpontaneKeyEvent::setSpontaneous(&wheel);
   send(&wheel);
   QKeyEvent letter(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
   QSpontaneKeyEvent::setSpontaneous(&letter);
   send(&letter);
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), child->mapToGlobal(QPointF(2, 2)),
-                    Qt::BackButton, Qt::BackButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), child->mapToGlobal(QPointF(2, 2)), Qt::BackButton,
+                    Qt::BackButton, Qt::NoModifier);
   QSpontaneKeyEvent::setSpontaneous(&press);
   send(&press);
   EXPECT_EQ(wnd.calls, (Calls{"wheel 120 3 4"}));
@@ -246,10 +245,8 @@ TEST_F(WrapperWindowTest, ScrollBarsFollowTheWindowSize) {
 TEST_F(WrapperWindowTest, ScrollBarSlotsAreConnectableByName) {
   auto *horz = new QScrollBar(Qt::Horizontal, child);
   auto *vert = new QScrollBar(Qt::Vertical, child);
-  ASSERT_TRUE(QObject::connect(horz, SIGNAL(valueChanged(int)), child,
-                               SLOT(onHorzScrollbarValueChanged(int))));
-  ASSERT_TRUE(QObject::connect(vert, SIGNAL(valueChanged(int)), child,
-                               SLOT(onVertScrollbarValueChanged(int))));
+  ASSERT_TRUE(QObject::connect(horz, SIGNAL(valueChanged(int)), child, SLOT(onHorzScrollbarValueChanged(int))));
+  ASSERT_TRUE(QObject::connect(vert, SIGNAL(valueChanged(int)), child, SLOT(onVertScrollbarValueChanged(int))));
   horz->setRange(0, 50);
   vert->setRange(0, 50);
   horz->setValue(7);
@@ -276,8 +273,8 @@ TEST_F(WrapperWindowTest, DestroyedWindowStopsReportingAndGoesAway) {
   child->resize(90, 90);
   QPixmap target(50, 40);
   child->render(&target);
-  QMouseEvent innerPress(QEvent::MouseButtonPress, QPointF(1, 1), inner->mapToGlobal(QPointF(1, 1)),
-                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent innerPress(QEvent::MouseButtonPress, QPointF(1, 1), inner->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(inner, &innerPress);
   EXPECT_TRUE(wnd.calls.empty());
 
@@ -313,8 +310,7 @@ TEST_F(WrapperWindowTest, ReadingBackDuringPaintPaintsOnceMore) {
   // The snapshot's own paint finds the snapshot under way and leaves its
   // buffer alone; the outer read sees what was drawn.
   EXPECT_EQ(reader.paints, 2);
-  EXPECT_EQ(reader.firstPixels,
-            (std::vector<std::vector<uint8_t>>{{0xAB, 0xAB, 0xAB}, {255, 0, 0}}));
+  EXPECT_EQ(reader.firstPixels, (std::vector<std::vector<uint8_t>>{{0xAB, 0xAB, 0xAB}, {255, 0, 0}}));
 }
 
 TEST(QDialogWindow, TakesItsTitleAndPlacement) {

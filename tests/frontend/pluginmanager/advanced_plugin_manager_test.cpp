@@ -9,9 +9,9 @@
 
 #include "lumo/scene_xml_writer.h"
 #include "tests/fixtures/scene_probe/scene_probe_scene.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/test_files.h"
 #include "utils/plugin/plugin_model.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -208,9 +208,7 @@ TEST(SceneXmlWriter, ListRules) {
       ListProbe::closeList(h);
     }
     int getCount(double t) override { return depth ? 0 : ListProbe::getCount(t); }
-    LumoParameterType getType(int i, double t) override {
-      return depth ? paramtype_list : ListProbe::getType(i, t);
-    }
+    LumoParameterType getType(int i, double t) override { return depth ? paramtype_list : ListProbe::getType(i, t); }
   } m;
   m.count = 3;
   m.types = {paramtype_list, paramtype_float, paramtype_string};

@@ -34,10 +34,8 @@ TEST(ProgressCallback, FormatLineKeepsOneLeadingSpaceAndEndsWithOneLineFeed) {
   const struct {
     const char *in, *out;
   } cases[] = {
-      {"abc", "abc\n"},          {"  abc", " abc\n"},       {"\nabc", " abc\n"},
-      {"a\r\nb", "a  b\n"},      {"   ", ""},                {"", ""},
-      {"\t\tx\n", "\tx \n"},     {"\xA0x", "\xA0x\n"},      {" \x85", " \x85\n"},
-      {"\v\fq", "\fq\n"},
+      {"abc", "abc\n"}, {"  abc", " abc\n"},   {"\nabc", " abc\n"},  {"a\r\nb", "a  b\n"}, {"   ", ""},
+      {"", ""},         {"\t\tx\n", "\tx \n"}, {"\xA0x", "\xA0x\n"}, {" \x85", " \x85\n"}, {"\v\fq", "\fq\n"},
   };
   Lines cb;
   for (const auto &c : cases) EXPECT_EQ(cb.FormatLine(c.in), c.out) << '"' << c.in << '"';
@@ -109,7 +107,7 @@ TEST(ProgressCallback, BufferedReportsEveryFivePercentAndTheEnd) {
   } cases[] = {
       {100, {3, 5, 9, 10, 100}, {5, 10, 100}},
       {0, {0, 2, 1, 1, 5}, {0, 2, 5}}, // step 0: anything not below the last report
-      {7, {1, 2, 7}, {1, 2, 7}},             // step 0.35
+      {7, {1, 2, 7}, {1, 2, 7}},       // step 0.35
       {40, {1, 2, 3, 40}, {2, 40}},
   };
   for (const auto &c : cases) {

@@ -70,12 +70,8 @@ TEST(PythonSupport, StrConversions) {
     bool ok;
     std::wstring want;
   } cases[] = {
-      {"'Node1'", true, L"Node1"},
-      {"'ab\\x00cd'", true, L"ab"},
-      {"'\\u00e9\\U0001f600'", true, L"\u00e9\U0001f600"},
-      {"''", true, L""},
-      {"12", false, L"unchanged"},
-      {"b'Node1'", false, L"unchanged"},
+      {"'Node1'", true, L"Node1"}, {"'ab\\x00cd'", true, L"ab"}, {"'\\u00e9\\U0001f600'", true, L"\u00e9\U0001f600"},
+      {"''", true, L""},           {"12", false, L"unchanged"},  {"b'Node1'", false, L"unchanged"},
   };
   for (const auto &c : cases) {
     PyObjectRef obj(Eval(c.expr));

@@ -56,15 +56,14 @@ protected:
   }
   PyObject *object(const char *name) { return PyDict_GetItemString(mainDict(), name); }
   std::string calls() {
-    PyObject *text = PyRun_String("repr([tag for tag, ident in calls])", Py_eval_input,
-                                  mainDict(), mainDict());
+    PyObject *text = PyRun_String("repr([tag for tag, ident in calls])", Py_eval_input, mainDict(), mainDict());
     std::string out = text ? PyUnicode_AsUTF8(text) : "<error>";
     Py_XDECREF(text);
     return out;
   }
   bool allOnMainThread() {
-    PyObject *r = PyRun_String("all(ident == threading.main_thread().ident for tag, ident in calls)",
-                               Py_eval_input, mainDict(), mainDict());
+    PyObject *r = PyRun_String("all(ident == threading.main_thread().ident for tag, ident in calls)", Py_eval_input,
+                               mainDict(), mainDict());
     bool ok = r == Py_True;
     Py_XDECREF(r);
     return ok;
@@ -74,8 +73,7 @@ protected:
   void postFromThread(PyObject *callable) {
     Py_INCREF(callable);
     std::thread([callable] {
-      QCoreApplication::postEvent(&RenderFinishedListener::instance(),
-                                  new RenderFinishedEvent(callable));
+      QCoreApplication::postEvent(&RenderFinishedListener::instance(), new RenderFinishedEvent(callable));
     }).join();
   }
 };

@@ -118,7 +118,8 @@ TEST(AdvancedPluginRenderer, SequenceLoopRunsFrameCountFramesFromTheFirst) {
     std::vector<std::string> log;
   } cases[] = {
       {0, 0, {"beginSequence", "endSequence"}},
-      {10, 2,
+      {10,
+       2,
        {"beginSequence", "beginFrame 10", "renderImage", "endFrame", "beginFrame 11", "renderImage", "endFrame",
         "endSequence"}},
   };
@@ -158,7 +159,8 @@ TEST(AdvancedPluginRenderer, EnvironmentOfMissedRays) {
     int flags;
     Color want;
     bool background;
-  } cases[] = {{0, Color(0.4f, 0.8f, 1.2f), true}, {0x10, Color(0.1f, 0.2f, 0.3f), false},
+  } cases[] = {{0, Color(0.4f, 0.8f, 1.2f), true},
+               {0x10, Color(0.1f, 0.2f, 0.3f), false},
                {0x12, Color(0.1f, 0.2f, 0.3f), false}};
   for (const auto &c : cases) {
     LumoContext rc;
@@ -317,7 +319,9 @@ TEST(AdvancedPluginRenderer, AnImageTooLargeForMemoryFailsItsSequence) {
   r.progress = &lines;
   r.render();
   EXPECT_EQ(r.hasFailed(), 1);
-  EXPECT_EQ(lines.lines, std::vector<std::string>{"frame buffer: not enough memory for an image of 100000 x 100000 pixels"});
-  EXPECT_EQ(r.log, (std::vector<std::string>{"beginSequence", "beginFrame 0", "renderImage", "endFrame", "endSequence"}));
+  EXPECT_EQ(lines.lines,
+            std::vector<std::string>{"frame buffer: not enough memory for an image of 100000 x 100000 pixels"});
+  EXPECT_EQ(r.log,
+            (std::vector<std::string>{"beginSequence", "beginFrame 0", "renderImage", "endFrame", "endSequence"}));
   EXPECT_EQ(r.vfb->getWidth(), 0);
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/renderer/advanced_plugin_renderer.h"
 #include "lumo/lumo_vfb.h"
 #include "lumo/region_done_callback.h"
-#include "frontend/renderer/advanced_plugin_renderer.h"
 
 namespace empty_scene {
 

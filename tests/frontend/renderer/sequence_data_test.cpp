@@ -50,7 +50,6 @@ struct Exclusion : ObjectExclusionInterface {
 
 struct Override : EnvironmentOverrideInterface {
   PluginBase *getPlugin() override { return nullptr; }
-
 };
 
 } // namespace
@@ -188,10 +187,10 @@ TEST(SequenceData, ExclusionStoreAndLookup) {
     int flags;
     bool found;
   } cases[] = {
-      {0, 3, 7, 0, true},         {0, 3, 8, 0, false}, // older stamp
-      {0, 4, 7, 0, false},        {0, 60, 7, 0, false}, // beyond the table
-      {0, 2, 0, 0, false},        {1, 3, 7, 0, false}, // another thread's table
-      {1, 0, 9, 0, false},        {0, 3, 7, 0x400000, false},
+      {0, 3, 7, 0, true},  {0, 3, 8, 0, false},  // older stamp
+      {0, 4, 7, 0, false}, {0, 60, 7, 0, false}, // beyond the table
+      {0, 2, 0, 0, false}, {1, 3, 7, 0, false},  // another thread's table
+      {1, 0, 9, 0, false}, {0, 3, 7, 0x400000, false},
   };
   for (const auto &c : cases)
     EXPECT_EQ(host.lookup(ThreadContext(c.thread, c.level, c.stamp, c.flags)), c.found ? &ex : nullptr)
@@ -243,9 +242,9 @@ TEST(EnvironmentOverride, TheRaysSlotAndItsSwitchDecide) {
     Color out;
   } cases[] = {
       {0, 1, Color(1.0f)},
-      {LumoContext::flagGI | LumoContext::flagReflection, 1, Color(2.0f)},  // GI is tested first
-      {LumoContext::flagReflection, 0, Color(-1.0f)},                       // switch off: untouched
-      {LumoContext::flagRefraction, 1, Color(1.0f, 0.5f, 2.0f)},            // texture times multiplier
+      {LumoContext::flagGI | LumoContext::flagReflection, 1, Color(2.0f)}, // GI is tested first
+      {LumoContext::flagReflection, 0, Color(-1.0f)},                      // switch off: untouched
+      {LumoContext::flagRefraction, 1, Color(1.0f, 0.5f, 2.0f)},           // texture times multiplier
   };
   for (const auto &c : cases) {
     LumoContext rc;
@@ -287,10 +286,11 @@ TEST(MaterialInterfaces, IdsNamesAndTheDisplacementRecord) {
   EXPECT_EQ(offsetof(DisplacementSettings, colorTex), 0u);
   EXPECT_LT(offsetof(DisplacementSettings, colorTex), offsetof(DisplacementSettings, floatTex));
   const size_t afterPointers = 2 * sizeof(void *);
-  const size_t members[] = {offsetof(DisplacementSettings, amount),         offsetof(DisplacementSettings, shift),
-                            offsetof(DisplacementSettings, waterLevel),     offsetof(DisplacementSettings, edgeLength),
-                            offsetof(DisplacementSettings, useGlobals),     offsetof(DisplacementSettings, viewDependent),
-                            offsetof(DisplacementSettings, keepContinuity), offsetof(DisplacementSettings, maxSubdivs)};
+  const size_t members[] = {
+      offsetof(DisplacementSettings, amount),         offsetof(DisplacementSettings, shift),
+      offsetof(DisplacementSettings, waterLevel),     offsetof(DisplacementSettings, edgeLength),
+      offsetof(DisplacementSettings, useGlobals),     offsetof(DisplacementSettings, viewDependent),
+      offsetof(DisplacementSettings, keepContinuity), offsetof(DisplacementSettings, maxSubdivs)};
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(members[i], afterPointers + 4 * i) << i;
 }
 

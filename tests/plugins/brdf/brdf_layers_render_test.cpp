@@ -95,8 +95,8 @@ struct LayerScene {
   // A bright square beside the sphere, so that reflections are not uniform.
   void emitter() {
     keep.push_back(emitterShader(Color(3.0f, 2.0f, 1.0f)));
-    auto rect = std::make_unique<RectPrim>(Vector(1.5f, 1.0f, -2.0f), normalize(Vector(0, 0, 1)), Vector(0, 1, 0),
-                                           2.0f, 2.0f);
+    auto rect =
+        std::make_unique<RectPrim>(Vector(1.5f, 1.0f, -2.0f), normalize(Vector(0, 0, 1)), Vector(0, 1, 0), 2.0f, 2.0f);
     rect->shader = keep.back().get();
     add()->prims.push_back(std::move(rect));
   }
@@ -283,10 +283,8 @@ std::vector<Color> glossyImage(const char *type, const std::vector<std::pair<con
   sc.setColor(p, "transparency", Color(transparency));
   sc.setInt(p, "subdivs", 3);
   for (const auto &f : floats) {
-    if (std::string(f.first) == "shaderType")
-      sc.setInt(p, f.first, int(f.second));
-    else
-      sc.setFloat(p, f.first, f.second);
+    if (std::string(f.first) == "shaderType") sc.setInt(p, f.first, int(f.second));
+    else sc.setFloat(p, f.first, f.second);
   }
   sc.emitter();
   sc.sphere(kCentre, 1.0, sc.shader(p, false));

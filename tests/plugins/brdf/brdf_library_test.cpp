@@ -10,25 +10,25 @@
 #include <vector>
 
 #include "lumo/frame_data.h"
+#include "lumo/lumo_scene.h"
 #include "lumo/renderer.h"
 #include "lumo/sdk.h"
 #include "lumo/sequence_data.h"
+#include "lumo/sequence_interfaces.h"
 #include "lumo/shading/bsdf_interface.h"
 #include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/brdf/base/glass_bsdf.h"
 #include "plugins/brdf/base/reflection_bsdf.h"
 #include "plugins/brdf/base/refraction_brdf.h"
 #include "plugins/brdf/base/sss_brdf.h"
-#include "lumo/lumo_scene.h"
-#include "lumo/sequence_interfaces.h"
-#include "utils/plugin/enum_callbacks.h"
 #include "plugins/textures/base/uvwgen_base.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
 #include "utils/params/def_params.h"
+#include "utils/plugin/enum_callbacks.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 using namespace brdftest;
@@ -50,16 +50,13 @@ std::string defaultText(LumoParameterListDesc *d, int i) {
   if (!p) return "-";
   char buf[96];
   switch (d->getParamType(i)) {
-    case paramtype_color: {
-      const Color c = p->getColor(0, 0.0);
-      std::snprintf(buf, sizeof buf, "%g %g %g", c.r, c.g, c.b);
-      break;
-    }
-    case paramtype_float:
-      std::snprintf(buf, sizeof buf, "%g", p->getFloat(0, 0.0));
-      break;
-    default:
-      std::snprintf(buf, sizeof buf, "%d", p->getInt(0, 0.0));
+  case paramtype_color: {
+    const Color c = p->getColor(0, 0.0);
+    std::snprintf(buf, sizeof buf, "%g %g %g", c.r, c.g, c.b);
+    break;
+  }
+  case paramtype_float: std::snprintf(buf, sizeof buf, "%g", p->getFloat(0, 0.0)); break;
+  default: std::snprintf(buf, sizeof buf, "%d", p->getInt(0, 0.0));
   }
   return buf;
 }
@@ -74,8 +71,9 @@ std::vector<std::string> table(PluginDesc *desc) {
   return rows;
 }
 
-const std::vector<std::string> colorHead = {"color 5 1 1 1",       "color_tex 11 -",       "color_tex_mult 1 1",
-                                            "transparency 5 0 0 0", "transparency_tex 11 -", "transparency_tex_mult 1 1"};
+const std::vector<std::string> colorHead = {"color 5 1 1 1",         "color_tex 11 -",
+                                            "color_tex_mult 1 1",    "transparency 5 0 0 0",
+                                            "transparency_tex 11 -", "transparency_tex_mult 1 1"};
 
 std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string> &b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -109,7 +107,9 @@ protected:
     if (p) made.push_back({d, p});
     return p;
   }
-  static LumoPluginInterface *lumo(Plugin *p) { return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN)); }
+  static LumoPluginInterface *lumo(Plugin *p) {
+    return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN));
+  }
   static BSDFInterface *bsdf(Plugin *p) { return static_cast<BSDFInterface *>(p->newInterface(EXT_BSDF)); }
 
   LumoPluginHost host;
@@ -138,11 +138,13 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
   };
   const Lib libs[] = {
       {"BRDFPhong", "Phong BRDF plugin for Lumo", {"BRDFPhong"}},
-      {"BRDFReflection", "All purpose reflection shader that wraps Blinn, Phong, and Ward or a simple mirror",
+      {"BRDFReflection",
+       "All purpose reflection shader that wraps Blinn, Phong, and Ward or a simple mirror",
        {"BRDFReflection"}},
       {"BRDFGlass", "Clear and frosted glass BRDFs for Lumo", {"BRDFGlassGlossy", "BRDFGlass"}},
       {"BRDFSSS", "SSS BRDF plugin for Lumo", {"BRDFSSS"}},
-      {"BRDFRefraction", "All purpose refraction shader that wraps Glass, Glossy Glass, and Translucency",
+      {"BRDFRefraction",
+       "All purpose refraction shader that wraps Glass, Glossy Glass, and Translucency",
        {"BRDFRefraction"}},
   };
   for (size_t i = 0; i < layerLibs.size(); ++i) {
@@ -155,19 +157,20 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
     EXPECT_EQ(types, libs[i].types);
   }
 
-  const std::vector<std::string> glossyTable = join(
-      colorHead, {"cutoff 1 0.01", "back_side 3 0", "trace_reflections 3 1", "hilightGlossiness 1 0.8",
-                  "hilightGlossiness_tex 13 -", "hilightGlossiness_tex_mult 1 1", "reflectionGlossiness 1 0.8",
-                  "reflectionGlossiness_tex 13 -", "reflectionGlossiness_tex_mult 1 1", "subdivs 0 8",
-                  "anisotropy 13 -", "anisotropy_uvwgen 10 -", "anisotropy_rotation 13 -"});
+  const std::vector<std::string> glossyTable =
+      join(colorHead, {"cutoff 1 0.01", "back_side 3 0", "trace_reflections 3 1", "hilightGlossiness 1 0.8",
+                       "hilightGlossiness_tex 13 -", "hilightGlossiness_tex_mult 1 1", "reflectionGlossiness 1 0.8",
+                       "reflectionGlossiness_tex 13 -", "reflectionGlossiness_tex_mult 1 1", "subdivs 0 8",
+                       "anisotropy 13 -", "anisotropy_uvwgen 10 -", "anisotropy_rotation 13 -"});
   const std::vector<std::string> phongTable(glossyTable.begin(), glossyTable.end() - 3);
   const std::vector<std::string> glassTable =
       join(colorHead, {"ior 1 1.55", "ior_tex 11 -", "ior_tex_mult 1 1", "cutoff 1 0.01", "affect_shadows 3 0",
                        "affect_alpha 3 0", "trace_refractions 3 1"});
   const std::vector<std::string> sssTable = {
-      "color 5 1 1 1",        "color_tex 11 -",           "color_tex_mult 1 1",  "translucency 5 1 1 1",
-      "translucency_tex 11 -", "translucency_tex_mult 1 1", "glossiness 1 0",      "glossiness_tex 13 -",
-      "glossiness_tex_mult 1 1", "subdivs 0 8",            "thickness 1 1e+18",   "scatter_coeff 1 0",
+      "color 5 1 1 1",        "color_tex 11 -",        "color_tex_mult 1 1",
+      "translucency 5 1 1 1", "translucency_tex 11 -", "translucency_tex_mult 1 1",
+      "glossiness 1 0",       "glossiness_tex 13 -",   "glossiness_tex_mult 1 1",
+      "subdivs 0 8",          "thickness 1 1e+18",     "scatter_coeff 1 0",
       "scatter_direction 1 1"};
   const std::vector<std::string> refractionTable =
       join(join(glassTable, {"fog_color 5 1 1 1", "fog_color_mult 1 1"}),
@@ -181,15 +184,14 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
     uint64_t id;
     std::vector<std::string> params;
   };
-  for (const Row &r : {Row{"BRDFDiffuse", 2004101901, join(colorHead, {"use_color_tex_alpha_as_transparency 3 0"})},
-                       Row{"BRDFDiffuse_forSSS", 2007010103, join(colorHead, {"back_color 11 -"})},
-                       Row{"BRDFBlinn", 2004101903, glossyTable}, Row{"BRDFWard", 2007012601, glossyTable},
-                       Row{"BRDFPhong", 2004101933, phongTable},
-                       Row{"BRDFReflection", 0x2EC6F159ADull, join(glossyTable, {"shaderType 0 0"})},
-                       Row{"BRDFGlass", 2004110201, glassTable},
-                       Row{"BRDFGlassGlossy", 2006130101, join(glassTable, frostedRows)},
-                       Row{"BRDFSSS", 2006012301, sssTable},
-                       Row{"BRDFRefraction", 0x2EC6F21B65ull, refractionTable}}) {
+  for (const Row &r :
+       {Row{"BRDFDiffuse", 2004101901, join(colorHead, {"use_color_tex_alpha_as_transparency 3 0"})},
+        Row{"BRDFDiffuse_forSSS", 2007010103, join(colorHead, {"back_color 11 -"})},
+        Row{"BRDFBlinn", 2004101903, glossyTable}, Row{"BRDFWard", 2007012601, glossyTable},
+        Row{"BRDFPhong", 2004101933, phongTable},
+        Row{"BRDFReflection", 0x2EC6F159ADull, join(glossyTable, {"shaderType 0 0"})},
+        Row{"BRDFGlass", 2004110201, glassTable}, Row{"BRDFGlassGlossy", 2006130101, join(glassTable, frostedRows)},
+        Row{"BRDFSSS", 2006012301, sssTable}, Row{"BRDFRefraction", 0x2EC6F21B65ull, refractionTable}}) {
     SCOPED_TRACE(r.name);
     PluginDesc *x = desc(r.name);
     ASSERT_NE(x, nullptr);
@@ -197,8 +199,8 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
     EXPECT_EQ(table(x), r.params);
     const uint64_t high = uint64_t(1) << 32;
     for (uint64_t iid : {uint64_t(0x77770020), uint64_t(0x7776FFFF)}) EXPECT_EQ(x->supportsInterface(iid), 1);
-    for (uint64_t iid : {uint64_t(0x77770020) | high, uint64_t(0x7776FFFF) | high, uint64_t(0x77770002),
-                         uint64_t(0x77780002)})
+    for (uint64_t iid :
+         {uint64_t(0x77770020) | high, uint64_t(0x7776FFFF) | high, uint64_t(0x77770002), uint64_t(0x77780002)})
       EXPECT_EQ(x->supportsInterface(iid), 0);
 
     Plugin *p = make(r.name);
@@ -213,7 +215,8 @@ TEST_F(BRDFLibraryTest, LibrariesListTheirTypesIdsAndParameterTables) {
     EXPECT_EQ(p->newInterface(0x77770002), nullptr);
   }
   LumoParameterListDesc *refr = static_cast<LumoPluginDesc *>(desc("BRDFRefraction"))->getParamDesc();
-  EXPECT_STREQ(refr->getParamHelp(refr->findParam("translucency_on")), "Whether or not transluceny should be turned on");
+  EXPECT_STREQ(refr->getParamHelp(refr->findParam("translucency_on")),
+               "Whether or not transluceny should be turned on");
   EXPECT_STREQ(refr->getParamHelp(refr->findParam("fog_color")), "A fog color");
   EXPECT_STREQ(refr->getParamHelp(refr->findParam("fog_color_mult")), "A multiplier for the fog plugin");
   EXPECT_STREQ(refr->getParamHelp(refr->findParam("ior")),
@@ -485,7 +488,8 @@ TEST_F(BRDFLibraryTest, TheReflectionLayerReadsItsTransparencyAsTheReflectionAmo
     lumo(p)->frameBegin(&r);
     BSDFSampler *s = bsdf(p)->newBSDF(t.rc, 0);
     EXPECT_NE(s, nullptr);
-    ReflectionBRDF copy = *static_cast<ReflectionBRDF *>(static_cast<ReflectiveBRDFSampler *>(s->getBRDF(BSDFSideFront)));
+    ReflectionBRDF copy =
+        *static_cast<ReflectionBRDF *>(static_cast<ReflectiveBRDFSampler *>(s->getBRDF(BSDFSideFront)));
     bsdf(p)->deleteBSDF(t.rc, s);
     return copy;
   };

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "lumo/shading/shadeable.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/render_fixtures.h"
 #include "tests/support/shading_fixtures.h"
 #include "utils/params/def_params.h"
-#include "tests/support/build_paths.h"
 
 using namespace shading_test;
 using render_fixtures::RenderSetup;

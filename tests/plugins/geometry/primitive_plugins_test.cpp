@@ -87,12 +87,18 @@ TEST(PrimitivePlugins, DescriptorsAndParameterTables) {
     const char *description;
     std::vector<Param> params;
   } libs[] = {
-      {1, "GeomPlane", 0x2EC72EB1F7ull, "Geometry for a simple plane",
+      {1,
+       "GeomPlane",
+       0x2EC72EB1F7ull,
+       "Geometry for a simple plane",
        {{"a", 1, 1.0f, "Desired length of the plane"},
         {"b", 1, 1.0f, "Desired width of the plane"},
         {"subdivsX", 0, 8.0f, "Number of subdivisions along the x direction"},
         {"subdivsY", 0, 8.0f, "Number of subdivisions along the y direction"}}},
-      {2, "GeomSphere", 0x2EC72E3B9Full, "Geometry for a simple sphere",
+      {2,
+       "GeomSphere",
+       0x2EC72E3B9Full,
+       "Geometry for a simple sphere",
        {{"radius", 1, 1.0f, "Desired radius for the sphere"},
         {"subdivs", 0, 8.0f, "Number of subdivisions when generating sphere triangle mesh"}}},
   };
@@ -347,7 +353,7 @@ TEST(PrimitivePlugins, FineSphereRendersTheAnalyticDisc) {
   s.end();
   // Pinhole with horizontal field of view: image-plane units per pixel.
   const double px = 2.0 * std::tan(0.5) / w;
-  const double rim = std::tan(std::asin(1.0 / d)) / px;  // disc radius in pixels
+  const double rim = std::tan(std::asin(1.0 / d)) / px; // disc radius in pixels
   int inside = 0, outside = 0;
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {

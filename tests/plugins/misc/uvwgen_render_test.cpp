@@ -29,9 +29,9 @@ TEST(UVWGenRender, GeneratorsOnCoreHitsUnderANode) {
   node_fixtures::FixtureMaterial material;
   Plugin *node = scene.create("Node");
   const float c = std::cos(0.5f), s = std::sin(0.5f);
-  const Transform place(Matrix(Vector(2.0f * c, 2.0f * s, 0.0f), Vector(-2.0f * s, 2.0f * c, 0.0f),
-                               Vector(0.0f, 0.0f, 2.0f)),
-                        Vector(0.5f, -0.3f, -5.0f));
+  const Transform place(
+      Matrix(Vector(2.0f * c, 2.0f * s, 0.0f), Vector(-2.0f * s, 2.0f * c, 0.0f), Vector(0.0f, 0.0f, 2.0f)),
+      Vector(0.5f, -0.3f, -5.0f));
   ASSERT_EQ(scene.set(node, new DefPluginParam("geometry", mesh)), 1);
   ASSERT_EQ(scene.set(node, new DefPluginParam("material", &material)), 1);
   ASSERT_EQ(scene.set(node, new DefTransformParam("transform", place)), 1);
@@ -51,7 +51,7 @@ TEST(UVWGenRender, GeneratorsOnCoreHitsUnderANode) {
     EXPECT_NEAR(p.y, target.y, 1e-5f);
     EXPECT_NEAR(p.z, target.z, 1e-5f);
     // The barycentric blend over the triangle the point lies in.
-    const bool lower = local.x - local.y >= 0.0f;  // face (0, 1, 2) below the diagonal
+    const bool lower = local.x - local.y >= 0.0f; // face (0, 1, 2) below the diagonal
     Vector want;
     if (lower) {
       const float b1 = (local.x - local.y) * 0.5f, b2 = (local.y + 1.0f) * 0.5f, b0 = 1.0f - b1 - b2;

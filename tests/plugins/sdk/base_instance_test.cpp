@@ -17,7 +17,7 @@ public:
   explicit TestInstance(const Transform &ref) : BaseInstance(nullptr, nullptr, nullptr, 3, nullptr, nullptr, ref, 9) {}
 };
 
-using M3 = double[3][3];  // [row][column]
+using M3 = double[3][3]; // [row][column]
 
 void toDouble(const Matrix &m, M3 out) {
   for (int c = 0; c < 3; c++)
@@ -52,7 +52,7 @@ Vector apply(const Transform &t, const Vector &p) { return t.m * p + t.offs; }
 TEST(BaseInstance, MatricesAgainstADoubleReference) {
   std::vector<Transform> samples = {
       make(Vector(2, 0.5f, 0), Vector(-0.3f, 1.5f, 0.2f), Vector(0.1f, 0, 3), Vector(1, -2, 5)),
-      make(Vector(0, 1, 0), Vector(1, 0, 0), Vector(0, 0, 1), Vector(0, 0, 0)),  // mirrored
+      make(Vector(0, 1, 0), Vector(1, 0, 0), Vector(0, 0, 1), Vector(0, 0, 0)), // mirrored
       make(Vector(0.7f, 0.7f, 0), Vector(-0.7f, 0.7f, 0), Vector(0, 0, 0.01f), Vector(3, 3, 3)),
   };
   Transform ref = make(Vector(1, 0, 0), Vector(0, 2, 0), Vector(0, 0, 1), Vector(4, 0, 0));
@@ -63,7 +63,7 @@ TEST(BaseInstance, MatricesAgainstADoubleReference) {
     std::vector<double> times = {0, 0.5, 1};
     TestInstance inst(ref);
     inst.compileGeometry(nullptr, s.data(), times.data(), 3);
-    inst.compileGeometry(nullptr, s.data(), times.data(), 3);  // again without clearing: nothing leaks
+    inst.compileGeometry(nullptr, s.data(), times.data(), 3); // again without clearing: nothing leaks
     EXPECT_EQ(inst.mirrored, first);
     for (int i = 0; i < 3; i++) {
       M3 a, inv, n, expectN;
@@ -100,14 +100,11 @@ TEST(BaseInstance, SampleTimeUsesTheRealSpacing) {
     int segment;
     float fraction;
   } cases[] = {
-      {{0, 0.25, 1}, 0.5, 1, 1.0f / 3.0f},
-      {{0, 0.25, 1}, 0.125, 0, 0.5f},
-      {{0, 0.5, 1}, 0.75, 1, 0.5f},        // even spacing: tau (n - 1) - j
-      {{0, 1, 2, 3}, 0.5, 1, 0.5f},
-      {{0, 0.5, 1}, 1.0, 1, 1.0f},
-      {{0.5, 0.5, 0.5}, 0.3, 0, 0.0f},     // no span
-      {{0, 0.5, 0.5, 1}, 0.5, 2, 0.0f},
-      {{2}, 0.7, 0, 0.0f},
+      {{0, 0.25, 1}, 0.5, 1, 1.0f / 3.0f}, {{0, 0.25, 1}, 0.125, 0, 0.5f},
+      {{0, 0.5, 1}, 0.75, 1, 0.5f}, // even spacing: tau (n - 1) - j
+      {{0, 1, 2, 3}, 0.5, 1, 0.5f},        {{0, 0.5, 1}, 1.0, 1, 1.0f},
+      {{0.5, 0.5, 0.5}, 0.3, 0, 0.0f}, // no span
+      {{0, 0.5, 0.5, 1}, 0.5, 2, 0.0f},    {{2}, 0.7, 0, 0.0f},
   };
   for (const Case &c : cases) {
     LumoSDK::SampleTime st = LumoSDK::sampleTimeOf(c.times.data(), int(c.times.size()), c.tau);

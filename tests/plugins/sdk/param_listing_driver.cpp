@@ -98,8 +98,7 @@ void describe(LumoPluginHost &host, const Libraries &libs) {
     }
     for (int i = 0; i < pd->getNumParams(); i++) {
       std::printf("  %d %s type %d count %d interface 0x%" PRIx64 " output %d\n", i, pd->getParamName(i),
-                  pd->getParamType(i), pd->getParamCount(i), pd->getParamInterfaceId(i),
-                  pd->isOutputParam(i) ? 1 : 0);
+                  pd->getParamType(i), pd->getParamCount(i), pd->getParamInterfaceId(i), pd->isOutputParam(i) ? 1 : 0);
       std::printf("    help %s\n    hints %s\n", shown(pd->getParamHelp(i)).c_str(),
                   shown(pd->getParamHints(i)).c_str());
       LumoPluginParameter *def = pd->getParamDefault(i);

@@ -12,11 +12,11 @@
 #include "lumo/parameter_list_desc.h"
 #include "lumo/plugin_host.h"
 #include "plugins/sdk/param_table.h"
+#include "tests/support/build_paths.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/plugin/plugin.h"
 #include "utils/plugin/plugin_desc.h"
 #include "utils/pluginmanager/plugin_manager.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -61,7 +61,8 @@ void checkType(PluginManager &manager, LumoPluginHost &host, PluginDesc *desc, s
       fault(name + " is bound to a member of kind " + std::to_string(table->getEntryKind(i)) + " for type " +
             std::to_string(pd->getParamType(index)));
     const std::ptrdiff_t at = table->getEntryOffset(i, instance);
-    if (at < 0 || at >= size) fault(name + " is bound outside the instance " + std::to_string(at) + " " + std::to_string(size));
+    if (at < 0 || at >= size)
+      fault(name + " is bound outside the instance " + std::to_string(at) + " " + std::to_string(size));
     else if (!members.insert(at).second) fault(name + " shares its member");
   }
   for (int j = 0; j < n; j++)

@@ -15,11 +15,11 @@
 #include "lumo/sdk.h"
 #include "plugins/sdk/lib_desc.h"
 #include "tests/plugins/sdk/fixtures/fixture_probe.h"
+#include "tests/support/build_paths.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
 #include "utils/system/heap_check.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -102,7 +102,7 @@ TEST_F(ManagerTest, ThreeTypeLibraryListsLastBuiltFirstAndStopsAfterRefusal) {
     ASSERT_NE(host.getParameterDesc(r.id), nullptr);
     EXPECT_STREQ(host.getParameterDesc(r.id)->getParamName(0), r.param);
   }
-  EXPECT_EQ(manager->findPluginDesc(0x77F00012), nullptr);  // only the full 64-bit id
+  EXPECT_EQ(manager->findPluginDesc(0x77F00012), nullptr); // only the full 64-bit id
   PluginDesc *alpha = manager->findPluginDesc(0x77F00011);
   EXPECT_EQ(alpha->supportsInterface(0x77770003), 1);
   EXPECT_EQ(alpha->supportsInterface(0x1'77770003), 0);
@@ -119,8 +119,9 @@ TEST_F(ManagerTest, QueriesCompareAll64BitsAndReleaseKeepsThePlugin) {
     uint64_t id;
     bool answered;
   };
-  for (const Row &r : {Row{0x7776FFFF, true}, Row{0x1'7776FFFF, false}, Row{0xFFFFFFFF'7776FFFF, false},
-                       Row{0x77F00001, false}, Row{FIXTURE_PROBE_ID, true}, Row{FIXTURE_PROBE_ID & 0xFFFFFFFF, false}}) {
+  for (const Row &r :
+       {Row{0x7776FFFF, true}, Row{0x1'7776FFFF, false}, Row{0xFFFFFFFF'7776FFFF, false}, Row{0x77F00001, false},
+        Row{FIXTURE_PROBE_ID, true}, Row{FIXTURE_PROBE_ID & 0xFFFFFFFF, false}}) {
     SCOPED_TRACE(r.id);
     EXPECT_EQ(plugin->newInterface(r.id) != nullptr, r.answered);
   }
@@ -130,7 +131,7 @@ TEST_F(ManagerTest, QueriesCompareAll64BitsAndReleaseKeepsThePlugin) {
   EXPECT_STREQ(lp->getInterfaceName(), "EXT_LUMO_PLUGIN");
   EXPECT_EQ(lp->getPlugin(), static_cast<PluginBase *>(plugin));
   EXPECT_EQ(plugin->getPluginDesc(), manager->findPluginDescByName("FixtureOne"));
-  lp->release();  // a sub-object: nothing happens
+  lp->release(); // a sub-object: nothing happens
   LumoPluginInterface *lpi = static_cast<LumoPluginInterface *>(lp);
   DefIntParam count("count", 12), unknown("nothing_here", 1);
   EXPECT_EQ(lpi->setParameter(&count), 1);
@@ -216,11 +217,10 @@ TEST_F(ManagerTest, AllocatorReportsFailureWithTheFullSizeAndHeapLines) {
   ASSERT_EQ(numbers.size(), 3u);
   EXPECT_EQ(numbers[0], size);
   numbers.clear();
-  EXPECT_EQ(withoutNumbers(captured, numbers),
-            "[operator new] failed (size is #)\n"
-            "[getFreeHeapMemory] Getting free heap memory.\n"
-            "[getFreeHeapMemory] heapstatus=#\n"
-            "[getFreeHeapMemory] Number of blocks visited: #\n")
+  EXPECT_EQ(withoutNumbers(captured, numbers), "[operator new] failed (size is #)\n"
+                                               "[getFreeHeapMemory] Getting free heap memory.\n"
+                                               "[getFreeHeapMemory] heapstatus=#\n"
+                                               "[getFreeHeapMemory] Number of blocks visited: #\n")
       << captured;
   ASSERT_EQ(numbers.size(), 3u);
   EXPECT_EQ(numbers[0], size);

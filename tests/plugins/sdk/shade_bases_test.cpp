@@ -22,7 +22,7 @@ namespace {
 class ShadeTestInstance : public BaseInstance {
 public:
   ShadeTestInstance(MaterialInterface *mtl, BSDFInterface *b, Table<LightInterface *> *lights,
-               const Transform &ref = Transform(1))
+                    const Transform &ref = Transform(1))
       : BaseInstance(nullptr, mtl, b, 41, nullptr, lights, ref, 17) {}
 };
 
@@ -98,7 +98,7 @@ TEST(BaseShadeData, AnswersItsThreeInterfacesAndFallsBackToItsList) {
   EXPECT_EQ(dataPart->getInterfaceID(), 0xFFFF0002u);
   EXPECT_EQ(dataPart->getInterfaceName(), nullptr);
   EXPECT_EQ(dataPart->getPlugin(), nullptr);
-  dataPart->release();  // no owner: nothing happens
+  dataPart->release(); // no owner: nothing happens
 
   PluginInterface *lightPart = asShadeable.newInterface(0x7792B1E4);
   ASSERT_EQ(lightPart, static_cast<LightListInterface *>(&sd));
@@ -116,7 +116,7 @@ TEST(BaseShadeData, AnswersItsThreeInterfacesAndFallsBackToItsList) {
   EXPECT_EQ(ids.getSecondaryID(5), 41);
   EXPECT_EQ(ids.isVisible(5), 1);
   EXPECT_EQ(ids.getObjectID(5), 17);
-  EXPECT_EQ(ids.queryMaterialInt(3), 0);  // no material
+  EXPECT_EQ(ids.queryMaterialInt(3), 0); // no material
   // The instance's ids are the hit's, for matte and id channels; it has no
   // material id of its own.
   EXPECT_EQ(ids.hasIDs(5), 1);
@@ -203,15 +203,12 @@ TEST(BaseShadeInstance, MovingBlendFollowsSampleTimes) {
     double times[3];
     int count;
     double rayTime;
-    int first;    // expected segment
-    double frac;  // expected weight of the second sample
+    int first;   // expected segment
+    double frac; // expected weight of the second sample
   } cases[] = {
-      {{0.0, 0.25, 1.0}, 3, 0.5, 1, 1.0 / 3.0},
-      {{0.0, 0.25, 1.0}, 3, 0.125, 0, 0.5},
-      {{0.0, 1.0, 0.0}, 2, 0.0, 0, 0.0},
-      {{0.0, 1.0, 0.0}, 2, 1.0, 0, 1.0},
-      {{0.0, 1.0, 0.0}, 2, 0.5, 0, 0.5},
-      {{0.0, 0.5, 1.0}, 3, 0.75, 1, 0.5},
+      {{0.0, 0.25, 1.0}, 3, 0.5, 1, 1.0 / 3.0}, {{0.0, 0.25, 1.0}, 3, 0.125, 0, 0.5},
+      {{0.0, 1.0, 0.0}, 2, 0.0, 0, 0.0},        {{0.0, 1.0, 0.0}, 2, 1.0, 0, 1.0},
+      {{0.0, 1.0, 0.0}, 2, 0.5, 0, 0.5},        {{0.0, 0.5, 1.0}, 3, 0.75, 1, 0.5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "count " << c.count << " time " << c.rayTime);
@@ -251,9 +248,10 @@ TEST(BaseShadeInstance, StaticFormAndSingleSampleUseSampleZero) {
   rc.hitPoint = Vector(3.0f, 1.0f, -2.0f);
   double ref[3];
   applyD(s[0], Vector(0.5f, 0.25f, 1.0f), ref);
-  for (ObjectShadeInstance *o : {static_cast<ObjectShadeInstance *>(&still), static_cast<ObjectShadeInstance *>(&lone)}) {
+  for (ObjectShadeInstance *o :
+       {static_cast<ObjectShadeInstance *>(&still), static_cast<ObjectShadeInstance *>(&lone)}) {
     Vector w(0.5f, 0.25f, 1.0f);
-    o->objectToWorldPoint(w, rc, w);  // input aliasing the output
+    o->objectToWorldPoint(w, rc, w); // input aliasing the output
     expectNear(w, ref[0], ref[1], ref[2], 1e-5);
     Vector back;
     o->worldToObjectPoint(back, rc, w);
@@ -279,7 +277,7 @@ TEST(BaseShadeInstance, PointsDirectionsAndNormalsInWorldAndReferenceSpace) {
   inst.compileGeometry(nullptr, &s0, times, 1);
   BaseShadeInstance<0> si(0, &inst);
   LumoContext rc;
-  rc.hitPoint = Vector(5.0f, 2.0f, 1.0f);  // object point (2, 2, 1)
+  rc.hitPoint = Vector(5.0f, 2.0f, 1.0f); // object point (2, 2, 1)
   rc.unitDirection = normalize(Vector(1.0f, 1.0f, 0.0f));
   rc.normal = normalize(Vector(1.0f, 1.0f, 0.0f));
   rc.gnormal = Vector(1.0f, 0.0f, 0.0f);

@@ -97,8 +97,8 @@ TEST(AnimatedTransform, BadRecordsFail) {
   cases.push_back({"major 1", RecordBuilder().Version(1, 1).U32(0).U32(8), 0, 1});
   cases.push_back({"time size 4", RecordBuilder().Version(0, 1).U32(0).U32(4), 0, 0});
   cases.push_back({"count beyond the bytes", RecordBuilder().Version(0, 1).U32(1000000).U32(8), 0, 0});
-  cases.push_back({"last key cut by a byte",
-                   RecordBuilder().AnimatedKeys({{1.0, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}}}), 1, 1});
+  cases.push_back(
+      {"last key cut by a byte", RecordBuilder().AnimatedKeys({{1.0, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}}}), 1, 1});
   for (const Case &c : cases) {
     AnimatedTransform t;
     QuickArchive a = c.record.Archive(c.drop);

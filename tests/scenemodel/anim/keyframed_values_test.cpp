@@ -44,8 +44,8 @@ TEST(AnimatedScalar, ReadsBetweenAndOutsideKeys) {
     float real;
     int integer;
   };
-  const Case cases[] = {{true, 4.0, 2.0f, 2},   {false, 4.0, 0.0f, 0}, {true, 12.0, 5.0f, 5},
-                        {true, -3.0, 0.0f, 0},  {true, 3.0, 1.5f, 1},  {false, 10.0 - 1e-13, 5.0f, 5}};
+  const Case cases[] = {{true, 4.0, 2.0f, 2},  {false, 4.0, 0.0f, 0}, {true, 12.0, 5.0f, 5},
+                        {true, -3.0, 0.0f, 0}, {true, 3.0, 1.5f, 1},  {false, 10.0 - 1e-13, 5.0f, 5}};
   for (const Case &c : cases) {
     AnimatedReal r(c.interpolate);
     r.SetKey(5.0f, 10.0);
@@ -79,8 +79,8 @@ TEST(AnimatedScalar, RecordOfANewValue) {
   AnimatedReal v(false);
   QuickArchive a;
   ASSERT_TRUE(v.Serialize(a));
-  const std::vector<unsigned char> expected = {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08,
-                                               0x00, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<unsigned char> expected = {
+      0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(bytesOf(a), expected);
 }
 

@@ -87,7 +87,8 @@ TEST(QuickArchive, ValuesAreLittleEndianFieldByField) {
       {"bool true", [](QuickArchive &a) { a.WriteBool(true); }, {0x01}},
       {"empty string", [](QuickArchive &a) { a.WriteString(""); }, {0, 0, 0, 0}},
       {"wide U+00E9", [](QuickArchive &a) { a.WriteWString(L"\u00e9"); }, {2, 0, 0, 0, 0xC3, 0xA9}},
-      {"region", [](QuickArchive &a) { a.WriteRegion(ImageRegion(1, 2, 3, 4)); },
+      {"region",
+       [](QuickArchive &a) { a.WriteRegion(ImageRegion(1, 2, 3, 4)); },
        {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}},
       {"byte block", [](QuickArchive &a) { a.WriteByteBlock("ab", 2); }, {2, 0, 0, 0, 'a', 'b'}},
   };
@@ -146,7 +147,7 @@ TEST(QuickArchive, TypedValuesRoundTrip) {
   EXPECT_EQ(ch, 200);
   EXPECT_EQ(ac, LUtils::AColor(0.1f, 0.2f, 0.3f, 0.4f));
   EXPECT_EQ(rt, t);
-  EXPECT_EQ(r, ImageRegion(-1, 2, 5, 10));  // size recomputed, flag and extra cleared
+  EXPECT_EQ(r, ImageRegion(-1, 2, 5, 10)); // size recomputed, flag and extra cleared
   EXPECT_EQ(r.width, 6);
   EXPECT_EQ(s, "text");
   EXPECT_EQ(w, L"\u20ac\U00010026");
@@ -181,7 +182,7 @@ TEST(QuickArchive, ByteImageAndCopiesThatShareBlocks) {
   QuickArchive copy = a;
   copy.PutByte(42);
   EXPECT_EQ((*a.BlockAt(0))[5], 42);
-  EXPECT_EQ(a.WritePosition(), 5u);  // positions are the archive's own
+  EXPECT_EQ(a.WritePosition(), 5u); // positions are the archive's own
 }
 
 TEST(QuickArchive, StringsCutAtZeroButConsumeAllBytes) {
@@ -263,7 +264,7 @@ TEST(QuickArchive, LengthsBeyondTheDataReadAsEmpty) {
   for (uint32_t length : {5u, 4096u, 0xFFFFFFF0u}) {
     QuickArchive a(1);
     a.WriteLength(length);
-    a.WriteInt(0);  // four bytes follow: never enough
+    a.WriteInt(0); // four bytes follow: never enough
     std::string s = "old";
     a.ReadString(s);
     EXPECT_EQ(s, "") << length;
@@ -280,8 +281,8 @@ TEST(QuickArchive, CountsAreBoundedByTheBytesLeft) {
     bool fits;
   };
   // Eight bytes follow the count word.
-  const std::vector<Case> cases = {{0, 4, true}, {2, 4, true}, {3, 4, false}, {8, 1, true},
-                                   {0xFFFFFFFFu, 0xFFFFFFFFu, false}};
+  const std::vector<Case> cases = {
+      {0, 4, true}, {2, 4, true}, {3, 4, false}, {8, 1, true}, {0xFFFFFFFFu, 0xFFFFFFFFu, false}};
   for (const Case &c : cases) {
     QuickArchive a(1);
     a.WriteLength(c.count);

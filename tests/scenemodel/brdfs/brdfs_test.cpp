@@ -20,9 +20,9 @@ using namespace TmkLumoCore;
 
 namespace {
 
-const std::vector<std::pair<int, std::string>> kBrdfKinds = {
-    {1, "BRDFRefraction"}, {2, "BRDFDiffuse"}, {4, "BRDFReflection"},
-    {8, "BRDFReflection"}, {16, "BRDFReflection"}, {32, "BRDFLight"}};
+const std::vector<std::pair<int, std::string>> kBrdfKinds = {{1, "BRDFRefraction"},  {2, "BRDFDiffuse"},
+                                                             {4, "BRDFReflection"},  {8, "BRDFReflection"},
+                                                             {16, "BRDFReflection"}, {32, "BRDFLight"}};
 
 std::shared_ptr<BaseTexture> Tint(float r) { return std::make_shared<AColorTexture>(LUtils::AColor(r, 0, 0, 1)); }
 

@@ -1,17 +1,17 @@
 // The material file: the library in memory, block sizes, refused writes and
 // replacing a file whole (reads and the XML text: test_material_records.py).
-#include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
 
-#include "tests/scenemodel/archive_bytes.h"
 #include "scenemodel/files/kelmat_file.h"
+#include "tests/scenemodel/archive_bytes.h"
 #include "tests/scenemodel/material_tree.h"
 #include "tests/support/test_files.h"
 

@@ -156,12 +156,19 @@ TEST(LightFamily, FactoryAndNames) {
     EXPECT_EQ(light->GetKind(), kind);
     EXPECT_EQ(light->GetCategory(), "light");
   }
-  const std::pair<int, const wchar_t *> names[] = {
-      {0, L"Infinite Direct Light"}, {1, L"Positional Direct Light"}, {2, L"Omni Light"},
-      {3, L"Rectangle Light"},       {4, L"Spot Light"},              {5, L"Sun Light"},
-      {6, L"IES Light"},             {7, L"Sphere Light"},            {8, L"Invalid Light"},
-      {9, L"Invalid Light"},         {-1, L"Invalid Light"},          {INT_MAX, L"Invalid Light"},
-      {INT_MIN, L"Invalid Light"}};
+  const std::pair<int, const wchar_t *> names[] = {{0, L"Infinite Direct Light"},
+                                                   {1, L"Positional Direct Light"},
+                                                   {2, L"Omni Light"},
+                                                   {3, L"Rectangle Light"},
+                                                   {4, L"Spot Light"},
+                                                   {5, L"Sun Light"},
+                                                   {6, L"IES Light"},
+                                                   {7, L"Sphere Light"},
+                                                   {8, L"Invalid Light"},
+                                                   {9, L"Invalid Light"},
+                                                   {-1, L"Invalid Light"},
+                                                   {INT_MAX, L"Invalid Light"},
+                                                   {INT_MIN, L"Invalid Light"}};
   for (const auto &n : names) EXPECT_EQ(GetLightKindName(n.first), n.second) << n.first;
 }
 
@@ -189,7 +196,7 @@ TEST(LightRecords, VersionWordsAndDefaultSizes) {
   struct Case {
     int kind;
     int minor;
-    size_t bytes;  // 0: not pinned
+    size_t bytes; // 0: not pinned
   } cases[] = {{0, 4, 130}, {2, 4, 124}, {3, 4, 0}, {4, 4, 0}, {5, 4, 0}, {6, 3, 0}, {7, 2, 0}};
   for (const Case &c : cases) {
     std::vector<unsigned char> bytes = WrittenBytes(Written(CreateLight(c.kind)));
@@ -212,7 +219,7 @@ TEST(LightRecords, UnknownVersionsFailAndLeaveDefaults) {
   for (const Case &c : cases) {
     RecordBuilder r;
     r.Version(c.major, c.minor);
-    for (int i = 0; i < 64; ++i) r.U32(0x3F000000);  // plenty of 0.5f
+    for (int i = 0; i < 64; ++i) r.U32(0x3F000000); // plenty of 0.5f
     QuickArchive a = r.Archive();
     auto light = Changed(c.kind);
     EXPECT_FALSE(light->Deserialize(a)) << c.kind << " " << c.major << "." << c.minor;
@@ -391,7 +398,7 @@ TEST(LightRecords, AnyNonZeroFlagByteReadsTrue) {
 TEST(LightRecords, WhatEqualityLooksAt) {
   auto a = std::make_shared<MayaDirectLight>(), b = std::make_shared<MayaDirectLight>();
   b->transform.SetKey(Transform(Matrix(1), Vector(1, 2, 3)), 4.0);
-  EXPECT_TRUE(a->IsEqual(b));  // the keyframed transform is not compared
+  EXPECT_TRUE(a->IsEqual(b)); // the keyframed transform is not compared
   b->shadowColor = Color(0, 0, 0.5f);
   EXPECT_FALSE(a->IsEqual(b));
 
@@ -413,28 +420,52 @@ TEST(LightXml, ParametersInOrderUnderTheTypeUrl) {
     const wchar_t *url;
     std::vector<std::string> names;
   } cases[] = {
-      {0, L"/MayaLightDirect",
+      {0,
+       L"/MayaLightDirect",
        {"color", "shadowColor", "shadowBias", "shadowRadius", "causticSubdivs", "photonSubdivs", "shadowSubdivs",
         "enabled", "shadows"}},
-      {2, L"/LightOmni",
+      {2,
+       L"/LightOmni",
        {"color", "shadowColor", "cutoffThreshold", "shadowBias", "decay", "intensity", "shadowRadius", "units",
         "photonSubdivs", "causticSubdivs", "shadowSubdivs", "enabled", "shadows", "affectDiffuse", "affectSpecular",
         "transform"}},
-      {4, L"/LightSpot",
-       {"color", "shadowColor", "cutoffThreshold", "barnDoorLeft", "barnDoorRight", "barnDoorTop", "barnDoorBottom",
-        "shadowBias", "decay", "intensity", "shadowRadius", "coneAngle", "penumbraAngle", "units", "photonSubdivs",
-        "causticSubdivs", "shadowSubdivs", "enabled", "barnDoor", "shadows", "affectDiffuse", "affectSpecular",
+      {4, L"/LightSpot", {"color",          "shadowColor",    "cutoffThreshold", "barnDoorLeft", "barnDoorRight",
+                          "barnDoorTop",    "barnDoorBottom", "shadowBias",      "decay",        "intensity",
+                          "shadowRadius",   "coneAngle",      "penumbraAngle",   "units",        "photonSubdivs",
+                          "causticSubdivs", "shadowSubdivs",  "enabled",         "barnDoor",     "shadows",
+                          "affectDiffuse",  "affectSpecular", "transform"}},
+      {3,
+       L"/LightRectangle",
+       {"color",
+        "shadowColor",
+        "cutoffThreshold",
+        "shadowBias",
+        "intensity",
+        "u_size",
+        "v_size",
+        "units",
+        "photonSubdivs",
+        "causticSubdivs",
+        "subdivs",
+        "enabled",
+        "doubleSided",
+        "invisible",
+        "lightPortal",
+        "noDecay",
+        "storeWithIrradianceMap",
+        "ignoreLightNormals",
+        "shadows",
+        "affectDiffuse",
+        "affectSpecular",
+        "affectReflections",
         "transform"}},
-      {3, L"/LightRectangle",
-       {"color", "shadowColor", "cutoffThreshold", "shadowBias", "intensity", "u_size", "v_size", "units",
-        "photonSubdivs", "causticSubdivs", "subdivs", "enabled", "doubleSided", "invisible", "lightPortal", "noDecay",
-        "storeWithIrradianceMap", "ignoreLightNormals", "shadows", "affectDiffuse", "affectSpecular",
-        "affectReflections", "transform"}},
-      {6, L"/LightIES",
+      {6,
+       L"/LightIES",
        {"transform", "color", "shadowColor", "filter_color", "shadowBias", "cutoffThreshold", "intensity",
         "photonSubdivs", "causticSubdivs", "shadow_subdivs", "enabled", "shadows", "soft_shadows", "affectDiffuse",
         "affectSpecular", "ies_file"}},
-      {5, L"/SunLight",
+      {5,
+       L"/SunLight",
        {"up_vector", "shadowBias", "turbidity", "water_vapour", "intensity_multiplier", "size_multiplier",
         "photon_radius", "photon_emit_distance", "ozone", "photonSubdivs", "causticSubdivs", "shadow_subdivs",
         "enabled", "shadows", "invisible"}},

@@ -11,8 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/scenemodel/archive_bytes.h"
-#include "tests/scenemodel/record_builder.h"
 #include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/brdfs/glass_brdf.h"
 #include "scenemodel/materials/mapping_channel_walk.h"
@@ -28,7 +26,9 @@
 #include "scenemodel/textures/ramp_texture.h"
 #include "scenemodel/textures/uvw_texture.h"
 #include "scenemodel/uvw/gen_channel_uvw.h"
+#include "tests/scenemodel/archive_bytes.h"
 #include "tests/scenemodel/material_tree.h"
+#include "tests/scenemodel/record_builder.h"
 
 using namespace TmkLumoCore;
 using materialtree::Layered;
@@ -68,11 +68,21 @@ TEST_F(MaterialKindsTest, FactoryGivesEachKindItsClassAndResetItsNamingRule) {
     bool resetKeepsName;
   };
   const std::vector<Case> cases = {
-      {0, "MtlSingleBRDF", false},      {1, "MtlTormak", false},         {2, "MtlMulti", false},
-      {3, "MtlBump", false},            {4, "", false},                  {5, "Mtl2Sided", true},
-      {6, "", true},                    {7, "MtlSkp2Sided", true},       {8, "MtlOverrideEnvironment", true},
-      {9, "MtlDisplaced", true},        {10, "MtlObjectExclusion", true}, {11, "MtlAlphaContribution", true},
-      {12, "MtlAngleBlend", true},      {13, "", false},                 {14, "MtlToon", true},
+      {0, "MtlSingleBRDF", false},
+      {1, "MtlTormak", false},
+      {2, "MtlMulti", false},
+      {3, "MtlBump", false},
+      {4, "", false},
+      {5, "Mtl2Sided", true},
+      {6, "", true},
+      {7, "MtlSkp2Sided", true},
+      {8, "MtlOverrideEnvironment", true},
+      {9, "MtlDisplaced", true},
+      {10, "MtlObjectExclusion", true},
+      {11, "MtlAlphaContribution", true},
+      {12, "MtlAngleBlend", true},
+      {13, "", false},
+      {14, "MtlToon", true},
   };
   for (const Case &c : cases) {
     MaterialPtr m = CreateMaterial(c.code);

@@ -186,7 +186,9 @@ int KelMat(const std::string &command, const std::string &path, int count) {
   }
   if (command == "kelmat-mode") {
     const int mode = KelMatFile::GetOpenMode(file);
-    std::cout << (mode == int(std::ios::in) ? "text" : mode == int(std::ios::in | std::ios::binary) ? "binary" : "?")
+    std::cout << (mode == int(std::ios::in)                      ? "text"
+                  : mode == int(std::ios::in | std::ios::binary) ? "binary"
+                                                                 : "?")
               << "\n";
     return 0;
   }

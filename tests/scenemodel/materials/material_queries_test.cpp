@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(MaterialQueriesTest, LayerSlots) {
-  const std::vector<std::pair<int, int>> slots = {{1, 3}, {2, 2}, {4, 1}, {8, 1}, {16, 1}, {32, 0},
+  const std::vector<std::pair<int, int>> slots = {{1, 3},  {2, 2},  {4, 1},  {8, 1},   {16, 1}, {32, 0},
                                                   {0, -1}, {3, -1}, {6, -1}, {64, -1}, {-1, -1}};
   for (const auto &[kind, slot] : slots) EXPECT_EQ(BRDFLayerOfKind(kind), slot) << kind;
   const std::vector<std::wstring> names = {L"", L"Emissive", L"Reflection", L"Diffuse", L"Refraction", L""};
@@ -247,12 +247,17 @@ TEST_F(MaterialQueriesTest, LayerAndMaterialFileWalks) {
     Files want;
   };
   const std::vector<Case> cases = {
-      {"bump: its texture, then the mirror's two and the diffuse layer's two", bump,
+      {"bump: its texture, then the mirror's two and the diffuse layer's two",
+       bump,
        {L"bump", L"m1", L"m2", L"d1", L"d2"}},
-      {"toon: its base, then opacity, colour, width, distortion", toon,
+      {"toon: its base, then opacity, colour, width, distortion",
+       toon,
        {L"bump", L"m1", L"m2", L"d1", L"d2", L"to", L"tc", L"tw", L"td"}},
-      {"alpha over displaced over environment", alpha, {L"e1", L"e2", L"bg", L"gi", L"refl", L"refr", L"disp", L"alpha"}},
-      {"front, then back; refraction and reflection layers", sides,
+      {"alpha over displaced over environment",
+       alpha,
+       {L"e1", L"e2", L"bg", L"gi", L"refl", L"refr", L"disp", L"alpha"}},
+      {"front, then back; refraction and reflection layers",
+       sides,
        {L"g1", L"g2", L"g3", L"g4", L"g5", L"p1", L"p2", L"p3", L"p4", L"bump", L"m1", L"m2", L"d1", L"d2"}},
       {"a reference: the collection's material only", known, {L"d1", L"d2"}},
       {"an unknown reference: nothing", unknown, {}},

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/scenemodel/archive_bytes.h"
-#include "tests/scenemodel/record_builder.h"
 #include "scenemodel/archive/quick_archive.h"
 #include "scenemodel/brdfs/diffuse_brdf.h"
 #include "scenemodel/materials/material_layered_brdf.h"
@@ -16,6 +14,7 @@
 #include "scenemodel/records/kind_codes.h"
 #include "scenemodel/xml/xml_asset_writer.h"
 #include "tests/scenemodel/archive_bytes.h"
+#include "tests/scenemodel/record_builder.h"
 
 using namespace TmkLumoCore;
 
@@ -377,7 +376,8 @@ TEST_F(SceneMaterialsLoadTest, AnOlderRecordReadsIntoTheEmptiedCollection) {
   // A layered material of the oldest kind stores a bare name, which reading
   // makes unique among what the load has read so far: "Wall2" becomes
   // "Wall" although the collection held a Wall before the load.
-  const std::vector<unsigned char> oldLayered = RecordBuilder().Version(0, 1).U32(0).I32(1).I32(0).Utf8("Wall2").Bytes();
+  const std::vector<unsigned char> oldLayered =
+      RecordBuilder().Version(0, 1).U32(0).I32(1).I32(0).Utf8("Wall2").Bytes();
   const std::vector<unsigned char> record = RecordBuilder()
                                                 .Version(0, 1)
                                                 .U32(2)

@@ -30,10 +30,8 @@ struct Step {
 
 std::shared_ptr<GeomMapChannel> channelWith(int number, int verts, int faces) {
   auto c = std::make_shared<GeomMapChannel>(number);
-  for (int i = 0; i < verts; ++i)
-    c->addTVert(Vector(float(i), 0, 0));
-  for (int i = 0; i < faces; ++i)
-    c->addFace(i, i + 1, i + 2);
+  for (int i = 0; i < verts; ++i) c->addTVert(Vector(float(i), 0, 0));
+  for (int i = 0; i < faces; ++i) c->addFace(i, i + 1, i + 2);
   return c;
 }
 
@@ -45,25 +43,20 @@ TEST(DefGeomMapChannelTest, OpenCloseTable) {
   param.addChannel(channelWith(12, 1, 1));
   const int H = DefGeomMapChannel::kListHandle;
   const Step steps[] = {
-      {None, 0, 0, 2},       // the channel count
-      {Open, 0, H, 0},       // channel 0 current, part 0 on top
-      {Open, 1, H, 4},       // its texture vertices
-      {Close, H, 0, 0},
-      {Open, 2, H, 6},       // its face entries
-      {Close, H, 0, 0},
-      {Open, 9, H, 0},       // an unknown part
-      {Close, H, 0, 0},
-      {Close, H, 0, 2},      // back at the top
-      {Close, H, 0, 2},      // closing an empty stack does nothing
-      {Open, 5, H, 0},       // no channel at position 5
+      {None, 0, 0, 2},                    // the channel count
+      {Open, 0, H, 0},                    // channel 0 current, part 0 on top
+      {Open, 1, H, 4},                    // its texture vertices
+      {Close, H, 0, 0}, {Open, 2, H, 6},  // its face entries
+      {Close, H, 0, 0}, {Open, 9, H, 0},  // an unknown part
+      {Close, H, 0, 0}, {Close, H, 0, 2}, // back at the top
+      {Close, H, 0, 2},                   // closing an empty stack does nothing
+      {Open, 5, H, 0},                    // no channel at position 5
       {Open, 1, H, 0},
   };
   for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
     const Step &s = steps[i];
-    if (s.op == Open)
-      EXPECT_EQ(param.openList(s.arg), s.expectHandle) << "step " << i;
-    else if (s.op == Close)
-      param.closeList(s.arg);
+    if (s.op == Open) EXPECT_EQ(param.openList(s.arg), s.expectHandle) << "step " << i;
+    else if (s.op == Close) param.closeList(s.arg);
     EXPECT_EQ(param.getCount(0.0), s.count) << "step " << i;
   }
   // Position 5 is current: every read is empty.

@@ -31,28 +31,23 @@ std::string toHex(const QuickArchive &a) {
 
 QuickArchive fromHex(const std::string &h) {
   std::string bytes;
-  for (size_t i = 0; i + 1 < h.size(); i += 2)
-    bytes.push_back(char(std::stoi(h.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < h.size(); i += 2) bytes.push_back(char(std::stoi(h.substr(i, 2), nullptr, 16)));
   return QuickArchive(bytes.data(), unsigned(bytes.size()));
 }
 
 std::string describe(DefSerialVectorListParam *v) {
-  if (!v)
-    return "null";
+  if (!v) return "null";
   std::ostringstream out;
   out << v->getName() << ":" << v->count();
-  for (int i = 0; i < v->count(); ++i)
-    out << " " << v->at(i).x << "," << v->at(i).y << "," << v->at(i).z;
+  for (int i = 0; i < v->count(); ++i) out << " " << v->at(i).x << "," << v->at(i).y << "," << v->at(i).z;
   return out.str();
 }
 
 std::string describe(DefSerialIntListParam *v) {
-  if (!v)
-    return "null";
+  if (!v) return "null";
   std::ostringstream out;
   out << v->getName() << ":" << v->count();
-  for (int i = 0; i < v->count(); ++i)
-    out << " " << v->at(i);
+  for (int i = 0; i < v->count(); ++i) out << " " << v->at(i);
   return out.str();
 }
 
@@ -68,8 +63,7 @@ std::string run(const std::string &cmd, const std::string &arg) {
   if (cmd == "write-channel" || cmd == "write-mapset") {
     auto channel = std::make_shared<GeomMapChannel>(3);
     channel->addFace(0, 1, 2);
-    for (int i = 0; i < 3; ++i)
-      channel->addTVert(LUtils::Vector(float(i), 0.5f, -1.0f));
+    for (int i = 0; i < 3; ++i) channel->addTVert(LUtils::Vector(float(i), 0.5f, -1.0f));
     QuickArchive a;
     if (cmd == "write-channel") {
       channel->Serialize(a);
@@ -105,8 +99,7 @@ std::string run(const std::string &cmd, const std::string &arg) {
     DefGeomMapChannel set("before");
     const bool ok = set.Deserialize(a);
     std::string out = std::string(ok ? "ok " : "fail ") + set.getName() + ":" + std::to_string(set.channelCount());
-    for (size_t i = 0; i < set.channelCount(); ++i)
-      out += " " + std::to_string(set.getChannel(unsigned(i))->channel());
+    for (size_t i = 0; i < set.channelCount(); ++i) out += " " + std::to_string(set.getChannel(unsigned(i))->channel());
     return out;
   }
   return "unknown command";
@@ -117,8 +110,7 @@ std::string run(const std::string &cmd, const std::string &arg) {
 int main() {
   std::string line;
   while (std::getline(std::cin, line)) {
-    if (line.empty())
-      continue;
+    if (line.empty()) continue;
     const size_t space = line.find(' ');
     const std::string cmd = line.substr(0, space);
     const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);

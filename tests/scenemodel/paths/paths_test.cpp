@@ -17,9 +17,7 @@ namespace {
 
 class PathsInTempDir : public ::testing::Test {
 protected:
-  void SetUp() override {
-    dir_ = ScratchDir("paths");
-  }
+  void SetUp() override { dir_ = ScratchDir("paths"); }
   void TearDown() override { fs::remove_all(dir_); }
   // The temporary folder followed by a stored-path tail, separators as written.
   std::wstring At(const std::wstring &tail) const { return dir_.wstring() + tail; }
@@ -129,7 +127,8 @@ TEST_F(PathsInTempDir, ListDirectorySortedRecursiveAndBounded) {
   const std::vector<Case> cases = {
       {false, false, {L"a.txt", L"b.txt"}},
       {true, false, {L"a.txt", L"b.txt", L"a.txt", L"z.txt", L"hidden.txt"}},
-      {true, true,
+      {true,
+       true,
        {d + L"/a.txt", d + L"/b.txt", d + L"/sub/a.txt", d + L"/sub/deeper/z.txt", d + L"/target/hidden.txt"}},
   };
   for (const Case &c : cases) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/scenemodel/archive_bytes.h"
 #include "scenemodel/bitmaps/bitmap_buffer.h"
 #include "scenemodel/brdfs/diffuse_brdf.h"
 #include "scenemodel/brdfs/glass_brdf.h"
@@ -44,6 +43,7 @@
 #include "scenemodel/uvw/gen_object_uvw.h"
 #include "scenemodel/uvw/gen_planar_world_uvw.h"
 #include "scenemodel/xml/xml_asset_writer.h"
+#include "tests/scenemodel/archive_bytes.h"
 
 using namespace TmkLumoCore;
 
@@ -80,7 +80,8 @@ class TableInspector {
 public:
   template <class K, class T, class... A> void operator()(const K &, T &, const A &...args) {
     const field_detail::EntryOptions e = field_detail::EntryOptionsOf<K>(args...);
-    entries.push_back({e.name ? e.name : "", e.place, e.compared, std::is_same_v<K, BaseRecordKind>, e.onlyWith.Holds()});
+    entries.push_back(
+        {e.name ? e.name : "", e.place, e.compared, std::is_same_v<K, BaseRecordKind>, e.onlyWith.Holds()});
   }
   template <class T> void param(const char *name, const T &, int place = 0) { params.push_back({name, place}); }
   std::vector<TableEntryFacts> entries;
@@ -197,8 +198,7 @@ template <class R> std::vector<std::string> OwnAssetParameterNames(R &record) {
   if (own == std::string::npos) return names;
   static const std::regex parameter("<parameter type=\"[^\"]*\" name=\"([^\"]*)\"");
   const std::string tail = xml.substr(own);
-  for (std::sregex_iterator it(tail.begin(), tail.end(), parameter), end; it != end; ++it)
-    names.push_back((*it)[1]);
+  for (std::sregex_iterator it(tail.begin(), tail.end(), parameter), end; it != end; ++it) names.push_back((*it)[1]);
   return names;
 }
 
@@ -212,11 +212,10 @@ protected:
 
 using TableRecords =
     ::testing::Types<Glass_BRDF, Diffuse_BRDF, Blinn_BRDF, Phong_BRDF, Mirror_BRDF, Light_BRDF, BitmapTexture,
-                     FresnelTexture, UVWTexture, NoiseTexture, CheckerTexture, AColorTexture, GridTexture,
-                     ClothTexture, BulgeTexture, InvertTexture, BlendTexture, RampTexture, SkyTexture,
-                     GenPlanarWorldUVW, GenObjectUVW, GenEnvironmentUVW, GenChannelUVW, BitmapBuffer,
-                     MayaDirectLight, OmniLight, RectangleLight, SpotLight, SunLight, IESLight, SphereLight,
-                     TableMaterial>;
+                     FresnelTexture, UVWTexture, NoiseTexture, CheckerTexture, AColorTexture, GridTexture, ClothTexture,
+                     BulgeTexture, InvertTexture, BlendTexture, RampTexture, SkyTexture, GenPlanarWorldUVW,
+                     GenObjectUVW, GenEnvironmentUVW, GenChannelUVW, BitmapBuffer, MayaDirectLight, OmniLight,
+                     RectangleLight, SpotLight, SunLight, IESLight, SphereLight, TableMaterial>;
 TYPED_TEST_SUITE(RecordTableTest, TableRecords);
 
 TYPED_TEST(RecordTableTest, AssetNamesAreUniqueAndPlacesAllOrNone) {
@@ -230,8 +229,7 @@ TYPED_TEST(RecordTableTest, AssetNamesAreUniqueAndPlacesAllOrNone) {
   std::sort(places.begin(), places.end());
   if (!places.empty() && places.front() != 0)
     for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i + 1));
-  else
-    EXPECT_TRUE(places.empty() || places.back() == 0) << "some parameters have a place, others none";
+  else EXPECT_TRUE(places.empty() || places.back() == 0) << "some parameters have a place, others none";
 }
 
 TYPED_TEST(RecordTableTest, AssetHoldsTheTableParametersInOrder) {

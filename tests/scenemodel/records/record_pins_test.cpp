@@ -170,8 +170,9 @@ template <class Base> struct PinKind {
 };
 
 template <class Concrete, class Base, class Fill>
-PinKind<Base> Pin(const std::string &name, Fill fill,
-                  std::function<std::shared_ptr<Base>()> make = [] { return std::make_shared<Concrete>(); }) {
+PinKind<Base> Pin(
+    const std::string &name, Fill fill,
+    std::function<std::shared_ptr<Base>()> make = [] { return std::make_shared<Concrete>(); }) {
   return {name, make, [fill](PinFiller &f, Base &r) { fill(f, static_cast<Concrete &>(r)); }};
 }
 
@@ -233,8 +234,8 @@ std::string BrdfPins() {
                                  }),
       Pin<Diffuse_BRDF, Base_BRDF>("Diffuse_BRDF",
                                    [base](PinFiller &f, Diffuse_BRDF &b) {
-                                     f(b.color, b.transparency, b.color_tex_mult, b.transparency_tex_mult,
-                                       b.color_tex, b.transparency_tex);
+                                     f(b.color, b.transparency, b.color_tex_mult, b.transparency_tex_mult, b.color_tex,
+                                       b.transparency_tex);
                                      base(f, b);
                                    }),
       Pin<Blinn_BRDF, Base_BRDF>("Blinn_BRDF", glossy),
@@ -304,8 +305,7 @@ std::string TexturePins() {
                                      }),
       Pin<RampTexture, BaseTexture>("RampTexture",
                                     [](PinFiller &f, RampTexture &t) {
-                                      f(t.uvwgen, t.colors, t.positions, t.u_wave, t.v_wave, t.type,
-                                        t.interpolation);
+                                      f(t.uvwgen, t.colors, t.positions, t.u_wave, t.v_wave, t.type, t.interpolation);
                                     }),
       Pin<SkyTexture, BaseTexture>(
           "SkyTexture",
@@ -341,8 +341,8 @@ std::string UvwPins() {
 
 std::string BitmapPins() {
   return PinFamily<BaseBitmap>({
-      Pin<BitmapBuffer, BaseBitmap>("BitmapBuffer",
-                                    [](PinFiller &f, BitmapBuffer &b) { f(b.file, b.filter_type, b.filter_blur, b.gamma); }),
+      Pin<BitmapBuffer, BaseBitmap>(
+          "BitmapBuffer", [](PinFiller &f, BitmapBuffer &b) { f(b.file, b.filter_type, b.filter_blur, b.gamma); }),
   });
 }
 
@@ -361,22 +361,22 @@ std::string LightPins() {
                                     l.shadows, l.shadowSubdivs, l.shadowRadius, l.transform, l.affectDiffuse,
                                     l.affectSpecular);
                                 }),
-      Pin<RectangleLight, BaseLight>(
-          "RectangleLight",
-          [](PinFiller &f, RectangleLight &l) {
-            f(l.color, l.shadowColor, l.cutoffThreshold, l.shadowBias, l.intensity, l.storedFloat, l.units, l.subdivs,
-              l.causticSubdivs, l.photonSubdivs, l.storedInt, l.doubleSided, l.invisible, l.lightPortal, l.noDecay,
-              l.enabled, l.storeWithIrradianceMap, l.ignoreLightNormals, l.shadows, l.transform, l.u_size, l.v_size,
-              l.affectDiffuse, l.affectSpecular, l.affectReflections);
-          }),
-      Pin<SpotLight, BaseLight>(
-          "SpotLight",
-          [](PinFiller &f, SpotLight &l) {
-            f(l.color, l.shadowColor, l.cutoffThreshold, l.barnDoorLeft, l.barnDoorRight, l.barnDoorTop,
-              l.barnDoorBottom, l.shadowBias, l.decay, l.intensity, l.storedFloat, l.units, l.photonSubdivs,
-              l.causticSubdivs, l.storedInt, l.enabled, l.barnDoor, l.shadows, l.shadowSubdivs, l.shadowRadius,
-              l.transform, l.coneAngle, l.penumbraAngle, l.affectDiffuse, l.affectSpecular);
-          }),
+      Pin<RectangleLight, BaseLight>("RectangleLight",
+                                     [](PinFiller &f, RectangleLight &l) {
+                                       f(l.color, l.shadowColor, l.cutoffThreshold, l.shadowBias, l.intensity,
+                                         l.storedFloat, l.units, l.subdivs, l.causticSubdivs, l.photonSubdivs,
+                                         l.storedInt, l.doubleSided, l.invisible, l.lightPortal, l.noDecay, l.enabled,
+                                         l.storeWithIrradianceMap, l.ignoreLightNormals, l.shadows, l.transform,
+                                         l.u_size, l.v_size, l.affectDiffuse, l.affectSpecular, l.affectReflections);
+                                     }),
+      Pin<SpotLight, BaseLight>("SpotLight",
+                                [](PinFiller &f, SpotLight &l) {
+                                  f(l.color, l.shadowColor, l.cutoffThreshold, l.barnDoorLeft, l.barnDoorRight,
+                                    l.barnDoorTop, l.barnDoorBottom, l.shadowBias, l.decay, l.intensity, l.storedFloat,
+                                    l.units, l.photonSubdivs, l.causticSubdivs, l.storedInt, l.enabled, l.barnDoor,
+                                    l.shadows, l.shadowSubdivs, l.shadowRadius, l.transform, l.coneAngle,
+                                    l.penumbraAngle, l.affectDiffuse, l.affectSpecular);
+                                }),
       Pin<SunLight, BaseLight>(
           "SunLight",
           [](PinFiller &f, SunLight &l) {
@@ -387,18 +387,16 @@ std::string LightPins() {
           [] { return std::shared_ptr<BaseLight>(PinSun()); }),
       Pin<IESLight, BaseLight>("IESLight",
                                [](PinFiller &f, IESLight &l) {
-                                 f(l.transform, l.color, l.shadowColor, l.filter_color, l.shadowBias,
-                                   l.cutoffThreshold, l.photonSubdivs, l.causticSubdivs, l.shadow_subdivs, l.enabled,
-                                   l.shadows, l.soft_shadows, l.ies_file, l.affectDiffuse, l.affectSpecular,
-                                   l.intensity);
+                                 f(l.transform, l.color, l.shadowColor, l.filter_color, l.shadowBias, l.cutoffThreshold,
+                                   l.photonSubdivs, l.causticSubdivs, l.shadow_subdivs, l.enabled, l.shadows,
+                                   l.soft_shadows, l.ies_file, l.affectDiffuse, l.affectSpecular, l.intensity);
                                }),
       Pin<SphereLight, BaseLight>("SphereLight",
                                   [](PinFiller &f, SphereLight &l) {
-                                    f(l.transform, l.color, l.shadowColor, l.shadowBias, l.cutoffThreshold,
-                                      l.intensity, l.radius, l.photonSubdivs, l.causticSubdivs, l.units,
-                                      l.shadowSubdivs, l.enabled, l.shadows, l.invisible, l.noDecay,
-                                      l.storeWithIrradianceMap, l.affectDiffuse, l.affectSpecular,
-                                      l.affectReflections);
+                                    f(l.transform, l.color, l.shadowColor, l.shadowBias, l.cutoffThreshold, l.intensity,
+                                      l.radius, l.photonSubdivs, l.causticSubdivs, l.units, l.shadowSubdivs, l.enabled,
+                                      l.shadows, l.invisible, l.noDecay, l.storeWithIrradianceMap, l.affectDiffuse,
+                                      l.affectSpecular, l.affectReflections);
                                   }),
   });
 }
@@ -450,14 +448,15 @@ std::string MaterialPins() {
                                              f(m.front, m.back, m.force_1sided);
                                              base(f, m);
                                            }),
-      Pin<MaterialOverrideEnvironment, BaseMaterial>(
-          "MaterialOverrideEnvironment",
-          [base](PinFiller &f, MaterialOverrideEnvironment &m) {
-            f(m.base_mtl, m.gi_tex, m.bg_tex, m.reflect_tex, m.refract_tex, m.gi_color, m.bg_color, m.reflect_color,
-              m.refract_color, m.bg_tex_mult, m.gi_tex_mult, m.reflect_tex_mult, m.refract_tex_mult, m.override_bg,
-              m.override_gi, m.override_reflect, m.override_refract);
-            base(f, m);
-          }),
+      Pin<MaterialOverrideEnvironment, BaseMaterial>("MaterialOverrideEnvironment",
+                                                     [base](PinFiller &f, MaterialOverrideEnvironment &m) {
+                                                       f(m.base_mtl, m.gi_tex, m.bg_tex, m.reflect_tex, m.refract_tex,
+                                                         m.gi_color, m.bg_color, m.reflect_color, m.refract_color,
+                                                         m.bg_tex_mult, m.gi_tex_mult, m.reflect_tex_mult,
+                                                         m.refract_tex_mult, m.override_bg, m.override_gi,
+                                                         m.override_reflect, m.override_refract);
+                                                       base(f, m);
+                                                     }),
       Pin<MaterialDisplaced, BaseMaterial>("MaterialDisplaced",
                                            [base](PinFiller &f, MaterialDisplaced &m) {
                                              f(m.base_mtl, m.displace_tex, m.displace_tex_mult, m.displace_shift,
@@ -486,15 +485,15 @@ std::string MaterialPins() {
                                              f(m.ref_uuid, m.ref_material);
                                              base(f, m);
                                            }),
-      Pin<MaterialToon, BaseMaterial>(
-          "MaterialToon",
-          [base](PinFiller &f, MaterialToon &m) {
-            f(m.base_mtl, m.color, m.color_tex, m.distort_tex, m.opacity_tex, m.width_tex, m.color_tex_mult, m.distort,
-              m.distort_tex_mult, m.opacity, m.opacity_tex_mult, m.width, m.width_tex_mult,
-              m.z_threshold, m.trace_bias, m.normal_threshold, m.line_units, m.silhouette_mult, m.do_secondary,
-              m.divide_by_distance, m.do_silhouette_mult);
-            base(f, m);
-          }),
+      Pin<MaterialToon, BaseMaterial>("MaterialToon",
+                                      [base](PinFiller &f, MaterialToon &m) {
+                                        f(m.base_mtl, m.color, m.color_tex, m.distort_tex, m.opacity_tex, m.width_tex,
+                                          m.color_tex_mult, m.distort, m.distort_tex_mult, m.opacity,
+                                          m.opacity_tex_mult, m.width, m.width_tex_mult, m.z_threshold, m.trace_bias,
+                                          m.normal_threshold, m.line_units, m.silhouette_mult, m.do_secondary,
+                                          m.divide_by_distance, m.do_silhouette_mult);
+                                        base(f, m);
+                                      }),
   });
 }
 
@@ -539,8 +538,7 @@ TEST_P(RecordPinsTest, BytesAndAssetsMatchTheKeptFiles) {
 INSTANTIATE_TEST_SUITE_P(Families, RecordPinsTest,
                          ::testing::Values(PinFamilyCase{"brdfs.txt", BrdfPins},
                                            PinFamilyCase{"textures.txt", TexturePins},
-                                           PinFamilyCase{"uvw.txt", UvwPins},
-                                           PinFamilyCase{"bitmaps.txt", BitmapPins},
+                                           PinFamilyCase{"uvw.txt", UvwPins}, PinFamilyCase{"bitmaps.txt", BitmapPins},
                                            PinFamilyCase{"lights.txt", LightPins},
                                            PinFamilyCase{"materials.txt", MaterialPins}),
                          [](const ::testing::TestParamInfo<PinFamilyCase> &info) {

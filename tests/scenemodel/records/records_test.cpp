@@ -39,7 +39,7 @@ TEST(VersionWord, StoredBytesAndHalves) {
       {0, 4, {0x00, 0x00, 0x04, 0x00}, 0, 4},
       {0, 3, {0x00, 0x00, 0x03, 0x00}, 0, 3},
       {1, 23, {0x01, 0x00, 0x17, 0x00}, 1, 23},
-      {65537, 2, {0x01, 0x00, 0x02, 0x00}, 1, 2},  // only the low 16 bits reach the word
+      {65537, 2, {0x01, 0x00, 0x02, 0x00}, 1, 2}, // only the low 16 bits reach the word
   };
   for (const Case &c : cases) {
     QuickArchive a(1);

@@ -71,23 +71,25 @@ TEST(Text, AnsiAndAsciiForms) {
     EXPECT_EQ(WideToAnsi(c.in), c.ansi);
     EXPECT_EQ(ToPlainAscii(c.in), c.ascii);
   }
-  EXPECT_EQ(WideToAnsi(std::string("\xC3\xA9")), "\xE9");  // narrow forms decode first
+  EXPECT_EQ(WideToAnsi(std::string("\xC3\xA9")), "\xE9"); // narrow forms decode first
   EXPECT_FALSE(IsPlainAscii(std::string("\xC3\xA4")));
   std::string replaced;
-  EXPECT_FALSE(ReplaceNonAscii("a\xFF" "b", replaced));
+  EXPECT_FALSE(ReplaceNonAscii("a\xFF"
+                               "b",
+                               replaced));
   EXPECT_EQ(replaced, "a_b");
 }
 
 TEST(Text, DigitsAndCaseFolding) {
   EXPECT_TRUE(IsDigitChar(L'7'));
-  EXPECT_FALSE(IsDigitChar(L'\u0663'));  // Arabic-Indic three
+  EXPECT_FALSE(IsDigitChar(L'\u0663')); // Arabic-Indic three
   struct Case {
     std::wstring a, b;
     int sign;
   };
   const std::vector<Case> cases = {
-      {L"Wood", L"wOOD", 0}, {L"a", L"B", -1}, {L"b", L"A", 1}, {L"ab", L"a", 1},
-      {L"\u00c4", L"\u00e4", -1},  // non-ASCII letters are not folded
+      {L"Wood", L"wOOD", 0}, {L"a", L"B", -1},           {L"b", L"A", 1},
+      {L"ab", L"a", 1},      {L"\u00c4", L"\u00e4", -1}, // non-ASCII letters are not folded
   };
   for (const Case &c : cases) {
     const int r = CompareNoCase(c.a, c.b);

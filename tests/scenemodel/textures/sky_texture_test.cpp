@@ -37,9 +37,9 @@ TEST_F(SkyTextureTest, DefaultSkyRefersToTheDefaultSunThroughItsRecord) {
   EXPECT_EQ(sky.sun, DefaultSunLight);
   const auto bytes = RecordBytes(sky);
   ASSERT_GE(bytes.size(), 5u);
-  EXPECT_EQ(bytes[2], 3);        // version 0.3
-  EXPECT_EQ(bytes[4], 1);        // a sun
-  EXPECT_EQ(bytes.back(), 1);    // and it is the default sun
+  EXPECT_EQ(bytes[2], 3);     // version 0.3
+  EXPECT_EQ(bytes[4], 1);     // a sun
+  EXPECT_EQ(bytes.back(), 1); // and it is the default sun
   auto back = ReadBack(bytes);
   EXPECT_EQ(back->sun, DefaultSunLight);
   EXPECT_EQ(back->id, sky.id);
@@ -133,7 +133,7 @@ TEST_F(SkyTextureTest, OlderRecords) {
   ASSERT_TRUE(b->Deserialize(v2));
   EXPECT_EQ(b->ozone, 0.5f);
   EXPECT_EQ(b->id, L"{sky}");
-  ASSERT_EQ(b->transform.GetKeyCount(), 2);  // Reset keeps keys at other times
+  ASSERT_EQ(b->transform.GetKeyCount(), 2); // Reset keeps keys at other times
   EXPECT_EQ(b->transform.GetValue(0.0), placed);
 
   QuickArchive v4(1);

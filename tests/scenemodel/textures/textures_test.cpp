@@ -149,7 +149,7 @@ std::vector<std::pair<const char *, std::function<std::shared_ptr<BaseTexture>()
 TEST(TextureFactory, KindsTypesAndNames) {
   const char *types[] = {"TexBitmap", "TexFresnel", "TexUVW",    "TexNoise", "TexChecker", "TexAColor", "TexGrid",
                          "TexCloth",  "TexBulge",   "TexInvert", "TexBlend", "TexRamp",    "TexSky"};
-  const wchar_t *names[] = {L"Bitmap", L"Fresnel", L"UVW",   L"Noise", L"Checker", L"AColor", L"Grid",
+  const wchar_t *names[] = {L"Bitmap", L"Fresnel", L"UVW",    L"Noise", L"Checker", L"AColor", L"Grid",
                             L"Cloth",  L"Bulge",   L"Invert", L"Blend", L"Ramp",    L"Sky"};
   for (int kind = 0; kind < 13; ++kind) {
     auto t = CreateTexture(kind);
@@ -303,7 +303,7 @@ TEST(TextureRecords, BlendStoresAFloatOnlyAfterAPresentInput) {
   BlendTexture b;
   b.color_b = Colour(0, 0, 0);
   b.stored_float_b = 2.0f;
-  b.stored_float_a = 6.0f;  // its input is absent: not stored
+  b.stored_float_a = 6.0f; // its input is absent: not stored
   QuickArchive want(1);
   want.WriteUInt(MakeVersion(0, 2));
   want.WriteBool(false);
@@ -325,7 +325,7 @@ TEST(TextureRecords, BlendStoresAFloatOnlyAfterAPresentInput) {
 TEST(TextureRecords, UnknownChildKindsFailAfterWhatWasRead) {
   QuickArchive bitmap(1);
   bitmap.WriteUInt(MakeVersion(0, 1));
-  bitmap.WriteInt(2);  // no generator has kind 2
+  bitmap.WriteInt(2); // no generator has kind 2
   bitmap.WriteInt(0);
   BitmapTexture t;
   EXPECT_FALSE(t.Deserialize(bitmap));
@@ -486,7 +486,7 @@ TEST(TextureTree, InvertColoursInPlace) {
 TEST(TextureAssets, ParameterDetails) {
   FresnelTexture fresnel;
   const std::wstring f = AssetText(fresnel);
-  EXPECT_EQ(f.find(L"<Asset "), f.rfind(L"<Asset "));  // no child assets
+  EXPECT_EQ(f.find(L"<Asset "), f.rfind(L"<Asset ")); // no child assets
   for (const char *p : {"black_color_tex", "white_color_tex", "fresnel_ior_tex", "refract_ior_tex"})
     EXPECT_EQ(ParamValue(f, p), L"(none)") << p;
   EXPECT_EQ(ParamValue(f, "old_way"), L"1");
@@ -555,10 +555,12 @@ TEST(TextureAssets, ReferenceElementsOfEveryFamily) {
       {std::shared_ptr<BaseTexture>(), L"/u", "", start + L"color_a\">\n  </parameter>\n"},
       {std::shared_ptr<BaseTexture>(Colour(1, 1, 1)), L"/a&b", "Shown",
        start + L"Shown\">\n    <value>/a&amp;b/TexAColor</value>\n  </parameter>\n"},
-      {CreateUVWGen(UVWKind::Channel), L"", "", start + L"color_a\">\n    <value>/UVWGenChannel</value>\n  </parameter>\n"},
+      {CreateUVWGen(UVWKind::Channel), L"", "",
+       start + L"color_a\">\n    <value>/UVWGenChannel</value>\n  </parameter>\n"},
       {std::shared_ptr<BaseBitmap>(std::make_shared<BitmapBuffer>()), L"/t/buffer", "",
        start + L"color_a\">\n    <value>/t/buffer/BitmapBuffer</value>\n  </parameter>\n"},
-      {CreateLight(LightKind::Omni), L"/l", "", start + L"color_a\">\n    <value>/l/LightOmni</value>\n  </parameter>\n"},
+      {CreateLight(LightKind::Omni), L"/l", "",
+       start + L"color_a\">\n    <value>/l/LightOmni</value>\n  </parameter>\n"},
       {CreateLight(LightKind::Sphere), L"/l", "", start + L"color_a\">\n    <value>/l/</value>\n  </parameter>\n"},
       {std::shared_ptr<BaseLight>(DefaultSunLight), L"/SunLight", "",
        start + L"color_a\">\n    <value>/SunLight</value>\n  </parameter>\n"},

@@ -65,7 +65,7 @@ TEST(UVWGenerators, ChannelReadsTheOldRecordIntoItsTextureComponents) {
   a.WriteInt(1);
   a.WriteInt(3);
   GenChannelUVW g;
-  g.tex_components.z_rotation = 7.0f;  // not in the old record: kept
+  g.tex_components.z_rotation = 7.0f; // not in the old record: kept
   ASSERT_TRUE(g.Deserialize(a));
   EXPECT_EQ(g.uvw_transform, t);
   EXPECT_EQ(g.tex_components.x_rotation, 30.0f);
@@ -84,10 +84,10 @@ TEST(UVWGenerators, EnvironmentReadsTheOldRecordIntoZAndX) {
   a.WriteUInt(MakeVersion(0, 1));
   a.WriteMatrix(LUtils::Matrix(1));
   a.WriteInt(0);
-  a.WriteFloat(10.0f);  // rotation about Z
-  a.WriteFloat(20.0f);  // rotation about X
-  a.WriteInt(1);        // mirror Z
-  a.WriteInt(0);        // mirror X
+  a.WriteFloat(10.0f); // rotation about Z
+  a.WriteFloat(20.0f); // rotation about X
+  a.WriteInt(1);       // mirror Z
+  a.WriteInt(0);       // mirror X
   GenEnvironmentUVW g;
   g.components.y_rotation = 5.0f;
   g.components.x_mirror = 1;

@@ -10,7 +10,6 @@
 #include "scenemodel/transform/transform_components.h"
 #include "scenemodel/xml/xml_asset_writer.h"
 #include "scenemodel/xml/xml_escape.h"
-#include "tests/scenemodel/test_records.h"
 #include "tests/scenemodel/comma_locale.h"
 #include "tests/scenemodel/test_records.h"
 
@@ -56,8 +55,7 @@ const wchar_t *const kDiffuseLayer =
     L"  </Asset>\n";
 
 // The text one call writes at depth 0.
-template <class F>
-std::wstring WrittenXml(F call) {
+template <class F> std::wstring WrittenXml(F call) {
   std::wostringstream s;
   XMLAssetWriter w(s);
   call(w);
@@ -69,9 +67,7 @@ std::wstring WrittenXml(F call) {
 
 TEST(XMLAssetWriter, DiffuseLayerAssetByteForByte) { EXPECT_EQ(DiffuseLayerDocument(), kDiffuseLayer); }
 
-TEST(XMLAssetWriter, NumbersIgnoreTheGlobalLocale) {
-  EXPECT_EQ(UnderCommaLocale(DiffuseLayerDocument), kDiffuseLayer);
-}
+TEST(XMLAssetWriter, NumbersIgnoreTheGlobalLocale) { EXPECT_EQ(UnderCommaLocale(DiffuseLayerDocument), kDiffuseLayer); }
 
 TEST(XMLAssetWriter, ScalarParameters) {
   struct Case {
@@ -84,7 +80,8 @@ TEST(XMLAssetWriter, ScalarParameters) {
        L"<parameter type=\"float\" name=\"f\" listType=\"none\" isUserData=\"1\" label=\"f\">\n  <value>0.1</value>\n"
        L"</parameter>\n"},
       {"labelled int", [](XMLAssetWriter &w) { w.WriteIntParam("n", -3, "Count", false); },
-       L"<parameter type=\"integer\" name=\"n\" listType=\"none\" label=\"Count\">\n  <value>-3</value>\n</parameter>\n"},
+       L"<parameter type=\"integer\" name=\"n\" listType=\"none\" label=\"Count\">\n  "
+       L"<value>-3</value>\n</parameter>\n"},
       {"bool", [](XMLAssetWriter &w) { w.WriteBoolParam("on", true, "", false); },
        L"<parameter type=\"bool\" name=\"on\" listType=\"none\" label=\"on\">\n  <value>1</value>\n</parameter>\n"},
       {"real tiny", [](XMLAssetWriter &w) { w.WriteRealParam("r", 1e-7f); },
@@ -110,13 +107,12 @@ TEST(XMLAssetWriter, TransformMatrixAndComponentValues) {
   t.z_rotation = 90;
   t.y_mirror = 1;
   const std::wstring components = WrittenXml([&](XMLAssetWriter &w) { w.WriteComponentTransformParam("c", t); });
-  EXPECT_EQ(components,
-            L"<parameter type=\"componentTransform\" name=\"c\" listType=\"none\" label=\"c\">\n"
-            L"  <value>\n    <x_rotation>0</x_rotation>\n    <y_rotation>0</y_rotation>\n"
-            L"    <z_rotation>90</z_rotation>\n    <x_scale>1</x_scale>\n    <y_scale>1</y_scale>\n"
-            L"    <z_scale>1</z_scale>\n    <x_offset>0</x_offset>\n    <y_offset>0</y_offset>\n"
-            L"    <z_offset>0</z_offset>\n    <x_mirror>0</x_mirror>\n    <y_mirror>1</y_mirror>\n"
-            L"    <z_mirror>0</z_mirror>\n  </value>\n</parameter>\n");
+  EXPECT_EQ(components, L"<parameter type=\"componentTransform\" name=\"c\" listType=\"none\" label=\"c\">\n"
+                        L"  <value>\n    <x_rotation>0</x_rotation>\n    <y_rotation>0</y_rotation>\n"
+                        L"    <z_rotation>90</z_rotation>\n    <x_scale>1</x_scale>\n    <y_scale>1</y_scale>\n"
+                        L"    <z_scale>1</z_scale>\n    <x_offset>0</x_offset>\n    <y_offset>0</y_offset>\n"
+                        L"    <z_offset>0</z_offset>\n    <x_mirror>0</x_mirror>\n    <y_mirror>1</y_mirror>\n"
+                        L"    <z_mirror>0</z_mirror>\n  </value>\n</parameter>\n");
   const std::wstring matrix = WrittenXml([&](XMLAssetWriter &w) { w.WriteComponentMatrixParam("m", t); });
   EXPECT_EQ(matrix.rfind(L"<parameter type=\"componentMatrix\" name=\"m\"", 0), 0u);
   EXPECT_EQ(matrix.substr(matrix.find(L'\n')), components.substr(components.find(L'\n')));
@@ -162,7 +158,7 @@ TEST(XMLAssetWriter, EscapingKeepsEveryDocumentParsable) {
   const wchar_t fffd = 0xFFFD;
   const std::vector<Case> cases = {
       {L"\"&'<>", L"&quot;&amp;&apos;&lt;&gt;"},
-      {L"\u00e9\U00010026", L"\u00e9\U00010026"},  // a whole code point, never cut to 16 bits
+      {L"\u00e9\U00010026", L"\u00e9\U00010026"}, // a whole code point, never cut to 16 bits
       {std::wstring(L"\t\n\r"), L"\t\n\r"},
       {std::wstring(1, wchar_t(1)), std::wstring(1, fffd)},
       {std::wstring(1, wchar_t(0xFFFE)) + wchar_t(0xFFFF), std::wstring(2, fffd)},
@@ -183,7 +179,7 @@ TEST(XMLAssetWriter, PluginReferenceValues) {
   struct Case {
     const char *what;
     std::any reference;
-    std::wstring url, value;  // value empty: no value line
+    std::wstring url, value; // value empty: no value line
   };
   const std::vector<Case> cases = {
       {"texture", std::shared_ptr<BaseTexture>(texture), L"/M/color_texture", L"/M/color_texture/TexBitmap"},
@@ -206,15 +202,16 @@ TEST(XMLAssetWriter, PluginReferenceValues) {
     EXPECT_EQ(text, expected) << c.what;
   }
   // A sun's value is written even for an empty url.
-  EXPECT_NE(WrittenXml([&](XMLAssetWriter &w) { w.WritePluginParam("sun", std::shared_ptr<BaseLight>(sun), L""); })
-                .find(L"<value></value>"),
+  EXPECT_NE(WrittenXml([&](XMLAssetWriter &w) {
+              w.WritePluginParam("sun", std::shared_ptr<BaseLight>(sun), L"");
+            }).find(L"<value></value>"),
             std::wstring::npos);
 }
 
 TEST(XMLAssetWriter, UnknownReferencesThrowTwentyBeforeWriting) {
-  const std::vector<std::any> refused = {
-      std::any(), std::any(42), std::any(std::make_shared<TestTexture>()),  // a concrete class is no base
-      std::any(std::shared_ptr<TormakSerializable>())};
+  const std::vector<std::any> refused = {std::any(), std::any(42),
+                                         std::any(std::make_shared<TestTexture>()), // a concrete class is no base
+                                         std::any(std::shared_ptr<TormakSerializable>())};
   for (const std::any &r : refused) {
     std::wostringstream s;
     XMLAssetWriter w(s);

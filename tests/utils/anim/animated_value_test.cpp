@@ -25,10 +25,9 @@ TEST(AnimatedValue, HeldAndBlendedReads) {
     float asFloat;
   };
   const Case cases[] = {
-      {true, 0.5, 15, 15.0f},   {true, 0.25, 12, 12.5f},  {true, -3.0, 10, 10.0f},
-      {true, 7.0, 20, 20.0f},   {true, 1.0 + 5e-13, 20, 20.0f}, {false, 0.999, 10, 10.0f},
-      {false, 1.0, 20, 20.0f},  {false, -1.0, 10, 10.0f}, {false, 1.0 + 5e-13, 20, 20.0f},
-      {false, 0.5, 10, 10.0f},
+      {true, 0.5, 15, 15.0f},          {true, 0.25, 12, 12.5f},   {true, -3.0, 10, 10.0f}, {true, 7.0, 20, 20.0f},
+      {true, 1.0 + 5e-13, 20, 20.0f},  {false, 0.999, 10, 10.0f}, {false, 1.0, 20, 20.0f}, {false, -1.0, 10, 10.0f},
+      {false, 1.0 + 5e-13, 20, 20.0f}, {false, 0.5, 10, 10.0f},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(twoKeys<AnimatedInteger>(c.interpolate).GetValue(c.time), c.asInt) << c.time;

@@ -21,8 +21,8 @@ TEST(Table, CapacityFollowsStep) {
     bool exact;
     int capacity;
   } cases[] = {
-      {0, 1, false, 100}, {0, 100, false, 200}, {0, 150, true, 150}, {0, 99, false, 100},
-      {0, 250, false, 300}, {150, 120, false, 150},  // within the capacity nothing moves
+      {0, 1, false, 100},  {0, 100, false, 200}, {0, 150, true, 150},
+      {0, 99, false, 100}, {0, 250, false, 300}, {150, 120, false, 150}, // within the capacity nothing moves
   };
   for (const Case &c : cases) {
     Table<int> t(100);
@@ -67,7 +67,7 @@ TEST(Table, SizesPast32BitsThrow) {
   EXPECT_THROW(t.setCount(600000000, true), std::bad_alloc);
   EXPECT_EQ(t.count(), 0);
   Table<char> c(100);
-  EXPECT_THROW(c.setCount(INT32_MAX - 10, false), std::bad_alloc);  // capacity past int
+  EXPECT_THROW(c.setCount(INT32_MAX - 10, false), std::bad_alloc); // capacity past int
 }
 
 TEST(RefList, CopiesShareTheArrayUntilTheLastRelease) {
@@ -123,7 +123,7 @@ TEST(StringElement, CopiesShareOneBuffer) {
   EXPECT_STREQ(a.get(), "hello");
   Table<StringElement> t(100);
   t.append(a);
-  t.setCount(300, true);  // reallocation copies, then drops the old elements
+  t.setCount(300, true); // reallocation copies, then drops the old elements
   EXPECT_EQ(a.shareCount(), 2);
   EXPECT_TRUE(t[1].isNull());
 }
@@ -148,7 +148,7 @@ TEST(TextHelpers, CopyFormatReplace) {
   EXPECT_STREQ(buf, "abc");
   EXPECT_EQ(safeSnprintf(buf, 10, "%s%d", "abcd", 12), 6);
   EXPECT_STREQ(buf, "abcd12");
-  EXPECT_EQ(safeSnprintf(buf, 7, "%s%d", "abcd", 12), 6);  // exactly fits with its zero
+  EXPECT_EQ(safeSnprintf(buf, 7, "%s%d", "abcd", 12), 6); // exactly fits with its zero
   EXPECT_EQ(safeSnprintf(buf, 6, "%s%d", "abcd", 12), -1);
   EXPECT_STREQ(buf, "abcd1");
   EXPECT_EQ(safeSnprintf(buf, 10, "%.2f", 1.5), 4);
@@ -163,16 +163,12 @@ TEST(TextHelpers, CopyFormatReplace) {
     int size, result;
     const char *text;
   } replaces[] = {
-      {"a%xb", "%x", "png", false, 16, 1, "apngb"},
-      {"a%xb", "%x", "png", true, 16, 1, "a.pngb"},
-      {"a.%xb", "%x", "png", true, 16, 1, "a.pngb"},
-      {"%xb", "%x", "png", true, 16, 1, "pngb"},
-      {"abcdef", "xy", "png", false, 16, 0, "abcdef"},
-      {"abcdef", "", "png", false, 16, 0, "abcdef"},
-      {"a%x%x", "%x", "", false, 16, 1, "a"},
-      {"abcdef", "ef", "Z", false, 16, 1, "abcdZ"},
-      {"abcdef", "xy", "png", false, 4, 1, "abc"},  // cut
-      {"abc", "xy", "png", false, 4, 0, "abc"},     // fits exactly
+      {"a%xb", "%x", "png", false, 16, 1, "apngb"},    {"a%xb", "%x", "png", true, 16, 1, "a.pngb"},
+      {"a.%xb", "%x", "png", true, 16, 1, "a.pngb"},   {"%xb", "%x", "png", true, 16, 1, "pngb"},
+      {"abcdef", "xy", "png", false, 16, 0, "abcdef"}, {"abcdef", "", "png", false, 16, 0, "abcdef"},
+      {"a%x%x", "%x", "", false, 16, 1, "a"},          {"abcdef", "ef", "Z", false, 16, 1, "abcdZ"},
+      {"abcdef", "xy", "png", false, 4, 1, "abc"}, // cut
+      {"abc", "xy", "png", false, 4, 0, "abc"},    // fits exactly
       {"a%xb", "%x", "png", false, 4, 1, "apn"},
   };
   for (const ReplaceCase &c : replaces) {

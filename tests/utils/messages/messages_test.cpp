@@ -23,7 +23,7 @@ TEST(ProgressCallback, DefaultsFormatOnceAndPassTheTextAsArgument) {
   struct Expected {
     int level;
     const char *text;
-  } expected[] = {{20000, "50% done %s%n"}, {39998, "d"}, {19998, "w"}, {9998, "e"},
+  } expected[] = {{20000, "50% done %s%n"}, {39998, "d"}, {19998, "w"},   {9998, "e"},
                   {20000, "100%"},          {0, "A"},     {0, "No error"}};
   ASSERT_EQ(p.messages.size(), std::size(expected));
   for (size_t i = 0; i < p.messages.size(); i++) {

@@ -60,10 +60,17 @@ TEST(DefRealParam, ValuesOutsideTheIntRangeSaturate) {
     double value;
     int asInt;
   } cases[] = {
-      {1e30, top},          {-1e30, bottom},         {inf, top},
-      {-inf, bottom},       {std::nan(""), 0},       {2147483647.9, top},
-      {2147483648.0, top},  {-2147483648.0, bottom}, {-2147483648.9, bottom},
-      {-2147483647.5, -2147483647}, {2147483646.5, 2147483646},
+      {1e30, top},
+      {-1e30, bottom},
+      {inf, top},
+      {-inf, bottom},
+      {std::nan(""), 0},
+      {2147483647.9, top},
+      {2147483648.0, top},
+      {-2147483648.0, bottom},
+      {-2147483648.9, bottom},
+      {-2147483647.5, -2147483647},
+      {2147483646.5, 2147483646},
   };
   for (const Case &c : cases) {
     DefRealParam p("r", c.value);
@@ -94,30 +101,40 @@ TEST(DefIntParam, ConversionsAndSetters) {
 TEST(DefParams, InterfaceAnswersMatchAll64Bits) {
   Color c(0.2f, 0.4f, 0.6f);
   std::vector<std::unique_ptr<DefParamBase>> params;
-  params.emplace_back(new DefIntParam("int", 1));                          // 0
-  params.emplace_back(new DefRealParam("real", 1.0));                      // 1
-  params.emplace_back(new DefColorParam("color", c));                      // 2
-  params.emplace_back(new DefAColorParam("acolor", AColor(c, 0.5f)));      // 3
-  params.emplace_back(new DefVectorParam("vector", Vector(1, 2, 3)));      // 4
-  params.emplace_back(new DefMatrixParam("matrix", Matrix(1)));            // 5
-  params.emplace_back(new DefTransformParam("transform", Transform(1)));   // 6
-  params.emplace_back(new DefPluginParam("plugin", nullptr));              // 7
-  params.emplace_back(new DefStringParam("string", "text"));               // 8
+  params.emplace_back(new DefIntParam("int", 1));                        // 0
+  params.emplace_back(new DefRealParam("real", 1.0));                    // 1
+  params.emplace_back(new DefColorParam("color", c));                    // 2
+  params.emplace_back(new DefAColorParam("acolor", AColor(c, 0.5f)));    // 3
+  params.emplace_back(new DefVectorParam("vector", Vector(1, 2, 3)));    // 4
+  params.emplace_back(new DefMatrixParam("matrix", Matrix(1)));          // 5
+  params.emplace_back(new DefTransformParam("transform", Transform(1))); // 6
+  params.emplace_back(new DefPluginParam("plugin", nullptr));            // 7
+  params.emplace_back(new DefStringParam("string", "text"));             // 8
   struct Case {
     int param;
     uint64_t id;
     const char *name; // null: no interface
   } cases[] = {
-      {0, 0x7782F8EA, "EXT_TEXTURE_INT"},  {0, 0xBABADED3, "EXT_SETTABLE_PARAM"},
-      {0, 0x1BABADED3, nullptr},           {0, 0x77780002, nullptr},
-      {1, 0x7782F8E5, "EXT_TEXTURE_FLOAT"}, {1, 0xBABADED3, nullptr},
-      {1, 0x17782F8E5, nullptr},           {2, 0x77780002, "EXT_TEXTURE"},
-      {2, 0xBABADED3, "EXT_SETTABLE_PARAM"}, {2, 0x177780002, nullptr},
-      {3, 0x77780002, "EXT_TEXTURE"},      {3, 0xBABADED3, "EXT_SETTABLE_PARAM"},
-      {4, 0xBABADED3, nullptr},            {4, 0x77780002, nullptr},
-      {5, 0xBABADED3, nullptr},            {6, 0x7782F8E9, "EXT_TEXTURE_TRANSFORM"},
-      {6, 0x100000000ull | 0x7782F8E9, nullptr}, {7, 0xBABADED3, "EXT_SETTABLE_PARAM"},
-      {8, 0xBABADED3, "EXT_SETTABLE_PARAM"}, {8, 0x77780002, nullptr},
+      {0, 0x7782F8EA, "EXT_TEXTURE_INT"},
+      {0, 0xBABADED3, "EXT_SETTABLE_PARAM"},
+      {0, 0x1BABADED3, nullptr},
+      {0, 0x77780002, nullptr},
+      {1, 0x7782F8E5, "EXT_TEXTURE_FLOAT"},
+      {1, 0xBABADED3, nullptr},
+      {1, 0x17782F8E5, nullptr},
+      {2, 0x77780002, "EXT_TEXTURE"},
+      {2, 0xBABADED3, "EXT_SETTABLE_PARAM"},
+      {2, 0x177780002, nullptr},
+      {3, 0x77780002, "EXT_TEXTURE"},
+      {3, 0xBABADED3, "EXT_SETTABLE_PARAM"},
+      {4, 0xBABADED3, nullptr},
+      {4, 0x77780002, nullptr},
+      {5, 0xBABADED3, nullptr},
+      {6, 0x7782F8E9, "EXT_TEXTURE_TRANSFORM"},
+      {6, 0x100000000ull | 0x7782F8E9, nullptr},
+      {7, 0xBABADED3, "EXT_SETTABLE_PARAM"},
+      {8, 0xBABADED3, "EXT_SETTABLE_PARAM"},
+      {8, 0x77780002, nullptr},
   };
   for (const Case &k : cases) {
     DefParamBase *p = params[k.param].get();
@@ -160,10 +177,9 @@ TEST(DefParams, SingleValuesReportCountAndType) {
   struct Case {
     LumoPluginParameter *param;
     LumoParameterType type;
-  } cases[] = {{&i, paramtype_int},       {&r, paramtype_float},  {&c, paramtype_color},
-               {&a, paramtype_acolor},    {&v, paramtype_vector}, {&m, paramtype_matrix},
-               {&t, paramtype_transform}, {&p, paramtype_object}, {&s, paramtype_string},
-               {&bare, paramtype_unspecified}};
+  } cases[] = {{&i, paramtype_int},    {&r, paramtype_float},         {&c, paramtype_color},     {&a, paramtype_acolor},
+               {&v, paramtype_vector}, {&m, paramtype_matrix},        {&t, paramtype_transform}, {&p, paramtype_object},
+               {&s, paramtype_string}, {&bare, paramtype_unspecified}};
   for (const Case &k : cases) {
     EXPECT_EQ(k.param->getCount(0.0), -1) << k.param->getName();
     EXPECT_EQ(k.param->getCount(123.5), -1) << k.param->getName();
@@ -216,8 +232,7 @@ TEST(DefAColorParam, KeepsItsAlpha) {
   auto *tex = static_cast<TextureInterface *>(p.getObject(0, 0.0)->newInterface(EXT_TEXTURE));
   ASSERT_NE(tex, nullptr);
   EXPECT_EQ(tex->getTexColor(anyContext()), AColor(0.1f, 0.2f, 0.3f, 0.5f));
-  static_cast<LumoSettableParamInterface *>(p.newInterface(EXT_SETTABLE_PARAM))
-      ->setAColor(AColor(1, 1, 1, 0), 0, 0.0);
+  static_cast<LumoSettableParamInterface *>(p.newInterface(EXT_SETTABLE_PARAM))->setAColor(AColor(1, 1, 1, 0), 0, 0.0);
   AColor lo, hi;
   tex->getTexColorBounds(lo, hi);
   EXPECT_EQ(lo, AColor(1, 1, 1, 0));

@@ -44,9 +44,8 @@ TEST(TypedLists, ReportTheirElementTypeAndOnlyTheirOwnGetters) {
   struct Case {
     DefListParamBase *list;
     LumoParameterType type;
-  } cases[] = {{&i, paramtype_int},    {&f, paramtype_float},  {&c, paramtype_color},
-               {&a, paramtype_acolor}, {&v, paramtype_vector}, {&m, paramtype_matrix},
-               {&t, paramtype_transform}};
+  } cases[] = {{&i, paramtype_int},    {&f, paramtype_float},  {&c, paramtype_color},    {&a, paramtype_acolor},
+               {&v, paramtype_vector}, {&m, paramtype_matrix}, {&t, paramtype_transform}};
   for (const Case &k : cases) {
     EXPECT_EQ(k.list->getCount(0.0), 0) << k.list->getName();
     EXPECT_EQ(k.list->getType(7, 0.0), k.type) << k.list->getName();

@@ -57,7 +57,7 @@ TEST(PluginBase, NewestInterfaceWinsAndRemovalUncoversOlder) {
   PluginBase obj;
   NamedInterface first(&obj, 42, "first"), second(&obj, 42, "second"), other(&obj, 7, "other");
   EXPECT_EQ(obj.addInterface(&first, 0), 1);
-  EXPECT_EQ(obj.addInterface(nullptr, 0), 1);  // null entries are skipped by lookups
+  EXPECT_EQ(obj.addInterface(nullptr, 0), 1); // null entries are skipped by lookups
   EXPECT_EQ(obj.addInterface(&second, 0), 1);
   EXPECT_EQ(obj.newInterface(42), &second);
   EXPECT_EQ(obj.newInterface(7), nullptr);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "tests/fixtures/plugins/fixture_host.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/recording_progress.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
 #include "utils/streams/buf_stream.h"
 #include "utils/streams/mem_stream.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -106,7 +106,7 @@ TEST(PluginManager, LoadsTheFixtureFolderByMask) {
   DefaultPluginManager pm;
   PluginLibDesc *last = pm.loadLibrary((kPlugins + "/lumo_*.so").c_str(), host.asHost(), &progress);
   ASSERT_NE(last, nullptr);
-  EXPECT_STREQ(last->getName(), "LibB");  // the last loadable file in byte order
+  EXPECT_STREQ(last->getName(), "LibB"); // the last loadable file in byte order
   EXPECT_EQ(progress.at(20000), std::vector<std::string>{"2 plugin(s) loaded successfully\n"});
   EXPECT_EQ(progress.messages.back().text, "2 plugin(s) loaded successfully\n");
   std::vector<std::string> debug = progress.at(39998);
@@ -116,7 +116,7 @@ TEST(PluginManager, LoadsTheFixtureFolderByMask) {
   EXPECT_EQ(debug[2], "Found plugin \"TypeA2\"\n");
   EXPECT_NE(debug[3].find("Plugin library \""), std::string::npos);
   EXPECT_NE(debug[3].find("/lumo_a.so\" loaded.\n"), std::string::npos);
-  EXPECT_EQ(debug[3][16], '/');  // the path is absolute
+  EXPECT_EQ(debug[3][16], '/'); // the path is absolute
   EXPECT_EQ(debug[4], "Found plugin \"TypeB1\"\n");
   EXPECT_TRUE(progress.at(9998).empty());
   EXPECT_TRUE(progress.at(19998).empty());
@@ -168,12 +168,12 @@ TEST(PluginManager, MasksThatLoadNothing) {
     std::string mask;
     size_t messages;
   } cases[] = {
-      {kPlugins + "/missing-folder/lumo_*.so", 1},  // only the loadLibrary line
+      {kPlugins + "/missing-folder/lumo_*.so", 1}, // only the loadLibrary line
       {kPlugins + "/nothing_*.so", 1},
-      {kPlugins + "/lumo_text.so", 2},    // matched, but nothing loaded: summary says 0
+      {kPlugins + "/lumo_text.so", 2}, // matched, but nothing loaded: summary says 0
       {kPlugins + "/lumo_nodesc.so", 2},
       {kExtra + "/lumo_nulldesc.so", 2},
-      {kPlugins + "/", 1},                // no file-name part
+      {kPlugins + "/", 1}, // no file-name part
   };
   for (const Case &c : cases) {
     RecordingProgress progress;
@@ -209,7 +209,7 @@ TEST(PluginManager, DuplicateIdsAreReportedAndNotAttached) {
   RecordingProgress twins;
   ASSERT_NE(pm.loadLibrary((kExtra + "/lumo_twin.so").c_str(), host.asHost(), &twins), nullptr);
   EXPECT_EQ(twins.at(19998), (std::vector<std::string>{"Duplicate plugin IDs: TwinY and TwinX\n",
-                                                        "Duplicate plugin IDs: TwinX and TwinY\n"}));
+                                                       "Duplicate plugin IDs: TwinX and TwinY\n"}));
   EXPECT_EQ(host.events.size(), 2u);
 
   // One file loaded twice: two entries; its types meet only themselves.
@@ -249,10 +249,10 @@ TEST(PluginManager, InstanceIds) {
     fresh(pm);
     EXPECT_EQ(pm.newPluginByID(77, nullptr, 0)->getInstanceId(), 1u);
     EXPECT_EQ(pm.newPluginByID(77, nullptr, 0)->getInstanceId(), 2u);
-    EXPECT_EQ(pm.newPluginByID(999, nullptr, 0), nullptr);  // consumes 3
-    EXPECT_EQ(pm.newPlugin("Unknown", nullptr, 0), nullptr);  // never gets as far
+    EXPECT_EQ(pm.newPluginByID(999, nullptr, 0), nullptr);   // consumes 3
+    EXPECT_EQ(pm.newPlugin("Unknown", nullptr, 0), nullptr); // never gets as far
     EXPECT_EQ(pm.newPlugin("Thing", nullptr, 0)->getInstanceId(), 4u);
-    EXPECT_EQ(pm.newPluginByID(77, nullptr, 2), nullptr);  // explicit id taken
+    EXPECT_EQ(pm.newPluginByID(77, nullptr, 2), nullptr); // explicit id taken
     EXPECT_EQ(pm.idCounter(), 4u);
     EXPECT_EQ(desc.live, 3);
     pm.deleteAll();
@@ -290,7 +290,7 @@ TEST(PluginManager, InstanceIds) {
     Plugin loose;
     EXPECT_EQ(pm.deletePlugin(&loose), 0);
     char path[8] = "X";
-    EXPECT_TRUE(pm.getPluginFileName(seven, path, sizeof path));  // a built-in type
+    EXPECT_TRUE(pm.getPluginFileName(seven, path, sizeof path)); // a built-in type
     EXPECT_STREQ(path, "");
     EXPECT_FALSE(pm.getPluginFileName(&loose, path, sizeof path));
     pm.deleteAll();
@@ -306,7 +306,7 @@ TEST(PluginManager, SystemLibraryRegistration) {
     pm.registerPluginDesc(&a, nullptr);
     pm.registerPluginDesc(&b, nullptr);
     pm.registerPluginDesc(&c, nullptr);
-    pm.registerPluginDesc(&a, nullptr);  // moves to the end, attached again
+    pm.registerPluginDesc(&a, nullptr); // moves to the end, attached again
     DescNames names;
     pm.enumPluginDescs(&names);
     EXPECT_EQ(names.names, (std::vector<std::string>{"C", "B", "A"}));
@@ -325,7 +325,7 @@ TEST(PluginManager, SystemLibraryRegistration) {
     pm.registerPluginDesc(&c, nullptr);
     host.events.clear();
   }
-  EXPECT_EQ(host.events, std::vector<std::string>{"-C"});  // the destructor unregisters
+  EXPECT_EQ(host.events, std::vector<std::string>{"-C"}); // the destructor unregisters
 }
 
 TEST(PluginManager, IdCounterRecord) {
@@ -350,8 +350,8 @@ TEST(PluginManager, IdCounterRecord) {
     uint64_t counter;
   } cases[] = {
       {{0x00, 0x01, 0, 0, 0x2A, 0, 0, 0, 0, 0, 0, 0x01}, 1, 0x010000000000002Aull},
-      {{0x00, 0x02, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}, 0, 3},  // another version
-      {{0x00, 0x01, 0, 0, 9, 0}, 0, 3},                    // short
+      {{0x00, 0x02, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}, 0, 3}, // another version
+      {{0x00, 0x01, 0, 0, 9, 0}, 0, 3},                   // short
       {{0x00, 0x01}, 0, 3},
       {{}, 0, 3},
   };

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -49,13 +48,13 @@ TEST(PMemStream, BlocksSeeksAndShortReads) {
   EXPECT_EQ(s.seekSet(10), 0);
   EXPECT_EQ(s.isEOF(), 1);
   char buf[32] = {};
-  EXPECT_EQ(s.read(buf, 5, &n), 0);  // at the end: 0 bytes, no failure
+  EXPECT_EQ(s.read(buf, 5, &n), 0); // at the end: 0 bytes, no failure
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(s.seekSet(0), 0);
   EXPECT_EQ(s.read(buf, 20, &n), 0);
   EXPECT_EQ(n, 10u);
   EXPECT_EQ(std::string(buf, 10), "0123456789");
-  EXPECT_EQ(s.seekEnd(-3), 0);  // the offset plays no part
+  EXPECT_EQ(s.seekEnd(-3), 0); // the offset plays no part
   EXPECT_EQ(s.tell(), 10);
   EXPECT_EQ(s.seekSet(3), 0);
   EXPECT_EQ(s.seekCur(3), 0);
@@ -91,7 +90,7 @@ TEST(PBufStream, FixedBufferEdges) {
   s.open();
   uint32_t n = 0;
   EXPECT_EQ(s.seekEnd(0), 0);
-  EXPECT_EQ(s.tell(), 7);  // the last byte, not the end
+  EXPECT_EQ(s.tell(), 7); // the last byte, not the end
   EXPECT_EQ(s.seekEnd(7), 0);
   EXPECT_EQ(s.tell(), 0);
   EXPECT_EQ(s.seekEnd(8), -1);
@@ -101,7 +100,7 @@ TEST(PBufStream, FixedBufferEdges) {
   EXPECT_EQ(n, 2u);
   EXPECT_EQ(s.getSize(), 8);
   char buf[8];
-  EXPECT_EQ(s.read(buf, 1, &n), -1);  // at the end
+  EXPECT_EQ(s.read(buf, 1, &n), -1); // at the end
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(s.seekSet(9), -1);
   EXPECT_EQ(s.seekSet(6), 0);
@@ -125,12 +124,9 @@ TEST(PStream, CountedRecords) {
     uint16_t length;
     uint32_t bytes;
   } cases[] = {
-      {"abc", false, 3, 0, 3, 5},
-      {"abc", false, 2, -1, 0, 2},  // longer than the buffer: refused, nothing copied
-      {"", false, 8, 0, 0, 2},
-      {"abc", true, 3, -1, 3, 2},   // needs 4 bytes with its zero
-      {"ab", true, 3, 0, 2, 4},
-      {"", true, 5, 0, 5, 2},       // an empty record leaves capacity and buffer alone
+      {"abc", false, 3, 0, 3, 5}, {"abc", false, 2, -1, 0, 2}, // longer than the buffer: refused, nothing copied
+      {"", false, 8, 0, 0, 2},    {"abc", true, 3, -1, 3, 2},  // needs 4 bytes with its zero
+      {"ab", true, 3, 0, 2, 4},   {"", true, 5, 0, 5, 2},      // an empty record leaves capacity and buffer alone
   };
   for (const Case &c : cases) {
     PBufStream s;
@@ -140,7 +136,7 @@ TEST(PStream, CountedRecords) {
     uint16_t storedLength = uint16_t(strlen(c.stored));
     EXPECT_EQ(s.writeCounted(c.stored, storedLength, &n), 0);
     EXPECT_EQ(n, storedLength + 2u);
-    EXPECT_EQ(uint8_t(s.getBuffer()[0]), storedLength);  // little-endian length
+    EXPECT_EQ(uint8_t(s.getBuffer()[0]), storedLength); // little-endian length
     EXPECT_EQ(uint8_t(s.getBuffer()[1]), 0);
     s.seekSet(0);
     char buf[8];
@@ -154,7 +150,7 @@ TEST(PStream, CountedRecords) {
       EXPECT_EQ(buf[0], '#');
     } else {
       EXPECT_EQ(std::string(buf, storedLength), c.stored);
-      EXPECT_EQ(buf[storedLength], c.asString ? 0 : '#');  // only texts are terminated
+      EXPECT_EQ(buf[storedLength], c.asString ? 0 : '#'); // only texts are terminated
     }
   }
 }
@@ -229,7 +225,7 @@ TEST_F(TempDir, FileModesAppendTruncateAndCreate) {
   PFileStream ro;
   ASSERT_EQ(ro.openWithParams(path("new.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, 3), 0);
   EXPECT_EQ(ro.getSize(), 0);
-  EXPECT_NE(ro.write("x", 1, &n), 0);  // opened read-only
+  EXPECT_NE(ro.write("x", 1, &n), 0); // opened read-only
   EXPECT_EQ(ro.seekSet(-1), EINVAL);
 }
 

@@ -20,15 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/address_space_limit.h"
 #include "tests/support/recording_progress.h"
+#include "tests/support/sanitizer.h"
 #include "utils/messages/debug.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/event.h"
 #include "utils/threads/processors.h"
 #include "utils/threads/win_thread_manager.h"
-#include "tests/support/address_space_limit.h"
-#include "tests/support/sanitizer.h"
 
 using namespace LUtils;
 
@@ -108,8 +108,14 @@ struct PollingProgress : RecordingProgress {
     abortsSet.push_back(v);
     return 0;
   }
-  void IncMsgIndent() override { note(); indent++; }
-  void DecMsgIndent() override { note(); indent--; }
+  void IncMsgIndent() override {
+    note();
+    indent++;
+  }
+  void DecMsgIndent() override {
+    note();
+    indent--;
+  }
 };
 
 struct ProcedureProbe : ThreadProcedure {
@@ -270,7 +276,8 @@ TEST(ThreadManager, ExceptionsInJobsEndOnlyTheirSlice) {
   EXPECT_NE(text.find("[WinThreadManager] Exception in slice 1 (slice failed)"), std::string::npos) << text;
   EXPECT_NE(text.find("[WinThreadManager] Exception in slice 2 (an exception of unknown type)"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("[WinThreadManager] Exception in a posted procedure (procedure failed)"), std::string::npos) << text;
+  EXPECT_NE(text.find("[WinThreadManager] Exception in a posted procedure (procedure failed)"), std::string::npos)
+      << text;
 }
 
 TEST(ThreadManager, PostedProcedureRunsAsIndexZero) {

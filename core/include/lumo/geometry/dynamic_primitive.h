@@ -13,9 +13,8 @@ namespace LUtils {
 // through the raycaster and returns the bytes they take; collapse removes and
 // frees them again. The core runs one expand or collapse at a time per
 // primitive. Box queries and intersect run on many threads at once.
-template <class Box>
-class DynamicPrimitive : public GenericPrimitive {
- public:
+template <class Box> class DynamicPrimitive : public GenericPrimitive {
+public:
   unsigned requestExpand(const RayHit *ray, int threadIndex, DynamicRaycaster *raycaster) override {
     (void)ray;
     return expand(raycaster, threadIndex);
@@ -48,7 +47,7 @@ class DynamicPrimitive : public GenericPrimitive {
     return 0;
   }
 
- protected:
+protected:
   ~DynamicPrimitive() = default;
 };
 

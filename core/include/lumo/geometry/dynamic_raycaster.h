@@ -15,7 +15,7 @@ class GeometryGenerator;
 // the primitive frees them in its collapse. Ids come from the ray server's id
 // space, are thread-safe and never handed out twice.
 class DynamicRaycaster {
- public:
+public:
   // Told by a primitive's collapse request before it collapses.
   virtual void notifyCollapse(int threadIndex, GenericPrimitive *prim) = 0;
   // Registers a child of the primitive being expanded; sets its owner and id.
@@ -27,7 +27,7 @@ class DynamicRaycaster {
   // The first of n consecutive new ids; 0 answers the next id and takes none.
   virtual int takeIndices(int n) = 0;
 
- protected:
+protected:
   ~DynamicRaycaster() = default;
 };
 

@@ -25,7 +25,7 @@ enum PrimitiveType {
 };
 
 class GenericPrimitive : public GeometryGenerator {
- public:
+public:
   // Intersect the ray; on a hit nearer than ray.hitDist (and strictly inside
   // the ray's bounds) write hitDist, the weights, hitPrim and hitID and return 1,
   // otherwise return 0 and write nothing. A primitive whose id equals the ray's
@@ -36,12 +36,12 @@ class GenericPrimitive : public GeometryGenerator {
   }
   virtual int getPrimitiveType() { return primitiveNone; }
 
- protected:
+protected:
   ~GenericPrimitive() = default;
 };
 
 class InfinitePrimitive : public GenericPrimitive {
- protected:
+protected:
   ~InfinitePrimitive() = default;
 };
 

@@ -15,7 +15,7 @@ class LumoRenderer;
 // server; at frame end it calls clearGeometry on each, then frees the tree.
 // The queries run on render threads.
 class GeomGenInterface : public PluginInterface {
- public:
+public:
   uint64_t getInterfaceID() override { return EXT_GEOM_GEN; }
   const char *getInterfaceName() override { return "EXT_GEOM_GEN"; }
   // Registers the plug-in's geometry with the renderer's ray server.

@@ -16,7 +16,7 @@ struct IntersectionData;
 // as a ray's hit id and compared with its skip id. The core never deletes a
 // generator it did not create, so the destructor is not virtual.
 class GeometryGenerator {
- public:
+public:
   GeometryGenerator *owner = nullptr;
   int id = -1;
 
@@ -65,7 +65,7 @@ class GeometryGenerator {
     return -1;
   }
 
- protected:
+protected:
   ~GeometryGenerator() = default;
 };
 

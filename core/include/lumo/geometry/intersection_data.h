@@ -14,25 +14,25 @@ class GenericPrimitive;
 // pointers are not owned. World space throughout; normals need not be unit
 // length (the context normalises its copies). The fields keep this order.
 struct IntersectionData {
-  GenericPrimitive *primitive = nullptr;  // the primitive the ray hit
-  void *shadeData = nullptr;              // the generator's shade data
-  void *shadeInstance = nullptr;          // the instance the shade data belongs to
-  void *lumoShadeData = nullptr;          // the shade data's LumoShadeData part
+  GenericPrimitive *primitive = nullptr; // the primitive the ray hit
+  void *shadeData = nullptr;             // the generator's shade data
+  void *shadeInstance = nullptr;         // the instance the shade data belongs to
+  void *lumoShadeData = nullptr;         // the shade data's LumoShadeData part
   void *volume = nullptr;
   int zero = 0;
   int primitiveIndex = 0;
-  double distance = 0.0;  // along the ray, in units of its direction's length
+  double distance = 0.0; // along the ray, in units of its direction's length
   Vector point{0.0f, 0.0f, 0.0f};
-  Vector normal{0.0f, 0.0f, 0.0f};   // shading normal
-  Vector gnormal{0.0f, 0.0f, 0.0f};  // geometric normal
+  Vector normal{0.0f, 0.0f, 0.0f};  // shading normal
+  Vector gnormal{0.0f, 0.0f, 0.0f}; // geometric normal
   int faceIndex = 0;
   float weights[3] = {0.0f, 0.0f, 0.0f};
   // First corner, second minus first, third minus first.
   float baseTriangle[9] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   int particleIndex = 0;
   void *shadeable = nullptr;
-  uint64_t hitTag = ~uint64_t(0);  // (primitive id << 32) | face index
-  Vector dPdu{0.0f, 0.0f, 0.0f};   // zero: the context takes the base triangle's edges
+  uint64_t hitTag = ~uint64_t(0); // (primitive id << 32) | face index
+  Vector dPdu{0.0f, 0.0f, 0.0f};  // zero: the context takes the base triangle's edges
   Vector dPdv{0.0f, 0.0f, 0.0f};
   int validHitMarks = 0;
   int distanceRule = 0;

@@ -27,15 +27,15 @@ struct RayHit {
   double minDist;
   double maxDist;
   float time;
-  double hitDist;             // nearest hit so far; start it at maxDist or larger
-  GenericPrimitive *hitPrim;  // null while nothing was hit
-  float w0, w1, w2;           // barycentric weights of the hit face's corners 0, 1, 2
-  int hitID;                  // id of the hit primitive
-  int skipID;                 // a primitive with this id is never hit; -1 for none
-  int threadIndex;            // the render thread tracing this ray
-  int faceIndex;              // face of the hit primitive, where it has faces
-  uint64_t faceTag;           // tag of the hit face
-  uint64_t skipTag;           // a face with this tag is never hit; ~0 for none
+  double hitDist;            // nearest hit so far; start it at maxDist or larger
+  GenericPrimitive *hitPrim; // null while nothing was hit
+  float w0, w1, w2;          // barycentric weights of the hit face's corners 0, 1, 2
+  int hitID;                 // id of the hit primitive
+  int skipID;                // a primitive with this id is never hit; -1 for none
+  int threadIndex;           // the render thread tracing this ray
+  int faceIndex;             // face of the hit primitive, where it has faces
+  uint64_t faceTag;          // tag of the hit face
+  uint64_t skipTag;          // a face with this tag is never hit; ~0 for none
 
   // A fresh ray with no hit, nothing skipped and the search range between
   // minD and maxD.

@@ -19,14 +19,14 @@ class ThreadManager;
 // freeTree. Indices (tags) come from one 32-bit counter that starts at 1 and
 // is shared with the on-demand raycaster.
 class RayServerInterface {
- public:
+public:
   virtual ~RayServerInterface() = default;
   // A static triangle: three corners x, y, z in order (world units).
   virtual int addTriangle(GeometryGenerator *owner, int index, const float corners[9]) = 0;
   // A triangle moving linearly from `start` at t0 to `end` at t1; it exists for
   // ray times t0 <= t < t1 (times normalised to the frame).
-  virtual int addMovingTriangle(GeometryGenerator *owner, int index, const float start[9], const float end[9],
-                                float t0, float t1) = 0;
+  virtual int addMovingTriangle(GeometryGenerator *owner, int index, const float start[9], const float end[9], float t0,
+                                float t1) = 0;
   // A bounded primitive; sets its owner (when owner is not null) and id.
   virtual int addPrimitive(StaticPrimitive *prim, GeometryGenerator *owner, int index) = 0;
   virtual int addMovingPrimitive(MovingPrimitive *prim, GeometryGenerator *owner, int index) = 0;

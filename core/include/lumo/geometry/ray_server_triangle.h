@@ -11,7 +11,7 @@ namespace LUtils {
 // record's base triangle; generators copy it through. `id` is the index given
 // at registration. The core owns these objects.
 class RayServerTriangle : public GenericPrimitive {
- public:
+public:
   float tri[9];
   float t0 = 0.0f, t1 = 1.0f;
 
@@ -33,13 +33,13 @@ class RayServerTriangle : public GenericPrimitive {
 // same form as RayServerTriangle::tri, at times t0 and t1. It exists for ray
 // times t0 <= t < t1; its nine floats at time t are the linear blend.
 class RayServerMovingTriangle : public GenericPrimitive {
- public:
+public:
   float start[9];
   float end[9];
   float t0, t1;
 
-  void set(GeometryGenerator *ownerGen, int index, const float startCorners[9], const float endCorners[9],
-           float time0, float time1);
+  void set(GeometryGenerator *ownerGen, int index, const float startCorners[9], const float endCorners[9], float time0,
+           float time1);
   int getIndex() const { return id; }
   // The nine floats at time t: start * (1 - f) + end * f, f = (t - t0) / (t1 - t0).
   void trianglesAt(float t, float out[9]) const;

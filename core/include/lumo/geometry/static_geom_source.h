@@ -14,8 +14,7 @@ class LightInterface;
 class LumoRenderer;
 class MaterialInterface;
 class VolumetricInterface;
-template <class T>
-class Table;
+template <class T> class Table;
 
 // A render instance: one placement of a geometry source. Its creator calls
 // compileGeometry once per frame on the compile thread with the frame's
@@ -23,9 +22,8 @@ class Table;
 // end, before deleteInstance; geometry is registered with the renderer's ray
 // server in compileGeometry and must stay valid until clearGeometry.
 class LumoStaticGeometry : public PluginBase {
- public:
-  virtual void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times,
-                               int count) {
+public:
+  virtual void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times, int count) {
     (void)renderer, (void)transforms, (void)times, (void)count;
   }
   virtual int clearGeometry(LumoRenderer *renderer) = 0;
@@ -40,7 +38,7 @@ class LumoStaticGeometry : public PluginBase {
 // not owned by the instance; the caller deletes the instance with
 // deleteInstance (null is ignored).
 class StaticGeomSourceInterface : public PluginInterface {
- public:
+public:
   uint64_t getInterfaceID() override { return EXT_STATIC_GEOM_SOURCE; }
   const char *getInterfaceName() override { return "EXT_STATIC_GEOM_SOURCE"; }
   virtual LumoStaticGeometry *newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,

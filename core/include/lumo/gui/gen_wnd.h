@@ -73,9 +73,8 @@ public:
   // Create makes the native window and returns 0 when it exists afterwards,
   // else -1; -1 in x or y asks for a default position, in a size for a
   // default size. The others do nothing and return 0 without a native window.
-  int32_t Create(GUIHandler *handler, GenWnd *parentWnd, const char *text, uint32_t style,
-                 uint32_t exStyle, int32_t id, int32_t x, int32_t y, int32_t width,
-                 int32_t height, int32_t clientWidth, int32_t clientHeight);
+  int32_t Create(GUIHandler *handler, GenWnd *parentWnd, const char *text, uint32_t style, uint32_t exStyle, int32_t id,
+                 int32_t x, int32_t y, int32_t width, int32_t height, int32_t clientWidth, int32_t clientHeight);
   int32_t DestroyWnd();
   int32_t Show(int32_t show);
   int32_t SetCursor(CursorType cursor);
@@ -92,8 +91,8 @@ public:
   // "ReportView", "GridView", "EditBox", "CheckBox", "ComboBox", or any other
   // name for a plain window.
   char className[52] = {};
-  void *nativeWindow = nullptr;   // the back end's widget, null until created
-  GenWnd *parent = nullptr;       // null for a top-level window
+  void *nativeWindow = nullptr; // the back end's widget, null until created
+  GenWnd *parent = nullptr;     // null for a top-level window
   GUIHandler *guiHandler = nullptr;
   int32_t reserved[2] = {0, 0};
 };

@@ -38,9 +38,9 @@ public:
   // Any thread: removes the registration of the loop nearest the end.
   virtual void RemoveMessageLoop(MessageLoop *loop) = 0;
   // GUI from here to InitGuiThread unless noted.
-  virtual int32_t CreateWnd(GenWnd *wnd, GenWnd *parentWnd, const char *text, uint32_t style,
-                            uint32_t exStyle, int32_t id, int32_t x, int32_t y, int32_t width,
-                            int32_t height, int32_t minWidth, int32_t minHeight) = 0;
+  virtual int32_t CreateWnd(GenWnd *wnd, GenWnd *parentWnd, const char *text, uint32_t style, uint32_t exStyle,
+                            int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, int32_t minWidth,
+                            int32_t minHeight) = 0;
   virtual int32_t DestroyWnd(GenWnd *wnd) = 0;
   virtual int32_t Show(GenWnd *wnd) = 0;
   virtual int32_t Hide(GenWnd *wnd) = 0;
@@ -72,18 +72,15 @@ public:
   virtual int32_t SetClientSize(GenWnd *wnd, int32_t width, int32_t height) = 0;
   virtual int32_t SetMinSize(GenWnd *wnd, int32_t minWidth, int32_t minHeight) = 0;
   virtual int32_t Move(GenWnd *wnd, int32_t x, int32_t y) = 0;
-  virtual int32_t SetGeometry(GenWnd *wnd, int32_t x, int32_t y, int32_t width,
-                              int32_t height) = 0;
+  virtual int32_t SetGeometry(GenWnd *wnd, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   virtual int32_t GetWindowSize(GenWnd *wnd, int32_t *width, int32_t *height) = 0;
   virtual int32_t GetClientSize(GenWnd *wnd, int32_t *width, int32_t *height) = 0;
-  virtual int32_t GetWindowRect(GenWnd *wnd, int32_t *x, int32_t *y, int32_t *width,
-                                int32_t *height) = 0;
+  virtual int32_t GetWindowRect(GenWnd *wnd, int32_t *x, int32_t *y, int32_t *width, int32_t *height) = 0;
   virtual int32_t Reserved38(int32_t, int32_t) { return 0; }
   virtual int32_t SetBackgroundColor(GenWnd *wnd, int32_t color) = 0;
   virtual int32_t SetTextColor(GenWnd *wnd, int32_t color) = 0;
   // 1 Yes or OK, 0 No or Cancel, -1 otherwise.
-  virtual int32_t ShowMessageBox(GenWnd *parentWnd, const char *text, const char *caption,
-                                 uint32_t flags) = 0;
+  virtual int32_t ShowMessageBox(GenWnd *parentWnd, const char *text, const char *caption, uint32_t flags) = 0;
   virtual int32_t InvalidateRect(GenWnd *wnd, ZO_GUI::Rect *rect, int32_t erase) = 0;
   virtual int32_t Redraw(GenWnd *wnd, ZO_GUI::Rect *rect) = 0;
   virtual int32_t GetSysColor(int32_t index, int32_t *color) = 0;
@@ -92,20 +89,17 @@ public:
   virtual int32_t GetDefaultFont(int32_t unused, FontDesc *font) = 0;
   // Has no implementation in the Qt handler; never called.
   virtual int32_t ChooseFont(GenWnd *parentWnd, FontDesc *font) = 0;
-  virtual int32_t OpenFileDialog(GenWnd *parentWnd, char *buffer, int32_t size,
-                                 const char *caption, const char *filters, int32_t unused1,
-                                 const char *defaultExt, const char *defaultPath,
+  virtual int32_t OpenFileDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption,
+                                 const char *filters, int32_t unused1, const char *defaultExt, const char *defaultPath,
                                  int32_t unused2) = 0;
-  virtual int32_t SaveFileDialog(GenWnd *parentWnd, char *buffer, int32_t size,
-                                 const char *caption, const char *filters, int32_t unused1,
-                                 const char *defaultExt, const char *defaultPath,
+  virtual int32_t SaveFileDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption,
+                                 const char *filters, int32_t unused1, const char *defaultExt, const char *defaultPath,
                                  int32_t unused2) = 0;
-  virtual int32_t FolderDialog(GenWnd *parentWnd, char *buffer, int32_t size,
-                               const char *caption, int32_t unused, const char *defaultPath) = 0;
+  virtual int32_t FolderDialog(GenWnd *parentWnd, char *buffer, int32_t size, const char *caption, int32_t unused,
+                               const char *defaultPath) = 0;
   // A new array of width * height pixels the caller frees with delete[], or
   // null.
-  virtual ZO_GUI::PixelRGB *LoadImageFile(const char *path, int32_t *width,
-                                          int32_t *height) = 0;
+  virtual ZO_GUI::PixelRGB *LoadImageFile(const char *path, int32_t *width, int32_t *height) = 0;
   virtual ZO_GUI::PaintStruct *BeginPaint(int32_t width, int32_t height) = 0;
   virtual void EndPaint(ZO_GUI::PaintStruct *surface) = 0;
   virtual int32_t GetUpdateRect(GenWnd *wnd, ZO_GUI::Rect *rect) = 0;
@@ -113,10 +107,9 @@ public:
   virtual ZO_GUI::Menu *NewMenu(GenWnd *owner) = 0;
   virtual void DeleteMenu(GenWnd *wnd, ZO_GUI::Menu *menu) = 0;
   virtual int32_t TrackPopupMenu(GenWnd *wnd, ZO_GUI::Menu *menu, int32_t x, int32_t y) = 0;
-  virtual int32_t SetScrollInfo(GenWnd *wnd, int32_t bar, int32_t position, int32_t page,
-                                int32_t maximum, int32_t unused) = 0;
-  virtual int32_t GetScrollInfo(GenWnd *wnd, int32_t bar, int32_t *position, int32_t *page,
-                                int32_t *range) = 0;
+  virtual int32_t SetScrollInfo(GenWnd *wnd, int32_t bar, int32_t position, int32_t page, int32_t maximum,
+                                int32_t unused) = 0;
+  virtual int32_t GetScrollInfo(GenWnd *wnd, int32_t bar, int32_t *position, int32_t *page, int32_t *range) = 0;
   virtual int32_t DoModal(GenWnd *dialog) = 0;
   virtual int32_t EndModal(GenWnd *dialog, int32_t result) = 0;
   // a and b carry numbers or pointers, by message. The report-view, grid-view
@@ -133,8 +126,7 @@ protected:
 
 // Runs f(handler) on the GUI thread through handler->Execute and returns when
 // it has run. f lives on the caller's stack for the whole call.
-template <class F>
-void executeOnGuiThread(GUIHandler *handler, F &&f) {
+template <class F> void executeOnGuiThread(GUIHandler *handler, F &&f) {
   struct Call final : ExecuteCallback {
     explicit Call(F &fn) : fn(fn) {}
     void Run(GUIHandler *h) override { fn(h); }

@@ -60,8 +60,8 @@ public:
   // without calling the sampler; count 0 otherwise takes one sample at u = 0
   // (a hard shadow needs no more). A negative count takes the core's choice
   // from the sequence's dmc_sampler settings.
-  virtual Color &sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoContext &rc, LumoContext *child,
-                             int count, uint32_t samplerId);
+  virtual Color &sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoContext &rc, LumoContext *child, int count,
+                             uint32_t samplerId);
   Color &sample(Color &out, AdaptiveColorSampler *sampler, LumoContext &rc, LumoContext *child, int count,
                 uint32_t samplerId) {
     return sampleColor(out, sampler, rc, child, count, samplerId);

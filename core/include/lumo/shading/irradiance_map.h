@@ -57,24 +57,24 @@ inline Color unpackIrradiance(uint32_t w) {
 // The 22 words of a map's settings (floats and integers by position).
 struct IrradianceMapSettings {
   // Word indices and what the core's map reads from them.
-  static constexpr int colorThreshold = 0;     // float: relative spread of the samples at a point
-                                               // above which a prepass query adds a sample
-  static constexpr int defaultRadius = 1;      // float: a sample's radius when its sampler gives none
-  static constexpr int showSamples = 2;        // int: not read
-  static constexpr int normalAgreement = 3;    // float: the dot product of a sample's vector and the
-                                               // query normal at which the sample stops counting
-                                               // (queries that give a normal; the turn adds to the
-                                               // distance over the radius, valid below 1)
-  static constexpr int checkVisibility = 4;    // int: not read
-  static constexpr int interpolationMode = 5;  // int: 0 weighted average, 1 least-squares fit
-  static constexpr int interpSamples = 6;      // int: most samples an interpolation uses, nearest first
-  static constexpr int multipass = 7;          // int: 0 runs only the last (finest) rate
-  static constexpr int randomize = 8;          // int: not read
-  static constexpr int ownerValue = 9;         // int: the owner's, not read
-  static constexpr int storeSamples = 12;      // int: 0 makes prepass queries compute without storing
-  static constexpr int minRate = 13;           // int: the first prepass rate
-  static constexpr int maxRate = 14;           // int: the last prepass rate
-  static constexpr int subdivs = 17;           // int: hemisphere subdivisions of the core's GI samples
+  static constexpr int colorThreshold = 0;    // float: relative spread of the samples at a point
+                                              // above which a prepass query adds a sample
+  static constexpr int defaultRadius = 1;     // float: a sample's radius when its sampler gives none
+  static constexpr int showSamples = 2;       // int: not read
+  static constexpr int normalAgreement = 3;   // float: the dot product of a sample's vector and the
+                                              // query normal at which the sample stops counting
+                                              // (queries that give a normal; the turn adds to the
+                                              // distance over the radius, valid below 1)
+  static constexpr int checkVisibility = 4;   // int: not read
+  static constexpr int interpolationMode = 5; // int: 0 weighted average, 1 least-squares fit
+  static constexpr int interpSamples = 6;     // int: most samples an interpolation uses, nearest first
+  static constexpr int multipass = 7;         // int: 0 runs only the last (finest) rate
+  static constexpr int randomize = 8;         // int: not read
+  static constexpr int ownerValue = 9;        // int: the owner's, not read
+  static constexpr int storeSamples = 12;     // int: 0 makes prepass queries compute without storing
+  static constexpr int minRate = 13;          // int: the first prepass rate
+  static constexpr int maxRate = 14;          // int: the last prepass rate
+  static constexpr int subdivs = 17;          // int: hemisphere subdivisions of the core's GI samples
   static constexpr int count = 22;
 
   uint32_t words[count] = {};

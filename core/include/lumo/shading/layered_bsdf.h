@@ -10,8 +10,7 @@
 
 namespace LUtils {
 
-template <class T>
-class Table;
+template <class T> class Table;
 
 // With layer transparencies T0, T1, ..., normal mode weights layer i by
 // (1 - Ti) * (product of Tj over the layers before it): a layer shows what

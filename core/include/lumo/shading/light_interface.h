@@ -24,12 +24,12 @@ struct IrradSample {
 
 // One light sample, as a light sampler's shadowFactor gives it.
 struct LightSampleRecord {
-  Color shadowed{0.0f};    // the light after shadowing
-  Color unshadowed{0.0f};  // the light without shadowing
-  float density = 1e18f;   // 2 pi x the solid-angle density; 1e18 a delta direction
-  int flags = 0;           // evaluation flags for the BRDF (brdfEval*)
-  Vector point{0.0f, 0.0f, 0.0f};   // the sampled light point
-  Vector normal{0.0f, 0.0f, 0.0f};  // the light's normal there, zero for points
+  Color shadowed{0.0f};            // the light after shadowing
+  Color unshadowed{0.0f};          // the light without shadowing
+  float density = 1e18f;           // 2 pi x the solid-angle density; 1e18 a delta direction
+  int flags = 0;                   // evaluation flags for the BRDF (brdfEval*)
+  Vector point{0.0f, 0.0f, 0.0f};  // the sampled light point
+  Vector normal{0.0f, 0.0f, 0.0f}; // the light's normal there, zero for points
 };
 
 // A light's per-point sampler, taken with newLightSampler and given back

@@ -12,8 +12,7 @@
 
 namespace LUtils {
 class LightInterface;
-template <class T>
-class Table;
+template <class T> class Table;
 } // namespace LUtils
 
 namespace LumoSDK {

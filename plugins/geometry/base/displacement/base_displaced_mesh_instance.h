@@ -32,8 +32,7 @@ public:
   void setDisplacementParams(const DisplacementParams &p) { params = p; }
 
   // The mesh base's compile, then the renderer is kept.
-  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times,
-                       int count) override;
+  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times, int count) override;
   int clearGeometry(LumoRenderer *renderer) override;
 
   // No texture: (0, 0, shift) unclamped. Otherwise amount x the texture at

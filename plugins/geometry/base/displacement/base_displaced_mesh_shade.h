@@ -11,8 +11,7 @@ namespace LUtils {
 // has no point of the undisplaced mesh to take them from); the moving form's
 // velocity is that of the undisplaced mesh point under the hit. Owned and
 // read like the mesh shade instance.
-template <int k>
-class BaseDisplacedMeshShadeInstance : public LumoSDK::BaseShadeInstance<k> {
+template <int k> class BaseDisplacedMeshShadeInstance : public LumoSDK::BaseShadeInstance<k> {
 public:
   BaseDisplacedMeshShadeInstance(int sampleIndex, BaseDisplacedMeshInstance *instance)
       : LumoSDK::BaseShadeInstance<k>(sampleIndex, instance), meshInstance(instance) {}

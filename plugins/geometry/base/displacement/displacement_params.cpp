@@ -8,8 +8,8 @@
 
 namespace LUtils {
 
-DisplacementParams deriveDisplacementParams(LumoParameterList *list, const DisplacementParams &record,
-                                            int useGlobals, LumoRenderer *renderer) {
+DisplacementParams deriveDisplacementParams(LumoParameterList *list, const DisplacementParams &record, int useGlobals,
+                                            LumoRenderer *renderer) {
   if (list) list->cacheParams(0.0);
   DisplacementParams p = record;
   LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;

@@ -39,7 +39,7 @@ struct DisplacementParams {
 // applied to amount and shift under useGlobals, and the bounds set from the
 // texture's value range (the colour texture's mean of r, g, b wins over the
 // float texture; no texture: a range of 0). Compile thread only.
-DisplacementParams deriveDisplacementParams(LumoParameterList *list, const DisplacementParams &record,
-                                            int useGlobals, LumoRenderer *renderer);
+DisplacementParams deriveDisplacementParams(LumoParameterList *list, const DisplacementParams &record, int useGlobals,
+                                            LumoRenderer *renderer);
 
 } // namespace LUtils

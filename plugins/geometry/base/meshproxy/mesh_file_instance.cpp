@@ -25,8 +25,8 @@ MeshFileInstance::MeshFileInstance(MeshInterface *mesh, PluginBase *geomSource, 
                                    BSDFInterface *bsdf, int renderID, VolumetricInterface *volume,
                                    Table<LightInterface *> *lights, const Transform &reference,
                                    float velocityMultiplier, int objectID)
-    : BaseInstance(geomSource, material, bsdf, renderID, volume, lights, reference, objectID),
-      shadeData(this, &source), staticShade(this, &source), movingShade(this, &source) {
+    : BaseInstance(geomSource, material, bsdf, renderID, volume, lights, reference, objectID), shadeData(this, &source),
+      staticShade(this, &source), movingShade(this, &source) {
   source.mesh = mesh;
   source.velocityMultiplier = velocityMultiplier;
   source.staticPrim = &staticPrim;
@@ -67,8 +67,8 @@ void MeshFileInstance::compileGeometry(LumoRenderer *renderer, const Transform *
   if (rs) rs->addMovingPrimitive(&movingPrim, this, rs->nextTag());
 }
 
-void MeshFileInstance::fillCommon(const RayHit &ray, int voxelPrimId, int voxelIndex,
-                                  LumoSDK::LumoShadeInstance *shade, IntersectionData &hit) {
+void MeshFileInstance::fillCommon(const RayHit &ray, int voxelPrimId, int voxelIndex, LumoSDK::LumoShadeInstance *shade,
+                                  IntersectionData &hit) {
   hit.primitive = ray.hitPrim;
   hit.shadeData = static_cast<LumoSDK::Shadeable *>(&shadeData);
   hit.lumoShadeData = static_cast<LumoSDK::LumoShadeData *>(&shadeData);

@@ -20,8 +20,7 @@ public:
 
   // Moving when motion blur is on and there are two samples, or one sample
   // of a mesh with at least two frames (the one transform is then doubled).
-  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times,
-                       int count) override;
+  void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times, int count) override;
 
   int fillStaticHit(const RayHit &ray, StaticMeshVoxelPrimitive &voxel, IntersectionData &hit) override;
   int fillMovingHit(const RayHit &ray, MovingMeshVoxelPrimitive &voxel, IntersectionData &hit) override;

@@ -140,8 +140,7 @@ Transform &MeshFileShadeData::getMapping(Transform &out, const LumoContext &rc, 
 
 // --- MeshFileShadeInstance --------------------------------------------------
 
-template <int k>
-Vector &MeshFileShadeInstance<k>::getObjectPoint(Vector &out, const LumoContext &rc) {
+template <int k> Vector &MeshFileShadeInstance<k>::getObjectPoint(Vector &out, const LumoContext &rc) {
   if (k == 0) return out = this->instance->itm[0] * rc.hitPoint;
   MeshHitVoxel at;
   if (!source->locate(rc.hit.primitiveIndex, at)) return out = kZero;
@@ -151,8 +150,7 @@ Vector &MeshFileShadeInstance<k>::getObjectPoint(Vector &out, const LumoContext 
   return out = held.get() ? meshPosition(*held.get(), rc.hit.faceIndex, w) : kZero;
 }
 
-template <int k>
-Vector &MeshFileShadeInstance<k>::getVelocity(Vector &out, const LumoContext &rc) {
+template <int k> Vector &MeshFileShadeInstance<k>::getVelocity(Vector &out, const LumoContext &rc) {
   const LumoSDK::BaseInstance *in = this->instance;
   MeshHitVoxel at;
   if (!source->locate(rc.hit.primitiveIndex, at)) return out = kZero;
@@ -174,16 +172,14 @@ Vector &MeshFileShadeInstance<k>::getVelocity(Vector &out, const LumoContext &rc
   return out = (in->tm[j + 1] * (p + v * float(dt)) - in->tm[j] * p) / float(dt);
 }
 
-template <int k>
-Vector &MeshFileShadeInstance<k>::getPoint(Vector &out, const LumoContext &rc, int space) {
+template <int k> Vector &MeshFileShadeInstance<k>::getPoint(Vector &out, const LumoContext &rc, int space) {
   if (k == 0 && space == 1) return out = rc.hitPoint;
   Vector p;
   getObjectPoint(p, rc);
   return out = (space == 1 ? this->instance->tm[0] : this->instance->refTM) * p;
 }
 
-template <int k>
-Vector &MeshFileShadeInstance<k>::getDirection(Vector &out, const LumoContext &rc, int space) {
+template <int k> Vector &MeshFileShadeInstance<k>::getDirection(Vector &out, const LumoContext &rc, int space) {
   if (space == 1) return out = rc.unitDirection;
   return out = unitAbove(this->instance->refRelTM[0].m * rc.unitDirection, kFrameNormalEpsilon);
 }
@@ -197,8 +193,7 @@ Vector MeshFileShadeInstance<k>::placedNormal(const LumoContext &rc, const Vecto
   return rc.backSide ? -r : r;
 }
 
-template <int k>
-Vector &MeshFileShadeInstance<k>::getNormal(Vector &out, const LumoContext &rc, int space) {
+template <int k> Vector &MeshFileShadeInstance<k>::getNormal(Vector &out, const LumoContext &rc, int space) {
   if (k == 0) {
     if (space == 1) return out = rc.normal;
     return out = unitAbove(this->instance->refRelTM[0].m * rc.normal, kFrameNormalEpsilon);
@@ -212,8 +207,7 @@ Vector &MeshFileShadeInstance<k>::getNormal(Vector &out, const LumoContext &rc, 
   return out = placedNormal(rc, meshSmoothNormal(*held.get(), rc.hit.faceIndex, w), space);
 }
 
-template <int k>
-Vector &MeshFileShadeInstance<k>::getGeomNormal(Vector &out, const LumoContext &rc, int space) {
+template <int k> Vector &MeshFileShadeInstance<k>::getGeomNormal(Vector &out, const LumoContext &rc, int space) {
   if (k == 0) {
     if (space == 1) return out = rc.gnormal;
     return out = unitAbove(this->instance->refRelTM[0].m * rc.gnormal, kFrameNormalEpsilon);

@@ -73,8 +73,7 @@ private:
 
 // k = 0: the static placement; k = 1: the moving one, whose positions and
 // normals come from the hit voxel primitive's interval.
-template <int k>
-class MeshFileShadeInstance : public LumoSDK::BaseShadeInstance<k> {
+template <int k> class MeshFileShadeInstance : public LumoSDK::BaseShadeInstance<k> {
 public:
   MeshFileShadeInstance(LumoSDK::BaseInstance *instance, const MeshHitSource *source)
       : LumoSDK::BaseShadeInstance<k>(0, instance), source(source) {}

@@ -159,8 +159,8 @@ bool partitionRecords(Sequence<Record> *list, int count, Sequence<Record> *right
 // partitionRecords into the claimed helper's pool (or pool without one);
 // the helper's claim is given back when the partition throws or aborts.
 template <class Thread, class Record, class Classify>
-bool partitionFor(Thread *helper, Sequence<Record> *list, int count, Sequence<Record> *pool,
-                  ProgressCallback *progress, Classify classify, int *leftCount, int *rightCount) {
+bool partitionFor(Thread *helper, Sequence<Record> *list, int count, Sequence<Record> *pool, ProgressCallback *progress,
+                  Classify classify, int *leftCount, int *rightCount) {
   bool whole = false;
   try {
     whole = partitionRecords(list, count, helper ? &helper->pool : pool, progress, classify, leftCount, rightCount);

@@ -267,16 +267,16 @@ void MBTree::buildNode(MBTreeNode **out, const VelocityBox &region, Sequence<Mov
       float cost = measure(u.hi(k) - r.lo(k), a, b, cc) * float(n);
       if (double(cost) < best) best = cost, axis = k, splitAt = u.hi(k), newLevel = level;
     }
-    float cost = float(left[k]) * measure(c[k] - r.lo(k), a, b, cc) +
-                 float(right[k]) * measure(r.hi(k) - c[k], a, b, cc);
+    float cost =
+        float(left[k]) * measure(c[k] - r.lo(k), a, b, cc) + float(right[k]) * measure(r.hi(k) - c[k], a, b, cc);
     if (double(cost) <= best) best = cost, axis = k, splitAt = c[k], newLevel = level + 1;
   }
 
   MBTreeNode *node = nodes.newElement();
   std::memcpy(node->velocity, v, sizeof node->velocity);
   *out = node;
-  if (axis < 0 || float(left[axis] + right[axis]) >=
-                      float(n) * ((7.0f - 4.0f * float(level) / float(maxDepth)) / 3.0f)) {
+  if (axis < 0 ||
+      float(left[axis] + right[axis]) >= float(n) * ((7.0f - 4.0f * float(level) / float(maxDepth)) / 3.0f)) {
     makeLeaf(node, v, list, n);
     return;
   }
@@ -315,10 +315,8 @@ void MBTree::buildNode(MBTreeNode **out, const VelocityBox &region, Sequence<Mov
     helper->region = upperRegion;
     helper->level = newLevel;
     helper->depth = depth + 1;
-    if (rightCount > 0)
-      helper->start();
-    else
-      helper->unclaim();
+    if (rightCount > 0) helper->start();
+    else helper->unclaim();
     buildNode(&node->left, lowerRegion, list, leftCount, newLevel, progress, pool, depth + 1);
     return;
   }

@@ -87,8 +87,7 @@ uint64_t releaseVoxel(MeshInterface *mesh, MeshVoxel *&voxel) {
   return bytes;
 }
 
-template <class Prim>
-int fillBundleAsRay(Prim &prim, const RayBundle &rays, IntersectionData &hit) {
+template <class Prim> int fillBundleAsRay(Prim &prim, const RayBundle &rays, IntersectionData &hit) {
   RayHit ray;
   rays.load(rays.current, ray);
   return prim.fillHit(ray, hit);

@@ -99,9 +99,7 @@ bool MeshStreamWriter::u32(uint32_t value) {
   return bytes(b, 4);
 }
 
-bool MeshStreamWriter::u64(uint64_t value) {
-  return u32(uint32_t(value)) && u32(uint32_t(value >> 32));
-}
+bool MeshStreamWriter::u64(uint64_t value) { return u32(uint32_t(value)) && u32(uint32_t(value >> 32)); }
 
 bool MeshStreamWriter::f32(float value) {
   uint32_t bits;

@@ -38,8 +38,8 @@ void *readBody(MeshStreamReader &in, const MeshChannel &ch) {
     if (in.bytes(packed, length)) {
       data = allocData(n);
       uLongf size = uLongf(n);
-      if (data && (uncompress(static_cast<Bytef *>(data), &size, static_cast<Bytef *>(packed), length) != Z_OK ||
-                   size != n)) {
+      if (data &&
+          (uncompress(static_cast<Bytef *>(data), &size, static_cast<Bytef *>(packed), length) != Z_OK || size != n)) {
         std::free(data);
         data = nullptr;
       }
@@ -71,10 +71,8 @@ const MeshChannel *MeshVoxel::getChannel(int channelId) const {
       int mid = (lo + hi) / 2;
       int id = channels[mid].channelId;
       if (id == channelId) return &channels[mid];
-      if (id < channelId)
-        lo = mid + 1;
-      else
-        hi = mid - 1;
+      if (id < channelId) lo = mid + 1;
+      else hi = mid - 1;
     }
     return nullptr;
   }

@@ -74,8 +74,8 @@ public:
   int numChannels = 0;
   MeshChannel *channels = nullptr;
   int sorted = 0;
-  int index = 0;  // index of the voxel within its frame
-  int frame = 0;  // frame the voxel was loaded in
+  int index = 0; // index of the voxel within its frame
+  int frame = 0; // frame the voxel was loaded in
   VoxelTree *tree = nullptr;
   int buildCount = 0;
   // Filled by buildTree: the vertex, face and velocity data that the tree

@@ -195,8 +195,8 @@ void SDTree::buildNode(SDTreeNode *node, const MeshBox &box, Sequence<FaceBuildR
       float cost = halfArea(u.pmax[k] - box.pmin[k], a, b) * float(count);
       if (double(cost) < best) best = cost, axis = k, position = u.pmax[k], newLevel = level;
     }
-    float cost = float(left[k]) * halfArea(mid[k] - box.pmin[k], a, b) +
-                 float(right[k]) * halfArea(box.pmax[k] - mid[k], a, b);
+    float cost =
+        float(left[k]) * halfArea(mid[k] - box.pmin[k], a, b) + float(right[k]) * halfArea(box.pmax[k] - mid[k], a, b);
     if (double(cost) <= best) best = cost, axis = k, position = mid[k], newLevel = level + 1;
   }
   if (axis < 0) {

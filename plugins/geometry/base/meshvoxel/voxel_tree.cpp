@@ -8,10 +8,8 @@
 namespace LUtils {
 
 void VoxelTree::setVoxel(const MeshVoxel *voxel) {
-  if (moving)
-    mbtree.setVoxel(voxel);
-  else
-    sdtree.setVoxel(voxel);
+  if (moving) mbtree.setVoxel(voxel);
+  else sdtree.setVoxel(voxel);
 }
 
 void MeshVoxel::bindTreeData() {

@@ -22,8 +22,7 @@ constexpr float kNoWaterLevel = -1e10f;
 // owner). Expand and collapse of one grid run on one render thread at a time;
 // intersection only reads the grid and may run on any render thread while it
 // is expanded. Tri is the grid's pooled triangle class.
-template <class Box, class Tri>
-class DisplacementGrid : public DynamicPrimitive<Box> {
+template <class Box, class Tri> class DisplacementGrid : public DynamicPrimitive<Box> {
 public:
   // Id of the grid triangle with local index 0; -1 until the first expand,
   // which reserves 2 n^2 ids that every later expand uses again.

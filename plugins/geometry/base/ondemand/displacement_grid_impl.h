@@ -66,8 +66,7 @@ unsigned DisplacementGrid<Box, Tri>::collapse(DynamicRaycaster *raycaster, int t
   return unsigned(freeChildren(children)) * unsigned(sizeof(Tri));
 }
 
-template <class Box, class Tri>
-Vector DisplacementGrid<Box, Tri>::faceWeights(int t, const float w[3]) const {
+template <class Box, class Tri> Vector DisplacementGrid<Box, Tri>::faceWeights(int t, const float w[3]) const {
   int rows[3], cols[3];
   grid::triangleCells(n, t, rows, cols);
   float u = 0.0f, v = 0.0f;
@@ -78,16 +77,14 @@ Vector DisplacementGrid<Box, Tri>::faceWeights(int t, const float w[3]) const {
   return faceWeightsAt(1.0f - u - v, u, v);
 }
 
-template <class Box, class Tri>
-unsigned DisplacementGrid<Box, Tri>::makeVisibility(int nv, float wl) {
+template <class Box, class Tri> unsigned DisplacementGrid<Box, Tri>::makeVisibility(int nv, float wl) {
   if (!(wl >= kNoWaterLevel)) return 0;
   const int bytes = grid::visibilityBytes(nv);
   visible = new unsigned char[size_t(bytes)]();
   return unsigned(bytes);
 }
 
-template <class Box, class Tri>
-unsigned DisplacementGrid<Box, Tri>::freeVisibility() {
+template <class Box, class Tri> unsigned DisplacementGrid<Box, Tri>::freeVisibility() {
   if (!visible) return 0;
   delete[] visible;
   visible = nullptr;

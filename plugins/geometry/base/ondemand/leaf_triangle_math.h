@@ -15,8 +15,7 @@ namespace leaf {
 // distance strictly between the bounds and before the nearest hit, u in
 // [0, 1], v in [0, 1 - u]. Each rejection is written as "not accepted", so
 // that NaN bounds, distances or weights never record a hit.
-inline int intersectCorners(GenericPrimitive *prim, const Vector &p0, const Vector &p1, const Vector &p2,
-                            RayHit &ray) {
+inline int intersectCorners(GenericPrimitive *prim, const Vector &p0, const Vector &p1, const Vector &p2, RayHit &ray) {
   const Vector e1 = p1 - p0, e2 = p2 - p0;
   const double e1x = e1.x, e1y = e1.y, e1z = e1.z, e2x = e2.x, e2y = e2.y, e2z = e2.z;
   const double nx = e1y * e2z - e1z * e2y, ny = e1z * e2x - e1x * e2z, nz = e1x * e2y - e1y * e2x;
@@ -55,8 +54,7 @@ inline Vector &faceNormal(Vector &out, const Vector &p0, const Vector &p1, const
 // (a == b, s == 0) that reaches a side (on the plane: both), then for every
 // edge (0,1), (1,2), (2,0) that crosses the plane strictly, with the
 // crossing's factor s from corner a towards corner b (both sides).
-template <class Part>
-void splitParts(const float d[3], Part part) {
+template <class Part> void splitParts(const float d[3], Part part) {
   for (int k = 0; k < 3; k++) part(k, k, 0.0f, d[k] <= 0.0f, d[k] >= 0.0f);
   for (int a = 0; a < 3; a++) {
     const int b = (a + 1) % 3;

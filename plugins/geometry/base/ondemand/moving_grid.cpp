@@ -117,7 +117,8 @@ unsigned MovingGrid::buildVertices(MovingDisplacementFunc &displacement, int thr
     for (int c = 0; c <= n - r; c++) {
       const int k = grid::vertexIndex(n, r, c);
       const float w = float(n - r - c) * inv, u = float(c) * inv, v = float(r) * inv;
-      const Vector x0 = displacedPoint(position, normal, faceCorners, w, u, v, grid::geomorph(d0.data(), n, r, c, edges));
+      const Vector x0 =
+          displacedPoint(position, normal, faceCorners, w, u, v, grid::geomorph(d0.data(), n, r, c, edges));
       const Vector x1 = displacedPoint(p1, n1, f1, w, u, v, grid::geomorph(d1.data(), n, r, c, edges));
       base[k] = x0;
       vel[k] = x1 - x0;

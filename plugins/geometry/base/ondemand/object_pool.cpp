@@ -26,8 +26,7 @@ ObjectPool::ObjectPool(size_t objectSize, bool threadSafe, size_t alignment)
     : headerBytes(slotHeaderFor(alignment)),
       elementSize(roundUp(objectSize + slotHeaderFor(alignment), slotHeaderFor(alignment))),
       slotsOffset(roundUp(sizeof(Block), slotHeaderFor(alignment))),
-      capacity(uint32_t((poolBlockBytes - slotsOffset) / elementSize)),
-      threadSafe(threadSafe) {}
+      capacity(uint32_t((poolBlockBytes - slotsOffset) / elementSize)), threadSafe(threadSafe) {}
 
 ObjectPool::~ObjectPool() { freeAll(); }
 
@@ -35,9 +34,7 @@ char *ObjectPool::slot(Block *b, uint32_t index) const {
   return reinterpret_cast<char *>(b) + slotsOffset + size_t(index) * elementSize;
 }
 
-ObjectPool::Block *ObjectPool::blockOf(void *object) {
-  return usedWord(static_cast<char *>(object) - sizeof(void *));
-}
+ObjectPool::Block *ObjectPool::blockOf(void *object) { return usedWord(static_cast<char *>(object) - sizeof(void *)); }
 
 void *ObjectPool::allocate() {
   lock();

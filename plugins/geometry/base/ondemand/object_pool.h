@@ -34,10 +34,10 @@ public:
   struct Block {
     uint32_t capacity;
     uint32_t usedCount;
-    int32_t freeHead;  // first free slot, -1 for none
-    uint32_t nextUnused;  // slots from here on were never handed out
-    Block *prev, *next;  // all blocks, newest first
-    Block *prevAvailable, *nextAvailable;  // blocks with a free slot
+    int32_t freeHead;                     // first free slot, -1 for none
+    uint32_t nextUnused;                  // slots from here on were never handed out
+    Block *prev, *next;                   // all blocks, newest first
+    Block *prevAvailable, *nextAvailable; // blocks with a free slot
     ObjectPool *pool;
   };
 

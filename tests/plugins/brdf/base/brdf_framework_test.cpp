@@ -84,8 +84,8 @@ TEST(BRDFRoutines, GlossinessMappings) {
 
 TEST(BRDFRoutines, ArbitraryFrameIsOrthonormalForEveryAxisIncludingTheFallback) {
   const Vector axisA = normalize(Vector(0.643782f, 0.98432f, 0.324632f));
-  for (const Vector &n : {Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, -1, 0), normalize(Vector(1, 2, 3)), axisA,
-                          -axisA}) {
+  for (const Vector &n :
+       {Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, -1, 0), normalize(Vector(1, 2, 3)), axisA, -axisA}) {
     Vector u, v;
     arbitraryFrame(n, u, v);
     EXPECT_NEAR(u.length(), 1.0f, 1e-5f);
@@ -198,12 +198,11 @@ TEST(ReflectiveParams, TablesInOrder) {
   LumoSDK::TableOf<TestAniso> aniso;
   LumoSDK::TableOf<TestGlass> glass;
   EXPECT_EQ(names(aniso),
-            (std::vector<std::string>{"color", "color_tex", "color_tex_mult", "transparency", "transparency_tex",
-                                      "transparency_tex_mult", "cutoff", "back_side", "trace_reflections",
-                                      "hilightGlossiness", "hilightGlossiness_tex", "hilightGlossiness_tex_mult",
-                                      "reflectionGlossiness", "reflectionGlossiness_tex",
-                                      "reflectionGlossiness_tex_mult", "subdivs", "anisotropy", "anisotropy_uvwgen",
-                                      "anisotropy_rotation"}));
+            (std::vector<std::string>{
+                "color", "color_tex", "color_tex_mult", "transparency", "transparency_tex", "transparency_tex_mult",
+                "cutoff", "back_side", "trace_reflections", "hilightGlossiness", "hilightGlossiness_tex",
+                "hilightGlossiness_tex_mult", "reflectionGlossiness", "reflectionGlossiness_tex",
+                "reflectionGlossiness_tex_mult", "subdivs", "anisotropy", "anisotropy_uvwgen", "anisotropy_rotation"}));
   EXPECT_STREQ(aniso.getParamHelp(aniso.findParam("anisotropy")), "Reflection anisotropy in the range (-1, 1)");
   EXPECT_STREQ(aniso.getParamHelp(aniso.findParam("anisotropy_rotation")), "Anisotropy rotation in the range [0, 1]");
   EXPECT_EQ(aniso.getParamInterfaceId(aniso.findParam("anisotropy_uvwgen")), 0x77780002u);

@@ -35,7 +35,7 @@ TEST(DiffuseModel, EvalByTheCosineLawWithLightFilteredByTransparency) {
   struct Row {
     Vector dir;
     int flags;
-    float expect;  // result / (filter * light)
+    float expect; // result / (filter * light)
   };
   const float c60 = 0.5f;
   for (const Row &r : {Row{Vector(0, 0, 1), 1, 1.0f}, Row{normalize(Vector(std::sqrt(3.0f), 0, 1)), 1, c60},
@@ -101,8 +101,8 @@ TEST(DiffuseModel, SideRules) {
     int sideFlag, back;
     bool front, backAnswer;
   };
-  for (const Row &r : {Row{1, 0, true, false}, Row{1, 1, false, true}, Row{0, 0, true, false},
-                       Row{0, 1, true, false}}) {
+  for (const Row &r :
+       {Row{1, 0, true, false}, Row{1, 1, false, true}, Row{0, 0, true, false}, Row{0, 1, true, false}}) {
     ModelScene s;
     setPlaneHit(s.rc(), 0.0f, r.back != 0);
     MyDiffuseBRDF d;
@@ -465,8 +465,8 @@ TEST(GlossyModels, LightSamplesAndReflectionRaysAgree) {
       BlinnBSDF &b = ward ? wardModel : blinn;
       b.setup(s.rc(), glossy(0.9f));
       const Estimates e = estimate(b, s.rc(), 2, b.reflectionFilter);
-      std::printf("%s view %2.0f: light %.5f rays %.5f ratio %.5f\n", ward ? "Ward " : "Blinn", view, e.light,
-                  e.rays, e.light / e.rays);
+      std::printf("%s view %2.0f: light %.5f rays %.5f ratio %.5f\n", ward ? "Ward " : "Blinn", view, e.light, e.rays,
+                  e.light / e.rays);
       EXPECT_NEAR(e.light / e.rays, 1.0, 0.02) << (ward ? "ward" : "blinn") << " view " << view;
     }
   }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "lumo/lumo_context.h"
@@ -84,7 +84,6 @@ public:
   Color seenFilter{-1.0f};
 };
 
-
 class GatheringLightManager : public LumoGlobalLightManager {
 public:
   int isGatheringPoint(LumoContext &) override { return gathering; }
@@ -128,8 +127,8 @@ inline Estimates estimate(BRDFSampler &b, LumoContext &rc, int evalFlags, const 
     const double w = std::sin(ang) * (testPi / na) * (2 * testPi / np) / (2 * testPi);
     for (int j = 0; j < np; ++j) {
       const double phi = 2 * testPi * (j + 0.5) / np;
-      const Vector dir = axis * float(std::cos(ang)) +
-                         (bu * float(std::cos(phi)) + bv * float(std::sin(phi))) * float(std::sin(ang));
+      const Vector dir =
+          axis * float(std::cos(ang)) + (bu * float(std::cos(phi)) + bv * float(std::sin(phi))) * float(std::sin(ang));
       if (dir.z <= 0.0f) continue;
       Color light(2.0f), orig(2.0f);
       sum += b.eval(rc, dir, light, orig, 1e18f, evalFlags).r * w;
@@ -185,8 +184,8 @@ double lobeChiSquare(const Vector &r, double width, Draw draw, Density density, 
         const double ang = (it + (a + 0.5) / sub) * maxAngle / nt;
         for (int c = 0; c < sub; ++c) {
           const double phi = (ip + (c + 0.5) / sub) * 2 * testPi / np;
-          const Vector d = r * float(std::cos(ang)) +
-                           (bu * float(std::cos(phi)) + bv * float(std::sin(phi))) * float(std::sin(ang));
+          const Vector d =
+              r * float(std::cos(ang)) + (bu * float(std::cos(phi)) + bv * float(std::sin(phi))) * float(std::sin(ang));
           sum += density(d) / (2 * testPi) * std::sin(ang);
         }
       }

@@ -28,7 +28,7 @@ TEST(Refraction, SnellTable) {
     float deg, ior;
     bool leaving;
     bool tir;
-    double sinT;  // the sine of the refracted direction, when not reflected
+    double sinT; // the sine of the refracted direction, when not reflected
   };
   const Row rows[] = {
       {"entering at 30", 30.0f, 1.55f, false, false, 0.5 / 1.55},
@@ -115,10 +115,8 @@ TEST(GlassModel, DepthLimits) {
     LumoContext *child = g.getNewContext(s.rc(), id, 0);
     ASSERT_NE(child, nullptr);
     g.setupContext(s.rc(), *child, 0.0f, 0);
-    if (r.straight)
-      EXPECT_EQ(child->unitDirection, s.rc().unitDirection);
-    else
-      EXPECT_NEAR(child->unitDirection.x, 0.5f / 1.5f, 1e-6f);
+    if (r.straight) EXPECT_EQ(child->unitDirection, s.rc().unitDirection);
+    else EXPECT_NEAR(child->unitDirection.x, 0.5f / 1.5f, 1e-6f);
   }
 }
 

@@ -185,9 +185,9 @@ TEST(ReflectionModel, ShaderTypesPickTheLobe) {
     blinn.setup(s.rc(), in);
     ward.setup(s.rc(), in);
     phong.setup(s.rc(), in);
-    BlinnBSDF &want = std::string(row.lobe) == "ward" ? static_cast<BlinnBSDF &>(ward)
+    BlinnBSDF &want = std::string(row.lobe) == "ward"    ? static_cast<BlinnBSDF &>(ward)
                       : std::string(row.lobe) == "phong" ? static_cast<BlinnBSDF &>(phong)
-                                                          : blinn;
+                                                         : blinn;
     EXPECT_EQ(r.reflectionParam, want.reflectionParam);
     for (const Vector &dir : {normalize(Vector(0.3f, 0.1f, 1.0f)), normalize(Vector(0.6f, 0.0f, 1.0f))}) {
       Color l1(2.0f), o1(2.0f), l2(2.0f), o2(2.0f);

@@ -33,7 +33,7 @@ TEST(SSSModel, LightPassesOnlyThroughBackSideHits) {
     bool back;
     Vector dir;
     int flags;
-    float expect;  // result / (light * translucency)
+    float expect; // result / (light * translucency)
   };
   // A back-side hit of the plane z = 0 seen from below: the surface's own
   // normal is +z, light from above lies behind it.

@@ -33,9 +33,9 @@ struct PlaneBundle {
   RayBundle bundle;
   explicit PlaneBundle(const RayHit &r)
       : origin{Vector(7, 7, 7), r.origin}, direction{Vector(0, 1, 0), r.direction}, minDist{0, r.minDist},
-        maxDist{1, r.maxDist}, hitDist{1, r.hitDist},
-        bundle{2, 1, 0, origin, direction, minDist, maxDist, time, hitDist, hitPrim, w0, w1, w2,
-               hitID, skipID, faceIndex, faceTag, skipTag} {
+        maxDist{1, r.maxDist}, hitDist{1, r.hitDist}, bundle{2,       1,     0,       origin,    direction, minDist,
+                                                             maxDist, time,  hitDist, hitPrim,   w0,        w1,
+                                                             w2,      hitID, skipID,  faceIndex, faceTag,   skipTag} {
     hitPrim[1] = r.hitPrim;
     hitID[1] = r.hitID;
   }

@@ -41,7 +41,7 @@ struct CubeOptions {
   bool reversedWinding = false;
   bool faceInfo = false;
   bool mapping = false;
-  bool flatMapping = false;  // v and w constant: no area in the mapping
+  bool flatMapping = false; // v and w constant: no area in the mapping
 };
 
 // The unit cube of the render fixture as one voxel of a mesh file.
@@ -92,7 +92,8 @@ std::string writePythonCube(const MeshFileDir &dir) {
                         << "]\n"
                            "ch = [(0, 12, struct.pack('<24f', *v)), (1, 12, struct.pack('<36i', *f))]\n"
                            "open(sys.argv[2], 'wb').write(w.python_file('current', ch))\n";
-  const std::string cmd = std::string("'") + LUMO_PYTHON + "' '" + script + "' '" + LumoTest::inBuild(MESH_FILE_WRITER_DIR) + "' '" + out + "'";
+  const std::string cmd = std::string("'") + LUMO_PYTHON + "' '" + script + "' '" +
+                          LumoTest::inBuild(MESH_FILE_WRITER_DIR) + "' '" + out + "'";
   return std::system(cmd.c_str()) == 0 ? out : std::string();
 }
 
@@ -148,17 +149,17 @@ TEST(MeshFileRender, CubeDepthAtTheCentreIsDistanceLessHalf) {
   // The C++ writer's cube is centred on its origin, the Python one's on (0.5, 0.5, 0.5).
   for (float D : {2.0f, 5.5f, 40.0f})
     for (int writer = 0; writer < 2; writer++) {
-    SCOPED_TRACE(writer ? "Python writer" : "C++ writer");
-    MeshFileScene s(writer ? python : file);
-    const Vector shift = writer ? Vector(-0.5f, -0.5f, -0.5f) : Vector(0.0f, 0.0f, 0.0f);
-    s.addNode(s.geom, {placedAt(Vector(0.0f, 0.0f, -D) + shift)});
-    ASSERT_EQ(s.begin(), 1);
-    const Trace t = s.trace(Vector(0, 0, 0), Vector(0, 0, -1));
-    ASSERT_EQ(t.hit, 1) << D;
-    // The core's ZDepth is the negated camera-space z of the hit.
-    EXPECT_NEAR(-t.record.point.z, D - 0.5f, 1e-4) << D;
-    EXPECT_NEAR(t.distance, D - 0.5, 1e-4) << D;
-    s.end();
+      SCOPED_TRACE(writer ? "Python writer" : "C++ writer");
+      MeshFileScene s(writer ? python : file);
+      const Vector shift = writer ? Vector(-0.5f, -0.5f, -0.5f) : Vector(0.0f, 0.0f, 0.0f);
+      s.addNode(s.geom, {placedAt(Vector(0.0f, 0.0f, -D) + shift)});
+      ASSERT_EQ(s.begin(), 1);
+      const Trace t = s.trace(Vector(0, 0, 0), Vector(0, 0, -1));
+      ASSERT_EQ(t.hit, 1) << D;
+      // The core's ZDepth is the negated camera-space z of the hit.
+      EXPECT_NEAR(-t.record.point.z, D - 0.5f, 1e-4) << D;
+      EXPECT_NEAR(t.distance, D - 0.5, 1e-4) << D;
+      s.end();
     }
 }
 
@@ -166,37 +167,37 @@ TEST(MeshFileRender, SilhouetteMatchesAnIndependentRayBoxTest) {
   MeshFileDir dir;
   const std::string files[2] = {writeCubeFile(dir, "cube.lmmesh"), writePythonCube(dir)};
   for (int writer = 0; writer < 2; writer++) {
-  SCOPED_TRACE(writer ? "Python writer" : "C++ writer");
-  MeshFileScene s(files[writer]);
-  const Vector centre(0.1f, -0.05f, -3.0f);
-  const Vector shift = writer ? Vector(-0.5f, -0.5f, -0.5f) : Vector(0.0f, 0.0f, 0.0f);
-  s.addNode(s.geom, {placedAt(centre + shift)});
-  ASSERT_EQ(s.begin(), 1);
-  int hits = 0, misses = 0;
-  for (int i = 0; i < 25; i++)
-    for (int j = 0; j < 25; j++) {
-      const Vector o(0.0f, 0.0f, 0.0f);
-      const Vector d(-0.3f + 0.025f * i + 0.0013f, -0.3f + 0.025f * j + 0.0007f, -1.0f);
-      double margin = 0.0;
-      const double expect = cubeEntry(o, d, centre, &margin);
-      if (margin < 1e-3) continue;
-      const Trace t = s.trace(o, d);
-      if (expect < 0.0) {
-        EXPECT_EQ(t.hit, 0) << i << " " << j;
-        misses++;
-        continue;
+    SCOPED_TRACE(writer ? "Python writer" : "C++ writer");
+    MeshFileScene s(files[writer]);
+    const Vector centre(0.1f, -0.05f, -3.0f);
+    const Vector shift = writer ? Vector(-0.5f, -0.5f, -0.5f) : Vector(0.0f, 0.0f, 0.0f);
+    s.addNode(s.geom, {placedAt(centre + shift)});
+    ASSERT_EQ(s.begin(), 1);
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 25; i++)
+      for (int j = 0; j < 25; j++) {
+        const Vector o(0.0f, 0.0f, 0.0f);
+        const Vector d(-0.3f + 0.025f * i + 0.0013f, -0.3f + 0.025f * j + 0.0007f, -1.0f);
+        double margin = 0.0;
+        const double expect = cubeEntry(o, d, centre, &margin);
+        if (margin < 1e-3) continue;
+        const Trace t = s.trace(o, d);
+        if (expect < 0.0) {
+          EXPECT_EQ(t.hit, 0) << i << " " << j;
+          misses++;
+          continue;
+        }
+        ASSERT_EQ(t.hit, 1) << i << " " << j;
+        hits++;
+        EXPECT_NEAR(t.distance, expect, 1e-4);
+        const Vector outward = t.record.point - centre;
+        EXPECT_GT(dotf(t.record.gnormal, outward), 0.0f) << "geometric normals point out of the cube";
+        EXPECT_NE(t.record.shadeData, nullptr);
+        EXPECT_NE(t.record.shadeInstance, nullptr);
       }
-      ASSERT_EQ(t.hit, 1) << i << " " << j;
-      hits++;
-      EXPECT_NEAR(t.distance, expect, 1e-4);
-      const Vector outward = t.record.point - centre;
-      EXPECT_GT(dotf(t.record.gnormal, outward), 0.0f) << "geometric normals point out of the cube";
-      EXPECT_NE(t.record.shadeData, nullptr);
-      EXPECT_NE(t.record.shadeInstance, nullptr);
-    }
-  EXPECT_GT(hits, 50);
-  EXPECT_GT(misses, 50);
-  s.end();
+    EXPECT_GT(hits, 50);
+    EXPECT_GT(misses, 50);
+    s.end();
   }
 }
 
@@ -205,7 +206,7 @@ TEST(MeshFileRender, WindingFlagReversesAndAMirrorKeepsNormalsOutward) {
   struct Case {
     bool reversed;
     bool mirror;
-    float sign;  // of the geometric normal against the outward direction
+    float sign; // of the geometric normal against the outward direction
   };
   const Case cases[] = {{false, false, 1.0f}, {true, false, -1.0f}, {false, true, 1.0f}, {true, true, -1.0f}};
   int n = 0;
@@ -246,7 +247,7 @@ TEST(MeshFileRender, MovingPlacementRegistersVoxelsPerIntervalAndRejectsOtherTim
   MovingMeshInterfacePrimitive &prim = inst->movingPrim;
   ASSERT_EQ(prim.numInUse, 2);
   EXPECT_EQ(prim.voxels[0].id, prim.firstId);
-  EXPECT_EQ(prim.voxels[1].id, prim.firstId + 1);  // first + i + j * V with V = 1
+  EXPECT_EQ(prim.voxels[1].id, prim.firstId + 1); // first + i + j * V with V = 1
   EXPECT_EQ(prim.voxels[1].interval, 1);
   // The record names the hit voxel primitive of the ray's interval.
   EXPECT_EQ(mid.record.primitiveIndex, prim.firstId + 1);

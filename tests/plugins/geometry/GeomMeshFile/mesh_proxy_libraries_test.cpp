@@ -18,7 +18,7 @@ namespace {
 struct ProxyParamRow {
   const char *name;
   int type;
-  double value;  // the default (strings: empty)
+  double value; // the default (strings: empty)
   const char *help;
 };
 

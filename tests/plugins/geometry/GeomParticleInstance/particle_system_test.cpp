@@ -240,7 +240,7 @@ TEST(ParticleSystem, IdListsThatRunOutOrOutgrowThePositions) {
     const char *name;
     std::vector<int> ids;
     std::vector<Vector> positions;
-    std::vector<int> visible;  // particles (list index) expected at their place
+    std::vector<int> visible; // particles (list index) expected at their place
   };
   const std::vector<Vector> four = {Vector(0, 0, -5), Vector(3, 0, -5), Vector(-3, 0, -5), Vector(0, 3, -5)};
   const Case cases[] = {
@@ -371,9 +371,17 @@ TEST(GeometryLibraries, ParticleAndInfinitePlaneDescriptors) {
     const char *description;
     std::vector<Param> params;
   } libs[] = {
-      {3, "GeomInfinitePlane", "GeomInfinitePlane", 0x7792FE47, "Infinite plane geometry plugin for Lumo",
+      {3,
+       "GeomInfinitePlane",
+       "GeomInfinitePlane",
+       0x7792FE47,
+       "Infinite plane geometry plugin for Lumo",
        {{"origin", paramtype_vector, -1, "origin for plane"}, {"normal", paramtype_vector, -1, "normal for plane"}}},
-      {4, "GeomParticleSystem", "GeomParticleSystem", 0x77A218DD, "Particle system plugin for Lumo",
+      {4,
+       "GeomParticleSystem",
+       "GeomParticleSystem",
+       0x77A218DD,
+       "Particle system plugin for Lumo",
        {{"mesh", paramtype_object, -1, "The triangle mesh that will be instanced"},
         {"render_type", paramtype_int, -1,
          "7 - Spheres; Only spheres are supported for now. Everything else gives a warning."},

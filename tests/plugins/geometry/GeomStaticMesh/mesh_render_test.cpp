@@ -57,7 +57,7 @@ TEST(MeshRender, UnitCubeMatchesTheAnalyticRayBoxAnswer) {
       const Vector d(0.05f, -0.03f, -1.0f);
       double margin = 0.0;
       const double expect = rayBox(o, d, centre, &margin);
-      if (margin < 1e-3) continue;  // grazing an edge: either answer is right
+      if (margin < 1e-3) continue; // grazing an edge: either answer is right
       const Trace t = s.trace(o, d);
       if (expect < 0.0) {
         EXPECT_EQ(t.hit, 0) << i << " " << j;
@@ -133,8 +133,7 @@ TEST(MeshRender, MovingGeneratorsFollowTheRealSampleTimes) {
   ASSERT_NE(t0.record.primitive, nullptr);
   EXPECT_EQ(t0.record.primitive->getPrimitiveType(), primitiveStoredMovingTriangle);
   const int f = t0.record.faceIndex;
-  for (int k = 0; k < 3; k++)
-    EXPECT_EQ(cornerOf(t0, k), verts[size_t(faces[size_t(3 * f + k)])] + base) << k;
+  for (int k = 0; k < 3; k++) EXPECT_EQ(cornerOf(t0, k), verts[size_t(faces[size_t(3 * f + k)])] + base) << k;
   const auto *tri0 = static_cast<RayServerMovingTriangle *>(t0.record.primitive);
   EXPECT_EQ(tri0->t0, 0.0f);
   EXPECT_EQ(tri0->t1, 0.25f);
@@ -165,8 +164,8 @@ TEST(MeshRender, MovingGeneratorsFollowTheRealSampleTimes) {
 TEST(MeshRender, FacesWithBadIndicesGetNoTriangle) {
   MeshScene s;
   // A quad at z = -2 as two triangles; the second names a vertex that does not exist.
-  Plugin *mesh = s.addMesh({Vector(-1, -1, -2), Vector(1, -1, -2), Vector(1, 1, -2), Vector(-1, 1, -2)},
-                           {0, 1, 2, 0, 2, 99});
+  Plugin *mesh =
+      s.addMesh({Vector(-1, -1, -2), Vector(1, -1, -2), Vector(1, 1, -2), Vector(-1, 1, -2)}, {0, 1, 2, 0, 2, 99});
   s.addNode(mesh);
   ASSERT_EQ(s.begin(), 1);
   const Trace good = s.trace(Vector(0.5f, -0.5f, 0), Vector(0, 0, -1));
@@ -228,8 +227,8 @@ TEST(MeshRender, BundleFillsMatchSingleRayFills) {
     float w0[2] = {0, t.record.weights[0]}, w1[2] = {0, t.record.weights[1]}, w2[2] = {0, t.record.weights[2]};
     int hitID[2] = {-1, t.record.primitiveIndex}, skipID[2] = {-1, -1}, faceIndex[2] = {-1, 0};
     uint64_t faceTag[2] = {0, 0}, skipTag[2] = {~0ull, ~0ull};
-    RayBundle b{2, 1, 0, origin, direction, minDist, maxDist, time, hitDist, hitPrim, w0, w1, w2,
-                hitID, skipID, faceIndex, faceTag, skipTag};
+    RayBundle b{2,       1,  0,  origin, direction, minDist, maxDist,   time,    hitDist,
+                hitPrim, w0, w1, w2,     hitID,     skipID,  faceIndex, faceTag, skipTag};
     IntersectionData rec;
     ASSERT_NE(t.record.primitive, nullptr);
     t.record.primitive->fillHitBundle(b, rec);

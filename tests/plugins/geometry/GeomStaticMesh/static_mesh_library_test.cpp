@@ -8,10 +8,10 @@
 #include "lumo/sdk.h"
 #include "plugins/geometry/base/def_mesh_info.h"
 #include "plugins/geometry/base/primary_visibility.h"
+#include "tests/support/build_paths.h"
 #include "utils/params/list_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -21,7 +21,8 @@ class StaticMeshLibraryTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_GeomStaticMesh.so").c_str(), &host, nullptr);
+    lib =
+        manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_GeomStaticMesh.so").c_str(), &host, nullptr);
     ASSERT_NE(lib, nullptr);
     plugin = manager->newPlugin("GeomStaticMesh", &host, 0);
     ASSERT_NE(plugin, nullptr);
@@ -107,8 +108,8 @@ TEST_F(StaticMeshLibraryTest, DescriptorAndParameterTable) {
 }
 
 TEST_F(StaticMeshLibraryTest, InterfacesComparedOnAllBits) {
-  for (uint64_t id : {uint64_t(EXT_PRIMARY_VISIBILITY), EXT_MESH_INFO, uint64_t(EXT_STATIC_GEOM_SOURCE),
-                      uint64_t(EXT_LUMO_PLUGIN)}) {
+  for (uint64_t id :
+       {uint64_t(EXT_PRIMARY_VISIBILITY), EXT_MESH_INFO, uint64_t(EXT_STATIC_GEOM_SOURCE), uint64_t(EXT_LUMO_PLUGIN)}) {
     PluginInterface *i = plugin->newInterface(id);
     ASSERT_NE(i, nullptr) << std::hex << id;
     EXPECT_EQ(i->getInterfaceID(), id);

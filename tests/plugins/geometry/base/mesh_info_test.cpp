@@ -64,8 +64,12 @@ TEST(MeshInfoLoad, FaceFormsAndValidity) {
       {"vectors truncate", {}, {Vector(0.9f, 1.9f, 2.9f), Vector(-0.5f, 1, 2)}, {0, 1, 2, 0, 1, 2}, {1, 1}, false},
       {"-1 and n", {0, 1, -1, 0, 1, 4, 0, 1, 2}, {}, {0, 1, -1, 0, 1, 4, 0, 1, 2}, {0, 0, 1}, true},
       {"int max", {0, 1, 2147483647, 1, 2, 3}, {}, {0, 1, 2147483647, 1, 2, 3}, {0, 1}, true},
-      {"NaN and huge vector", {}, {Vector(nan, 1, 2), Vector(0, 3e9f, 2), Vector(1, 2, 3)}, {-1, 1, 2, 0, -1, 2, 1, 2, 3},
-       {0, 0, 1}, true},
+      {"NaN and huge vector",
+       {},
+       {Vector(nan, 1, 2), Vector(0, 3e9f, 2), Vector(1, 2, 3)},
+       {-1, 1, 2, 0, -1, 2, 1, 2, 3},
+       {0, 0, 1},
+       true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -86,7 +90,7 @@ TEST(MeshInfoLoad, FaceFormsAndValidity) {
         EXPECT_EQ(m->getSurfacePoint(f, Vector(0.2f, 0.3f, 0.5f)), Vector(0, 0, 0));
       }
     }
-    (void)m->getVertexNormals();  // skips invalid faces, reads nothing outside
+    (void)m->getVertexNormals(); // skips invalid faces, reads nothing outside
     std::vector<std::string> expect;
     if (c.warn) expect.push_back("Face vertex index out of range for mesh \"mesh%s\".\n");
     EXPECT_EQ(fx.warnings(), expect);
@@ -121,8 +125,8 @@ TEST(MeshInfoLoad, NormalsWithoutFaceNormalsFollowTheVerticesAfterWeld) {
   fx.h.normals = fx.keep(vecs("normals", n));
   fx.h.weldThreshold = fx.keep(std::make_unique<DefRealParam>("weld_threshold", 0.0));
   auto m = fx.load();
-  EXPECT_EQ(m->getFaces()[1], 1);                      // welded onto the lower index
-  EXPECT_EQ(m->getCornerNormal(0, 1, 0), n[3]);        // the pre-weld index
+  EXPECT_EQ(m->getFaces()[1], 1);               // welded onto the lower index
+  EXPECT_EQ(m->getCornerNormal(0, 1, 0), n[3]); // the pre-weld index
   EXPECT_TRUE(fx.warnings().empty());
 }
 
@@ -130,11 +134,11 @@ TEST(MeshInfoQueries, EdgeVisibilityAndEmptyBox) {
   MeshFixture fx(quadVerts(), ints("faces", std::vector<int>(3 * 25, 0)));
   fx.h.edgeVisibility = fx.keep(ints("edge_visibility", {0, 0x7E00}));
   auto m = fx.load();
-  EXPECT_EQ(m->getEdgeVisibility(13), 63);  // the bits above the face are kept
+  EXPECT_EQ(m->getEdgeVisibility(13), 63); // the bits above the face are kept
   EXPECT_EQ(m->getEdgeVisible(13, 0), 1);
   EXPECT_EQ(m->getEdgeVisible(13, 2), 4);
   EXPECT_EQ(m->getEdgeVisible(12, 1), 0);
-  EXPECT_EQ(m->getEdgeVisibility(24), 7);   // beyond the given words
+  EXPECT_EQ(m->getEdgeVisibility(24), 7); // beyond the given words
   EXPECT_EQ(m->getEdgeVisible(24, 1), 1);
 
   MeshFixture empty({}, ints("faces", {}));
@@ -181,14 +185,17 @@ TEST(MeshWeld, RunsStartAtTheFirstVertex) {
     const char *what;
     std::vector<Vector> verts;
     float threshold;
-    std::vector<int> remap;  // empty: nothing joins
+    std::vector<int> remap; // empty: nothing joins
   } cases[] = {
       {"chain", {Vector(0, 0, 0), Vector(0.006f, 0, 0), Vector(0.012f, 0, 0)}, 0.01f, {0, 0, 2}},
       {"zero joins exact", {Vector(1, 2, 3), Vector(1, 2, 3.0001f), Vector(1, 2, 3)}, 0.0f, {0, 1, 0}},
       {"negative joins nothing", {Vector(1, 2, 3), Vector(1, 2, 3)}, -1.0f, {}},
       {"box not distance", {Vector(0, 0, 0), Vector(0.009f, 0.009f, 0.009f)}, 0.01f, {0, 0}},
       {"y apart", {Vector(0, 0, 0), Vector(0, 0.5f, 0)}, 0.01f, {}},
-      {"lower index survives", {Vector(5, 5, 5), Vector(0, 0, 0), Vector(5, 5, 5), Vector(5, 5, 5)}, 0.0f, {0, 1, 0, 0}},
+      {"lower index survives",
+       {Vector(5, 5, 5), Vector(0, 0, 0), Vector(5, 5, 5), Vector(5, 5, 5)},
+       0.0f,
+       {0, 1, 0, 0}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,7 +272,7 @@ TEST(MapChannels, SmoothFlagsFollowTheParameter) {
   struct Case {
     const char *what;
     std::unique_ptr<LumoPluginParameter> smooth;
-    std::vector<int> expect;  // per channel id 1, 2, 3
+    std::vector<int> expect; // per channel id 1, 2, 3
   };
   std::vector<Case> cases;
   cases.push_back({"absent", nullptr, {1, 1, 1}});
@@ -286,7 +293,7 @@ TEST(MapChannels, SmoothFlagsFollowTheParameter) {
       EXPECT_EQ(m->getMapChannel(i)->id, i + 1);
       EXPECT_EQ(m->getMapChannel(i)->smooth, c.expect[size_t(i)]) << i;
     }
-    EXPECT_EQ(m->getMapChannel(3)->id, -1);  // not a list: stays unset
+    EXPECT_EQ(m->getMapChannel(3)->id, -1); // not a list: stays unset
     EXPECT_TRUE(fx.warnings().empty());
   }
 }
@@ -296,7 +303,8 @@ TEST(MapChannels, DerivativesOfAScaledTriangle) {
     SCOPED_TRACE(smooth);
     MeshFixture fx(triVerts(), ints("faces", {0, 1, 2}));
     std::vector<Vector> uvw = {Vector(0, 0, 0), Vector(2, 0, 0), Vector(0, 2, 0)};
-    fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(std::vector<ChannelsParam::Channel>{{0, uvw, {0, 1, 2}}}));
+    fx.h.mapChannels =
+        fx.keep(std::make_unique<ChannelsParam>(std::vector<ChannelsParam::Channel>{{0, uvw, {0, 1, 2}}}));
     fx.h.smoothDerivs = fx.keep(std::make_unique<DefIntParam>("smooth_derivs", smooth));
     auto m = fx.load();
     Transform r(0);
@@ -322,7 +330,7 @@ TEST(MapChannels, BadChannelsWarnOnceAndAnswerZero) {
   };
   EXPECT_EQ(fx.warnings(), expect);
   Transform r(1);
-  m->getMapChannel(0)->getUVWAndDerivs(5, Vector(0.3f, 0.3f, 0.4f), r, m.get());  // beyond the channel
+  m->getMapChannel(0)->getUVWAndDerivs(5, Vector(0.3f, 0.3f, 0.4f), r, m.get()); // beyond the channel
   EXPECT_EQ(r.offs, Vector(0, 0, 0));
   EXPECT_EQ(r.m.f[0], Vector(0, 0, 0));
   EXPECT_FALSE(m->getMapChannel(1)->isFaceValid(0));
@@ -360,8 +368,7 @@ TEST(RoundedNormals, CubeEdgesAndFlatFaces) {
       {"far from edges", Vector(0.5f, 0.3f, 0.2f), 1, Vector(1, 0, 0), 0},
       {"far, no flag", Vector(0.5f, 0.3f, 0.2f), 0, Vector(1, 0, 0), 0},
       // 0.05 from the edge: weight and scale 0.5.
-      {"half radius", Vector(0.025f, 0.475f, 0.5f), 1,
-       normalize(Vector(0.5f * h + 0.5f, 0.5f * h, 0)), 1},
+      {"half radius", Vector(0.025f, 0.475f, 0.5f), 1, normalize(Vector(0.5f * h + 0.5f, 0.5f * h, 0)), 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -492,8 +499,7 @@ TEST(UvwFaceLookup, MatchesABruteForceSearch) {
 TEST(UvwFaceLookup, MirroredCollinearAndEmpty) {
   // Face 1 is face 0 mirrored in the plane (v runs downward there), face 2
   // collinear.
-  std::vector<Vector> uvw = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0.5f, 0.5f, 0),
-                             Vector(2, 2, 0)};
+  std::vector<Vector> uvw = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0.5f, 0.5f, 0), Vector(2, 2, 0)};
   MeshFixture fx(std::vector<Vector>(5, Vector(0, 0, 0)), ints("faces", std::vector<int>(9, 0)));
   std::vector<ChannelsParam::Channel> chans = {{1, uvw, {0, 2, 1, 0, 1, 2, 0, 3, 4}}, {2, {}, {}}};
   fx.h.mapChannels = fx.keep(std::make_unique<ChannelsParam>(chans));
@@ -522,14 +528,14 @@ TEST(UvwFaceLookup, MapsUvwToTheSurfaceAndReadsTheHitFace) {
   hit.primitiveIndex = 5;
   ASSERT_EQ(m->mapUVWToSurface(Vector(0.25f, 1 - 0.5f, 0), 3, hit, tm, Matrix(1), 0.0f), 1);
   EXPECT_EQ(hit.primitiveIndex, 0);
-  EXPECT_EQ(hit.faceIndex, 1);  // of two equal faces, the later one
+  EXPECT_EQ(hit.faceIndex, 1); // of two equal faces, the later one
   EXPECT_NEAR(hit.point.x, 10.5f, 1e-5);
   EXPECT_NEAR(hit.point.y, 1.0f, 1e-5);
   EXPECT_EQ(hit.gnormal, Vector(0, 0, 4));
   EXPECT_EQ(hit.baseTriangle[0], 10.0f);
   EXPECT_EQ(hit.baseTriangle[3], 2.0f);
   EXPECT_EQ(hit.baseTriangle[7], 2.0f);
-  EXPECT_EQ(m->mapUVWToSurface(Vector(0.25f, 0.5f, 0), 4, hit, tm, Matrix(1), 1.0f), 0);  // no channel 4
+  EXPECT_EQ(m->mapUVWToSurface(Vector(0.25f, 0.5f, 0), 4, hit, tm, Matrix(1), 1.0f), 0); // no channel 4
   // Channel 6 answers its third uv face, which has no mesh face: not found
   // rather than read past the faces.
   EXPECT_EQ(m->mapUVWToSurface(Vector(0.25f, 1 - 0.5f, 0), 6, hit, tm, Matrix(1), 0.0f), 0);
@@ -558,7 +564,7 @@ TEST(MeshInfoQueries, DisplacedBoxes) {
     Vector lower, upper;
     Vector min, max;
   } cases[] = {
-      {Vector(0, 0, -1), Vector(0, 0, 3), Vector(0, 0, 4), Vector(1, 1, 8)},          // no margin
+      {Vector(0, 0, -1), Vector(0, 0, 3), Vector(0, 0, 4), Vector(1, 1, 8)}, // no margin
       {Vector(0.5f, 0, -1), Vector(0, -0.25f, 3), Vector(-0.5f, -0.5f, 3.5f), Vector(1.5f, 1.5f, 8.5f)},
   };
   for (const Case &c : cases) {

@@ -235,7 +235,7 @@ TEST(BaseMeshShade, MovingBlendsUseTheRealSampleTimes) {
   } cases[] = {
       {{0.0, 1.0}, 0.25, 0, 0.25f},
       {{0.0, 0.5, 1.0}, 0.75, 1, 0.5f},        // even spacing: time * 2 - 1
-      {{0.0, 0.25, 1.0}, 0.5, 1, 1.0f / 3.0f},  // uneven: the real times
+      {{0.0, 0.25, 1.0}, 0.5, 1, 1.0f / 3.0f}, // uneven: the real times
   };
   for (const Case &c : cases) {
     FakeSource src;
@@ -383,9 +383,9 @@ TEST(MeshShader, ShadeMappedPointSetsTheContextAtAFacePoint) {
     int fromCamera;
     Vector origin, unitDir;
     double distance;
-  } cases[] = {{1, Vector(0, 0, 0), Vector(1.5f, 2.5f, 3) / Vector(1.5f, 2.5f, 3).length(),
-                Vector(1.5f, 2.5f, 3).length()},
-               {0, Vector(1.5f, 2.5f, 3), Vector(0, 0, -1), 0.0}};
+  } cases[] = {
+      {1, Vector(0, 0, 0), Vector(1.5f, 2.5f, 3) / Vector(1.5f, 2.5f, 3).length(), Vector(1.5f, 2.5f, 3).length()},
+      {0, Vector(1.5f, 2.5f, 3), Vector(0, 0, -1), 0.0}};
   for (const Case &c : cases) {
     LumoContext rc;
     RecordingShader shader;

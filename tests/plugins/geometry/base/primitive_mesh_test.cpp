@@ -73,8 +73,7 @@ TEST(PrimitiveMesh, SphereFaceCountsAndPoles) {
     ASSERT_TRUE(m.buildSphere(c.radius, c.subdivs));
     EXPECT_EQ(m.numVertices, (c.subdivs + 1) * (c.subdivs + 1));
     EXPECT_EQ(m.numFaces, c.faces) << c.radius << " " << c.subdivs;
-    for (int v = 0; v < m.numVertices; v++)
-      EXPECT_NEAR(m.vertices[size_t(v)].length(), c.radius, 1e-6 * c.radius) << v;
+    for (int v = 0; v < m.numVertices; v++) EXPECT_NEAR(m.vertices[size_t(v)].length(), c.radius, 1e-6 * c.radius) << v;
     for (int k = 0; k < m.numFaces; k++) {
       if (!(m.crossLengths[size_t(k)] > 1e-6f * c.radius * c.radius)) continue;
       const PrimitiveMeshData::Face &f = m.faces[size_t(k)];
@@ -113,8 +112,7 @@ TEST(PrimitiveMesh, TinySphereLeavesTwoPoleVerticesUnusedWithZeroNormalsAndCentr
 
 TEST(PrimitiveMesh, SphereUvwFromNormals) {
   DefVectorListParam normals("normals");
-  const Vector n[] = {Vector(0, 0, 1), Vector(0, 0, -1), Vector(1, 0, 0), Vector(0, 1, 0),
-                      Vector(0, 0, 1.0000001f)};
+  const Vector n[] = {Vector(0, 0, 1), Vector(0, 0, -1), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1.0000001f)};
   normals.setCount(5);
   for (int i = 0; i < 5; i++) *normals.item(i) = n[i];
   MapChannel ch;
@@ -128,14 +126,14 @@ TEST(PrimitiveMesh, SphereUvwFromNormals) {
 
 TEST(PrimitiveMesh, DegenerateFacesAreReplacedByTheLastAndNaNStays) {
   PrimitiveMeshData m;
-  ASSERT_TRUE(m.buildPlane(1.0f, 1.0f, 2, 1));  // six vertices, then replaced faces
+  ASSERT_TRUE(m.buildPlane(1.0f, 1.0f, 2, 1)); // six vertices, then replaced faces
   const float nan = std::numeric_limits<float>::quiet_NaN();
   m.vertices[5] = Vector(nan, 0.0f, 0.0f);
   m.numFaces = 4;
-  m.faces[0] = {{0, 3, 1}};  // good
-  m.faces[1] = {{0, 0, 1}};  // degenerate
-  m.faces[2] = {{1, 2, 5}};  // NaN
-  m.faces[3] = {{1, 4, 2}};  // good
+  m.faces[0] = {{0, 3, 1}}; // good
+  m.faces[1] = {{0, 0, 1}}; // degenerate
+  m.faces[2] = {{1, 2, 5}}; // NaN
+  m.faces[3] = {{1, 4, 2}}; // good
   m.removeDegenerateFaces(1e-12f);
   ASSERT_EQ(m.numFaces, 3);
   const int order[3][3] = {{0, 3, 1}, {1, 4, 2}, {1, 2, 5}};
@@ -147,7 +145,7 @@ TEST(PrimitiveMesh, CountsThatCannotBeBuiltBuildNothing) {
   struct Case {
     bool sphere;
     int a, b;
-  } cases[] = {{false, 0, 8}, {false, 8, 0}, {false, -1, 8}, {false, 50000, 50000}, {false, 2147483647, 1},
+  } cases[] = {{false, 0, 8}, {false, 8, 0}, {false, -1, 8},   {false, 50000, 50000}, {false, 2147483647, 1},
                {true, 0, 0},  {true, -1, 0}, {true, 40000, 0}, {true, 2147483647, 0}};
   for (const Case &c : cases) {
     PrimitiveMeshData m;

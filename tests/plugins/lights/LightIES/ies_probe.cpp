@@ -40,8 +40,8 @@ int dump(const char *path) {
   char text[512];
   error.getText(text, sizeof text);
   std::printf("locale %s %s\nerror %s\n", before.c_str(), after.c_str(), text);
-  std::printf("type %d\nshape %d\nunit %d\nmirror %d %d %d\n", p.type, p.shape, p.unit, int(p.mirrorX),
-              int(p.mirrorY), int(p.backHalf));
+  std::printf("type %d\nshape %d\nunit %d\nmirror %d %d %d\n", p.type, p.shape, p.unit, int(p.mirrorX), int(p.mirrorY),
+              int(p.backHalf));
   std::printf("size %08x %08x %08x\nlumens %08x\n", unsigned(bits(p.width)), unsigned(bits(p.length)),
               unsigned(bits(p.height)), unsigned(bits(p.totalLumens)));
   list("vertical", p.vAngles);

@@ -88,12 +88,39 @@ std::vector<Layout> layouts() {
   const Vector bm(std::sin(0.39269908f), std::sin(0.39269908f) * std::cos(0.39269908f),
                   -std::cos(0.39269908f) * std::cos(0.39269908f));
   return {
-      {"C 0-90", 1, {0, 45, 90}, m, 0, 1, 0, 1, 0.5f, 0.5f,
+      {"C 0-90",
+       1,
+       {0, 45, 90},
+       m,
+       0,
+       1,
+       0,
+       1,
+       0.5f,
+       0.5f,
        {Vector(-m.x, m.y, m.z), Vector(m.x, -m.y, m.z), Vector(-m.x, -m.y, m.z)}},
-      {"C 0-180", 1, {0, 90, 180}, typeC(45.0f, 22.5f), 0, 1, 0, 1, 0.5f, 0.5f,
+      {"C 0-180",
+       1,
+       {0, 90, 180},
+       typeC(45.0f, 22.5f),
+       0,
+       1,
+       0,
+       1,
+       0.5f,
+       0.5f,
        {Vector(typeC(45.0f, 22.5f).x, -typeC(45.0f, 22.5f).y, typeC(45.0f, 22.5f).z)}},
       {"C 0-360", 1, {0, 90, 180, 270, 360}, typeC(225.0f, 22.5f), 2, 3, 0, 1, 0.5f, 0.5f, {}},
-      {"C 90-270", 1, {90, 180, 270}, typeC(135.0f, 22.5f), 0, 1, 0, 1, 0.5f, 0.5f,
+      {"C 90-270",
+       1,
+       {90, 180, 270},
+       typeC(135.0f, 22.5f),
+       0,
+       1,
+       0,
+       1,
+       0.5f,
+       0.5f,
        {Vector(-typeC(135.0f, 22.5f).x, typeC(135.0f, 22.5f).y, typeC(135.0f, 22.5f).z)}},
       // Type B: h = atan2(y, −z) and g = asin(x); type A swaps x and y.
       {"B 0-90", 2, {0, 45, 90}, Vector(bm.x, bm.y, bm.z), 0, 1, 0, 1, 0.5f, 0.5f, {Vector(bm.x, -bm.y, bm.z)}},
@@ -108,7 +135,8 @@ TEST(IESProfileFiles, EveryVariantAndLayout) {
       for (bool crlf : {false, true}) {
         SCOPED_TRACE(testing::Message() << l.name << " header " << k << (crlf ? " CRLF" : " LF"));
         IESProfile p;
-        const LUtils::ErrorCode e = p.load(writeProfile("layout.ies", kHeaders[k] + body(l.type, l.h, v), crlf).c_str());
+        const LUtils::ErrorCode e =
+            p.load(writeProfile("layout.ies", kHeaders[k] + body(l.type, l.h, v), crlf).c_str());
         ASSERT_FALSE(e.error());
         EXPECT_EQ(p.totalLumens, 1000.0f);
         EXPECT_EQ(p.shape, 0);
@@ -130,9 +158,9 @@ TEST(IESProfileFiles, EveryVariantAndLayout) {
 // Without folding, the far side of a full table reads its own column.
 TEST(IESProfileFiles, FullTurnIsNotFolded) {
   IESProfile p;
-  ASSERT_FALSE(p.load(writeProfile("full.ies", kHeaders[1] + body(1, {0, 90, 180, 270, 360}, {0, 45, 90}), false)
-                          .c_str())
-                   .error());
+  ASSERT_FALSE(
+      p.load(writeProfile("full.ies", kHeaders[1] + body(1, {0, 90, 180, 270, 360}, {0, 45, 90}), false).c_str())
+          .error());
   EXPECT_FALSE(p.mirrorX || p.mirrorY || p.backHalf);
   EXPECT_NEAR(p.intensity(typeC(90.0f, 45.0f), IESProfile::bilinear), 130.0f / kIesPi, 1e-3f);
   EXPECT_NEAR(p.intensity(typeC(270.0f, 45.0f), IESProfile::bilinear), 150.0f / kIesPi, 1e-3f);
@@ -191,11 +219,12 @@ TEST(IESProfileFiles, OpeningClassesBySign) {
     int shape;
   };
   const Row rows[] = {
-      {0, 0, 0, 0},   {1, 2, 0, 1},    {1, 2, 3, 1},   {0, 2, 0, 1},    {-1, 0, 0, 2},   {-1, 0, -1, 3},
-      {-1, 0, 2, 4},  {0, 2, -1, 5},   {2, 0, -1, 6},  {-1, 2, 0, 7},   {-1, 2, 1, 7},   {1, -2, 0, 8},
-      {-1, 2, -1, 9}, {1, -2, -1, 10}, {-1, -1, 0, 0}, {-1, -1, 1, 0},  {0, -1, 0, 0},
+      {0, 0, 0, 0},   {1, 2, 0, 1},    {1, 2, 3, 1},   {0, 2, 0, 1},   {-1, 0, 0, 2}, {-1, 0, -1, 3},
+      {-1, 0, 2, 4},  {0, 2, -1, 5},   {2, 0, -1, 6},  {-1, 2, 0, 7},  {-1, 2, 1, 7}, {1, -2, 0, 8},
+      {-1, 2, -1, 9}, {1, -2, -1, 10}, {-1, -1, 0, 0}, {-1, -1, 1, 0}, {0, -1, 0, 0},
   };
-  for (const Row &r : rows) EXPECT_EQ(IESProfile::shapeClass(r.w, r.l, r.h), r.shape) << r.w << " " << r.l << " " << r.h;
+  for (const Row &r : rows)
+    EXPECT_EQ(IESProfile::shapeClass(r.w, r.l, r.h), r.shape) << r.w << " " << r.l << " " << r.h;
 }
 
 // A rectangle with a height samples W × L only; feet become meters, then
@@ -213,7 +242,7 @@ TEST(IESProfileFiles, OpeningPointsInSceneUnits) {
   EXPECT_EQ(a.z, 0.0f);
   EXPECT_NEAR(b.x, 0.5f * 0.3048f, 1e-6f);
   EXPECT_NEAR(b.y, 0.5f * 0.3048f, 1e-6f);
-  p.shape = 3;  // a sphere of radius 1 (W = −2)
+  p.shape = 3; // a sphere of radius 1 (W = −2)
   p.width = -2.0f;
   p.unit = IESProfile::meters;
   for (float u : {0.1f, 0.5f, 0.9f}) EXPECT_NEAR(p.shapePoint(u, 0.3f, 1.0f).length(), 1.0f, 1e-5f);

@@ -47,16 +47,17 @@ TEST_F(LightIESTest, LibraryTypeAndParameters) {
   // No units, intensity, shadowRadius or areaSpeculars: the file and its
   // opening stand for them.
   std::vector<ParamRow> rows = commonLightRows();
-  rows.insert(rows.end(),
-              {{"shadowSubdivs", paramtype_int, "8", nullptr},
-               {"ies_file", paramtype_string, "\"\"", "IES file with luminaire description"},
-               {"filter_color", paramtype_color, "(1, 1, 1)", nullptr},
-               {"soft_shadows", paramtype_bool, "0", "true to use the shape of the light as described in the IES profile"},
-               {"area_speculars", paramtype_bool, "1",
-                "true to cause specular highlights produced by the light to match the light shape; false to always "
-                "produce speculars as a point light"},
-               {"power", paramtype_float, "0",
-                "Limuous power (in lm); if zero, the default lumious power from the IES profile is used."}});
+  rows.insert(
+      rows.end(),
+      {{"shadowSubdivs", paramtype_int, "8", nullptr},
+       {"ies_file", paramtype_string, "\"\"", "IES file with luminaire description"},
+       {"filter_color", paramtype_color, "(1, 1, 1)", nullptr},
+       {"soft_shadows", paramtype_bool, "0", "true to use the shape of the light as described in the IES profile"},
+       {"area_speculars", paramtype_bool, "1",
+        "true to cause specular highlights produced by the light to match the light shape; false to always "
+        "produce speculars as a point light"},
+       {"power", paramtype_float, "0",
+        "Limuous power (in lm); if zero, the default lumious power from the IES profile is used."}});
   expectParamRows(paramDesc(), rows);
 }
 
@@ -74,7 +75,7 @@ TEST_F(LightIESTest, RealFilesStraightDown) {
     SetUp();
     placeAt(1.0f);
     setFile(iesData(r.file));
-    set(new DefRealParam("power", 2000.0));  // absolute photometry (−1 lm): no effect
+    set(new DefRealParam("power", 2000.0)); // absolute photometry (−1 lm): no effect
     start();
     EXPECT_TRUE(errors().empty());
     EXPECT_NEAR(below(true), r.candela / 3.1415927f, 2e-6f * r.candela);
@@ -111,8 +112,8 @@ TEST_F(LightIESTest, ScalingTable) {
     const char *what;
     Color color, filter;
     float power;
-    bool units;  // photometric scale 0.001, meters scale 0.5
-    Color want;  // × 100 / π
+    bool units; // photometric scale 0.001, meters scale 0.5
+    Color want; // × 100 / π
   };
   const Row rows[] = {
       {"plain", Color(1.0f), Color(1.0f), 0.0f, false, Color(1.0f)},
@@ -206,10 +207,10 @@ TEST_F(LightIESTest, SmoothLightsReadBilinear) {
 TEST_F(LightIESTest, SoftShadowsStartOnTheOpening) {
   struct Row {
     const char *file;
-    float w, l;  // the rectangle in meters
+    float w, l; // the rectangle in meters
   };
-  for (const Row &r : {Row{"luminaire-3.ies", 0.21f, 0.16f}, Row{"luminaire-5.ies", 0.208333f * 0.3048f,
-                                                                   2.015625f * 0.3048f}}) {
+  for (const Row &r :
+       {Row{"luminaire-3.ies", 0.21f, 0.16f}, Row{"luminaire-5.ies", 0.208333f * 0.3048f, 2.015625f * 0.3048f}}) {
     SCOPED_TRACE(r.file);
     unload();
     SetUp();
@@ -217,7 +218,7 @@ TEST_F(LightIESTest, SoftShadowsStartOnTheOpening) {
     setFile(iesData(r.file));
     set(new DefIntParam("soft_shadows", 1));
     set(new DefIntParam("shadowSubdivs", 4));
-    renderer.dmc.second = 0.95f;  // the second sample value: across the length
+    renderer.dmc.second = 0.95f; // the second sample value: across the length
     start();
     LightContext rc(&renderer.sequence);
     RecordingBRDF brdf;
@@ -247,7 +248,8 @@ TEST_F(LightIESTest, SoftShadowsStartOnTheOpening) {
   LightContext rc(&renderer.sequence);
   RecordingBRDF brdf;
   illuminate(rc, brdf);
-  for (const TraceRecord &t : rc.lastChild()->traces) EXPECT_EQ(t.ray.origin + t.ray.direction, Vector(0.0f, 0.0f, 3.0f));
+  for (const TraceRecord &t : rc.lastChild()->traces)
+    EXPECT_EQ(t.ray.origin + t.ray.direction, Vector(0.0f, 0.0f, 3.0f));
 }
 
 TEST_F(LightIESTest, PhotonsCarryTheProfile) {

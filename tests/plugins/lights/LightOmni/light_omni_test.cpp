@@ -54,7 +54,7 @@ TEST_F(LightOmniTest, LumensDivideByTheSphereArea) {
   set(new DefIntParam("units", 1));
   set(new DefRealParam("intensity", 10.0));
   set(new DefColorParam("color", Color(0.5f, 1.0f, 1.5f)));
-  renderer.addUnits(0.5, 2.0);  // Q = 2 / 0.25 = 8
+  renderer.addUnits(0.5, 2.0); // Q = 2 / 0.25 = 8
   start();
   LightContext rc(&renderer.sequence);
   RecordingBRDF brdf;
@@ -82,7 +82,7 @@ TEST_F(LightOmniTest, SoftShadowsSampleTheDiscFacingThePoint) {
   float widest = 0.0f;
   for (const TraceRecord &t : child->traces) {
     const Vector p = t.ray.origin + t.ray.direction - centre;
-    EXPECT_NEAR(dotf(p, w), 0.0f, 1e-5f);  // in the disc's plane
+    EXPECT_NEAR(dotf(p, w), 0.0f, 1e-5f); // in the disc's plane
     EXPECT_LE(p.length(), 0.5f + 1e-5f);
     widest = std::fmax(widest, p.length());
   }

@@ -252,7 +252,7 @@ TEST_F(RectLightTest, TexturedLightFollowsTheTexture) {
       lit.start(&renderer);
       ASSERT_TRUE(lit->textured());
       EXPECT_EQ(tex.calls, 16 * 16);
-      EXPECT_NEAR(lit->color.r, half ? 0.5f : 1.0f, 1e-6f);  // the map's average
+      EXPECT_NEAR(lit->color.r, half ? 0.5f : 1.0f, 1e-6f); // the map's average
       const Color c = lit->sampleIllumination(rc, brdf, nullptr);
       EXPECT_NEAR(c.r, (half ? 0.5 : 1.0) * full, 0.01 * full);
       // The density of a direction is the map's there: 2π over the solid angle
@@ -260,7 +260,7 @@ TEST_F(RectLightTest, TexturedLightFollowsTheTexture) {
       const float pdf = lit->getDirectionPdf(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f));
       const float inv = lit->presampler.map.lookup(0.5f, 0.5f);
       EXPECT_NEAR(pdf, 2.0 * M_PI / (4.0 * inv), 1e-4 * pdf);
-      lit->frameBegin(&renderer);  // a later frame reuses the map
+      lit->frameBegin(&renderer); // a later frame reuses the map
       EXPECT_EQ(tex.calls, 16 * 16);
     }
   // use_rect_tex off: the constant colour, no map.
@@ -383,7 +383,7 @@ TEST_F(RectLightTest, DensitiesAndPhotons) {
   // Straight up from the point below the centre the solid angle is 4·F·π-ish:
   // compare with the sampler's own 2π / Ω.
   const float pdf = light->getDirectionPdf(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f));
-  const double omega = 4.0 * std::asin(1.0 / 2.0);  // a 2 × 2 square at distance 1
+  const double omega = 4.0 * std::asin(1.0 / 2.0); // a 2 × 2 square at distance 1
   EXPECT_NEAR(pdf, 2.0 * M_PI / omega, 1e-4);
   EXPECT_EQ(light->getDirectionPdf(Vector(5.0f, 0.0f, 1.0f), Vector(-1.0f, 0.0f, 0.0f)), 1e18f);
 
@@ -418,7 +418,7 @@ TEST_F(RectLightTest, DensitiesAndPhotons) {
   float area = 0.0f, dir = 0.0f;
   rc.unitDirection = Vector(0.0f, 0.6f, -0.8f);
   light->getEmissionPdf(rc, area, dir);
-  EXPECT_EQ(dir, 0.0f);  // Z · direction < 0: behind a single-sided light
+  EXPECT_EQ(dir, 0.0f); // Z · direction < 0: behind a single-sided light
   rc.unitDirection = Vector(0.0f, 0.6f, 0.8f);
   light->getEmissionPdf(rc, area, dir);
   EXPECT_NEAR(dir, 1.6f, 1e-6f);
@@ -487,7 +487,7 @@ protected:
 
 TEST_F(RectHitTest, CameraBrdfAndHiddenRays) {
   RectHitResult r = shade(LumoContext::flagCamera);
-  EXPECT_EQ(r.color.r, 1.0f);  // brdfDensity 1e18: weight 1
+  EXPECT_EQ(r.color.r, 1.0f); // brdfDensity 1e18: weight 1
   EXPECT_EQ(r.alpha.r, 1.0f);
   EXPECT_EQ(r.transparency.r, 0.0f);
   hit.brdfDensity = light->getDirectionPdf(hit.rayOrigin, hit.unitDirection);
@@ -521,10 +521,10 @@ TEST_F(RectHitTest, ReflectionsHonourTheLightList) {
   RectListShadeData data;
   rc.hit.lumoShadeData = static_cast<LumoSDK::LumoShadeData *>(&data);
   hit.brdfDensity = 1e18f;
-  EXPECT_EQ(shade(LumoContext::flagReflection).color.r, 1.0f);  // no list: every light
+  EXPECT_EQ(shade(LumoContext::flagReflection).color.r, 1.0f); // no list: every light
   Table<LightInterface *> lights;
   data.list = &lights;
-  EXPECT_TRUE(passes(shade(LumoContext::flagReflection)));  // an empty list: none
+  EXPECT_TRUE(passes(shade(LumoContext::flagReflection))); // an empty list: none
   lights.append(static_cast<LightInterface *>(&*light));
   EXPECT_EQ(shade(LumoContext::flagReflection).color.r, 1.0f);
 }
@@ -537,7 +537,7 @@ TEST_F(RectHitTest, OwnShadowRaysPass) {
   // While the light samples the parent point, its shadow rays pass.
   light->markSampling(rc, 1);
   EXPECT_TRUE(passes(shade(LumoContext::flagShadow)));
-  rc.shadeStamp++;  // another shading of the parent
+  rc.shadeStamp++; // another shading of the parent
   EXPECT_FALSE(passes(shade(LumoContext::flagShadow)));
   rc.shadeStamp--;
   light->markSampling(rc, 0);

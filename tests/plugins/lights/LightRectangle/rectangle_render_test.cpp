@@ -9,7 +9,6 @@
 
 #include "tests/support/lit_plane_scene.h"
 
-
 using namespace meshrender;
 
 namespace {
@@ -25,8 +24,8 @@ double cornerFormFactor(double a, double b, double h) {
 TEST(RectangleRender, PixelsShowTheFormFactor) {
   struct Row {
     float height;
-    int offset;   // pixels from the centre; step pixels are 2 units on the plane
-    double want;  // from the corner sums
+    int offset;  // pixels from the centre; step pixels are 2 units on the plane
+    double want; // from the corner sums
   };
   const double aside = 2.0 * (cornerFormFactor(3.0, 1.0, 2.0) - cornerFormFactor(1.0, 1.0, 2.0));
   const Row rows[] = {

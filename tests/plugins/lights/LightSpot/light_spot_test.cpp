@@ -28,19 +28,19 @@ protected:
 TEST_F(LightSpotTest, LibraryTypeAndParameters) {
   expectLibrary("LightSpot", "Spot light plugin for Lumo", 2005040411u);
   std::vector<ParamRow> rows = pointLightRows();
-  rows.insert(rows.end(),
-              {{"coneAngle", paramtype_float, "1", "The entire spot cone, in radians"},
-               {"penumbraAngle", paramtype_float, "0",
-                "The penumbra region, in radians; positive is outside the spot cone; negative is inside"},
-               {"falloffType", paramtype_int, "0",
-                "The type of transition in the penumbra region; 0 - linear; 1 - smooth cubic"},
-               {"decay", paramtype_float, "2", nullptr},
-               {"barnDoor", paramtype_bool, "0", "true to produce a barn door effect."},
-               {"barnDoorLeft", paramtype_float, "20", "angle between the light direction and the left barn door"},
-               {"barnDoorRight", paramtype_float, "20", "angle between the light direction and the right barn door"},
-               {"barnDoorTop", paramtype_float, "20", "angle between the light direction and the top barn door"},
-               {"barnDoorBottom", paramtype_float, "20",
-                "angle between the light direction and the bottom barn door"}});
+  rows.insert(
+      rows.end(),
+      {{"coneAngle", paramtype_float, "1", "The entire spot cone, in radians"},
+       {"penumbraAngle", paramtype_float, "0",
+        "The penumbra region, in radians; positive is outside the spot cone; negative is inside"},
+       {"falloffType", paramtype_int, "0",
+        "The type of transition in the penumbra region; 0 - linear; 1 - smooth cubic"},
+       {"decay", paramtype_float, "2", nullptr},
+       {"barnDoor", paramtype_bool, "0", "true to produce a barn door effect."},
+       {"barnDoorLeft", paramtype_float, "20", "angle between the light direction and the left barn door"},
+       {"barnDoorRight", paramtype_float, "20", "angle between the light direction and the right barn door"},
+       {"barnDoorTop", paramtype_float, "20", "angle between the light direction and the top barn door"},
+       {"barnDoorBottom", paramtype_float, "20", "angle between the light direction and the bottom barn door"}});
   expectParamRows(paramDesc(), rows);
 }
 
@@ -57,16 +57,16 @@ TEST_F(LightSpotTest, ConeAndPenumbraTable) {
     return t * t * (3.0f - 2.0f * t);
   };
   const Row rows[] = {
-      {1.0f, 0.2f, 0, 0.45f, 1.0f},  // inside: band (0.5, 0.7)
-      {1.0f, 0.2f, 0, 0.6f, 0.5f},   // linear in angle across the band
+      {1.0f, 0.2f, 0, 0.45f, 1.0f}, // inside: band (0.5, 0.7)
+      {1.0f, 0.2f, 0, 0.6f, 0.5f},  // linear in angle across the band
       {1.0f, 0.2f, 0, 0.65f, 0.25f},
       {1.0f, 0.2f, 0, 0.72f, 0.0f},
-      {1.0f, -0.2f, 0, 0.35f, 0.75f},  // inside the cone: band (0.3, 0.5)
+      {1.0f, -0.2f, 0, 0.35f, 0.75f}, // inside the cone: band (0.3, 0.5)
       {1.0f, 0.2f, 1, 0.45f, 1.0f},
       {1.0f, 0.2f, 1, 0.6f, smooth(0.6f, 0.5f, 0.7f)},
       {1.0f, 0.2f, 1, 0.52f, smooth(0.52f, 0.5f, 0.7f)},
       {1.0f, 0.2f, 1, 0.72f, 0.0f},
-      {1.0f, 0.0f, 0, 0.49f, 1.0f},  // a hard edge
+      {1.0f, 0.0f, 0, 0.49f, 1.0f}, // a hard edge
       {1.0f, 0.0f, 0, 0.51f, 0.0f},
       {1.0f, 0.0f, 1, 0.49f, 1.0f},
       {1.0f, 0.0f, 1, 0.51f, 0.0f},
@@ -134,10 +134,10 @@ TEST_F(LightSpotTest, EdgeAndLightPositionStayFinite) {
     const Color c = attenuated(rc);
     EXPECT_TRUE(finite(c)) << c.r;
     if (r.where == doorEdge || (r.where == coneEdge && r.falloff == 0)) {
-      EXPECT_EQ(c.r, 0.0f);  // from the bound on, nothing
+      EXPECT_EQ(c.r, 0.0f); // from the bound on, nothing
     }
     if (r.where == atLight) {
-      EXPECT_NEAR(c.r, 1e12f, 1e6f);  // the squared distance held at 1e-12
+      EXPECT_NEAR(c.r, 1e12f, 1e6f); // the squared distance held at 1e-12
     }
   }
 }
@@ -172,7 +172,7 @@ TEST_F(LightSpotTest, BarnDoorTable) {
     float want;
   };
   const Row rows[] = {
-      {"barnDoorLeft", 0.4f, false, false, 0.5f},   // β = atan2(lx, lz) = −0.4: the left ramp on 0.4
+      {"barnDoorLeft", 0.4f, false, false, 0.5f}, // β = atan2(lx, lz) = −0.4: the left ramp on 0.4
       {"barnDoorLeft", 0.4f, false, true, 1.0f},
       {"barnDoorRight", 0.4f, false, true, 0.5f},
       {"barnDoorRight", 0.45f, false, true, 0.25f},
@@ -181,7 +181,7 @@ TEST_F(LightSpotTest, BarnDoorTable) {
       {"barnDoorTop", 0.4f, true, true, 1.0f},
       {"barnDoorBottom", 0.4f, true, true, 0.5f},
       {"barnDoorBottom", 0.6f, true, true, 0.0f},
-      {nullptr, 1.2f, false, false, 1.0f},  // default doors
+      {nullptr, 1.2f, false, false, 1.0f}, // default doors
       {nullptr, 1.2f, true, true, 1.0f},
   };
   for (const Row &r : rows) {
@@ -252,7 +252,7 @@ TEST_F(LightSpotTest, ShadowDiscInTheLightsPlane) {
   for (const TraceRecord &t : child->traces) {
     const Vector q = t.ray.origin + t.ray.direction - Vector(0.0f, 0.0f, 3.0f);
     EXPECT_NEAR(q.z, 0.0f, 1e-6f);
-    EXPECT_LE(q.length(), 0.5f + 1e-5f);  // radius 0.25 on axes of length 2
+    EXPECT_LE(q.length(), 0.5f + 1e-5f); // radius 0.25 on axes of length 2
   }
 }
 

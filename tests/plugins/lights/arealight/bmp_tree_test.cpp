@@ -66,7 +66,7 @@ TEST(BmpTree, SamplesFollowTheCellWeights) {
   for (int c = 0; c < 64; ++c) {
     const double want = n * GridTexture::weight(c % 8, c / 8) / sum;
     if (want == 0.0) {
-      EXPECT_EQ(hits[size_t(c)], 0) << c;  // black cells are never chosen
+      EXPECT_EQ(hits[size_t(c)], 0) << c; // black cells are never chosen
       continue;
     }
     chi2 += (hits[size_t(c)] - want) * (hits[size_t(c)] - want) / want;
@@ -143,7 +143,7 @@ TEST(BmpTree, SameMapOnAnyThreadCount) {
   BmpTree one, eight;
   const float a1 = one.build(tex, 32, 32, 0.7f, tm, 1);
   const float a8 = eight.build(tex, 32, 32, 0.7f, tm, 8);
-  EXPECT_EQ(tex.calls.load(), 2 * 32 * 32);  // every cell once per build
+  EXPECT_EQ(tex.calls.load(), 2 * 32 * 32); // every cell once per build
   EXPECT_EQ(a1, a8);
   ASSERT_EQ(one.rows.size(), eight.rows.size());
   EXPECT_EQ(one.total, eight.total);
@@ -162,13 +162,13 @@ TEST(TexPresampler, BuiltOncePerRender) {
   TexPresampler pre;
   pre.resolution = 4;
   pre.use = 1;
-  pre.texture = reinterpret_cast<LUtils::TextureInterface *>(&tex);  // only tested for null
+  pre.texture = reinterpret_cast<LUtils::TextureInterface *>(&tex); // only tested for null
   Color color(5.0f, 5.0f, 5.0f);
   pre.build(&renderer, color, tex, 2.0f);
   EXPECT_TRUE(pre.isBuilt());
   EXPECT_EQ(tex.calls.load(), 16);
   EXPECT_FLOAT_EQ(color.r, 2.0f * pre.average);
-  pre.build(&renderer, color, tex, 1.0f);  // a later frame of the render
+  pre.build(&renderer, color, tex, 1.0f); // a later frame of the render
   EXPECT_EQ(tex.calls.load(), 16);
   // Without `use` the texture is dropped and the colour kept.
   pre.use = 0;

@@ -27,7 +27,7 @@ TEST(LightUnitsFrame, ColoursScaledOnceAFrame) {
     int units;
     Color color;
     float intensity;
-    bool withUnits;  // photometric_scale 0.001, meters_scale 0.01
+    bool withUnits; // photometric_scale 0.001, meters_scale 0.01
     Color want;
   };
   const float a = 0.5f;
@@ -37,7 +37,7 @@ TEST(LightUnitsFrame, ColoursScaledOnceAFrame) {
       {2, Color(0.5f, 0.5f, 0.5f), 2.0f, true, Color(0.5f, 0.5f, 0.5f) * (10.0f * 2.0f / a)},
       {1, Color(0.5f, 0.5f, 0.5f), 2.0f, false, Color(0.5f, 0.5f, 0.5f) * (2.0f / a / 39.47842f)},
       {7, Color(0.5f, 0.5f, 0.5f), 2.0f, true, Color(1.0f, 1.0f, 1.0f)},
-      {1, Color(0.0f, 0.0f, 0.0f), 2.0f, false, Color(0.0f, 0.0f, 0.0f)},  // a finite black light
+      {1, Color(0.0f, 0.0f, 0.0f), 2.0f, false, Color(0.0f, 0.0f, 0.0f)}, // a finite black light
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.units);
@@ -89,14 +89,14 @@ TEST(LightInterfaces, LookupAndSamplerPool) {
   EXPECT_NE(omni->newInterface(EXT_UVWGEN), nullptr);
 
   LightContext rc(&renderer.sequence, 0), other(&renderer.sequence, 1);
-  EXPECT_EQ(omni->newLightSampler(rc), nullptr);  // no pool before renderBegin
+  EXPECT_EQ(omni->newLightSampler(rc), nullptr); // no pool before renderBegin
   omni.start(&renderer);
   LightSampler *s = omni->newLightSampler(rc);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(static_cast<LumoTextures::PhotoPointLightSampler *>(s)->light, &*omni);
   omni->deleteLightSampler(rc, s);
   LightSampler *t = omni->newLightSampler(other);
-  EXPECT_NE(t, s);  // another thread's list
+  EXPECT_NE(t, s); // another thread's list
   EXPECT_EQ(omni->newLightSampler(rc), s);
   omni->deleteLightSampler(rc, s);
   omni->deleteLightSampler(other, t);

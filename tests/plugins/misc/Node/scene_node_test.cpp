@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "frontend/anim/animated_params.h"
 #include "lumo/geometry/geom_gen_interface.h"
 #include "lumo/plugin_host.h"
 #include "lumo/sdk.h"
-#include "frontend/anim/animated_params.h"
 #include "plugins/misc/Node/hierarchical_node_interface.h"
 #include "tests/plugins/misc/Node/node_fixtures.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 using namespace node_fixtures;
@@ -255,7 +255,7 @@ TEST_F(NodeTest, LightListEntriesKeepTheirPlaces) {
   list->addPlugin(&a);
   list->addPlugin(nullptr);
   list->addPlugin(&b);
-  list->addPlugin(&material);  // not a light
+  list->addPlugin(&material); // not a light
   set(list);
   compile();
   ASSERT_NE(source.last, nullptr);
@@ -308,8 +308,8 @@ TEST_F(NodeTest, HierarchicalInstancesComposeParentAndNodeTransforms) {
 
   hier()->releaseInstance(&r, 0);
   EXPECT_EQ(log.deleted, 1);
-  hier()->releaseInstance(&r, 0);  // already released
-  hier()->releaseInstance(&r, 7);  // never built
+  hier()->releaseInstance(&r, 0); // already released
+  hier()->releaseInstance(&r, 7); // never built
   EXPECT_EQ(log.deleted, 1);
   EXPECT_EQ(hier()->buildInstance(&r, 0, parents, times), -1);
   EXPECT_EQ(hier()->buildInstance(&r, 2, parents, nullptr), -1);
@@ -387,12 +387,12 @@ TEST_F(NodeTest, FrameBeginRefreshesALiveInstance) {
 }
 
 TEST_F(NodeTest, MaterialQueriesAndIds) {
-  EXPECT_EQ(gen()->queryMaterialInt(3), 0);  // not cached yet
+  EXPECT_EQ(gen()->queryMaterialInt(3), 0); // not cached yet
   set(new DefIntParam("objectID", 42));
   compile();
   EXPECT_EQ(gen()->queryMaterialInt(3), 13);
   EXPECT_EQ(gen()->getObjectID(), 42);
-  EXPECT_EQ(gen()->getRenderID(nullptr), 0);  // no core ray server behind this renderer
+  EXPECT_EQ(gen()->getRenderID(nullptr), 0); // no core ray server behind this renderer
   gen()->clearGeometry(&r);
 }
 

@@ -107,7 +107,7 @@ TEST_F(EnvironmentTest, WrapAndCropOnTheScreenMapping) {
     float x, u;
     bool valid;
   };
-  const Case cases[] = {{2, 0, 25.0f, 0.5f, true},  {2, 0, 150.0f, 1.0f, true}, {1, 0, 130.0f, 0.3f, true},
+  const Case cases[] = {{2, 0, 25.0f, 0.5f, true},   {2, 0, 150.0f, 1.0f, true},  {1, 0, 130.0f, 0.3f, true},
                         {0, 1, 120.0f, 1.2f, false}, {1, 1, 120.0f, 0.2f, false}, {0, 1, 50.0f, 0.5f, true}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << k.wrap << " " << k.crop << " " << k.x);

@@ -185,8 +185,8 @@ TEST_F(ProjectionTest, CentresAndAxesStayFinite) {
   for (int type : {2, 3, 4, 5}) {
     setInt("type", type);
     scene.start();
-    for (const Vector &p : {Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 2.0f), Vector(0.0f, 0.0f, -2.0f),
-                            Vector(0.0f, 1.5f, 0.0f)}) {
+    for (const Vector &p :
+         {Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 2.0f), Vector(0.0f, 0.0f, -2.0f), Vector(0.0f, 1.5f, 0.0f)}) {
       const Transform t = at(p);
       for (int i = 0; i < 3; i++) {
         EXPECT_TRUE(std::isfinite(t.offs[i])) << type;

@@ -74,9 +74,9 @@ TEST(CameraModels, PinholeMapsTheQuarterTurnToTheImageEdge) {
 TEST(CameraModels, RaysMapBackToTheirPixelForPinholeAndOrtho) {
   for (int ortho : {0, 1}) {
     CameraRig rig;
-    rig.r.fd.camToWorld = Transform(LUtils::Matrix(Vector(0.0f, 0.0f, -1.0f), Vector(0.0f, 1.0f, 0.0f),
-                                                   Vector(1.0f, 0.0f, 0.0f)),
-                                    Vector(2.0f, -1.0f, 3.0f));
+    rig.r.fd.camToWorld =
+        Transform(LUtils::Matrix(Vector(0.0f, 0.0f, -1.0f), Vector(0.0f, 1.0f, 0.0f), Vector(1.0f, 0.0f, 0.0f)),
+                  Vector(2.0f, -1.0f, 3.0f));
     rig.r.fd.devAspect = 1.25f;
     rig.r.fd.img_width = 160;
     auto s = rig.make(8, ortho);
@@ -186,23 +186,23 @@ TEST(CameraModels, TheSamplerTableAndItsInnerCamera) {
     const char *kind;
     bool keepsInner;
   };
-  const Case cases[] = {{5, 1, "ortho", true},      {0, 0, "pinhole", false},  {9, 0, "pinhole", false},
-                        {-1, 0, "pinhole", false},  {1, 0, "sphere", true},    {2, 0, "cylinder", true},
-                        {3, 0, "cylinder-ortho", true}, {4, 0, "box", true},   {5, 0, "fish", true},
-                        {6, 0, "warped", true},     {7, 0, "ortho", true},     {8, 0, "pinhole", true}};
+  const Case cases[] = {{5, 1, "ortho", true},          {0, 0, "pinhole", false}, {9, 0, "pinhole", false},
+                        {-1, 0, "pinhole", false},      {1, 0, "sphere", true},   {2, 0, "cylinder", true},
+                        {3, 0, "cylinder-ortho", true}, {4, 0, "box", true},      {5, 0, "fish", true},
+                        {6, 0, "warped", true},         {7, 0, "ortho", true},    {8, 0, "pinhole", true}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << k.type << " " << k.ortho);
     std::unique_ptr<CameraSampler> s(createCameraSampler(k.type, k.ortho, &inner));
     ASSERT_NE(s, nullptr);
-    const std::string kind = dynamic_cast<OrthoCameraSampler *>(s.get())               ? "ortho"
-                             : dynamic_cast<PinholeCameraSampler *>(s.get())           ? "pinhole"
-                             : dynamic_cast<CylindricalOrthoCameraSampler *>(s.get())  ? "cylinder-ortho"
-                             : dynamic_cast<CylindricalCameraSampler *>(s.get())       ? "cylinder"
-                             : dynamic_cast<SphericalCameraSampler *>(s.get())         ? "sphere"
-                             : dynamic_cast<WarpedSphericalCameraSampler *>(s.get())   ? "warped"
-                             : dynamic_cast<BoxCameraSampler *>(s.get())               ? "box"
-                             : dynamic_cast<FishEyeCameraSampler *>(s.get())           ? "fish"
-                                                                                       : "?";
+    const std::string kind = dynamic_cast<OrthoCameraSampler *>(s.get())              ? "ortho"
+                             : dynamic_cast<PinholeCameraSampler *>(s.get())          ? "pinhole"
+                             : dynamic_cast<CylindricalOrthoCameraSampler *>(s.get()) ? "cylinder-ortho"
+                             : dynamic_cast<CylindricalCameraSampler *>(s.get())      ? "cylinder"
+                             : dynamic_cast<SphericalCameraSampler *>(s.get())        ? "sphere"
+                             : dynamic_cast<WarpedSphericalCameraSampler *>(s.get())  ? "warped"
+                             : dynamic_cast<BoxCameraSampler *>(s.get())              ? "box"
+                             : dynamic_cast<FishEyeCameraSampler *>(s.get())          ? "fish"
+                                                                                      : "?";
     EXPECT_EQ(kind, k.kind);
     EXPECT_EQ(s->innerCamera(), k.keepsInner ? &inner : nullptr);
   }

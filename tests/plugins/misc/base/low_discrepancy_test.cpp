@@ -93,8 +93,8 @@ TEST(LowDiscrepancySample, ComponentsPickTablesAndDimensions) {
     uint32_t r = 0;
     for (int b = 0; b < 32; b++)
       if (v & (1u << b)) r |= 1u << (31 - b);
-    const double odd = (double(t.base3.entries[r % 59049]) * 59049.0 + t.base3.entries[(r / 59049) % 59049]) /
-                       3486784401.0;
+    const double odd =
+        (double(t.base3.entries[r % 59049]) * 59049.0 + t.base3.entries[(r / 59049) % 59049]) / 3486784401.0;
     EXPECT_EQ(lowDiscrepancySampleD(3, index, 4, 1, 99), odd);
     EXPECT_EQ(lowDiscrepancySampleD(3, index, 4, 0), double(v) / 4294967296.0);
   }

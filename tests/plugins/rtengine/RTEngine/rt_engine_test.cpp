@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "lumo/sdk.h"
 #include "frontend/renderer/sequence_data.h"
+#include "lumo/sdk.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
+#include "tests/support/build_paths.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -88,9 +88,7 @@ TEST_F(RTEngineTest, InstanceAnswersItsEngineInterface) {
 }
 
 TEST_F(RTEngineTest, SequenceHookInstallsTheEngine) {
-  const struct {
-    int separateWindow, slave;
-  } cases[] = {{1, 0}, {0, 0}, {1, 1}};
+  const struct { int separateWindow, slave; } cases[] = {{1, 0}, {0, 0}, {1, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.separateWindow * 10 + c.slave);
     Plugin *p = manager->newPlugin("RTEngine", &host, 0);

@@ -85,7 +85,7 @@ TEST_F(AAFiltersTest, SevenTypesInTheirOrder) {
     const char *name;
     uint64_t id;
     float size; // < 0: no parameters
-  } rows[] = {{"FilterArea", 2005052601, 1.5f},    {"FilterBox", 2005052602, 1.5f},
+  } rows[] = {{"FilterArea", 2005052601, 1.5f},     {"FilterBox", 2005052602, 1.5f},
               {"FilterTriangle", 2005052603, 1.5f}, {"FilterLanczos", 2005052604, 1.5f},
               {"FilterCatmullRom", 2005052605, -1}, {"FilterSinc", 2005052606, 4.0f},
               {"FilterGaussian", 2007020101, 3.0f}};

@@ -27,8 +27,8 @@ class CameraPhysicalTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_CameraPhysical.so").c_str(), &host,
-                               nullptr);
+    lib =
+        manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_CameraPhysical.so").c_str(), &host, nullptr);
     ASSERT_NE(lib, nullptr);
     plugin = manager->newPlugin("CameraPhysical", &host, 0);
     ASSERT_NE(plugin, nullptr);
@@ -70,43 +70,45 @@ TEST_F(CameraPhysicalTest, DescriptorAndParameters) {
   EXPECT_FALSE(d->supportsInterface(EXT_RENDER_VIEW));
   using param_rows::Row;
   const int B = paramtype_bool, I = paramtype_int, F = paramtype_float;
-  param_rows::expectRows(host, kCameraPhysicalId,
-                         {
-                             Row{"on", B, -1, {1}, nullptr, "Whether the camera is turned on or not", nullptr},
-                             Row{"type", I, -1, {0}, nullptr, "0-still camera; 1-movie camera; 2- video camera", nullptr},
-                             Row{"film_width", F, -1, {36}, nullptr, "film gate in mm", nullptr},
-                             Row{"focal_length", F, -1, {40}, nullptr, "focal length in mm", nullptr},
-                             Row{"zoom_factor", F, -1, {1}, nullptr, "zoom factor", nullptr},
-                             Row{"distortion", F, -1, {0}, nullptr, "distortion", nullptr},
-                             Row{"f_number", F, -1, {8}, nullptr, "f-stop", nullptr},
-                             Row{"lens_shift", F, -1, {0}, nullptr, "lens shift", nullptr},
-                             Row{"shutter_speed", F, -1, {300}, nullptr, "the shutter speed", nullptr},
-                             Row{"shutter_angle", F, -1, {180}, nullptr, "shutter angle in degrees", nullptr},
-                             Row{"shutter_offset", F, -1, {0}, nullptr, "shutter offset in degrees", nullptr},
-                             Row{"latency", F, -1, {0}, nullptr, nullptr, nullptr},
-                             Row{"ISO", F, -1, {200}, nullptr, nullptr, nullptr},
-                             Row{"specify_focus", B, -1, {0}, nullptr, nullptr, nullptr},
-                             Row{"focus_distance", F, -1, {200}, nullptr, "focus distance in mm", nullptr},
-                             Row{"targeted", B, -1, {1}, nullptr,
-                                 "1-specify a target distance; 0-target distance not specified", nullptr},
-                             Row{"target_distance", F, -1, {200}, nullptr, "target distance", nullptr},
-                             Row{"dof_display_threshold", F, -1, {0.001f}, nullptr,
-                                 "display threshold for depth-of-field", nullptr},
-                             Row{"exposure", B, -1, {1}, nullptr,
-                                 "1- exposure color correction; 0-disable exposure color correction", nullptr},
-                             Row{"white_balance", paramtype_color, -1, {1, 1, 1}, nullptr, nullptr, nullptr},
-                             Row{"vignetting", B, -1, {1}, nullptr, "1 to enable vignetting effect - 0 to disable",
-                                 nullptr},
-                             Row{"blades_enable", B, -1, {0}, nullptr,
-                                 "1- enable Bokeh effects; 0- disable Bokeh effects", nullptr},
-                             Row{"blades_num", I, -1, {5}, nullptr, "number of blades - 0 means its disabled", nullptr},
-                             Row{"blades_rotation", F, -1, {0}, nullptr, "blade rotation in radians", nullptr},
-                             Row{"center_bias", F, -1, {0}, nullptr, "center bias", nullptr},
-                             Row{"anisotropy", F, -1, {0}, nullptr, "Bokeh anisotropy", nullptr},
-                             Row{"use_dof", B, -1, {0}, nullptr, nullptr, nullptr},
-                             Row{"use_moblur", B, -1, {0}, nullptr, nullptr, nullptr},
-                             Row{"subdivs", I, -1, {6}, nullptr, nullptr, nullptr},
-                         });
+  param_rows::expectRows(
+      host, kCameraPhysicalId,
+      {
+          Row{"on", B, -1, {1}, nullptr, "Whether the camera is turned on or not", nullptr},
+          Row{"type", I, -1, {0}, nullptr, "0-still camera; 1-movie camera; 2- video camera", nullptr},
+          Row{"film_width", F, -1, {36}, nullptr, "film gate in mm", nullptr},
+          Row{"focal_length", F, -1, {40}, nullptr, "focal length in mm", nullptr},
+          Row{"zoom_factor", F, -1, {1}, nullptr, "zoom factor", nullptr},
+          Row{"distortion", F, -1, {0}, nullptr, "distortion", nullptr},
+          Row{"f_number", F, -1, {8}, nullptr, "f-stop", nullptr},
+          Row{"lens_shift", F, -1, {0}, nullptr, "lens shift", nullptr},
+          Row{"shutter_speed", F, -1, {300}, nullptr, "the shutter speed", nullptr},
+          Row{"shutter_angle", F, -1, {180}, nullptr, "shutter angle in degrees", nullptr},
+          Row{"shutter_offset", F, -1, {0}, nullptr, "shutter offset in degrees", nullptr},
+          Row{"latency", F, -1, {0}, nullptr, nullptr, nullptr},
+          Row{"ISO", F, -1, {200}, nullptr, nullptr, nullptr},
+          Row{"specify_focus", B, -1, {0}, nullptr, nullptr, nullptr},
+          Row{"focus_distance", F, -1, {200}, nullptr, "focus distance in mm", nullptr},
+          Row{"targeted", B, -1, {1}, nullptr, "1-specify a target distance; 0-target distance not specified", nullptr},
+          Row{"target_distance", F, -1, {200}, nullptr, "target distance", nullptr},
+          Row{"dof_display_threshold", F, -1, {0.001f}, nullptr, "display threshold for depth-of-field", nullptr},
+          Row{"exposure",
+              B,
+              -1,
+              {1},
+              nullptr,
+              "1- exposure color correction; 0-disable exposure color correction",
+              nullptr},
+          Row{"white_balance", paramtype_color, -1, {1, 1, 1}, nullptr, nullptr, nullptr},
+          Row{"vignetting", B, -1, {1}, nullptr, "1 to enable vignetting effect - 0 to disable", nullptr},
+          Row{"blades_enable", B, -1, {0}, nullptr, "1- enable Bokeh effects; 0- disable Bokeh effects", nullptr},
+          Row{"blades_num", I, -1, {5}, nullptr, "number of blades - 0 means its disabled", nullptr},
+          Row{"blades_rotation", F, -1, {0}, nullptr, "blade rotation in radians", nullptr},
+          Row{"center_bias", F, -1, {0}, nullptr, "center bias", nullptr},
+          Row{"anisotropy", F, -1, {0}, nullptr, "Bokeh anisotropy", nullptr},
+          Row{"use_dof", B, -1, {0}, nullptr, nullptr, nullptr},
+          Row{"use_moblur", B, -1, {0}, nullptr, nullptr, nullptr},
+          Row{"subdivs", I, -1, {6}, nullptr, nullptr, nullptr},
+      });
 }
 
 TEST_F(CameraPhysicalTest, OnInstallsTheCameraAndRenderEndTakesItBack) {
@@ -135,8 +137,7 @@ TEST_F(CameraPhysicalTest, OnInstallsTheCameraAndRenderEndTakesItBack) {
                      Color &) override {
       return 0;
     }
-    int getScreenRays(CameraRayPacket &, const double *, const double *, const float *, const float *,
-                      int) override {
+    int getScreenRays(CameraRayPacket &, const double *, const double *, const float *, const float *, int) override {
       return 0;
     }
   } other;

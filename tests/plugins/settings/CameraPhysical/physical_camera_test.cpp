@@ -200,7 +200,8 @@ TEST(PhysicalCamera, BladedApertureIsThePolygon) {
   for (int i = 0; i < 32; ++i)
     for (int j = 0; j < 32; ++j) {
       CameraRay ray;
-      ASSERT_TRUE(c.camera.lensRay(0.0, 0.0, (i + 0.5f) / 32, (j + 0.5f) / 32, c.camera.interpolateState(0.0), nullptr, ray));
+      ASSERT_TRUE(
+          c.camera.lensRay(0.0, 0.0, (i + 0.5f) / 32, (j + 0.5f) / 32, c.camera.interpolateState(0.0), nullptr, ray));
       const double r = std::hypot(ray.origin.x, ray.origin.y);
       farthest = std::max(farthest, r);
       if (i == 31) nearest = std::min(nearest, r);

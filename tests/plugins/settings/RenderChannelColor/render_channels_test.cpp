@@ -140,9 +140,9 @@ TEST_F(RenderChannelsTest, SixTypesAndTheirParameters) {
   EXPECT_STREQ(lib->getDescription(), "Render channels for Lumo");
   ChannelTypeNames all;
   EXPECT_EQ(lib->enumPluginDescs(&all), 6);
-  EXPECT_EQ(all.names, (std::vector<std::string>{"RenderChannelExtraTex", "RenderChannelVelocity",
-                                                 "RenderChannelRenderID", "RenderChannelZDepth",
-                                                 "RenderChannelNormals", "RenderChannelColor"}));
+  EXPECT_EQ(all.names,
+            (std::vector<std::string>{"RenderChannelExtraTex", "RenderChannelVelocity", "RenderChannelRenderID",
+                                      "RenderChannelZDepth", "RenderChannelNormals", "RenderChannelColor"}));
   EXPECT_EQ(lib->enumPluginDescs(nullptr), 6);
 
   using param_rows::Row;
@@ -154,17 +154,26 @@ TEST_F(RenderChannelsTest, SixTypesAndTheirParameters) {
   } types[] = {
       {"RenderChannelColor",
        2005141002,
-       {Row{"name", S, -1, {}, "ColorChannel", nullptr, nullptr}, Row{"alias", paramtype_int, -1, {1000}, nullptr, nullptr, nullptr},
-        Row{"color_mapping", B, -1, {0}, nullptr, "true to apply color mapping to the channel; false otherwise", nullptr}}},
+       {Row{"name", S, -1, {}, "ColorChannel", nullptr, nullptr},
+        Row{"alias", paramtype_int, -1, {1000}, nullptr, nullptr, nullptr},
+        Row{"color_mapping",
+            B,
+            -1,
+            {0},
+            nullptr,
+            "true to apply color mapping to the channel; false otherwise",
+            nullptr}}},
       {"RenderChannelNormals", 2005141003, {Row{"name", S, -1, {}, "Normals", nullptr, nullptr}}},
       {"RenderChannelZDepth",
        2005141004,
        {Row{"name", S, -1, {}, "ZDepth", nullptr, nullptr}, Row{"depth_black", F, -1, {0}, nullptr, nullptr, nullptr},
-        Row{"depth_white", F, -1, {1000}, nullptr, nullptr, nullptr}, Row{"depth_clamp", B, -1, {1}, nullptr, nullptr, nullptr}}},
+        Row{"depth_white", F, -1, {1000}, nullptr, nullptr, nullptr},
+        Row{"depth_clamp", B, -1, {1}, nullptr, nullptr, nullptr}}},
       {"RenderChannelRenderID", 2005141005, {Row{"name", S, -1, {}, "RenderID", nullptr, nullptr}}},
       {"RenderChannelVelocity",
        2008250201,
-       {Row{"name", S, -1, {}, "Velocity", nullptr, nullptr}, Row{"clamp_velocity", B, -1, {1}, nullptr, nullptr, nullptr},
+       {Row{"name", S, -1, {}, "Velocity", nullptr, nullptr},
+        Row{"clamp_velocity", B, -1, {1}, nullptr, nullptr, nullptr},
         Row{"max_velocity", F, -1, {1}, nullptr, nullptr, nullptr},
         Row{"max_velocity_last_frame", F, -1, {0}, nullptr, nullptr, nullptr},
         Row{"ignore_z", B, -1, {1}, nullptr, nullptr, nullptr}}},

@@ -82,8 +82,8 @@ class MultiMatteTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RenderChannelMultiMatte.so").c_str(),
-                               &host, nullptr);
+    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RenderChannelMultiMatte.so").c_str(), &host,
+                               nullptr);
     ASSERT_NE(lib, nullptr);
     matte = manager->newPlugin("RenderChannelMultiMatte", &host, 0);
     ASSERT_NE(matte, nullptr);
@@ -141,13 +141,33 @@ TEST_F(MultiMatteTest, DescriptorAndParameters) {
   param_rows::expectRows(
       host, kMultiMatteId,
       {Row{"name", paramtype_string, -1, {}, "MultiMatte", nullptr, nullptr},
-       Row{"red_id", I, -1, {0}, nullptr,
-           "The object ID that will be written as the red channel (0 to disable the red channel)", nullptr},
-       Row{"green_id", I, -1, {0}, nullptr,
-           "The object ID that will be written as the green channel (0 to disable the green channel)", nullptr},
-       Row{"blue_id", I, -1, {0}, nullptr,
-           "The object ID that will be written as the blue channel (0 to disable the blue channel)", nullptr},
-       Row{"use_mtl_id", paramtype_bool, -1, {0}, nullptr, "true to use the material IDs instead of the object IDs",
+       Row{"red_id",
+           I,
+           -1,
+           {0},
+           nullptr,
+           "The object ID that will be written as the red channel (0 to disable the red channel)",
+           nullptr},
+       Row{"green_id",
+           I,
+           -1,
+           {0},
+           nullptr,
+           "The object ID that will be written as the green channel (0 to disable the green channel)",
+           nullptr},
+       Row{"blue_id",
+           I,
+           -1,
+           {0},
+           nullptr,
+           "The object ID that will be written as the blue channel (0 to disable the blue channel)",
+           nullptr},
+       Row{"use_mtl_id",
+           paramtype_bool,
+           -1,
+           {0},
+           nullptr,
+           "true to use the material IDs instead of the object IDs",
            nullptr}});
   EXPECT_EQ(channel()->getChannelIndex(), -1);
   EXPECT_EQ(channel()->getInterfaceName(), nullptr);
@@ -191,8 +211,9 @@ TEST_F(MultiMatteTest, LaterIdsWinAndZeroIsOff) {
     int r, g, b;
     Color want;
   } cases[] = {
-      {5, 5, 0, Color(0.0f, 1.0f, 0.0f)}, {5, 0, 5, Color(0.0f, 0.0f, 1.0f)}, {5, 5, 5, Color(0.0f, 0.0f, 1.0f)},
-      {0, 0, 0, Color(0.0f)},             {5, 0, 0, Color(1.0f, 0.0f, 0.0f)},
+      {5, 5, 0, Color(0.0f, 1.0f, 0.0f)}, {5, 0, 5, Color(0.0f, 0.0f, 1.0f)},
+      {5, 5, 5, Color(0.0f, 0.0f, 1.0f)}, {0, 0, 0, Color(0.0f)},
+      {5, 0, 0, Color(1.0f, 0.0f, 0.0f)},
   };
   MatteIds five(5, 0), zero(0, 0);
   for (const auto &c : cases) {

@@ -9,17 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/anim/animated_params.h"
+#include "frontend/renderer/sequence_data.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/sdk.h"
-#include "frontend/anim/animated_params.h"
-#include "frontend/renderer/sequence_data.h"
 #include "plugins/settings/base/setup_for_projection.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/recording_progress.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -218,13 +218,13 @@ TEST_F(RenderViewTest, ThreadsFillingTheTableAgreeWithOneThread) {
   std::vector<Vector> single(64);
   lumo()->renderBegin(&r);
   for (int k = 0; k < 64; k++) single[size_t(k)] = s->transformPoint(Vector(1, 2, 3), k / 63.0);
-  lumo()->renderBegin(&r);  // a fresh, unfilled table
+  lumo()->renderBegin(&r); // a fresh, unfilled table
   std::vector<std::vector<Vector>> results(16, std::vector<Vector>(64));
   std::vector<std::thread> threads;
   for (int t = 0; t < 16; t++)
     threads.emplace_back([&, t] {
-      for (int k = 0; k < 64; k++) results[size_t(t)][size_t((k + t * 7) % 64)] =
-          s->transformPoint(Vector(1, 2, 3), ((k + t * 7) % 64) / 63.0);
+      for (int k = 0; k < 64; k++)
+        results[size_t(t)][size_t((k + t * 7) % 64)] = s->transformPoint(Vector(1, 2, 3), ((k + t * 7) % 64) / 63.0);
     });
   for (auto &th : threads) th.join();
   for (const auto &res : results) EXPECT_EQ(res, single);

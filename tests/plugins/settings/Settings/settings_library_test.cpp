@@ -13,17 +13,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "frontend/renderer/sequence_data.h"
 #include "lumo/bucket_orders.h"
 #include "lumo/sdk.h"
-#include "frontend/renderer/sequence_data.h"
 #include "plugins/settings/base/setup_for_projection.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/recording_progress.h"
 #include "tests/support/sanitizer.h"
 #include "utils/params/def_params.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -58,9 +58,7 @@ public:
     closes++;
     open = 0;
   }
-  int getInt(int i, double) override {
-    return open ? elements[size_t(open - 1)][size_t(i)] : elements[size_t(i)][0];
-  }
+  int getInt(int i, double) override { return open ? elements[size_t(open - 1)][size_t(i)] : elements[size_t(i)][0]; }
   std::vector<std::vector<int>> elements;
   int open = 0, opens = 0, closes = 0;
 };
@@ -166,19 +164,35 @@ struct ParamRow {
 };
 
 const ParamRow kRows[] = {
-    {"SettingsCamera", "type", paramtype_int, {0},
+    {"SettingsCamera",
+     "type",
+     paramtype_int,
+     {0},
      "Camera type: 0 - default, 1 - spherical, 2 - cylindrical point, 3 - cylindrical ortho, 4 - box, 5 - fish-eye, "
-     "6 - warped spherical, 7 - orthogonal, 8 - pinhole", nullptr},
+     "6 - warped spherical, 7 - orthogonal, 8 - pinhole",
+     nullptr},
     {"SettingsCamera", "height", paramtype_float, {400}, "Height of the cylindrical (ortho) camera", nullptr},
-    {"SettingsCamera", "dist", paramtype_float, {2},
-     "Applies only to fish-eye camera. Controls distance to the sphere center", nullptr},
+    {"SettingsCamera",
+     "dist",
+     paramtype_float,
+     {2},
+     "Applies only to fish-eye camera. Controls distance to the sphere center",
+     nullptr},
     {"SettingsCamera", "fov", paramtype_float, {0.7853982}, "Field of view", nullptr},
     {"SettingsCamera", "auto_fit", paramtype_bool, {1}, "The auto-fit option of the fish-eye camera", nullptr},
-    {"SettingsCamera", "curve", paramtype_float, {1},
-     "Controls the way the rendered images is warped. Applies only to fish-eye camera", nullptr},
-    {"SettingsCamera", "dont_affect_settings", paramtype_bool, {0},
+    {"SettingsCamera",
+     "curve",
+     paramtype_float,
+     {1},
+     "Controls the way the rendered images is warped. Applies only to fish-eye camera",
+     nullptr},
+    {"SettingsCamera",
+     "dont_affect_settings",
+     paramtype_bool,
+     {0},
      "This is here so we can suppress a SettingsCamera node from affecting the main LumoRenderer sequence and "
-     "frame data.", nullptr},
+     "frame data.",
+     nullptr},
     {"SettingsCameraDof", "on", paramtype_bool, {0}, nullptr, nullptr},
     {"SettingsCameraDof", "aperture", paramtype_float, {5}, nullptr, nullptr},
     {"SettingsCameraDof", "center_bias", paramtype_float, {0}, nullptr, nullptr},
@@ -190,51 +204,126 @@ const ParamRow kRows[] = {
     {"SettingsCameraDof", "subdivs", paramtype_int, {8}, nullptr, nullptr},
     {"SettingsOutput", "img_width", paramtype_int, {640}, "Output image width", "displayName=(Image width)"},
     {"SettingsOutput", "img_height", paramtype_int, {480}, "Output image height", "displayName=(Image height)"},
-    {"SettingsOutput", "img_pixelAspect", paramtype_float, {1}, "Output image pixel aspect",
+    {"SettingsOutput",
+     "img_pixelAspect",
+     paramtype_float,
+     {1},
+     "Output image pixel aspect",
      "displayName=(Pixel aspect)"},
-    {"SettingsOutput", "img_file", paramtype_string, {0},
+    {"SettingsOutput",
+     "img_file",
+     paramtype_string,
+     {0},
      "Output image file - Note, if you are rendering to a tiled file format see img_rawFilePath",
      "displayName=(File name)"},
     {"SettingsOutput", "img_dir", paramtype_string, {0}, "Output image dir", "displayName=(Dir name)"},
-    {"SettingsOutput", "img_file_needFrameNumber", paramtype_bool, {0},
-     "If true, the frame number is added to the image file name", nullptr},
-    {"SettingsOutput", "img_separateAlpha", paramtype_bool, {0},
-     "If true, the alpha channel will be written to a separate file", nullptr},
-    {"SettingsOutput", "img_rawFile", paramtype_bool, {0},
+    {"SettingsOutput",
+     "img_file_needFrameNumber",
+     paramtype_bool,
+     {0},
+     "If true, the frame number is added to the image file name",
+     nullptr},
+    {"SettingsOutput",
+     "img_separateAlpha",
+     paramtype_bool,
+     {0},
+     "If true, the alpha channel will be written to a separate file",
+     nullptr},
+    {"SettingsOutput",
+     "img_rawFile",
+     paramtype_bool,
+     {0},
      "If true, Lumo will render to a tiled file format (.lmimg or .exr). This is automatically turned on for file "
-     "formats that only support tiled writing (like .lmimg)", nullptr},
-    {"SettingsOutput", "lmimg_file", paramtype_string, {0},
-     "Output file if you choose to render to a tiled format like lmimg or exr", nullptr},
-    {"SettingsOutput", "img_rawFileVFB", paramtype_int, {1},
+     "formats that only support tiled writing (like .lmimg)",
+     nullptr},
+    {"SettingsOutput",
+     "lmimg_file",
+     paramtype_string,
+     {0},
+     "Output file if you choose to render to a tiled format like lmimg or exr",
+     nullptr},
+    {"SettingsOutput",
+     "img_rawFileVFB",
+     paramtype_int,
+     {1},
      "If writing to a tiled file format, specifies whether a memory VFB window should be displayed (0 - no memory "
-     "VFB, 1 - full memory VFB, 2 - preview)", nullptr},
-    {"SettingsOutput", "anim_start", paramtype_double, {0}, "Start of animation range",
+     "VFB, 1 - full memory VFB, 2 - preview)",
+     nullptr},
+    {"SettingsOutput",
+     "anim_start",
+     paramtype_double,
+     {0},
+     "Start of animation range",
      "displayName=(Start animation)"},
     {"SettingsOutput", "anim_end", paramtype_double, {1}, "End of animation range", "displayName=(End animation)"},
-    {"SettingsOutput", "frame_start", paramtype_int, {0}, "The frame number at the start of the animation range",
+    {"SettingsOutput",
+     "frame_start",
+     paramtype_int,
+     {0},
+     "The frame number at the start of the animation range",
      "displayName=(Frame start)"},
-    {"SettingsOutput", "frames_per_second", paramtype_float, {1}, "Number of frames per unit time",
+    {"SettingsOutput",
+     "frames_per_second",
+     paramtype_float,
+     {1},
+     "Number of frames per unit time",
      "displayName=(Frames per unit time)"},
-    {"SettingsOutput", "frames", paramtype_int, {0},
-     "List of frames to be rendered. May contain intervals in the form of lists with start and end frame", nullptr,
+    {"SettingsOutput",
+     "frames",
+     paramtype_int,
+     {0},
+     "List of frames to be rendered. May contain intervals in the form of lists with start and end frame",
+     nullptr,
      0},
-    {"SettingsOutput", "rgn_left", paramtype_float, {0}, "Image output region left coord",
+    {"SettingsOutput",
+     "rgn_left",
+     paramtype_float,
+     {0},
+     "Image output region left coord",
      "displayName=(Image output region left coord)"},
-    {"SettingsOutput", "rgn_width", paramtype_float, {640}, "Image output region width",
+    {"SettingsOutput",
+     "rgn_width",
+     paramtype_float,
+     {640},
+     "Image output region width",
      "displayName=(Image output region width)"},
-    {"SettingsOutput", "rgn_top", paramtype_float, {0}, "Image output region top coord",
+    {"SettingsOutput",
+     "rgn_top",
+     paramtype_float,
+     {0},
+     "Image output region top coord",
      "displayName=(Image output region top coord)"},
-    {"SettingsOutput", "rgn_height", paramtype_float, {480}, "Image output region height",
+    {"SettingsOutput",
+     "rgn_height",
+     paramtype_float,
+     {480},
+     "Image output region height",
      "displayName=(Image output region height)"},
     {"SettingsOutput", "bmp_width", paramtype_int, {640}, "Output bitmap width", "displayName=(Bitmap width)"},
     {"SettingsOutput", "bmp_height", paramtype_int, {480}, "Output bitmap height", "displayName=(Bitmap height)"},
-    {"SettingsOutput", "r_left", paramtype_int, {0}, "Bitmap output region left coord",
+    {"SettingsOutput",
+     "r_left",
+     paramtype_int,
+     {0},
+     "Bitmap output region left coord",
      "displayName=(Bitmap output region left coord)"},
-    {"SettingsOutput", "r_width", paramtype_int, {640}, "Bitmap output region width",
+    {"SettingsOutput",
+     "r_width",
+     paramtype_int,
+     {640},
+     "Bitmap output region width",
      "displayName=(Bitmap output region width)"},
-    {"SettingsOutput", "r_top", paramtype_int, {0}, "Bitmap output region top coord",
+    {"SettingsOutput",
+     "r_top",
+     paramtype_int,
+     {0},
+     "Bitmap output region top coord",
      "displayName=(Bitmap output region top coord)"},
-    {"SettingsOutput", "r_height", paramtype_int, {480}, "Bitmap output region height",
+    {"SettingsOutput",
+     "r_height",
+     paramtype_int,
+     {480},
+     "Bitmap output region height",
      "displayName=(Bitmap output region height)"},
     {"SettingsEnvironment", "use_bg", paramtype_bool, {1}, "Whether or not to set background information", nullptr},
     {"SettingsEnvironment", "bg_color", paramtype_color, {0, 0, 0}, "Environment color", nullptr},
@@ -244,54 +333,120 @@ const ParamRow kRows[] = {
     {"SettingsEnvironment", "gi_color", paramtype_color, {0, 0, 0}, "GI (skylight) color", nullptr},
     {"SettingsEnvironment", "gi_tex", paramtype_texture, {0}, "GI (skylight) map", nullptr},
     {"SettingsEnvironment", "gi_mult", paramtype_float, {1}, "GI (skylight)  multiplier", nullptr},
-    {"SettingsEnvironment", "use_reflect", paramtype_bool, {0},
+    {"SettingsEnvironment",
+     "use_reflect",
+     paramtype_bool,
+     {0},
      "Whether or not to override the reflection environment ( by default this will just be the background "
-     "information )", nullptr},
+     "information )",
+     nullptr},
     {"SettingsEnvironment", "reflect_color", paramtype_color, {0, 0, 0}, "Reflection color", nullptr},
     {"SettingsEnvironment", "reflect_tex", paramtype_texture, {0}, "Reflection map", nullptr},
     {"SettingsEnvironment", "reflect_mult", paramtype_float, {1}, "Reflection multiplier", nullptr},
-    {"SettingsEnvironment", "use_refract", paramtype_bool, {0},
+    {"SettingsEnvironment",
+     "use_refract",
+     paramtype_bool,
+     {0},
      "Whether or not to override the refraction environment ( by default we use the background information )",
      nullptr},
     {"SettingsEnvironment", "refract_color", paramtype_color, {0, 0, 0}, "Refraction color", nullptr},
     {"SettingsEnvironment", "refract_tex", paramtype_texture, {0}, "Refraction map", nullptr},
     {"SettingsEnvironment", "refract_mult", paramtype_float, {1}, "Refraction  multiplier", nullptr},
     {"SettingsEnvironment", "environment_volume", paramtype_object, {0}, nullptr, nullptr},
-    {"SettingsImageSampler", "type", paramtype_int, {0},
-     nullptr, "enum=(0:Fixed rate; 1:Adaptive DMC; 2:Adaptive subdivision;), displayName=(Sampler Type)"},
+    {"SettingsImageSampler",
+     "type",
+     paramtype_int,
+     {0},
+     nullptr,
+     "enum=(0:Fixed rate; 1:Adaptive DMC; 2:Adaptive subdivision;), displayName=(Sampler Type)"},
     {"SettingsImageSampler", "fixed_subdivs", paramtype_int, {1}, nullptr, "enable=(::type=0), displayName=(Subdivs)"},
-    {"SettingsImageSampler", "dmc_minSubdivs", paramtype_int, {1},
-     nullptr, "enable=(::type=1), displayName=(Min subdivs)"},
-    {"SettingsImageSampler", "dmc_maxSubdivs", paramtype_int, {4},
-     nullptr, "enable=(::type=1), displayName=(Max subdivs)"},
-    {"SettingsImageSampler", "dmc_threshold", paramtype_float, {0.01},
-     nullptr, "enable=(::type=1), displayName=(Threshold)"},
-    {"SettingsImageSampler", "dmc_show_samples", paramtype_bool, {0},
-     nullptr, "enable=(::type=1), displayName=(Show samples)"},
-    {"SettingsImageSampler", "subdivision_minRate", paramtype_int, {-1},
-     nullptr, "enable=(::type=2), displayName=(Min rate)"},
-    {"SettingsImageSampler", "subdivision_maxRate", paramtype_int, {2},
-     nullptr, "enable=(::type=2), displayName=(Max rate)"},
-    {"SettingsImageSampler", "subdivision_jitter", paramtype_bool, {1},
-     nullptr, "enable=(::type=2), displayName=(Jitter)"},
-    {"SettingsImageSampler", "subdivision_threshold", paramtype_float, {0.15},
-     nullptr, "enable=(::type=2), displayName=(Threshold)"},
-    {"SettingsImageSampler", "subdivision_edges", paramtype_bool, {0},
-     nullptr, "enable=(::type=2), displayName=(Edges)"},
-    {"SettingsImageSampler", "subdivision_normals", paramtype_bool, {0},
-     nullptr, "enable=(::type=2), displayName=(Normals)"},
-    {"SettingsImageSampler", "subdivision_normals_threshold", paramtype_float, {0.1},
-     nullptr, "enable=(::type=2), displayName=(Normals threshold)"},
-    {"SettingsImageSampler", "subdivision_show_samples", paramtype_bool, {0},
-     nullptr, "enable=(::type=2), displayName=(Show samples)"},
+    {"SettingsImageSampler",
+     "dmc_minSubdivs",
+     paramtype_int,
+     {1},
+     nullptr,
+     "enable=(::type=1), displayName=(Min subdivs)"},
+    {"SettingsImageSampler",
+     "dmc_maxSubdivs",
+     paramtype_int,
+     {4},
+     nullptr,
+     "enable=(::type=1), displayName=(Max subdivs)"},
+    {"SettingsImageSampler",
+     "dmc_threshold",
+     paramtype_float,
+     {0.01},
+     nullptr,
+     "enable=(::type=1), displayName=(Threshold)"},
+    {"SettingsImageSampler",
+     "dmc_show_samples",
+     paramtype_bool,
+     {0},
+     nullptr,
+     "enable=(::type=1), displayName=(Show samples)"},
+    {"SettingsImageSampler",
+     "subdivision_minRate",
+     paramtype_int,
+     {-1},
+     nullptr,
+     "enable=(::type=2), displayName=(Min rate)"},
+    {"SettingsImageSampler",
+     "subdivision_maxRate",
+     paramtype_int,
+     {2},
+     nullptr,
+     "enable=(::type=2), displayName=(Max rate)"},
+    {"SettingsImageSampler",
+     "subdivision_jitter",
+     paramtype_bool,
+     {1},
+     nullptr,
+     "enable=(::type=2), displayName=(Jitter)"},
+    {"SettingsImageSampler",
+     "subdivision_threshold",
+     paramtype_float,
+     {0.15},
+     nullptr,
+     "enable=(::type=2), displayName=(Threshold)"},
+    {"SettingsImageSampler",
+     "subdivision_edges",
+     paramtype_bool,
+     {0},
+     nullptr,
+     "enable=(::type=2), displayName=(Edges)"},
+    {"SettingsImageSampler",
+     "subdivision_normals",
+     paramtype_bool,
+     {0},
+     nullptr,
+     "enable=(::type=2), displayName=(Normals)"},
+    {"SettingsImageSampler",
+     "subdivision_normals_threshold",
+     paramtype_float,
+     {0.1},
+     nullptr,
+     "enable=(::type=2), displayName=(Normals threshold)"},
+    {"SettingsImageSampler",
+     "subdivision_show_samples",
+     paramtype_bool,
+     {0},
+     nullptr,
+     "enable=(::type=2), displayName=(Show samples)"},
     {"SettingsDMCSampler", "time_dependent", paramtype_bool, {0}, nullptr, "displayName=(Time dependent)"},
     {"SettingsDMCSampler", "adaptive_amount", paramtype_float, {0.85}, nullptr, "displayName=(Adaptive amount)"},
     {"SettingsDMCSampler", "adaptive_threshold", paramtype_float, {0.005}, nullptr, "displayName=(Adaptive threshold)"},
     {"SettingsDMCSampler", "adaptive_min_samples", paramtype_int, {8}, nullptr, "displayName=(Adaptive min samples)"},
     {"SettingsDMCSampler", "subdivs_mult", paramtype_float, {1}, nullptr, "displayName=(Subdivs multiplier)"},
-    {"SettingsDMCSampler", "path_sampler_type", paramtype_int, {2},
-     nullptr, "displayName=(Path sampler type); enum=(0: Legacy; 1: Latin super cube; 2: Schlick)"},
-    {"SettingsColorMapping", "type", paramtype_int, {0},
+    {"SettingsDMCSampler",
+     "path_sampler_type",
+     paramtype_int,
+     {2},
+     nullptr,
+     "displayName=(Path sampler type); enum=(0: Legacy; 1: Latin super cube; 2: Schlick)"},
+    {"SettingsColorMapping",
+     "type",
+     paramtype_int,
+     {0},
      nullptr,
      "enum=(0: Linear; 1: Exponential; 2: HSV exponential; 3: Intensity exponential; 4: Gamma correction; 5: "
      "Intensity gamma; 6: Reinhard)"},
@@ -301,8 +456,12 @@ const ParamRow kRows[] = {
     {"SettingsColorMapping", "gamma", paramtype_float, {1}, nullptr, nullptr},
     {"SettingsColorMapping", "subpixel_mapping", paramtype_bool, {0}, nullptr, nullptr},
     {"SettingsColorMapping", "clamp_output", paramtype_bool, {0}, nullptr, nullptr},
-    {"SettingsColorMapping", "clamp_level", paramtype_float, {1},
-     "The level at which colors will be clamped if clamping is on", nullptr},
+    {"SettingsColorMapping",
+     "clamp_level",
+     paramtype_float,
+     {1},
+     "The level at which colors will be clamped if clamping is on",
+     nullptr},
     {"SettingsColorMapping", "adaptation_only", paramtype_bool, {0}, nullptr, nullptr},
     {"SettingsColorMapping", "linearWorkflow", paramtype_bool, {0}, "true to enforce linear workflow", nullptr},
     {"SettingsOptions", "geom_displacement", paramtype_bool, {1}, nullptr, nullptr},
@@ -318,20 +477,32 @@ const ParamRow kRows[] = {
     {"SettingsOptions", "mtl_maxDepth", paramtype_int, {5}, "Max. ray depth for reflections and refractions", nullptr},
     {"SettingsOptions", "mtl_doMaps", paramtype_bool, {1}, nullptr, nullptr},
     {"SettingsOptions", "mtl_filterMaps", paramtype_bool, {1}, nullptr, nullptr},
-    {"SettingsOptions", "mtl_filterMapsForSecondaryRays", paramtype_bool, {1},
-     "false to turn off filtering for glossy and GI rays", nullptr},
+    {"SettingsOptions",
+     "mtl_filterMapsForSecondaryRays",
+     paramtype_bool,
+     {1},
+     "false to turn off filtering for glossy and GI rays",
+     nullptr},
     {"SettingsOptions", "mtl_transpMaxLevels", paramtype_int, {50}, "Max. transparency levels", nullptr},
     {"SettingsOptions", "mtl_transpCutoff", paramtype_float, {0.001}, "Transparency cutoff", nullptr},
     {"SettingsOptions", "mtl_override_on", paramtype_bool, {0}, "Override material", nullptr},
     {"SettingsOptions", "mtl_glossy", paramtype_bool, {1}, "Glossy effects", nullptr},
-    {"SettingsOptions", "geom_backfaceCull", paramtype_bool, {0},
-     "If true, back faces will be invisible to camera and shadow rays", nullptr},
+    {"SettingsOptions",
+     "geom_backfaceCull",
+     paramtype_bool,
+     {0},
+     "If true, back faces will be invisible to camera and shadow rays",
+     nullptr},
     {"SettingsOptions", "ray_bias", paramtype_float, {0}, "Secondary ray bias", nullptr},
     {"SettingsOptions", "misc_lowThreadPriority", paramtype_bool, {0}, nullptr, nullptr},
     {"SettingsRaycaster", "maxLevels", paramtype_int, {60}, "Max. tree depth", nullptr},
     {"SettingsRaycaster", "minLeafSize", paramtype_float, {0}, "Min. voxel size", nullptr},
-    {"SettingsRaycaster", "faceLevelCoef", paramtype_float, {2},
-     "Balance coefficient between depth and faces per voxel", nullptr},
+    {"SettingsRaycaster",
+     "faceLevelCoef",
+     paramtype_float,
+     {2},
+     "Balance coefficient between depth and faces per voxel",
+     nullptr},
     {"SettingsRaycaster", "dynMemLimit", paramtype_int, {500}, "Limit for dynamic geometry, in megabytes", nullptr},
     {"SettingsRaycaster", "optLevel", paramtype_int, {0}, "Optimization level (must be 0)", nullptr},
     {"SettingsDefaultDisplacement", "override_on", paramtype_bool, {1}, nullptr, nullptr},
@@ -349,45 +520,82 @@ const ParamRow kRows[] = {
     {"SettingsMotionBlur", "bias", paramtype_float, {0}, nullptr, nullptr},
     {"SettingsMotionBlur", "interval_center", paramtype_float, {0.5}, nullptr, nullptr},
     {"SettingsGI", "on", paramtype_bool, {0}, nullptr, "displayName=(On)"},
-    {"SettingsGI", "refract_caustics", paramtype_bool, {1},
-     nullptr, "enable=(::on!=0), displayName=(Refractive Caustics)"},
-    {"SettingsGI", "reflect_caustics", paramtype_bool, {0},
-     nullptr, "enable=(::on!=0), displayName=(Reflective Caustics)"},
+    {"SettingsGI",
+     "refract_caustics",
+     paramtype_bool,
+     {1},
+     nullptr,
+     "enable=(::on!=0), displayName=(Refractive Caustics)"},
+    {"SettingsGI",
+     "reflect_caustics",
+     paramtype_bool,
+     {0},
+     nullptr,
+     "enable=(::on!=0), displayName=(Reflective Caustics)"},
     {"SettingsGI", "saturation", paramtype_float, {1}, nullptr, "enable=(::on!=0), displayName=(Saturation)"},
     {"SettingsGI", "contrast", paramtype_float, {1}, nullptr, "enable=(::on!=0), displayName=(Contrast)"},
     {"SettingsGI", "contrast_base", paramtype_float, {0.5}, nullptr, "enable=(::on!=0), displayName=(Contrast Base)"},
-    {"SettingsGI", "primary_engine", paramtype_int, {0},
+    {"SettingsGI",
+     "primary_engine",
+     paramtype_int,
+     {0},
      nullptr,
      "enum=(0:Irradiance Map; 1:Photon Map; 2:Brute force; 3:Light Cache;), enable=(::on!=0), displayName=(Primary "
      "Engine)"},
-    {"SettingsGI", "primary_multiplier", paramtype_float, {1},
-     nullptr, "enable=(::on!=0), displayName=(Primary Multiplier), minValue=(0.0), maxValue=(1.0), spinStep=(0.05)"},
-    {"SettingsGI", "secondary_engine", paramtype_int, {2},
+    {"SettingsGI",
+     "primary_multiplier",
+     paramtype_float,
+     {1},
+     nullptr,
+     "enable=(::on!=0), displayName=(Primary Multiplier), minValue=(0.0), maxValue=(1.0), spinStep=(0.05)"},
+    {"SettingsGI",
+     "secondary_engine",
+     paramtype_int,
+     {2},
      nullptr,
      "enum=(0:None; 1:Photon Map; 2:Brute force; 3:Light Cache;), enable=(::on!=0), displayName=(Secondary Engine)"},
-    {"SettingsGI", "secondary_multiplier", paramtype_float, {1},
+    {"SettingsGI",
+     "secondary_multiplier",
+     paramtype_float,
+     {1},
      nullptr,
      "enable=(::on!=0, ::secondary_engine!=0), displayName=(Secondary Multiplier), minValue=(0.0), maxValue=(1.0), "
      "spinStep=(0.05)"},
-    {"SettingsGI", "save_maps_per_frame", paramtype_bool, {0},
-     "Whether maps should be saved per frame or at the end of rendering", nullptr},
+    {"SettingsGI",
+     "save_maps_per_frame",
+     paramtype_bool,
+     {0},
+     "Whether maps should be saved per frame or at the end of rendering",
+     nullptr},
     {"SettingsGI", "ao_on", paramtype_bool, {0}, "Whether Ambient Occlusion should be on or off", nullptr},
     {"SettingsGI", "ao_radius", paramtype_float, {10}, "Radius of ambient occlusion effect", nullptr},
-    {"SettingsGI", "ao_amount", paramtype_float, {0.8},
-     "Amount of Ambient occlusion 0.0 is no occlusion, 1.0 is full occlusion", nullptr},
+    {"SettingsGI",
+     "ao_amount",
+     paramtype_float,
+     {0.8},
+     "Amount of Ambient occlusion 0.0 is no occlusion, 1.0 is full occlusion",
+     nullptr},
     {"SettingsGI", "ao_subdivs", paramtype_int, {8}, "Number of ambient occlusion subdivisions", nullptr},
     {"SettingsDMCGI", "subdivs", paramtype_int, {8}, nullptr, "displayName=(Subdivs)"},
     {"SettingsDMCGI", "depth", paramtype_int, {3}, nullptr, "displayName=(Depth)"},
     {"SettingsPhotonMap", "bounces", paramtype_int, {10}, nullptr, "displayName=(Bounces)"},
     {"SettingsPhotonMap", "max_photons", paramtype_int, {30}, nullptr, "displayName=(Max photons)"},
     {"SettingsPhotonMap", "prefilter", paramtype_bool, {0}, nullptr, "displayName=(Prefilter)"},
-    {"SettingsPhotonMap", "prefilter_samples", paramtype_int, {10},
-     nullptr, "enable=(::prefilter=1), displayName=(Prefilter samples)"},
+    {"SettingsPhotonMap",
+     "prefilter_samples",
+     paramtype_int,
+     {10},
+     nullptr,
+     "enable=(::prefilter=1), displayName=(Prefilter samples)"},
     {"SettingsPhotonMap", "mode", paramtype_int, {0}, nullptr, "enum=(0:New map; 1:From file), displayName=(Mode)"},
     {"SettingsPhotonMap", "file", paramtype_string, {0}, nullptr, "enable=(::mode=1), displayName=(File)"},
     {"SettingsPhotonMap", "auto_search_distance", paramtype_bool, {1}, nullptr, "displayName=(Auto search distance)"},
-    {"SettingsPhotonMap", "search_distance", paramtype_float, {1e18},
-     nullptr, "enable=(::auto_search_distance!=1), displayName=(Search distance)"},
+    {"SettingsPhotonMap",
+     "search_distance",
+     paramtype_float,
+     {1e18},
+     nullptr,
+     "enable=(::auto_search_distance!=1), displayName=(Search distance)"},
     {"SettingsPhotonMap", "convex_hull_estimate", paramtype_bool, {0}, nullptr, "displayName=(Convex hull estimate)"},
     {"SettingsPhotonMap", "dont_delete", paramtype_bool, {1}, nullptr, "displayName=(Don't delete)"},
     {"SettingsPhotonMap", "auto_save", paramtype_bool, {0}, nullptr, "displayName=(Auto save)"},
@@ -396,8 +604,12 @@ const ParamRow kRows[] = {
     {"SettingsPhotonMap", "multiplier", paramtype_float, {1}, nullptr, "displayName=(Multiplier)"},
     {"SettingsPhotonMap", "max_density", paramtype_float, {0}, nullptr, "displayName=(Max density)"},
     {"SettingsPhotonMap", "retrace_corners", paramtype_float, {0}, nullptr, "displayName=(Retrace corners)"},
-    {"SettingsPhotonMap", "retrace_bounces", paramtype_int, {10},
-     nullptr, "enable=(::retrace_corners>0.0), displayName=(Retrace bounces)"},
+    {"SettingsPhotonMap",
+     "retrace_bounces",
+     paramtype_int,
+     {10},
+     nullptr,
+     "enable=(::retrace_corners>0.0), displayName=(Retrace bounces)"},
     {"SettingsPhotonMap", "show_calc_phase", paramtype_bool, {0}, nullptr, nullptr},
     {"SettingsCaustics", "on", paramtype_bool, {1}, nullptr, nullptr},
     {"SettingsCaustics", "max_photons", paramtype_int, {30}, nullptr, "enable=(::on=1)"},
@@ -414,30 +626,59 @@ const ParamRow kRows[] = {
     {"SettingsIrradianceMap", "max_rate", paramtype_int, {0}, nullptr, "displayName=(Max rate)"},
     {"SettingsIrradianceMap", "subdivs", paramtype_int, {50}, nullptr, "displayName=(Subdivs)"},
     {"SettingsIrradianceMap", "interp_samples", paramtype_int, {20}, nullptr, "displayName=(Interp. samples)"},
-    {"SettingsIrradianceMap", "calc_interp_samples", paramtype_int, {15},
-     nullptr, "displayName=(Calc. interp. samples)"},
+    {"SettingsIrradianceMap",
+     "calc_interp_samples",
+     paramtype_int,
+     {15},
+     nullptr,
+     "displayName=(Calc. interp. samples)"},
     {"SettingsIrradianceMap", "interp_frames", paramtype_int, {2}, nullptr, "displayName=(Interp. frames)"},
     {"SettingsIrradianceMap", "color_threshold", paramtype_float, {0.3}, nullptr, "displayName=(Color threshold)"},
     {"SettingsIrradianceMap", "normal_threshold", paramtype_float, {0.1}, nullptr, "displayName=(Normal threshold)"},
-    {"SettingsIrradianceMap", "distance_threshold", paramtype_float, {0.1},
-     nullptr, "displayName=(Distance threshold)"},
+    {"SettingsIrradianceMap",
+     "distance_threshold",
+     paramtype_float,
+     {0.1},
+     nullptr,
+     "displayName=(Distance threshold)"},
     {"SettingsIrradianceMap", "detail_enhancement", paramtype_bool, {0}, nullptr, "displayName=(Detail enhancement)"},
-    {"SettingsIrradianceMap", "detail_radius", paramtype_float, {60},
-     nullptr, "displayName=(Detail radius [px]);enable=(::detail_enhancement=1)"},
-    {"SettingsIrradianceMap", "detail_subdivs_mult", paramtype_float, {60},
-     nullptr, "displayName=(Detail subdivs mult);enable=(::detail_enhancement=1)"},
-    {"SettingsIrradianceMap", "detail_scale", paramtype_int, {0},
-     nullptr, "displayName=(Detail scale);enable=(::detail_enhancement=1);enum=(0:Screen; 1:World)"},
+    {"SettingsIrradianceMap",
+     "detail_radius",
+     paramtype_float,
+     {60},
+     nullptr,
+     "displayName=(Detail radius [px]);enable=(::detail_enhancement=1)"},
+    {"SettingsIrradianceMap",
+     "detail_subdivs_mult",
+     paramtype_float,
+     {60},
+     nullptr,
+     "displayName=(Detail subdivs mult);enable=(::detail_enhancement=1)"},
+    {"SettingsIrradianceMap",
+     "detail_scale",
+     paramtype_int,
+     {0},
+     nullptr,
+     "displayName=(Detail scale);enable=(::detail_enhancement=1);enum=(0:Screen; 1:World)"},
     {"SettingsIrradianceMap", "randomize_samples", paramtype_int, {1}, nullptr, "displayName=(Randomize samples)"},
-    {"SettingsIrradianceMap", "interpolation_mode", paramtype_int, {1},
+    {"SettingsIrradianceMap",
+     "interpolation_mode",
+     paramtype_int,
+     {1},
      nullptr,
      "enum=(0:Weighted average; 1:Least-squares fit; 2:Local Delaunay triangulation; 3:Least-squares with Voronoi "
      "weights), displayName=(Interpolation mode)"},
-    {"SettingsIrradianceMap", "lookup_mode", paramtype_int, {3},
+    {"SettingsIrradianceMap",
+     "lookup_mode",
+     paramtype_int,
+     {3},
      nullptr,
      "enum=(0:Nearest (draft); 1:Quad-balanced (good); 2:Overlapping (very good/fast); 3:Density-based (best)), "
      "displayName=(Lookup mode)"},
-    {"SettingsIrradianceMap", "mode", paramtype_int, {0},
+    {"SettingsIrradianceMap",
+     "mode",
+     paramtype_int,
+     {0},
      nullptr,
      "enum=(0:Single frame; 1:Multiframe incremental; 2:From file; 3:Add to current map; 4:Incremental add to "
      "current map; 5:Bucket mode), displayName=(Mode)"},
@@ -445,60 +686,121 @@ const ParamRow kRows[] = {
     {"SettingsIrradianceMap", "file", paramtype_string, {0}, nullptr, "enable=(::mode=2), displayName=(File)"},
     {"SettingsIrradianceMap", "show_samples", paramtype_bool, {0}, nullptr, "displayName=(Show samples)"},
     {"SettingsIrradianceMap", "show_calc_phase", paramtype_bool, {1}, nullptr, "displayName=(Show calc phase)"},
-    {"SettingsIrradianceMap", "show_direct_light", paramtype_bool, {0},
-     nullptr, "enable=(::show_calc_phase=1), displayName=(Show direct light)"},
+    {"SettingsIrradianceMap",
+     "show_direct_light",
+     paramtype_bool,
+     {0},
+     nullptr,
+     "enable=(::show_calc_phase=1), displayName=(Show direct light)"},
     {"SettingsIrradianceMap", "multiple_views", paramtype_bool, {0}, nullptr, "displayName=(Use camera path)"},
     {"SettingsIrradianceMap", "multipass", paramtype_bool, {1}, nullptr, "displayName=(Multipass)"},
-    {"SettingsIrradianceMap", "check_sample_visibility", paramtype_bool, {0},
-     nullptr, "displayName=(Check sample visibility)"},
+    {"SettingsIrradianceMap",
+     "check_sample_visibility",
+     paramtype_bool,
+     {0},
+     nullptr,
+     "displayName=(Check sample visibility)"},
     {"SettingsIrradianceMap", "auto_save", paramtype_bool, {0}, nullptr, "displayName=(Auto save)"},
-    {"SettingsIrradianceMap", "auto_save_file", paramtype_string, {0},
-     nullptr, "enable=(::auto_save=1), displayName=(Auto save file)"},
+    {"SettingsIrradianceMap",
+     "auto_save_file",
+     paramtype_string,
+     {0},
+     nullptr,
+     "enable=(::auto_save=1), displayName=(Auto save file)"},
     {"SettingsLightCache", "subdivs", paramtype_int, {500}, nullptr, "displayName=(Subdivs)"},
     {"SettingsLightCache", "sample_size", paramtype_float, {0.02}, nullptr, "displayName=(Sample size)"},
-    {"SettingsLightCache", "filter_type", paramtype_int, {1},
+    {"SettingsLightCache",
+     "filter_type",
+     paramtype_int,
+     {1},
      "0 - no filter; 1 - nearest; 2 - fixed",
      "enum=(0:None; 1:Nearest; 2:Fixed), displayName=(Filter type), enable=(::mode!=3)"},
-    {"SettingsLightCache", "filter_samples", paramtype_int, {5},
-     nullptr, "enable=(::filter_type=1, ::mode!=3), displayName=(Filter samples)"},
-    {"SettingsLightCache", "filter_size", paramtype_float, {0.06},
-     nullptr, "enable=(::filter_type=2, ::mode!=3), displayName=(Filter size)"},
+    {"SettingsLightCache",
+     "filter_samples",
+     paramtype_int,
+     {5},
+     nullptr,
+     "enable=(::filter_type=1, ::mode!=3), displayName=(Filter samples)"},
+    {"SettingsLightCache",
+     "filter_size",
+     paramtype_float,
+     {0.06},
+     nullptr,
+     "enable=(::filter_type=2, ::mode!=3), displayName=(Filter size)"},
     {"SettingsLightCache", "prefilter", paramtype_bool, {0}, nullptr, "displayName=(Prefilter), enable=(::mode!=3)"},
-    {"SettingsLightCache", "prefilter_samples", paramtype_int, {10},
-     nullptr, "enable=(::prefilter!=0, ::mode!=3), displayName=(Prefilter samples)"},
+    {"SettingsLightCache",
+     "prefilter_samples",
+     paramtype_int,
+     {10},
+     nullptr,
+     "enable=(::prefilter!=0, ::mode!=3), displayName=(Prefilter samples)"},
     {"SettingsLightCache", "depth", paramtype_int, {100}, nullptr, "displayName=(Depth)"},
-    {"SettingsLightCache", "show_calc_phase", paramtype_bool, {1},
-     nullptr, "displayName=(Show calc. phase), enable=(::mode!=3)"},
+    {"SettingsLightCache",
+     "show_calc_phase",
+     paramtype_bool,
+     {1},
+     nullptr,
+     "displayName=(Show calc. phase), enable=(::mode!=3)"},
     {"SettingsLightCache", "store_direct_light", paramtype_bool, {1}, nullptr, "displayName=(Store direct light)"},
     {"SettingsLightCache", "world_scale", paramtype_bool, {0}, nullptr, "displayName=(World scale)"},
-    {"SettingsLightCache", "mode", paramtype_int, {0},
-     nullptr, "enum=(0:Single frame; 1:Fly-through; 2:From File; 3:Progressive path tracing), displayName=(Mode)"},
+    {"SettingsLightCache",
+     "mode",
+     paramtype_int,
+     {0},
+     nullptr,
+     "enum=(0:Single frame; 1:Fly-through; 2:From File; 3:Progressive path tracing), displayName=(Mode)"},
     {"SettingsLightCache", "file", paramtype_string, {0}, nullptr, "enable=(::mode=2), displayName=(File)"},
     {"SettingsLightCache", "dont_delete", paramtype_bool, {1}, nullptr, "displayName=(Don't delete)"},
     {"SettingsLightCache", "auto_save", paramtype_bool, {1}, nullptr, "displayName=(Auto save)"},
-    {"SettingsLightCache", "auto_save_file", paramtype_string, {0},
-     nullptr, "enable=(::auto_save=1), displayName=(Auto save file)"},
+    {"SettingsLightCache",
+     "auto_save_file",
+     paramtype_string,
+     {0},
+     nullptr,
+     "enable=(::auto_save=1), displayName=(Auto save file)"},
     {"SettingsLightCache", "num_passes", paramtype_int, {4}, nullptr, "displayName=(Number of passes)"},
     {"SettingsLightCache", "use_for_glossy_rays", paramtype_bool, {0}, nullptr, "displayName=(Use for glossy rays)"},
     {"SettingsLightCache", "adaptive_sampling", paramtype_bool, {0}, nullptr, "displayName=(Adaptive sampling)"},
     {"SettingsLightCache", "multiple_views", paramtype_bool, {0}, nullptr, "displayName=(Use camera path)"},
-    {"SettingsLightCache", "min_paths_per_sample", paramtype_int, {16},
-     "min required stored gi paths before sample can be used for light calculations", nullptr},
-    {"SettingsLightCache", "adaptive_dirs_only", paramtype_bool, {0},
+    {"SettingsLightCache",
+     "min_paths_per_sample",
+     paramtype_int,
+     {16},
+     "min required stored gi paths before sample can be used for light calculations",
+     nullptr},
+    {"SettingsLightCache",
+     "adaptive_dirs_only",
+     paramtype_bool,
+     {0},
      "true if adaptive tracing should be used for modifying GI rays only, without using color from the light cache",
      nullptr},
     {"SettingsRegionsGenerator", "xc", paramtype_int, {48}, "Max. width", nullptr},
     {"SettingsRegionsGenerator", "yc", paramtype_int, {48}, "Max. height", nullptr},
-    {"SettingsRegionsGenerator", "xymeans", paramtype_int, {0},
+    {"SettingsRegionsGenerator",
+     "xymeans",
+     paramtype_int,
+     {0},
      "Size in pixels or number of regions",
      "displayName=(Size in pixels or number of regions); enum=(0: Size in pixels; 1: Number of regions)"},
-    {"SettingsRegionsGenerator", "seqtype", paramtype_int, {4},
-     "Sequence type", "enum=(0: Top-Bottom; 1: Left-Right; 2: Checker; 3: Spiral; 4: Triangulation; 5: Hilbert curve)"},
+    {"SettingsRegionsGenerator",
+     "seqtype",
+     paramtype_int,
+     {4},
+     "Sequence type",
+     "enum=(0: Top-Bottom; 1: Left-Right; 2: Checker; 3: Spiral; 4: Triangulation; 5: Hilbert curve)"},
     {"SettingsRegionsGenerator", "reverse", paramtype_bool, {0}, nullptr, nullptr},
-    {"SettingsUnitsInfo", "meters_scale", paramtype_float, {1},
-     "The number by which a 3d distance must be multiplied to covert it into meters.", nullptr},
-    {"SettingsUnitsInfo", "photometric_scale", paramtype_float, {0.001},
-     "The number by which the power of photometric lights should be scaled when rendering.", nullptr},
+    {"SettingsUnitsInfo",
+     "meters_scale",
+     paramtype_float,
+     {1},
+     "The number by which a 3d distance must be multiplied to covert it into meters.",
+     nullptr},
+    {"SettingsUnitsInfo",
+     "photometric_scale",
+     paramtype_float,
+     {0.001},
+     "The number by which the power of photometric lights should be scaled when rendering.",
+     nullptr},
     {"SettingsUnitsInfo", "scene_upDir", paramtype_vector, {0, 0, 1}, "The 'up' direction for the scene.", nullptr},
 };
 
@@ -528,50 +830,49 @@ TEST_F(SettingsLibraryTest, EveryParameterMatchesTheTable) {
     EXPECT_EQ(textOr(pd->getParamHints(index)), textOr(row.hints));
     LumoPluginParameter *def = pd->getParamDefault(index);
     switch (row.kind) {
-      case paramtype_int:
-      case paramtype_bool:
-        ASSERT_NE(def, nullptr);
-        if (row.count == 0) {
-          EXPECT_EQ(def->getCount(0.0), 0);
-        } else {
-          EXPECT_EQ(def->getInt(0, 0.0), int(row.value[0]));
-        }
-        break;
-      case paramtype_float:
-        ASSERT_NE(def, nullptr);
-        EXPECT_EQ(def->getFloat(0, 0.0), float(row.value[0]));
-        break;
-      case paramtype_double:
-        ASSERT_NE(def, nullptr);
-        EXPECT_EQ(def->getDouble(0, 0.0), row.value[0]);
-        break;
-      case paramtype_color: {
-        ASSERT_NE(def, nullptr);
-        const Color c = def->getColor(0, 0.0);
-        EXPECT_EQ(c.r, float(row.value[0]));
-        EXPECT_EQ(c.g, float(row.value[1]));
-        EXPECT_EQ(c.b, float(row.value[2]));
-        break;
+    case paramtype_int:
+    case paramtype_bool:
+      ASSERT_NE(def, nullptr);
+      if (row.count == 0) {
+        EXPECT_EQ(def->getCount(0.0), 0);
+      } else {
+        EXPECT_EQ(def->getInt(0, 0.0), int(row.value[0]));
       }
-      case paramtype_vector: {
-        ASSERT_NE(def, nullptr);
-        const Vector v = def->getVector(0, 0.0);
-        EXPECT_EQ(v.x, float(row.value[0]));
-        EXPECT_EQ(v.y, float(row.value[1]));
-        EXPECT_EQ(v.z, float(row.value[2]));
-        break;
-      }
-      case paramtype_string:
-        ASSERT_NE(def, nullptr);
-        EXPECT_STREQ(def->getString(0, 0.0), "");
-        break;
-      case paramtype_object:
-        EXPECT_EQ(def, nullptr);
-        EXPECT_EQ(pd->getParamInterfaceId(index), EXT_VOLUMETRIC);
-        EXPECT_EQ(EXT_VOLUMETRIC, 137523307536ull);
-        break;
-      default:
-        EXPECT_EQ(def, nullptr);
+      break;
+    case paramtype_float:
+      ASSERT_NE(def, nullptr);
+      EXPECT_EQ(def->getFloat(0, 0.0), float(row.value[0]));
+      break;
+    case paramtype_double:
+      ASSERT_NE(def, nullptr);
+      EXPECT_EQ(def->getDouble(0, 0.0), row.value[0]);
+      break;
+    case paramtype_color: {
+      ASSERT_NE(def, nullptr);
+      const Color c = def->getColor(0, 0.0);
+      EXPECT_EQ(c.r, float(row.value[0]));
+      EXPECT_EQ(c.g, float(row.value[1]));
+      EXPECT_EQ(c.b, float(row.value[2]));
+      break;
+    }
+    case paramtype_vector: {
+      ASSERT_NE(def, nullptr);
+      const Vector v = def->getVector(0, 0.0);
+      EXPECT_EQ(v.x, float(row.value[0]));
+      EXPECT_EQ(v.y, float(row.value[1]));
+      EXPECT_EQ(v.z, float(row.value[2]));
+      break;
+    }
+    case paramtype_string:
+      ASSERT_NE(def, nullptr);
+      EXPECT_STREQ(def->getString(0, 0.0), "");
+      break;
+    case paramtype_object:
+      EXPECT_EQ(def, nullptr);
+      EXPECT_EQ(pd->getParamInterfaceId(index), EXT_VOLUMETRIC);
+      EXPECT_EQ(EXT_VOLUMETRIC, 137523307536ull);
+      break;
+    default: EXPECT_EQ(def, nullptr);
     }
     index++;
   }
@@ -677,7 +978,7 @@ TEST_F(SettingsLibraryTest, DepthOfFieldGoesToSequenceAndFrame) {
 TEST_F(SettingsLibraryTest, OutputFrameListsAndFlags) {
   const struct {
     std::vector<std::vector<int>> frames;
-    std::vector<int> expected;  // empty: the previous list stays
+    std::vector<int> expected; // empty: the previous list stays
   } cases[] = {
       {{{1}, {5, 8}, {12}}, {1, 5, 6, 7, 8, 12}},
       {{{8, 5}}, {}},
@@ -812,10 +1113,10 @@ TEST_F(SettingsLibraryTest, OutputWithoutItsRecordWarnsOnceAndKeepsTheRange) {
   bare.progress = &progress;
   settingsOf(make("SettingsEnvironment"))->setupSequenceData(&bare);
   settingsOf(make("SettingsUnitsInfo"))->setupSequenceData(&bare);
-  EXPECT_EQ(progress.at(19998), (std::vector<std::string>{
-                                    "[SettingsOutput] Cannot get EXT_SDATA_OUTPUT_OPTIONS interface.\n",
-                                    "[EnvironmentSettings] Cannot get EXT_SDATA_BGMAP interface.\n",
-                                    "[SettingsUnitsInfo] Cannot get EXT_SDATA_UNITSINFO interface.\n"}));
+  EXPECT_EQ(progress.at(19998),
+            (std::vector<std::string>{"[SettingsOutput] Cannot get EXT_SDATA_OUTPUT_OPTIONS interface.\n",
+                                      "[EnvironmentSettings] Cannot get EXT_SDATA_BGMAP interface.\n",
+                                      "[SettingsUnitsInfo] Cannot get EXT_SDATA_UNITSINFO interface.\n"}));
 }
 
 TEST_F(SettingsLibraryTest, OutputFillsOnlyEmptyFrameSizes) {
@@ -873,16 +1174,12 @@ TEST_F(SettingsLibraryTest, EnvironmentSlotsAndUnits) {
 
 // Reads one field of the render parameters as a number; unsigned fields as
 // the int whose bits they hold, so a negative setting reads back as itself.
-template <auto Group, auto Field>
-double paramField(const LumoParams &p) {
+template <auto Group, auto Field> double paramField(const LumoParams &p) {
   const auto value = p.*Group.*Field;
   if constexpr (std::is_unsigned_v<decltype(value)>) return double(int32_t(value));
   else return double(value);
 }
-template <auto Group, auto Field>
-std::string paramText(const LumoParams &p) {
-  return p.*Group.*Field;
-}
+template <auto Group, auto Field> std::string paramText(const LumoParams &p) { return p.*Group.*Field; }
 #define LUMO_FIELD(group, type, field) paramField<&LumoParams::group, &LumoParams::type::field>
 #define LUMO_TEXT(group, type, field) paramText<&LumoParams::group, &LumoParams::type::field>
 
@@ -1019,17 +1316,14 @@ const TargetRow kTargets[] = {
     {"SettingsIrradianceMap", "interp_frames", 9, LUMO_FIELD(irradiance_map, IrradianceMap, interp_frames)},
     {"SettingsIrradianceMap", "color_threshold", -0.375, LUMO_FIELD(irradiance_map, IrradianceMap, color_threshold)},
     {"SettingsIrradianceMap", "normal_threshold", 1.25, LUMO_FIELD(irradiance_map, IrradianceMap, normal_threshold)},
-    {"SettingsIrradianceMap", "distance_threshold", -2,
-     LUMO_FIELD(irradiance_map, IrradianceMap, distance_threshold)},
-    {"SettingsIrradianceMap", "detail_enhancement", 1,
-     LUMO_FIELD(irradiance_map, IrradianceMap, detail_enhancement)},
+    {"SettingsIrradianceMap", "distance_threshold", -2, LUMO_FIELD(irradiance_map, IrradianceMap, distance_threshold)},
+    {"SettingsIrradianceMap", "detail_enhancement", 1, LUMO_FIELD(irradiance_map, IrradianceMap, detail_enhancement)},
     {"SettingsIrradianceMap", "detail_radius", -60, LUMO_FIELD(irradiance_map, IrradianceMap, detail_radius)},
     {"SettingsIrradianceMap", "detail_subdivs_mult", 0.5,
      LUMO_FIELD(irradiance_map, IrradianceMap, detail_subdivs_mult)},
     {"SettingsIrradianceMap", "detail_scale", 5, LUMO_FIELD(irradiance_map, IrradianceMap, detail_scale)},
     {"SettingsIrradianceMap", "randomize_samples", -1, LUMO_FIELD(irradiance_map, IrradianceMap, randomize_samples)},
-    {"SettingsIrradianceMap", "interpolation_mode", 9,
-     LUMO_FIELD(irradiance_map, IrradianceMap, interpolation_mode)},
+    {"SettingsIrradianceMap", "interpolation_mode", 9, LUMO_FIELD(irradiance_map, IrradianceMap, interpolation_mode)},
     {"SettingsIrradianceMap", "lookup_mode", -3, LUMO_FIELD(irradiance_map, IrradianceMap, lookup_mode)},
     {"SettingsIrradianceMap", "mode", 7, LUMO_FIELD(irradiance_map, IrradianceMap, mode)},
     {"SettingsIrradianceMap", "dont_delete", 0, LUMO_FIELD(irradiance_map, IrradianceMap, dont_delete)},

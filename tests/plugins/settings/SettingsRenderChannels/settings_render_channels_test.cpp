@@ -31,15 +31,40 @@ constexpr uint64_t kChannelSettingsId = 200909121303ULL;
 
 // The 34 channels by name, with their aliases.
 const std::vector<std::pair<std::string, int>> kKnownChannels = {
-    {"Atmosphere", 100},        {"Diffuse", 101},         {"Reflection", 102},       {"Refraction", 103},
-    {"Self-illumination", 104}, {"Shadow", 105},          {"Specular", 106},         {"Lighting", 107},
-    {"GI", 108},                {"Caustics", 109},        {"Raw GI", 110},           {"Raw Light", 111},
-    {"Raw Shadow", 112},        {"Velocity", 113},        {"RenderID", 114},         {"Material ID", 115},
-    {"Node ID", 116},           {"ZDepth", 117},          {"Reflection Filter", 118}, {"Raw Reflection", 119},
-    {"Refraction Filter", 120}, {"Raw Refraction", 121},  {"Real Color", 122},       {"Normals", 123},
-    {"Background", 124},        {"Alpha", 125},           {"RGB color", 126},        {"Wire Color", 127},
-    {"Matte Shadow", 128},      {"Total Light", 129},     {"Raw Total Light", 130},  {"Bump Normal", 131},
-    {"Sample Rate", 132},       {"SSS2", 133},
+    {"Atmosphere", 100},
+    {"Diffuse", 101},
+    {"Reflection", 102},
+    {"Refraction", 103},
+    {"Self-illumination", 104},
+    {"Shadow", 105},
+    {"Specular", 106},
+    {"Lighting", 107},
+    {"GI", 108},
+    {"Caustics", 109},
+    {"Raw GI", 110},
+    {"Raw Light", 111},
+    {"Raw Shadow", 112},
+    {"Velocity", 113},
+    {"RenderID", 114},
+    {"Material ID", 115},
+    {"Node ID", 116},
+    {"ZDepth", 117},
+    {"Reflection Filter", 118},
+    {"Raw Reflection", 119},
+    {"Refraction Filter", 120},
+    {"Raw Refraction", 121},
+    {"Real Color", 122},
+    {"Normals", 123},
+    {"Background", 124},
+    {"Alpha", 125},
+    {"RGB color", 126},
+    {"Wire Color", 127},
+    {"Matte Shadow", 128},
+    {"Total Light", 129},
+    {"Raw Total Light", 130},
+    {"Bump Normal", 131},
+    {"Sample Rate", 132},
+    {"SSS2", 133},
 };
 
 std::string lowered(std::string s) {
@@ -113,14 +138,23 @@ TEST_F(ChannelSettingsTest, DescriptorAndParameters) {
   using param_rows::Row;
   param_rows::expectRows(
       host, kChannelSettingsId,
-      {Row{"channel_names", paramtype_string, 0, {}, nullptr,
+      {Row{"channel_names",
+           paramtype_string,
+           0,
+           {},
+           nullptr,
            "A list of strings that represent render channel names. There are too many to list here - see "
            "pixelbuffer for the list of RegionChannelAlias items that are available for the vfb",
            nullptr},
        Row{"zdepth_black", paramtype_float, -1, {0.001f}, nullptr, "Where the black color starts in zdepth", nullptr},
        Row{"zdepth_white", paramtype_float, -1, {1500}, nullptr, "Where the white color starts in zdepth", nullptr},
-       Row{"zdepth_clamp", paramtype_bool, -1, {0}, nullptr,
-           "whether we should clamp between near and far or allow outliers", nullptr}});
+       Row{"zdepth_clamp",
+           paramtype_bool,
+           -1,
+           {0},
+           nullptr,
+           "whether we should clamp between near and far or allow outliers",
+           nullptr}});
 }
 
 // Names compare without regard to ASCII case; the three leading channels

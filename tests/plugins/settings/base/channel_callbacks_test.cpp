@@ -51,7 +51,7 @@ TEST(ChannelCallbacks, ZDepthMapsCameraDepthOntoTheRange) {
     float src, want;
   } cases[] = {
       {0, 1000, 1, -250, 0.25f}, {0, 1000, 1, -2000, 1.0f}, {0, 1000, 1, 10, 0.0f}, {0, 1000, 1, nan, 0.0f},
-      {0, 1000, 0, -2000, 2.0f}, {0, 1000, 0, 10, -0.01f},  {10, 20, 1, -15, 0.5f},  {10, 20, 0, -5, -0.5f},
+      {0, 1000, 0, -2000, 2.0f}, {0, 1000, 0, 10, -0.01f},  {10, 20, 1, -15, 0.5f}, {10, 20, 0, -5, -0.5f},
   };
   for (const auto &c : cases) {
     ZDepthChannelCallback cb;
@@ -148,9 +148,12 @@ TEST(ChannelCallbacks, EachKindDescribesItsChannel) {
     const char *name;
     int plain, clearedBytes;
   } rows[] = {
-      {&rgb, 2, 126, "RGB color", 1, 12},      {&alpha, 2, 125, "Alpha", 1, 12},
-      {&id, 4, 114, "RenderID", 1, 4},         {&normals, 5, 123, "Normals", 1, 12},
-      {&element, 2, 1000, "Color element", 0, 12}, {&depth, 1, 117, "ZDepth", 0, 4},
+      {&rgb, 2, 126, "RGB color", 1, 12},
+      {&alpha, 2, 125, "Alpha", 1, 12},
+      {&id, 4, 114, "RenderID", 1, 4},
+      {&normals, 5, 123, "Normals", 1, 12},
+      {&element, 2, 1000, "Color element", 0, 12},
+      {&depth, 1, 117, "ZDepth", 0, 4},
       {&velocity, 5, 113, "velocity", 0, 12},
   };
   for (const auto &r : rows) {

@@ -18,11 +18,11 @@
 #include "lumo/frame_data.h"
 #include "lumo/plugin_host.h"
 #include "lumo/sdk.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
-#include "tests/support/build_paths.h"
 
 using namespace LUtils;
 
@@ -38,7 +38,8 @@ void print(const AColor &c) { std::printf("%.9g %.9g %.9g %.9g\n", c.color.r, c.
 int describe() {
   LumoPluginHost host;
   PluginManager *manager = newDefaultPluginManager();
-  PluginLibDesc *lib = manager->loadLibrary(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so").c_str(), &host, nullptr);
+  PluginLibDesc *lib =
+      manager->loadLibrary(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so").c_str(), &host, nullptr);
   if (!lib) return 1;
   PluginDesc *d = manager->findPluginDescByName("BitmapBuffer");
   std::printf("library %s|%s|%d\n", lib->getName(), lib->getDescription(), lib->enumPluginDescs(nullptr));
@@ -49,7 +50,8 @@ int describe() {
     LumoPluginParameter *def = pd->getParamDefault(i);
     std::printf("param %s|%d|%d|%s|", pd->getParamName(i), pd->getParamType(i), pd->getParamCount(i),
                 pd->getParamHints(i) ? "hints" : "");
-    if (pd->getParamType(i) == paramtype_string) std::printf("%s\n", def && def->getString(0, 0.0) ? def->getString(0, 0.0) : "");
+    if (pd->getParamType(i) == paramtype_string)
+      std::printf("%s\n", def && def->getString(0, 0.0) ? def->getString(0, 0.0) : "");
     else if (pd->getParamType(i) == paramtype_float) std::printf("%.9g\n", def ? def->getFloat(0, 0.0) : -1.0f);
     else std::printf("%d\n", def ? def->getInt(0, 0.0) : -1);
   }
@@ -77,8 +79,9 @@ int main(int argc, char **argv) {
   DefRealParam gamma("gamma", std::atof(argv[2]));
   DefIntParam filter("filter_type", std::atoi(argv[3]));
   DefRealParam blur("filter_blur", std::atof(argv[4]));
-  for (LumoPluginParameter *p : {static_cast<LumoPluginParameter *>(&file), static_cast<LumoPluginParameter *>(&gamma),
-                                 static_cast<LumoPluginParameter *>(&filter), static_cast<LumoPluginParameter *>(&blur)})
+  for (LumoPluginParameter *p :
+       {static_cast<LumoPluginParameter *>(&file), static_cast<LumoPluginParameter *>(&gamma),
+        static_cast<LumoPluginParameter *>(&filter), static_cast<LumoPluginParameter *>(&blur)})
     lumo->setParameter(p);
 
   render_fixtures::RecordingProgress progress;

@@ -20,7 +20,7 @@ TEST(LightUnits, MultiplierTable) {
   const PhotometricScales none;
   PhotometricScales small;
   small.p = 0.001f;
-  small.q = float(0.001 / (0.01 * 0.01));  // 10
+  small.q = float(0.001 / (0.01 * 0.01)); // 10
   struct Row {
     int units;
     float intensity;
@@ -29,11 +29,11 @@ TEST(LightUnits, MultiplierTable) {
     float area;
     float want;
   };
-  const float a = 0.5f;  // the average of (0.5, 0.25, 0.75)
+  const float a = 0.5f; // the average of (0.5, 0.25, 0.75)
   const Color c(0.5f, 0.25f, 0.75f);
   const Row rows[] = {
       {0, 3.0f, Color(2.0f, 1.0f, 0.0f), none, 1.0f, 3.0f},
-      {2, 3.0f, Color(2.0f, 1.0f, 0.0f), none, 1.0f, 3.0f},  // a = 1: colour (6, 3, 0)
+      {2, 3.0f, Color(2.0f, 1.0f, 0.0f), none, 1.0f, 3.0f}, // a = 1: colour (6, 3, 0)
       {4, 2.0f, c, small, 1.0f, 0.683f * 2.0f / a},
       {2, 2.0f, c, small, 1.0f, 10.0f * 2.0f / a},
       {1, 2.0f, c, none, 39.47842f, 2.0f / a / 39.47842f},
@@ -119,11 +119,11 @@ TEST(LightShapes, DistanceAttenuationTable) {
   };
   const Row rows[] = {
       {decay(2, 1.0f), 2.0f, 0.25f},
-      {decay(2, 1.0f), 0.5f, 1.0f},  // no gain inside decay_start
+      {decay(2, 1.0f), 0.5f, 1.0f}, // no gain inside decay_start
       {decay(1, 10.0f), 20.0f, 0.5f},
-      {decay(5, 10.0f), 20.0f, 0.5f},  // any other type decays like 1
+      {decay(5, 10.0f), 20.0f, 0.5f}, // any other type decays like 1
       {decay(0, 10.0f), 20.0f, 1.0f},
-      {decay(2, 1.0f), 0.0f, 1.0f},  // no decay below 1e-6
+      {decay(2, 1.0f), 0.0f, 1.0f}, // no decay below 1e-6
       {nearFar(1, 1.0f, 3.0f, 0, 0.0f, 0.0f, 0), 2.0f, 0.5f},
       {nearFar(1, 1.0f, 3.0f, 0, 0.0f, 0.0f, 0), 1.0f, 0.0f},
       {nearFar(1, 1.0f, 3.0f, 0, 0.0f, 0.0f, 0), 3.0f, 1.0f},
@@ -146,7 +146,7 @@ TEST(LightShapes, BoxFaceWeights) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(w[i], want[i], 1e-6f) << i;
   EXPECT_FLOAT_EQ(c[5], 1.0f);
   float s = -1.0f;
-  EXPECT_EQ(chooseBoxFace(w, c, 0.0f, s), 0);  // u = 0: face 0 at its far U edge
+  EXPECT_EQ(chooseBoxFace(w, c, 0.0f, s), 0); // u = 0: face 0 at its far U edge
   EXPECT_FLOAT_EQ(s, 1.0f);
   EXPECT_EQ(chooseBoxFace(w, c, 0.5f, s), 2);
   EXPECT_NEAR(s, 0.5f, 1e-5f);
@@ -187,7 +187,7 @@ TEST(LightShapes, BeamFactorsAndAreas) {
   EXPECT_FLOAT_EQ(rectBeamFactor(0.2f, 0.1f, 0.5f, 1.0f), 1.0f);
   EXPECT_FLOAT_EQ(rectBeamFactor(1.1f, 0.0f, 0.5f, 1.0f), 0.0f);
   EXPECT_NEAR(rectBeamFactor(0.75f, 0.0f, 0.5f, 1.0f), 0.5f, 1e-6f);
-  EXPECT_NEAR(rectBeamFactor(0.75f, 0.75f, 0.5f, 1.0f), 0.15625f, 1e-6f);  // f = 0.25
+  EXPECT_NEAR(rectBeamFactor(0.75f, 0.75f, 0.5f, 1.0f), 0.15625f, 1e-6f); // f = 0.25
 
   const float pi = float(M_PI);
   EXPECT_NEAR(spotLightArea(pi, pi), 2.0f * pi * pi, 1e-4f);

@@ -42,12 +42,35 @@ struct BareMaxLight : OmniLightMax {
 };
 
 TEST(MaxLightParams, NamesInRegistrationOrder) {
-  const std::vector<std::string> base = {
-      "enabled", "transform", "color", "shadows", "shadowColor", "shadowBias", "photonSubdivs", "causticSubdivs",
-      "cutoffThreshold", "affectDiffuse", "affectSpecular", "bumped_below_surface_check", "units", "intensity",
-      "shadowRadius", "areaSpeculars", "shadowSubdivs", "projector_map", "decay_type", "decay_start",
-      "near_attenuation", "near_attenuation_start", "near_attenuation_end", "far_attenuation",
-      "far_attenuation_start", "far_attenuation_end", "shadowShape", "shadowRadius1", "shadowRadius2"};
+  const std::vector<std::string> base = {"enabled",
+                                         "transform",
+                                         "color",
+                                         "shadows",
+                                         "shadowColor",
+                                         "shadowBias",
+                                         "photonSubdivs",
+                                         "causticSubdivs",
+                                         "cutoffThreshold",
+                                         "affectDiffuse",
+                                         "affectSpecular",
+                                         "bumped_below_surface_check",
+                                         "units",
+                                         "intensity",
+                                         "shadowRadius",
+                                         "areaSpeculars",
+                                         "shadowSubdivs",
+                                         "projector_map",
+                                         "decay_type",
+                                         "decay_start",
+                                         "near_attenuation",
+                                         "near_attenuation_start",
+                                         "near_attenuation_end",
+                                         "far_attenuation",
+                                         "far_attenuation_start",
+                                         "far_attenuation_end",
+                                         "shadowShape",
+                                         "shadowRadius1",
+                                         "shadowRadius2"};
   LumoSDK::TableOf<OmniLightMax> atten;
   LumoSDK::TableOf<SpotLightMax> shaped;
   ASSERT_EQ(atten.getNumParams(), 29);
@@ -82,7 +105,7 @@ TEST(SpotLightMax, CircularBeamTable) {
   // Shining down −z from height 1 (the default transform looks along −z).
   spot.setTransform(at(Vector(0.0f, 0.0f, 1.0f))).setFloat("fallsize", pi / 2.0f).setFloat("hotspot", pi / 4.0f);
   spot.start(&renderer);
-  EXPECT_FLOAT_EQ(spot->fallsize, pi / 4.0f);  // halved in place
+  EXPECT_FLOAT_EQ(spot->fallsize, pi / 4.0f); // halved in place
   EXPECT_FLOAT_EQ(spot->cosFall, std::cos(pi / 4.0f));
   struct Row {
     float degrees;
@@ -192,7 +215,7 @@ TEST(MaxLights, ProjectorPart) {
   EXPECT_STREQ(uvw->getInterfaceName(), "EXT_UVWGEN");
   EXPECT_EQ(uvw->getPlugin(), static_cast<PluginBase *>(&*omni));
   LightContext rc(&renderer.sequence);
-  rc.hitPoint = Vector(2.0f, 1.0f, 1.5f);  // q = (2, 1, 0.5)
+  rc.hitPoint = Vector(2.0f, 1.0f, 1.5f); // q = (2, 1, 0.5)
   bool valid = false;
   const Vector p = uvw->getUVW(rc, valid);
   EXPECT_TRUE(valid);
@@ -246,7 +269,7 @@ TEST(MaxLights, ProjectorColourAndSoftShapes) {
     EXPECT_NEAR(p.x, 0.5f, 1e-5f);
     EXPECT_NEAR(p.y, 1.0f, 1e-5f);
     EXPECT_NEAR(p.z, 5.0f, 1e-5f);
-    EXPECT_EQ(t, 7.0f);  // the spot leaves the range alone
+    EXPECT_EQ(t, 7.0f); // the spot leaves the range alone
   }
 }
 
@@ -284,7 +307,7 @@ TEST(MaxLightDistributions, BoxFacesInProportionToArea) {
     // Which face the point lies on: its coordinate at ± half the size.
     const int face = std::fabs(std::fabs(p.z) - 0.5f) < 1e-5f   ? (p.z < 0 ? 0 : 1)
                      : std::fabs(std::fabs(p.y) - 0.5f) < 1e-5f ? (p.y < 0 ? 2 : 3)
-                                                                 : (p.x < 0 ? 4 : 5);
+                                                                : (p.x < 0 ? 4 : 5);
     counts[face] += 1.0;
   }
   const double share[6] = {0.2, 0.2, 0.2, 0.2, 0.1, 0.1};
@@ -364,7 +387,7 @@ TEST(MaxLights, BoxOfNoAreaSamplesTheSphere) {
 TEST(MaxLights, OpenDivisionsTable) {
   LightRenderer renderer;
   RecordingBRDF brdf;
-  Omni omni;  // light at the shading point, soft shadows on
+  Omni omni; // light at the shading point, soft shadows on
   omni.setFloat("shadowRadius", 0.5).setInt("shadowShape", 1);
   omni.start(&renderer);
   LightContext rc(&renderer.sequence);
@@ -372,8 +395,8 @@ TEST(MaxLights, OpenDivisionsTable) {
   bool valid = false;
   EXPECT_TRUE(finite(omni->getProjectorTransform(rc, valid))) << "cube projection at the origin";
 
-  Spot rect;  // L.z = 0 in the rectangular shape, projector at q.z = 0
-  rect.setInt("shape_type", 1).setFloat("hotspot", 1.0);  // hotspot = fallsize
+  Spot rect;                                             // L.z = 0 in the rectangular shape, projector at q.z = 0
+  rect.setInt("shape_type", 1).setFloat("hotspot", 1.0); // hotspot = fallsize
   rect.start(&renderer);
   rc.hitPoint = Vector(1.0f, 0.0f, 0.0f);
   EXPECT_TRUE(finite(rect->getAttenuation(rc))) << "spot at L.z = 0";
@@ -381,7 +404,7 @@ TEST(MaxLights, OpenDivisionsTable) {
   rc.hitPoint = Vector(0.05f, 0.05f, -1.0f);
   EXPECT_TRUE(finite(rect->getAttenuation(rc))) << "rectangle with hotspot = fallsize";
 
-  Direct singular;  // a transform that cannot be inverted
+  Direct singular; // a transform that cannot be inverted
   singular.setTransform(Transform(0));
   singular.start(&renderer);
   EXPECT_TRUE(finite(singular->invTransform)) << "singular transform";

@@ -99,8 +99,8 @@ TEST_F(TexLibraryTest, MaxTexLightsComeLast) {
     const char *name;
     uint64_t id;
   };
-  for (const Row &r : {Row{"LightOmniMax", 2009032101}, Row{"LightSpotMax", 2009032102},
-                       Row{"LightDirectMax", 2009032103}}) {
+  for (const Row &r :
+       {Row{"LightOmniMax", 2009032101}, Row{"LightSpotMax", 2009032102}, Row{"LightDirectMax", 2009032103}}) {
     SCOPED_TRACE(r.name);
     PluginDesc *d = manager->findPluginDescByName(r.name);
     ASSERT_NE(d, nullptr);

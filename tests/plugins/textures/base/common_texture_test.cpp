@@ -50,12 +50,11 @@ TEST_F(CommonTextureTest, AdjustmentOrderTable) {
     AColor want;
   };
   const Row rows[] = {
-      {0, 1, 0, {0.9f, 0.8f, 0.7f, 0.0f}},  // multiplier, then inversion
-      {0, 0, 0, {0.9f, 0.8f, 0.7f, 1.0f}},
-      {1, 1, 0, {0.4f, 0.3f, 0.2f, 0.0f}},  // inversion, then multiplier
-      {2, 1, 1, {0.1f, 0.2f, 0.3f, 1.0f}},  // multiplier only
-      {0, 1, 1, {0.9f, 0.8f, 0.7f, 0.8f}},  // alpha from the final colour
-      {1, 1, 1, {0.4f, 0.3f, 0.2f, 0.6f}},  // alpha before the multiplier
+      {0, 1, 0, {0.9f, 0.8f, 0.7f, 0.0f}},                                      // multiplier, then inversion
+      {0, 0, 0, {0.9f, 0.8f, 0.7f, 1.0f}}, {1, 1, 0, {0.4f, 0.3f, 0.2f, 0.0f}}, // inversion, then multiplier
+      {2, 1, 1, {0.1f, 0.2f, 0.3f, 1.0f}},                                      // multiplier only
+      {0, 1, 1, {0.9f, 0.8f, 0.7f, 0.8f}},                                      // alpha from the final colour
+      {1, 1, 1, {0.4f, 0.3f, 0.2f, 0.6f}},                                      // alpha before the multiplier
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.compatibility * 100 + r.invertAlpha * 10 + r.alphaFromIntensity);
@@ -63,7 +62,8 @@ TEST_F(CommonTextureTest, AdjustmentOrderTable) {
     held.clear();
     SetUp();
     start({new DefIntParam("compatibility_with", r.compatibility), new DefIntParam("invert", 1),
-           new DefIntParam("invert_alpha", r.invertAlpha), new DefIntParam("alpha_from_intensity", r.alphaFromIntensity),
+           new DefIntParam("invert_alpha", r.invertAlpha),
+           new DefIntParam("alpha_from_intensity", r.alphaFromIntensity),
            new DefAColorParam("color_mult", AColor(0.5f, 0.5f, 0.5f, 1.0f))});
     const AColor c = tex->getTexColor(rc);
     expectColor(c, r.want.color.r, r.want.color.g, r.want.color.b, r.want.alpha);
@@ -166,8 +166,8 @@ TEST_F(CommonTextureTest, BumpGradientProductRuleOnlyInMayaOrder) {
     Vector want;
   };
   // Constant multiplier: no gradient of its own, intensity 0.5.
-  for (const Row &r : {Row{1, Vector(-0.5f, -1.0f, 0.0f)}, Row{0, Vector(-1.0f, -2.0f, 0.0f)},
-                       Row{2, Vector(1.0f, 2.0f, 0.0f)}}) {
+  for (const Row &r :
+       {Row{1, Vector(-0.5f, -1.0f, 0.0f)}, Row{0, Vector(-1.0f, -2.0f, 0.0f)}, Row{2, Vector(1.0f, 2.0f, 0.0f)}}) {
     SCOPED_TRACE(r.compatibility);
     TearDown();
     held.clear();
@@ -185,9 +185,10 @@ TEST_F(CommonTextureTest, BumpGradientProductRuleOnlyInMayaOrder) {
 
 TEST(CommonTextureTable, DescriptionOrderDefaultsAndTexts) {
   LumoSDK::TableOf<ConstantTexture> p;
-  const char *names[] = {"compatibility_with", "alpha_from_intensity", "invert", "invert_alpha", "color_mult",
-                         "color_offset", "alpha_mult", "alpha_offset", "nouvw_color", "color", "out_transparency",
-                         "out_alpha", "out_intensity"};
+  const char *names[] = {
+      "compatibility_with", "alpha_from_intensity", "invert",      "invert_alpha", "color_mult",       "color_offset",
+      "alpha_mult",         "alpha_offset",         "nouvw_color", "color",        "out_transparency", "out_alpha",
+      "out_intensity"};
   ASSERT_EQ(p.getNumParams(), 13);
   for (int i = 0; i < 13; i++) {
     EXPECT_STREQ(p.getParamName(i), names[i]);

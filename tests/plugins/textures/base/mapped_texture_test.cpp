@@ -69,10 +69,10 @@ TEST_F(MappedTextureTest, CropAndPlaceTable) {
     float u, v;
   };
   const Row rows[] = {
-      {1, 0.5f, 0.5f, 0.0f, 0.0f, true, 0.25f, 0.5f},  {1, 0.5f, 0.5f, 1.0f, 1.0f, true, 0.75f, 1.0f},
-      {2, 0.5f, 0.5f, 0.5f, 0.75f, true, 0.5f, 0.5f},  {2, 0.5f, 0.5f, 0.1f, 0.75f, false, 0, 0},
-      {2, 0.5f, 0.5f, 0.5f, 0.25f, false, 0, 0},       {0, 0.5f, 0.5f, 0.3f, 0.4f, true, 0.3f, 0.4f},
-      {1, 0.0f, 0.5f, 0.3f, 0.4f, false, 0, 0},        {2, 0.5f, 0.0f, 0.3f, 0.4f, false, 0, 0},
+      {1, 0.5f, 0.5f, 0.0f, 0.0f, true, 0.25f, 0.5f}, {1, 0.5f, 0.5f, 1.0f, 1.0f, true, 0.75f, 1.0f},
+      {2, 0.5f, 0.5f, 0.5f, 0.75f, true, 0.5f, 0.5f}, {2, 0.5f, 0.5f, 0.1f, 0.75f, false, 0, 0},
+      {2, 0.5f, 0.5f, 0.5f, 0.25f, false, 0, 0},      {0, 0.5f, 0.5f, 0.3f, 0.4f, true, 0.3f, 0.4f},
+      {1, 0.0f, 0.5f, 0.3f, 0.4f, false, 0, 0},       {2, 0.5f, 0.0f, 0.3f, 0.4f, false, 0, 0},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << r.placement << " " << r.w << " " << r.h << " (" << r.x << ", " << r.y << ")");
@@ -168,8 +168,8 @@ TEST_F(MappedTextureTest, UVNoiseLevelsAndDirection) {
   struct Row {
     float levels, amount, x, y;
   };
-  const Row rows[] = {{2.5f, 3.0f, 0.3f, 0.37f}, {0.0f, 3.0f, 0.3f, 0.37f}, {1.0f, 0.5f, 0.8f, 0.61f},
-                      {1e9f, 1.0f, 0.2f, 0.45f}};
+  const Row rows[] = {
+      {2.5f, 3.0f, 0.3f, 0.37f}, {0.0f, 3.0f, 0.3f, 0.37f}, {1.0f, 0.5f, 0.8f, 0.61f}, {1e9f, 1.0f, 0.2f, 0.45f}};
   for (const Row &r : rows) {
     SCOPED_TRACE(r.levels);
     TearDown();
@@ -219,7 +219,7 @@ TEST_F(MappedTextureTest, ZeroNoiseSizeLeavesThePointFinite) {
 
 TEST_F(MappedTextureTest, BumpThroughARotatedBasis) {
   start();
-  const double a = 0.5235987755982988;  // 30 degrees about z, then a tilt about x
+  const double a = 0.5235987755982988; // 30 degrees about z, then a tilt about x
   const double R[3][3] = {{std::cos(a), -std::sin(a), 0.0},
                           {std::sin(a) * 0.8, std::cos(a) * 0.8, -0.6},
                           {std::sin(a) * 0.6, std::cos(a) * 0.6, 0.8}};
@@ -276,7 +276,7 @@ TEST_F(MappedTextureTest, MissingGeneratorWarnsAtEveryFrame) {
   EXPECT_EQ(tex->getUVWGen(), nullptr);
   renderer.sequence.progress = nullptr;
   tex->frameBegin(&renderer);
-  tex->getTexColor(rc);  // still renders
+  tex->getTexColor(rc); // still renders
 }
 
 // A shade instance whose object space is world space moved by (10, 0, 0).

@@ -133,8 +133,7 @@ public:
 
 // A mapped texture whose colour is its uvw point, alpha 1; its uvw gradient
 // is the chosen vector.
-template <int Options>
-class UVWProbeTexture : public MappedTexture {
+template <int Options> class UVWProbeTexture : public MappedTexture {
 public:
   explicit UVWProbeTexture(LumoPluginDesc *desc) : MappedTexture(desc) {}
   static void params(LumoSDK::Params<UVWProbeTexture> p) { MappedTexture::params(p, Options); }
@@ -194,8 +193,7 @@ public:
 using CountingUVWGenParams = LumoSDK::TableOf<CountingUVWGen>;
 using ProbeParams = LumoSDK::TableOf<UVWProbeTexture<optionWrap>>;
 
-template <class T>
-std::unique_ptr<T> make(LumoPluginDesc &desc) {
+template <class T> std::unique_ptr<T> make(LumoPluginDesc &desc) {
   return std::unique_ptr<T>(static_cast<T *>(desc.newPlugin(nullptr)));
 }
 

@@ -18,15 +18,14 @@ TEST(WrapAxis, CasesFromBothModes) {
     bool valid;
   };
   const Row rows[] = {
-      {1, 1, 0, 1.0f, 2.25f, 0.25f, true},  {1, 1, 0, 1.0f, -0.25f, 0.75f, true},
-      {1, 2, 0, 1.0f, 0.25f, 0.5f, true},   {1, 2, 0, 1.0f, 0.75f, 0.5f, true},
-      {1, 2, 0, 1.0f, 1.25f, 0.5f, true},   {1, 2, 0, 1.0f, 0.5f, 1.0f, true},
-      {1, 1, 1, 1.0f, 1.5f, 0.5f, false},   {1, 1, 0, 1.0f, 1.5f, 0.5f, true},
-      {1, 0, 0, 0.5f, 0.25f, 0.5f, true},   {1, 0, 0, 0.5f, 0.75f, 1.5f, false},
-      {1, 1, 0, 0.9999995f, 2.25f, 0.25f, true},
-      {0, 1, 0, 1.0f, 0.75f, -0.25f, true}, {0, 1, 0, 1.0f, 0.5f, -0.5f, true},
-      {0, 0, 1, 1.0f, 0.6f, 0.6f, false},   {0, 0, 0, 0.5f, 0.1f, 0.7f, false},
-      {0, 0, 0, 1.0f, 7.5f, 7.5f, true},
+      {1, 1, 0, 1.0f, 2.25f, 0.25f, true},       {1, 1, 0, 1.0f, -0.25f, 0.75f, true},
+      {1, 2, 0, 1.0f, 0.25f, 0.5f, true},        {1, 2, 0, 1.0f, 0.75f, 0.5f, true},
+      {1, 2, 0, 1.0f, 1.25f, 0.5f, true},        {1, 2, 0, 1.0f, 0.5f, 1.0f, true},
+      {1, 1, 1, 1.0f, 1.5f, 0.5f, false},        {1, 1, 0, 1.0f, 1.5f, 0.5f, true},
+      {1, 0, 0, 0.5f, 0.25f, 0.5f, true},        {1, 0, 0, 0.5f, 0.75f, 1.5f, false},
+      {1, 1, 0, 0.9999995f, 2.25f, 0.25f, true}, {0, 1, 0, 1.0f, 0.75f, -0.25f, true},
+      {0, 1, 0, 1.0f, 0.5f, -0.5f, true},        {0, 0, 1, 1.0f, 0.6f, 0.6f, false},
+      {0, 0, 0, 0.5f, 0.1f, 0.7f, false},        {0, 0, 0, 1.0f, 7.5f, 7.5f, true},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << r.wrapMode << " " << r.wrap << " " << r.crop << " " << r.coverage << " " << r.x);

@@ -216,7 +216,7 @@ TEST(DisplacedInstance, NoTextureGivesTheShiftUnclamped) {
   DispScene d;
   DisplacementParams p;
   p.shift = 5.0f;
-  d.inst->setDisplacementParams(p);  // bounds left at 0
+  d.inst->setDisplacementParams(p); // bounds left at 0
   const Transform tm(1);
   const double t = 0.0;
   d.inst->compileGeometry(&d.renderer, &tm, &t, 1);
@@ -280,11 +280,16 @@ TEST(DisplacedInstance, MovingBlendsTheSegmentsTransforms) {
     std::vector<double> times;
     float time, offset;
   } cases[] = {
-      {{0.0, 1.0}, 0.0f, 0.0f}, {{0.0, 1.0}, 0.5f, 1.0f}, {{0.0, 1.0}, 1.0f, 2.0f},
-      {{0.0, 1.0}, 1.5f, 3.0f}, {{0.0, 1.0}, -0.5f, -1.0f},
+      {{0.0, 1.0}, 0.0f, 0.0f},
+      {{0.0, 1.0}, 0.5f, 1.0f},
+      {{0.0, 1.0}, 1.0f, 2.0f},
+      {{0.0, 1.0}, 1.5f, 3.0f},
+      {{0.0, 1.0}, -0.5f, -1.0f},
       // Uneven samples at 0, 0.25 and 1 placed 2 apart: the segment and its
       // fraction come from the real times, not from (n - 1) time.
-      {{0.0, 0.25, 1.0}, 0.25f, 2.0f}, {{0.0, 0.25, 1.0}, 0.625f, 3.0f}, {{0.0, 0.25, 1.0}, 1.375f, 5.0f},
+      {{0.0, 0.25, 1.0}, 0.25f, 2.0f},
+      {{0.0, 0.25, 1.0}, 0.625f, 3.0f},
+      {{0.0, 0.25, 1.0}, 1.375f, 5.0f},
   };
   for (const Case &c : cases) {
     DispScene d;
@@ -389,8 +394,8 @@ TEST(DisplacementShaders, MeshShaderReadsTheTextureAtTheFacePoint) {
     for (const Vector &w : weights) {
       DisplacementMeshShader shader(&p);
       LumoContext &rc = d.renderer.context;
-      d.inst->sampleMesh(0)->shadeMappedPoint(rc, face, w, 1, displacementRayFlags, 0.0f, d.inst->tm[0],
-                                              d.inst->nm[0], &shader, nullptr, nullptr);
+      d.inst->sampleMesh(0)->shadeMappedPoint(rc, face, w, 1, displacementRayFlags, 0.0f, d.inst->tm[0], d.inst->nm[0],
+                                              &shader, nullptr, nullptr);
       const Vector at = corners[face][0] * w.x + corners[face][1] * w.y + corners[face][2] * w.z;
       EXPECT_NEAR(shader.result.z, 3.0f * (0.25f + 0.5f * at.x - 0.75f * at.y), 1e-5f) << face;
       EXPECT_EQ(shader.result.x, 0.0f);

@@ -28,7 +28,6 @@ void fillTriangle(MeshVoxel &v, float shift) {
   fillVoxel(v, s);
 }
 
-
 struct TempDir {
   std::string path;
   TempDir() {

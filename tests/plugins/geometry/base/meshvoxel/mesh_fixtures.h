@@ -29,8 +29,7 @@ struct Soup {
 inline void fillVoxel(MeshVoxel &voxel, const Soup &soup) {
   voxel.addChannel(MESH_CHANNEL_ID_VERTICES, 1, MESH_CHANNEL_VERTEX, 12, uint32_t(soup.vertices.size() / 3),
                    soup.vertices.data());
-  voxel.addChannel(MESH_CHANNEL_ID_FACES, 0, MESH_CHANNEL_FACE, 12, uint32_t(soup.faces.size() / 3),
-                   soup.faces.data());
+  voxel.addChannel(MESH_CHANNEL_ID_FACES, 0, MESH_CHANNEL_FACE, 12, uint32_t(soup.faces.size() / 3), soup.faces.data());
   if (!soup.velocities.empty())
     voxel.addChannel(MESH_CHANNEL_ID_VELOCITIES, 0, MESH_CHANNEL_VERTEX, 12, uint32_t(soup.velocities.size() / 3),
                      soup.velocities.data());
@@ -59,10 +58,12 @@ inline Soup randomSoup(int n, unsigned seed, bool moving) {
       c[k] = a[k] + off(rng);
     }
     switch (i % 10) {
-    case 0: std::memcpy(c, b, sizeof c); break;                          // two equal corners
-    case 1: for (int k = 0; k < 3; k++) c[k] = a[k] + 2 * (b[k] - a[k]); break; // collinear
-    case 2: b[2] = c[2] = a[2]; break;                                   // parallel to z = const
-    case 3: a[0] = b[0] = c[0] = 0.5f; break;                            // in the plane x = 0.5
+    case 0: std::memcpy(c, b, sizeof c); break; // two equal corners
+    case 1:
+      for (int k = 0; k < 3; k++) c[k] = a[k] + 2 * (b[k] - a[k]);
+      break;                                  // collinear
+    case 2: b[2] = c[2] = a[2]; break;        // parallel to z = const
+    case 3: a[0] = b[0] = c[0] = 0.5f; break; // in the plane x = 0.5
     case 4: a[1] = b[1] = c[1] = 0.5f; break;
     default: break;
     }

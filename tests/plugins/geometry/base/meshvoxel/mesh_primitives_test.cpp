@@ -123,7 +123,7 @@ TEST(MeshPrimitives, MovingVoxelsAreRegisteredPerIntervalAndRefuseOtherTimes) {
   ASSERT_EQ(prim.numInUse, 4);
   // first + i + j * V with V = 2.
   EXPECT_EQ(reg.added, (std::vector<int>{100, 102, 101, 103}));
-  MovingMeshVoxelPrimitive &late = prim.voxels[1];  // voxel 0, interval 1
+  MovingMeshVoxelPrimitive &late = prim.voxels[1]; // voxel 0, interval 1
   EXPECT_EQ(late.interval, 1);
   EXPECT_FLOAT_EQ(late.movingBox.t0, 0.5f);
   EXPECT_FLOAT_EQ(late.movingBox.t1, 1.0f);

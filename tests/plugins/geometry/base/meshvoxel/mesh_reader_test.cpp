@@ -308,8 +308,8 @@ TEST(MeshReader, DamagedBlocksLoseThatChannelAndTheLaterOnes) {
   } cases[] = {
       {"intact", good, "DDD"},
       {"compressed length past the end", with(body1, 0x7FFFFFFF), "D--"},
-      {"stream inflating short", with(23 + 16 + 4, 4), "D--"},          // faces claim 4 elements
-      {"huge element count", with(23 + 16 + 4, 0xFFFFFFFFu), "D--"},    // beyond 1032:1
+      {"stream inflating short", with(23 + 16 + 4, 4), "D--"},       // faces claim 4 elements
+      {"huge element count", with(23 + 16 + 4, 0xFFFFFFFFu), "D--"}, // beyond 1032:1
       {"huge element size", with(23 + 16, 0xFFFFFFFFu), "D--"},
       {"corrupt zlib data", flipped, "D--"},
       {"wrong checksum", with(sums + 4, 12345), "D--"},

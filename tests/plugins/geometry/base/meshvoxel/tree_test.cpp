@@ -348,10 +348,8 @@ TEST_F(Trees, PoolFailureInAJobReachesTheCaller) {
       // taken inside a job.
       setBuildPoolFailure(2);
       try {
-        if (moving)
-          tree.mbtree.build(nullptr, tm);
-        else
-          tree.sdtree.build(nullptr, tm);
+        if (moving) tree.mbtree.build(nullptr, tm);
+        else tree.sdtree.build(nullptr, tm);
       } catch (const char *text) {
         caught = text;
       }
@@ -359,10 +357,8 @@ TEST_F(Trees, PoolFailureInAJobReachesTheCaller) {
       ASSERT_NE(caught, nullptr) << moving << threads;
       EXPECT_STREQ(caught, "[_SequenceBlock] Could not allocate memory");
       // The tree builds again once memory is back.
-      if (moving)
-        tree.mbtree.build(nullptr, tm);
-      else
-        tree.sdtree.build(nullptr, tm);
+      if (moving) tree.mbtree.build(nullptr, tm);
+      else tree.sdtree.build(nullptr, tm);
       RayHit ray;
       ray.init(Vector(0.5f, 0.5f, -1), Vector(0, 0, 1), 0, 1e30, 0.5f);
       v.intersectTree(ray, 1);
@@ -377,7 +373,6 @@ TEST_F(Trees, PoolFailureInAJobReachesTheCaller) {
   EXPECT_EQ(v.tree, nullptr);
   EXPECT_GT(v.buildTree(tm, 0, 0, 1), 0u);
 }
-
 
 TEST_F(Trees, BuildMessagesAndStatistics) {
   Soup s = randomSoup(100, 5, false);
@@ -426,11 +421,12 @@ TEST_F(Trees, BuildMessagesAndStatistics) {
 
 TEST_F(Trees, TriangleInTheSplitPlaneGoesLeftOnly) {
   Soup s;
-  const float tris[5][3][3] = {
-      {{0, 0, 0}, {0.9f, 1, 0}, {0, 0, 1}},    {{0, 1, 1}, {0.9f, 0, 1}, {0, 1, 0}},
-      {{2, 0, 0}, {1.1f, 1, 0}, {2, 0, 1}},    {{2, 1, 1}, {1.1f, 0, 1}, {2, 1, 0}},
-      {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}}, // in the plane x = 1, the midpoint of the faces' box
-  };
+  const float tris[5][3][3] =
+      {
+          {{0, 0, 0}, {0.9f, 1, 0}, {0, 0, 1}}, {{0, 1, 1}, {0.9f, 0, 1}, {0, 1, 0}},
+          {{2, 0, 0}, {1.1f, 1, 0}, {2, 0, 1}}, {{2, 1, 1}, {1.1f, 0, 1}, {2, 1, 0}},
+          {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}}, // in the plane x = 1, the midpoint of the faces' box
+      };
   for (auto &t : tris) addTriangle(s, t[0], t[1], t[2]);
   MeshVoxel v;
   fillVoxel(v, s);
@@ -465,9 +461,12 @@ TEST_F(Trees, MotionBlurBuildMessagesAndStatistics) {
   std::snprintf(bytes, sizeof bytes, "Allocating memory for build data of %i faces (%zu bytes, %.1f MB).\n", n,
                 size_t(n) * sizeof(MovingFaceBuildRecord),
                 double(float(size_t(n) * sizeof(MovingFaceBuildRecord)) / 1048576.0f));
-  std::vector<std::string> expected = {"Creating and initializing 2 thread(s).\n", bytes,
-                                       "Initializing face build data.\n", "Creating 'done' event.\n",
-                                       "Starting first thread.\n", "Waiting for thread completion.\n",
+  std::vector<std::string> expected = {"Creating and initializing 2 thread(s).\n",
+                                       bytes,
+                                       "Initializing face build data.\n",
+                                       "Creating 'done' event.\n",
+                                       "Starting first thread.\n",
+                                       "Waiting for thread completion.\n",
                                        "Releasing thread resources.\n"};
   EXPECT_EQ(progress.at(30000), expected);
   std::vector<std::string> stats = progress.at(20000);

@@ -81,8 +81,7 @@ Vector facePoint(const Vector &w) { return kGridFace[0] * w.x + kGridFace[1] * w
 
 // A test owner over Grid: builds the vertices (build) in expand and frees them
 // in collapse, recording each figure, and fills the records of hits itself.
-template <class Grid>
-class RecordingGridOwner : public Grid {
+template <class Grid> class RecordingGridOwner : public Grid {
 public:
   RecordingGridOwner(GridHeight *h, float e0, float e1, float e2) : height(h), edges{e0, e1, e2} {}
   unsigned expand(DynamicRaycaster *r, int thread) override {
@@ -136,16 +135,14 @@ public:
   Vector motion;
 };
 
-template <class Tri>
-int countChildren(const ChildList<Tri> &list) {
+template <class Tri> int countChildren(const ChildList<Tri> &list) {
   int n = 0;
   for (Tri *t = list.head; t; t = t->next) n++;
   return n;
 }
 
 // The nearest hit of a ray straight down at (x, y) over every grid triangle.
-template <class Grid>
-RayHit traceDown(Grid &g, float x, float y, float time = 0.0f) {
+template <class Grid> RayHit traceDown(Grid &g, float x, float y, float time = 0.0f) {
   RayHit ray;
   ray.init(Vector(x, y, 10.0f), Vector(0, 0, -1), 0.0, 1e18, time, 0);
   for (auto *t = g.children.head; t; t = t->next) t->intersect(ray);
@@ -156,11 +153,10 @@ TEST(GridLattice, ResolutionIsThePowerOfTwoNotBelowTheLargestEdge) {
   struct Case {
     float e[3];
     int n;
-  } cases[] = {{{1, 1, 1}, 1}, {{0.5f, 0, 0}, 1}, {{3, 1, 1}, 4}, {{1, 2, 1}, 2}, {{1, 1, 4}, 4},
-               {{4.0005f, 1, 1}, 8}, {{8, 8, 8}, 8}, {{1, 8.5f, 1}, 16}, {{16, 1, 1}, 16}, {{1.0001f, 1, 1}, 2},
-               {{256, 1, 1}, 256}, {{257, 1, 1}, 512}};
-  for (const Case &c : cases)
-    EXPECT_EQ(grid::resolution(c.e), c.n) << c.e[0] << " " << c.e[1] << " " << c.e[2];
+  } cases[] = {{{1, 1, 1}, 1},   {{0.5f, 0, 0}, 1},    {{3, 1, 1}, 4},     {{1, 2, 1}, 2},
+               {{1, 1, 4}, 4},   {{4.0005f, 1, 1}, 8}, {{8, 8, 8}, 8},     {{1, 8.5f, 1}, 16},
+               {{16, 1, 1}, 16}, {{1.0001f, 1, 1}, 2}, {{256, 1, 1}, 256}, {{257, 1, 1}, 512}};
+  for (const Case &c : cases) EXPECT_EQ(grid::resolution(c.e), c.n) << c.e[0] << " " << c.e[1] << " " << c.e[2];
 }
 
 TEST(GridLattice, LevelIsTheEdgeValueOnAnEdgeAndTheMeanAtACorner) {
@@ -188,7 +184,8 @@ TEST(GridLattice, RealTrianglesTileTheRegion) {
         EXPECT_GE(cols[k], 0);
         EXPECT_LT(v[k], grid::vertexCount(n));
       }
-      const double a = double(cols[1] - cols[0]) * (rows[2] - rows[0]) - double(rows[1] - rows[0]) * (cols[2] - cols[0]);
+      const double a =
+          double(cols[1] - cols[0]) * (rows[2] - rows[0]) - double(rows[1] - rows[0]) * (cols[2] - cols[0]);
       EXPECT_GT(a, 0.0) << "n " << n << " t " << t;
       area += a / 2.0 / (double(n) * n);
     }
@@ -282,8 +279,10 @@ TEST(StaticGrid, WaterLevelDropsTrianglesWhollyBelowIt) {
   struct Case {
     const char *name;
     float water;
-    int triangles;  // -1: strictly between none and all
-  } cases[] = {{"above everything", 2.0f, 0}, {"just below the lowest", -1e-4f, 16}, {"in between", 0.5f, -1},
+    int triangles; // -1: strictly between none and all
+  } cases[] = {{"above everything", 2.0f, 0},
+               {"just below the lowest", -1e-4f, 16},
+               {"in between", 0.5f, -1},
                {"no water level", -1e20f, 16}};
   for (const Case &c : cases) {
     ramp.water = c.water;
@@ -503,8 +502,8 @@ TEST(GridsThroughTheCore, TopLevelGridsExpandHitAndCollapse) {
       if (!c.hit) continue;
       const float z = plane.h(p[0] / 4.0f, p[1] / 4.0f, 0.0f) + (c.moving ? 2.0f * c.time : 0.0f);
       EXPECT_NEAR(10.0 - t.distance, z, 1e-5) << p[0] << " " << p[1];
-      EXPECT_EQ(t.record.shadeData, c.moving ? reinterpret_cast<Shadeable *>(&moving)
-                                             : reinterpret_cast<Shadeable *>(&still));
+      EXPECT_EQ(t.record.shadeData,
+                c.moving ? reinterpret_cast<Shadeable *>(&moving) : reinterpret_cast<Shadeable *>(&still));
       ASSERT_NE(t.record.primitive, nullptr);
       EXPECT_EQ(t.record.primitive->getPrimitiveType(), c.moving ? 0x302 : 0x300);
     }

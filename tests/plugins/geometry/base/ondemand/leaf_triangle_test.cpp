@@ -53,7 +53,9 @@ bool leafSolve3(const Vector &o, const Vector &d, const Vector *p, double &t, do
 
 float leafRand(std::mt19937 &g, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(g); }
 
-Vector leafRandVector(std::mt19937 &g, float r) { return Vector(leafRand(g, -r, r), leafRand(g, -r, r), leafRand(g, -r, r)); }
+Vector leafRandVector(std::mt19937 &g, float r) {
+  return Vector(leafRand(g, -r, r), leafRand(g, -r, r), leafRand(g, -r, r));
+}
 
 RayHit leafRay(const Vector &o, const Vector &d, double a = 0.0, double b = 1e9, float time = 0.0f) {
   RayHit r;
@@ -339,8 +341,8 @@ TEST(LeafTriangle, SplitBoxIsTheBoxOfTheClippedTriangle) {
     const float mv = value * (space ? 0.5f : 1.0f);
     std::vector<ClipPoint> mpoly;
     for (int k = 0; k < 3; k++)
-      mpoly.push_back({{m.tri->base[k].x, m.tri->base[k].y, m.tri->base[k].z, m.tri->vel[k].x, m.tri->vel[k].y,
-                        m.tri->vel[k].z}});
+      mpoly.push_back(
+          {{m.tri->base[k].x, m.tri->base[k].y, m.tri->base[k].z, m.tri->vel[k].x, m.tri->vel[k].y, m.tri->vel[k].z}});
     const std::vector<ClipPoint> below = clipHalf(mpoly, 3 * space + axis, mv, true);
     const std::vector<ClipPoint> above = clipHalf(mpoly, 3 * space + axis, mv, false);
     expectBoxNear(space ? ml.box1 : ml.box0, below, 3 * space, axis, mv, true, "moving left, split space");

@@ -32,8 +32,7 @@ void markLeafRecord(LeafRecordMark &mark, IntersectionData &hit) {
 
 // A primitive that expands into pooled leaf triangles (Tri over Base) and
 // fills the records of their hits; they move by `motion` over the frame.
-template <class Tri, class Base, class Box>
-class LeafExpander final : public Base {
+template <class Tri, class Base, class Box> class LeafExpander final : public Base {
 public:
   std::vector<LeafCorners> tris;
   Vector motion{0.0f, 0.0f, 0.0f};
@@ -138,8 +137,8 @@ std::vector<LeafCorners> leafGrid() {
   for (int i = 0; i < 5; i++)
     for (int j = 0; j < 5; j++) {
       const float x = float(i) - 2.5f, y = float(j) - 2.5f, z = -3.0f - 0.1f * float(i + j);
-      out.push_back({Vector(x + 0.1f, y + 0.1f, z), Vector(x + 0.9f, y + 0.1f, z - 0.2f),
-                     Vector(x + 0.1f, y + 0.9f, z + 0.15f)});
+      out.push_back(
+          {Vector(x + 0.1f, y + 0.1f, z), Vector(x + 0.9f, y + 0.1f, z - 0.2f), Vector(x + 0.1f, y + 0.9f, z + 0.15f)});
     }
   return out;
 }
@@ -184,15 +183,16 @@ LeafRun traceLeaves(bool pooled, bool moving, float time) {
   node->tris = node->staticExpander.tris = node->movingExpander.tris = leafGrid();
   if (moving) node->motion = node->movingExpander.motion = Vector(0.3f, 0.1f, 0.0f);
   EXPECT_EQ(s.begin(), 1);
-  for (const LeafProbe &p : leafProbes(node->motion * time)) run.traces.push_back(s.trace(p.origin, Vector(0, 0, -1), time));
+  for (const LeafProbe &p : leafProbes(node->motion * time))
+    run.traces.push_back(s.trace(p.origin, Vector(0, 0, -1), time));
   run.fills = pooled ? (moving ? node->movingExpander.mark.fills : node->staticExpander.mark.fills)
                      : node->storeOwner.mark.fills;
   run.expansions = moving ? node->movingExpander.expansions : node->staticExpander.expansions;
   for (const Trace &t : run.traces) {
     run.types.push_back(t.hit && t.record.primitive ? t.record.primitive->getPrimitiveType() : -1);
     if (!t.hit) continue;
-    LeafRecordMark *owner = pooled ? (moving ? &node->movingExpander.mark : &node->staticExpander.mark)
-                                   : &node->storeOwner.mark;
+    LeafRecordMark *owner =
+        pooled ? (moving ? &node->movingExpander.mark : &node->staticExpander.mark) : &node->storeOwner.mark;
     EXPECT_EQ(t.record.shadeData, owner) << "the record is the owner's";
   }
   s.end();
