@@ -2,6 +2,9 @@
 // store at compile time, hit records out of the stored triangles at render time.
 #include "plugins/geometry/GeomStaticMesh/mesh_instance.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/geometry/ray_server.h"
 #include "lumo/geometry/render_services.h"
@@ -60,13 +63,32 @@ void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
   const Vector *verts = meshData->getVertices();
   const int *faces = meshData->getFaces();
   const Transform &tm = ownerInstance->tm[0];
+  // Runs of valid faces go to the server in bulk, a bounded block at a time;
+  // a face whose vertex indices name no vertices keeps its index unused and
+  // ends a run.
+  constexpr int kBlockFaces = 4096;
+  std::vector<float> corners;
+  corners.reserve(9 * size_t(std::min(numFaces, kBlockFaces)));
+  int runStart = 0;
+  auto flush = [&](int end) {
+    if (end > runStart) server->addTriangles(this, firstPrimitive + runStart, end - runStart, corners.data());
+    corners.clear();
+  };
   for (int k = 0; k < numFaces; k++) {
-    // A face whose vertex indices name no vertices keeps its index unused.
-    if (!(meshData->getFaceValidity(k) & meshface_vertices)) continue;
+    if (!(meshData->getFaceValidity(k) & meshface_vertices)) {
+      flush(k);
+      runStart = k + 1;
+      continue;
+    }
+    if (k - runStart == kBlockFaces) {
+      flush(k);
+      runStart = k;
+    }
     float c[9];
     cornersOf(tm, verts, faces + 3 * k, c);
-    server->addTriangle(this, firstPrimitive + k, c);
+    corners.insert(corners.end(), c, c + 9);
   }
+  flush(numFaces);
 }
 
 int StaticMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
