@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "utils/params/list_params.h"
 #include "utils/params/map_channel_param.h"
@@ -70,14 +71,19 @@ bool PrimitiveMeshData::buildSphere(float radius, int subdivs) {
   const long long a = subdivs;
   if (!allocate((a + 1) * (a + 1), 2 * a * a)) return false;
   const float pi = 3.1415927f;
+  // Every row of latitude takes the same longitudes.
+  std::vector<float> cosLon(size_t(subdivs) + 1), sinLon(size_t(subdivs) + 1);
+  for (int j = 0; j <= subdivs; j++) {
+    const float lon = (float(j) / float(subdivs)) * pi * 2.0f;
+    cosLon[size_t(j)] = float(std::cos(double(lon)));
+    sinLon[size_t(j)] = float(std::sin(double(lon)));
+  }
   for (int i = 0; i <= subdivs; i++) {
     const float lat = (float(i + i) / float(subdivs) + (-1.0f)) * pi * 0.5f;
     const float cl = float(std::cos(double(lat))), sl = float(std::sin(double(lat)));
-    for (int j = 0; j <= subdivs; j++) {
-      const float lon = (float(j) / float(subdivs)) * pi * 2.0f;
-      const float co = float(std::cos(double(lon))), so = float(std::sin(double(lon)));
-      vertices[size_t(i) * size_t(subdivs + 1) + size_t(j)] = Vector(cl * co * radius, cl * so * radius, sl * radius);
-    }
+    for (int j = 0; j <= subdivs; j++)
+      vertices[size_t(i) * size_t(subdivs + 1) + size_t(j)] =
+          Vector(cl * cosLon[size_t(j)] * radius, cl * sinLon[size_t(j)] * radius, sl * radius);
   }
   for (int i = 0; i < subdivs; i++)
     for (int k = 0; k < subdivs; k++) {
