@@ -170,6 +170,30 @@ public:
   bool unitsAdded = false;
 };
 
+// count = N²: sample i at the centre of cell (i / N, i mod N) of an N × N grid,
+// so a smooth integrand converges quickly and the result repeats exactly.
+class GridDMC : public DMCSampler {
+public:
+  Color &sampleColor(Color &out, AdaptiveColorSampler *s, LumoContext &rc, LumoContext *child, int count,
+                     uint32_t) override {
+    requested.push_back(count);
+    const int n = std::max(1, int(std::lround(std::sqrt(double(std::max(count, 1))))));
+    cells = n;
+    Color sum(0.0f);
+    for (current = 0; current < n * n; ++current) {
+      Color c(0.0f);
+      s->sample(c, rc, child, (float(current / n) + 0.5f) / float(n), 0);
+      sum += c;
+    }
+    s->multResult(1.0f / float(n * n));
+    out = sum / float(n * n);
+    return out;
+  }
+  float getNext(const LumoContext &, int) override { return (float(current % cells) + 0.5f) / float(cells); }
+  int current = 0, cells = 1;
+  std::vector<int> requested;
+};
+
 // A light of type T made by its descriptor over T's parameter table, with
 // parameters set before the render starts; render begin and frame begin on
 // start, render end on stop.

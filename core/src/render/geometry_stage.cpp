@@ -50,6 +50,7 @@ int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
   LumoPluginRenderer *r = context.renderer;
   if (!r || r->getRayServer() != r->getCoreRayServer()) return 0;
   ray.skipTag = skipTag;
+  ray.context = &context;
   ray.skipID = skipTag == ~uint64_t(0) ? -1 : int(uint32_t(skipTag >> 32));
   if (!r->getCoreRayServer()->traceRay(ray) || !ray.hitPrim) return 0;
   IntersectionData rec;

@@ -2,29 +2,12 @@
 #include "plugins/lights/LightRectangle/rect_tex_sampler.h"
 
 #include "lumo/geometry/intersection_data.h"
-#include "lumo/geometry/render_services.h"
 #include "utils/params/texture_interfaces.h"
 
 namespace LumoTextures {
 
 RectTexSampler::RectTexSampler(LUtils::TextureInterface *texture, LUtils::LumoRenderer *renderer, int threads)
-    : texture(texture), slots(size_t(threads > 0 ? threads : 1)) {
-  for (size_t i = 0; i < slots.size(); ++i) {
-    Slot &s = slots[i];
-    s.source = renderer ? LUtils::getThreadContextSource(renderer, int(i)) : nullptr;
-    s.context = s.source ? s.source->newShadeContext() : nullptr;
-    if (!s.context) {
-      s.source = nullptr;
-      s.own = std::make_unique<LUtils::LumoContext>();
-      s.context = s.own.get();
-    }
-  }
-}
-
-RectTexSampler::~RectTexSampler() {
-  for (Slot &s : slots)
-    if (s.source) s.source->releaseShadeContext(s.context);
-}
+    : texture(texture), contexts(renderer, threads) {}
 
 LUtils::PluginInterface *RectTexSampler::newInterface(uint64_t id) {
   if (id == LUtils::EXT_MAPPED_SURFACE) return static_cast<LumoSDK::MappedSurface *>(this);
@@ -39,8 +22,9 @@ LUtils::Transform &RectTexSampler::getMapping(LUtils::Transform &out, const LUti
 }
 
 Color RectTexSampler::sample(float u, float v, int thread) {
-  if (!texture || thread < 0 || size_t(thread) >= slots.size()) return Color(0.0f);
-  LUtils::LumoContext &rc = *slots[size_t(thread)].context;
+  LUtils::LumoContext *at = contexts.at(thread);
+  if (!texture || !at) return Color(0.0f);
+  LUtils::LumoContext &rc = *at;
   rc.clear();
   rc.setRay(0, 0, Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, -1.0f), 0, 0.0, 0.0, 1e18, nullptr, 1.0f);
   rc.skipTag = 0;

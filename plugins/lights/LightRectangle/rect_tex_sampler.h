@@ -4,16 +4,13 @@
 // with zero derivatives, the mapping the light's own surface gives its hits.
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "lumo/lumo_context.h"
 #include "lumo/shading/shade_data.h"
 #include "plugins/lights/arealight/bmp_tree.h"
+#include "plugins/lights/arealight/thread_contexts.h"
 
 namespace LUtils {
 class LumoRenderer;
-class LumoThreadContextSource;
 class TextureInterface;
 } // namespace LUtils
 
@@ -24,7 +21,6 @@ public:
   // One context for each of the render's threads: from the renderer's
   // thread context sources where it has them, else of the sampler's own.
   RectTexSampler(LUtils::TextureInterface *texture, LUtils::LumoRenderer *renderer, int threads);
-  ~RectTexSampler() override;
 
   Color sample(float u, float v, int thread) override;
   // EXT_MAPPED_SURFACE only.
@@ -32,13 +28,8 @@ public:
   LUtils::Transform &getMapping(LUtils::Transform &out, const LUtils::LumoContext &rc, int channel) override;
 
 private:
-  struct Slot {
-    LUtils::LumoThreadContextSource *source = nullptr;
-    LUtils::LumoContext *context = nullptr;
-    std::unique_ptr<LUtils::LumoContext> own;
-  };
   LUtils::TextureInterface *texture;
-  std::vector<Slot> slots;
+  ThreadShadeContexts contexts;
 };
 
 } // namespace LumoTextures

@@ -45,8 +45,6 @@ void RectangleLight::params(LumoSDK::Params<RectangleLight> p) {
         "The adaptivity of the sampling to the texture brightness (0.0 - no adaptivity; 1.0 - full adaptivity");
 }
 
-RectangleLight::~RectangleLight() { delete areaPool; }
-
 float RectangleLight::getLightArea() { return (2.0f * uSize) * (2.0f * vSize) * (doubleSided ? 2.0f : 1.0f) * kRectPi; }
 
 // The bracket.
@@ -82,42 +80,27 @@ void RectangleLight::planeUV(const Vector &p, float &u, float &v) const {
 void RectangleLight::renderBegin(LumoRenderer *renderer) {
   PhotoAreaLight::renderBegin(renderer);
   presampler.restart();
-  if (!areaPool) areaPool = new RectSamplerPool();
-  areaPool->init(rectThreadsOf(renderer));
+  areaPool.begin(rectThreadsOf(renderer));
 }
 
 // As the light samplers: the pooled objects go, the per-thread lists stay
 // for the next frame of the render.
 void RectangleLight::frameEnd(LumoRenderer *renderer) {
   PhotoAreaLight::frameEnd(renderer);
-  if (areaPool) areaPool->init(areaPool->getCount());
+  areaPool.frameEnd();
 }
 
 void RectangleLight::renderEnd(LumoRenderer *renderer) {
   PhotoAreaLight::renderEnd(renderer);
   presampler.clear();
-  delete areaPool;
-  areaPool = nullptr;
+  areaPool.release();
 }
 
 // Area samplers.
 
-PhotoAreaLightSampler *RectangleLight::newAreaSampler(LumoContext &rc) {
-  if (!areaPool) return nullptr;
-  return areaPool->get(rc);
-}
+PhotoAreaLightSampler *RectangleLight::newAreaSampler(LumoContext &rc) { return areaPool.get(rc); }
 
-void RectangleLight::deleteAreaSampler(LumoContext &rc, PhotoAreaLightSampler *s) {
-  if (!s) return;
-  auto *r = static_cast<LUtils::CachedBRDF<RectSampler> *>(static_cast<RectSampler *>(s));
-  // A sampler outliving its render's pool is freed as the pool frees.
-  if (!areaPool) {
-    r->~CachedBRDF<RectSampler>();
-    ::operator delete(r);
-    return;
-  }
-  areaPool->put(rc, r);
-}
+void RectangleLight::deleteAreaSampler(LumoContext &rc, PhotoAreaLightSampler *s) { areaPool.put(rc, s); }
 
 Color RectangleLight::sampleIllumination(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance) {
   RectSampler s;

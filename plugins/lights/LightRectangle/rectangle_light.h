@@ -9,6 +9,7 @@
 #include "lumo/shading/shade_data.h"
 #include "lumo/shading/shadeable.h"
 #include "plugins/lights/LightRectangle/spherical_triangle.h"
+#include "plugins/lights/arealight/area_sampler_pool.h"
 #include "plugins/lights/arealight/photo_area_light.h"
 #include "plugins/lights/arealight/tex_presampler.h"
 
@@ -30,8 +31,6 @@ public:
   double fraction = 0.0; // of the first triangle
   float minCos = 0.0f;
 };
-
-using RectSamplerPool = LUtils::BRDFPool<RectSampler>;
 
 // The light's surface: the hit records, shading, ids and mapping of its two
 // triangles.
@@ -70,7 +69,6 @@ private:
 class RectangleLight : public PhotoAreaLight {
 public:
   explicit RectangleLight(LumoPluginDesc *desc) : PhotoAreaLight(desc, hasNoDecay | hasLightPortal | hasDoubleSided) {}
-  ~RectangleLight() override;
   static void params(LumoSDK::Params<RectangleLight> p);
 
   float getLightArea() override;
@@ -107,7 +105,7 @@ public:
 
   Vector corners[4];
   RectangleLightGeomGen geomGen{this};
-  RectSamplerPool *areaPool = nullptr;
+  AreaSamplerPool<RectSampler> areaPool;
   TexPresampler presampler;
 };
 

@@ -9,6 +9,7 @@
 namespace LUtils {
 
 class GenericPrimitive;
+class LumoContext;
 
 // Face and skip tags pack (primitive id << 32) | face index, so two tags are
 // equal only for the same face of the same primitive.
@@ -36,6 +37,9 @@ struct RayHit {
   int faceIndex;             // face of the hit primitive, where it has faces
   uint64_t faceTag;          // tag of the hit face
   uint64_t skipTag;          // a face with this tag is never hit; ~0 for none
+  // The shading context tracing the ray (its flags and sequence), for
+  // primitives that only some kinds of ray meet; null where no context traces.
+  const LumoContext *context = nullptr;
 
   // A fresh ray with no hit, nothing skipped and the search range between
   // minD and maxD.
@@ -54,6 +58,7 @@ struct RayHit {
     faceIndex = -1;
     faceTag = ~uint64_t(0);
     skipTag = ~uint64_t(0);
+    context = nullptr;
   }
 };
 
@@ -96,6 +101,7 @@ struct RayBundle {
     r.faceIndex = faceIndex[i];
     r.faceTag = faceTag[i];
     r.skipTag = skipTag[i];
+    r.context = nullptr;
   }
   void store(int i, const RayHit &r) {
     hitDist[i] = r.hitDist;

@@ -20,30 +20,6 @@ using Rect = HeldLight<RectangleLight>;
 
 namespace {
 
-// count = N²: sample i at the centre of cell (i / N, i mod N) of an N × N grid,
-// so a smooth integrand converges quickly and the result repeats exactly.
-class RectGridDMC : public DMCSampler {
-public:
-  Color &sampleColor(Color &out, AdaptiveColorSampler *s, LumoContext &rc, LumoContext *child, int count,
-                     uint32_t) override {
-    requested.push_back(count);
-    const int n = std::max(1, int(std::lround(std::sqrt(double(std::max(count, 1))))));
-    cells = n;
-    Color sum(0.0f);
-    for (current = 0; current < n * n; ++current) {
-      Color c(0.0f);
-      s->sample(c, rc, child, (float(current / n) + 0.5f) / float(n), 0);
-      sum += c;
-    }
-    s->multResult(1.0f / float(n * n));
-    out = sum / float(n * n);
-    return out;
-  }
-  float getNext(const LumoContext &, int) override { return (float(current % cells) + 0.5f) / float(cells); }
-  int current = 0, cells = 1;
-  std::vector<int> requested;
-};
-
 // Form factor from a point to a parallel a × b rectangle at height h with one
 // corner straight above the point.
 double rectCornerFactor(double a, double b, double h) {
@@ -67,7 +43,7 @@ protected:
   Color illuminate() { return light->sampleIllumination(rc, brdf, nullptr); }
 
   LightRenderer renderer;
-  RectGridDMC grid;
+  GridDMC grid;
   Rect light;
   LightContext rc{&renderer.sequence};
   shading_test::LambertSampler brdf;
