@@ -32,7 +32,8 @@ void XsiValueNoise(benchmark::State &state) {
   const std::vector<float> &p = noisePoints().xyz;
   LumoTextures::xsiNoiseTable();
   for (auto _ : state)
-    for (size_t i = 0; i < p.size(); i += 3) benchmark::DoNotOptimize(LumoTextures::xsiValueNoise(p[i], p[i + 1], p[i + 2]));
+    for (size_t i = 0; i < p.size(); i += 3)
+      benchmark::DoNotOptimize(LumoTextures::xsiValueNoise(p[i], p[i + 1], p[i + 2]));
   state.SetItemsProcessed(state.iterations() * int64_t(p.size() / 3));
 }
 

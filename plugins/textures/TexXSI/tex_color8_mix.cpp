@@ -82,9 +82,11 @@ AColor TexColor8Mix::blend(int mode, const AColor &B, const AColor &C, const ACo
   case 8: return perChannel(B, x, [](float b, float v) { return std::max(b, v); });
   case 9: return perChannel(B, x, [](float b, float v) { return std::fabs(v - b); });
   case 10:
-    return perChannel(B, x, [](float b, float v) { return v < 0.5f ? 2.0f * v * b : 1.0f - 2.0f * (1.0f - v) * (1.0f - b); });
+    return perChannel(B, x,
+                      [](float b, float v) { return v < 0.5f ? 2.0f * v * b : 1.0f - 2.0f * (1.0f - v) * (1.0f - b); });
   case 11:
-    return perChannel(B, x, [](float b, float v) { return b < 0.5f ? 2.0f * b * v : 1.0f - 2.0f * (1.0f - b) * (1.0f - v); });
+    return perChannel(B, x,
+                      [](float b, float v) { return b < 0.5f ? 2.0f * b * v : 1.0f - 2.0f * (1.0f - b) * (1.0f - v); });
   case 12: return perChannel(B, x, [](float b, float v) { return b + v - v * b; });
   case 13:
     return perChannel(B, x, [](float b, float v) { return v < 0.5f ? (b + 0.5f) * v : (-b - 0.5f) * v + (b - 0.5f); });

@@ -35,8 +35,7 @@ float layerChannel(int mode, float l, float r, float la, float ra, float x) {
   case 8: return mix(std::min(r, l));
   case 9: return mix(std::max(r, l));
   case 10: return mix(l < 0.5f ? 2.0f * l * r : 1.0f - 2.0f * (1.0f - l) * (1.0f - r));
-  case 11:
-    return mix(l < 0.5f ? 2.0f * l * (r / 2.0f + 0.25f) : 1.0f - 2.0f * (1.0f - l) * (0.75f - r / 2.0f));
+  case 11: return mix(l < 0.5f ? 2.0f * l * (r / 2.0f + 0.25f) : 1.0f - 2.0f * (1.0f - l) * (0.75f - r / 2.0f));
   case 12: return l * x + r - r * l * x;
   case 13: return (r < 0.5f ? 2.0f * r * l * x : 1.0f - 2.0f * (1.0f - r) * (1.0f - l * x)) + r * (1.0f - x);
   case 14: return l * x + r * (1.0f - l * x);
@@ -76,7 +75,8 @@ void TexXSILayered::frameBegin(LumoRenderer *renderer) {
   const int n = std::max(textures.count(), 0);
   layers.resize(size_t(n));
   const int masks = std::min(n, std::max(maskTextures.count(), 0));
-  for (int j = 0; j < n; j++) layers[size_t(j)].texture = layerInterface<TextureInterface>(textures.get(j), LUtils::EXT_TEXTURE);
+  for (int j = 0; j < n; j++)
+    layers[size_t(j)].texture = layerInterface<TextureInterface>(textures.get(j), LUtils::EXT_TEXTURE);
   for (int j = 0; j < masks; j++)
     layers[size_t(j)].mask = layerInterface<TextureFloatInterface>(maskTextures.get(j), LUtils::EXT_TEXTURE_FLOAT);
   LUtils::LumoPluginParameter *blend = blendModes.get(), *mask = maskModes.get(), *weight = weights.get(),
@@ -99,8 +99,7 @@ bool TexXSILayered::blend(int mode, AColor &R, const AColor &L, float x) {
   if (mode < 0 || mode > maxBlendMode) return false;
   const float la = L.alpha * L.alpha, ra = R.alpha * R.alpha;
   AColor out;
-  for (int c = 0; c < 3; c++)
-    out.color[c] = layerChannel(mode, L.color[c] * L.alpha, R.color[c] * R.alpha, la, ra, x);
+  for (int c = 0; c < 3; c++) out.color[c] = layerChannel(mode, L.color[c] * L.alpha, R.color[c] * R.alpha, la, ra, x);
   out.alpha = layerChannel(mode, la, ra, la, ra, x);
   R = out;
   return true;

@@ -24,10 +24,9 @@ float floorSingle(float x) { return float(std::floor(double(x))); }
 
 // Φ(3) is 0.99865 and is kept as 0.9986.
 const float woodGrainTable[woodGrainTableSize] = {
-    0.5f,    0.5398f, 0.5793f, 0.6179f, 0.6554f, 0.6915f, 0.7257f, 0.758f,  0.7881f, 0.8159f,
-    0.8413f, 0.8643f, 0.8849f, 0.9032f, 0.9192f, 0.9332f, 0.9452f, 0.9554f, 0.9641f, 0.9713f,
-    0.9772f, 0.9821f, 0.9861f, 0.9893f, 0.9918f, 0.9938f, 0.9953f, 0.9965f, 0.9974f, 0.9981f,
-    0.9986f, 0.999f,  0.9993f, 0.9995f, 0.9997f, 0.9998f, 0.9998f};
+    0.5f,    0.5398f, 0.5793f, 0.6179f, 0.6554f, 0.6915f, 0.7257f, 0.758f,  0.7881f, 0.8159f, 0.8413f, 0.8643f, 0.8849f,
+    0.9032f, 0.9192f, 0.9332f, 0.9452f, 0.9554f, 0.9641f, 0.9713f, 0.9772f, 0.9821f, 0.9861f, 0.9893f, 0.9918f, 0.9938f,
+    0.9953f, 0.9965f, 0.9974f, 0.9981f, 0.9986f, 0.999f,  0.9993f, 0.9995f, 0.9997f, 0.9998f, 0.9998f};
 
 double woodGrainLookup(double m) {
   m = std::min(1.0, m);
@@ -102,9 +101,7 @@ void TexXSIWood::params(LumoSDK::Params<TexXSIWood> p) {
   p.add("absolute", &T::absolute, false);
 }
 
-WoodWobble TexXSIWood::wobble() const {
-  return {uAmp, vAmp, ratio, complexity, frequency, absolute != 0};
-}
+WoodWobble TexXSIWood::wobble() const { return {uAmp, vAmp, ratio, complexity, frequency, absolute != 0}; }
 
 AColor TexXSIWood::evalColorUVW(const LumoContext &rc, const Vector &uvw) {
   const AColor F = xsiColor({fillerColor, woodFiller}, rc);

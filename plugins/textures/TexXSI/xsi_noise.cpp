@@ -13,8 +13,7 @@ namespace {
 
 // The first values are fixed; the rest come from the library's own generator
 // as six-decimal numbers, so that the table is the same on every machine.
-const float xsiTableHead[8] = {0.041630f, 0.454492f, 0.834817f, 0.335986f,
-                               0.565489f, 0.001767f, 0.187590f, 0.990434f};
+const float xsiTableHead[8] = {0.041630f, 0.454492f, 0.834817f, 0.335986f, 0.565489f, 0.001767f, 0.187590f, 0.990434f};
 
 std::vector<float> buildXsiTable() {
   std::vector<float> table(static_cast<size_t>(xsiNoiseTableSize));
@@ -81,9 +80,9 @@ XsiFeaturePoint xsiFeaturePoint(int32_t X, int32_t Y) {
 }
 
 const XsiNeighbour xsiCellNeighbourOrder[xsiNeighbourCount] = {
-    {0, 0, 0},   {-1, 0, 0},  {1, 0, 0},  {0, -1, 0}, {0, 1, 0},  {-1, 1, 0}, {-1, -1, 0},
-    {1, -1, 0},  {1, 1, 0},   {-1, 2, 1}, {0, 2, 1},  {1, 2, 1},  {-1, -2, 1}, {0, -2, 1},
-    {1, -2, 1},  {-2, 1, 1},  {-2, 0, 1}, {-2, -1, 1}, {2, 1, 1}, {2, 0, 1},  {2, -1, 1}};
+    {0, 0, 0},  {-1, 0, 0}, {1, 0, 0},  {0, -1, 0},  {0, 1, 0}, {-1, 1, 0},  {-1, -1, 0},
+    {1, -1, 0}, {1, 1, 0},  {-1, 2, 1}, {0, 2, 1},   {1, 2, 1}, {-1, -2, 1}, {0, -2, 1},
+    {1, -2, 1}, {-2, 1, 1}, {-2, 0, 1}, {-2, -1, 1}, {2, 1, 1}, {2, 0, 1},   {2, -1, 1}};
 
 int32_t xsiHomeCell(float c) {
   const float f = float(std::floor(double(c)));

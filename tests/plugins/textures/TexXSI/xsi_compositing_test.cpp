@@ -32,17 +32,23 @@ struct BlendRow {
 
 // B = (0.25, a 0.5), C = (0.5, a 1), w = 0.5 on every channel.
 TEST(TexColor8Mix, EveryModeOnKnownColours) {
-  const BlendRow rows[] = {{0, 0.4375f, 0.75f},  {1, 0.375f, 0.75f},   {2, 0.5f, 1.0f},    {3, 0.5f, 1.0f},
+  const BlendRow rows[] = {{0, 0.4375f, 0.75f},  {1, 0.375f, 0.75f},   {2, 0.5f, 1.0f},      {3, 0.5f, 1.0f},
                            {4, 0.0625f, 0.25f},  {5, 0.0625f, 0.25f},  {6, 0.3125f, 0.625f}, {7, 0.25f, 0.5f},
-                           {8, 0.25f, 0.5f},     {9, 0.0f, 0.0f},      {10, 0.125f, 0.5f}, {11, 0.125f, 0.5f},
-                           {12, 0.4375f, 0.75f}, {13, 0.1875f, -0.5f}, {14, 0.375f, 0.75f}, {15, 0.375f, 0.75f},
-                           {16, 0.0625f, 0.25f}, {17, 0.25f, 0.5f},    {99, 0.25f, 0.5f},  {-1, 0.25f, 0.5f}};
+                           {8, 0.25f, 0.5f},     {9, 0.0f, 0.0f},      {10, 0.125f, 0.5f},   {11, 0.125f, 0.5f},
+                           {12, 0.4375f, 0.75f}, {13, 0.1875f, -0.5f}, {14, 0.375f, 0.75f},  {15, 0.375f, 0.75f},
+                           {16, 0.0625f, 0.25f}, {17, 0.25f, 0.5f},    {99, 0.25f, 0.5f},    {-1, 0.25f, 0.5f}};
   for (const BlendRow &r : rows) {
     SCOPED_TRACE(r.mode);
     expectMixed(TexColor8Mix::blend(r.mode, grey(0.25f, 0.5f), grey(0.5f, 1.0f), grey(0.5f, 0.5f)), r.rgb, r.alpha);
   }
   // Modes 14 and 16 leave B under a black, fully transparent layer.
-  for (int mode : {14, 16}) expectMixed(TexColor8Mix::blend(mode, grey(0.25f, 0.5f), grey(0.0f, 0.0f), grey(1.0f, 1.0f)), 0.25f, 0.5f);
+  for (int mode : {14, 16})
+    expectMixed(TexColor8Mix::blend(mode, grey(0.25f, 0.5f), grey(0.0f, 0.0f), grey(1.0f, 1.0f)), 0.25f, 0.5f);
+  // The visibility limit 1e-4 (as a float) is reached inclusively.
+  const float limit = 9.999999747378752e-05f;
+  expectMixed(TexColor8Mix::blend(14, grey(0.25f, 0.5f), grey(0.0f, limit), grey(1.0f, 1.0f)), 0.0f, limit);
+  expectMixed(TexColor8Mix::blend(16, grey(0.25f, 0.5f), grey(0.0f, limit), grey(1.0f, 1.0f)), 0.0f, 0.5f * limit);
+  expectMixed(TexColor8Mix::blend(14, grey(0.25f, 0.5f), grey(0.0f, 0.99f * limit), grey(1.0f, 1.0f)), 0.25f, 0.5f);
 }
 
 struct MixLayer {
@@ -220,7 +226,10 @@ TEST(TexXSILayered, MasksScaleTheLayer) {
       // Without a thresholds list the value is 0, not the described 1.
       {"missing threshold", {{&black, &white}, {}, {0, 3}, {0, 2}, {}, {}}, 0.0f, 1.0f},
       // Bit 1 alone inverts the value carried from the layer before: 0.3, then 0.7.
-      {"carried", {{&black, &black, &white}, {}, {0, 3, 3}, {0, 2, 1}, {}, {0.0f, 0.3f, 0.9f}}, 0.49f, 1.09f * 1.09f + 0.49f},
+      {"carried",
+       {{&black, &black, &white}, {}, {0, 3, 3}, {0, 2, 1}, {}, {0.0f, 0.3f, 0.9f}},
+       0.49f,
+       1.09f * 1.09f + 0.49f},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.what);

@@ -3,9 +3,9 @@
 // a bounded slope, and a neighbour search equal to a brute-force one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
-#include <algorithm>
 
 #include "plugins/textures/TexXSI/xsi_cell_patterns.h"
 #include "plugins/textures/TexXSI/xsi_noise.h"

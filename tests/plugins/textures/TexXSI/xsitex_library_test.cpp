@@ -30,11 +30,11 @@ struct XsiType {
 };
 
 // Enumeration order: the reverse of construction.
-const XsiType xsiTypes[] = {
-    {"TexXSISnow", 2008102300},  {"TexXSIFlagstone", 2008053001}, {"TexXSIRipple", 2008060601},
-    {"TexXSIFabric", 2008061601}, {"TexXSIVein", 2008052701},     {"TexXSILayered", 2008040248},
-    {"TexXSIWood", 2007121400},  {"TexXSIRock", 2008010401},      {"TexColor8Mix", 2007112600},
-    {"TexXSICell", 2008010300}};
+const XsiType xsiTypes[] = {{"TexXSISnow", 2008102300},   {"TexXSIFlagstone", 2008053001},
+                            {"TexXSIRipple", 2008060601}, {"TexXSIFabric", 2008061601},
+                            {"TexXSIVein", 2008052701},   {"TexXSILayered", 2008040248},
+                            {"TexXSIWood", 2007121400},   {"TexXSIRock", 2008010401},
+                            {"TexColor8Mix", 2007112600}, {"TexXSICell", 2008010300}};
 
 TEST(XsiTexLibrary, LoadsWithItsTypesInOrder) {
   LoadedTextures lib;
