@@ -9,7 +9,7 @@
 
 #include "plugins/textures/TexXSI/tex_color8_mix.h"
 #include "plugins/textures/TexXSI/tex_xsi_layered.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 #include "utils/params/list_params.h"
 
 using namespace TexFixtures;

@@ -13,7 +13,7 @@
 #include "plugins/textures/TexXSI/xsi_blend_patterns.h"
 #include "plugins/textures/TexXSI/xsi_cell_patterns.h"
 #include "plugins/textures/TexXSI/xsi_noise.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

@@ -7,8 +7,8 @@
 
 #include "lumo/sdk.h"
 #include "plugins/textures/TexXSI/xsi_blend_patterns.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
 #include "tests/plugins/textures/base/loaded_texture_test.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 #include "tests/support/build_paths.h"
 
 using namespace TexFixtures;
