@@ -30,7 +30,8 @@ struct BlendRow {
   float rgb, alpha;
 };
 
-// B = (0.25, a 0.5), C = (0.5, a 1), w = 0.5 on every channel.
+// B = (0.25, a 0.5), C = (0.5, a 1), w = 0.5 on every channel. The mode value
+// picks the row itself (4 multiplies), not the numbering of mode1's help text.
 TEST(TexColor8Mix, EveryModeOnKnownColours) {
   const BlendRow rows[] = {{0, 0.4375f, 0.75f},  {1, 0.375f, 0.75f},   {2, 0.5f, 1.0f},      {3, 0.5f, 1.0f},
                            {4, 0.0625f, 0.25f},  {5, 0.0625f, 0.25f},  {6, 0.3125f, 0.625f}, {7, 0.25f, 0.5f},
