@@ -136,16 +136,14 @@ protected:
   // Every value lies in the hull of the entries' colours (the weights of
   // every interpolation and of the corner blend are convex), with these
   // exceptions: a kind that gives (0, 0, 0, 0) joins 0, the UV product
-  // squares the interval and the HSV noise can reach [0, 1].
+  // squares the interval and the HSV noise can reach [0, 1] and beyond.
   void colorBoundsUVW(AColor &min, AColor &max) override {
     const int n = int(entries.size());
-    if (n == 0 || type > rampTartan) {
-      min = max = rampZero;
-      return;
-    }
-    min = AColor(1e18f, 1e18f, 1e18f, 1e18f);
-    max = AColor(-1e18f, -1e18f, -1e18f, -1e18f);
-    for (const RampEntry &e : entries) {
+    const bool none = n == 0 || type > rampTartan;
+    min = none ? rampZero : AColor(1e18f, 1e18f, 1e18f, 1e18f);
+    max = none ? rampZero : AColor(-1e18f, -1e18f, -1e18f, -1e18f);
+    for (int i = 0; i < (none ? 0 : n); i++) {
+      const RampEntry &e = entries[size_t(i)];
       AColor lo = e.color, hi = e.color;
       if (e.texture) {
         e.texture->getTexColorBounds(lo, hi);
@@ -164,9 +162,15 @@ protected:
       rampSquareInterval(min.alpha, max.alpha);
     }
     if (hsvNoise) {
+      // The conversion moves values between the channels: each may take the
+      // colour's largest or smallest channel, or 0 to 1 where the noise
+      // clamps. A colour below 0 has a saturation above 1, which a raised
+      // value carries without limit below 0.
+      const float lowest = std::fmin(min.color.r, std::fmin(min.color.g, min.color.b));
+      const float highest = std::fmax(max.color.r, std::fmax(max.color.g, max.color.b));
       for (int i = 0; i < 3; i++) {
-        min.color[i] = std::fmin(min.color[i], 0.0f);
-        max.color[i] = std::fmax(max.color[i], 1.0f);
+        min.color[i] = lowest < 0.0f && valueAmount != 0.0f ? -1e18f : std::fmin(lowest, 0.0f);
+        max.color[i] = std::fmax(highest, 1.0f);
       }
     }
   }
