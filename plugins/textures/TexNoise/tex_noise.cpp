@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "plugins/brdf/base/brdf_routines.h"
+#include "plugins/textures/TexNoise/noise_fractal.h"
 #include "plugins/textures/base/common_texture.h"
 #include "plugins/textures/base/shading_point.h"
 #include "plugins/textures/base/uvwgen_base.h"
@@ -19,24 +20,24 @@ using LUtils::Color;
 constexpr double noiseShapePi = 3.1415;
 constexpr float noiseMixEpsilon = 1e-6f;
 
-enum NoiseKind { noisePlain = 0, noisePerlin = 1, noiseInflected = 2, noiseMarble = 3 };
-
 class TexNoise : public LumoTexture {
 public:
   explicit TexNoise(LumoPluginDesc *desc) : LumoTexture(desc) { tables.init(); }
   static void params(LumoSDK::Params<TexNoise> p) {
     using T = TexNoise;
+    using F = NoiseFractal;
+    LumoSDK::Params<F> f = p.in(&T::fractal);
     p.add("uvwgen", &T::uvwgen, LUtils::EXT_UVWGEN);
-    p.add("persistence", &T::persistence, 1.0f, "amplitude(i+1) = amplitude(i) / persistence");
-    p.add("amplitude_ratio", &T::amplitudeRatio, 1.0f, "amplitude(i+1) = amplitude(i) * amplitude_ratio");
-    p.add("frequency_ratio", &T::frequencyRatio, 2.0f, "frequency(i+1) = frequency(i) * frequency_ratio");
-    p.add("frequency1", &T::frequency1, 1.0f, "The starting frequency (just like size)");
+    f.add("persistence", &F::persistence, 1.0f, "amplitude(i+1) = amplitude(i) / persistence");
+    f.add("amplitude_ratio", &F::amplitudeRatio, 1.0f, "amplitude(i+1) = amplitude(i) * amplitude_ratio");
+    f.add("frequency_ratio", &F::frequencyRatio, 2.0f, "frequency(i+1) = frequency(i) * frequency_ratio");
+    f.add("frequency1", &F::frequency1, 1.0f, "The starting frequency (just like size)");
     p.add("amplitude1", &T::amplitude1, 1.0f, "The starting amplitude");
-    p.add("octaves", &T::octaves, 3);
-    p.add("noiseType", &T::noiseType, 0,
+    f.add("octaves", &F::octaves, 3);
+    f.add("noiseType", &F::noiseType, 0,
           "0: just noise(), 1: Perlin noise, 2: inflected Perlin noise, 3: marble (with Perlin)");
     p.add("size", &T::size, 1.0f, "scale");
-    p.add("inflection", &T::inflection, 0, "1: inflected, 0: not inflected");
+    f.add("inflection", &F::inflection, 0, "1: inflected, 0: not inflected");
     p.add("mix_ratio", &T::mixRatio, 0.5f, "0: color1 only, 1: color2 only, 0.5(def.): 50%-50%");
     p.add("bias", &T::bias, 0.0f, "similiar to contrast");
     p.add("color1", &T::color1, Color(1.0f, 1.0f, 1.0f));
@@ -55,7 +56,8 @@ public:
 
   AColor getTexColor(const LumoContext &rc) override {
     const Vector p = lookupPoint(rc) / size;
-    const float v = float(noiseType == noisePlain ? noiseAt(p.x, p.y, p.z) : fractalNoise(p.x, p.y, p.z));
+    const float v = float(fractal.noiseType == noisePlain ? noiseOctave(tables, p.x, p.y, p.z)
+                                                          : fractalNoise(tables, fractal, p.x, p.y, p.z));
     const float B = (bias + 1.0f) * 0.5f;
     const float m = (v + 1.0f) * 0.5f;
     const float c = float(std::cos(double(m) * noiseShapePi));
@@ -84,29 +86,7 @@ public:
     min.alpha = max.alpha = 1.0f;
   }
 
-  const PerlinNoise &noiseTables() const { return tables; }
-
 private:
-  double noiseAt(float x, float y, float z) const { return tables.noise(unitFrequency, x, y, z); }
-
-  // Without octaves the sum is empty and gives 0; an amplitude that would
-  // leave the finite range (persistence 0) ends the sum before it.
-  double fractalNoise(float x, float y, float z) const {
-    double f = frequency1, a = 1.0, sum = 0.0, total = 0.0;
-    for (int i = 0; i < octaves; i++) {
-      double n = noiseAt(float(x * f), float(y * f), float(z * f));
-      if (inflection != 0) n = std::fabs(n);
-      if (noiseType == noisePerlin || noiseType == noiseMarble) sum += a * n;
-      else if (noiseType == noiseInflected) sum += a * std::fabs(n);
-      total += a;
-      f = f * frequencyRatio;
-      a = a / persistence * amplitudeRatio;
-      if (!std::isfinite(a)) break;
-    }
-    if (noiseType == noiseMarble) return std::sin(double(x) + sum);
-    return total != 0.0 ? sum / total : 0.0;
-  }
-
   Vector lookupPoint(const LumoContext &rc) const {
     bool valid = true;
     if (use3dMapping) {
@@ -135,15 +115,9 @@ private:
 
   PluginBase *uvwgen;
   UVWGenInterface *uvwgenInterface = nullptr;
-  float persistence;
-  float amplitudeRatio;
-  float frequencyRatio;
-  float frequency1;
+  NoiseFractal fractal;
   float amplitude1;
-  int octaves;
-  int noiseType;
   float size;
-  int inflection;
   float mixRatio;
   float bias;
   Color color1;
@@ -154,7 +128,6 @@ private:
   float color2TexMult;
   int use3dMapping;
   PerlinNoise tables;
-  NoiseParams unitFrequency;
 };
 
 } // namespace
