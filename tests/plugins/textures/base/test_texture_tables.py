@@ -82,6 +82,8 @@ def test_tables_match_the_generator(driver_output):
     assert driver_output["rejected"] == rejected
     assert sorted(perm) == list(range(256))
     assert grads[0] == pytest.approx((-0.215150, -0.946627, -0.240017), abs=1e-6)
+    assert grads[1] == pytest.approx((-0.77997714, -0.40938565, -0.47332779), abs=1e-7)
+    assert perm[-4:] == [180, 96, 136, 128]
     for mine, theirs in zip(driver_output["grad"], grads):
         assert mine == pytest.approx(theirs, abs=1e-6)
         assert math.sqrt(sum(c * c for c in mine)) == pytest.approx(1.0, abs=1e-6)
