@@ -126,6 +126,13 @@ Span blendAlphaSpan(Span A, Span a, int mode) {
   }
 }
 
+// A layer's colour texture; a UVW generator answers the same id with an
+// interface of another kind and is no layer.
+TextureInterface *layerTexture(LUtils::PluginBase *obj) {
+  LUtils::PluginInterface *i = obj ? obj->newInterface(LUtils::EXT_TEXTURE) : nullptr;
+  return i && !LUtils::asUVWGen(i) ? static_cast<TextureInterface *>(i) : nullptr;
+}
+
 class TexLayered : public CommonTexture {
 public:
   explicit TexLayered(LumoPluginDesc *desc) : CommonTexture(desc, 0) {}
@@ -146,8 +153,7 @@ public:
     const int n = textures.count();
     layers.assign(size_t(n), nullptr);
     for (int i = 0; i < n; i++) {
-      LUtils::PluginBase *obj = textures.get(i);
-      layers[size_t(i)] = obj ? static_cast<TextureInterface *>(obj->newInterface(LUtils::EXT_TEXTURE)) : nullptr;
+      layers[size_t(i)] = layerTexture(textures.get(i));
     }
     const double t = frameTime(renderer);
     LUtils::LumoPluginParameter *modes = blendModes.get();

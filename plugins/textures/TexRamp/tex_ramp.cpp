@@ -54,6 +54,13 @@ void rampSquareInterval(float &lo, float &hi) {
   hi = *std::max_element(c, c + 4);
 }
 
+// An entry's colour texture; a UVW generator answers the same id with an
+// interface of another kind and leaves the entry a constant.
+TextureInterface *entryTexture(LUtils::PluginBase *obj) {
+  LUtils::PluginInterface *i = obj ? obj->newInterface(LUtils::EXT_TEXTURE) : nullptr;
+  return i && !LUtils::asUVWGen(i) ? static_cast<TextureInterface *>(i) : nullptr;
+}
+
 class TexRamp : public MappedTexture {
 public:
   explicit TexRamp(LumoPluginDesc *desc) : MappedTexture(desc) {}
@@ -85,8 +92,7 @@ public:
     entries.resize(size_t(n));
     for (int i = 0; i < n; i++) {
       RampEntry &e = entries[size_t(i)];
-      LUtils::PluginBase *obj = colorList->getObject(i, t);
-      e.texture = obj ? static_cast<TextureInterface *>(obj->newInterface(LUtils::EXT_TEXTURE)) : nullptr;
+      e.texture = entryTexture(colorList->getObject(i, t));
       e.color = colorList->getAColor(i, t);
       e.position = positionList->getFloat(i, t);
     }

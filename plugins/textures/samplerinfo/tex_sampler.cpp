@@ -3,6 +3,7 @@
 #include "plugins/textures/samplerinfo/tex_sampler.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "lumo/frame_data.h"
 #include "lumo/lumo_context.h"
@@ -91,15 +92,11 @@ int MtlIDTex::getTexInt(const LumoContext &rc) {
 }
 
 TexSampler::TexSampler(LUtils::LumoPluginDesc *desc) : LumoPlugin(desc) {
-  for (SamplerVectorOutput *o :
-       {static_cast<SamplerVectorOutput *>(&point), static_cast<SamplerVectorOutput *>(&pointCamera),
-        static_cast<SamplerVectorOutput *>(&normal), static_cast<SamplerVectorOutput *>(&normalCamera),
-        static_cast<SamplerVectorOutput *>(&gnormal), static_cast<SamplerVectorOutput *>(&viewDir)})
+  using Vectors = std::initializer_list<SamplerVectorOutput *>;
+  using Floats = std::initializer_list<SamplerFloatOutput *>;
+  for (SamplerVectorOutput *o : Vectors{&point, &pointCamera, &normal, &normalCamera, &gnormal, &viewDir})
     o->frame = &frame;
-  for (SamplerFloatOutput *o :
-       {static_cast<SamplerFloatOutput *>(&frameTimeOut), static_cast<SamplerFloatOutput *>(&rayTime),
-        static_cast<SamplerFloatOutput *>(&facingRatio), static_cast<SamplerFloatOutput *>(&flippedNormal)})
-    o->frame = &frame;
+  for (SamplerFloatOutput *o : Floats{&frameTimeOut, &rayTime, &facingRatio, &flippedNormal}) o->frame = &frame;
   camToWorld.frame = &frame;
 }
 

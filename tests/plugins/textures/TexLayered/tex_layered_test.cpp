@@ -74,11 +74,14 @@ TEST_F(TexLayeredTest, NoTexturesIsTransparentBlack) {
   EXPECT_EQ(tex->getTexColorBumpGradient(rc), Vector(0.0f, 0.0f, 0.0f));
 }
 
-// Layers that are no colour textures are skipped; with none left the
+// Layers that are no colour textures are skipped (a UVW generator answers
+// the colour texture's id with another interface); with none left the
 // bounds are those of the empty composite, (0, 0, 0, 0).
 TEST_F(TexLayeredTest, AllLayersEmpty) {
   InputFloatTexture notAColor(0.5f);
-  layers({nullptr, &notAColor});
+  PointUVWGenDesc genDesc;
+  auto generator = make<PointUVWGen>(genDesc);
+  layers({nullptr, &notAColor, generator.get()});
   frame();
   expectLayeredColor(color(), AColor(0.0f, 0.0f, 0.0f, 0.0f));
   AColor lo, hi;

@@ -210,9 +210,13 @@ TEST_F(TexRampTest, TexturedEntriesAreEvaluatedAtTheContext) {
   start();
   expectRampColor(at(0.5f, 0.25f), AColor(0.25f, 0.0f, 0.0f, 1.0f));
   EXPECT_EQ(red.colorCalls, 1);
-  // A non-texture object stands for its constant.
+  // A non-texture object stands for its constant, also a UVW generator,
+  // which answers the colour texture's id with another interface.
   InputFloatTexture notAColor(0.5f);
   ramp({rampBlack, rampWhite}, {0.0f, 1.0f}, {nullptr, &notAColor});
+  hooks->frameBegin(&renderer);
+  expectRampColor(at(0.5f, 0.25f), rampGrey(0.25f));
+  ramp({rampBlack, rampWhite}, {0.0f, 1.0f}, {gen.get(), nullptr});
   hooks->frameBegin(&renderer);
   expectRampColor(at(0.5f, 0.25f), rampGrey(0.25f));
 }
