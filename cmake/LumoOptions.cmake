@@ -31,14 +31,15 @@ if(LUMO_SANITIZE)
   add_link_options(${_lumo_san})
 endif()
 
-# The gold linker links in about a third of the default linker's CPU time;
-# every target links through it where the toolchain has it (binutils does).
-option(LUMO_GOLD "Link with the gold linker when the toolchain has it" ON)
-if(LUMO_GOLD)
+# LLVM's linker links in under half the default linker's CPU time; every
+# target links through it where it is installed (scripts/install-deps.sh
+# installs it).
+option(LUMO_LLD "Link with lld when it is installed" ON)
+if(LUMO_LLD)
   include(CheckLinkerFlag)
-  check_linker_flag(CXX -fuse-ld=gold LUMO_HAS_GOLD)
-  if(LUMO_HAS_GOLD)
-    add_link_options(-fuse-ld=gold)
+  check_linker_flag(CXX -fuse-ld=lld LUMO_HAS_LLD)
+  if(LUMO_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
   endif()
 endif()
 
