@@ -5,18 +5,16 @@
 #include "lumo/geometry/ray_server.h"
 #include "lumo/geometry/render_services.h"
 #include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_primitive.h"
-#include "plugins/geometry/GeomDisplacedMesh/geom_displaced_mesh.h"
 #include "plugins/geometry/base/displacement/displacement_normal_shader.h"
 
 namespace LUtils {
 
-DisplacedMeshInstance::DisplacedMeshInstance(PluginBase *meshPlugin, GeomDisplacedMesh *owner,
-                                             MaterialInterface *material, BSDFInterface *bsdf, int renderID,
+DisplacedMeshInstance::DisplacedMeshInstance(PluginBase *meshPlugin, PluginBase *owner,
+                                             DisplacementSettingsSource *settings, MaterialInterface *material, BSDFInterface *bsdf, int renderID,
                                              VolumetricInterface *volume, Table<LightInterface *> *lights,
                                              const Transform &baseTransform, int objectID)
-    : BaseDisplacedMeshInstance(meshPlugin, static_cast<LumoSDK::LumoStaticGeomSource *>(owner), material, bsdf,
-                                renderID, volume, lights, baseTransform, objectID),
-      source(owner) {}
+    : BaseDisplacedMeshInstance(meshPlugin, owner, material, bsdf, renderID, volume, lights, baseTransform, objectID),
+      settings(settings) {}
 
 DisplacedMeshInstance::~DisplacedMeshInstance() { deletePrimitives(); }
 
@@ -32,7 +30,7 @@ void DisplacedMeshInstance::deletePrimitives() {
 void DisplacedMeshInstance::compileGeometry(LumoRenderer *r, const Transform *transforms, const double *times,
                                             int count) {
   deletePrimitives();
-  setDisplacementParams(source->getDisplacementParams(r));
+  if (settings) setDisplacementParams(settings->getDisplacementParams(r));
   BaseDisplacedMeshInstance::compileGeometry(r, transforms, times, count);
   RayServerInterface *server = getRayServer(r);
   if (!server || !sampleMeshes || numSamples < 1) return;

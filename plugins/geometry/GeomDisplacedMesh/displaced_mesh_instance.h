@@ -7,9 +7,18 @@
 
 namespace LUtils {
 
-class GeomDisplacedMesh;
 class StaticDisplacedMeshPrimitive;
 class MovingDisplacedMeshPrimitive;
+
+// Where an instance takes its displacement settings at every compile (the
+// plug-in that made it); compile thread only.
+class DisplacementSettingsSource {
+public:
+  virtual DisplacementParams getDisplacementParams(LumoRenderer *renderer) = 0;
+
+protected:
+  ~DisplacementSettingsSource() = default;
+};
 
 // Compile, clear and destruction on the compile thread; the primitives call
 // the displacement interfaces and displacedNormal from render threads between
@@ -17,7 +26,9 @@ class MovingDisplacedMeshPrimitive;
 // compile), and the instance deletes them through their own classes.
 class DisplacedMeshInstance : public BaseDisplacedMeshInstance {
 public:
-  DisplacedMeshInstance(PluginBase *meshPlugin, GeomDisplacedMesh *owner, MaterialInterface *material,
+  // Without a settings source the settings stay as last set.
+  DisplacedMeshInstance(PluginBase *meshPlugin, PluginBase *owner, DisplacementSettingsSource *settings,
+                        MaterialInterface *material,
                         BSDFInterface *bsdf, int renderID, VolumetricInterface *volume,
                         Table<LightInterface *> *lights, const Transform &baseTransform, int objectID);
   ~DisplacedMeshInstance() override;
@@ -42,7 +53,7 @@ public:
 
 private:
   void deletePrimitives();
-  GeomDisplacedMesh *source;
+  DisplacementSettingsSource *settings;
 };
 
 } // namespace LUtils

@@ -2,7 +2,6 @@
 #include "plugins/geometry/GeomDisplacedMesh/geom_displaced_mesh.h"
 
 #include "lumo/parameter_list.h"
-#include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_instance.h"
 #include "plugins/sdk/lib_desc.h"
 
 namespace LUtils {
@@ -34,7 +33,7 @@ LumoStaticGeometry *GeomDisplacedMesh::newInstance(MaterialInterface *material, 
                                                    const Transform *baseTransform, int objectID) {
   LumoPluginParameter *m = mesh.get();
   PluginBase *meshPlugin = m ? m->getObject(0, 0.0) : nullptr;
-  return new DisplacedMeshInstance(meshPlugin, this, material, bsdf, renderID, volume, lights,
+  return new DisplacedMeshInstance(meshPlugin, static_cast<LumoSDK::LumoStaticGeomSource *>(this), this, material, bsdf, renderID, volume, lights,
                                    baseTransform ? *baseTransform : Transform(1), objectID);
 }
 

@@ -2,7 +2,7 @@
 // another geometry plug-in along its normals by a colour or float texture.
 #pragma once
 
-#include "plugins/geometry/base/displacement/displacement_params.h"
+#include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_instance.h"
 #include "plugins/sdk/params.h"
 #include "plugins/sdk/static_geom_source.h"
 
@@ -11,7 +11,7 @@ namespace LUtils {
 // Holds the parameters only; its instances build the displaced surface on
 // demand. The parameters are cached when an instance compiles, not at frame
 // begin. Compile thread only.
-class GeomDisplacedMesh : public LumoSDK::LumoStaticGeomSource {
+class GeomDisplacedMesh : public LumoSDK::LumoStaticGeomSource, public DisplacementSettingsSource {
 public:
   explicit GeomDisplacedMesh(LumoPluginDesc *desc) : LumoSDK::LumoStaticGeomSource(desc) {}
   static void params(LumoSDK::Params<GeomDisplacedMesh> p);
@@ -27,7 +27,7 @@ public:
 
   // The settings of one compile: the parameters cached at time 0, the global
   // displacement settings applied under use_globals, the bounds of the texture.
-  DisplacementParams getDisplacementParams(LumoRenderer *renderer);
+  DisplacementParams getDisplacementParams(LumoRenderer *renderer) override;
 
   DisplacementParams record;
   int useGlobals;

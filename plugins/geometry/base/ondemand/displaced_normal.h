@@ -35,8 +35,11 @@ template <class DispZ>
 Vector regionDifferenceNormal(const Vector &n, const Vector p[3], const Vector corners[3], const Vector &wuv,
                               DispZ dispZ) {
   auto at = [&](float w, float u, float v) { return dispZ(corners[0] * w + corners[1] * u + corners[2] * v); };
-  const float du = at(wuv.x, wuv.y + kRegionStep, wuv.z) - at(wuv.x, wuv.y - kRegionStep, wuv.z);
-  const float dv = at(wuv.x, wuv.y, wuv.z + kRegionStep) - at(wuv.x, wuv.y, wuv.z - kRegionStep);
+  // Each step moves weight from corner 0, so that the points stay on the
+  // region and the step runs along the region's edge, as the tangent does.
+  const float h = kRegionStep;
+  const float du = at(wuv.x - h, wuv.y + h, wuv.z) - at(wuv.x + h, wuv.y - h, wuv.z);
+  const float dv = at(wuv.x - h, wuv.y, wuv.z + h) - at(wuv.x + h, wuv.y, wuv.z - h);
   return differenceNormal(regionTangent(p[1] - p[0], n), regionTangent(p[2] - p[0], n), n, du, dv);
 }
 
