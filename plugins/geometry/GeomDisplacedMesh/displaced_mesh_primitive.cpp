@@ -64,6 +64,15 @@ FaceHit faceHitOf(const RayValues &r, MovingDisplacedTriangle *) {
   return {tri, tri->faceWeights(r.hitID - tri->childIdBase, r.w), tri->Pbase};
 }
 
+// What the core may have left expanded below a face triangle.
+void collapseBelow(StaticDisplacedTriangle &t, DynamicRaycaster *raycaster, int thread) {
+  t.collapseTree(raycaster, thread);
+}
+
+void collapseBelow(MovingDisplacedTriangle &t, DynamicRaycaster *raycaster, int thread) {
+  t.collapse(raycaster, thread);
+}
+
 } // namespace
 
 template <class Box, class Tri, int k>
@@ -76,7 +85,10 @@ DisplacedMeshPrimitive<Box, Tri, k>::DisplacedMeshPrimitive(DisplacedMeshInstanc
 }
 
 template <class Box, class Tri, int k> DisplacedMeshPrimitive<Box, Tri, k>::~DisplacedMeshPrimitive() {
-  if (triangles && expandedBy) collapse(expandedBy, expandThread);
+  if (triangles && expandedBy) {
+    for (int t = 0; t < triangleCount; t++) collapseBelow(triangles[t], expandedBy, expandThread);
+    collapse(expandedBy, expandThread);
+  }
   delete[] triangles;
 }
 

@@ -121,6 +121,12 @@ unsigned StaticDisplacedTriangle::collapse(DynamicRaycaster *raycaster, int thre
   return bytes;
 }
 
+void StaticDisplacedTriangle::collapseTree(DynamicRaycaster *raycaster, int threadIndex) {
+  for (StaticDisplacedSubTriangle *s = subTriangles.head; s; s = s->next) s->collapse(raycaster, threadIndex);
+  for (StaticDisplacedTriangle *t = childTriangles.head; t; t = t->next) t->collapseTree(raycaster, threadIndex);
+  collapse(raycaster, threadIndex);
+}
+
 void StaticDisplacedTriangle::freeAll() {
   freeChildren(subTriangles);
   freeChildren(childTriangles);

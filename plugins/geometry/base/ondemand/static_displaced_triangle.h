@@ -69,6 +69,11 @@ public:
   // Unregisters and frees every child; the bytes the expand reported.
   unsigned collapse(DynamicRaycaster *raycaster, int threadIndex) override;
 
+  // Collapses whatever is still expanded below this triangle (sub-triangle
+  // grids, child triangles and theirs), then the triangle itself: for an
+  // owner going away while the core still holds its expansion.
+  void collapseTree(DynamicRaycaster *raycaster, int threadIndex);
+
   // The face index the displacement is asked with.
   int faceIndex() const;
   // The bytes of the children held.
