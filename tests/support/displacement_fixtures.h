@@ -11,11 +11,15 @@
 
 namespace meshrender {
 
-// A colour texture of one value; its bounds are that value.
-class DispConstColorTex : public TextureInterface {
+// A colour texture of one value; its bounds are that value. Also a plug-in
+// object that a texture parameter takes.
+class DispConstColorTex : public PluginBase, public TextureInterface {
 public:
   explicit DispConstColorTex(AColor c) : c(c) {}
-  PluginBase *getPlugin() override { return nullptr; }
+  PluginBase *getPlugin() override { return this; }
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_TEXTURE ? static_cast<TextureInterface *>(this) : PluginBase::newInterface(id);
+  }
   AColor getTexColor(const LumoContext &) override { return c; }
   void getTexColorBounds(AColor &lo, AColor &hi) override { lo = hi = c; }
   AColor c;
