@@ -48,6 +48,8 @@ void StaticDisplacedTriangle::initChild(StaticDisplacementFunc *d, const Vector 
   childIdBase = -1;
   subTriangles = {};
   childTriangles = {};
+  // The tree builder may split the box before it asks for it.
+  getBBox(cachedBox);
 }
 
 int StaticDisplacedTriangle::faceIndex() const {
