@@ -10,9 +10,10 @@
 namespace LUtils {
 
 DisplacedMeshInstance::DisplacedMeshInstance(PluginBase *meshPlugin, PluginBase *owner,
-                                             DisplacementSettingsSource *settings, MaterialInterface *material, BSDFInterface *bsdf, int renderID,
-                                             VolumetricInterface *volume, Table<LightInterface *> *lights,
-                                             const Transform &baseTransform, int objectID)
+                                             DisplacementSettingsSource *settings, MaterialInterface *material,
+                                             BSDFInterface *bsdf, int renderID, VolumetricInterface *volume,
+                                             Table<LightInterface *> *lights, const Transform &baseTransform,
+                                             int objectID)
     : BaseDisplacedMeshInstance(meshPlugin, owner, material, bsdf, renderID, volume, lights, baseTransform, objectID),
       settings(settings) {}
 

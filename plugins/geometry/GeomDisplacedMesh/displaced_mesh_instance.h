@@ -28,8 +28,7 @@ class DisplacedMeshInstance : public BaseDisplacedMeshInstance {
 public:
   // Without a settings source the settings stay as last set.
   DisplacedMeshInstance(PluginBase *meshPlugin, PluginBase *owner, DisplacementSettingsSource *settings,
-                        MaterialInterface *material,
-                        BSDFInterface *bsdf, int renderID, VolumetricInterface *volume,
+                        MaterialInterface *material, BSDFInterface *bsdf, int renderID, VolumetricInterface *volume,
                         Table<LightInterface *> *lights, const Transform &baseTransform, int objectID);
   ~DisplacedMeshInstance() override;
 

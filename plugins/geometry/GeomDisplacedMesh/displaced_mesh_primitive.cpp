@@ -119,7 +119,7 @@ unsigned DisplacedMeshPrimitive<Box, Tri, k>::expand(DynamicRaycaster *raycaster
 
 template <>
 void DisplacedMeshPrimitive<StaticBox, StaticDisplacedTriangle, 0>::makeTriangles(DynamicRaycaster *raycaster,
-                                                                                 int threadIndex) {
+                                                                                  int threadIndex) {
   const int count = mesh->getNumFaces();
   for (int f = 0; f < count; f++) {
     if (!faceUsable(f)) continue;
@@ -133,7 +133,7 @@ void DisplacedMeshPrimitive<StaticBox, StaticDisplacedTriangle, 0>::makeTriangle
 
 template <>
 void DisplacedMeshPrimitive<MovingBox, MovingDisplacedTriangle, 1>::makeTriangles(DynamicRaycaster *raycaster,
-                                                                                 int threadIndex) {
+                                                                                  int threadIndex) {
   const int count = mesh->getNumFaces();
   const int i = sampleIndex;
   const Transform &tm0 = instance->tm[i], &tm1 = instance->tm[i + 1];
@@ -158,8 +158,7 @@ void DisplacedMeshPrimitive<MovingBox, MovingDisplacedTriangle, 1>::makeTriangle
     float e[3];
     for (int j = 0; j < 3; j++) e[j] = values[size_t(edges.faceEdges[3 * size_t(f) + size_t(j)])];
     MovingDisplacedTriangle &t = triangles[triangleCount++];
-    t.init(static_cast<MovingDisplacementFunc *>(instance), e, p0, n0, p1, n1, t0, t1, threadIndex, this,
-           firstId + f);
+    t.init(static_cast<MovingDisplacementFunc *>(instance), e, p0, n0, p1, n1, t0, t1, threadIndex, this, firstId + f);
     raycaster->addPrimitive(threadIndex, &t, this, t.id);
   }
 }

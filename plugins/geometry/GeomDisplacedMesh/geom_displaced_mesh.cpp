@@ -18,7 +18,8 @@ void GeomDisplacedMesh::params(LumoSDK::Params<GeomDisplacedMesh> p) {
         "multiplied by the global displacement amount option.");
   r.add("displacement_shift", &D::shift, 0.0f, "This constant value is added to the displacement map");
   p.add("use_globals", &M::useGlobals, true, "If true, the global displacement quality settings will be used.");
-  r.add("view_dep", &D::viewDependent, 1, "If use_globals is false, this determines if view-dependent tesselation is used");
+  r.add("view_dep", &D::viewDependent, 1,
+        "If use_globals is false, this determines if view-dependent tesselation is used");
   r.add("edge_length", &D::edgeLength, 4.0f,
         "If use_globals is false, this determines the approximate edge length for the sub-triangles");
   r.add("max_subdivs", &D::maxSubdivs, 256,
@@ -33,8 +34,8 @@ LumoStaticGeometry *GeomDisplacedMesh::newInstance(MaterialInterface *material, 
                                                    const Transform *baseTransform, int objectID) {
   LumoPluginParameter *m = mesh.get();
   PluginBase *meshPlugin = m ? m->getObject(0, 0.0) : nullptr;
-  return new DisplacedMeshInstance(meshPlugin, static_cast<LumoSDK::LumoStaticGeomSource *>(this), this, material, bsdf, renderID, volume, lights,
-                                   baseTransform ? *baseTransform : Transform(1), objectID);
+  return new DisplacedMeshInstance(meshPlugin, static_cast<LumoSDK::LumoStaticGeomSource *>(this), this, material, bsdf,
+                                   renderID, volume, lights, baseTransform ? *baseTransform : Transform(1), objectID);
 }
 
 DisplacementParams GeomDisplacedMesh::getDisplacementParams(LumoRenderer *renderer) {

@@ -10,7 +10,6 @@ namespace LUtils {
 
 namespace {
 
-
 // The undisplaced point at (w, u, v) of corners p with normals nn moved by d
 // (its tangential part along the face edges).
 Vector displacedAt(const Vector p[3], const Vector nn[3], float w, float u, float v, const Vector &d) {
@@ -20,8 +19,8 @@ Vector displacedAt(const Vector p[3], const Vector nn[3], float w, float u, floa
 } // namespace
 
 void MovingDisplacedTriangle::init(MovingDisplacementFunc *d, const float edges[3], const Vector p0[3],
-                                   const Vector n0[3], const Vector p1[3], const Vector n1[3], float time0,
-                                   float time1, int threadIndex, GeometryGenerator *o, int i) {
+                                   const Vector n0[3], const Vector p1[3], const Vector n1[3], float time0, float time1,
+                                   int threadIndex, GeometryGenerator *o, int i) {
   owner = o;
   id = i;
   displacement = d;

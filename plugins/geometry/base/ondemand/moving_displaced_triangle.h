@@ -23,9 +23,8 @@ public:
   // Corners p0, normals n0 at time time0 and p1, n1 at time1, for the
   // interval [time0, time1) (equal times: no motion). Samples the
   // displacement at every grid vertex at times 0 and 1 for the box.
-  void init(MovingDisplacementFunc *d, const float edges[3], const Vector p0[3], const Vector n0[3],
-            const Vector p1[3], const Vector n1[3], float time0, float time1, int threadIndex,
-            GeometryGenerator *owner, int id);
+  void init(MovingDisplacementFunc *d, const float edges[3], const Vector p0[3], const Vector n0[3], const Vector p1[3],
+            const Vector n1[3], float time0, float time1, int threadIndex, GeometryGenerator *owner, int id);
 
   int getPrimitiveType() override { return primitiveMovingDisplacedTriangle; }
   Vector &getGeomNormalBundle(Vector &out, const RayBundle &rays) override;

@@ -46,7 +46,8 @@ void StaticDisplacedSubTriangle::init(StaticDisplacementFunc *d, const float edg
       const float w = 1.0f - float(c) * inv - float(r) * inv, u = float(c) * inv, v = float(r) * inv;
       const Vector f = faceWeightsAt(w, u, v);
       const Vector dd = d->getDisplacement(threadIndex, face, f.y, f.z, nullptr);
-      sampled.add(dd, blendCorners(P, w, u, v) + blendCorners(N, w, u, v) * dd.z + (F[1] - F[0]) * dd.x + (F[2] - F[0]) * dd.y);
+      sampled.add(dd, blendCorners(P, w, u, v) + blendCorners(N, w, u, v) * dd.z + (F[1] - F[0]) * dd.x +
+                          (F[2] - F[0]) * dd.y);
     }
   }
   d->endProgress();
@@ -95,8 +96,7 @@ Vector &StaticDisplacedSubTriangle::getSteppedNormal(Vector &out, const RayHit &
 }
 
 unsigned StaticDisplacedSubTriangle::expand(DynamicRaycaster *raycaster, int threadIndex) {
-  unsigned bytes =
-      buildVertices(*displacement, threadIndex, faceIndex(), P, N, faceTriangle()->P, edgeSubdivs);
+  unsigned bytes = buildVertices(*displacement, threadIndex, faceIndex(), P, N, faceTriangle()->P, edgeSubdivs);
   return bytes + StaticGrid::expand(raycaster, threadIndex);
 }
 

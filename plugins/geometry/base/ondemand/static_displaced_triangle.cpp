@@ -115,10 +115,8 @@ unsigned StaticDisplacedTriangle::childBytes() const {
 
 unsigned StaticDisplacedTriangle::collapse(DynamicRaycaster *raycaster, int threadIndex) {
   const unsigned bytes = childBytes();
-  for (StaticDisplacedSubTriangle *s = subTriangles.head; s; s = s->next)
-    raycaster->removePrimitive(threadIndex, s);
-  for (StaticDisplacedTriangle *t = childTriangles.head; t; t = t->next)
-    raycaster->removePrimitive(threadIndex, t);
+  for (StaticDisplacedSubTriangle *s = subTriangles.head; s; s = s->next) raycaster->removePrimitive(threadIndex, s);
+  for (StaticDisplacedTriangle *t = childTriangles.head; t; t = t->next) raycaster->removePrimitive(threadIndex, t);
   freeAll();
   return bytes;
 }

@@ -146,9 +146,7 @@ TEST(DisplacedMeshPrimitives, SkippedFacesKeepTheirIdsUnused) {
     moving ? d.compile({Transform(1), dmShift(1)}, {0.0, 1.0}) : d.compile();
     DmRaycaster rc;
     DynamicPrimitive<StaticBox> *sp = d.inst->staticPrimitive;
-    auto expand = [&]() {
-      return moving ? d.inst->movingPrimitives[0]->expand(&rc, 0) : sp->expand(&rc, 0);
-    };
+    auto expand = [&]() { return moving ? d.inst->movingPrimitives[0]->expand(&rc, 0) : sp->expand(&rc, 0); };
     const unsigned bytes = expand();
     ASSERT_EQ(rc.reserved, std::vector<int>{4});
     EXPECT_EQ(rc.ids, (std::vector<int>{1000, 1002}));
@@ -286,8 +284,9 @@ TEST(DisplacedMeshPrimitives, MovingFacesShareTheirEdgeValues) {
 TEST(DisplacedMeshPrimitives, HitRecordsOfPlainAndMirroredPlacements) {
   for (bool mirrored : {false, true}) {
     DmScene d(kDmSquare, kDmSquareFaces);
-    const Transform tm = mirrored ? Transform(Matrix(Vector(-1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)), Vector(0, 0, 0))
-                                  : Transform(1);
+    const Transform tm = mirrored
+                             ? Transform(Matrix(Vector(-1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)), Vector(0, 0, 0))
+                             : Transform(1);
     d.compile({tm}, {0.0});
     ASSERT_EQ(d.inst->mirrored, mirrored ? 1 : 0);
     DmRaycaster rc;

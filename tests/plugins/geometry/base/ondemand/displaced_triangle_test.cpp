@@ -105,8 +105,7 @@ std::vector<StaticDisplacedSubTriangle *> dtSubTriangles(StaticDisplacedTriangle
 // A bundle of the one ray r.
 struct DtBundle {
   explicit DtBundle(const RayHit &r)
-      : o(r.origin), d(r.direction), dist(r.hitDist), prim(r.hitPrim), w{r.w0, r.w1, r.w2}, time(r.time),
-        id(r.hitID) {
+      : o(r.origin), d(r.direction), dist(r.hitDist), prim(r.hitPrim), w{r.w0, r.w1, r.w2}, time(r.time), id(r.hitID) {
     rays = RayBundle{};
     rays.count = 1;
     rays.threadIndex = r.threadIndex;
@@ -149,10 +148,8 @@ TEST(DisplacedTriangleCut, RegionsByEdgeValueAndDepth) {
     float value;
     int depth, grids, deferred;
   } cases[] = {
-      {"at most 16: one grid region", 16.0f, 0, 1, 0},
-      {"40 is cut twice", 40.0f, 0, 16, 0},
-      {"600 at depth 6 goes to a child", 600.0f, 6, 0, 1},
-      {"600 at depth 5 is cut on", 600.0f, 5, 4096, 0},
+      {"at most 16: one grid region", 16.0f, 0, 1, 0},     {"40 is cut twice", 40.0f, 0, 16, 0},
+      {"600 at depth 6 goes to a child", 600.0f, 6, 0, 1}, {"600 at depth 5 is cut on", 600.0f, 5, 4096, 0},
       {"511 at depth 6 is cut on", 511.0f, 6, 1024, 0},
   };
   for (const Case &k : cases) {
