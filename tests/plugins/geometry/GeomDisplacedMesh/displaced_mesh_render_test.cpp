@@ -14,6 +14,7 @@
 #include "core/src/raytrace/core_ray_server.h"
 #include "plugins/geometry/base/ondemand/static_grid.h"
 #include "tests/support/displacement_fixtures.h"
+#include "tests/support/lit_plane_scene.h"
 #include "tests/support/primitive_node.h"
 #include "utils/params/def_params.h"
 
@@ -23,6 +24,8 @@ namespace {
 
 // The scene's libraries with lumo_GeomStaticDisplacedMesh, a mesh and one
 // GeomDisplacedMesh over it placed by a node.
+void drUpNormals(MeshScene &s, Plugin *mesh, int corners);
+
 struct DrScene {
   MeshScene s;
   PluginLibDesc *lib = nullptr;
@@ -46,26 +49,28 @@ struct DrScene {
     set(new DefIntParam("view_dep", 0));
     node = s.addNode(static_cast<PluginBase *>(displaced));
   }
-  // One normal, (0, 0, 1), at every face corner.
-  void upNormals(int corners) {
-    auto *meshLumo = static_cast<LumoPluginInterface *>(mesh->newInterface(EXT_LUMO_PLUGIN));
-    auto n = std::make_unique<DefVectorListParam>("normals");
-    n->setCount(1);
-    *n->item(0) = Vector(0, 0, 1);
-    auto f = std::make_unique<DefIntListParam>("faceNormals");
-    f->setCount(corners);
-    for (int i = 0; i < corners; i++) *f->item(i) = 0;
-    meshLumo->setParameter(n.get());
-    meshLumo->setParameter(f.get());
-    s.owned.push_back(std::move(n));
-    s.owned.push_back(std::move(f));
-  }
+  void upNormals(int corners) { drUpNormals(s, mesh, corners); }
   void set(LumoPluginParameter *p) {
     s.owned.emplace_back(p);
     lumo->setParameter(p);
   }
   void setFloat(const char *name, double v) { set(new DefRealParam(name, v)); }
 };
+
+// One normal, (0, 0, 1), at every face corner of mesh.
+void drUpNormals(MeshScene &s, Plugin *mesh, int corners) {
+  auto *meshLumo = static_cast<LumoPluginInterface *>(mesh->newInterface(EXT_LUMO_PLUGIN));
+  auto n = std::make_unique<DefVectorListParam>("normals");
+  n->setCount(1);
+  *n->item(0) = Vector(0, 0, 1);
+  auto f = std::make_unique<DefIntListParam>("faceNormals");
+  f->setCount(corners);
+  for (int i = 0; i < corners; i++) *f->item(i) = 0;
+  meshLumo->setParameter(n.get());
+  meshLumo->setParameter(f.get());
+  s.owned.push_back(std::move(n));
+  s.owned.push_back(std::move(f));
+}
 
 // The square [-2, 2]^2 at z = 0 facing +z.
 const std::vector<Vector> kDrSquare = {Vector(-2, -2, 0), Vector(2, -2, 0), Vector(2, 2, 0), Vector(-2, 2, 0)};
@@ -302,4 +307,31 @@ TEST(DisplacedMeshRender, ABudgetThatForcesCollapsesKeepsEveryPixel) {
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(unlimitedCollapses, 0u);
   EXPECT_GT(collapses, 0u);
+}
+
+// A full render on two threads with the global (view-dependent) settings: a
+// plane 1 below the lit plane's place, lifted by a constant 0.5 times 2,
+// renders as the lit plane.
+TEST(DisplacedMeshRender, ALiftedPlaneRendersAsThePlaneItIsLiftedTo) {
+  LitPlaneScene plain;
+  const std::vector<float> expect = plain.render();
+  LitPlaneScene lifted;
+  const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_GeomStaticDisplacedMesh.so";
+  ASSERT_NE(lifted.s.manager->loadLibrary(path.c_str(), &lifted.s.host, nullptr), nullptr);
+  const float half = 20.0f;
+  Plugin *mesh =
+      lifted.s.addMesh({Vector(-half, -half, 0), Vector(half, -half, 0), Vector(half, half, 0), Vector(-half, half, 0)},
+                       {0, 1, 2, 0, 2, 3});
+  drUpNormals(lifted.s, mesh, 6);
+  Plugin *displaced = lifted.s.manager->newPlugin("GeomDisplacedMesh", nullptr, 0);
+  ASSERT_NE(displaced, nullptr);
+  lifted.set(displaced, new DefPluginParam("mesh", static_cast<PluginBase *>(mesh)));
+  lifted.set(displaced, new DefRealParam("displacement_tex_float", 0.5));
+  lifted.set(displaced, new DefRealParam("displacement_amount", 2.0));
+  lifted.nodes[0]->geometry = displaced;
+  lifted.nodes[0]->transforms = {Transform(Matrix(1), Vector(0.0f, 0.0f, -LitPlaneScene::depth - 1.0f))};
+  const std::vector<float> got = lifted.render();
+  ASSERT_EQ(got.size(), expect.size());
+  for (size_t x = 0; x < got.size(); x++) EXPECT_NEAR(got[x], expect[x], 1e-4f * std::max(1.0f, expect[x])) << x;
+  EXPECT_GT(expect[100], 0.0f);
 }
