@@ -48,18 +48,20 @@ void StaticDisplacedTriangle::initChild(StaticDisplacementFunc *d, const Vector 
   childIdBase = -1;
   subTriangles = {};
   childTriangles = {};
-  // The tree builder may split the box before it asks for it.
-  getBBox(cachedBox);
+  // The bounds are fixed for the compile, so the box is found once, here:
+  // the box queries from many render threads then only read.
+  cachedBox = displacedBox();
 }
 
 int StaticDisplacedTriangle::faceIndex() const {
   return faceTriangle->owner ? faceTriangle->owner->getChildIndex(faceTriangle) : 0;
 }
 
-void StaticDisplacedTriangle::getBBox(StaticBox &box) {
+StaticBox StaticDisplacedTriangle::displacedBox() const {
   const Vector lo = displacement->getMinBound(), hi = displacement->getMaxBound();
   const float h = std::max(hi.x, hi.y);
   const Vector side(h, h, h);
+  StaticBox box;
   box.makeEmpty();
   for (int k = 0; k < 3; k++)
     for (float d : {lo.z, hi.z}) {
@@ -67,7 +69,7 @@ void StaticDisplacedTriangle::getBBox(StaticBox &box) {
       box.extend(q + side);
       box.extend(q - side);
     }
-  cachedBox = box;
+  return box;
 }
 
 void StaticDisplacedTriangle::splitBBox(int dim, float value, StaticBox &left, StaticBox &right) {

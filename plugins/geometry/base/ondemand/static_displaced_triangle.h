@@ -58,9 +58,9 @@ public:
 
   int isDynamic() override { return 1; }
   int getPrimitiveType() override { return primitiveStaticDisplacedTriangle; }
-  // The corners moved along their normals over the displacement bounds and
-  // by the larger tangential bound on every axis; kept in cachedBox.
-  void getBBox(StaticBox &box) override;
+  // cachedBox: the corners moved along their normals over the displacement
+  // bounds and by the larger tangential bound on every axis.
+  void getBBox(StaticBox &box) override { box = cachedBox; }
   int canSplitBBox() override { return 1; }
   void splitBBox(int dim, float value, StaticBox &left, StaticBox &right) override;
   // Cuts the triangle and registers the sub-triangles, then the child
@@ -80,6 +80,7 @@ public:
   unsigned childBytes() const;
 
 private:
+  StaticBox displacedBox() const;
   void freeAll();
 };
 
