@@ -328,3 +328,34 @@ TEST(DisplacedMeshPrimitives, HitRecordsOfPlainAndMirroredPlacements) {
     p->collapse(&rc, 0);
   }
 }
+
+// A moving hit's base triangle is its face's corners extrapolated to time 0,
+// not those at the ray's time; its face weights come through the grid.
+TEST(DisplacedMeshPrimitives, MovingHitRecordsTakeTheCornersAtTimeZero) {
+  DmScene d(kDmSquare, kDmSquareFaces);
+  d.compile({dmShift(1), dmShift(3)}, {0.0, 1.0});
+  DmRaycaster rc;
+  MovingDisplacedMeshPrimitive *p = d.inst->movingPrimitives[0];
+  p->expand(&rc, 0);
+  MovingDisplacedTriangle &tri = p->triangles[1];
+  rc.prims.clear();
+  rc.ids.clear();
+  tri.expand(&rc, 0);
+  ASSERT_FALSE(rc.prims.empty());
+  RayHit ray;
+  ray.init(Vector(0, 0, 5), Vector(0, 0, -1), 0.0, 1e18, 0.5f);
+  ray.hitPrim = rc.prims[0];
+  ray.hitID = rc.ids[0];
+  ray.hitDist = 5.0;
+  ray.w0 = 0.6f, ray.w1 = 0.3f, ray.w2 = 0.1f;
+  IntersectionData hit;
+  ASSERT_EQ(p->fillHit(ray, hit), 1);
+  EXPECT_EQ(hit.faceIndex, 1);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(hit.corner(k), tri.Pbase[0] + (tri.Pbase[k] - tri.Pbase[0]));
+  EXPECT_EQ(hit.corner(0).x, 1.0f) << "face 1's corner 0 (vertex 0) at time 0, shifted by 1";
+  const float w[3] = {0.6f, 0.3f, 0.1f};
+  const Vector fw = tri.faceWeights(ray.hitID - tri.childIdBase, w);
+  EXPECT_EQ(hit.weights[1], fw.y);
+  tri.collapse(&rc, 0);
+  p->collapse(&rc, 0);
+}
