@@ -98,11 +98,7 @@ void QuadSubdivMesh::makeChild(const QuadSubdivMesh &A, QuadSubdivMesh &B, int c
   B.edgeLevel[2] = edgeLevel[c];
   B.edgeLevel[3] = M;
   B.fixedCorner[0] = 0;
-  B.fixedCorner[2] = fixedCorner[c];
-  if (fixedCorner[c]) {
-    B.pos[2] = pos[c];
-    B.nrm[2] = nrm[c];
-  }
+  inheritCorner(B, 2, c);
   auto fixAt = [&](int corner, int e, int other) {
     B.fixedCorner[corner] = level >= edgeLevel[e];
     if (!B.fixedCorner[corner]) return;

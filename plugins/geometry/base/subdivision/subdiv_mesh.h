@@ -104,6 +104,15 @@ public:
   static int storeCapacity(const CornerRing *rings);
 
 protected:
+  // Child corner `corner` is this patch's corner c and keeps its evaluated
+  // values. Evaluated again from the refined ring it would move wherever the
+  // limit rule is not exact (quad regions), and a neighbour drawing the
+  // shared edge less deeply would no longer meet it.
+  void inheritCorner(SubdivMesh &child, int corner, int c) const {
+    child.fixedCorner[corner] = 1;
+    child.pos[corner] = pos[c];
+    child.nrm[corner] = nrm[c];
+  }
   // Sample s's sum S of corner k's neighbours and their count m, diagonals
   // (and a quad's own diagonal corner) counting half.
   void vertexSum(int k, int s, Vector &S, float &m) const;

@@ -78,11 +78,7 @@ void TriSubdivMesh::makeChild(const TriSubdivMesh &A, TriSubdivMesh &B, int c) c
   B.edgeLevel[0] = M;
   B.edgeLevel[1] = edgeLevel[prev];
   B.edgeLevel[2] = edgeLevel[c];
-  B.fixedCorner[2] = fixedCorner[c];
-  if (fixedCorner[c]) {
-    B.pos[2] = pos[c];
-    B.nrm[2] = nrm[c];
-  }
+  inheritCorner(B, 2, c);
   fixAt(0, c, c, next);
   fixAt(1, prev, c, prev);
 }
