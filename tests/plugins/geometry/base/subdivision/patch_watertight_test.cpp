@@ -18,12 +18,6 @@ bool onPatchBorder(const Vector &c, bool quad) {
   return c[0] == 0.0f || c[1] == 0.0f || c[2] == 0.0f;
 }
 
-float distanceToSegment(const Vector &p, const Vector &a, const Vector &b) {
-  Vector ab = b - a;
-  float t = std::clamp(dotf(p - a, ab) / dotf(ab, ab), 0.0f, 1.0f);
-  return distance(p, a + ab * t);
-}
-
 } // namespace
 
 TEST(SubdivisionWatertight, SharedPatchBordersMeet) {

@@ -3,6 +3,7 @@
 // of every patch of a mesh.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -170,5 +171,11 @@ inline int drawMesh(const SmoothedBaseMesh &mesh, const EdgeLevelFn &levelOf, Re
 }
 
 inline float distance(const Vector &a, const Vector &b) { return (a - b).length(); }
+
+inline float distanceToSegment(const Vector &p, const Vector &a, const Vector &b) {
+  Vector ab = b - a;
+  float t = std::clamp(dotf(p - a, ab) / dotf(ab, ab), 0.0f, 1.0f);
+  return distance(p, a + ab * t);
+}
 
 } // namespace subdivtest

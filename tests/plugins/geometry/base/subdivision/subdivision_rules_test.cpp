@@ -92,12 +92,6 @@ struct Drawn {
   }
 };
 
-float segmentDistance(const Vector &p, const Vector &a, const Vector &b) {
-  Vector ab = b - a;
-  float t = std::clamp(dotf(p - a, ab) / dotf(ab, ab), 0.0f, 1.0f);
-  return distance(p, a + ab * t);
-}
-
 } // namespace
 
 TEST(SubdivisionStencils, TriangleVertexEdgeAndLimitRules) {
@@ -275,14 +269,14 @@ TEST(SubdivisionLevels, CoarseEdgesStayOnStraightSegments) {
       const Vector &b = t.coords[k];
       const Vector &p = t.pos[k].p[0];
       if (b[0] == 0.0f) {
-        EXPECT_LT(segmentDistance(p, corner[1], corner[2]), 1e-6f);
+        EXPECT_LT(distanceToSegment(p, corner[1], corner[2]), 1e-6f);
       }
       if (b[1] == 0.0f) {
-        EXPECT_LT(segmentDistance(p, corner[2], corner[0]), 1e-6f);
+        EXPECT_LT(distanceToSegment(p, corner[2], corner[0]), 1e-6f);
       }
       if (b[2] == 0.0f && b[0] > 0.0f && b[1] > 0.0f) {
         onEdge0++;
-        EXPECT_GT(segmentDistance(p, corner[0], corner[1]), 1e-3f);
+        EXPECT_GT(distanceToSegment(p, corner[0], corner[1]), 1e-3f);
       }
     }
   }
