@@ -10,8 +10,9 @@ namespace {
 
 // Entry i of ring k, wrapped into the ring (see triEntry).
 const RingEntry &quadEntry(const QuadSubdivMesh &A, int k, int i) {
-  int n = A.lastIndex[k] + 1;
-  return A.ring[k][((i % n) + n) % n];
+  const int n = A.lastIndex[k] + 1;
+  if (i < 0 || i >= n) i = ((i % n) + n) % n;
+  return A.ring[k][i];
 }
 
 const Vector kNewQuadCorners[4] = {Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), Vector(0.0f, 1.0f, 1.0f),
@@ -88,9 +89,7 @@ void QuadSubdivMesh::childRings(QuadSubdivMesh &B, int c) const {
 void QuadSubdivMesh::makeChild(const QuadSubdivMesh &A, QuadSubdivMesh &B, int c) const {
   const int M = maxEdgeLevel();
   const int p = (c + 3) % 4, n = (c + 1) % 4;
-  B.level = level + 1;
-  B.setRingStore(A.ringStore, -1);
-  B.callback = callback;
+  beginChild(B, A);
   quadChildCorners(coord, B.coord, c);
   B.diagonalCorner = (c & 1) ? 1 - diagonalCorner : diagonalCorner;
   B.edgeLevel[0] = M;

@@ -85,6 +85,7 @@ bool SubdivMesh<N>::startFromMesh(const SmoothedBaseMesh &mesh, const int *level
   }
   level = 0;
   callback = cb;
+  moving = endPositions != nullptr;
   setRingStore(store, 0);
   for (int i = 0; i < N; i++) {
     int k = (i + 1) % N;
@@ -123,6 +124,7 @@ template <int N> void SubdivMesh<N>::vertexSum(int k, int s, Vector &S, float &m
 template <int N> void SubdivMesh<N>::refine(SubdivMesh &out) const {
   out.callback = callback;
   out.level = level;
+  out.moving = moving;
   out.setRingStore(ringStore, level + RingStore::kRefinedSlot);
   for (int k = 0; k < N; k++) {
     const int L = lastIndex[k], g = boundaryGap[k];
@@ -130,8 +132,9 @@ template <int N> void SubdivMesh<N>::refine(SubdivMesh &out) const {
     RingEntry *o = out.ring[k];
     out.lastIndex[k] = L;
     out.boundaryGap[k] = g;
-    auto R = [&](int i) -> const RingEntry & { return r[((i % L) + L) % L]; };
-    for (int s = 0; s < 2; s++) {
+    // The rules reach at most two entries past either end (L >= 2).
+    auto R = [&](int i) -> const RingEntry & { return r[i < 0 ? i + L : (i >= L ? i - L : i)]; };
+    for (int s = 0; s < samples(); s++) {
       const Vector v = r[L].point.p[s];
       const Vector C = N == 4 ? ownDiagonal(k).p[s] : Vector(0.0f, 0.0f, 0.0f);
       Vector centre;
@@ -165,7 +168,10 @@ template <int N> void SubdivMesh<N>::refine(SubdivMesh &out) const {
         o[j].point.p[s] = np;
       }
     }
-    for (int j = 0; j <= L; j++) o[j].edgeFlag = r[j].edgeFlag;
+    for (int j = 0; j <= L; j++) {
+      o[j].edgeFlag = r[j].edgeFlag;
+      if (!moving) o[j].point.p[1] = o[j].point.p[0];
+    }
   }
 }
 
@@ -173,17 +179,23 @@ template <int N> VertexPair SubdivMesh<N>::cornerNormal(int k) const {
   const int L = lastIndex[k], g = boundaryGap[k];
   const RingEntry *r = ring[k];
   VertexPair out;
-  for (int s = 0; s < 2; s++) {
+  for (int s = 0; s < samples(); s++) {
     const Vector v = r[L].point.p[s];
     const Vector C = N == 4 ? ownDiagonal(k).p[s] : Vector(0.0f, 0.0f, 0.0f);
     if (g < 0) {
       Vector t1(0.0f, 0.0f, 0.0f), t2(0.0f, 0.0f, 0.0f);
       if (N == 4) t1 += C;
       const int shift = N == 4 ? 1 : 0;
+      // cos and sin of 2 pi (j + shift) / (L + shift), stepped by rotation.
+      const double step = kTwoPi / (L + shift);
+      const double cs = std::cos(step), sn = std::sin(step);
+      double c = shift ? cs : 1.0, si = shift ? sn : 0.0;
       for (int j = 0; j < L; j++) {
-        double phi = kTwoPi * (j + shift) / (L + shift);
-        t1 += r[j].point.p[s] * float(std::cos(phi));
-        t2 += r[j].point.p[s] * float(std::sin(phi));
+        t1 += r[j].point.p[s] * float(c);
+        t2 += r[j].point.p[s] * float(si);
+        const double nc = c * cs - si * sn;
+        si = si * cs + c * sn;
+        c = nc;
       }
       out.p[s] = normalize(crossf(t1, t2));
       continue;
@@ -197,8 +209,15 @@ template <int N> VertexPair SubdivMesh<N>::cornerNormal(int k) const {
     } else {
       double theta = kPi / (N == 4 ? L : L - 1);
       Vector sum(0.0f, 0.0f, 0.0f);
-      int m = 1;
-      auto add = [&](const Vector &u) { sum += u * float(std::sin(m++ * theta)); };
+      // sin(m theta) for m = 1, 2, ..., stepped by rotation.
+      const double cs = std::cos(theta), sn = std::sin(theta);
+      double c = cs, si = sn;
+      auto add = [&](const Vector &u) {
+        sum += u * float(si);
+        const double nc = c * cs - si * sn;
+        si = si * cs + c * sn;
+        c = nc;
+      };
       for (int j = g + 1; j < L; j++) add(r[j].point.p[s]);
       if (N == 4) add(C);
       for (int j = 0; j <= g - 2; j++) add(r[j].point.p[s]);
@@ -209,6 +228,7 @@ template <int N> VertexPair SubdivMesh<N>::cornerNormal(int k) const {
     float len = n.length();
     out.p[s] = len > 1e-12f ? n / len : n;
   }
+  if (!moving) out.p[1] = out.p[0];
   return out;
 }
 
@@ -218,7 +238,7 @@ template <int N> void SubdivMesh<N>::evaluateCorners() {
     nrm[k] = cornerNormal(k);
     const int L = lastIndex[k], g = boundaryGap[k];
     const RingEntry *r = ring[k];
-    for (int s = 0; s < 2; s++) {
+    for (int s = 0; s < samples(); s++) {
       const Vector v = r[L].point.p[s];
       if (g >= 0) {
         pos[k].p[s] = (r[g - 1].point.p[s] + v * 4.0f + r[g].point.p[s]) / 6.0f;
@@ -231,6 +251,7 @@ template <int N> void SubdivMesh<N>::evaluateCorners() {
       float omega = 8.0f * a / (8.0f * a + 3.0f);
       pos[k].p[s] = v * (1.0f - omega) + S * (omega / m);
     }
+    if (!moving) pos[k].p[1] = pos[k].p[0];
     float amount = 0.0f;
     if (callback) callback->getDisplacement(1, &pos[k], &nrm[k], &coord[k], &amount);
     for (int s = 0; s < 2; s++) pos[k].p[s] += nrm[k].p[s] * amount;

@@ -84,6 +84,7 @@ public:
   VertexPair nrm[N] = {};  // limit normal per sample
   uint8_t fixedCorner[N] = {};
   Vector coord[N] = {};    // place in the base face (barycentric, or (0, u, v))
+  bool moving = false;     // the samples differ; otherwise sample 1 is a copy of 0
 
   // Points the rings at the store's slot; -1 takes the patch's own level.
   void setRingStore(RingStore *store, int slot);
@@ -104,6 +105,14 @@ public:
   static int storeCapacity(const CornerRing *rings);
 
 protected:
+  int samples() const { return moving ? 2 : 1; }
+  // What every child takes from its parent before its own corners and rings.
+  void beginChild(SubdivMesh &child, const SubdivMesh &refined) const {
+    child.level = level + 1;
+    child.setRingStore(refined.ringStore, -1);
+    child.callback = callback;
+    child.moving = moving;
+  }
   // Child corner `corner` is this patch's corner c and keeps its evaluated
   // values. Evaluated again from the refined ring it would move wherever the
   // limit rule is not exact (quad regions), and a neighbour drawing the

@@ -11,8 +11,9 @@ namespace {
 // Entry i of a ring with last index L, wrapped into the ring: rings of
 // inconsistent input may not hold what a rule expects, but are never left.
 const RingEntry &triEntry(const TriSubdivMesh &A, int k, int i) {
-  int n = A.lastIndex[k] + 1;
-  return A.ring[k][((i % n) + n) % n];
+  const int n = A.lastIndex[k] + 1;
+  if (i < 0 || i >= n) i = ((i % n) + n) % n;
+  return A.ring[k][i];
 }
 
 void copyRing(const TriSubdivMesh &A, int from, TriSubdivMesh &B, int to) {
@@ -39,16 +40,14 @@ int TriSubdivMesh::edgeVertexRing(const TriSubdivMesh &A, int i, RingEntry *out,
   }
   list[m++] = {Ri[Li].point, Ri[0].edgeFlag};
   list[m++] = {Ri[Li - 1].point, Rj[0].edgeFlag};
-  for (int t = 0; t < m; t++) out[((t + rot) % m + m) % m] = list[t];
+  for (int t = 0; t < m; t++) out[t + rot < 0 ? t + rot + m : (t + rot >= m ? t + rot - m : t + rot)] = list[t];
   out[m] = Ri[0];
   return m;
 }
 
 void TriSubdivMesh::makeChild(const TriSubdivMesh &A, TriSubdivMesh &B, int c) const {
   const int M = maxEdgeLevel();
-  B.level = level + 1;
-  B.setRingStore(A.ringStore, -1);
-  B.callback = callback;
+  beginChild(B, A);
   triChildCorners(coord, B.coord, c);
   auto fixAt = [&](int corner, int e, int a, int b) {
     B.fixedCorner[corner] = level >= edgeLevel[e];

@@ -322,10 +322,10 @@ TEST(SubdivisionLevels, MotionSamples) {
 TEST(SubdivisionLevels, BorderVertexSameFromEveryFaceOfItsFan) {
   // An open fan of five faces round a raised centre: the centre's ring has its
   // gap at a different place for each face.
-  MeshSource fan = hexDisc();
-  fan.verts[0].z = 0.4f;
-  fan.faces.resize(15);
-  SmoothedBaseMesh mesh = buildMesh(fan);
+  MeshSource raised = hexDisc();
+  raised.verts[0].z = 0.4f;
+  raised.faces.resize(15);
+  SmoothedBaseMesh mesh = buildMesh(raised);
   VertexPair firstPos = {}, firstNrm = {};
   for (int f = 0; f < 5; f++) {
     CornerRing rings[3];
