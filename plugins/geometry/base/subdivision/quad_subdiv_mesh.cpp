@@ -8,13 +8,6 @@ namespace LUtils {
 
 namespace {
 
-// Entry i of ring k, wrapped into the ring (see triEntry).
-const RingEntry &quadEntry(const QuadSubdivMesh &A, int k, int i) {
-  const int n = A.lastIndex[k] + 1;
-  if (i < 0 || i >= n) i = ((i % n) + n) % n;
-  return A.ring[k][i];
-}
-
 const Vector kNewQuadCorners[4] = {Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), Vector(0.0f, 1.0f, 1.0f),
                                    Vector(0.0f, 0.0f, 1.0f)};
 
@@ -45,9 +38,7 @@ void QuadSubdivMesh::childRings(QuadSubdivMesh &B, int c) const {
   B.lastIndex[0] = 7;
   B.boundaryGap[0] = -1;
 
-  std::copy(ring[c], ring[c] + lastIndex[c] + 1, B.ring[2]);
-  B.lastIndex[2] = lastIndex[c];
-  B.boundaryGap[2] = boundaryGap[c];
+  copyRingTo(B, 2, c);
 
   RingEntry *r1 = B.ring[1];
   int m = 0;
@@ -58,9 +49,9 @@ void QuadSubdivMesh::childRings(QuadSubdivMesh &B, int c) const {
     B.boundaryGap[1] = 3;
   } else {
     const int q = ring[c][1].edgeFlag ? 0 : 1;
-    r1[m++] = {quadEntry(*this, p, lastIndex[p] - q - 2).point, uint8_t(1 - q)};
-    if (q) r1[m++] = {quadEntry(*this, p, lastIndex[p] - 2).point, 1};
-    r1[m++] = {quadEntry(*this, c, q + 1).point, uint8_t(1 - q)};
+    r1[m++] = {wrappedEntry(p, lastIndex[p] - q - 2).point, uint8_t(1 - q)};
+    if (q) r1[m++] = {wrappedEntry(p, lastIndex[p] - 2).point, 1};
+    r1[m++] = {wrappedEntry(c, q + 1).point, uint8_t(1 - q)};
     B.boundaryGap[1] = -1;
   }
   r1[m++] = {C(c), 1};
@@ -74,9 +65,9 @@ void QuadSubdivMesh::childRings(QuadSubdivMesh &B, int c) const {
     B.boundaryGap[3] = 1;
   } else {
     const int q = ring[n][1].edgeFlag ? 0 : 1;
-    r3[m++] = {quadEntry(*this, c, lastIndex[c] - q - 2).point, uint8_t(1 - q)};
+    r3[m++] = {wrappedEntry(c, lastIndex[c] - q - 2).point, uint8_t(1 - q)};
     if (q) r3[m++] = {ring[n][1].point, 1};
-    r3[m++] = {quadEntry(*this, n, q + 1).point, uint8_t(1 - q)};
+    r3[m++] = {wrappedEntry(n, q + 1).point, uint8_t(1 - q)};
     B.boundaryGap[3] = -1;
   }
   r3[m++] = {C(n), 1};

@@ -4,6 +4,7 @@
 // sub-triangle index.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -101,6 +102,19 @@ public:
   // is outside the mesh (nothing is then drawn).
   bool startFromMesh(const SmoothedBaseMesh &mesh, const int *levels, DrawCallback *cb, const CornerRing *rings,
                      const int *gaps, const Vector *endPositions, RingStore *store);
+  // Entry i of ring k, wrapped into the ring: the rings of inconsistent input
+  // may not hold what a rule expects there, but are never read outside.
+  const RingEntry &wrappedEntry(int k, int i) const {
+    const int n = lastIndex[k] + 1;
+    if (i < 0 || i >= n) i = ((i % n) + n) % n;
+    return ring[k][i];
+  }
+  // Copies ring `from` of this (refined) patch into child ring `to`.
+  void copyRingTo(SubdivMesh &child, int to, int from) const {
+    std::copy(ring[from], ring[from] + lastIndex[from] + 1, child.ring[to]);
+    child.lastIndex[to] = lastIndex[from];
+    child.boundaryGap[to] = boundaryGap[from];
+  }
   // Capacity the ring store needs for these input rings.
   static int storeCapacity(const CornerRing *rings);
 

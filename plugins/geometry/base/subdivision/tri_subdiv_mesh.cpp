@@ -6,24 +6,6 @@
 
 namespace LUtils {
 
-namespace {
-
-// Entry i of a ring with last index L, wrapped into the ring: rings of
-// inconsistent input may not hold what a rule expects, but are never left.
-const RingEntry &triEntry(const TriSubdivMesh &A, int k, int i) {
-  const int n = A.lastIndex[k] + 1;
-  if (i < 0 || i >= n) i = ((i % n) + n) % n;
-  return A.ring[k][i];
-}
-
-void copyRing(const TriSubdivMesh &A, int from, TriSubdivMesh &B, int to) {
-  std::copy(A.ring[from], A.ring[from] + A.lastIndex[from] + 1, B.ring[to]);
-  B.lastIndex[to] = A.lastIndex[from];
-  B.boundaryGap[to] = A.boundaryGap[from];
-}
-
-} // namespace
-
 int TriSubdivMesh::edgeVertexRing(const TriSubdivMesh &A, int i, RingEntry *out, int rot, bool border) {
   const int j = (i + 2) % 3;
   const int Li = A.lastIndex[i], Lj = A.lastIndex[j];
@@ -34,9 +16,9 @@ int TriSubdivMesh::edgeVertexRing(const TriSubdivMesh &A, int i, RingEntry *out,
   list[m++] = {Rj[0].point, Ri[Li - 1].edgeFlag};
   list[m++] = {Rj[Lj].point, Ri[0].edgeFlag};
   if (!border) {
-    list[m++] = {triEntry(A, j, Lj - q - 2).point, Ri[1].edgeFlag};
+    list[m++] = {A.wrappedEntry(j, Lj - q - 2).point, Ri[1].edgeFlag};
     if (q) list[m++] = {Ri[1].point, 1};
-    list[m++] = {triEntry(A, i, q + 1).point, triEntry(A, j, Lj - 2).edgeFlag};
+    list[m++] = {A.wrappedEntry(i, q + 1).point, A.wrappedEntry(j, Lj - 2).edgeFlag};
   }
   list[m++] = {Ri[Li].point, Ri[0].edgeFlag};
   list[m++] = {Ri[Li - 1].point, Rj[0].edgeFlag};
@@ -67,7 +49,7 @@ void TriSubdivMesh::makeChild(const TriSubdivMesh &A, TriSubdivMesh &B, int c) c
     return;
   }
   const int next = (c + 1) % 3, prev = (c + 2) % 3;
-  copyRing(A, c, B, 2);
+  A.copyRingTo(B, 2, c);
   const bool border0 = A.boundaryGap[c] == A.lastIndex[c] - 1;
   B.lastIndex[0] = edgeVertexRing(A, next, B.ring[0], -1, border0);
   B.boundaryGap[0] = border0 ? 1 : -1;
