@@ -23,6 +23,14 @@ std::vector<Vector> squareVerts() {
   return {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0), Vector(0.5f, -1, 0.3f)};
 }
 
+// Four triangles in a row, the first hiding two edges, the second two, the
+// third one.
+MeshSource strip() {
+  return {{Vector(0, 0, 0), Vector(1, 0, 0), Vector(0.5f, 1, 0), Vector(1.5f, 1, 0), Vector(1, 2, 0), Vector(2, 2, 0)},
+          {0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4},
+          {1, 1, 6, 7}};
+}
+
 } // namespace
 
 TEST(SmoothedBaseMesh, EdgeVisibilityAndQuadPairing) {
@@ -47,6 +55,10 @@ TEST(SmoothedBaseMesh, EdgeVisibilityAndQuadPairing) {
       {"an edge of three faces, hidden in all (first two recorded)",
        {squareVerts(), {0, 1, 2, 1, 0, 3, 0, 1, 4}, {6, 6, 6}},
        0, 1, 1, 3, 0, 1},
+      // Face 0 hides two edges and shows all three before face 1 is looked
+      // at, which then hides only the edge it shares with face 2.
+      {"in face order: the quad after a face shown whole", strip(), 2, 3, 0, 2, 1, 2},
+      {"in face order: the face shown whole", strip(), 1, 2, 1, 2, 0, 1},
       {"beside a face with a bad vertex index", {squareVerts(), {0, 1, 2, 2, 9, 0}, {3, 3}}, 0, 2, 1, 1, 0, -1},
   };
   for (const Case &c : cases) {
