@@ -17,7 +17,7 @@ struct SmoothedBaseFace {
   int vertex[3];      // vertex indices in the mesh's face order
   int edge[3];        // edge k joins vertex k and vertex (k + 1) mod 3
   float edgeSign[3];  // +1 where the mesh data shows edge k, -1 where it hides it
-  uint8_t valid;      // 0: the mesh data marks the face's vertex indices bad;
+  uint8_t valid = 1;  // 0: the mesh data marks the face's vertex indices bad;
                       // it is in no edge, gets no patch, and its vertex and
                       // edge entries are -1
 };
