@@ -1,24 +1,6 @@
-// The NewGI engine plug-in, its sequence hook and the library.
-#include "plugins/misc/NewGI/new_gi.h"
-
-#include "lumo/sequence_data.h"
-#include "lumo/shading/engine_services.h"
+// The NewGI library: one settings type.
+#include "plugins/misc/NewGI/new_gi_engine.h"
 #include "plugins/sdk/lib_desc.h"
-
-namespace LumoNewGI {
-
-using namespace LUtils;
-
-void NewGIEngine::setupSequenceData(LumoSequenceData *sdata) {
-  if (paramList) paramList->cacheParams(0.0);
-  if (!sdata) return;
-  sdata->engineFlag = 1;
-  auto *host = static_cast<EngineHostInterface *>(sdata->newInterface(EXT_GI_ENGINE_SETTINGS));
-  renderer.pluginManager = host ? host->getPluginManager() : nullptr;
-  sdata->globalLightManager = &renderer;
-}
-
-} // namespace LumoNewGI
 
 namespace {
 struct NewGIEngineDesc : LumoSDK::TypeDesc<LumoNewGI::NewGIEngine> {

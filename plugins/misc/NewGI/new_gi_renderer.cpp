@@ -111,7 +111,15 @@ NewGIRenderer::NewGIRenderer() { lights.reserve(100); }
 
 NewGIRenderer::~NewGIRenderer() = default;
 
-void NewGIRenderer::renderBegin(LumoRenderer *) { initLowDiscrepancyTables(); }
+void NewGIRenderer::renderBegin(LumoRenderer *r) {
+  initLowDiscrepancyTables();
+  // The core offers its engine host only after the settings' sequence
+  // hooks have run: a sequence hook that found none asks again here.
+  LumoSequenceData *sd = r ? r->getSequenceData() : nullptr;
+  if (!pluginManager && sd)
+    if (auto *host = static_cast<EngineHostInterface *>(sd->newInterface(EXT_GI_ENGINE_SETTINGS)))
+      pluginManager = host->getPluginManager();
+}
 
 void NewGIRenderer::renderEnd(LumoRenderer *r) {
   if (dome && pluginManager) {
@@ -120,6 +128,7 @@ void NewGIRenderer::renderEnd(LumoRenderer *r) {
   }
   dome = nullptr;
   domeParams.clear();
+  pluginManager = nullptr;
   lights.clear();
   workers.clear();
 }
@@ -220,7 +229,7 @@ void NewGIRenderer::renderThreadProc(int threadIndex, int) {
   const int64_t pixels = int64_t(width) * int64_t(height);
   const int64_t total = pixels > 0 && pixels <= INT_MAX ? samplesPerWorker(width, height, samplesPerPixel) : 0;
   if (threadIndex == 0 && progress) {
-    progress->SetTotal(int(std::min<int64_t>(total, INT_MAX)));
+    progress->SetTotal(progressTotal(total));
     progress->SetProgTitle("Rendering image");
   }
 
@@ -247,7 +256,7 @@ void NewGIRenderer::renderThreadProc(int threadIndex, int) {
     if (i % kCheckInterval == 0 || i == total - 1) {
       splats->flush();
       if (threadIndex == 0) {
-        if (progress) progress->SetProgress(int(std::min<int64_t>(i, INT_MAX)));
+        if (progress) progress->SetProgress(progressTotal(i));
         if (frameBuffer) frameBuffer->updateRect(0, 0, width, height);
       }
       if (progress && progress->CheckForAbort()) break;
@@ -265,7 +274,7 @@ void NewGIRenderer::renderThreadProc(int threadIndex, int) {
       writePixel(int(p % width), int(p / width), v);
     }
     if (frameBuffer) frameBuffer->updateRect(0, 0, width, height);
-    if (progress) progress->SetProgress(int(std::min<int64_t>(total, INT_MAX)));
+    if (progress) progress->SetProgress(progressTotal(total));
   }
   eye->release();
   light->release();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,7 +60,9 @@ public:
   NewGIRenderer(const NewGIRenderer &) = delete;
   NewGIRenderer &operator=(const NewGIRenderer &) = delete;
 
-  void renderBegin(LumoRenderer *) override;
+  // Builds the sample tables; takes the plug-in manager from the engine
+  // host when the sequence hook found none.
+  void renderBegin(LumoRenderer *r) override;
   // Deletes the environment dome of the sequence and its parameter objects.
   void renderEnd(LumoRenderer *) override;
   // The core compiles a frame's geometry after its frameBegin hooks and
@@ -81,13 +84,15 @@ public:
 
   // Samples each worker takes: W x H x samplesPerPixel, in 64 bits.
   static int64_t samplesPerWorker(int width, int height, int samplesPerPixel);
+  // What the progress bar is told of a worker's samples.
+  static int progressTotal(int64_t samples) { return samples < INT_MAX ? int(samples) : INT_MAX; }
   // The pixel of counter value n, in range for any n.
   static int pixelOfCount(int n, int pixels) { return int(uint32_t(n) % uint32_t(pixels)); }
 
   Color traceSample(int x, int y, int sampleIndex, int threadIndex, LumoContext &eye, LumoContext &light,
                     PathRandom &random, SplatBuffer &splats);
   Color traceBidirectional(int threadIndex, LumoContext &eye, LumoContext &light, PathRandom &random,
-                           SplatBuffer &splats, LUtils::PixelSampler *eyeSampler);
+                           SplatBuffer &splats, int eyeSampleIndex);
   LUtils::LightInterface *chooseLight(LumoContext &light, uint32_t lightPathIndex);
   int extendSubPath(SubPath &path, int threadIndex, LumoContext &context, PathRandom &random, SplatBuffer &splats,
                     bool isLightPath, int maxVertices);
@@ -99,7 +104,8 @@ public:
                    bool nextEvent);
   void splatToCamera(const Vector &point, const Vector &normal, const Color &colour, SplatBuffer &splats);
 
-  // Set by the engine's sequence hook; null without the engine host.
+  // From the engine host (sequence hook or render begin); null without it,
+  // and again after render end.
   LUtils::PluginManager *pluginManager = nullptr;
   // Samples per pixel per worker, and the counter value a frame starts
   // from (tests start it near the top of the int range).

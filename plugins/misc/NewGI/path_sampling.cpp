@@ -121,7 +121,7 @@ Color NewGIRenderer::traceSample(int x, int y, int sampleIndex, int threadIndex,
     eye.clearShading();
     eye.imageX = float(X);
     eye.imageY = float(Y);
-    c = traceBidirectional(threadIndex, eye, light, random, splats, sampler);
+    c = traceBidirectional(threadIndex, eye, light, random, splats, sampleIndex);
   }
   if (sampler) samplers->giveBack(sampler, threadIndex);
   return c;
@@ -143,8 +143,7 @@ void releaseVertices(SubPath &path) {
 } // namespace
 
 Color NewGIRenderer::traceBidirectional(int threadIndex, LumoContext &eye, LumoContext &light, PathRandom &random,
-                                        SplatBuffer &splats, PixelSampler *eyeSampler) {
-  (void)eyeSampler;
+                                        SplatBuffer &splats, int eyeSampleIndex) {
   PixelSampler *sampler = samplers ? samplers->get(2, threadIndex) : nullptr;
   const uint32_t n = lightPathCounter.fetch_add(1) + 1u;
   if (sampler) {
@@ -166,7 +165,7 @@ Color NewGIRenderer::traceBidirectional(int threadIndex, LumoContext &eye, LumoC
   auto lightPath = std::make_unique<SubPath>();
   eyePath->splats = lightPath->splats = &splats;
   eyePath->ldOffset = 0;
-  eyePath->ldIndex = uint32_t(eye.pathKey);
+  eyePath->ldIndex = uint32_t(eyeSampleIndex);
   lightPath->ldOffset = 1;
   lightPath->ldIndex = n;
   lightPath->lightContext = &light;
