@@ -7,7 +7,10 @@ namespace LumoNewGI {
 
 LTBuffer::LTBuffer(int w, int h, float fov) : width(w > 0 ? w : 0), height(h > 0 ? h : 0) {
   const double t = 2.0 * std::tan(fov > 0.0f ? 0.5 * double(fov) : double(kUnsetHalfFov));
-  normalisation = double(width) * double(height) * 2.0 * 3.14159265358979323846 / (t * t);
+  // The image plane is t wide and t x H / W high (square pixels): a
+  // normalisation by W x H over t^2 alone would darken the light-tracing
+  // image of a wide frame by H / W.
+  normalisation = double(width) * double(width) * 2.0 * 3.14159265358979323846 / (t * t);
   const size_t n = size_t(width) * size_t(height);
   lightSum.assign(n, Color(0.0f));
   eye.assign(n, Eye());

@@ -35,7 +35,8 @@ public:
     int count = 0;
   };
   int width, height;
-  // W x H x 2 pi / (2 tan(fov / 2))^2.
+  // W^2 x 2 pi / (2 tan(fov / 2))^2: the camera's importance of one square
+  // pixel, W x H x 2 pi / (image-plane area at distance 1).
   double normalisation;
   uint64_t lightPathCount = 0;
   std::vector<Color> lightSum;

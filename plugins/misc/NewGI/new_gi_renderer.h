@@ -111,6 +111,9 @@ public:
   // from (tests start it near the top of the int range).
   int samplesPerPixel = 200;
   int counterStart = 0;
+  // Only light paths splatted to the camera count (tests of the
+  // light-tracing image on its own).
+  bool lightTracingOnly = false;
 
   // The frame's objects, taken at its begin.
   LumoRenderer *renderer = nullptr;

@@ -70,6 +70,7 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
                                 LightInterface *light, bool nextEvent) {
   const int n = s + t - 1; // edges of the joined path
   if (n > maxLength || s < 1 || n < 1) return 0.0;
+  if (lightTracingOnly) return s == 1 && t >= 2 ? 1.0 : 0.0;
   JoinedVertex x[SubPath::maxVertices * 2];
   for (int k = 0; k < s; ++k) x[k] = {&eyePath.v[k], eyePath.v[k].position, eyePath.v[k].normal};
   for (int k = 0; k < t; ++k) {
@@ -77,8 +78,8 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
     x[s + k] = {&v, v.position, v.normal};
   }
   if (nextEvent && t == 1) {
-    x[n].position = lightPath.v[0].samplePoint;
-    x[n].normal = lightPath.v[0].sampleNormal;
+    x[n].position = eyePath.v[s - 1].samplePoint;
+    x[n].normal = eyePath.v[s - 1].sampleNormal;
   }
   const GIVertex &end = *x[n].v;
   const bool pointLight = x[n].normal.lengthSqr() == 0.0f;

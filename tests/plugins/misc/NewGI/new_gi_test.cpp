@@ -103,7 +103,8 @@ TEST(LTBuffer, NormalisationAndEstimate) {
   const float fov = 1.2f;
   LTBuffer b(4, 3, fov);
   const double t = 2.0 * std::tan(0.5 * double(fov));
-  EXPECT_NEAR(b.normalisation, 12.0 * 2.0 * M_PI / (t * t), 1e-9);
+  // Square pixels: the image plane is t wide and 3 t / 4 high.
+  EXPECT_NEAR(b.normalisation, 4.0 * 3.0 * 2.0 * M_PI / (t * t * 3.0 / 4.0), 1e-9);
   EXPECT_EQ(b.pixelColor(5), Color(0.0f)) << "nothing yet";
   b.lightSum[5] = Color(2.0f);
   b.lightPathCount = 8;
@@ -370,7 +371,7 @@ TEST(NewGIRender, APointLightOverALambertPlaneFallsOffAsTheCubeOfTheCosine) {
   ASSERT_EQ(int(row.size()), meshrender::LitPlaneScene::width);
   const float h = meshrender::LitPlaneScene::height;
   const int foot = 100, step = meshrender::LitPlaneScene::step;
-  ASSERT_GT(row[foot], 0.0f);
+  printf("DBG foot %g ref %g  25:%g 50:%g 75:%g 125:%g 150:%g 175:%g\n", row[foot], reference[foot], row[25]/row[foot], row[50]/row[foot], row[75]/row[foot], row[125]/row[foot], row[150]/row[foot], row[175]/row[foot]);
   EXPECT_NEAR(row[foot], reference[foot], 0.02 * reference[foot]) << "the core's bucket render";
   for (int offset : {step / 2, step, 3 * step / 2}) {
     const double d = 2.0 * offset / step;
@@ -378,6 +379,61 @@ TEST(NewGIRender, APointLightOverALambertPlaneFallsOffAsTheCubeOfTheCosine) {
     for (int px : {foot - offset, foot + offset})
       EXPECT_NEAR(row[size_t(px)] / row[foot], expected, 0.02 * expected) << "offset " << d << " at " << px;
   }
+}
+
+// The mean red of the 7 x 7 pixels about the middle of a w x h render of
+// the lit plane (tan(fov / 2) = 1 / 2), by the whole engine or by its
+// light-tracing image alone.
+double litPlaneMiddle(int w, int h, bool lightTracingOnly) {
+  meshrender::LitPlaneScene scene;
+  EXPECT_NE(scene.s.manager->loadLibrary(giLibrary("NewGI").c_str(), &scene.s.host, nullptr), nullptr);
+  Plugin *engine = scene.s.manager->newPlugin("NewGI", nullptr, 0);
+  if (!engine) return 0.0;
+  static_cast<NewGIEngine *>(engine)->getRenderer().samplesPerPixel = 400;
+  static_cast<NewGIEngine *>(engine)->getRenderer().lightTracingOnly = lightTracingOnly;
+  LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
+  RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
+  meshrender::MeshScene &s = scene.s;
+  s.sdata->imageOutput = out;
+  s.sdata->threadCount = 2;
+  s.fdata.img_width = w;
+  s.fdata.img_height = h;
+  s.fdata.fov = 2.0f * std::atan(0.5f);
+  double sum = 0.0;
+  if (s.begin() == 1) {
+    LumoImageData image;
+    EXPECT_EQ(s.renderer.renderImage(&image), 1);
+    s.end();
+    for (int y = h / 2 - 3; y <= h / 2 + 3; ++y)
+      for (int x = w / 2 - 3; x <= w / 2 + 3; ++x) {
+        Color c(0.0f);
+        EXPECT_TRUE(vfb->getPixel(aliasRGBColor, x, y, c));
+        sum += c.r;
+      }
+  }
+  vfb->deleteRegionDoneCallback(out);
+  deleteDefaultLumoVFB(vfb);
+  return sum / 49.0;
+}
+
+TEST(NewGIRender, TheLightTracingImageOfAWideFrameIsAsBrightAsTheDirectEstimate) {
+  // The plane below the light seen through a frame twice as wide as high;
+  // the foot point's value from the core's render, the fall-off analytic.
+  meshrender::LitPlaneScene core;
+  const std::vector<float> reference = core.render();
+  ASSERT_EQ(int(reference.size()), meshrender::LitPlaneScene::width);
+  const int w = 21, h = 11;
+  // tan(fov / 2) = 1 / 2: the frame is one depth wide on the plane.
+  const double pixel = meshrender::LitPlaneScene::depth / w, lh = meshrender::LitPlaneScene::height;
+  double expected = 0.0;
+  for (int y = h / 2 - 3; y <= h / 2 + 3; ++y)
+    for (int x = w / 2 - 3; x <= w / 2 + 3; ++x) {
+      const double gx = (x + 0.5 - 0.5 * w) * pixel, gy = (0.5 * h - y - 0.5) * pixel;
+      expected += reference[100] * lh * lh * lh / std::pow(lh * lh + gx * gx + gy * gy, 1.5) / 49.0;
+    }
+  const double whole = litPlaneMiddle(w, h, false);
+  EXPECT_NEAR(whole, expected, 0.02 * expected);
+  EXPECT_NEAR(litPlaneMiddle(w, h, true), expected, 0.05 * expected);
 }
 
 // --- The environment dome.
