@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -95,6 +96,30 @@ TEST(NewGIRenderer, AnswersTheCoresLightQueriesWithConstants) {
   EXPECT_EQ(r.evalDiffuse(rc), Color(1.0f / 255.0f));
   EXPECT_EQ(r.isGatheringPoint(rc), 0);
   EXPECT_EQ(r.getRayContribution(rc), Color(1.0f));
+}
+
+// --- The path generator against a reference written from its definition.
+
+TEST(PathRandom, DrawsTheValuesOfTheReference) {
+  for (int seed : {0, 7, -3, INT_MAX, INT_MIN}) {
+    const std::string cmd = std::string(PYTHON_EXE) + " " + LumoTest::inBuild(PATH_RANDOM_REFERENCE) + " " +
+                            std::to_string(seed) + " 6";
+    FILE *pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<double> expected;
+    double v;
+    while (std::fscanf(pipe, "%lf", &v) == 1) expected.push_back(v);
+    EXPECT_EQ(pclose(pipe), 0);
+    ASSERT_EQ(expected.size(), 6u) << seed;
+    LumoNewGI::PathRandom random;
+    random.seed(seed);
+    for (double e : expected) {
+      const float u = random.next();
+      EXPECT_NEAR(u, e, 1e-6) << seed;
+      EXPECT_GE(u, 0.0f);
+      EXPECT_LT(u, 1.0f);
+    }
+  }
 }
 
 // --- The light-tracing buffer.
@@ -246,6 +271,49 @@ TEST(NewGIFrameLoop, AnAbortEndsEveryWorkerAtItsFirstCheckAndTheFinalPassStillRu
   // Each worker checks at its first sample: two samples, then all pixels.
   EXPECT_EQ(int(f.out.writes.size()), 2 + 1200);
   EXPECT_EQ(f.progress.total.load(), 40 * 30 * 200);
+}
+
+// --- Joins of synthetic paths (no scene: every segment is clear).
+
+TEST(NewGIConnection, PathsOfMoreThanSixteenEdgesWeighNothing) {
+  NewGIRenderer gi;
+  auto eye = std::make_unique<LumoNewGI::SubPath>();
+  auto light = std::make_unique<LumoNewGI::SubPath>();
+  for (int k = 0; k < 20; ++k) {
+    eye->v[k].position = Vector(0.0f, 0.0f, -float(k));
+    light->v[k].position = Vector(1.0f, 0.0f, -float(k));
+  }
+  eye->count = light->count = 20;
+  EXPECT_EQ(gi.misWeight(*eye, *light, 10, 8, 16, nullptr, false), 0.0) << "17 edges";
+  EXPECT_EQ(gi.misWeight(*eye, *light, 16, 2, 16, nullptr, false), 0.0);
+  EXPECT_GT(gi.misWeight(*eye, *light, 9, 8, 16, nullptr, false), 0.0) << "16 edges";
+}
+
+TEST(NewGIConnection, FaintEnvironmentContributionsAreDropped) {
+  struct Case {
+    float colour;
+    float expected;
+  };
+  for (const Case &c : {Case{5e-7f, 0.0f}, Case{2e-6f, 2e-6f}, Case{0.5f, 0.5f}}) {
+    NewGIRenderer gi;
+    LTBuffer buffer(2, 2, 1.0f);
+    SpinCriticalSection lock;
+    SplatBuffer splats(&buffer, &lock);
+    auto eye = std::make_unique<LumoNewGI::SubPath>();
+    auto light = std::make_unique<LumoNewGI::SubPath>();
+    eye->v[1].flags = LumoNewGI::GIVertex::environment;
+    eye->v[1].position = Vector(0.0f, 0.0f, -1e6f);
+    eye->v[1].colour = Color(c.colour);
+    eye->count = 2;
+    light->v[0].position = Vector(0.0f, 5.0f, 0.0f);
+    light->v[0].colour = Color(1.0f);
+    light->count = 1;
+    LumoContext rc;
+    EXPECT_EQ(gi.connectPaths(rc, *eye, *light, splats, 16).r, c.expected) << c.colour;
+    // Without a light path the environment counts as it is.
+    light->count = 0;
+    EXPECT_EQ(gi.connectPaths(rc, *eye, *light, splats, 16).r, c.colour) << c.colour;
+  }
 }
 
 // --- Renders through the core.
