@@ -40,43 +40,6 @@ constexpr int kMaxTraceDepth = 100;
 
 } // namespace
 
-// One worker's record: its contexts come from a pool of its own, so that the
-// frame does not depend on the core's bucket threads.
-class WorkerThread final : public LumoThreadData, public LumoThreadContextSource {
-public:
-  WorkerThread(int index, LumoPluginRenderer *r, LumoSequenceData *sd) {
-    threadIndex = index;
-    context.init(this, r, sd);
-  }
-  LumoContext *getContext() override { return &context; }
-  int trace(LumoContext &rc) override { return rc.renderer ? rc.renderer->traceRay(rc) : 0; }
-  LumoThreadContextSource *getContextSource() override { return this; }
-  LumoContext *newShadeContext() override {
-    if (spare.empty()) {
-      owned.push_back(std::make_unique<LumoContext>());
-      spare.push_back(owned.back().get());
-    }
-    LumoContext *c = spare.back();
-    spare.pop_back();
-    c->init(this, context.renderer, context.sequenceData);
-    c->pooled = 1;
-    return c;
-  }
-  void releaseShadeContext(LumoContext *c) override {
-    for (const auto &o : owned)
-      if (o.get() == c) {
-        spare.push_back(c);
-        return;
-      }
-  }
-
-  LumoContext context;
-
-private:
-  std::vector<std::unique_ptr<LumoContext>> owned;
-  std::vector<LumoContext *> spare;
-};
-
 namespace {
 
 class RenderingThreadProc : public MultiThreaded {
@@ -99,6 +62,8 @@ public:
 };
 
 } // namespace
+
+int WorkerThread::trace(LumoContext &rc) { return rc.renderer ? rc.renderer->traceRay(rc) : 0; }
 
 void DomeParams::clear() {
   for (DefParamBase *&p : slots) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "lumo/context_pool.h"
 #include "lumo/frame_data.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_data.h"
@@ -43,7 +44,32 @@ namespace LumoNewGI {
 using LUtils::LumoContext;
 using LUtils::LumoRenderer;
 
-class WorkerThread;
+// One worker's record of the frame: its contexts come from a pool of its own, so that the
+// frame does not depend on the core's bucket threads.
+class WorkerThread final : public LUtils::LumoThreadData, public LUtils::LumoThreadContextSource {
+public:
+  WorkerThread(int index, LUtils::LumoPluginRenderer *r, LUtils::LumoSequenceData *sd) {
+    threadIndex = index;
+    context.init(this, r, sd);
+  }
+  LumoContext *getContext() override { return &context; }
+  int trace(LumoContext &rc) override;
+  LUtils::LumoThreadContextSource *getContextSource() override { return this; }
+  // Contexts taken this way are released like spawned ones.
+  LumoContext *newShadeContext() override {
+    LumoContext *c = pool.take(this, context.renderer, context.sequenceData);
+    c->pooled = 1;
+    return c;
+  }
+  void releaseShadeContext(LumoContext *c) override { pool.giveBack(c); }
+
+  LumoContext context;
+  // The worker's two sub-paths, reused sample after sample.
+  SubPath eyePath, lightPath;
+
+private:
+  LUtils::LumoContextPool pool;
+};
 
 // The parameter objects handed to the environment dome, slot by slot.
 struct DomeParams {

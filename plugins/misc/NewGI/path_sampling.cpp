@@ -161,8 +161,10 @@ Color NewGIRenderer::traceBidirectional(int threadIndex, LumoContext &eye, LumoC
   light.dmcKey = dmcStreamKey(light.pathKey, 0, 0);
   LightInterface *chosen = chooseLight(light, n);
 
-  auto eyePath = std::make_unique<SubPath>();
-  auto lightPath = std::make_unique<SubPath>();
+  SubPath *eyePath = &workers[size_t(threadIndex)]->eyePath;
+  SubPath *lightPath = &workers[size_t(threadIndex)]->lightPath;
+  eyePath->reset();
+  lightPath->reset();
   eyePath->splats = lightPath->splats = &splats;
   eyePath->ldOffset = 0;
   eyePath->ldIndex = uint32_t(eyeSampleIndex);

@@ -52,8 +52,17 @@ struct GIVertex {
   LUtils::LumoContext *spawned = nullptr;
 };
 
+// Kept by each worker and reset for every sample: a walk writes each vertex
+// whole before it uses it.
 struct SubPath {
   static constexpr int maxVertices = 32;
+  void reset() {
+    v[0] = GIVertex();
+    count = 0;
+    splats = nullptr;
+    ldOffset = ldIndex = 0;
+    lightContext = next = nullptr;
+  }
   GIVertex v[maxVertices];
   int count = 0;
   SplatBuffer *splats = nullptr;
