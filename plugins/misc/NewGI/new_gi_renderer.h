@@ -171,7 +171,8 @@ public:
 private:
   void writePixel(int x, int y, const Color &v);
   // The solid-angle densities with which the camera would have made the ray
-  // to a point, and the light its emission along dir.
+  // to a point, and the light its emission back along dir (dir arrives at
+  // the light).
   float cameraOriginDensity(const Vector &point, const Vector &towards);
   float lightOriginDensity(LUtils::LightInterface *light, LumoContext *context, const Vector &dir, float cosine);
 };

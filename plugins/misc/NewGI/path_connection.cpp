@@ -125,7 +125,8 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
   for (int m = n - 1; m >= 1; --m) {
     const Vector d = normalize(x[m].position - x[m + 1].position);
     double pdf;
-    if (m == n - 1) pdf = lightListed ? double(lightOriginDensity(pathLight, lightContext, d, 1.0f)) : 0.0;
+    // Lights answer the density of a ray arriving at them.
+    if (m == n - 1) pdf = lightListed ? double(lightOriginDensity(pathLight, lightContext, -d, 1.0f)) : 0.0;
     else pdf = dirDensity(m + 1, m + 2, d);
     pl[m] = toArea(pdf, m + 1, m);
   }

@@ -504,6 +504,22 @@ TEST(NewGIRender, TheLightTracingImageOfAWideFrameIsAsBrightAsTheDirectEstimate)
   EXPECT_NEAR(litPlaneMiddle(w, h, true), expected, 0.05 * expected);
 }
 
+TEST(NewGIRender, AnAreaLightMatchesTheCoresRenderBesideIt) {
+  // The plane beside a rectangle light: its next-event samples, the eye
+  // paths that find the light and the light paths share the image.
+  meshrender::LitPlaneScene core("LightRectangle");
+  const std::vector<float> reference = core.render();
+  meshrender::LitPlaneScene scene("LightRectangle");
+  EXPECT_NE(scene.s.manager->loadLibrary(giLibrary("NewGI").c_str(), &scene.s.host, nullptr), nullptr);
+  ASSERT_NE(scene.s.manager->newPlugin("NewGI", nullptr, 0), nullptr);
+  const std::vector<float> row = scene.render();
+  ASSERT_EQ(row.size(), reference.size());
+  for (int px : {15, 25, 175, 185}) {
+    EXPECT_GT(reference[size_t(px)], 0.0f) << px;
+    EXPECT_NEAR(row[size_t(px)], reference[size_t(px)], 0.03 * reference[size_t(px)]) << px;
+  }
+}
+
 // --- The environment dome.
 
 Color domeColour(Plugin *dome) {
