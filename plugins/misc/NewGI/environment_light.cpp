@@ -65,9 +65,14 @@ void NewGIRenderer::createEnvironmentLight(LumoRenderer *r) {
                   sdata->sceneBoundsMax.x, sdata->sceneBoundsMax.y, sdata->sceneBoundsMax.z};
   if (RayServerInterface *rs = r ? getRayServer(r) : nullptr) rs->getBounds(box);
   const Vector lo(box[0], box[1], box[2]), hi(box[3], box[4], box[5]);
-  const Vector centre = (lo + hi) * 0.5f;
+  Vector centre = (lo + hi) * 0.5f;
   float d = (hi - centre).length();
-  if (!(d > 0.0f)) d = kEmptySceneRadius;
+  // The ray server's box of an empty scene is inverted (min +inf, max -inf):
+  // a dome of the empty scene's size about the origin.
+  bool empty = false;
+  for (int k = 0; k < 3; ++k) empty = empty || !(box[k] <= box[k + 3]) || !std::isfinite(box[k] + box[k + 3]);
+  if (empty) centre = Vector(0.0f, 0.0f, 0.0f);
+  if (empty || !(d > 0.0f)) d = kEmptySceneRadius;
 
   const bool made = !dome;
   if (made) {

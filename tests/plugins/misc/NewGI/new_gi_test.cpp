@@ -328,7 +328,9 @@ struct GIScene {
   meshrender::MeshScene s;
   Plugin *engine = nullptr;
   std::vector<LitNode *> nodes;
-  explicit GIScene(std::vector<const char *> libs = {}) {
+  // frontSequence: the front end's sequence data (with its environment
+  // record), else the core's plain one.
+  explicit GIScene(std::vector<const char *> libs = {}, bool frontSequence = true) : s(frontSequence) {
     libs.push_back("BRDFDiffuse");
     libs.push_back("NewGI");
     for (const char *lib : libs) EXPECT_NE(s.manager->loadLibrary(giLibrary(lib).c_str(), &s.host, nullptr), nullptr);
@@ -542,45 +544,31 @@ TEST(NewGIDome, TheBackgroundColourBecomesOneDomeAroundTheScene) {
     if (c.sphere) g.addSphere(1.0f, c.centre, 0.5f);
     g.background(Color(0.0f, 0.0f, 0.001f));
     g.gi().samplesPerPixel = 1;
-    std::vector<Plugin *> domes;
-    g.render(2, 2, 1.0f);
-    // Made during the frame, before the sequence ended.
-    EXPECT_EQ(g.domesByFrame, std::vector<int>{1}) << c.what;
-    EXPECT_EQ(g.lightsByFrame, std::vector<int>{0}) << c.what << ": not among its own frame's lights";
+    g.s.fdata.img_width = g.s.fdata.img_height = 2;
+    g.s.sdata->threadCount = 1;
+    ASSERT_TRUE(g.s.renderer.beginSequence(g.s.sdata));
+    g.s.renderer.beginFrame(&g.s.fdata);
+    LumoImageData image;
+    g.s.renderer.renderImage(&image);
+    EXPECT_TRUE(g.gi().lights.empty()) << c.what << ": not among its own frame's lights";
+    std::vector<Plugin *> domes = g.s.pluginsOfType("LightDome");
+    ASSERT_EQ(domes.size(), 1u) << c.what;
+    const Color colour = domeColour(domes[0]);
+    EXPECT_EQ(colour.r, 0.0f);
+    EXPECT_EQ(colour.g, 0.0f);
+    EXPECT_NEAR(colour.b, 0.0027f, 1e-7f) << c.what;
+    auto *lp = static_cast<LumoPluginInterface *>(domes[0]->newInterface(EXT_LUMO_PLUGIN));
+    EXPECT_NEAR(lp->getParameter("dome_targetRadius")->getFloat(0, 0.0), c.radius, 1e-3f * c.radius) << c.what;
+    const Transform t = lp->getParameter("transform")->getTransform(0, 0.0);
+    EXPECT_LT((t.offs - c.centre).length(), 1e-4f) << c.what;
+    EXPECT_EQ(lp->getParameter("dome_spherical")->getInt(0, 0.0), 1);
+    EXPECT_EQ(lp->getParameter("enabled")->getInt(0, 0.0), 1);
+    EXPECT_NEAR(lp->getParameter("shadowBias")->getFloat(0, 0.0), 0.02f, 1e-7f);
+    g.s.renderer.endFrame();
+    g.s.renderer.endSequence();
     EXPECT_TRUE(g.s.pluginsOfType("LightDome").empty()) << c.what << ": deleted at render end";
-    // Its parameters as handed over.
-    auto &params = g.gi().domeParams;
-    EXPECT_EQ(params.slots[15], nullptr) << "freed with the dome";
-    (void)domes;
+    for (DefParamBase *p : g.gi().domeParams.slots) EXPECT_EQ(p, nullptr) << "freed with the dome";
   }
-}
-
-TEST(NewGIDome, ParametersOfTheDome) {
-  GIScene g({"LightDome"});
-  g.addSphere(1.0f, Vector(0.0f, 0.0f, -4.0f), 0.5f);
-  g.background(Color(0.0f, 0.0f, 0.001f));
-  g.gi().samplesPerPixel = 1;
-  // Look at the dome before the sequence ends.
-  ASSERT_TRUE(g.s.renderer.beginSequence(g.s.sdata));
-  g.s.fdata.img_width = g.s.fdata.img_height = 2;
-  g.s.sdata->threadCount = 1;
-  g.s.renderer.beginFrame(&g.s.fdata);
-  LumoImageData image;
-  g.s.renderer.renderImage(&image);
-  std::vector<Plugin *> domes = g.s.pluginsOfType("LightDome");
-  ASSERT_EQ(domes.size(), 1u);
-  const Color c = domeColour(domes[0]);
-  EXPECT_NEAR(c.r, 0.0f, 1e-9f);
-  EXPECT_NEAR(c.b, 0.0027f, 1e-7f);
-  auto *lp = static_cast<LumoPluginInterface *>(domes[0]->newInterface(EXT_LUMO_PLUGIN));
-  EXPECT_NEAR(lp->getParameter("dome_targetRadius")->getFloat(0, 0.0), 1.2f * std::sqrt(3.0f), 1e-3f);
-  const Transform t = lp->getParameter("transform")->getTransform(0, 0.0);
-  EXPECT_NEAR(t.offs.z, -4.0f, 1e-4f);
-  EXPECT_NEAR(t.offs.x, 0.0f, 1e-4f);
-  EXPECT_EQ(lp->getParameter("dome_spherical")->getInt(0, 0.0), 1);
-  g.s.renderer.endFrame();
-  g.s.renderer.endSequence();
-  EXPECT_TRUE(g.s.pluginsOfType("LightDome").empty());
 }
 
 TEST(NewGIDome, AThreeFrameSequenceKeepsOneDomeThatLightsTheLaterFrames) {
@@ -593,11 +581,23 @@ TEST(NewGIDome, AThreeFrameSequenceKeepsOneDomeThatLightsTheLaterFrames) {
   EXPECT_TRUE(g.s.pluginsOfType("LightDome").empty());
 }
 
-TEST(NewGIDome, NoDomeForABlackBackground) {
-  GIScene g({"LightDome"});
-  g.gi().samplesPerPixel = 1;
-  g.render(2, 2, 1.0f, 2);
-  EXPECT_EQ(g.domesByFrame, (std::vector<int>{0, 0}));
+TEST(NewGIDome, NoDomeForABlackBackgroundOrWithoutAnEnvironmentRecord) {
+  struct Case {
+    const char *what;
+    bool frontSequence;
+    Color background;
+    int domes;
+  };
+  const Case cases[] = {{"black", true, Color(0.0f), 0},
+                        {"a NaN channel is not black", true, Color(NAN, 0.0f, 0.0f), 1},
+                        {"no environment record", false, Color(1.0f), 0}};
+  for (const Case &c : cases) {
+    GIScene g({"LightDome"}, c.frontSequence);
+    if (c.frontSequence) g.background(c.background);
+    g.gi().samplesPerPixel = 1;
+    g.render(2, 2, 1.0f, 2);
+    EXPECT_EQ(g.domesByFrame, (std::vector<int>{c.domes, c.domes})) << c.what;
+  }
 }
 
 } // namespace
