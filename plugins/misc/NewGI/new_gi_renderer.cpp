@@ -87,6 +87,9 @@ void NewGIRenderer::renderBegin(LumoRenderer *r) {
 }
 
 void NewGIRenderer::renderEnd(LumoRenderer *r) {
+  LumoSequenceData *sd = r ? r->getSequenceData() : nullptr;
+  if (bucketPassOff && sd) sd->params.options.gi_dontRenderImage = savedDontRenderImage;
+  bucketPassOff = false;
   if (dome && pluginManager) {
     if (auto *lp = static_cast<LumoPluginInterface *>(dome->newInterface(EXT_LUMO_PLUGIN))) lp->renderEnd(r);
     pluginManager->deletePlugin(dome);
@@ -156,7 +159,10 @@ void NewGIRenderer::renderFrame(LumoRenderer *r) {
     services->bucketOutput = 0;
   }
   sampleCounter.exchange(counterStart);
-  // The frame is whole after this loop: the core's bucket pass stays off.
+  // The frame is whole after this loop: the core's bucket pass stays off
+  // for the sequence (render end gives the setting back).
+  if (!bucketPassOff) savedDontRenderImage = sdata->params.options.gi_dontRenderImage;
+  bucketPassOff = true;
   sdata->params.options.gi_dontRenderImage = 1;
 
   workers.clear();

@@ -164,6 +164,10 @@ public:
   // The sequence's dome, made by the first frame with a background colour.
   LUtils::Plugin *dome = nullptr;
   std::vector<std::unique_ptr<WorkerThread>> workers;
+  // The sequence's own setting of the core's bucket pass, while the frames
+  // have it off.
+  bool bucketPassOff = false;
+  int savedDontRenderImage = 0;
 
   // Numbers the light paths of the process.
   static std::atomic<uint32_t> lightPathCounter;

@@ -196,7 +196,8 @@ class PixelRecorder : public RegionDoneCallback {
 public:
   void fillRect(const Color &c, int, int x0, int y0, int, int) override {
     std::lock_guard<std::mutex> lock(mutex);
-    writes.push_back({x0, y0, c});
+    count++;
+    if (keep) writes.push_back({x0, y0, c});
   }
   void updateRect(int, int, int, int) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -208,6 +209,9 @@ public:
   };
   std::mutex mutex;
   std::vector<Write> writes;
+  // Large frames are counted only.
+  bool keep = true;
+  int64_t count = 0;
   int updates = 0;
 };
 
@@ -271,6 +275,20 @@ TEST(NewGIFrameLoop, AnAbortEndsEveryWorkerAtItsFirstCheckAndTheFinalPassStillRu
   // Each worker checks at its first sample: two samples, then all pixels.
   EXPECT_EQ(int(f.out.writes.size()), 2 + 1200);
   EXPECT_EQ(f.progress.total.load(), 40 * 30 * 200);
+}
+
+TEST(NewGIFrameLoop, AFrameOfOverTenMegapixelsAbortedAtItsFirstCheckStillRendersSamples) {
+  // 3300 x 3300 x 200 samples per worker are more than an int holds.
+  BareFrame f(3300, 3300);
+  f.out.keep = false;
+  f.progress.abortNow = true;
+  f.render();
+  EXPECT_EQ(f.progress.total.load(), INT_MAX);
+  ASSERT_NE(f.gi.buffer, nullptr);
+  int64_t samples = 0;
+  for (const LTBuffer::Eye &e : f.gi.buffer->eye) samples += e.count;
+  EXPECT_EQ(samples, 2) << "one sample on each worker";
+  EXPECT_EQ(f.out.count, 2 + int64_t(3300) * 3300) << "and the final pass";
 }
 
 // --- Joins of synthetic paths (no scene: every segment is clear).
@@ -424,6 +442,7 @@ TEST(NewGIRender, ADiffuseSphereUnderAWhiteEnvironmentReflectsItsAlbedo) {
   EXPECT_NEAR(inside / n, 0.5, 0.5 * 0.03);
   for (int corner : {0, w - 1, w * (w - 1), w * w - 1}) EXPECT_NEAR(img[size_t(corner)], 1.0, 1e-5) << corner;
   EXPECT_EQ(g.lightsByFrame, std::vector<int>{0});
+  EXPECT_EQ(g.s.sdata->params.options.gi_dontRenderImage, 0) << "the core's bucket pass is the sequence's again";
 }
 
 TEST(NewGIRender, APointLightOverALambertPlaneFallsOffAsTheCubeOfTheCosine) {
