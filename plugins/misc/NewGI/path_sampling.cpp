@@ -33,11 +33,12 @@ constexpr float kPassThroughStep = 0.001f;
 // The fallback direction's own stream.
 constexpr uint32_t kFallbackSeed = 0x894032AC;
 
-Color brdfTransparencyOf(BRDFSampler &brdf, const LumoContext &rc, GIVertex &v) {
+// The mean transparency of the BRDF, its layers' combined where it has them.
+float brdfTransparencyOf(BRDFSampler &brdf, const LumoContext &rc) {
   const int layers = brdf.getNumSubBRDFs();
   if (layers <= 0) {
     const Color t = brdf.getTransparency(rc);
-    return Color((t.r + t.g + t.b) / 3.0f);
+    return (t.r + t.g + t.b) / 3.0f;
   }
   Color product(1.0f);
   for (int i = 0; i < layers; ++i) {
@@ -46,8 +47,7 @@ Color brdfTransparencyOf(BRDFSampler &brdf, const LumoContext &rc, GIVertex &v) 
     const Color t = sub ? sub->getTransparency(rc) : Color(0.0f);
     for (int k = 0; k < 3; ++k) product[k] *= w[k] + std::max(0.0f, 1.0f - w[k]) * t[k];
   }
-  (void)v;
-  return Color((product.r + product.g + product.b) / 3.0f);
+  return (product.r + product.g + product.b) / 3.0f;
 }
 
 // The layer a path uses for its connections, chosen with the vertex's u.
@@ -312,7 +312,7 @@ int NewGIRenderer::extendSubPath(SubPath &path, int, LumoContext &context, PathR
 
     float continuation = 1.0f;
     if (brdf) {
-      v.transparency = brdfTransparencyOf(*brdf, *cur, v).r;
+      v.transparency = brdfTransparencyOf(*brdf, *cur);
       chooseLayer(*brdf, *cur, v);
       if (v.transparency > kTransparencyFloor) {
         const float u = random.next();
