@@ -137,8 +137,8 @@ void NewGIRenderer::renderFrame(LumoRenderer *r) {
   } catch (const std::exception &) {
     // An image too large for memory: no frame, and the render says why.
     buffer.reset();
-    if (progress) progress->msgError("Cannot allocate the light-tracing buffer of an image of %d x %d pixels", width,
-                                     height);
+    if (progress)
+      progress->msgError("Cannot allocate the light-tracing buffer of an image of %d x %d pixels", width, height);
     return;
   }
 

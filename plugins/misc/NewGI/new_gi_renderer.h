@@ -122,8 +122,7 @@ public:
   LUtils::LightInterface *chooseLight(LumoContext &light, uint32_t lightPathIndex);
   int extendSubPath(SubPath &path, int threadIndex, LumoContext &context, PathRandom &random, SplatBuffer &splats,
                     bool isLightPath, int maxVertices);
-  Color connectPaths(LumoContext &eyeContext, SubPath &eyePath, SubPath &lightPath, SplatBuffer &splats,
-                     int maxLength);
+  Color connectPaths(LumoContext &eyeContext, SubPath &eyePath, SubPath &lightPath, SplatBuffer &splats, int maxLength);
   // The weight of the joined path of s eye and t light vertices (t = 1 with
   // nextEvent: the light's point is the eye vertex's next-event sample).
   double misWeight(SubPath &eyePath, SubPath &lightPath, int s, int t, int maxLength, LUtils::LightInterface *light,

@@ -147,8 +147,7 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
   return own / sum;
 }
 
-void NewGIRenderer::splatToCamera(const Vector &point, const Vector &normal, const Color &colour,
-                                  SplatBuffer &splats) {
+void NewGIRenderer::splatToCamera(const Vector &point, const Vector &normal, const Color &colour, SplatBuffer &splats) {
   float pos[2];
   camera.mapScreenPoint(point, pos);
   const float x0 = fdata ? float(fdata->r_left) : 0.0f, y0 = fdata ? float(fdata->r_top) : 0.0f;
@@ -184,8 +183,8 @@ Color NewGIRenderer::connectPaths(LumoContext &eyeContext, SubPath &eyePath, Sub
   for (int i = 0; i < eyePath.count; ++i) {
     GIVertex &ev = eyePath.v[i];
     if (ev.flags & (GIVertex::environment | GIVertex::emitter)) {
-      const double w = ev.flags & GIVertex::environment ? 1.0 : misWeight(eyePath, lightPath, i + 1, 0, maxLength,
-                                                                           light, false);
+      const double w =
+          ev.flags & GIVertex::environment ? 1.0 : misWeight(eyePath, lightPath, i + 1, 0, maxLength, light, false);
       accumulate(i, 0, ev.colour, w);
       continue;
     }

@@ -381,8 +381,7 @@ int NewGIRenderer::extendSubPath(SubPath &path, int, LumoContext &context, PathR
               ls->shadowFactor(*sc, rec);
               v.samplePoint = rec.point;
               v.sampleNormal = rec.normal;
-              v.colour =
-                  brdf->eval(*cur, sc->unitDirection, rec.shadowed, rec.unshadowed, 1e18f, 3 & ~brdfEvalShadows);
+              v.colour = brdf->eval(*cur, sc->unitDirection, rec.shadowed, rec.unshadowed, 1e18f, 3 & ~brdfEvalShadows);
               splats.light->getEmissionPdf(*sc, v.sampleDensities[0], v.sampleDensities[1]);
             }
             sc->release();

@@ -5,16 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "lumo/lumo_vfb.h"
+#include "lumo/render_channel.h"
 #include "lumo/sequence_environment.h"
 #include "lumo/shading/engine_services.h"
-#include "lumo/render_channel.h"
 #include "plugins/misc/NewGI/new_gi_engine.h"
 #include "plugins/sdk/lib_desc.h"
 #include "tests/support/fake_renderer.h"
@@ -102,8 +102,8 @@ TEST(NewGIRenderer, AnswersTheCoresLightQueriesWithConstants) {
 
 TEST(PathRandom, DrawsTheValuesOfTheReference) {
   for (int seed : {0, 7, -3, INT_MAX, INT_MIN}) {
-    const std::string cmd = std::string(PYTHON_EXE) + " " + LumoTest::inBuild(PATH_RANDOM_REFERENCE) + " " +
-                            std::to_string(seed) + " 6";
+    const std::string cmd =
+        std::string(PYTHON_EXE) + " " + LumoTest::inBuild(PATH_RANDOM_REFERENCE) + " " + std::to_string(seed) + " 6";
     FILE *pipe = popen(cmd.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::vector<double> expected;
@@ -143,9 +143,8 @@ TEST(SplatBuffer, SplatsOutsideTheImageAreDropped) {
     float x, y;
     int pixel; // -1: dropped
   };
-  const Case cases[] = {{0.0f, 0.0f, 0},   {3.99f, 2.99f, 11}, {1.5f, 1.5f, 5},   {-0.5f, 0.0f, -1},
-                        {-1e-3f, 2.0f, -1}, {4.0f, 0.0f, -1},   {0.0f, 3.0f, -1},  {1.0f, -0.25f, -1},
-                        {NAN, 1.0f, -1},    {1e30f, 1.0f, -1}};
+  const Case cases[] = {{0.0f, 0.0f, 0},  {3.99f, 2.99f, 11}, {1.5f, 1.5f, 5},    {-0.5f, 0.0f, -1}, {-1e-3f, 2.0f, -1},
+                        {4.0f, 0.0f, -1}, {0.0f, 3.0f, -1},   {1.0f, -0.25f, -1}, {NAN, 1.0f, -1},   {1e30f, 1.0f, -1}};
   for (const Case &c : cases) {
     LTBuffer b(4, 3, 1.0f);
     SpinCriticalSection lock;
@@ -460,7 +459,9 @@ TEST(NewGIRender, APointLightOverALambertPlaneFallsOffAsTheCubeOfTheCosine) {
   ASSERT_EQ(int(row.size()), meshrender::LitPlaneScene::width);
   const float h = meshrender::LitPlaneScene::height;
   const int foot = 100, step = meshrender::LitPlaneScene::step;
-  printf("DBG foot %g ref %g  25:%g 50:%g 75:%g 125:%g 150:%g 175:%g\n", row[foot], reference[foot], row[25]/row[foot], row[50]/row[foot], row[75]/row[foot], row[125]/row[foot], row[150]/row[foot], row[175]/row[foot]);
+  printf("DBG foot %g ref %g  25:%g 50:%g 75:%g 125:%g 150:%g 175:%g\n", row[foot], reference[foot],
+         row[25] / row[foot], row[50] / row[foot], row[75] / row[foot], row[125] / row[foot], row[150] / row[foot],
+         row[175] / row[foot]);
   EXPECT_NEAR(row[foot], reference[foot], 0.02 * reference[foot]) << "the core's bucket render";
   for (int offset : {step / 2, step, 3 * step / 2}) {
     const double d = 2.0 * offset / step;
