@@ -34,6 +34,7 @@ inline AColor channelMax(const AColor &a, const AColor &b) {
                 std::max(a.alpha, b.alpha));
 }
 
+inline float divided(float v, float n) { return v / n; }
 inline AColor divided(const AColor &c, float n) {
   return AColor(c.color.r / n, c.color.g / n, c.color.b / n, c.alpha / n);
 }

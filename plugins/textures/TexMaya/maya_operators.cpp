@@ -92,128 +92,97 @@ void TexPlusMinusAverage::params(LumoSDK::Params<TexPlusMinusAverage> p) {
   p.output("output3D", &T::output3D);
 }
 
-float TexPlusMinusAverage1d::getTexFloat(const LumoContext &rc) {
-  const LUtils::LumoPluginList &list = owner->input1D;
-  const int n = list.count();
-  if (n == 0) return 0.0f;
-  auto value = [&](int i) {
-    TextureFloatInterface *t = floatTextureOf(list.get(i));
-    return t ? t->getTexFloat(rc) : 0.0f;
-  };
-  switch (owner->operation) {
-  case pmaFirst: return value(0);
+namespace {
+
+// The list arithmetic on floats and on colours alike. value(i) and
+// bounds(i, lo, hi) read entry i, zero for an entry that gives nothing;
+// first tells whether entry 0 gives something.
+template <class V, class Value>
+V combineEntries(int op, int n, const V &zero, bool first, Value value) {
+  if (n == 0) return zero;
+  switch (op) {
+  case pmaFirst: return first ? value(0) : zero;
   case pmaSum:
   case pmaAverage: {
-    float sum = 0.0f;
+    V sum = zero;
     for (int i = 0; i < n; i++) sum += value(i);
-    return owner->operation == pmaSum ? sum : sum / float(n);
+    return op == pmaSum ? sum : divided(sum, float(n));
   }
   case pmaSubtract: {
-    float rest = 0.0f;
-    const float first = value(0);
+    V rest = zero;
+    const V head = first ? value(0) : zero;
     for (int i = 1; i < n; i++) rest += value(i);
-    return first - rest;
+    return head - rest;
   }
-  default: return 0.0f;
+  default: return zero;
   }
 }
 
-void TexPlusMinusAverage1d::getTexFloatBounds(float &min, float &max) {
-  const LUtils::LumoPluginList &list = owner->input1D;
-  const int n = list.count();
-  min = max = 0.0f;
-  const int op = owner->operation;
+// Encloses every value of combineEntries when each entry stays inside its
+// bounds.
+template <class V, class Bounds> void combineBounds(int op, int n, const V &zero, Bounds bounds, V &min, V &max) {
+  min = max = zero;
   if (n == 0 || op < pmaFirst || op > pmaAverage) return;
-  auto bounds = [&](int i, float &lo, float &hi) {
-    lo = hi = 0.0f;
-    if (TextureFloatInterface *t = floatTextureOf(list.get(i))) t->getTexFloatBounds(lo, hi);
-  };
-  float firstLo, firstHi;
-  bounds(0, firstLo, firstHi);
+  V headLo = zero, headHi = zero;
+  bounds(0, headLo, headHi);
   if (op == pmaFirst) {
-    min = firstLo;
-    max = firstHi;
+    min = headLo;
+    max = headHi;
     return;
   }
-  float restLo = 0.0f, restHi = 0.0f;
+  V restLo = zero, restHi = zero;
   for (int i = 1; i < n; i++) {
-    float lo, hi;
+    V lo = zero, hi = zero;
     bounds(i, lo, hi);
     restLo += lo;
     restHi += hi;
   }
   if (op == pmaSubtract) {
-    min = firstLo - restHi;
-    max = firstHi - restLo;
+    min = headLo - restHi;
+    max = headHi - restLo;
     return;
   }
-  min = firstLo + restLo;
-  max = firstHi + restHi;
-  if (op == pmaAverage) {
-    min /= float(n);
-    max /= float(n);
-  }
-}
-
-AColor TexPlusMinusAverage3d::getTexColor(const LumoContext &rc) {
-  const int n = inputs->count();
-  if (n == 0) return fallback;
-  auto color = [&](int i) {
-    TextureInterface *t = colorTextureOf(inputs->get(i));
-    return t ? t->getTexColor(rc) : AColor(0.0f, 0.0f, 0.0f, 0.0f);
-  };
-  switch (owner->operation) {
-  case pmaFirst: return colorTextureOf(inputs->get(0)) ? color(0) : fallback;
-  case pmaSum:
-  case pmaAverage: {
-    AColor sum = fallback;
-    for (int i = 0; i < n; i++) sum += color(i);
-    return owner->operation == pmaSum ? sum : divided(sum, float(n));
-  }
-  case pmaSubtract: {
-    AColor rest = fallback;
-    const AColor first = colorTextureOf(inputs->get(0)) ? color(0) : fallback;
-    for (int i = 1; i < n; i++) rest += color(i);
-    return first - rest;
-  }
-  default: return fallback;
-  }
-}
-
-void TexPlusMinusAverage3d::getTexColorBounds(AColor &min, AColor &max) {
-  const int n = inputs->count();
-  min = max = fallback;
-  const int op = owner->operation;
-  if (n == 0 || op < pmaFirst || op > pmaAverage) return;
-  auto bounds = [&](int i, AColor &lo, AColor &hi) {
-    lo = hi = AColor(0.0f, 0.0f, 0.0f, 0.0f);
-    if (TextureInterface *t = colorTextureOf(inputs->get(i))) t->getTexColorBounds(lo, hi);
-  };
-  AColor firstLo, firstHi;
-  bounds(0, firstLo, firstHi);
-  if (op == pmaFirst) {
-    min = firstLo;
-    max = firstHi;
-    return;
-  }
-  AColor restLo(0.0f, 0.0f, 0.0f, 0.0f), restHi(0.0f, 0.0f, 0.0f, 0.0f);
-  for (int i = 1; i < n; i++) {
-    AColor lo, hi;
-    bounds(i, lo, hi);
-    restLo += lo;
-    restHi += hi;
-  }
-  if (op == pmaSubtract) {
-    min = firstLo - restHi;
-    max = firstHi - restLo;
-    return;
-  }
-  min = firstLo + restLo;
-  max = firstHi + restHi;
+  min = headLo + restLo;
+  max = headHi + restHi;
   if (op == pmaAverage) {
     min = divided(min, float(n));
     max = divided(max, float(n));
   }
+}
+
+} // namespace
+
+float TexPlusMinusAverage1d::getTexFloat(const LumoContext &rc) {
+  const LUtils::LumoPluginList &list = owner->input1D;
+  auto value = [&](int i) {
+    TextureFloatInterface *t = floatTextureOf(list.get(i));
+    return t ? t->getTexFloat(rc) : 0.0f;
+  };
+  return combineEntries(owner->operation, list.count(), 0.0f, true, value);
+}
+
+void TexPlusMinusAverage1d::getTexFloatBounds(float &min, float &max) {
+  const LUtils::LumoPluginList &list = owner->input1D;
+  auto bounds = [&](int i, float &lo, float &hi) {
+    if (TextureFloatInterface *t = floatTextureOf(list.get(i))) t->getTexFloatBounds(lo, hi);
+  };
+  combineBounds(owner->operation, list.count(), 0.0f, bounds, min, max);
+}
+
+AColor TexPlusMinusAverage3d::getTexColor(const LumoContext &rc) {
+  auto value = [&](int i) {
+    TextureInterface *t = colorTextureOf(inputs->get(i));
+    return t ? t->getTexColor(rc) : AColor(0.0f, 0.0f, 0.0f, 0.0f);
+  };
+  const bool first = colorTextureOf(inputs->get(0)) != nullptr;
+  return combineEntries(owner->operation, inputs->count(), fallback, first, value);
+}
+
+void TexPlusMinusAverage3d::getTexColorBounds(AColor &min, AColor &max) {
+  auto bounds = [&](int i, AColor &lo, AColor &hi) {
+    if (TextureInterface *t = colorTextureOf(inputs->get(i))) t->getTexColorBounds(lo, hi);
+  };
+  combineBounds(owner->operation, inputs->count(), fallback, bounds, min, max);
 }
 
 // Gamma.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lumo/sdk.h"
-#include "tests/plugins/textures/base/texture_fixtures.h"
+#include "tests/plugins/textures/base/loaded_texture_test.h"
 #include "tests/support/build_paths.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
@@ -16,26 +16,8 @@ using namespace LUtils;
 
 namespace {
 
-struct Recorder : EnumPluginDescCallback {
-  int call(PluginDesc *d) override {
-    names.push_back(d->getName());
-    return int(names.size()) != refuseAt;
-  }
-  int refuseAt = 0;
-  std::vector<std::string> names;
-};
-
-class TexLibraryTest : public ::testing::Test {
-protected:
-  void SetUp() override { manager = newDefaultPluginManager(); }
-  void TearDown() override {
-    manager->deleteAll();
-    manager->unloadAll(&host);
-    deleteDefaultPluginManager(manager);
-  }
-  LumoPluginHost host;
-  PluginManager *manager = nullptr;
-};
+using Recorder = TexFixtures::DescRecorder;
+using TexLibraryTest = TexFixtures::LibraryTest;
 
 TEST_F(TexLibraryTest, MaxTexLoadsUnderItsName) {
   PluginLibDesc *lib = manager->loadLibrary(LumoTest::inBuild(TEXMAX_LIBRARY).c_str(), &host, nullptr);

@@ -11,6 +11,7 @@
 #include "plugins/textures/TexMaya/mesh_data_textures.h"
 #include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
 #include "tests/plugins/textures/base/hit_fixtures.h"
+#include "tests/plugins/textures/base/loaded_texture_test.h"
 #include "tests/support/recording_progress.h"
 #include "utils/params/list_params.h"
 
@@ -26,8 +27,7 @@ void expectShadedColor(const Color &c, float r, float g, float b) {
 
 // A generator that maps everywhere to a chosen point.
 struct PointGenerator {
-  LumoSDK::TableOf<PointUVWGen> table;
-  UserPluginDesc<PointUVWGen> desc{"PointUVWGen", 0x77F1FFE2, &table, {EXT_UVWGEN, EXT_LUMO_PLUGIN}};
+  PointUVWGenDesc desc;
   std::unique_ptr<PointUVWGen> gen{make<PointUVWGen>(desc)};
 };
 

@@ -9,7 +9,7 @@
 
 #include "lumo/sdk.h"
 #include "lumo/shading/material_interface.h"
-#include "tests/plugins/textures/base/texture_fixtures.h"
+#include "tests/plugins/textures/base/loaded_texture_test.h"
 #include "tests/support/build_paths.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
@@ -18,28 +18,14 @@ using namespace LUtils;
 
 namespace {
 
-struct MayaRecorder : EnumPluginDescCallback {
-  int call(PluginDesc *d) override {
-    names.push_back(d->getName());
-    return int(names.size()) != refuseAt;
-  }
-  int refuseAt = 0;
-  std::vector<std::string> names;
-};
+using MayaRecorder = TexFixtures::DescRecorder;
 
-class MayaTexLibraryTest : public ::testing::Test {
+class MayaTexLibraryTest : public TexFixtures::LibraryTest {
 protected:
   void SetUp() override {
-    manager = newDefaultPluginManager();
+    LibraryTest::SetUp();
     lib = manager->loadLibrary(LumoTest::inBuild(TEXMAYA_LIBRARY).c_str(), &host, nullptr);
   }
-  void TearDown() override {
-    manager->deleteAll();
-    manager->unloadAll(&host);
-    deleteDefaultPluginManager(manager);
-  }
-  LumoPluginHost host;
-  PluginManager *manager = nullptr;
   PluginLibDesc *lib = nullptr;
 };
 

@@ -1,6 +1,8 @@
-// The fixture of the one-type texture tests: an instance of a texture type
-// from its loaded library, mapped by a point generator of the test's own,
-// and looked up at chosen uvw points and footprints.
+// The fixtures of the tests of loaded texture libraries: a plug-in manager
+// with what a library enumerates, and (for the one-type textures) an
+// instance of a texture type from its loaded library, mapped by a point
+// generator of the test's own and looked up at chosen uvw points and
+// footprints.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +16,30 @@
 #include "utils/params/def_params.h"
 
 namespace TexFixtures {
+
+// Records the names of the descriptors a library enumerates; refuses the
+// refuseAt-th (1-based, 0: none).
+struct DescRecorder : EnumPluginDescCallback {
+  int call(PluginDesc *d) override {
+    names.push_back(d->getName());
+    return int(names.size()) != refuseAt;
+  }
+  int refuseAt = 0;
+  std::vector<std::string> names;
+};
+
+// A plug-in manager over a host, torn down with every library it loaded.
+class LibraryTest : public ::testing::Test {
+protected:
+  void SetUp() override { manager = newDefaultPluginManager(); }
+  void TearDown() override {
+    manager->deleteAll();
+    manager->unloadAll(&host);
+    deleteDefaultPluginManager(manager);
+  }
+  LumoPluginHost host;
+  PluginManager *manager = nullptr;
+};
 
 struct PointUVWGenDesc : UserPluginDesc<PointUVWGen> {
   PointUVWGenDesc() : UserPluginDesc("PointUVWGen", 0x77F10041, &params, {EXT_LUMO_PLUGIN, EXT_UVWGEN}) {}
