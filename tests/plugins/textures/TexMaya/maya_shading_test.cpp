@@ -177,6 +177,20 @@ TEST(MayaMtlMatte, BlackHoleWithoutBaseClearsEverythingAndTellsTheChannels) {
   EXPECT_EQ(static_cast<BSDFInterface *>(s.mtl.operator->())->newBSDF(s.rc, 0), nullptr);
 }
 
+TEST(MayaMtlMatte, AnswersItsInterfacesAndFindsTheBaseMaterial) {
+  MatteScene s(1, true, nullptr, nullptr);
+  EXPECT_NE(s.mtl->newInterface(EXT_MATERIAL), nullptr);
+  EXPECT_NE(s.mtl->newInterface(EXT_BSDF), nullptr);
+  EXPECT_EQ(static_cast<MaterialInterface *>(s.mtl.operator->())->queryInt(0), 0);
+  // The base answers no BSDF: none to hand out, and nothing to give back.
+  auto *bsdf = static_cast<BSDFInterface *>(s.mtl.operator->());
+  EXPECT_EQ(bsdf->newBSDF(s.rc, 0), nullptr);
+  bsdf->deleteBSDF(s.rc, nullptr);
+  s.rc.rayLevel = 1;
+  s.shade();
+  EXPECT_EQ(s.base.flagsSeen.size(), 1u);
+}
+
 // Vertex colours red, green, blue on the triangle (0, 1, 2), as the scene
 // gives them.
 struct VertexScene {
@@ -257,6 +271,24 @@ TEST(TexMeshVertexColor, AlphasComeFromTheirList) {
   s.tex.set(alphas);
   s.tex.start();
   EXPECT_FLOAT_EQ(s.tex->getTexColor(s.rc).alpha, 0.2f * 0.0f + 0.3f * 0.5f + 0.5f);
+}
+
+// A colour list that hands out no list, only its elements.
+class ElementwiseColors : public LumoPluginParameter {
+public:
+  const char *getName() override { return "colors"; }
+  int getCount(double) override { return 3; }
+  Color getColor(int i, double) override { return Color(0.1f * float(i + 1)); }
+  LumoParameterType getType(int, double) override { return paramtype_color; }
+};
+
+TEST(TexMeshVertexColor, ListsWithoutDataAreReadElementByElement) {
+  VertexScene s({0, 1, 2});
+  s.tex.set(new ElementwiseColors);
+  s.tex.start();
+  EXPECT_EQ(s.tex->colorCount(), 3);
+  const float want = 0.1f * 0.2f + 0.2f * 0.3f + 0.3f * 0.5f;
+  expectShadedColor(s.tex->getTexColor(s.rc).color, want, want, want);
 }
 
 TEST(TexUVWGenToTexture, ShowsTheGeneratorsUVWWhereItMaps) {

@@ -246,6 +246,36 @@ public:
   Transform tm{Matrix(1), Vector(1.0f, 2.0f, 3.0f)};
 };
 
+class MayaVectorInput : public PluginBase, public TextureVectorInterface {
+public:
+  PluginBase *getPlugin() override { return this; }
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_TEXTURE_VECTOR ? static_cast<TextureVectorInterface *>(this) : PluginBase::newInterface(id);
+  }
+  Vector getTexVector(const LumoContext &) override { return value; }
+  void getTexVectorBounds(Vector &min, Vector &max) override {
+    min = Vector(-1.0f, -2.0f, -3.0f);
+    max = Vector(1.0f, 2.0f, 3.0f);
+  }
+  Vector value{0.5f, -0.25f, 2.0f};
+};
+
+TEST(TexVectorToColor, TheVectorAsAnOpaqueColour) {
+  FixtureContext rc;
+  TexHarness<TexVectorToColor> none;
+  none.start();
+  EXPECT_EQ(none->getTexColor(rc), AColor(0.0f, 0.0f, 0.0f, 1.0f));
+  MayaVectorInput in;
+  TexHarness<TexVectorToColor> t;
+  t.setLink("input", &in);
+  t.start();
+  EXPECT_EQ(t->getTexColor(rc), AColor(0.5f, -0.25f, 2.0f, 1.0f));
+  AColor lo, hi;
+  t->getTexColorBounds(lo, hi);
+  EXPECT_EQ(lo, AColor(-1.0f, -2.0f, -3.0f, 1.0f));
+  EXPECT_EQ(hi, AColor(1.0f, 2.0f, 3.0f, 1.0f));
+}
+
 TEST(TexVectorProduct, OperationCases) {
   struct Row {
     int op;

@@ -105,11 +105,11 @@ TEST(UVWGenMayaPlace2d, ZeroCoverageReturnsTheInitialTransform) {
   EXPECT_EQ(t.offs, Vector(0.3f, 0.4f, 0.25f));
 }
 
-// The matrix is the linear part only: translation, stagger and mirror leave
-// it alone, repeat and coverage scale its rows.
+// The matrix is the linear part only: noise, translation, wrap, stagger and
+// mirror leave it alone, repeat and coverage scale its rows.
 TEST(UVWGenMayaPlace2d, MatrixAndFootprint) {
   Place2dScene s({{"repeat_u", 2.0f}, {"coverage_v", 4.0f}, {"translate_frame_u", 0.3f}, {"stagger", 1.0f},
-                  {"mirror_u", 1.0f}});
+                  {"mirror_u", 1.0f}, {"noise_u", 0.5f}, {"wrap_v", 1.0f}});
   s.surface.mapping.m = Matrix(Vector(1.0f, 0.5f, 0.0f), Vector(0.0f, 1.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f));
   s.rc.hitDiff[0] = Vector(0.1f, 0.0f, 0.0f);
   s.rc.hitDiff[1] = Vector(0.0f, -0.2f, 0.3f);
@@ -130,6 +130,19 @@ TEST(UVWGenMayaPlace2d, MatrixAndFootprint) {
   const Vector uvw = s.gen->getUVW(s.rc, valid);
   EXPECT_FLOAT_EQ(uvw.x, t.offs.x + t.m[0].x);
   EXPECT_FLOAT_EQ(uvw.y, t.offs.y + t.m[0].y);
+}
+
+TEST(UVWGenMayaPlace2d, MappedUVWAsksTheSurfaceInItsChannel) {
+  Place2dScene s({});
+  s.gen.setInt("uvw_channel", 4);
+  s.gen.start();
+  s.surface.mapping.offs = Vector(0.5f, 0.25f, 0.0f);
+  Vector uvw(9.0f, 9.0f, 9.0f);
+  EXPECT_EQ(s.gen->mappedUVW(s.rc, nullptr, 0, uvw), 0);
+  EXPECT_EQ(uvw, Vector(9.0f, 9.0f, 9.0f));
+  EXPECT_EQ(s.gen->mappedUVW(s.rc, &s.surface, 0, uvw), 1);
+  EXPECT_EQ(uvw, Vector(0.5f, 0.25f, 0.0f));
+  EXPECT_EQ(s.surface.lastChannel, 4);
 }
 
 TEST(UVWGenMayaPlace2d, OnePlacementPerStampAndFrame) {
