@@ -97,8 +97,7 @@ namespace {
 // The list arithmetic on floats and on colours alike. value(i) and
 // bounds(i, lo, hi) read entry i, zero for an entry that gives nothing;
 // first tells whether entry 0 gives something.
-template <class V, class Value>
-V combineEntries(int op, int n, const V &zero, bool first, Value value) {
+template <class V, class Value> V combineEntries(int op, int n, const V &zero, bool first, Value value) {
   if (n == 0) return zero;
   switch (op) {
   case pmaFirst: return first ? value(0) : zero;
@@ -259,9 +258,7 @@ void MultiplyDivideTex::getTexColorBounds(AColor &min, AColor &max) {
   min = AColor(alo.color, 1.0f);
   max = AColor(ahi.color, 1.0f);
   if (operation < 1 || operation > 3) return;
-  auto apply = [this](float x, float y) {
-    return operation == 1 ? x * y : operation == 2 ? x / y : std::pow(x, y);
-  };
+  auto apply = [this](float x, float y) { return operation == 1 ? x * y : operation == 2 ? x / y : std::pow(x, y); };
   for (int i = 0; i < 3; i++) {
     const float a0 = alo.color[i], a1 = ahi.color[i], b0 = blo.color[i], b1 = bhi.color[i];
     cornerHull(apply(a0, b0), apply(a0, b1), apply(a1, b0), apply(a1, b1), min.color[i], max.color[i]);

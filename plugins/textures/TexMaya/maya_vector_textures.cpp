@@ -28,9 +28,7 @@ Vector normalized(const Vector &v) {
   return len > minLength ? v / float(len) : v;
 }
 
-double dot(const Vector &a, const Vector &b) {
-  return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
-}
+double dot(const Vector &a, const Vector &b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
 
 Vector cross(const Vector &a, const Vector &b) {
   return Vector(float(double(a.y) * b.z - double(a.z) * b.y), float(double(a.z) * b.x - double(a.x) * b.z),

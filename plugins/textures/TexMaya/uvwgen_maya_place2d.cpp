@@ -152,7 +152,8 @@ Transform UVWGenMayaPlace2dTexture::place(const LumoContext &rc, bool &valid) {
   valid = true;
   Transform t0(1);
   if (inputGen) t0 = inputGen->getUVWTransform(rc, valid);
-  else if (LumoSDK::MappedSurface *surface = mappedSurfaceOf(static_cast<PluginBase *>(rc.hitSurfaceData))) surface->getMapping(t0, rc, uvwChannel);
+  else if (LumoSDK::MappedSurface *surface = mappedSurfaceOf(static_cast<PluginBase *>(rc.hitSurfaceData)))
+    surface->getMapping(t0, rc, uvwChannel);
   if (!valid) return t0;
   if (std::fabs(coverageU) < minCoverage || std::fabs(coverageV) < minCoverage) {
     valid = false;

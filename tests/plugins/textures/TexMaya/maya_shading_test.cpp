@@ -127,8 +127,7 @@ TEST(MayaMtlMatte, ModesAtTheFirstCameraHit) {
     expectShadedColor(s.rc.resultColor(), 0.25f, 0.5f, 0.75f);
     expectShadedColor(s.rc.resultTransparency(), 0.1f, 0.2f, 0.3f);
     expectShadedColor(s.rc.resultAlpha(), r.alpha, r.alpha, r.alpha);
-    expectShadedColor(s.rc.resultAlphaTransparency(), r.alphaTransparency, r.alphaTransparency,
-                      r.alphaTransparency);
+    expectShadedColor(s.rc.resultAlphaTransparency(), r.alphaTransparency, r.alphaTransparency, r.alphaTransparency);
   }
 }
 
@@ -166,8 +165,8 @@ TEST(MayaMtlMatte, BlackHoleWithoutBaseClearsEverythingAndTellsTheChannels) {
   ChannelsRecorder channels;
   s.rc.shadeResult.channels = &channels;
   s.shade();
-  for (const Color &c : {s.rc.resultColor(), s.rc.resultTransparency(), s.rc.resultAlpha(),
-                         s.rc.resultAlphaTransparency()})
+  for (const Color &c :
+       {s.rc.resultColor(), s.rc.resultTransparency(), s.rc.resultAlpha(), s.rc.resultAlphaTransparency()})
     expectShadedColor(c, 0.0f, 0.0f, 0.0f);
   EXPECT_EQ(channels.flags, std::vector<int>{1});
   // Outside the matte case the surface is opaque black.
@@ -230,8 +229,8 @@ TEST(TexMeshVertexColor, IndicesOutsideTheListsGiveBlackCorners) {
     int faceIndex;
     Color want;
   };
-  for (const Row &r : {Row{1, Color(0.0f)}, Row{-1, Color(0.0f)}, Row{INT_MAX, Color(0.0f)},
-                       Row{INT_MIN, Color(0.0f)}}) {
+  for (const Row &r :
+       {Row{1, Color(0.0f)}, Row{-1, Color(0.0f)}, Row{INT_MAX, Color(0.0f)}, Row{INT_MIN, Color(0.0f)}}) {
     SCOPED_TRACE(r.faceIndex);
     VertexScene s({0, 1, 2});
     s.rc.hit.faceIndex = r.faceIndex;

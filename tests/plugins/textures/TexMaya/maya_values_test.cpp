@@ -120,12 +120,9 @@ TEST(TexMayaContrast, CurveValues) {
     AColor want;
   };
   const Row rows[] = {
-      {grey(0.75f), 2.0f, 0.5f, grey(0.875f)},
-      {grey(0.25f), 2.0f, 0.5f, grey(0.125f)},
-      {grey(0.5f), 2.0f, 0.5f, grey(0.5f)},
-      {grey(0.3f), 7.0f, 0.3f, grey(0.5f)},
-      {grey(0.3f), 1.0f, 0.5f, grey(0.3f)},
-      {grey(0.5f, 0.2f), 2.0f, 0.5f, grey(0.5f, 0.2f)},
+      {grey(0.75f), 2.0f, 0.5f, grey(0.875f)}, {grey(0.25f), 2.0f, 0.5f, grey(0.125f)},
+      {grey(0.5f), 2.0f, 0.5f, grey(0.5f)},    {grey(0.3f), 7.0f, 0.3f, grey(0.5f)},
+      {grey(0.3f), 1.0f, 0.5f, grey(0.3f)},    {grey(0.5f, 0.2f), 2.0f, 0.5f, grey(0.5f, 0.2f)},
   };
   for (const Row &r : rows) {
     InputTexture v(r.value), c(grey(r.contrast)), b(grey(r.bias));
@@ -227,7 +224,8 @@ TEST(MayaHSV, WithoutInputTheResultIsOpaqueBlack) {
   a.start();
   TexHarness<TexRGBToHSV> b;
   b.start();
-  for (TextureInterface *t : {static_cast<TextureInterface *>(a.operator->()), static_cast<TextureInterface *>(b.operator->())}) {
+  for (TextureInterface *t :
+       {static_cast<TextureInterface *>(a.operator->()), static_cast<TextureInterface *>(b.operator->())}) {
     EXPECT_EQ(t->getTexColor(rc), AColor(0.0f, 0.0f, 0.0f, 1.0f));
     AColor lo, hi;
     t->getTexColorBounds(lo, hi);
@@ -289,7 +287,8 @@ TEST(TexVectorProduct, OperationCases) {
       {2, false, true, AColor(1.0f, 0.0f, 0.0f, 1.0f), AColor(0.0f, 1.0f, 0.0f, 1.0f), AColor(0.0f, 0.0f, 1.0f, 1.0f)},
       {1, true, true, AColor(2.0f, 0.0f, 0.0f, 1.0f), AColor(0.0f, 3.0f, 0.0f, 1.0f), AColor(0.0f, 0.0f, 0.0f, 1.0f)},
       {1, true, true, AColor(2.0f, 0.0f, 0.0f, 1.0f), AColor(3.0f, 0.0f, 0.0f, 1.0f), AColor(1.0f, 1.0f, 1.0f, 1.0f)},
-      {1, false, true, AColor(2.0f, 1.0f, 0.0f, 1.0f), AColor(3.0f, 4.0f, 5.0f, 1.0f), AColor(10.0f, 10.0f, 10.0f, 1.0f)},
+      {1, false, true, AColor(2.0f, 1.0f, 0.0f, 1.0f), AColor(3.0f, 4.0f, 5.0f, 1.0f),
+       AColor(10.0f, 10.0f, 10.0f, 1.0f)},
       {4, false, false, none, none, AColor(1.0f, 2.0f, 3.0f, 1.0f)},
       {4, true, false, none, none, AColor(1.0f, 2.0f, 3.0f, 1.0f)},
       {3, false, false, none, none, AColor(0.0f, 0.0f, 0.0f, 1.0f)},

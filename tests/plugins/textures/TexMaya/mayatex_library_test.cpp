@@ -129,9 +129,9 @@ TEST_F(MayaTexLibraryTest, OutputsBelongToNoPlugin) {
     const char *type;
     const char *output;
   };
-  for (const Row &r : {Row{"TexPlusMinusAverage", "output1D"}, Row{"TexPlusMinusAverage", "output2D"},
-                       Row{"TexPlusMinusAverage", "output3D"}, Row{"MayaGamma", "color"},
-                       Row{"MayaMultiplyDivide", "color"}}) {
+  for (const Row &r :
+       {Row{"TexPlusMinusAverage", "output1D"}, Row{"TexPlusMinusAverage", "output2D"},
+        Row{"TexPlusMinusAverage", "output3D"}, Row{"MayaGamma", "color"}, Row{"MayaMultiplyDivide", "color"}}) {
     SCOPED_TRACE(std::string(r.type) + "." + r.output);
     PluginDesc *d = manager->findPluginDescByName(r.type);
     ASSERT_NE(d, nullptr);
@@ -158,12 +158,9 @@ TEST_F(MayaTexLibraryTest, EveryTypeEvaluatesWithoutParameters) {
     TexFixtures::FixtureRenderer renderer;
     {
       TexFixtures::RenderScope scope(&renderer, {lp});
-      TexFixtures::FixtureContext surface;
-      surface.hitPoint = Vector(0.3f, 0.7f, 0.2f);
-      LumoContext core;
-      TexFixtures::finishCoreHit(core, Vector(0.0f, 0.0f, -5.0f), Vector(0.0f, 0.0f, 1.0f), 5.0);
+      TexFixtures::TwoHits hits;
       // A triangle hit's weights sum to 1.
-      for (LumoContext *rc : {static_cast<LumoContext *>(&surface), &core}) {
+      for (LumoContext *rc : hits.both()) {
         rc->hit.weights[0] = 0.2f;
         rc->hit.weights[1] = 0.3f;
         rc->hit.weights[2] = 0.5f;
@@ -171,28 +168,13 @@ TEST_F(MayaTexLibraryTest, EveryTypeEvaluatesWithoutParameters) {
       std::vector<PluginInterface *> parts = {p->newInterface(EXT_TEXTURE), p->newInterface(EXT_TEXTURE_FLOAT)};
       for (const char *out : {"output1D", "output2D", "output3D", "color"})
         parts.push_back(lp->getParameterList()->getOutputParam(out));
-      for (LumoContext *rc : {static_cast<LumoContext *>(&surface), &core}) {
+      for (LumoContext *rc : hits.both()) {
         for (PluginInterface *part : parts) {
-          if (!part) continue;
+          EXPECT_EQ(TexFixtures::expectInsideOwnBounds(part, *rc), Vector(0.0f, 0.0f, 0.0f));
           if (UVWGenInterface *gen = asUVWGen(part)) {
             bool valid = true;
             gen->getUVW(*rc, valid);
             gen->getUVWFootprint(*rc, valid);
-          } else if (part->getInterfaceID() == EXT_TEXTURE) {
-            auto *tex = static_cast<TextureInterface *>(part);
-            const AColor c = tex->getTexColor(*rc);
-            AColor lo, hi;
-            tex->getTexColorBounds(lo, hi);
-            EXPECT_TRUE(lo.color.r <= c.color.r && c.color.r <= hi.color.r) << lo.color.r << " " << c.color.r;
-            EXPECT_TRUE(lo.alpha <= c.alpha && c.alpha <= hi.alpha) << c.alpha;
-            EXPECT_EQ(tex->getTexColorBumpGradient(*rc), Vector(0.0f, 0.0f, 0.0f));
-          } else if (part->getInterfaceID() == EXT_TEXTURE_FLOAT) {
-            auto *tex = static_cast<TextureFloatInterface *>(part);
-            float lo, hi;
-            tex->getTexFloatBounds(lo, hi);
-            const float v = tex->getTexFloat(*rc);
-            EXPECT_TRUE(lo <= v && v <= hi);
-            EXPECT_EQ(tex->getTexFloatBumpGradient(*rc), Vector(0.0f, 0.0f, 0.0f));
           }
         }
         if (auto *m = static_cast<MaterialInterface *>(p->newInterface(EXT_MATERIAL))) m->shade(*rc);

@@ -108,8 +108,13 @@ TEST(UVWGenMayaPlace2d, ZeroCoverageReturnsTheInitialTransform) {
 // The matrix is the linear part only: noise, translation, wrap, stagger and
 // mirror leave it alone, repeat and coverage scale its rows.
 TEST(UVWGenMayaPlace2d, MatrixAndFootprint) {
-  Place2dScene s({{"repeat_u", 2.0f}, {"coverage_v", 4.0f}, {"translate_frame_u", 0.3f}, {"stagger", 1.0f},
-                  {"mirror_u", 1.0f}, {"noise_u", 0.5f}, {"wrap_v", 1.0f}});
+  Place2dScene s({{"repeat_u", 2.0f},
+                  {"coverage_v", 4.0f},
+                  {"translate_frame_u", 0.3f},
+                  {"stagger", 1.0f},
+                  {"mirror_u", 1.0f},
+                  {"noise_u", 0.5f},
+                  {"wrap_v", 1.0f}});
   s.surface.mapping.m = Matrix(Vector(1.0f, 0.5f, 0.0f), Vector(0.0f, 1.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f));
   s.rc.hitDiff[0] = Vector(0.1f, 0.0f, 0.0f);
   s.rc.hitDiff[1] = Vector(0.0f, -0.2f, 0.3f);
@@ -121,8 +126,7 @@ TEST(UVWGenMayaPlace2d, MatrixAndFootprint) {
     for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(t.m[c][i], want[c][i]) << c << " " << i;
   const Vector a = t.m * s.rc.hitDiff[0], b = t.m * s.rc.hitDiff[1];
   const Vector fp = s.gen->getUVWFootprint(s.rc, valid);
-  for (int i = 0; i < 3; i++)
-    EXPECT_FLOAT_EQ(fp[i], std::max({0.0f, a[i], b[i]}) - std::min({0.0f, a[i], b[i]})) << i;
+  for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(fp[i], std::max({0.0f, a[i], b[i]}) - std::min({0.0f, a[i], b[i]})) << i;
   // getUVW is the transform applied at the shading point.
   s.rc.hitPoint = Vector(1.0f, 0.0f, 0.0f);
   s.rc.hit.point = Vector(0.0f, 0.0f, 0.0f);
@@ -183,7 +187,8 @@ TEST(UVWGenMayaPlace2d, InvalidInputGeneratorPassesThrough) {
 double octaveSum(const PerlinNoise &noise, const NoiseParams &block, float u, float v, bool vNoise) {
   double sum = 0.0, total = 0.0, amplitude = 1.0, factor = 1.0;
   for (int k = 0; k < 6; k++) {
-    sum += noise.noise(block, double(u * 17.0f) * factor, double(v * 17.0f) * factor, vNoise ? factor : 0.0) * amplitude;
+    sum +=
+        noise.noise(block, double(u * 17.0f) * factor, double(v * 17.0f) * factor, vNoise ? factor : 0.0) * amplitude;
     total += amplitude;
     factor *= 1.5;
     amplitude *= 0.606;

@@ -41,6 +41,41 @@ protected:
   PluginManager *manager = nullptr;
 };
 
+// A surface hit of the fixture and one the core finished, for types
+// evaluated without parameters.
+struct TwoHits {
+  TwoHits() {
+    surface.hitPoint = Vector(0.3f, 0.7f, 0.2f);
+    finishCoreHit(core, Vector(0.0f, 0.0f, -5.0f), Vector(0.0f, 0.0f, 1.0f), 5.0);
+  }
+  std::vector<LumoContext *> both() { return {&surface, &core}; }
+  FixtureContext surface;
+  LumoContext core;
+};
+
+// Asks a colour or float texture part at rc and expects its answer inside the
+// bounds it reports; the bump gradient it gives (zero for any other part).
+inline Vector expectInsideOwnBounds(PluginInterface *part, const LumoContext &rc) {
+  if (part && part->getInterfaceID() == EXT_TEXTURE && !asUVWGen(part)) {
+    auto *tex = static_cast<TextureInterface *>(part);
+    const AColor c = tex->getTexColor(rc);
+    AColor lo, hi;
+    tex->getTexColorBounds(lo, hi);
+    EXPECT_TRUE(lo.color.r <= c.color.r && c.color.r <= hi.color.r) << lo.color.r << " " << c.color.r;
+    EXPECT_TRUE(lo.alpha <= c.alpha && c.alpha <= hi.alpha) << lo.alpha << " " << c.alpha;
+    return tex->getTexColorBumpGradient(rc);
+  }
+  if (part && part->getInterfaceID() == EXT_TEXTURE_FLOAT) {
+    auto *tex = static_cast<TextureFloatInterface *>(part);
+    float lo, hi;
+    tex->getTexFloatBounds(lo, hi);
+    const float v = tex->getTexFloat(rc);
+    EXPECT_TRUE(lo <= v && v <= hi) << lo << " " << v << " " << hi;
+    return tex->getTexFloatBumpGradient(rc);
+  }
+  return Vector(0.0f, 0.0f, 0.0f);
+}
+
 struct PointUVWGenDesc : UserPluginDesc<PointUVWGen> {
   PointUVWGenDesc() : UserPluginDesc("PointUVWGen", 0x77F10041, &params, {EXT_LUMO_PLUGIN, EXT_UVWGEN}) {}
   LumoSDK::TableOf<PointUVWGen> params;
