@@ -1,6 +1,6 @@
-// How the Maya nodes read the plug-ins of their lists and combine colour
-// ranges: the float or colour texture part of a linked plug-in, asked at the
-// moment of use, and per-channel minima and maxima.
+// How the Maya nodes read the plug-ins of their lists and combine ranges: the
+// float or colour texture part of a linked plug-in, asked at the moment of
+// use, the corner hull of four values and per-channel minima and maxima.
 #pragma once
 
 #include <algorithm>
@@ -22,6 +22,15 @@ inline TextureInterface *colorTextureOf(PluginBase *plugin) {
   PluginInterface *i = plugin ? plugin->newInterface(LUtils::EXT_TEXTURE) : nullptr;
   if (!i || i->getInterfaceID() != LUtils::EXT_TEXTURE || LUtils::asUVWGen(i)) return nullptr;
   return static_cast<TextureInterface *>(i);
+}
+
+// The unset colour input of the operators.
+constexpr AColor inputWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+// The least and greatest of four corner values.
+inline void cornerHull(float a, float b, float c, float d, float &lo, float &hi) {
+  lo = std::min(std::min(a, b), std::min(c, d));
+  hi = std::max(std::max(a, b), std::max(c, d));
 }
 
 inline AColor channelMin(const AColor &a, const AColor &b) {

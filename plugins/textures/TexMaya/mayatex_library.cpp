@@ -2,13 +2,17 @@
 // order so that enumeration, which delivers them last built first, starts
 // with TexMeshVertexColor.
 #include "plugins/sdk/lib_desc.h"
+#include "plugins/textures/TexMaya/float_to_tex.h"
+#include "plugins/textures/TexMaya/maya_gamma.h"
 #include "plugins/textures/TexMaya/maya_hsv_textures.h"
 #include "plugins/textures/TexMaya/maya_mtl_matte.h"
-#include "plugins/textures/TexMaya/maya_operators.h"
 #include "plugins/textures/TexMaya/maya_projection_tex.h"
 #include "plugins/textures/TexMaya/maya_vector_textures.h"
 #include "plugins/textures/TexMaya/mesh_data_textures.h"
+#include "plugins/textures/TexMaya/multiply_divide.h"
+#include "plugins/textures/TexMaya/tex_condition2.h"
 #include "plugins/textures/TexMaya/tex_maya_contrast.h"
+#include "plugins/textures/TexMaya/tex_plus_minus_average.h"
 #include "plugins/textures/TexMaya/tex_set_range.h"
 #include "plugins/textures/TexMaya/uvwgen_maya_place2d.h"
 

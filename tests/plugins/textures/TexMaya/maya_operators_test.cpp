@@ -5,7 +5,11 @@
 
 #include <random>
 
-#include "plugins/textures/TexMaya/maya_operators.h"
+#include "plugins/textures/TexMaya/float_to_tex.h"
+#include "plugins/textures/TexMaya/maya_gamma.h"
+#include "plugins/textures/TexMaya/multiply_divide.h"
+#include "plugins/textures/TexMaya/tex_condition2.h"
+#include "plugins/textures/TexMaya/tex_plus_minus_average.h"
 #include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
 #include "utils/params/list_params.h"
 
