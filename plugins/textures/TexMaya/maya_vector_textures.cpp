@@ -23,14 +23,14 @@ Transform transformOf(TextureTransformInterface *t, const LumoContext &rc) {
   return t ? t->getTexTransform(rc) : Transform(1);
 }
 
-Vector normalized(const Vector &v) {
+Vector unitOrSame(const Vector &v) {
   const double len = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
   return len > minLength ? v / float(len) : v;
 }
 
-double dot(const Vector &a, const Vector &b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
+double vectorDot(const Vector &a, const Vector &b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
 
-Vector cross(const Vector &a, const Vector &b) {
+Vector vectorCross(const Vector &a, const Vector &b) {
   return Vector(float(double(a.y) * b.z - double(a.z) * b.y), float(double(a.z) * b.x - double(a.x) * b.z),
                 float(double(a.x) * b.y - double(a.y) * b.x));
 }
@@ -76,16 +76,16 @@ AColor TexVectorProduct::getTexColor(const LumoContext &rc) {
   case vecDot: {
     Vector a = colorVector(input1, rc), b = colorVector(input2, rc);
     if (normalize) {
-      a = normalized(a);
-      b = normalized(b);
+      a = unitOrSame(a);
+      b = unitOrSame(b);
     }
-    const float d = float(dot(a, b));
+    const float d = float(vectorDot(a, b));
     r = Vector(d, d, d);
     break;
   }
   case vecCross: {
     const Vector a = colorVector(input1, rc);
-    r = cross(a, colorVector(input2, rc));
+    r = vectorCross(a, colorVector(input2, rc));
     break;
   }
   case vecMatrix: {
@@ -101,7 +101,7 @@ AColor TexVectorProduct::getTexColor(const LumoContext &rc) {
   }
   default: break;
   }
-  if (normalize && operation != vecDot && operation != vecPointMatrix) r = normalized(r);
+  if (normalize && operation != vecDot && operation != vecPointMatrix) r = unitOrSame(r);
   return opaque(r);
 }
 
@@ -119,8 +119,8 @@ void TexVectorProduct::getTexColorBounds(AColor &min, AColor &max) {
     double lo = 1e300, hi = -1e300;
     for (const Vector &x : a)
       for (const Vector &y : b) {
-        lo = std::min(lo, dot(x, y));
-        hi = std::max(hi, dot(x, y));
+        lo = std::min(lo, vectorDot(x, y));
+        hi = std::max(hi, vectorDot(x, y));
       }
     min = AColor(float(lo), float(lo), float(lo), 1.0f);
     max = AColor(float(hi), float(hi), float(hi), 1.0f);
@@ -130,7 +130,7 @@ void TexVectorProduct::getTexColorBounds(AColor &min, AColor &max) {
     Vector lo(1e18f, 1e18f, 1e18f), hi(-1e18f, -1e18f, -1e18f);
     for (const Vector &x : a)
       for (const Vector &y : b) {
-        const Vector c = cross(x, y);
+        const Vector c = vectorCross(x, y);
         for (int i = 0; i < 3; i++) {
           lo[i] = std::min(lo[i], c[i]);
           hi[i] = std::max(hi[i], c[i]);

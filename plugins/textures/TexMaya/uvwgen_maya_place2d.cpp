@@ -42,13 +42,13 @@ float tileParity(float x) {
   return m;
 }
 
-float mirrored(float x) {
+float mirrorTile(float x) {
   const float f = std::floor(x);
   return (1.0f - x + f) + f;
 }
 
 // Coverage of one axis; clears valid for a point outside the covered part.
-float cover(float x, float coverage, int wrap, bool &valid) {
+float coverAxis(float x, float coverage, int wrap, bool &valid) {
   if (coverage >= 1.0f) {
     x /= coverage;
     if (!wrap && (x < 0.0f || x > 1.0f)) valid = false;
@@ -170,15 +170,15 @@ Transform UVWGenMayaPlace2dTexture::place(const LumoContext &rc, bool &valid) {
   float U = ((cosFrame * du + 0.5f) - sinFrame * dv) - translateFrameU;
   float V = ((sinFrame * du + 0.5f) + cosFrame * dv) - translateFrameV;
   // A point outside the covered part is still placed; only valid tells.
-  U = cover(U, coverageU, wrapU, valid);
-  V = cover(V, coverageV, wrapV, valid);
+  U = coverAxis(U, coverageU, wrapU, valid);
+  V = coverAxis(V, coverageV, wrapV, valid);
   U = U * repeatU + offsetU;
   V = V * repeatV + offsetV;
   if (tileParity(V) > 1.0f) {
     if (stagger) U += 0.5f;
-    if (mirrorV) V = mirrored(V);
+    if (mirrorV) V = mirrorTile(V);
   }
-  if (tileParity(U) > 1.0f && mirrorU) U = mirrored(U);
+  if (tileParity(U) > 1.0f && mirrorU) U = mirrorTile(U);
 
   du = U - 0.5f;
   dv = V - 0.5f;

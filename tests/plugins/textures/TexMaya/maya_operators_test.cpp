@@ -89,7 +89,7 @@ TEST(FloatToTex, ForwardsItsInputAndItsBounds) {
 }
 
 // A plug-in list of the given entries (null for an empty one).
-DefPluginListParam *pluginList(const char *name, std::initializer_list<PluginBase *> entries) {
+DefPluginListParam *mayaPluginList(const char *name, std::initializer_list<PluginBase *> entries) {
   auto *list = new DefPluginListParam(name);
   for (PluginBase *p : entries) list->addPlugin(p);
   return list;
@@ -107,14 +107,14 @@ TEST(TexPlusMinusAverage, FloatOperationsCountEmptyEntries) {
     TexHarness<TexPlusMinusAverage> t;
     t.setInt("operation", r.op);
     // An empty entry and one without a float texture both count 0.
-    t.set(pluginList("input1D", {&three, nullptr, &six}));
+    t.set(mayaPluginList("input1D", {&three, nullptr, &six}));
     t.start();
     FixtureContext rc;
     EXPECT_FLOAT_EQ(t->output1D.getTexFloat(rc), r.want);
   }
   TexHarness<TexPlusMinusAverage> t;
   t.setInt("operation", 3);
-  t.set(pluginList("input1D", {&three, &colourOnly, &six, nullptr}));
+  t.set(mayaPluginList("input1D", {&three, &colourOnly, &six, nullptr}));
   t.start();
   FixtureContext rc;
   EXPECT_FLOAT_EQ(t->output1D.getTexFloat(rc), 2.25f);
@@ -124,7 +124,7 @@ TEST(TexPlusMinusAverage, ColourSubtractionTakesTheAlphaToo) {
   InputTexture white(AColor(1.0f, 1.0f, 1.0f, 1.0f)), part(AColor(0.25f, 0.5f, 0.0f, 1.0f));
   TexHarness<TexPlusMinusAverage> t;
   t.setInt("operation", 2);
-  t.set(pluginList("input3D", {&white, &part}));
+  t.set(mayaPluginList("input3D", {&white, &part}));
   t.start();
   FixtureContext rc;
   expectOperatorColor(t->output3D.getTexColor(rc), 0.75f, 0.5f, 1.0f, 0.0f);
@@ -140,7 +140,7 @@ TEST(TexPlusMinusAverage, EmptyListsAndUnknownOperationsHaveZeroBounds) {
   InputTexture c(AColor(0.5f, 0.5f, 0.5f, 1.0f));
   TexHarness<TexPlusMinusAverage> t;
   t.setInt("operation", 5);
-  t.set(pluginList("input3D", {&c}));
+  t.set(mayaPluginList("input3D", {&c}));
   t.start();
   float flo = 1.0f, fhi = 1.0f;
   t->output1D.getTexFloatBounds(flo, fhi);
@@ -170,8 +170,8 @@ TEST(TexPlusMinusAverage, BoundsEncloseEvaluations) {
     SCOPED_TRACE(op);
     TexHarness<TexPlusMinusAverage> t;
     t.setInt("operation", op);
-    t.set(pluginList("input1D", {&f[0], nullptr, &f[1], &f[2]}));
-    t.set(pluginList("input2D", {&c[0], nullptr, &c[1], &c[2]}));
+    t.set(mayaPluginList("input1D", {&f[0], nullptr, &f[1], &f[2]}));
+    t.set(mayaPluginList("input2D", {&c[0], nullptr, &c[1], &c[2]}));
     t.start();
     float lo, hi;
     t->output1D.getTexFloatBounds(lo, hi);

@@ -26,13 +26,13 @@ void expectShadedColor(const Color &c, float r, float g, float b) {
 }
 
 // A generator that maps everywhere to a chosen point.
-struct PointGenerator {
+struct MayaPointGenerator {
   PointUVWGenDesc desc;
   std::unique_ptr<PointUVWGen> gen{make<PointUVWGen>(desc)};
 };
 
 TEST(MayaProjectionTex, ShowsTheBaseAtTheUnchangedContext) {
-  PointGenerator g;
+  MayaPointGenerator g;
   g.gen->uvw = Vector(0.3f, 0.4f, 0.0f);
   InputTexture base(AColor(0.2f, 0.4f, 0.8f, 1.0f));
   TexHarness<MayaProjectionTex> t;
@@ -47,7 +47,7 @@ TEST(MayaProjectionTex, ShowsTheBaseAtTheUnchangedContext) {
 }
 
 TEST(MayaProjectionTex, OutsideTheMappingWithoutWrapIsTheNoUVWColour) {
-  PointGenerator g;
+  MayaPointGenerator g;
   g.gen->uvw = Vector(2.5f, 0.4f, 0.0f);
   InputTexture base(AColor(0.2f, 0.4f, 0.8f, 1.0f));
   TexHarness<MayaProjectionTex> t;
@@ -61,7 +61,7 @@ TEST(MayaProjectionTex, OutsideTheMappingWithoutWrapIsTheNoUVWColour) {
 }
 
 TEST(MayaProjectionTex, MissingBaseWarnsOncePerFrameWithTheNameAsText) {
-  PointGenerator g;
+  MayaPointGenerator g;
   RecordingProgress progress;
   TexHarness<MayaProjectionTex> t;
   t.renderer.sequence.progress = &progress;
@@ -291,7 +291,7 @@ TEST(TexMeshVertexColor, ListsWithoutDataAreReadElementByElement) {
 }
 
 TEST(TexUVWGenToTexture, ShowsTheGeneratorsUVWWhereItMaps) {
-  PointGenerator g;
+  MayaPointGenerator g;
   g.gen->uvw = Vector(0.1f, 0.2f, 0.3f);
   TexHarness<TexUVWGenToTexture> t;
   t.setLink("input", g.gen.get());

@@ -16,7 +16,7 @@ using namespace TexFixtures;
 
 namespace {
 
-AColor grey(float v, float a = 1.0f) { return AColor(v, v, v, a); }
+AColor mayaGrey(float v, float a = 1.0f) { return AColor(v, v, v, a); }
 
 void expectValueColor(const AColor &c, float r, float g, float b, float a, float tol = 1e-6f) {
   EXPECT_NEAR(c.color.r, r, tol);
@@ -32,7 +32,7 @@ struct SetRangeInputs {
   explicit SetRangeInputs(const float v[5]) {
     const char *names[5] = {"value", "oldMin", "oldMax", "newMin", "newMax"};
     for (int i = 0; i < 5; i++) {
-      in[i] = InputTexture(grey(v[i]));
+      in[i] = InputTexture(mayaGrey(v[i]));
       t.setLink(names[i], &in[i]);
     }
     t.start();
@@ -71,7 +71,7 @@ TEST(TexSetRange, MapsLinearlyWithoutClamping) {
 TEST(TexSetRange, BoundsOfAValueRange) {
   const float v[5] = {0.0f, 0.0f, 1.0f, 0.0f, 2.0f};
   SetRangeInputs s(v);
-  s.in[0].hi = grey(1.0f);
+  s.in[0].hi = mayaGrey(1.0f);
   AColor lo, hi;
   s.t->getTexColorBounds(lo, hi);
   expectValueColor(lo, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -120,12 +120,12 @@ TEST(TexMayaContrast, CurveValues) {
     AColor want;
   };
   const Row rows[] = {
-      {grey(0.75f), 2.0f, 0.5f, grey(0.875f)}, {grey(0.25f), 2.0f, 0.5f, grey(0.125f)},
-      {grey(0.5f), 2.0f, 0.5f, grey(0.5f)},    {grey(0.3f), 7.0f, 0.3f, grey(0.5f)},
-      {grey(0.3f), 1.0f, 0.5f, grey(0.3f)},    {grey(0.5f, 0.2f), 2.0f, 0.5f, grey(0.5f, 0.2f)},
+      {mayaGrey(0.75f), 2.0f, 0.5f, mayaGrey(0.875f)}, {mayaGrey(0.25f), 2.0f, 0.5f, mayaGrey(0.125f)},
+      {mayaGrey(0.5f), 2.0f, 0.5f, mayaGrey(0.5f)},    {mayaGrey(0.3f), 7.0f, 0.3f, mayaGrey(0.5f)},
+      {mayaGrey(0.3f), 1.0f, 0.5f, mayaGrey(0.3f)},    {mayaGrey(0.5f, 0.2f), 2.0f, 0.5f, mayaGrey(0.5f, 0.2f)},
   };
   for (const Row &r : rows) {
-    InputTexture v(r.value), c(grey(r.contrast)), b(grey(r.bias));
+    InputTexture v(r.value), c(mayaGrey(r.contrast)), b(mayaGrey(r.bias));
     TexHarness<TexMayaContrast> t;
     t.setLink("value", &v);
     t.setLink("contrast", &c);
@@ -141,7 +141,7 @@ TEST(TexMayaContrast, CurveValues) {
 }
 
 TEST(TexMayaContrast, OneEvaluationPerStampDepthAndFrame) {
-  InputTexture v(grey(0.75f));
+  InputTexture v(mayaGrey(0.75f));
   TexHarness<TexMayaContrast> t;
   t.setLink("value", &v);
   t.start();
@@ -169,8 +169,8 @@ TEST(TexMayaContrast, OneEvaluationPerStampDepthAndFrame) {
 
 TEST(TexMayaContrast, BoundsFollowTheCornerChoice) {
   InputTexture v;
-  v.lo = grey(0.25f, 0.1f);
-  v.hi = grey(0.75f, 0.9f);
+  v.lo = mayaGrey(0.25f, 0.1f);
+  v.hi = mayaGrey(0.75f, 0.9f);
   TexHarness<TexMayaContrast> t;
   t.setLink("value", &v);
   t.start();
