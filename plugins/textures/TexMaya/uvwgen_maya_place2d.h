@@ -23,7 +23,8 @@ public:
   Vector getUVW(const LumoContext &rc, bool &valid) override;
   Vector getUVWFootprint(const LumoContext &rc, bool &valid) override;
   Transform getUVWTransform(const LumoContext &rc, bool &valid) override;
-  // Passes the call to the surface object with this generator's channel.
+  // The uvw of the surface object (its EXT_MAPPED_SURFACE mapping) in this
+  // generator's channel: 1, or 0 without a mapped surface.
   int mappedUVW(const LumoContext &rc, PluginBase *surface, int, Vector &uvw) override;
 
   void renderBegin(LumoRenderer *renderer) override;
