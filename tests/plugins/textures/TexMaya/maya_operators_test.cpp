@@ -3,6 +3,7 @@
 // and ranges that enclose what the nodes return.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "plugins/textures/TexMaya/float_to_tex.h"
@@ -134,6 +135,20 @@ TEST(TexPlusMinusAverage, ColourSubtractionTakesTheAlphaToo) {
   t->output2D.getTexColorBounds(lo, hi);
   EXPECT_EQ(lo, AColor(0.0f, 0.0f, 0.0f, 0.0f));
   EXPECT_EQ(hi, AColor(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+// A UVW generator answers the colour textures' id too; it adds nothing.
+TEST(TexPlusMinusAverage, AGeneratorInAColourListAddsNothing) {
+  CountingUVWGenParams table;
+  UserPluginDesc<CountingUVWGen> desc{"CountingUVWGen", 0x77F1FFE5, &table, {EXT_UVWGEN, EXT_LUMO_PLUGIN}};
+  std::unique_ptr<CountingUVWGen> gen = make<CountingUVWGen>(desc);
+  InputTexture c(AColor(0.5f, 0.25f, 0.125f, 1.0f));
+  TexHarness<TexPlusMinusAverage> t;
+  t.set(mayaPluginList("input2D", {gen.get(), &c}));
+  t.start();
+  FixtureContext rc;
+  expectOperatorColor(t->output2D.getTexColor(rc), 0.5f, 0.25f, 0.125f, 1.0f);
+  EXPECT_EQ(gen->rawCalls, 0);
 }
 
 TEST(TexPlusMinusAverage, EmptyListsAndUnknownOperationsHaveZeroBounds) {
