@@ -70,8 +70,9 @@ int RTRayserver::build(int threadCount, int, ProgressCallback *progress, ThreadM
   t.minSize = 0.0f;
   t.multiThreaded = threadCount > 1 ? 1 : 0;
   t.buildTree(progress, threadManager, unsigned(std::max(threadCount, 1)));
-  // Stored faces and no tree: the build failed, and the core reports it.
-  return t.storedFaces() > 0 && !t.rootNode() ? 0 : 1;
+  // Stored faces and none in the tree: the build failed (out of memory or
+  // aborted), and the core reports it.
+  return t.storedFaces() > 0 && t.treeFaceCount() == 0 ? 0 : 1;
 }
 
 float *RTRayserver::getBounds(float *box) {
