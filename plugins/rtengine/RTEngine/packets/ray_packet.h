@@ -44,6 +44,16 @@ struct alignas(64) RayPacket {
   // Faces with this tag are ignored by ray j.
   int32_t excludedTag[kPacketRays];
   int32_t threadIndex = 0;
+  // What the core camera writes for the packet's camera rays, ray by ray:
+  // origin, direction, four differentials, distance range, the colour weight
+  // (a channel per array) and the survival scale.
+  Vector cameraOrigin[kPacketRays];
+  Vector cameraDirection[kPacketRays];
+  Vector cameraDifferentials[4 * kPacketRays];
+  double cameraNear[kPacketRays];
+  double cameraFar[kPacketRays];
+  float colourWeight[3][kPacketRays];
+  float survival[kPacketRays];
   // PtrAlloc handles that refer to the packet; the pool's free-list link.
   int32_t useCount = 0;
   RayPacket *freeLink = nullptr;
