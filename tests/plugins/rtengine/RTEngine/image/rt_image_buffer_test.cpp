@@ -43,6 +43,18 @@ std::vector<SampleRecord> place(RTImageBuffer &image, const WorkOrder &o) {
   return records;
 }
 
+// Placed samples with their positions as the camera takes them.
+struct Placed {
+  Placed(RTImageBuffer &image, const WorkOrder &o) : records(place(image, o)) {
+    for (const SampleRecord &r : records) {
+      xs.push_back(r.x);
+      ys.push_back(r.y);
+    }
+  }
+  std::vector<SampleRecord> records;
+  std::vector<double> xs, ys;
+};
+
 std::pair<int, int> pixel(const SampleRecord &r) { return {int(std::floor(r.x)), int(std::floor(r.y))}; }
 
 TEST(RTImageBuffer, TheScheduleOf64By64Pixels) {
@@ -187,12 +199,9 @@ TEST(CameraRays, ThePacketStartsWithTheCamerasRaysAndASurvivalOfOne) {
   RTImageBuffer image;
   image.setup(w, h, nullptr, nullptr, nullptr);
   const WorkOrder order = orderFor(4096, 40);
-  std::vector<SampleRecord> records = place(image, order);
-  std::vector<double> xs, ys;
-  for (const SampleRecord &r : records) {
-    xs.push_back(r.x);
-    ys.push_back(r.y);
-  }
+  Placed p(image, order);
+  std::vector<SampleRecord> &records = p.records;
+  std::vector<double> &xs = p.xs, &ys = p.ys;
   auto packet = std::make_unique<RayPacket>();
   packet->count = 0;
   for (int j = 0; j < kPacketRays; ++j) packet->survival[j] = 0.0f;
@@ -241,12 +250,9 @@ TEST(CameraRays, TracedThroughTheRayServer) {
   RTImageBuffer image;
   image.setup(w, h, nullptr, nullptr, nullptr);
   const WorkOrder order = orderFor(0, 64);
-  std::vector<SampleRecord> records = place(image, order);
-  std::vector<double> xs, ys;
-  for (const SampleRecord &r : records) {
-    xs.push_back(r.x);
-    ys.push_back(r.y);
-  }
+  Placed p(image, order);
+  std::vector<SampleRecord> &records = p.records;
+  std::vector<double> &xs = p.xs, &ys = p.ys;
   auto packet = std::make_unique<RayPacket>();
   packet->count = 0;
   image.generateCameraRays(*packet, 64, records.data(), xs.data(), ys.data(), &core, 0, order);
