@@ -126,9 +126,7 @@ void RTRayserver::tracePacket(int threadIndex, RayPacket &packet) {
   for (int i = 0; i < count; ++i) {
     RTRay &c = packet.rays[i];
     if (!packet.hit[i] || !packet.hitFace[i]) {
-      c.hit.primitive = nullptr;
-      c.hit.shadeData = c.hit.shadeInstance = c.hit.lumoShadeData = c.hit.volume = nullptr;
-      c.hit.zero = c.hit.primitiveIndex = 0;
+      // A miss clears the context's hit record.
       c.traced = 0;
       c.finishHit(0);
       continue;

@@ -33,6 +33,15 @@ void RTImageBuffer::generateCameraRays(RayPacket &packet, int n, SampleRecord *r
   LumoThreadData *threadData = plugin ? plugin->getThreadData(threadIndex) : nullptr;
   LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
   packet.count = uint32_t(first + n);
+  // What a camera leaves unwritten: no ray, white weight (none without a
+  // camera), full survival.
+  const float defaultWeight = sd && sd->camera ? 1.0f : 0.0f;
+  for (int j = first; j < first + n; ++j) {
+    packet.cameraOrigin[j] = packet.cameraDirection[j] = Vector(0.0f, 0.0f, 0.0f);
+    for (int k = 0; k < 4; ++k) packet.cameraDifferentials[4 * j + k] = Vector(0.0f, 0.0f, 0.0f);
+    packet.cameraNear[j] = packet.cameraFar[j] = 0.0;
+    for (int c = 0; c < 3; ++c) packet.colourWeight[c][j] = defaultWeight;
+  }
   if (sd && sd->camera) {
     const size_t lensAt = size_t(std::max(threadIndex, 0)) * kLensFloats;
     if (lensSamplesA.size() < lensAt + kLensFloats) {

@@ -177,6 +177,11 @@ void RTImageBuffer::stop() {
   stopRequested.store(1);
   waitWhileRunning(running);
   window = nullptr;
+  // The shared objects end with the run (the displaying process removes
+  // them).
+  SectionGuard<SpinCriticalSection> guard(lock);
+  store.enableSharing(false, false);
+  sharing = false;
 }
 
 bool RTImageBuffer::packWorkOrder(unsigned char *buffer, int64_t samples) {

@@ -213,6 +213,7 @@ TEST(CameraRays, ThePacketStartsWithTheCamerasRaysAndASurvivalOfOne) {
   for (int j = 0; j < 40; ++j) {
     const RTRay &c = packet->rays[j];
     EXPECT_EQ(c.survival, 1.0f) << j;
+    EXPECT_EQ(packet->throughput[1][j], 1.0f) << j;
     EXPECT_EQ(c.sample, &records[size_t(j)]);
     EXPECT_EQ(c.rayFlags & 0x18001, 0x18001);
     EXPECT_EQ(packet->flags[j], 0x18001);
