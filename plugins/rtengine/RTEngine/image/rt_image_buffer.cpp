@@ -28,8 +28,6 @@ namespace {
 constexpr uint32_t kRatePeriodMs = 500;
 // A restart waits no longer for the render threads.
 constexpr int kRestartWaitMs = 66;
-// A bundle that cannot have the shared store this soon is dropped.
-constexpr unsigned kBundleLockMs = 2000;
 constexpr int kStopPollMs = 100;
 constexpr int kPreviewLevels = 64;
 // Lens numbers are the sample's 23rd dimension, the roulette number its
@@ -296,7 +294,7 @@ bool RTImageBuffer::mergeReady() {
 
 void RTImageBuffer::takeSamples(const unsigned char *items, int count, int restart, uint32_t bundleEpoch) {
   SectionGuard<SpinCriticalSection> guard(lock);
-  if (!store.lock(kBundleLockMs)) return;
+  if (!store.lock(bundleLockMs)) return;
   store.noteEpoch(bundleEpoch);
   if (items && count > 0 && bundleEpoch == store.epoch() && bundleEpoch != kNoEpoch) {
     store.dropFreedSlots();

@@ -138,6 +138,8 @@ public:
   bool sharing = false;
   // Bundle items filed for the current epoch.
   uint64_t itemsTaken = 0;
+  // How long a bundle waits for the shared store before it is dropped.
+  unsigned bundleLockMs = 2000;
 
   static uint32_t tickMs();
 

@@ -3,14 +3,18 @@
 // through the ray server against a brute-force floor.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <memory>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "plugins/rtengine/RTEngine/hub/le_bytes.h"
 #include "plugins/rtengine/RTEngine/hub/work_order.h"
+#include "plugins/rtengine/RTEngine/image/hilbert_points.h"
 #include "plugins/rtengine/RTEngine/image/rt_image_buffer.h"
 #include "plugins/rtengine/RTEngine/image/sample_record.h"
 #include "plugins/rtengine/RTEngine/image/tile_patterns.h"
@@ -66,6 +70,9 @@ TEST(RTImageBuffer, TheScheduleOf64By64Pixels) {
   EXPECT_EQ(image.levelStart[0], 8192u);
   ASSERT_EQ(image.levelLists[0].size(), 4096u);
   ASSERT_EQ(image.levelLists[1].size(), 64u);
+  // The set-up leaves no curve behind: the next one builds its own.
+  EXPECT_FALSE(hilbertPointsCached(64));
+  EXPECT_FALSE(hilbertPointsCached(8));
   const struct {
     uint64_t sample;
     std::pair<int, int> pixel;
@@ -132,6 +139,16 @@ TEST(RTImageBuffer, ARestartDropsEverySampleAtOnce) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(image.acknowledged(i, 0)) << i;
 }
 
+// Nobody acknowledges: the restart goes on after its wait (66 ms at most).
+TEST(RTImageBuffer, ARestartDoesNotWaitForeverForTheThreads) {
+  RTImageBuffer image;
+  image.setup(16, 16, nullptr, nullptr, nullptr);
+  image.setThreadEvents(2);
+  image.restart();
+  EXPECT_EQ(image.store.epoch(), 2u);
+  EXPECT_FALSE(image.resetSignalled());
+}
+
 struct CountingOutput : public RTImageOutput {
   void show(RTImageBuffer &, bool fromClients) override { ++(fromClients ? clients : shown); }
   void refresh(RTImageBuffer &) override {}
@@ -189,6 +206,28 @@ TEST(RTImageBuffer, BundlesOfTheCurrentEpochReachTheImage) {
   image.mergeClients();
   EXPECT_EQ(output.clients, 0);
   EXPECT_EQ(image.store.accumulation().entries[9].count, 1);
+}
+
+// A bundle that cannot have the shared store within its wait is dropped.
+TEST(RTImageBuffer, ABundleWithoutTheSharedLockIsDropped) {
+  const std::string suffix = ".t" + std::to_string(unsigned(getuid())) + "." + std::to_string(int(getpid())) + ".lock";
+  RTImageBuffer image;
+  image.setup(8, 8, nullptr, nullptr, nullptr);
+  image.store.setNameSuffix(suffix);
+  ASSERT_TRUE(image.store.enableSharing(true, true));
+  image.store.resize(8, 8);
+  image.bundleLockMs = 5;
+  SubSampleStore other;
+  other.setNameSuffix(suffix);
+  ASSERT_TRUE(other.enableSharing(true, false));
+  const uint32_t epoch = image.store.epoch() == kNoEpoch ? 1 : image.store.epoch();
+  const std::vector<unsigned char> items = bundle({{1, 1}}, 1.0f, 1);
+  ASSERT_TRUE(other.lock(NamedSemaphore::kForever));
+  image.takeSamples(items.data(), 1, 0, epoch);
+  EXPECT_EQ(image.itemsTaken, 0u);
+  other.unlock();
+  image.takeSamples(items.data(), 1, 0, epoch);
+  EXPECT_EQ(image.itemsTaken, 1u);
 }
 
 TEST(CameraRays, ThePacketStartsWithTheCamerasRaysAndASurvivalOfOne) {
