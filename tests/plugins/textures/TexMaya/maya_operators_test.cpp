@@ -11,7 +11,7 @@
 #include "plugins/textures/TexMaya/multiply_divide.h"
 #include "plugins/textures/TexMaya/tex_condition2.h"
 #include "plugins/textures/TexMaya/tex_plus_minus_average.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 #include "utils/params/list_params.h"
 
 using namespace TexFixtures;

@@ -9,7 +9,7 @@
 #include "plugins/textures/TexMaya/maya_mtl_matte.h"
 #include "plugins/textures/TexMaya/maya_projection_tex.h"
 #include "plugins/textures/TexMaya/mesh_data_textures.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 #include "tests/plugins/textures/base/hit_fixtures.h"
 #include "tests/plugins/textures/base/loaded_texture_test.h"
 #include "tests/support/recording_progress.h"

@@ -10,7 +10,7 @@
 #include "plugins/textures/TexMaya/maya_vector_textures.h"
 #include "plugins/textures/TexMaya/tex_maya_contrast.h"
 #include "plugins/textures/TexMaya/tex_set_range.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "plugins/textures/TexMaya/uvwgen_maya_place2d.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 #include "tests/plugins/textures/base/hit_fixtures.h"
 
 using namespace TexFixtures;
