@@ -17,12 +17,11 @@
 #include "plugins/brdf/base/lumo_bsdf.h"
 #include "plugins/brdf/base/material_shading.h"
 #include "plugins/sdk/lib_desc.h"
+#include "plugins/sdk/managed_plugin.h"
 #include "utils/containers/table.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/list_params.h"
 #include "utils/params/texture_interfaces.h"
-#include "utils/plugin/enum_callbacks.h"
-#include "utils/pluginmanager/plugin_manager.h"
 
 using namespace LUtils;
 
@@ -67,22 +66,6 @@ public:
     rc.hitPoint = savedPoint;
   }
 };
-
-// Whether a plug-in manager still holds p: a scene cleared between renders
-// deletes what it made with everything else.
-bool managerHolds(PluginManager *manager, Plugin *p) {
-  struct Find : EnumPluginCallback {
-    int call(Plugin *q) override {
-      found = found || q == wanted;
-      return found ? 0 : 1;
-    }
-    Plugin *wanted = nullptr;
-    bool found = false;
-  } find;
-  find.wanted = p;
-  manager->enumPlugins(&find);
-  return find.found;
-}
 
 class MtlTormak : public LumoMaterial,
                   public EnvironmentOverrideInterface,
@@ -322,11 +305,7 @@ public:
   PluginBase *getVolumePlugin() override {
     if (volumes.empty()) return nullptr;
     if (volumes.size() == 1) return volumes[0];
-    if (!pluginManager) return nullptr;
-    if (!multi || multiManager != pluginManager || !managerHolds(pluginManager, multi)) {
-      multi = pluginManager->newPlugin("VolumeMulti", nullptr, 0);
-      multiManager = pluginManager;
-    }
+    Plugin *multi = multiVolume.get(pluginManager, "VolumeMulti");
     if (!multi) return nullptr;
     volumeList.setCount(0);
     for (PluginBase *v : volumes) volumeList.addPlugin(v);
@@ -401,9 +380,8 @@ private:
   Color materialIDColor;
   int castShadow;
   int onlyVisibleInSecondary;
-  // The combined volume made for multiManager (owned by it) and its list.
-  Plugin *multi = nullptr;
-  PluginManager *multiManager = nullptr;
+  // The combined volume (owned by the plug-in manager) and its list.
+  ManagedPlugin multiVolume;
   DefPluginListParam volumeList{"volumes"};
 };
 
