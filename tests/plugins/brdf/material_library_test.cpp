@@ -21,6 +21,7 @@
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
+#include "tests/support/mesh_render_fixture.h"
 #include "tests/support/recording_progress.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
@@ -548,6 +549,68 @@ TEST_F(MaterialLibraryTest, ABumpedMaterialWithoutASamplerOfItsOwnShadesThroughI
   EXPECT_EQ(u.rc.resultTransparency(), Color(0.0f));
   EXPECT_EQ(u.rc.resultAlpha(), Color(1.0f));
   end(bare);
+}
+
+// The unit cube of GeomStaticMesh (per-face normals) traced along -x onto its
+// +x face: at the middle of the edge shared with the +y face the base
+// material sees the face normal turned half way to +y, n + n x b with
+// b = getBumpVector(-n, (1, 1, 0) / sqrt 2); farther than the radius from
+// every edge it sees the face normal.
+TEST(RoundEdgesOnAMesh, TheCubesFaceNormalTurnsAtItsEdgeOnly) {
+  meshrender::MeshScene s;
+  LumoPluginHost host;
+  ASSERT_NE(s.manager->loadLibrary(LumoTest::inBuild(MTL_ROUND_EDGES_LIBRARY).c_str(), &host, nullptr), nullptr);
+  std::vector<Vector> verts;
+  std::vector<int> faces;
+  meshrender::unitCube(verts, faces);
+  Plugin *cube = s.addMesh(verts, faces);
+  // One normal per face: every edge of the cube is hard.
+  DefVectorListParam normals("normals");
+  const Vector axes[6] = {Vector(0, 0, -1), Vector(0, 0, 1), Vector(0, -1, 0),
+                          Vector(0, 1, 0),  Vector(-1, 0, 0), Vector(1, 0, 0)};
+  normals.setCount(6);
+  for (int i = 0; i < 6; ++i) *normals.item(i) = axes[i];
+  DefIntListParam faceNormals("faceNormals");
+  faceNormals.setCount(36);
+  for (int i = 0; i < 36; ++i) *faceNormals.item(i) = i / 6;
+  auto *cubeParams = static_cast<LumoPluginInterface *>(cube->newInterface(EXT_LUMO_PLUGIN));
+  ASSERT_EQ(cubeParams->setParameter(&normals), 1);
+  ASSERT_EQ(cubeParams->setParameter(&faceNormals), 1);
+  s.addNode(cube);
+  OneSidedMaterial base;
+  DefPluginParam baseParam("base_mtl", &base);
+  DefFloatParam radius("radius", 0.1f);
+  DefPluginParam radiusParam("radius", &radius);
+  Plugin *m = s.manager->newPlugin("MtlRoundEdges", nullptr, 0);
+  ASSERT_NE(m, nullptr);
+  auto *lumo = static_cast<LumoPluginInterface *>(m->newInterface(EXT_LUMO_PLUGIN));
+  lumo->setParameter(&baseParam);
+  lumo->setParameter(&radiusParam);
+  ASSERT_EQ(s.begin(), 1);
+  lumo->frameBegin(&s.renderer);
+  struct Case {
+    Vector at, expected;
+  };
+  for (const Case &c : std::vector<Case>{{Vector(0.5f, 0.5f - 1e-6f, 0.0f), Vector(0.8165f, 0.5774f, 0.0f)},
+                                         {Vector(0.5f, 0.1f, 0.2f), Vector(1.0f, 0.0f, 0.0f)}}) {
+    const Vector dir(-1.0f, 0.0f, 0.0f);
+    meshrender::Trace t = s.trace(c.at - dir * 3.0f, dir);
+    ASSERT_EQ(t.hit, 1);
+    LumoContext rc = t.rc;
+    ThreadContext thread(0);
+    rc.threadData = &thread.thread;
+    rc.unitDirection = rc.rawDirection = dir;
+    rc.hit = t.record;
+    rc.finishHit(1, &t.record);
+    ASSERT_NEAR(rc.normal.x, 1.0f, 1e-6f);
+    static_cast<MaterialInterface *>(m->newInterface(EXT_MATERIAL))->shade(rc);
+    EXPECT_NEAR(base.seen.normal.x, c.expected.x, 1e-4f) << c.at.y;
+    EXPECT_NEAR(base.seen.normal.y, c.expected.y, 1e-4f) << c.at.y;
+    EXPECT_NEAR(base.seen.normal.z, c.expected.z, 1e-4f) << c.at.y;
+    EXPECT_EQ(rc.normal, Vector(1.0f, 0.0f, 0.0f));
+  }
+  lumo->frameEnd(&s.renderer);
+  s.end();
 }
 
 } // namespace

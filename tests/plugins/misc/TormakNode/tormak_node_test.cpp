@@ -3,6 +3,7 @@
 // render id an objectID of -1 becomes, and its warnings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,6 +166,31 @@ TEST_F(TormakNodeTest, ADisplacingMaterialGetsOneDisplacedMeshWithItsTenValuesOv
   // Only the material misses front-end services here.
   for (const std::string &w : warnings()) EXPECT_EQ(w.find("node"), std::string::npos) << w;
   r.sd.removeInterface(&managed);
+}
+
+TEST_F(TormakNodeTest, AManagerWithoutTheDisplacedMeshLeavesTheGeometryAndSaysSo) {
+  // The scene's manager knows no "GeomDisplacedMesh".
+  PluginManager *bare = newDefaultPluginManager();
+  LumoScene bareScene(bare, nullptr);
+  NodeSceneAccess bareAccess(&bareScene);
+  ASSERT_TRUE(r.sd.addInterface(&bareAccess, 0));
+  FixtureSource source(&log);
+  DefFloatParam height("height", 0.5f);
+  Plugin *mtl = manager->newPlugin("MtlTormak", &host, 0);
+  set(mtl, new DefIntParam("displace_on", 1));
+  set(mtl, new DefPluginParam("displace_tex", &height));
+  set(node, new DefPluginParam("geometry", &source));
+  set(node, new DefPluginParam("material", mtl));
+  lumo(mtl)->renderBegin(&r);
+  lumo(node)->renderBegin(&r);
+  lumo(node)->frameBegin(&r);
+  gen()->compileGeometry(&r);
+  EXPECT_NE(source.last, nullptr) << "the node's own geometry is placed";
+  gen()->clearGeometry(&r);
+  const std::vector<std::string> w = warnings();
+  EXPECT_NE(std::find(w.begin(), w.end(), "[TormakSceneNode - failed to create displaced mesh"), w.end());
+  r.sd.removeInterface(&bareAccess);
+  deleteDefaultPluginManager(bare);
 }
 
 TEST_F(TormakNodeTest, SamplesSpanTheShutterAndWithoutSceneAccessTheNodeWarnsOnce) {
