@@ -3,6 +3,7 @@
 #include "lumo/sdk.h"
 #include "plugins/brdf/base/lumo_bsdf.h"
 #include "plugins/brdf/base/material_shading.h"
+#include "plugins/brdf/base/wrapper_sampler.h"
 #include "plugins/sdk/lib_desc.h"
 
 using namespace LUtils;
@@ -20,16 +21,10 @@ void flipContext(LumoContext &rc) {
 }
 
 // The base material's sampler, shading a back-side hit as a front one.
-class BackSideBSDF : public BRDFSampler, public BSDFSampler {
+class BackSideBSDF : public WrapperSampler {
 public:
   int flipped = 0;
-  BRDFSampler *brdf = nullptr;
-  BSDFSampler *bsdf = nullptr;
 
-  BRDFSampler *getBRDF(BSDFSide side) override {
-    brdf = bsdf ? bsdf->getBRDF(side) : nullptr;
-    return brdf ? static_cast<BRDFSampler *>(this) : nullptr;
-  }
   Color eval(const LumoContext &rc, const Vector &dir, Color &lightColor, Color &origLightColor, float probLight,
              int flags) override {
     // The context is the calling thread's own; only its constness is the
@@ -44,19 +39,6 @@ public:
     if (flipped) flipContext(rc);
     brdf->traceForward(rc, flags);
     if (flipped) flipContext(rc);
-  }
-  Color getDiffuseColor(Color &lightMult) override { return brdf->getDiffuseColor(lightMult); }
-  Color getLightMult(Color &lightMult) override { return brdf->getLightMult(lightMult); }
-  void multiplyLight(float mult) override { brdf->multiplyLight(mult); }
-  void lightFinished(int v) override { brdf->lightFinished(v); }
-  bool isActive() override { return brdf->isActive(); }
-  int getNumSamples(const LumoContext &rc, int v) override { return brdf->getNumSamples(rc, v); }
-  Color getTransparency(const LumoContext &rc) override { return brdf->getTransparency(rc); }
-  LumoContext *getNewContext(const LumoContext &rc, int &samplerId, int v) override {
-    return brdf->getNewContext(rc, samplerId, v);
-  }
-  float setupContext(const LumoContext &rc, LumoContext &child, float uc, int v) override {
-    return brdf->setupContext(rc, child, uc, v);
   }
 };
 
@@ -111,11 +93,7 @@ public:
   }
   void deleteBSDF(LumoContext &rc, BSDFSampler *bsdf) override {
     if (!baseBSDF || !bsdf) return;
-    auto *x = static_cast<CachedBRDF<BackSideBSDF> *>(static_cast<BackSideBSDF *>(bsdf));
-    baseBSDF->deleteBSDF(rc, x->bsdf);
-    x->bsdf = nullptr;
-    x->brdf = nullptr;
-    pool.put(rc, x);
+    giveBackWrapped(rc, *baseBSDF, pool, bsdf);
   }
 
 private:

@@ -100,11 +100,7 @@ public:
       baseBSDF->deleteBSDF(rc, bsdf);
       return;
     }
-    auto *x = static_cast<CachedBRDF<BumpBRDFSampler> *>(static_cast<BumpBRDFSampler *>(bsdf));
-    baseBSDF->deleteBSDF(rc, x->bsdf);
-    x->bsdf = nullptr;
-    x->brdf = nullptr;
-    pool.put(rc, x);
+    giveBackWrapped(rc, *baseBSDF, pool, bsdf);
   }
 
 private:

@@ -151,11 +151,6 @@ Vector BumpBRDFSampler::bumpedNormal(const LumoContext &rc, const Vector &n) con
   return rotateByBump(n, bumpVector, rc.backSide);
 }
 
-BRDFSampler *BumpBRDFSampler::getBRDF(BSDFSide s) {
-  brdf = bsdf ? bsdf->getBRDF(s) : nullptr;
-  return brdf ? static_cast<BRDFSampler *>(this) : nullptr;
-}
-
 Vector BumpBRDFSampler::getDiffuseNormal(const LumoContext &rc) {
   if (mapType != bumpMapBump && mapType != bumpMapAdditive) return rc.backSide ? -bumpVector : bumpVector;
   return bumpedNormal(rc, brdf->getDiffuseNormal(rc));
@@ -221,11 +216,7 @@ void deleteBumpedBSDF(LumoContext &rc, BSDFSampler *bsdf, const BumpParams &para
     params.baseBSDF->deleteBSDF(rc, bsdf);
     return;
   }
-  auto *s = static_cast<CachedBRDF<BumpBRDFSampler> *>(static_cast<BumpBRDFSampler *>(bsdf));
-  params.baseBSDF->deleteBSDF(rc, s->bsdf);
-  s->bsdf = nullptr;
-  s->brdf = nullptr;
-  pool.put(rc, s);
+  giveBackWrapped(rc, *params.baseBSDF, pool, bsdf);
 }
 
 } // namespace LUtils

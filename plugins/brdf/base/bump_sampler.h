@@ -11,6 +11,7 @@
 
 #include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/bsdf_interface.h"
+#include "plugins/brdf/base/wrapper_sampler.h"
 #include "plugins/sdk/per_thread_pool.h"
 #include "utils/math/math.h"
 
@@ -71,40 +72,25 @@ struct BumpParams {
   void compute(LumoContext &rc, Vector &bumpVector, Vector &offset) const;
 };
 
-class BumpBRDFSampler : public BRDFSampler, public BSDFSampler {
+// The base sampler shaded with the bumped normal; the bump-normal channel is
+// written after its rays. Self-illumination is not passed on.
+class BumpBRDFSampler : public WrapperSampler {
 public:
   Vector bumpVector{0.0f, 0.0f, 0.0f};
   Vector offset{0.0f, 0.0f, 0.0f};
   // The context's back-side flag when the sampler was made.
   int side = 0;
   int mapType = bumpMapBump;
-  BRDFSampler *brdf = nullptr;
-  BSDFSampler *bsdf = nullptr;
 
   // The context's shading normal as this sampler shades it.
   Vector bumpedNormal(const LumoContext &rc, const Vector &n) const;
 
-  BRDFSampler *getBRDF(BSDFSide s) override;
-
-  Color getDiffuseColor(Color &lightMult) override { return brdf->getDiffuseColor(lightMult); }
   Vector getDiffuseNormal(const LumoContext &rc) override;
-  Color getLightMult(Color &lightMult) override { return brdf->getLightMult(lightMult); }
   // The wrapped BRDF reads the context's shading normal: it sees the bumped
   // one for the call.
   Color eval(const LumoContext &rc, const Vector &dir, Color &lightColor, Color &origLightColor, float probLight,
              int flags) override;
-  void multiplyLight(float mult) override { brdf->multiplyLight(mult); }
-  void lightFinished(int v) override { brdf->lightFinished(v); }
-  bool isActive() override { return brdf->isActive(); }
   void traceForward(LumoContext &rc, int flags) override;
-  int getNumSamples(const LumoContext &rc, int v) override { return brdf->getNumSamples(rc, v); }
-  Color getTransparency(const LumoContext &rc) override { return brdf->getTransparency(rc); }
-  LumoContext *getNewContext(const LumoContext &rc, int &samplerId, int v) override {
-    return brdf->getNewContext(rc, samplerId, v);
-  }
-  float setupContext(const LumoContext &rc, LumoContext &child, float uc, int v) override {
-    return brdf->setupContext(rc, child, uc, v);
-  }
   int getNumSubBRDFs() override { return brdf ? brdf->getNumSubBRDFs() : 0; }
   BRDFSampler *getSubBRDF(int i, Color &w) override { return brdf ? brdf->getSubBRDF(i, w) : nullptr; }
 };

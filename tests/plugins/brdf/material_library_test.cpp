@@ -22,6 +22,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
 #include "tests/support/mesh_render_fixture.h"
+#include "tests/support/null_fragment.h"
 #include "tests/support/recording_progress.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
@@ -88,23 +89,13 @@ struct SceneAccess : LumoRendererSceneAccess {
   PluginBase *getPlugin() override { return nullptr; }
 };
 
-// The values a sample writes by channel alias.
-class RecordingFragment : public Fragment {
+// The material-ID value a sample writes.
+class RecordingFragment : public NullFragment {
 public:
-  int getTag() override { return 0; }
-  void setTag(int) override {}
-  void accumulate(Fragment *, const Color &, int) override {}
-  void scale(const Color &, int) override {}
-  void setColor(const Color &) override {}
-  void readChannelData(int, void *) override {}
-  void setChannelValue(int, const void *) override {}
-  void *channelData(int) override { return nullptr; }
   void setValue(int kind, const void *value) override {
     if (kind == aliasMaterialID) std::memcpy(&materialID, value, sizeof materialID);
   }
   void *valuePointer(int kind) override { return kind == aliasMaterialID ? &materialID : nullptr; }
-  void reset(int) override {}
-  void totals(AColor *) override {}
   Color materialID{-1.0f};
 };
 
@@ -133,15 +124,6 @@ public:
   int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN || id == EXT_VOLUMETRIC; }
   const char *getName() override { return "VolumeMulti"; }
 };
-
-int pluginsHeld(PluginManager *m) {
-  struct Count : EnumPluginCallback {
-    int call(Plugin *) override { return ++n, 1; }
-    int n = 0;
-  } c;
-  m->enumPlugins(&c);
-  return c.n;
-}
 
 class MaterialLibraryTest : public ::testing::Test {
 protected:
@@ -424,10 +406,10 @@ TEST_F(MaterialLibraryTest, VolumesOfTheLayersAreOneEntryOrOneCombinedVolumePerM
       }
       if (render == 0) {
         first = vol;
-        held = pluginsHeld(manager);
+        held = pluginCount(manager);
       }
       EXPECT_EQ(vol, first);
-      EXPECT_EQ(pluginsHeld(manager), held);
+      EXPECT_EQ(pluginCount(manager), held);
       end(m);
       for (Plugin *p : c.layers) lumo(p)->renderEnd(&r);
     }
