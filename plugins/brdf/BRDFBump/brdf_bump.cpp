@@ -21,7 +21,8 @@ public:
     p.add("bump_tex_float", &T::bumpTexFloat, "Bump texture");
     p.add("bump_tex_mult", &T::bumpTexMult, 1.0f, "Bump amount");
     p.add("bump_tex_mult_tex", &T::bumpTexMultTex, "Bump amount texture");
-    p.add("bump_tex", &T::bumpTex, uint64_t(0), "Bump texture; this is deprecated, use bump_tex_color or bump_tex_float");
+    p.add("bump_tex", &T::bumpTex, uint64_t(0),
+          "Bump texture; this is deprecated, use bump_tex_color or bump_tex_float");
     p.add("bump_shadows", &T::bumpShadows, false,
           "true to offset the surface shading point, in addition to the normal");
     p.add("map_type", &T::mapType, 0, "The type of the map - bump or normal in any of four coord. spaces");

@@ -105,41 +105,37 @@ public:
     d.add("displace_edge_length", &DisplacementSettings::edgeLength, 4.0f, "The approximate edge length");
     d.add("displace_continuity", &DisplacementSettings::keepContinuity, true,
           "enable continuity feature of displacement");
+    LumoSDK::Params<EnvironmentSlot> gi = p.in(&T::giSlot), bg = p.in(&T::bgSlot), reflect = p.in(&T::reflectSlot),
+                                     refract = p.in(&T::refractSlot);
     p.add("override_gi", &T::overrideGI, false, "whether the global gi environment should be overridden");
-    slotParams(p.in(&T::giSlot), "gi_color", "the gi color");
+    gi.add("gi_color", &EnvironmentSlot::color, Color(0.0f), "the gi color");
     p.add("gi_tex", &T::giTexPlugin, EXT_TEXTURE, "the texture to use for the gi environment");
-    p.in(&T::giSlot).add("gi_tex_mult", &EnvironmentSlot::multiplier, 1.0f,
-                         "the multiplier for the gi environment texture");
+    gi.add("gi_tex_mult", &EnvironmentSlot::multiplier, 1.0f, "the multiplier for the gi environment texture");
     p.add("override_bg", &T::overrideBackground, false, "whether the global bg environment should be overridden");
-    slotParams(p.in(&T::bgSlot), "bg_color", "the bg color");
+    bg.add("bg_color", &EnvironmentSlot::color, Color(0.0f), "the bg color");
     p.add("bg_tex", &T::bgTexPlugin, EXT_TEXTURE, "the texture to use for the bg environment");
-    p.in(&T::bgSlot).add("bg_tex_mult", &EnvironmentSlot::multiplier, 1.0f,
-                         "the multiplier for the bg environment texture");
+    bg.add("bg_tex_mult", &EnvironmentSlot::multiplier, 1.0f, "the multiplier for the bg environment texture");
     p.add("override_reflect", &T::overrideReflection, false,
           "whether the global reflection environment should be overridden");
-    slotParams(p.in(&T::reflectSlot), "reflect_color", "reflect color");
+    reflect.add("reflect_color", &EnvironmentSlot::color, Color(0.0f), "reflect color");
     p.add("reflect_tex", &T::reflectTexPlugin, EXT_TEXTURE, "the reflection environment");
-    p.in(&T::reflectSlot).add("reflect_tex_mult", &EnvironmentSlot::multiplier, 1.0f,
-                              "the reflection environment texture multiplier");
+    reflect.add("reflect_tex_mult", &EnvironmentSlot::multiplier, 1.0f,
+                "the reflection environment texture multiplier");
     p.add("override_refract", &T::overrideRefraction, false,
           "whether the global refraction environment should be overridden");
-    slotParams(p.in(&T::refractSlot), "refract_color", "refract color");
+    refract.add("refract_color", &EnvironmentSlot::color, Color(0.0f), "refract color");
     p.add("refract_tex", &T::refractTexPlugin, EXT_TEXTURE, "the refraction environment");
-    p.in(&T::refractSlot).add("refract_tex_mult", &EnvironmentSlot::multiplier, 1.0f,
-                              "the refraction environment texture multiplier");
+    refract.add("refract_tex_mult", &EnvironmentSlot::multiplier, 1.0f,
+                "the refraction environment texture multiplier");
     p.add("ignore_objects", &T::ignoreObjects, false,
           "Whether we should ignore all objects in the scene when tracing ourself");
     p.add("short_circuit", &T::shortCircuit, false,
           "Whether we should do the cheating version of object exclusion-  may cause artifacts");
     p.add("material_id_color", &T::materialIDColor, Color(0.0f),
           "This will be used to represent the material in the material id channel if specified");
-    p.add("cast_shadow", &T::castShadow, true,
-          "Whether or not we want objects with this material to cast a shadow");
+    p.add("cast_shadow", &T::castShadow, true, "Whether or not we want objects with this material to cast a shadow");
     p.add("only_visible_in_secondary", &T::onlyVisibleInSecondary, false,
           "Whether or not this object should only be visible in reflects/refractions");
-  }
-  static void slotParams(LumoSDK::Params<EnvironmentSlot> s, const char *name, const char *help) {
-    s.add(name, &EnvironmentSlot::color, Color(0.0f), help);
   }
 
   PluginInterface *newInterface(uint64_t id) override {
@@ -164,12 +160,12 @@ public:
     overridable = static_cast<EnvironmentOverridableInterface *>(sd->newInterface(EXT_ENVIRONMENT_OVERRIDABLE));
     if (!overridable && log)
       log->msgWarning("%s",
-                   "No overridable environment interface is present in sequence data - overriden environments will "
-                   "not function as expected");
+                      "No overridable environment interface is present in sequence data - overriden environments will "
+                      "not function as expected");
     sequenceEnv = static_cast<TmkLumoCore::KelSequenceDataEnvironment *>(sd->newInterface(EXT_KEL_SEQUENCE_ENV));
     if (!sequenceEnv && log)
       log->msgWarning("%s",
-                   "No sequence environment is present - overriden environments will not function as expected");
+                      "No sequence environment is present - overriden environments will not function as expected");
     volumes.clear();
     for (int i = 0; i < brdfs.count(); ++i) {
       PluginBase *b = brdfs.get(i);
@@ -186,7 +182,8 @@ public:
     LumoPluginInterface::frameBegin(renderer);
     bsdfInterfaces.assign(size_t(brdfs.count()), nullptr);
     for (int i = 0; i < brdfs.count(); ++i)
-      if (PluginBase *b = brdfs.get(i)) bsdfInterfaces[size_t(i)] = static_cast<BSDFInterface *>(b->newInterface(EXT_BSDF));
+      if (PluginBase *b = brdfs.get(i))
+        bsdfInterfaces[size_t(i)] = static_cast<BSDFInterface *>(b->newInterface(EXT_BSDF));
     LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
     pool.init(sd && sd->threadCount > 0 ? sd->threadCount : 1);
     PluginBase *alphaPlugin = alphaTex ? alphaTex->getPlugin() : nullptr;
@@ -219,12 +216,12 @@ public:
         overrideRefraction = 1;
       }
     }
-    exclusionHost = sd ? static_cast<ObjectExclusionHostInterface *>(sd->newInterface(EXT_OBJECT_EXCLUSION_HOST))
-                       : nullptr;
+    exclusionHost =
+        sd ? static_cast<ObjectExclusionHostInterface *>(sd->newInterface(EXT_OBJECT_EXCLUSION_HOST)) : nullptr;
     if (!exclusionHost && log)
       log->msgWarning("%s",
-                   "[MtlObjectExclusion::frameBegin] - Unable to acquire EXT_OBJECT_EXCLUSION_HOST - per-object "
-                   "reflection/refraction ignoring will not be available");
+                      "[MtlObjectExclusion::frameBegin] - Unable to acquire EXT_OBJECT_EXCLUSION_HOST - per-object "
+                      "reflection/refraction ignoring will not be available");
     exclusionMode = ignoreObjects ? 1 : 0;
   }
 

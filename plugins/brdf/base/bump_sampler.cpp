@@ -62,9 +62,7 @@ Vector rotateByBump(const Vector &n, const Vector &b, int backSide) {
   return t * (n.length() / len);
 }
 
-Vector moveByBump(const Vector &n, const Vector &b, int backSide) {
-  return unitOrSelf(backSide ? n - b : n + b);
-}
+Vector moveByBump(const Vector &n, const Vector &b, int backSide) { return unitOrSelf(backSide ? n - b : n + b); }
 
 Vector bumpChannelVector(const LumoContext &rc, const Vector &n) {
   const Vector u = screenAxis(rc, 0), w = screenAxis(rc, 1), d = rc.unitDirection;
@@ -117,8 +115,8 @@ void BumpParams::compute(LumoContext &rc, Vector &bumpVector, Vector &offset) co
     } else if (mapType == bumpMapObject) {
       // Without an object mapping at the hit the map is read as world space.
       auto *inst = static_cast<PluginBase *>(rc.shadeInstance);
-      auto *osi = inst ? static_cast<LumoSDK::ObjectShadeInstance *>(inst->newInterface(EXT_OBJECT_SHADE_INSTANCE))
-                       : nullptr;
+      auto *osi =
+          inst ? static_cast<LumoSDK::ObjectShadeInstance *>(inst->newInterface(EXT_OBJECT_SHADE_INSTANCE)) : nullptr;
       if (osi) osi->objectToWorldVector(bumpVector, rc, bumpVector);
     } else if (mapType == bumpMapCamera) {
       LumoFrameData *fd = rc.renderer ? rc.renderer->getFrameData() : nullptr;

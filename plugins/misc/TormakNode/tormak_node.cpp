@@ -221,8 +221,8 @@ private:
     maxSubdivsParam.setInt(s.maxSubdivs, 0, 0.0);
     keepContinuityParam.setInt(s.keepContinuity, 0, 0.0);
     waterLevelParam.setFloat(s.waterLevel, 0, 0.0);
-    LumoPluginParameter *values[] = {&meshParam,       texture,          &amountParam,     &shiftParam,
-                                     &useGlobalsParam, &viewDepParam,    &edgeLengthParam, &maxSubdivsParam,
+    LumoPluginParameter *values[] = {&meshParam,           texture,         &amountParam,     &shiftParam,
+                                     &useGlobalsParam,     &viewDepParam,   &edgeLengthParam, &maxSubdivsParam,
                                      &keepContinuityParam, &waterLevelParam};
     for (LumoPluginParameter *v : values)
       if (v && !lumo->setParameter(v)) return;

@@ -248,14 +248,14 @@ TEST_F(MaterialLibraryTest, NestedMaterialsStackTheirOverridesAndANullDeleteLeav
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(overridable.depth(t.rc), 2u);
-  EXPECT_EQ(overridable.top(t.rc), static_cast<EnvironmentOverrideInterface *>(
-                                       inner->newInterface(EXT_ENVIRONMENT_OVERRIDE)));
+  EXPECT_EQ(overridable.top(t.rc),
+            static_cast<EnvironmentOverrideInterface *>(inner->newInterface(EXT_ENVIRONMENT_OVERRIDE)));
   bsdfOf(inner)->deleteBSDF(t.rc, nullptr);
   EXPECT_EQ(overridable.depth(t.rc), 2u);
   EXPECT_NE(exclusion.lookup(t.rc), nullptr);
   bsdfOf(inner)->deleteBSDF(t.rc, b);
-  EXPECT_EQ(overridable.top(t.rc), static_cast<EnvironmentOverrideInterface *>(
-                                       outer->newInterface(EXT_ENVIRONMENT_OVERRIDE)));
+  EXPECT_EQ(overridable.top(t.rc),
+            static_cast<EnvironmentOverrideInterface *>(outer->newInterface(EXT_ENVIRONMENT_OVERRIDE)));
   bsdfOf(outer)->deleteBSDF(t.rc, a);
   EXPECT_EQ(overridable.depth(t.rc), 0u);
   EXPECT_EQ(exclusion.lookup(t.rc), nullptr);
@@ -548,7 +548,7 @@ TEST(RoundEdgesOnAMesh, TheCubesFaceNormalTurnsAtItsEdgeOnly) {
   Plugin *cube = s.addMesh(verts, faces);
   // One normal per face: every edge of the cube is hard.
   DefVectorListParam normals("normals");
-  const Vector axes[6] = {Vector(0, 0, -1), Vector(0, 0, 1), Vector(0, -1, 0),
+  const Vector axes[6] = {Vector(0, 0, -1), Vector(0, 0, 1),  Vector(0, -1, 0),
                           Vector(0, 1, 0),  Vector(-1, 0, 0), Vector(1, 0, 0)};
   normals.setCount(6);
   for (int i = 0; i < 6; ++i) *normals.item(i) = axes[i];

@@ -29,7 +29,8 @@ class HostSceneRenderer : public TmkLumoCore::AdvancedPluginRenderer {
 public:
   static constexpr int size = 9;
   HostSceneRenderer() {
-    for (const char *lib : {"GeomStaticMesh", "GeomSphere", "GeomPlane", "TormakNode", "MtlTormak", "BRDFReflection", "BRDFDiffuse"})
+    for (const char *lib :
+         {"GeomStaticMesh", "GeomSphere", "GeomPlane", "TormakNode", "MtlTormak", "BRDFReflection", "BRDFDiffuse"})
       EXPECT_TRUE(load_library((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so").c_str())) << lib;
   }
   ~HostSceneRenderer() override {
@@ -58,8 +59,7 @@ public:
   }
   void set(Plugin *p, LumoPluginParameter *v) {
     values.emplace_back(v);
-    EXPECT_EQ(static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN))->setParameter(v), 1)
-        << v->getName();
+    EXPECT_EQ(static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN))->setParameter(v), 1) << v->getName();
   }
   // A mirror-layered host material; `extra` are its own parameters.
   Plugin *mirrorMaterial(std::vector<LumoPluginParameter *> extra = {}) {
