@@ -231,9 +231,15 @@ public:
   }
 
   // MaterialInterface.
+  // A point refused a sampler (a shadow ray of a surface that casts none, a
+  // camera ray of one seen only in reflections) lets the ray through: the
+  // core's shadow trace starts from an opaque result.
   void shade(LumoContext &rc) override {
     BSDFSampler *s = newBSDF(rc, 0);
-    if (!s) return;
+    if (!s) {
+      shadeExcluded(rc, rc.hitObjectId);
+      return;
+    }
     shadeWithSampler(rc, *this, s);
   }
   // No operation sets a value of its own.

@@ -30,7 +30,8 @@ public:
   static constexpr int size = 9;
   HostSceneRenderer() {
     for (const char *lib :
-         {"GeomStaticMesh", "GeomSphere", "GeomPlane", "TormakNode", "MtlTormak", "BRDFReflection", "BRDFDiffuse"})
+         {"GeomStaticMesh", "GeomSphere", "GeomPlane", "TormakNode", "MtlTormak", "BRDFReflection", "BRDFDiffuse",
+                            "LightOmni"})
       EXPECT_TRUE(load_library((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so").c_str())) << lib;
   }
   ~HostSceneRenderer() override {
@@ -82,11 +83,11 @@ public:
     set(g, new DefFloatParam("radius", 1.0f));
     place(g, material, at);
   }
-  // A 40 x 40 square facing +z.
-  void plane(Plugin *material, const Vector &at) {
+  // A square of side `side` facing +z.
+  void plane(Plugin *material, const Vector &at, double side = 40.0) {
     Plugin *g = make("GeomPlane");
-    set(g, new DefRealParam("a", 40.0));
-    set(g, new DefRealParam("b", 40.0));
+    set(g, new DefRealParam("a", side));
+    set(g, new DefRealParam("b", side));
     set(g, new DefIntParam("subdivsX", 1));
     set(g, new DefIntParam("subdivsY", 1));
     place(g, material, at);
@@ -161,6 +162,27 @@ TEST(HostSceneRender, ASecondaryOnlySurfaceIsMissingForTheCameraButSeenInAMirror
     r.plane(r.mirrorMaterial(mirrorOwn), Vector(0.0f, 0.0f, -3.0f));
     expectColour(r.centre(), ignore ? kRed : Color(0.0f), ignore ? "ignoring" : "seen");
   }
+}
+
+// A small square between an omni light at (2, 0, -2) and the ground at
+// z = -4 shadows the ground's point below the camera, (0, 0, -4), unless its
+// material casts no shadow; the camera ray there passes beside the square.
+TEST(HostSceneRender, AMaterialThatCastsNoShadowLeavesTheGroundLit) {
+  std::vector<float> lit;
+  for (int cast : {1, 0}) {
+    HostSceneRenderer r;
+    Plugin *white = r.make("BRDFDiffuse");
+    r.set(white, new DefColorParam("color", Color(1.0f)));
+    r.plane(r.hostMaterial(white), Vector(0.0f, 0.0f, -4.0f));
+    r.plane(r.hostMaterial(white, {new DefIntParam("cast_shadow", cast)}), Vector(1.0f, 0.0f, -3.0f), 0.5);
+    Plugin *light = r.make("LightOmni");
+    r.set(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(2.0f, 0.0f, -2.0f))));
+    lit.push_back(r.centre().r);
+  }
+  EXPECT_LT(lit[0], 1e-4f) << "shadowed";
+  // Unshadowed: 0.25 at distance 2 straight below, here at distance 2 sqrt 2
+  // and 45 degrees.
+  EXPECT_NEAR(lit[1], 0.25f * 0.5f * 0.70710678f, 0.002f) << "lit";
 }
 
 } // namespace
