@@ -362,6 +362,21 @@ TEST_F(MaterialLibraryTest, AlphaScalesTheAlphaAndTheMaterialIDGoesToItsChannel)
   bsdfOf(m)->deleteBSDF(t.rc, s);
   EXPECT_EQ(fragment.materialID, Color(0.25f, 0.5f, 0.75f));
   end(m);
+  // A null entry is a white layer: all of the alpha transparency, halved.
+  Plugin *clear = make("MtlTormak");
+  auto *empty = new DefPluginListParam("brdfs");
+  empty->addPlugin(nullptr);
+  set(clear, empty);
+  set(clear, new DefFloatParam("alpha", 0.5f));
+  begin(clear);
+  BSDFSampler *c = bsdfOf(clear)->newBSDF(t.rc, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->getBSDFTransparency(t.rc), Color(1.0f));
+  c->getBRDF(BSDFSideFront)->traceForward(t.rc, 0);
+  EXPECT_EQ(t.rc.resultAlpha(), Color(0.0f));
+  EXPECT_EQ(t.rc.resultAlphaTransparency(), Color(0.5f));
+  bsdfOf(clear)->deleteBSDF(t.rc, c);
+  end(clear);
   lumo(diffuse)->frameEnd(&r);
   lumo(diffuse)->renderEnd(&r);
 }
