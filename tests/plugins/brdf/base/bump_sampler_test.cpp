@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "lumo/shading/shade_instance.h"
 #include "plugins/brdf/base/bump_sampler.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 
@@ -146,6 +147,44 @@ TEST(BumpSampler, AWorldNormalMapIsWhatDirectLightSees) {
   // Light of the bumped BRDF's own does not pass the bump sampler.
   EXPECT_EQ(b->getSelfIllumination(f.t.rc), Color(0.0f));
   deleteBumpedBSDF(f.t.rc, s, f.params, f.pool);
+}
+
+// The shade instance of a hit whose object is turned a quarter about z.
+class QuarterTurnInstance : public PluginBase, public LumoSDK::ObjectShadeInstance {
+public:
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_OBJECT_SHADE_INSTANCE) return static_cast<LumoSDK::ObjectShadeInstance *>(this);
+    return PluginBase::newInterface(id);
+  }
+  Vector &objectToWorldVector(Vector &out, const LumoContext &, const Vector &v) override {
+    return out = Vector(-v.y, v.x, v.z);
+  }
+  Vector &getObjectPoint(Vector &out, const LumoContext &) override { return out; }
+  Vector &worldToObjectVector(Vector &out, const LumoContext &, const Vector &) override { return out; }
+  Vector &worldToObjectPoint(Vector &out, const LumoContext &, const Vector &) override { return out; }
+  Vector &objectToWorldPoint(Vector &out, const LumoContext &, const Vector &) override { return out; }
+  Vector &getVelocity(Vector &out, const LumoContext &) override { return out; }
+  Vector &getWorldPoint(Vector &out, const LumoContext &) override { return out; }
+};
+
+TEST(BumpSampler, AnObjectSpaceMapTurnsWithTheObject) {
+  // (0.8, 0.5, 0.9) is the object normal (0.6, 0, 0.8); turned, (0, 0.6, 0.8).
+  ConstColorTexture map(AColor(Color(0.8f, 0.5f, 0.9f), 1.0f));
+  QuarterTurnInstance turned;
+  struct Case {
+    void *instance;
+    Vector expected;
+  };
+  for (const Case &c : std::vector<Case>{{&turned, Vector(0.0f, 0.6f, 0.8f)}, {nullptr, Vector(0.6f, 0.0f, 0.8f)}}) {
+    BumpFixture f;
+    f.params.colorTex = &map;
+    f.params.mapType = bumpMapObject;
+    f.t.rc.shadeInstance = c.instance ? static_cast<PluginBase *>(&turned) : nullptr;
+    BSDFSampler *s = newBumpedBSDF(f.t.rc, 0, f.params, f.pool);
+    ASSERT_NE(s, nullptr);
+    expectVectorNear(f.base.made[0]->madeNormal, c.expected, 1e-6f);
+    deleteBumpedBSDF(f.t.rc, s, f.params, f.pool);
+  }
 }
 
 TEST(BumpSampler, TheShadingPointMovesByTheClampedHeightAndBackWhenTheSideChanges) {

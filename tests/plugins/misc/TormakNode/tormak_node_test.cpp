@@ -210,7 +210,16 @@ TEST_F(TormakNodeTest, SamplesSpanTheShutterAndWithoutSceneAccessTheNodeWarnsOnc
   EXPECT_NEAR(source.last->times[1], 0.5, 1e-12);
   EXPECT_DOUBLE_EQ(source.last->times[2], 0.6);
   EXPECT_EQ(gen()->queryMaterialInt(4), 14);
+  EXPECT_EQ(source.last->baseTransform.m, Matrix(1));
   gen()->clearGeometry(&r);
+  // Not visible: no instance, nothing to clear.
+  set(node, new DefIntParam("visible", 0));
+  lumo(node)->frameBegin(&r);
+  const size_t before = log.lines.size();
+  gen()->compileGeometry(&r);
+  gen()->clearGeometry(&r);
+  EXPECT_EQ(log.lines.size(), before);
+  set(node, new DefIntParam("visible", 1));
   EXPECT_EQ(warnings(), (std::vector<std::string>{"EXT_LUMORENDERER_SCENEACCESS is not supported - custom TormakNode "
                                                   "functionality is not supported."}));
   // A material of another kind is simply rendered with the node's geometry.
