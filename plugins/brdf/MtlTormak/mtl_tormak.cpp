@@ -148,7 +148,16 @@ public:
   PluginBase *getPlugin() override { return static_cast<LumoMaterial *>(this); }
 
   // Life cycle.
+  // Nothing of an earlier render's sequence is kept: without scene access
+  // this render has no log, overrides, volumes or displacement textures.
   void renderBegin(LumoRenderer *renderer) override {
+    log = nullptr;
+    overridable = nullptr;
+    sequenceEnv = nullptr;
+    pluginManager = nullptr;
+    volumes.clear();
+    displacement.colorTex = nullptr;
+    displacement.floatTex = nullptr;
     LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
     if (!sd) return;
     auto *access = static_cast<LumoRendererSceneAccess *>(sd->newInterface(EXT_LUMORENDERER_SCENEACCESS));

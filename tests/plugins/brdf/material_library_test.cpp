@@ -210,6 +210,23 @@ TEST_F(MaterialLibraryTest, TheIntegrationMaterialsWarningsWithoutTheFrontEndsSe
   EXPECT_EQ(water->getFloat(0, 0.0), 1e30f);
 }
 
+TEST_F(MaterialLibraryTest, ARenderWithoutSceneAccessKeepsNoServiceOfTheLastOne) {
+  offerServices();
+  Plugin *m = make("MtlTormak");
+  begin(m);
+  end(m);
+  r.sd.removeInterface(&access);
+  begin(m);
+  ThreadContext t(0);
+  setPlaneHit(t.rc, 0.0f);
+  BSDFSampler *s = bsdfOf(m)->newBSDF(t.rc, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(overridable.depth(t.rc), 0u);
+  bsdfOf(m)->deleteBSDF(t.rc, s);
+  end(m);
+  EXPECT_TRUE(progress.messages.empty());
+}
+
 TEST_F(MaterialLibraryTest, SamplersAreRefusedToCameraRaysOrShadowRaysAsAsked) {
   struct Case {
     const char *param;
