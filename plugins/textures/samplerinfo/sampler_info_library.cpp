@@ -22,8 +22,8 @@ struct TexVectorOpDesc : LumoSDK::TypeDesc<LumoTextures::TexVectorOp> {
 struct TexFloatOpDesc : LumoSDK::TypeDesc<LumoTextures::TexFloatOp> {
   TexFloatOpDesc() : TypeDesc("TexFloatOp", 2005072205, {EXT_LUMO_PLUGIN}) {}
 };
-// Its instances answer EXT_TEXTURE as well; the descriptor names only the
-// plug-in interface, as scenes have always found it.
+// Its instances answer EXT_TEXTURE as well, yet the descriptor names only
+// the plug-in interface: a consumer asks the instance, not the descriptor.
 struct TexAColorOpDesc : LumoSDK::TypeDesc<LumoTextures::TexAColorOp> {
   TexAColorOpDesc() : TypeDesc("TexAColorOp", 2005072206, {EXT_LUMO_PLUGIN}) {}
 };

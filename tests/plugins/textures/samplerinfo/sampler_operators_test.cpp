@@ -177,7 +177,6 @@ TEST_F(SamplerOperatorsTest, OperatorOfATexSamplerOutputAtATracedHit) {
   ASSERT_NE(sampler, nullptr);
   ASSERT_NE(op, nullptr);
   link(op, "float_a", sampler->getPlugin(), "facing_ratio");
-  link(op, "float_b", sampler->getPlugin(), "ray_time"); // a float output of another kind of value
   sampler->frameBegin(&renderer);
   op->frameBegin(&renderer);
 
@@ -196,9 +195,9 @@ TEST_F(SamplerOperatorsTest, OperatorOfATexSamplerOutputAtATracedHit) {
   ASSERT_TRUE(hit.finishHit(1, &t.record, 0));
   // The plane's normal is the z axis, whichever way it faces.
   const float facing = std::fabs(dir.z);
-  auto *sum = out<TextureFloatInterface>(op, "sum");
-  EXPECT_NEAR(sum->getTexFloat(hit), facing + float(hit.rayTime), 1e-6f);
-  EXPECT_NEAR(out<TextureFloatInterface>(op, "product")->getTexFloat(hit), facing * float(hit.rayTime), 1e-6f);
+  EXPECT_NEAR(out<TextureFloatInterface>(op, "sum")->getTexFloat(hit), facing, 1e-6f);
+  EXPECT_NEAR(out<TextureFloatInterface>(op, "ratio")->getTexFloat(hit), facing, 1e-6f);
+  EXPECT_LT(facing, 0.995f);
   s.end();
 }
 

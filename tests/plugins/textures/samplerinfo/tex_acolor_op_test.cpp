@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugins/textures/base/loaded_texture_test.h"
 #include "tests/plugins/textures/samplerinfo/operator_fixture.h"
 
 using namespace SamplerOps;
@@ -205,6 +206,35 @@ TEST_F(Float3ToAColorTest, InvertedBoundsAndGradient) {
   EXPECT_EQ(lo.color.g, -1.0f);
   EXPECT_EQ(hi.color.g, 0.0f);
   EXPECT_EQ(main->getTexColor(rc).color.g, 0.0f);
+}
+
+// A TexChecker, mapped by a point generator, as color_a: the operator sees
+// the board's cells through the core's binding of the link.
+class TexAColorOpOverCheckerTest : public LoadedTextureTest {};
+
+TEST_F(TexAColorOpOverCheckerTest, ProductOfTheBoardAndAConstant) {
+  open(TEXCHECKER_LIBRARY, "TexChecker");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(libs.load(LumoTest::inBuild(TEXSAMPLER_LIBRARY)), nullptr);
+  LumoPluginInterface *op = libs.create("TexAColorOp");
+  ASSERT_NE(op, nullptr);
+  ASSERT_EQ(libs.set(op, new DefPluginParam("color_a", hooks->getPlugin())), 1);
+  ASSERT_EQ(libs.set(op, new DefAColorParam("color_b", AColor(0.5f, 0.25f, 1.0f, 1.0f))), 1);
+  ASSERT_EQ(libs.set(op, new DefIntParam("mode", 2)), 1);
+  start();
+  op->frameBegin(&renderer);
+  TextureInterface *main = LoadedTextures::texture(op);
+  ASSERT_NE(main, nullptr);
+  struct Row {
+    float u, v, cell;
+  };
+  for (const Row &r : {Row{0.1f, 0.1f, 1.0f}, Row{0.6f, 0.1f, 0.0f}}) {
+    SCOPED_TRACE(testing::Message() << r.u << " " << r.v);
+    const AColor board = at(Vector(r.u, r.v, 0.0f));
+    EXPECT_EQ(board.color.r, r.cell);
+    rc.nextStamp();
+    EXPECT_EQ(main->getTexColor(rc), AColor(0.5f * r.cell, 0.25f * r.cell, r.cell, board.alpha));
+  }
 }
 
 } // namespace
