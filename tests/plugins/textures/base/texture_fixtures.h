@@ -1,7 +1,7 @@
 // Fixtures of the texture tests: a renderer with chosen sequence data, a
 // shading context with chosen hit fields, a constant texture, a texture that
-// shows its uvw point as its colour, a counting UVW generator, plain colour
-// and float inputs, and texture libraries loaded by the plug-in manager.
+// shows its uvw point as its colour, a counting UVW generator, plain colour,
+// float and vector inputs, and texture libraries loaded by the plug-in manager.
 #pragma once
 
 #include <cstdint>
@@ -244,6 +244,24 @@ public:
   float value, lo, hi;
   Vector gradient{0.0f, 0.0f, 0.0f};
   int calls = 0;
+};
+
+// The vector counterpart.
+class InputVectorTexture : public PluginBase, public TextureVectorInterface {
+public:
+  explicit InputVectorTexture(const Vector &v = Vector(0.0f, 0.0f, 0.0f)) : value(v), lo(v), hi(v) {}
+  PluginBase *getPlugin() override { return this; }
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_TEXTURE_VECTOR ? static_cast<TextureVectorInterface *>(this) : PluginBase::newInterface(id);
+  }
+  Vector getTexVector(const LumoContext &) override { return value; }
+  void getTexVectorBounds(Vector &min, Vector &max) override {
+    min = lo;
+    max = hi;
+  }
+  Vector getTexVectorBumpGradient(const LumoContext &) override { return gradient; }
+  Vector value, lo, hi;
+  Vector gradient{0.0f, 0.0f, 0.0f};
 };
 
 // Texture libraries as the plug-in manager loads them, and instances of

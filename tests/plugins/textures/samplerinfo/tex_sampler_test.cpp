@@ -71,8 +71,8 @@ protected:
 TEST_F(TexSamplerTest, LibraryAndDescriptor) {
   EXPECT_STREQ(lib->getName(), "SamplerInfo");
   EXPECT_STREQ(lib->getDescription(), "Sampler info texture and vector/color operations for Lumo");
-  // The descriptors built so far; a refusing callback sees the first only.
-  EXPECT_EQ(lib->enumPluginDescs(nullptr), 1);
+  // A refusing callback sees the first descriptor only.
+  EXPECT_EQ(lib->enumPluginDescs(nullptr), 5);
   RefuseAll refuse;
   EXPECT_EQ(lib->enumPluginDescs(&refuse), 1);
   EXPECT_EQ(refuse.calls, 1);
