@@ -11,6 +11,7 @@
 
 #include "plugins/textures/TexXSI/tex_xsi_bitmap.h"
 #include "plugins/textures/TexXSI/tex_xsi_gradient.h"
+#include "tests/plugins/textures/base/recording_bitmap.h"
 #include "tests/plugins/textures/base/texture_harness.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/recording_progress.h"
@@ -182,6 +183,32 @@ TEST_F(TexXSIBitmapTest, BoundsAreTheBuffersWithoutEffects) {
   EXPECT_EQ(hi, bhi);
 }
 
+// The flips move the lookup point, never the footprint; the tile switch
+// reaches the buffer as 1 or 0.
+TEST(TexXSIBitmap, FilteredLookupsTakeTheFootprintUnflipped) {
+  RecordingBitmap buffer;
+  PointUVWGenDesc genDesc;
+  std::unique_ptr<PointUVWGen> gen = make<PointUVWGen>(genDesc);
+  gen->uvw = Vector(0.25f, 0.3f, 0.0f);
+  gen->footprint = Vector(0.1f, 0.2f, 0.0f);
+  TexHarness<TexXSIBitmap> t;
+  t.setLink("bitmap", &buffer);
+  t.setLink("uvwgen", gen.get());
+  t.setInt("flip_u", 1);
+  t.setInt("flip_v", 1);
+  t.setInt("tile", 3);
+  t.start();
+  FixtureContext rc;
+  rc.filtering = 1;
+  t->getTexColor(rc);
+  EXPECT_EQ(buffer.last, "filtered");
+  EXPECT_FLOAT_EQ(buffer.lastU, 0.75f);
+  EXPECT_FLOAT_EQ(buffer.lastV, 0.7f);
+  EXPECT_EQ(buffer.lastDu, 0.1f);
+  EXPECT_EQ(buffer.lastDv, 0.2f);
+  EXPECT_EQ(buffer.lastTile, 1);
+}
+
 TEST(TexXSIBitmap, WithoutABufferWarnsEveryFrameAndIsBlank) {
   RecordingProgress progress;
   TexHarness<TexXSIBitmap> t;
@@ -207,7 +234,7 @@ struct GradientKeys {
   InputTexture white{AColor(1.0f, 1.0f, 1.0f, 1.0f)};
 };
 
-AColor gradientAt(TexHarness<TexXSIGradient> &t, float u, float v) {
+AColor xsiGradientAt(TexHarness<TexXSIGradient> &t, float u, float v) {
   FixtureContext rc;
   return t->evalColorUVW(rc, Vector(u, v, 0.0f));
 }
@@ -225,7 +252,7 @@ TEST(TexXSIGradient, DefaultsRunVerticallyAndKeysAreSorted) {
     linkKeys(t, k);
     t.start();
     EXPECT_EQ(t->rampCount(), 2);
-    expectNear(gradientAt(t, 0.9f, 0.25f), k.black.color * 0.75f + k.white.color * 0.25f);
+    expectNear(xsiGradientAt(t, 0.9f, 0.25f), k.black.color * 0.75f + k.white.color * 0.25f);
   }
   {
     TexHarness<TexXSIGradient> t;
@@ -233,16 +260,16 @@ TEST(TexXSIGradient, DefaultsRunVerticallyAndKeysAreSorted) {
     t.setFloat("pos_color1", 0.8);
     t.setFloat("pos_color2", 0.2);
     t.start();
-    expectNear(gradientAt(t, 0.0f, 0.2f), k.white.color);
-    expectNear(gradientAt(t, 0.0f, 0.8f), k.black.color);
+    expectNear(xsiGradientAt(t, 0.0f, 0.2f), k.white.color);
+    expectNear(xsiGradientAt(t, 0.0f, 0.8f), k.black.color);
   }
   {
     TexHarness<TexXSIGradient> t;
     linkKeys(t, k);
     t.setInt("invert_direction", 1);
     t.start();
-    expectNear(gradientAt(t, 0.0f, 0.0f), k.white.color);
-    expectNear(gradientAt(t, 0.0f, 1.0f), k.black.color);
+    expectNear(xsiGradientAt(t, 0.0f, 0.0f), k.white.color);
+    expectNear(xsiGradientAt(t, 0.0f, 1.0f), k.black.color);
   }
 }
 
@@ -277,11 +304,11 @@ TEST(TexXSIGradient, InputPicksOneColourForEveryPoint) {
     linkKeys(t, k);
     t.setFloat("input", r.input);
     t.start();
-    for (float v : {0.0f, 0.9f}) expectNear(gradientAt(t, 0.1f, v), AColor(r.grey, r.grey, r.grey, 1.0f));
+    for (float v : {0.0f, 0.9f}) expectNear(xsiGradientAt(t, 0.1f, v), AColor(r.grey, r.grey, r.grey, 1.0f));
     // Back to -1 at a later frame: the uv gradient again.
     t.setFloat("input", -1.0);
     t.start();
-    expectNear(gradientAt(t, 0.1f, 0.9f), AColor(0.9f, 0.9f, 0.9f, 1.0f));
+    expectNear(xsiGradientAt(t, 0.1f, 0.9f), AColor(0.9f, 0.9f, 0.9f, 1.0f));
   }
 }
 
@@ -295,9 +322,9 @@ TEST(TexXSIGradient, AlphaOutputAndClip) {
   t.setInt("alpha_output", 1);
   t.setLink("alpha_factor", &half);
   t.start();
-  for (float v : {0.2f, 0.5f, 0.8f}) expectNear(gradientAt(t, 0.0f, v), AColor(0.5f, 0.5f, 0.5f, 0.5f));
-  expectNear(gradientAt(t, 0.0f, 0.1f), k.black.color);
-  expectNear(gradientAt(t, 0.0f, 0.9f), k.white.color);
+  for (float v : {0.2f, 0.5f, 0.8f}) expectNear(xsiGradientAt(t, 0.0f, v), AColor(0.5f, 0.5f, 0.5f, 0.5f));
+  expectNear(xsiGradientAt(t, 0.0f, 0.1f), k.black.color);
+  expectNear(xsiGradientAt(t, 0.0f, 0.9f), k.white.color);
 
   TexHarness<TexXSIGradient> c;
   linkKeys(c, k);
@@ -305,9 +332,9 @@ TEST(TexXSIGradient, AlphaOutputAndClip) {
   c.setFloat("pos_color2", 0.8);
   c.setInt("clip", 1);
   c.start();
-  expectNear(gradientAt(c, 0.0f, 0.1f), AColor(0.0f, 0.0f, 0.0f, 0.0f));
-  expectNear(gradientAt(c, 0.0f, 0.9f), AColor(0.0f, 0.0f, 0.0f, 0.0f));
-  expectNear(gradientAt(c, 0.0f, 0.5f), AColor(0.5f, 0.5f, 0.5f, 1.0f));
+  expectNear(xsiGradientAt(c, 0.0f, 0.1f), AColor(0.0f, 0.0f, 0.0f, 0.0f));
+  expectNear(xsiGradientAt(c, 0.0f, 0.9f), AColor(0.0f, 0.0f, 0.0f, 0.0f));
+  expectNear(xsiGradientAt(c, 0.0f, 0.5f), AColor(0.5f, 0.5f, 0.5f, 1.0f));
 }
 
 // The cases without a rule of their own: an unknown shape is vertical, an
@@ -321,14 +348,14 @@ TEST(TexXSIGradient, CasesWithoutARule) {
     linkKeys(t, k);
     t.setInt("gradient_type", 9);
     t.start();
-    expectNear(gradientAt(t, 0.9f, 0.25f), AColor(0.25f, 0.25f, 0.25f, 1.0f));
+    expectNear(xsiGradientAt(t, 0.9f, 0.25f), AColor(0.25f, 0.25f, 0.25f, 1.0f));
   }
   {
     TexHarness<TexXSIGradient> t;
     linkKeys(t, k);
     t.setInt("alpha_output", 1);
     t.start();
-    expectNear(gradientAt(t, 0.0f, 0.5f), AColor(1.0f, 1.0f, 1.0f, 1.0f));
+    expectNear(xsiGradientAt(t, 0.0f, 0.5f), AColor(1.0f, 1.0f, 1.0f, 1.0f));
   }
   {
     TexHarness<TexXSIGradient> t;
@@ -336,10 +363,10 @@ TEST(TexXSIGradient, CasesWithoutARule) {
     t.setFloat("pos_color2", -1.0);
     t.start();
     EXPECT_EQ(t->rampCount(), 0);
-    expectNear(gradientAt(t, 0.0f, 0.5f), AColor(0.0f, 0.0f, 0.0f, 0.0f));
+    expectNear(xsiGradientAt(t, 0.0f, 0.5f), AColor(0.0f, 0.0f, 0.0f, 0.0f));
     t.setFloat("input", 0.5);
     t.start();
-    expectNear(gradientAt(t, 0.0f, 0.5f), AColor(0.0f, 0.0f, 0.0f, 0.0f));
+    expectNear(xsiGradientAt(t, 0.0f, 0.5f), AColor(0.0f, 0.0f, 0.0f, 0.0f));
   }
   {
     TexHarness<TexXSIGradient> t;
@@ -347,7 +374,7 @@ TEST(TexXSIGradient, CasesWithoutARule) {
     t.setFloat("pos_color2", -1.0);
     t.setFloat("pos_color1", 0.5);
     t.start();
-    expectNear(gradientAt(t, 0.0f, 0.5f), k.black.color);
+    expectNear(xsiGradientAt(t, 0.0f, 0.5f), k.black.color);
   }
   {
     TexHarness<TexXSIGradient> t;
@@ -355,10 +382,10 @@ TEST(TexXSIGradient, CasesWithoutARule) {
     t.setFloat("pos_color1", 0.5);
     t.setFloat("pos_color2", 0.5);
     t.start();
-    expectNear(gradientAt(t, 0.0f, 0.5f), k.black.color);
+    expectNear(xsiGradientAt(t, 0.0f, 0.5f), k.black.color);
     t.setFloat("input", 0.2);
     t.start();
-    expectNear(gradientAt(t, 0.0f, 0.5f), k.black.color);
+    expectNear(xsiGradientAt(t, 0.0f, 0.5f), k.black.color);
   }
 }
 

@@ -67,6 +67,42 @@ TEST(TexXSINormalMap, DecodesInTheTangentFrame) {
   expectRgba(none->evalColorUVW(rc, Vector(0.0f, 0.0f, 0.0f)), 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
+// A shade instance whose object space swaps x and y and whose way back
+// doubles every direction.
+class SwappingShadeInstance : public PluginBase {
+public:
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_OBJECT_SHADE_INSTANCE_ID ? &mapping : PluginBase::newInterface(id);
+  }
+  struct Mapping : ObjectShadeInstance {
+    Vector &getObjectPoint(Vector &out, const LumoContext &rc) override { return out = rc.hitPoint; }
+    Vector &worldToObjectVector(Vector &out, const LumoContext &, const Vector &v) override {
+      return out = Vector(v.y, v.x, v.z);
+    }
+    Vector &worldToObjectPoint(Vector &out, const LumoContext &, const Vector &p) override { return out = p; }
+    Vector &objectToWorldVector(Vector &out, const LumoContext &, const Vector &v) override { return out = v * 2.0f; }
+    Vector &objectToWorldPoint(Vector &out, const LumoContext &, const Vector &p) override { return out = p; }
+    Vector &getVelocity(Vector &out, const LumoContext &) override { return out = Vector(0.0f, 0.0f, 0.0f); }
+    Vector &getWorldPoint(Vector &out, const LumoContext &rc) override { return out = rc.hitPoint; }
+  } mapping;
+};
+
+// The tangent goes to object space before the frame is built; the result
+// comes back to world space.
+TEST(TexXSINormalMap, FrameInTheObjectsSpace) {
+  InputTexture map(AColor(0.75f, 0.5f, 1.0f, 1.0f)), tangent(AColor(1.0f, 0.5f, 0.5f, 1.0f));
+  TexHarness<TexXSINormalMap> t;
+  t.setLink("xsi_color", &map);
+  t.setLink("tangents", &tangent);
+  t.start();
+  SwappingShadeInstance instance;
+  FixtureContext rc;
+  rc.normal = Vector(0.0f, 0.0f, 1.0f);
+  rc.setShadeInstance(&instance);
+  // T = (0, 1, 0) in object space, M = (0.5, 0, 1): R = (0, 0.5, 1), doubled.
+  expectRgba(t->evalColorUVW(rc, Vector(0.0f, 0.0f, 0.0f)), 0.0f, 1.0f, 2.0f, 0.0f);
+}
+
 AColor sprite(TexHarness<TexParticleShape> &t, float u, float v) {
   FixtureContext rc;
   return t->evalColorUVW(rc, Vector(u, v, 0.0f));

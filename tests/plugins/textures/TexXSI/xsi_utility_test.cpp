@@ -17,7 +17,7 @@ using namespace TexFixtures;
 
 namespace {
 
-void expectColor(const AColor &c, float r, float g, float b, float a, float tol = 1e-6f) {
+void expectUtilityColor(const AColor &c, float r, float g, float b, float a, float tol = 1e-6f) {
   EXPECT_NEAR(c.color.r, r, tol);
   EXPECT_NEAR(c.color.g, g, tol);
   EXPECT_NEAR(c.color.b, b, tol);
@@ -216,11 +216,11 @@ AColor corrected(const AColor &in, float gamma, float contrast, float hue, float
 
 TEST(TexXSIColorCorrection, GammaContrastAndHls) {
   const AColor in(0.2f, 0.4f, 0.7f, 0.3f);
-  expectColor(corrected(in, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f), 0.2f, 0.4f, 0.7f, 0.3f, 1e-5f);
-  expectColor(corrected(AColor(0.25f, 0.25f, 0.25f, 1.0f), 2.0f, 0.5f, 0.0f, 0.0f, 0.0f), 0.5f, 0.5f, 0.5f, 1.0f);
+  expectUtilityColor(corrected(in, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f), 0.2f, 0.4f, 0.7f, 0.3f, 1e-5f);
+  expectUtilityColor(corrected(AColor(0.25f, 0.25f, 0.25f, 1.0f), 2.0f, 0.5f, 0.0f, 0.0f, 0.0f), 0.5f, 0.5f, 0.5f, 1.0f);
   // Gamma 0 acts as 0.001; a negative channel gives the power of its size.
   const float tiny = std::pow(0.5f, 1.0f / 0.001f);
-  expectColor(corrected(AColor(0.5f, -0.5f, 1.0f, 1.0f), 0.0f, 0.5f, 0.0f, 0.0f, 0.0f), tiny, tiny, 1.0f, 1.0f);
+  expectUtilityColor(corrected(AColor(0.5f, -0.5f, 1.0f, 1.0f), 0.0f, 0.5f, 0.0f, 0.0f, 0.0f), tiny, tiny, 1.0f, 1.0f);
   // Contrast 1 pushes channels to the ends, 0 pulls them to 0.5.
   const AColor hard = corrected(AColor(0.4f, 0.6f, 0.6f, 1.0f), 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
   EXPECT_LT(hard.color.r, 0.01f);
@@ -228,16 +228,16 @@ TEST(TexXSIColorCorrection, GammaContrastAndHls) {
   const AColor soft = corrected(AColor(0.1f, 0.9f, 0.9f, 1.0f), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
   EXPECT_NEAR(soft.color.r, 0.5f, 1e-4f);
   EXPECT_NEAR(soft.color.g, 0.5f, 1e-4f);
-  expectColor(corrected(in, 1.0f, 0.5f, 0.0f, 0.0f, 1.0f), 1.0f, 1.0f, 1.0f, 0.3f);
-  expectColor(corrected(in, 1.0f, 0.5f, 0.0f, 0.0f, -1.0f), 0.0f, 0.0f, 0.0f, 0.3f);
+  expectUtilityColor(corrected(in, 1.0f, 0.5f, 0.0f, 0.0f, 1.0f), 1.0f, 1.0f, 1.0f, 0.3f);
+  expectUtilityColor(corrected(in, 1.0f, 0.5f, 0.0f, 0.0f, -1.0f), 0.0f, 0.0f, 0.0f, 0.3f);
 }
 
 TEST(TexXSIColorCorrection, AGreyWithSaturationTakesHue359) {
   // The achromatic hue -1 shifted by 0 wraps to 359: red, tinted to blue.
-  expectColor(corrected(AColor(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0.5f, 0.0f, 0.5f, 0.0f), 0.75f, 0.25f,
+  expectUtilityColor(corrected(AColor(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0.5f, 0.0f, 0.5f, 0.0f), 0.75f, 0.25f,
               0.25f + 0.5f / 60.0f, 1.0f);
   // A hue shift of 120 turns red to green.
-  expectColor(corrected(AColor(0.8f, 0.2f, 0.2f, 1.0f), 1.0f, 0.5f, 120.0f, 0.0f, 0.0f), 0.2f, 0.8f, 0.2f, 1.0f,
+  expectUtilityColor(corrected(AColor(0.8f, 0.2f, 0.2f, 1.0f), 1.0f, 0.5f, 120.0f, 0.0f, 0.0f), 0.2f, 0.8f, 0.2f, 1.0f,
               1e-5f);
 }
 
@@ -260,7 +260,7 @@ TEST(TexXSIColorMix, InvertUseAlphaScaleAndFix) {
     t.setFloat("xsi_scale", r.scale);
     t.start();
     const AColor c = t->mix(in);
-    expectColor(c, r.expected.color.r, r.expected.color.g, r.expected.color.b, r.expected.alpha);
+    expectUtilityColor(c, r.expected.color.r, r.expected.color.g, r.expected.color.b, r.expected.alpha);
   }
 }
 
@@ -271,7 +271,7 @@ TEST(TexXSIIntensity, LuminanceScaledWithoutClamp) {
   t.setFloat("factor", 2.0);
   t.start();
   FixtureContext rc;
-  expectColor(t->getTexColor(rc), 1.174f, 1.174f, 1.174f, 0.6f);
+  expectUtilityColor(t->getTexColor(rc), 1.174f, 1.174f, 1.174f, 0.6f);
 }
 
 TEST(TexXSIScalar2Color, ScalarOrColourWithTheGivenAlpha) {
@@ -283,15 +283,15 @@ TEST(TexXSIScalar2Color, ScalarOrColourWithTheGivenAlpha) {
   scalar.setLink("float_txt", &f);
   scalar.setFloat("alpha", 0.5);
   scalar.start();
-  expectColor(scalar->evalColorUVW(rc, uvw), 0.3f, 0.3f, 0.3f, 0.5f);
+  expectUtilityColor(scalar->evalColorUVW(rc, uvw), 0.3f, 0.3f, 0.3f, 0.5f);
   TexHarness<TexXSIScalar2Color> colour;
   colour.setLink("clr_txt", &c);
   colour.setLink("float_txt", &f);
   colour.start();
-  expectColor(colour->evalColorUVW(rc, uvw), 0.1f, 0.2f, 0.3f, 1.0f);
+  expectUtilityColor(colour->evalColorUVW(rc, uvw), 0.1f, 0.2f, 0.3f, 1.0f);
 }
 
-float incidence(int mode, const Vector &N, const Vector &D, float bias, float gain, int invert, int range,
+float incidenceValue(int mode, const Vector &N, const Vector &D, float bias, float gain, int invert, int range,
                 const Vector &custom = Vector(0.0f, 0.0f, 0.0f)) {
   TexHarness<TexSurfIncidence> t;
   t.setInt("inc_mode", mode);
@@ -309,23 +309,23 @@ float incidence(int mode, const Vector &N, const Vector &D, float bias, float ga
 
 TEST(TexSurfIncidence, ModesRangesAndCurves) {
   const Vector up(0.0f, 0.0f, 1.0f), down(0.0f, 0.0f, -1.0f), side(1.0f, 0.0f, 0.0f);
-  EXPECT_FLOAT_EQ(incidence(4, up, down, 0.5f, 0.5f, 0, 0), 1.0f);
-  EXPECT_FLOAT_EQ(incidence(4, up, down, 0.5f, 0.5f, 1, 0), 0.0f);
-  EXPECT_FLOAT_EQ(incidence(6, up, side, 0.5f, 0.5f, 0, 1), 0.5f);
+  EXPECT_FLOAT_EQ(incidenceValue(4, up, down, 0.5f, 0.5f, 0, 0), 1.0f);
+  EXPECT_FLOAT_EQ(incidenceValue(4, up, down, 0.5f, 0.5f, 1, 0), 0.0f);
+  EXPECT_FLOAT_EQ(incidenceValue(6, up, side, 0.5f, 0.5f, 0, 1), 0.5f);
   const Vector leftish(-0.6f, 0.0f, 0.8f);
-  EXPECT_EQ(incidence(0, leftish, down, 0.5f, 0.5f, 0, 0), 0.0f);
-  EXPECT_LT(incidence(0, leftish, down, 0.5f, 0.5f, 0, 1), 0.5f);
+  EXPECT_EQ(incidenceValue(0, leftish, down, 0.5f, 0.5f, 0, 0), 0.0f);
+  EXPECT_LT(incidenceValue(0, leftish, down, 0.5f, 0.5f, 0, 1), 0.5f);
   // Mode 1 and modes outside the table give -N.x.
-  for (int mode : {1, 12, -3}) EXPECT_FLOAT_EQ(incidence(mode, leftish, down, 0.5f, 0.5f, 0, 0), 0.6f) << mode;
+  for (int mode : {1, 12, -3}) EXPECT_FLOAT_EQ(incidenceValue(mode, leftish, down, 0.5f, 0.5f, 0, 0), 0.6f) << mode;
   // The custom vector is normalised: (0, 0, 5) along N gives 1.
-  EXPECT_FLOAT_EQ(incidence(7, up, down, 0.5f, 0.5f, 0, 0, Vector(0.0f, 0.0f, 5.0f)), 1.0f);
+  EXPECT_FLOAT_EQ(incidenceValue(7, up, down, 0.5f, 0.5f, 0, 0, Vector(0.0f, 0.0f, 5.0f)), 1.0f);
   // A zero custom vector stays zero, and so does the value.
-  EXPECT_EQ(incidence(7, up, down, 0.5f, 0.5f, 0, 0), 0.0f);
+  EXPECT_EQ(incidenceValue(7, up, down, 0.5f, 0.5f, 0, 0), 0.0f);
   // Gain 0.25 (G = 2) pushes 0.6 away from 0.5.
   const Vector n6(0.0f, 0.0f, 0.6f);
-  EXPECT_GT(incidence(4, n6, down, 0.5f, 0.25f, 0, 0), 0.6f);
+  EXPECT_GT(incidenceValue(4, n6, down, 0.5f, 0.25f, 0, 0), 0.6f);
   // The default bias and gain of 100 are strong.
-  EXPECT_GT(std::fabs(incidence(4, n6, down, 100.0f, 100.0f, 0, 0) - 0.6f), 0.1f);
+  EXPECT_GT(std::fabs(incidenceValue(4, n6, down, 100.0f, 100.0f, 0, 0) - 0.6f), 0.1f);
 }
 
 TEST(TexXSIFalloff, FacingToSide) {
@@ -348,7 +348,7 @@ TEST(TexXSIFalloff, FacingToSide) {
     t.start();
     rc.unitDirection = r.D;
     const AColor c = t->getTexColor(rc);
-    expectColor(c, r.expected.color.r, r.expected.color.g, r.expected.color.b, r.expected.alpha, 1e-6f);
+    expectUtilityColor(c, r.expected.color.r, r.expected.color.g, r.expected.color.b, r.expected.alpha, 1e-6f);
   }
 }
 

@@ -63,7 +63,7 @@ const XsiType xsiTypes[] = {{"TexXSIMulti", 2008110452, xsiFloat},
                             {"TexXSICell", 2008010300, xsiPlain}};
 constexpr int xsiTypeCount = 26;
 
-bool finite(const AColor &c) {
+bool xsiFinite(const AColor &c) {
   return std::isfinite(c.color.r) && std::isfinite(c.color.g) && std::isfinite(c.color.b) && std::isfinite(c.alpha);
 }
 
@@ -132,7 +132,7 @@ TEST(XsiTexLibrary, EveryTypeRunsOnItsDefaults) {
         TextureInterface *c = LoadedTextures::texture(hooks);
         AColor lo, hi;
         c->getTexColorBounds(lo, hi);
-        EXPECT_TRUE(finite(c->getTexColor(rc)) && finite(lo) && finite(hi));
+        EXPECT_TRUE(xsiFinite(c->getTexColor(rc)) && xsiFinite(lo) && xsiFinite(hi));
       }
     }
   }
