@@ -11,6 +11,7 @@
 
 #include "plugins/textures/TexXSI/tex_xsi_bitmap.h"
 #include "plugins/textures/TexXSI/tex_xsi_gradient.h"
+#include "tests/plugins/textures/base/png_fixture.h"
 #include "tests/plugins/textures/base/recording_bitmap.h"
 #include "tests/plugins/textures/base/texture_harness.h"
 #include "tests/support/build_paths.h"
@@ -25,44 +26,6 @@ void expectNear(const AColor &c, const AColor &e, float tol = 1e-6f) {
   EXPECT_NEAR(c.color.g, e.color.g, tol);
   EXPECT_NEAR(c.color.b, e.color.b, tol);
   EXPECT_NEAR(c.alpha, e.alpha, tol);
-}
-
-uint32_t pngCrc(const std::string &bytes) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) {
-    c ^= b;
-    for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return ~c;
-}
-
-std::string bigEndian(uint32_t v) {
-  return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
-
-std::string pngChunk(const char *type, const std::string &data) {
-  const std::string body = std::string(type, 4) + data;
-  return bigEndian(uint32_t(data.size())) + body + bigEndian(pngCrc(body));
-}
-
-// An 8-bit RGBA PNG of w x h pixels (rows from the top), its image data in
-// one stored deflate block.
-std::string rgbaPng(int w, int h, const std::vector<uint8_t> &pixels) {
-  std::string raw;
-  for (int y = 0; y < h; y++) {
-    raw += char(0);
-    raw.append(reinterpret_cast<const char *>(&pixels[size_t(y * w * 4)]), size_t(w * 4));
-  }
-  uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) {
-    a = (a + c) % 65521u;
-    b = (b + a) % 65521u;
-  }
-  const uint16_t n = uint16_t(raw.size());
-  std::string z{char(0x78), char(0x01), char(1), char(n & 0xFF), char(n >> 8), char(~n & 0xFF), char((~n >> 8) & 0xFF)};
-  z += raw + bigEndian((b << 16) | a);
-  const std::string ihdr = bigEndian(uint32_t(w)) + bigEndian(uint32_t(h)) + std::string{8, 6, 0, 0, 0};
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", z) + pngChunk("IEND", "");
 }
 
 class TexXSIBitmapTest : public ::testing::Test {
