@@ -57,7 +57,9 @@ Color TexXSIBitmap::effects(const Color &c, float hueShift, float s, float g, fl
   if (sat != 0.0f) {
     const float H = h / 60.0f, i = std::floor(H), f = H - i;
     const float p = v * (1.0f - sat), q = v * (1.0f - sat * f), t = v * (1.0f - sat * (1.0f - f));
-    switch (int(i)) {
+    // Sectors past the sixth, below the first (a negative shift) or of no
+    // number at all take the last one's rule.
+    switch (H >= 0.0f && H < 6.0f ? int(i) : 5) {
     case 0: rgb = Color(v, t, p); break;
     case 1: rgb = Color(q, v, p); break;
     case 2: rgb = Color(p, v, t); break;

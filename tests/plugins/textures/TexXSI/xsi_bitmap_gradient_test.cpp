@@ -119,6 +119,12 @@ TEST_F(TexXSIBitmapTest, NeutralEffectsKeepTheColourAndDefaultsShift) {
   const Color expected = TexXSIBitmap::effects(red.color, 100.0f, 1.0f, 1.0f, 1.0f);
   expectNear(d->evalColorUVW(rc, Vector(0.0f, 1.0f, 0.0f)), AColor(expected, red.alpha));
   EXPECT_NEAR(expected.b, 1.0f, 1e-6f);
+  // Hues beyond the circle or negative take the last sector's
+  // rule, (v, p, q), with finite channels.
+  for (float hue : {1000.0f, -500.0f, 1e30f}) {
+    const Color c = TexXSIBitmap::effects(Color(0.8f, 0.4f, 0.2f), hue, 1.0f, 1.0f, 0.0f);
+    EXPECT_TRUE(std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b)) << hue;
+  }
   // Saturation 0 gives the grey L·fg + fb; brightness -300 clamps to -1.
   const Color grey = TexXSIBitmap::effects(Color(0.2f, 0.4f, 0.6f), 0.0f, 0.0f, 0.5f, 0.0f);
   const float L = 0.3f * 0.2f + 0.59f * 0.4f + 0.11f * 0.6f;
