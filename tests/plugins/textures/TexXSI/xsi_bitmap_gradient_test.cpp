@@ -31,7 +31,7 @@ void expectNear(const AColor &c, const AColor &e, float tol = 1e-6f) {
 class TexXSIBitmapTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    path = ::testing::TempDir() + "xsi_bitmap_2x2.png";
+    path = processFile(::testing::TempDir(), "xsi_bitmap_2x2");
     std::ofstream(path, std::ios::binary) << rgbaPng(2, 2, {255, 0, 0, 255, 0, 255, 0, 255,   // top
                                                             0, 0, 255, 255, 255, 255, 255, 51}); // bottom
     ASSERT_NE(libs.load(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so")), nullptr);

@@ -80,7 +80,7 @@ std::vector<float> imageRow(const std::string &png) {
 }
 
 TEST(XsiRender, AnImageMapShowsItsColumnsOnTheLitPlane) {
-  const std::string png = ::testing::TempDir() + "xsi_render_columns.png";
+  const std::string png = TexFixtures::processFile(::testing::TempDir(), "xsi_render_columns");
   std::ofstream(png, std::ios::binary) << TexFixtures::rgbaPng(
       2, 2, {0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255});
   const std::vector<float> plain = rockRow(false), image = imageRow(png);

@@ -3,6 +3,8 @@
 // a file it did not write.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +47,12 @@ inline std::string rgbaPng(int w, int h, const std::vector<uint8_t> &pixels) {
   z += raw + pngU32((b << 16) | a);
   const std::string ihdr = pngU32(uint32_t(w)) + pngU32(uint32_t(h)) + std::string{8, 6, 0, 0, 0};
   return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", z) + pngChunk("IEND", "");
+}
+
+// A file name under dir of this process alone: test cases of one executable
+// run as processes side by side.
+inline std::string processFile(const std::string &dir, const char *stem) {
+  return dir + stem + "_" + std::to_string(long(::getpid())) + ".png";
 }
 
 } // namespace TexFixtures
