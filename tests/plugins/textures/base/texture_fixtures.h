@@ -14,6 +14,7 @@
 #include "lumo/renderer.h"
 #include "lumo/sdk.h"
 #include "lumo/sequence_data.h"
+#include "lumo/shading/shade_data.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/textures/base/common_texture.h"
 #include "plugins/textures/base/mapped_texture.h"
@@ -196,6 +197,21 @@ using ProbeParams = LumoSDK::TableOf<UVWProbeTexture<optionWrap>>;
 template <class T> std::unique_ptr<T> make(LumoPluginDesc &desc) {
   return std::unique_ptr<T>(static_cast<T *>(desc.newPlugin(nullptr)));
 }
+
+// Shade data that answers EXT_SURFACE_INFO with a fixed surface id, or
+// nothing at all.
+class SurfaceIdShadeData : public PluginBase, public LumoSDK::SurfaceInfoInterface {
+public:
+  explicit SurfaceIdShadeData(bool info, int id) : answers(info), mtlID(id) {}
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_SURFACE_INFO && answers) return static_cast<LumoSDK::SurfaceInfoInterface *>(this);
+    return PluginBase::newInterface(id);
+  }
+  int getSurfaceMtlID(const LumoContext &) override { return mtlID; }
+  int getSurfaceTag(const LumoContext &) override { return 0; }
+  bool answers;
+  int mtlID;
+};
 
 // A colour input of chosen colour, bounds and gradient that counts what it
 // is asked (a plain object, not a plug-in of a library).
