@@ -180,13 +180,19 @@ unsigned SmoothedMeshPrimitive<Box, Patch, k>::addPatch(bool quad, int index, co
   const unsigned bytes =
       p.init(quad, counts, &baseMesh, index, static_cast<StaticSmoothedDisplacementFunc *>(instance), sign,
              threadIndex, this, firstId + offset, k ? endPositions.data() : nullptr, t0, t1);
+  const size_t slot = size_t(patchCount - 1);
+  if (slot >= patchChildIds.size()) patchChildIds.resize(slot + 1, -1);
+  p.firstChildId = patchChildIds[slot];
   raycaster->addPrimitive(threadIndex, &p, this, p.id);
   return bytes;
 }
 
 template <class Box, class Patch, int k>
 unsigned SmoothedMeshPrimitive<Box, Patch, k>::collapse(DynamicRaycaster *raycaster, int threadIndex) {
-  for (int p = 0; p < patchCount; p++) raycaster->removePrimitive(threadIndex, &patches[p]);
+  for (int p = 0; p < patchCount; p++) {
+    raycaster->removePrimitive(threadIndex, &patches[p]);
+    patchChildIds[size_t(p)] = patches[p].firstChildId;
+  }
   delete[] patches;
   patches = nullptr;
   patchCount = 0;

@@ -22,7 +22,8 @@ struct RayValues;
 // any render thread while expanded and only read. Ids: the triangle patch of
 // face f is firstId + f, the quad patch of hidden edge e firstId + numFaces +
 // e; the first expand reserves numFaces + numEdges ids and later expands
-// reuse them (ids of faces or edges without a patch stay unused).
+// reuse them (ids of faces or edges without a patch stay unused), and every
+// patch's children keep the ids of their first expand.
 template <class Box, class Patch, int k> class SmoothedMeshPrimitive : public DynamicPrimitive<Box> {
 public:
   SmoothedMeshPrimitive(SmoothedMeshInstance *instance, int interval);
@@ -65,6 +66,10 @@ public:
   int reservedIds = 0;
   unsigned expandBytes = 0;
   std::vector<Vector> endPositions;
+  // Each patch's child id base, kept across collapses (the patches are made
+  // again at every expand, in the same order) so that its children keep
+  // their ids; -1 before the patch's first expand.
+  std::vector<int> patchChildIds;
   float t0 = 0.0f, t1 = 0.0f;
 
 private:
