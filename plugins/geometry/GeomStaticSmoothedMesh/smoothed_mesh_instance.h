@@ -16,9 +16,8 @@ extern template class DisplacedPrimitiveInstance<SmoothedMeshInstance, StaticSmo
 
 // The shading normals of the smoothed surface come from its patches; the
 // instance adds nothing to its base but the primitive classes.
-class SmoothedMeshInstance final
-    : public DisplacedPrimitiveInstance<SmoothedMeshInstance, StaticSmoothedMeshPrimitive,
-                                        MovingSmoothedMeshPrimitive> {
+class SmoothedMeshInstance final : public DisplacedPrimitiveInstance<SmoothedMeshInstance, StaticSmoothedMeshPrimitive,
+                                                                     MovingSmoothedMeshPrimitive> {
 public:
   using DisplacedPrimitiveInstance::DisplacedPrimitiveInstance;
 };

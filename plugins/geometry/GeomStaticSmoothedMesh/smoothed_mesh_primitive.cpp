@@ -104,8 +104,8 @@ template <class Box, class Patch, int k>
 unsigned SmoothedMeshPrimitive<Box, Patch, k>::expand(DynamicRaycaster *raycaster, int threadIndex) {
   if (patches) collapse(raycaster, threadIndex);
   if (!mesh) return 0;
-  if (k) buildSmoothedBaseMesh(baseMesh, endPositions, mesh, instance->tm[interval], nextMesh,
-                               instance->tm[interval + 1]);
+  if (k)
+    buildSmoothedBaseMesh(baseMesh, endPositions, mesh, instance->tm[interval], nextMesh, instance->tm[interval + 1]);
   else buildSmoothedBaseMesh(baseMesh, endPositions, mesh, instance->tm[0], nullptr, Transform(1));
   uint64_t bytes = baseMesh.memorySize() + vectorBytes(baseMesh.faces) + vectorBytes(endPositions);
 
@@ -177,9 +177,8 @@ unsigned SmoothedMeshPrimitive<Box, Patch, k>::addPatch(bool quad, int index, co
   if (offset >= reservedIds) return 0;
   Patch &p = patches[patchCount++];
   const float sign = instance->mirrored ? -1.0f : 1.0f;
-  const unsigned bytes =
-      p.init(quad, counts, &baseMesh, index, static_cast<StaticSmoothedDisplacementFunc *>(instance), sign,
-             threadIndex, this, firstId + offset, k ? endPositions.data() : nullptr, t0, t1);
+  const unsigned bytes = p.init(quad, counts, &baseMesh, index, static_cast<StaticSmoothedDisplacementFunc *>(instance),
+                                sign, threadIndex, this, firstId + offset, k ? endPositions.data() : nullptr, t0, t1);
   const size_t slot = size_t(patchCount - 1);
   if (slot >= patchChildIds.size()) patchChildIds.resize(slot + 1, -1);
   p.firstChildId = patchChildIds[slot];
@@ -230,7 +229,7 @@ int SmoothedMeshPrimitive<Box, Patch, k>::fillHitBundle(const RayBundle &rays, I
 
 template <class Box, class Patch, int k>
 int SmoothedMeshPrimitive<Box, Patch, k>::fill(const RayValues &r, const Patch &, const Vector &w, int face,
-                                              const Vector &normal, IntersectionData &hit) {
+                                               const Vector &normal, IntersectionData &hit) {
   fillHitHead(hit, r.prim, r.hitID, &shadeData, &shadeInstance, instance->volume);
   // A mirrored placement draws the patches with mirrored winding, so the
   // leaves' normals and the limit normals point inward; turned back here.

@@ -42,8 +42,8 @@ template <class Child, class Box> SmoothedTriangle<Child, Box>::~SmoothedTriangl
 template <class Child, class Box>
 unsigned SmoothedTriangle<Child, Box>::init(bool quad, const int *counts, const SmoothedBaseMesh *baseMesh,
                                             int faceIndex, StaticSmoothedDisplacementFunc *disp, float sign,
-                                            int threadIndex, GeometryGenerator *ownerPrim, int ownId,
-                                            const Vector *end, float time0, float time1) {
+                                            int threadIndex, GeometryGenerator *ownerPrim, int ownId, const Vector *end,
+                                            float time0, float time1) {
   this->owner = ownerPrim;
   this->id = ownId;
   isQuad = quad;
@@ -169,15 +169,14 @@ Vector &SmoothedTriangle<Child, Box>::getGeomNormalBundle(Vector &out, const Ray
   return hit->getGeomNormalBundle(out, rays);
 }
 
-template <class Child, class Box>
-Vector &SmoothedTriangle<Child, Box>::getGeomNormal(Vector &out, const RayHit &ray) {
+template <class Child, class Box> Vector &SmoothedTriangle<Child, Box>::getGeomNormal(Vector &out, const RayHit &ray) {
   if (!ray.hitPrim) return GeometryGenerator::getGeomNormal(out, ray);
   return ray.hitPrim->getGeomNormal(out, ray);
 }
 
 template <class Child, class Box>
 Vector SmoothedTriangle<Child, Box>::hitNormal(GeometryGenerator *, int hitID, const float w[3],
-                                              int threadIndex) const {
+                                               int threadIndex) const {
   const uint32_t leaf = leafIndexOf(hitID);
   NormalFinder<SmoothedTriangle> finder(this, w[0], w[1], w[2], leaf, threadIndex);
   draw(&finder, leaf, true);

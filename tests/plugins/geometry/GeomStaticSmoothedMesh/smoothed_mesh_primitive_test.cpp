@@ -12,35 +12,15 @@
 #include "plugins/geometry/GeomStaticSmoothedMesh/smoothed_mesh_instance.h"
 #include "plugins/geometry/GeomStaticSmoothedMesh/smoothed_mesh_primitive.h"
 #include "tests/support/displacement_fixtures.h"
+#include "tests/support/recording_raycaster.h"
 
 using namespace meshrender;
 
 namespace {
 
-// Ids from 3000; counts what is registered and still registered.
-class SmRaycaster : public DynamicRaycaster {
-public:
-  void notifyCollapse(int, GenericPrimitive *) override {}
-  int addPrimitive(int, GenericPrimitive *p, GeometryGenerator *, int id) override {
-    prims.push_back(p);
-    ids.push_back(id);
-    live++;
-    return 1;
-  }
-  int removePrimitive(int, GenericPrimitive *) override {
-    live--;
-    return 1;
-  }
-  int takeIndex() override { return next++; }
-  int takeIndices(int n) override {
-    reserved.push_back(n);
-    const int first = next;
-    next += std::max(n, 0);
-    return first;
-  }
-  int next = 3000, live = 0;
-  std::vector<GenericPrimitive *> prims;
-  std::vector<int> ids, reserved;
+// Ids from 3000.
+struct SmRaycaster : LumoTest::RecordingRaycaster {
+  SmRaycaster() : RecordingRaycaster(3000) {}
 };
 
 // Edge visibility as scene data packs it: ten faces of three bits per int.
@@ -139,8 +119,7 @@ TEST(SmoothedMeshPrimitives, PatchesAndTheirIds) {
 // face's 7 segments (level 3) reach the small face across their edge, whose
 // own edges stay at 3 (level 2).
 TEST(SmoothedMeshPrimitives, SegmentCountsAreRaisedAcrossFacesAndEdges) {
-  const std::vector<Vector> verts = {Vector(0, 0, 0), Vector(7.5f, 0, 0), Vector(0, 3.5f, 0),
-                                     Vector(-1.5f, 1.75f, 0)};
+  const std::vector<Vector> verts = {Vector(0, 0, 0), Vector(7.5f, 0, 0), Vector(0, 3.5f, 0), Vector(-1.5f, 1.75f, 0)};
   SmScene d(verts, {0, 1, 2, 0, 2, 3});
   d.compile();
   SmRaycaster rc;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/src/raytrace/core_ray_server.h"
 #include "tests/plugins/geometry/base/subdivision/reference_loop.h"
 #include "tests/support/displacement_fixtures.h"
+#include "tests/support/budget_node.h"
 #include "tests/support/primitive_node.h"
 #include "utils/params/def_params.h"
 
@@ -79,9 +79,17 @@ TEST(SmoothedMeshRender, DescriptorAndParameterOrder) {
   EXPECT_EQ(desc->getPluginID(), 0x7782FA11u);
   EXPECT_TRUE(desc->supportsInterface(EXT_STATIC_GEOM_SOURCE));
   EXPECT_TRUE(desc->supportsInterface(EXT_LUMO_PLUGIN));
-  const char *names[] = {"mesh",        "displacement_tex_color", "displacement_tex_float", "displacement_amount",
-                         "displacement_shift", "keep_continuity", "water_level", "use_globals",
-                         "view_dep",    "edge_length",            "max_subdivs"};
+  const char *names[] = {"mesh",
+                         "displacement_tex_color",
+                         "displacement_tex_float",
+                         "displacement_amount",
+                         "displacement_shift",
+                         "keep_continuity",
+                         "water_level",
+                         "use_globals",
+                         "view_dep",
+                         "edge_length",
+                         "max_subdivs"};
   LumoParameterListDesc *pd = d.lumo->getParameterList()->getDesc();
   ASSERT_EQ(pd->getNumParams(), 11);
   for (int i = 0; i < 11; i++) EXPECT_STREQ(pd->getParamName(i), names[i]);
@@ -168,19 +176,7 @@ TEST(SmoothedMeshRender, AHugeMaxSubdivsRendersClean) {
 
 namespace {
 
-// Places its geometry as TestNode does and then sets the core's on-demand
-// budget in bytes.
-class SrBudgetNode : public TestNode {
-public:
-  using TestNode::TestNode;
-  void compileGeometry(LumoRenderer *r) override {
-    TestNode::compileGeometry(r);
-    server = static_cast<CoreRayServer *>(getRayServer(r));
-    if (server) server->setDynamicMemoryLimitBytes(budget);
-  }
-  uint64_t budget = 0;
-  CoreRayServer *server = nullptr;
-};
+using SrBudgetNode = BudgetNode;
 
 struct SrPixel {
   int hit;
@@ -206,8 +202,8 @@ std::vector<SrPixel> srRender(uint64_t budget, uint64_t *collapses) {
   for (int k = 0; k < side * side; k++) {
     const Vector o(-1.9f + 3.8f * float(k % side) / side, -1.9f + 3.8f * float(k / side) / side, 10.0f);
     const Trace t = d.s.trace(o, Vector(0.05f, 0.02f, -1.0f));
-    out.push_back({t.hit, t.hit ? t.distance : 0.0, t.hit ? t.record.faceIndex : -1,
-                   t.hit ? t.record.normal : Vector(0, 0, 0)});
+    out.push_back(
+        {t.hit, t.hit ? t.distance : 0.0, t.hit ? t.record.faceIndex : -1, t.hit ? t.record.normal : Vector(0, 0, 0)});
   }
   *collapses = node->server ? node->server->raycaster().collapses() : 0;
   d.s.end();

@@ -18,39 +18,16 @@
 
 #include "plugins/geometry/base/ondemand/smoothed_triangle.h"
 #include "tests/plugins/geometry/base/subdivision/reference_loop.h"
+#include "tests/support/recording_raycaster.h"
 
 using namespace LUtils;
 using namespace subdivtest;
 
 namespace {
 
-// Ids from 5000; thread-safe, as the core's is.
-class StRaycaster : public DynamicRaycaster {
-public:
-  void notifyCollapse(int, GenericPrimitive *) override {}
-  int addPrimitive(int, GenericPrimitive *p, GeometryGenerator *, int id) override {
-    std::lock_guard<std::mutex> g(lock);
-    prims.push_back(p);
-    ids.push_back(id);
-    live++;
-    return 1;
-  }
-  int removePrimitive(int, GenericPrimitive *) override {
-    std::lock_guard<std::mutex> g(lock);
-    live--;
-    return 1;
-  }
-  int takeIndex() override { return next.fetch_add(1); }
-  int takeIndices(int n) override {
-    std::lock_guard<std::mutex> g(lock);
-    reserved.push_back(n);
-    return n <= 0 ? next.load() : next.fetch_add(n);
-  }
-  std::atomic<int> next{5000};
-  int live = 0;
-  std::mutex lock;
-  std::vector<GenericPrimitive *> prims;
-  std::vector<int> ids, reserved;
+// Ids from 5000.
+struct StRaycaster : LumoTest::RecordingRaycaster {
+  StRaycaster() : RecordingRaycaster(5000) {}
 };
 
 // Segment count of the mesh edge between two vertices, the same from either side.
@@ -113,7 +90,8 @@ std::vector<std::pair<Vector, Vector>> borderEdges(const StaticSmoothedTriangle 
   for (const auto &e : all) {
     int uses = 0;
     for (const auto &o : all)
-      uses += (same(o.first, e.first) && same(o.second, e.second)) || (same(o.first, e.second) && same(o.second, e.first));
+      uses +=
+          (same(o.first, e.first) && same(o.second, e.second)) || (same(o.first, e.second) && same(o.second, e.first));
     if (uses == 1) out.push_back(e);
   }
   return out;
@@ -145,8 +123,8 @@ TEST(SmoothedTriangle, EdgeCountsGiveLevelsClampedAtTheDeepestDrawn) {
     int counts[3];
     int levels[3];
   } cases[] = {
-      {{0, 1, 1}, {0, 0, 0}}, {{2, 1, 1}, {1, 0, 0}},  {{3, 1, 1}, {2, 0, 0}},
-      {{4, 1, 1}, {2, 0, 0}}, {{5, 1, 1}, {3, 0, 0}},  {{1, 5, 3}, {0, 3, 2}},
+      {{0, 1, 1}, {0, 0, 0}}, {{2, 1, 1}, {1, 0, 0}}, {{3, 1, 1}, {2, 0, 0}},
+      {{4, 1, 1}, {2, 0, 0}}, {{5, 1, 1}, {3, 0, 0}}, {{1, 5, 3}, {0, 3, 2}},
   };
   for (const Case &c : cases) {
     StLone lone(c.counts);
@@ -333,7 +311,8 @@ TEST(SmoothedTriangle, ClosedMeshesWithMixedCountsHaveNoCracks) {
         for (size_t b = 0; b < borders.size(); b++)
           if (b != a)
             for (const auto &o : borders[b]) best = std::min(best, distanceToSegment(e.first, o.first, o.second));
-        if (best >= 1e-5f && worst++ < 3) ADD_FAILURE() << c.what << ": patch " << a << " border vertex " << best << " off";
+        if (best >= 1e-5f && worst++ < 3)
+          ADD_FAILURE() << c.what << ": patch " << a << " border vertex " << best << " off";
       }
     EXPECT_EQ(worst, 0) << c.what;
     s.collapseAll(rc);
