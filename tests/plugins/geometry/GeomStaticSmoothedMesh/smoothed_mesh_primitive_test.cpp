@@ -249,7 +249,8 @@ TEST(SmoothedMeshInstance, ThreeSamplesGiveTwoMovingPrimitivesOverHalfIntervals)
 
 // A hit on a leaf: the base face's index and weights (not the leaf's), the
 // world-space base face at the interval start, the leaf's own geometric
-// normal; a moving hit's base face is the one at its interval's start.
+// normal; a moving hit's base face is the one at its interval's start; the
+// bundle form fills the same record.
 TEST(SmoothedMeshPrimitives, HitRecordsGiveTheBaseFace) {
   for (bool moving : {false, true}) {
     SmScene d(kSmSquare, kSmSquareFaces);
@@ -283,6 +284,23 @@ TEST(SmoothedMeshPrimitives, HitRecordsGiveTheBaseFace) {
     EXPECT_GT(normalize(hit.normal).z, 0.999f) << "a flat patch's normal";
     EXPECT_EQ(hit.primitive, rc.prims[0]);
     EXPECT_NE(hit.shadeData, nullptr);
+    // The bundle form, for a bundle of that one ray, fills the same record.
+    Vector origin = ray.origin, direction = ray.direction;
+    double minDist = ray.minDist, maxDist = ray.maxDist, hitDist = ray.hitDist;
+    float time = ray.time, w0 = ray.w0, w1 = ray.w1, w2 = ray.w2;
+    GenericPrimitive *hitPrim = ray.hitPrim;
+    int hitID = ray.hitID, skipID = -1, faceIndex = -1;
+    uint64_t faceTag = ~uint64_t(0), skipTag = ~uint64_t(0);
+    RayBundle rays{1,        0,   0,   &origin, &direction, &minDist, &maxDist,   &time,    &hitDist,
+                   &hitPrim, &w0, &w1, &w2,     &hitID,     &skipID,  &faceIndex, &faceTag, &skipTag};
+    IntersectionData bundled;
+    ASSERT_EQ(top->fillHitBundle(rays, bundled), 1);
+    EXPECT_EQ(bundled.faceIndex, hit.faceIndex);
+    for (int k = 0; k < 3; k++) EXPECT_EQ(bundled.weights[k], hit.weights[k]);
+    EXPECT_EQ(bundled.normal, hit.normal);
+    EXPECT_EQ(bundled.gnormal, hit.gnormal);
+    EXPECT_EQ(bundled.point, hit.point);
+    EXPECT_EQ(bundled.corner(1), hit.corner(1));
     patch->requestCollapse(nullptr, 0, &rc);
     dyn->requestCollapse(nullptr, 0, &rc);
     EXPECT_EQ(rc.live, 0);

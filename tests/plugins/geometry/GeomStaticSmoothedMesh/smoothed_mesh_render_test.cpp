@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "tests/plugins/geometry/base/subdivision/reference_loop.h"
-#include "tests/support/displacement_fixtures.h"
 #include "tests/support/budget_node.h"
+#include "tests/support/displacement_fixtures.h"
 #include "tests/support/primitive_node.h"
 #include "utils/params/def_params.h"
 
@@ -126,11 +126,16 @@ TEST(SmoothedMeshRender, SilhouetteFollowsTheReferenceLimitSurface) {
 }
 
 // Under diag(-1, 1, 1) the render is the exact mirror image: the same
-// distances at mirrored rays, normals mirrored and still facing out, the
-// displacement still outward.
+// distances at mirrored rays, normals (bent by the texture's slope) mirrored
+// and still facing out, the displacement still outward.
 TEST(SmoothedMeshRender, AMirroredPlacementRendersTheMirrorImage) {
   SrScene plain, mirrored;
-  for (SrScene *d : {&plain, &mirrored}) d->setFloat("displacement_shift", 0.1);
+  // Even in x, so the mirrored placement is displaced alike.
+  DispLinearFloatTex tex(0.1f, Vector(0, 0.1f, 0.05f), -0.2f, 0.4f);
+  for (SrScene *d : {&plain, &mirrored}) {
+    d->setFloat("displacement_shift", 0.1);
+    d->set(new DefPluginParam("displacement_tex_float", &tex));
+  }
   mirrored.node->transforms = {Transform(Matrix(Vector(-1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1)), Vector(0, 0, 0))};
   ASSERT_EQ(plain.s.begin(), 1);
   ASSERT_EQ(mirrored.s.begin(), 1);
