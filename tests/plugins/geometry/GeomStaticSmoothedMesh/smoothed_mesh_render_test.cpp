@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,20 @@ struct SrScene {
   LumoPluginInterface *lumo = nullptr;
   TestNode *node = nullptr;
 
-  SrScene() {
+  explicit SrScene(const subdivtest::MeshSource &src = subdivtest::icosahedron()) {
     const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_GeomStaticSmoothedMesh.so";
     lib = s.manager->loadLibrary(path.c_str(), &s.host, nullptr);
     s.renderer.serveContexts = true;
     EXPECT_NE(lib, nullptr);
-    const subdivtest::MeshSource ico = subdivtest::icosahedron();
-    Plugin *mesh = s.addMesh(ico.verts, ico.faces);
+    Plugin *mesh = s.addMesh(src.verts, src.faces);
+    if (!src.visible.empty()) {
+      const std::vector<int> words = subdivtest::packEdgeVisibility(src.visible);
+      auto v = std::make_unique<DefIntListParam>("edge_visibility");
+      v->setCount(int(words.size()));
+      for (size_t i = 0; i < words.size(); i++) *v->item(int(i)) = words[i];
+      static_cast<LumoPluginInterface *>(mesh->newInterface(EXT_LUMO_PLUGIN))->setParameter(v.get());
+      s.owned.push_back(std::move(v));
+    }
     smoothed = s.manager->newPlugin("GeomStaticSmoothedMesh", nullptr, 0);
     EXPECT_NE(smoothed, nullptr);
     lumo = static_cast<LumoPluginInterface *>(smoothed->newInterface(EXT_LUMO_PLUGIN));
@@ -158,6 +166,41 @@ TEST(SmoothedMeshRender, AMirroredPlacementRendersTheMirrorImage) {
   EXPECT_GT(hits, 40);
   plain.s.end();
   mirrored.s.end();
+}
+
+// A box of 1 x 2 x 3 made of six quads (and, in the second case, of three
+// quads and six triangles): its faces get different segment counts, so
+// patches of different levels meet along its edges. Every ray from outside
+// towards the centre meets the surface through the core, inside the box.
+TEST(SmoothedMeshRender, ABoxOfQuadsWithMixedLevelsIsClosed) {
+  for (unsigned quads : {0x3Fu, 0x15u}) {
+    subdivtest::MeshSource box = subdivtest::cube(quads);
+    for (Vector &v : box.verts) v = Vector(v.x, 2.0f * v.y, 3.0f * v.z);
+    SrScene d(box);
+    d.setFloat("edge_length", 0.2);
+    ASSERT_EQ(d.s.begin(), 1);
+    const Vector centre(0.5f, 1.0f, 1.5f);
+    int misses = 0;
+    const int steps = 24;
+    for (int i = 0; i < steps; i++)
+      for (int j = 0; j < steps; j++) {
+        const float z = -1.0f + 2.0f * (float(i) + 0.37f) / steps, phi = 6.2831853f * (float(j) + 0.61f) / steps;
+        const float r = std::sqrt(1.0f - z * z);
+        const Vector dir(r * std::cos(phi), r * std::sin(phi), z);
+        const Trace t = d.s.trace(centre + dir * 10.0f, -dir);
+        if (!t.hit) {
+          misses++;
+          continue;
+        }
+        for (int a = 0; a < 3; a++) {
+          EXPECT_GE(t.record.point[a], -1e-4f);
+          EXPECT_LE(t.record.point[a], float(a + 1) + 1e-4f);
+        }
+        EXPECT_GT(dotf(t.record.normal, dir), 0.0f) << "outward";
+      }
+    EXPECT_EQ(misses, 0) << quads;
+    d.s.end();
+  }
 }
 
 // View-dependent cuts with a max_subdivs of a million: the counts follow the
