@@ -211,7 +211,7 @@ int SmoothedMeshPrimitive<Box, Patch, k>::fillHit(const RayHit &ray, Intersectio
   const Vector w = patch.getBaseCoords(ray, face);
   const float sw[3] = {ray.w0, ray.w1, ray.w2};
   const Vector normal = patch.hitNormal(ray.hitPrim, ray.hitID, sw, ray.threadIndex);
-  return fill(rayValuesOf(ray), patch, w, face, normal, hit);
+  return fill(rayValuesOf(ray), w, face, normal, hit);
 }
 
 template <class Box, class Patch, int k>
@@ -224,12 +224,12 @@ int SmoothedMeshPrimitive<Box, Patch, k>::fillHitBundle(const RayBundle &rays, I
   const Vector w = patch.getBaseCoordsBundle(rays, face);
   const float sw[3] = {rays.w0[i], rays.w1[i], rays.w2[i]};
   const Vector normal = patch.hitNormal(prim, rays.hitID[i], sw, rays.threadIndex);
-  return fill(rayValuesOf(rays), patch, w, face, normal, hit);
+  return fill(rayValuesOf(rays), w, face, normal, hit);
 }
 
 template <class Box, class Patch, int k>
-int SmoothedMeshPrimitive<Box, Patch, k>::fill(const RayValues &r, const Patch &, const Vector &w, int face,
-                                               const Vector &normal, IntersectionData &hit) {
+int SmoothedMeshPrimitive<Box, Patch, k>::fill(const RayValues &r, const Vector &w, int face, const Vector &normal,
+                                               IntersectionData &hit) {
   fillHitHead(hit, r.prim, r.hitID, &shadeData, &shadeInstance, instance->volume);
   // A mirrored placement draws the patches with mirrored winding, so the
   // leaves' normals and the limit normals point inward; turned back here.

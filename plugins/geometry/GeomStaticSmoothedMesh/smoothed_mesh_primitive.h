@@ -73,8 +73,7 @@ public:
   float t0 = 0.0f, t1 = 0.0f;
 
 private:
-  int fill(const RayValues &r, const Patch &patch, const Vector &faceWeights, int face, const Vector &normal,
-           IntersectionData &hit);
+  int fill(const RayValues &r, const Vector &faceWeights, int face, const Vector &normal, IntersectionData &hit);
   unsigned addPatch(bool quad, int index, const int *counts, int threadIndex, DynamicRaycaster *raycaster);
   DynamicRaycaster *expandedBy = nullptr;
   int expandThread = 0;
