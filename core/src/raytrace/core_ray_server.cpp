@@ -132,6 +132,8 @@ int CoreRayServer::trace(RayHit &ray, bool anyHit) {
   std::atomic<uint64_t> &count = counters_[unsigned(ray.threadIndex) % counterSlots].rays;
   count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (!built_) return 0;
+  // The previous ray's hit has been used by now.
+  if (filled_ & (staticPrimitiveStore | movingPrimitiveStore)) raycaster_.releaseHit();
   const TraversalRay tr(ray, path_, anyHit);
   LazyWatertightRay exact(ray);
   bool hit = false;

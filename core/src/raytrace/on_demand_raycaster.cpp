@@ -17,9 +17,51 @@ struct OnDemandRaycaster::ExpandContext {
 
 namespace {
 thread_local void *currentExpand = nullptr;
+
+// Tells raycasters apart in the threads' slot caches, even one made where a
+// deleted one lived.
+std::atomic<uint64_t> raycasterGenerations{0};
+
+struct SlotCache {
+  uint64_t generation = 0;
+  void *slot = nullptr;
+};
+thread_local SlotCache slotCache;
+} // namespace
+
+OnDemandRaycaster::OnDemandRaycaster(std::atomic<int> &ids)
+    : ids_(ids), generation_(raycasterGenerations.fetch_add(1) + 1) {}
+
+OnDemandRaycaster::HitSlot &OnDemandRaycaster::slotOfThisThread() {
+  if (slotCache.generation == generation_) return *static_cast<HitSlot *>(slotCache.slot);
+  std::lock_guard<std::mutex> g(registryLock_);
+  std::unique_ptr<HitSlot> &slot = slots_[std::this_thread::get_id()];
+  if (!slot) slot = std::make_unique<HitSlot>();
+  slotCache = {generation_, slot.get()};
+  return *slot;
 }
 
-OnDemandRaycaster::OnDemandRaycaster(std::atomic<int> &ids) : ids_(ids) {}
+void OnDemandRaycaster::unpin(HitSlot &slot) {
+  for (DynamicNode *n : slot.pinned) n->inside.fetch_sub(1);
+  slot.pinned.clear();
+  slot.pinnedHit = nullptr;
+}
+
+void OnDemandRaycaster::pinHit(HitSlot &slot, GenericPrimitive *hit) {
+  // The new pins go on before the old ones come off, so a node on both
+  // lists is never free in between.
+  for (DynamicNode *n : slot.path) n->inside.fetch_add(1);
+  unpin(slot);
+  slot.pinned = slot.path;
+  slot.pinnedHit = hit;
+}
+
+void OnDemandRaycaster::releaseHit() { unpin(slotOfThisThread()); }
+
+void OnDemandRaycaster::releaseAllHits() {
+  std::lock_guard<std::mutex> g(registryLock_);
+  for (auto &s : slots_) unpin(*s.second);
+}
 
 OnDemandRaycaster::~OnDemandRaycaster() { clear(0); }
 
@@ -49,9 +91,16 @@ bool OnDemandRaycaster::visit(DynamicNode *node, RayHit &ray, const TraversalRay
       expandedNow = true;
     }
   }
+  HitSlot &slot = slotOfThisThread();
+  slot.path.push_back(node);
+  GenericPrimitive *before = ray.hitPrim;
   bool hit = false;
   if (node->staticChildren) hit = node->staticChildren->intersect(ray, tr, *this);
   if (node->movingChildren && !(hit && tr.anyHit)) hit |= node->movingChildren->intersect(ray, tr, *this);
+  // A nearer hit among this node's own children (a deeper node pins its
+  // own): it stays alive until the hit is used.
+  if (ray.hitPrim && ray.hitPrim != before && ray.hitPrim != slot.pinnedHit) pinHit(slot, ray.hitPrim);
+  slot.path.pop_back();
   node->inside.fetch_sub(1);
   if (expandedNow && ledger_.load() > limit_.load()) enforceLimit(ray.threadIndex);
   return hit;
@@ -176,6 +225,7 @@ void OnDemandRaycaster::collapseLocked(DynamicNode *node, int threadIndex) {
 }
 
 void OnDemandRaycaster::collapseAll(int threadIndex) {
+  releaseAllHits();
   std::lock_guard<std::mutex> pass(collapseLock_);
   std::vector<DynamicNode *> tops;
   {

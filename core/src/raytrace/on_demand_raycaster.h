@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -55,6 +57,11 @@ public:
   // intersect its children. Returns true when the ray got a nearer hit (or,
   // for an any-hit query, any hit).
   bool visit(DynamicNode *node, RayHit &ray, const TraversalRay &tr);
+  // Lets the nodes holding the calling thread's last hit be collapsed again.
+  // A ray's nearest hit keeps its node and the node's ancestors from being
+  // collapsed (by any thread) until the thread traces its next ray or its
+  // hit record is filled: until then the hit primitive must stay alive.
+  void releaseHit();
   // Collapses everything; no ray may be in flight.
   void collapseAll(int threadIndex);
   // collapseAll, then forgets every record.
@@ -87,6 +94,20 @@ private:
   std::unordered_set<DynamicNode *> expanded_;
   std::mutex collapseLock_; // one collapse pass at a time; guards garbage_
   std::vector<std::unique_ptr<DynamicNode>> garbage_;
+
+  // Per tracing thread: the nodes its ray is inside now, and the nodes
+  // pinned for its nearest hit (each counted once more in `inside`).
+  struct HitSlot {
+    std::vector<DynamicNode *> path;
+    std::vector<DynamicNode *> pinned;
+    GenericPrimitive *pinnedHit = nullptr;
+  };
+  HitSlot &slotOfThisThread();
+  void pinHit(HitSlot &slot, GenericPrimitive *hit);
+  static void unpin(HitSlot &slot);
+  void releaseAllHits();
+  const uint64_t generation_;
+  std::unordered_map<std::thread::id, std::unique_ptr<HitSlot>> slots_; // under registryLock_
 };
 
 } // namespace LUtils

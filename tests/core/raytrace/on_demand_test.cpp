@@ -1,6 +1,7 @@
 // On-demand geometry: expansion when rays arrive, collapse under a memory
 // budget with unchanged hits, the byte ledger, the owner chain, and one
-// expansion per primitive when many threads arrive at once.
+// expansion per primitive when many threads arrive at once, and a ray's
+// nearest hit kept alive through collapses its later expansions force.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -210,6 +211,57 @@ TEST(OnDemand, FailedExpansionGivesNoHitsAndNoCrash) {
   EXPECT_EQ(rs.raycaster().bytesInUse(), 0u);
   rs.collapseAll();
   EXPECT_EQ(prim.registered, 0);
+}
+
+// Overwrites its leaves at collapse, as a primitive that frees them does
+// (their memory goes back to a pool), and restores them at expand.
+class ForgettingPrimitive : public ExpandingPrimitive {
+public:
+  std::vector<LeafTriangle> kept;
+  unsigned expand(DynamicRaycaster *rc, int thread) override {
+    if (!kept.empty()) leaves = kept;
+    return ExpandingPrimitive::expand(rc, thread);
+  }
+  unsigned collapse(DynamicRaycaster *rc, int thread) override {
+    const unsigned bytes = ExpandingPrimitive::collapse(rc, thread);
+    kept = leaves;
+    for (auto &l : leaves) std::fill(l.c, l.c + 9, -1.0f);
+    return bytes;
+  }
+};
+
+// A ray meets a leaf of `front` (at z = 1) and then enters the box of
+// `back` (which reaches up to z = 2 but has nothing on the ray): the budget
+// forces a collapse when back expands, yet the node of the ray's nearest hit
+// stays expanded until the thread's next ray, so the hit leaf is intact when
+// its record is filled.
+TEST(OnDemand, ACollapseForcedLaterInTheRayKeepsItsNearestHit) {
+  ForgettingPrimitive front, back;
+  const float hitLeaf[9] = {-1, -1, 1, 1, -1, 1, -1, 1, 1};
+  const float high[9] = {5, 5, 3, 6, 5, 3, 5, 6, 3};
+  const float aside[9] = {3, -1, 2, 3, 1, 2, 3, 0, -1};
+  const float under[9] = {-4, -4, -2, 4, -4, -2, -4, 4, -2};
+  for (auto [prim, corners] :
+       {std::pair{&front, hitLeaf}, std::pair{&front, high}, std::pair{&back, aside}, std::pair{&back, under}}) {
+    prim->leaves.emplace_back();
+    std::copy(corners, corners + 9, prim->leaves.back().c);
+  }
+  CoreRayServer rs;
+  rs.addPrimitive(&front, nullptr, rs.nextTag());
+  rs.addPrimitive(&back, nullptr, rs.nextTag());
+  rs.build(1, 0, nullptr, nullptr);
+  rs.setDynamicMemoryLimitBytes(1);
+  for (int i = 0; i < 3; i++) {
+    RayHit r;
+    r.init(Vector(-0.3f, -0.4f, 10), Vector(0, 0, -1), 0, 100);
+    ASSERT_EQ(rs.traceRay(r), 1) << i;
+    EXPECT_EQ(r.hitDist, 9.0) << i;
+    EXPECT_EQ(leafKey(r), std::vector<float>(hitLeaf, hitLeaf + 9)) << "the hit leaf, ray " << i;
+  }
+  EXPECT_GT(back.expandCount, 0);
+  EXPECT_GT(rs.raycaster().collapses(), 0u);
+  rs.collapseAll();
+  EXPECT_EQ(rs.raycaster().bytesInUse(), 0u);
 }
 
 } // namespace

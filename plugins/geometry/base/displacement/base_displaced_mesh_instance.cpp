@@ -136,6 +136,12 @@ Vector BaseDisplacedMeshInstance::getNormal(int, int face, float u, float v, flo
   return a * (1.0f - s.f) + b * s.f;
 }
 
+float BaseDisplacedMeshInstance::normalizedTime(int i) const {
+  if (numSamples < 2) return 0.0f;
+  const double span = times[numSamples - 1] - times[0];
+  return span > 0.0 ? float((times[i] - times[0]) / span) : 0.0f;
+}
+
 float BaseDisplacedMeshInstance::getEdgeSubdivs(const Vector &a, const Vector &b) {
   double r;
   if (!params.viewDependent) {

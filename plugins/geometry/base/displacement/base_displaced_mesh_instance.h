@@ -67,6 +67,9 @@ public:
 
   Vector getDisplacement(int threadIndex, int face, const Vector *weights, void *unused) override;
 
+  // Sample i's time on the frame's scale (0 at the first sample, 1 at the last).
+  float normalizedTime(int i) const;
+
   DisplacementParams params;
   LumoRenderer *renderer = nullptr;
 
@@ -94,6 +97,16 @@ private:
   float clampToBounds(float d) const;
   Transform transformOf(int i) const;
   Matrix normalMatrixOf(int i) const;
+};
+
+// Where an instance takes its displacement settings at every compile (the
+// plug-in that made it); compile thread only.
+class DisplacementSettingsSource {
+public:
+  virtual DisplacementParams getDisplacementParams(LumoRenderer *renderer) = 0;
+
+protected:
+  ~DisplacementSettingsSource() = default;
 };
 
 } // namespace LUtils

@@ -3,31 +3,10 @@
 
 #include <algorithm>
 
+#include "plugins/geometry/base/ondemand/box_split.h"
 #include "plugins/geometry/base/ondemand/displacement_grid.h"
 
 namespace LUtils {
-
-namespace gridbox {
-
-inline void clampAt(StaticBox &b, int axis, float value, bool left) {
-  if (left) b.max[axis] = std::min(b.max[axis], value);
-  else b.min[axis] = std::max(b.min[axis], value);
-}
-
-inline void split(const StaticBox &box, int dim, float value, StaticBox &left, StaticBox &right) {
-  left = right = box;
-  clampAt(left, dim, value, true);
-  clampAt(right, dim, value, false);
-}
-
-inline void split(const MovingBox &box, int dim, float value, MovingBox &left, MovingBox &right) {
-  left = right = box;
-  const int axis = dim & 3;
-  clampAt((dim >> 2) ? left.box1 : left.box0, axis, value, true);
-  clampAt((dim >> 2) ? right.box1 : right.box0, axis, value, false);
-}
-
-} // namespace gridbox
 
 template <class Box, class Tri>
 void DisplacementGrid<Box, Tri>::splitBBox(int dim, float value, Box &left, Box &right) {

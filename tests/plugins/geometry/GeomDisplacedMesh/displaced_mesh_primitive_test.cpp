@@ -11,35 +11,15 @@
 #include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_instance.h"
 #include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_primitive.h"
 #include "tests/support/displacement_fixtures.h"
+#include "tests/support/recording_raycaster.h"
 
 using namespace meshrender;
 
 namespace {
 
-// Ids from 1000; counts what is registered and still registered.
-class DmRaycaster : public DynamicRaycaster {
-public:
-  void notifyCollapse(int, GenericPrimitive *) override {}
-  int addPrimitive(int, GenericPrimitive *p, GeometryGenerator *, int id) override {
-    prims.push_back(p);
-    ids.push_back(id);
-    live++;
-    return 1;
-  }
-  int removePrimitive(int, GenericPrimitive *) override {
-    live--;
-    return 1;
-  }
-  int takeIndex() override { return next++; }
-  int takeIndices(int n) override {
-    reserved.push_back(n);
-    const int first = next;
-    next += n;
-    return first;
-  }
-  int next = 1000, live = 0;
-  std::vector<GenericPrimitive *> prims;
-  std::vector<int> ids, reserved;
+// Ids from 1000.
+struct DmRaycaster : LumoTest::RecordingRaycaster {
+  DmRaycaster() : RecordingRaycaster(1000) {}
 };
 
 // A mesh of the given faces under a displaced-mesh instance with settings of

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/src/raytrace/core_ray_server.h"
 #include "plugins/geometry/base/ondemand/static_grid.h"
 #include "tests/support/displacement_fixtures.h"
 #include "tests/support/lit_plane_scene.h"
+#include "tests/support/budget_node.h"
 #include "tests/support/primitive_node.h"
 #include "utils/params/def_params.h"
 
@@ -242,19 +242,7 @@ TEST(DisplacedMeshRender, AMovingPlaneIsMetAtTheRaysTime) {
 
 namespace {
 
-// Places its geometry as TestNode does and then sets the core's on-demand
-// budget in bytes.
-class DrBudgetNode : public TestNode {
-public:
-  using TestNode::TestNode;
-  void compileGeometry(LumoRenderer *r) override {
-    TestNode::compileGeometry(r);
-    server = static_cast<CoreRayServer *>(getRayServer(r));
-    if (server) server->setDynamicMemoryLimitBytes(budget);
-  }
-  uint64_t budget = 0;
-  CoreRayServer *server = nullptr;
-};
+using DrBudgetNode = BudgetNode;
 
 struct DrPixel {
   int hit;

@@ -12,39 +12,15 @@
 
 #include "plugins/geometry/base/ondemand/moving_displaced_triangle.h"
 #include "plugins/geometry/base/ondemand/static_displaced_triangle.h"
+#include "tests/support/recording_raycaster.h"
 
 using namespace LUtils;
 
 namespace {
 
-// Ids from 500; records every registration.
-class DtRaycaster : public DynamicRaycaster {
-public:
-  void notifyCollapse(int, GenericPrimitive *) override {}
-  int addPrimitive(int, GenericPrimitive *p, GeometryGenerator *, int id) override {
-    prims.push_back(p);
-    ids.push_back(id);
-    live++;
-    return 1;
-  }
-  int removePrimitive(int, GenericPrimitive *) override {
-    live--;
-    return 1;
-  }
-  int takeIndex() override { return next++; }
-  int takeIndices(int n) override {
-    reserved.push_back(n);
-    const int first = next;
-    next += n;
-    return first;
-  }
-  void forget() {
-    prims.clear();
-    ids.clear();
-  }
-  int next = 500, live = 0;
-  std::vector<GenericPrimitive *> prims;
-  std::vector<int> ids, reserved;
+// Ids from 500.
+struct DtRaycaster : LumoTest::RecordingRaycaster {
+  DtRaycaster() : RecordingRaycaster(500) {}
 };
 
 // d = (0, 0, h(u, v, t)) along (0, 0, 1); edge values floor(|a - b| scale),
