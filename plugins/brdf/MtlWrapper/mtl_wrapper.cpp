@@ -259,6 +259,8 @@ private:
     if (gbuffer) {
       gbuffer->setValue(4, &B);
       gbuffer->setValue(aliasBackground, &B);
+      // The camera sample keeps its background through the channel writer.
+      if (rc.channelWriter) rc.channelWriter->writeColor(aliasBackground, B);
     } else {
       rc.resultColor() += B;
     }
