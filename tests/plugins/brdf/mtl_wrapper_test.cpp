@@ -278,4 +278,93 @@ TEST(MtlWrapperMatte, WithoutMatteTheBaseShadesItself) {
   expectColor(sc.pixel(aliasRGBColor, 7, 7), Color(0.0f), 1e-6f, "shadowed colour");
 }
 
+// Brute-force GI in a uniform white environment.
+struct GIScene {
+  shading_test::SceneDesc desc;
+  WrapperRig rig;
+  std::vector<std::unique_ptr<LambertMaterial>> bases;
+  std::vector<std::unique_ptr<MaterialSurface>> surfaces;
+  std::vector<std::unique_ptr<shading_test::SamplerShader>> shaders;
+  render_fixtures::RenderSetup s{kMatteImage, kMatteImage, 8, 2};
+
+  GIScene() {
+    s.manager->registerPluginDesc(&desc, nullptr);
+    s.sdata.params.options.light_doDefaultLights = 0;
+    s.sdata.params.dmc_sampler.adaptive_threshold = 0.0f;
+    s.fdata.fov = 0.7853982f;
+    s.fdata.background = Color(1.0f);
+    s.sdata.params.gi.on = 1;
+    s.sdata.params.gi.primary_engine = 2;
+    s.sdata.params.gi.secondary_engine = 2;
+    s.sdata.params.gi.dmcgi_subdivs = 8;
+    s.sdata.params.gi.dmcgi_depth = 3;
+    rig.attach(s.manager);
+  }
+  // A wrapped Lambert surface of albedo rho.
+  Plugin *wrapped(Color rho) {
+    bases.push_back(std::make_unique<LambertMaterial>(shading_test::lambertShader(rho)));
+    Plugin *w = rig.wrap(bases.back().get());
+    if (w) surfaces.push_back(std::make_unique<MaterialSurface>(WrapperRig::material(w)));
+    return w;
+  }
+  void add(std::unique_ptr<shading_test::ShadedPrimitive> prim, Shadeable *shader) {
+    prim->shader = shader;
+    static_cast<shading_test::ScenePlugin *>(s.manager->newPlugin("ShadingScene", nullptr, 0))
+        ->prims.push_back(std::move(prim));
+  }
+  Color pixel(int x, int y) {
+    Color c(-1.0f);
+    EXPECT_TRUE(s.vfb->getPixel(aliasRGBColor, x, y, c));
+    return c;
+  }
+};
+
+TEST(MtlWrapperGI, ReceivedGIScalesAWhiteFurnace) {
+  GIScene sc;
+  Plugin *w = sc.wrapped(Color(0.8f));
+  ASSERT_NE(w, nullptr);
+  sc.rig.setFloat(w, "receive_gi", 0.5f);
+  const Vector c(0.0f, 0.0f, -3.0f);
+  sc.add(std::make_unique<shading_test::SpherePrim>(c, 1.0), sc.surfaces.back().get());
+  ASSERT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  int seen = 0;
+  for (int y = 0; y < kMatteImage; ++y)
+    for (int x = 0; x < kMatteImage; ++x) {
+      if (!shading_test::pixelSeesSphere(x, y, kMatteImage, kMatteImage, c, 1.0, 0.2)) continue;
+      ++seen;
+      EXPECT_NEAR(sc.pixel(x, y).r, 0.4f, 0.004f) << x << "," << y;
+    }
+  EXPECT_GT(seen, 20);
+}
+
+// The floor's colour beside a wall that GI rays see as generate_gi x its
+// albedo.
+std::vector<Color> floorBesideWall(float wallAlbedo, float generateGI) {
+  GIScene sc;
+  Plugin *w = sc.wrapped(Color(wallAlbedo));
+  EXPECT_NE(w, nullptr);
+  if (!w) return {};
+  sc.rig.setFloat(w, "generate_gi", generateGI);
+  sc.shaders.push_back(shading_test::lambertShader(Color(1.0f)));
+  sc.add(std::make_unique<shading_test::RectPrim>(Vector(0.0f, 0.0f, -3.0f), Vector(1, 0, 0), Vector(0, 1, 0), 20.0f,
+                                                  20.0f),
+         sc.shaders.back().get());
+  sc.add(std::make_unique<shading_test::RectPrim>(Vector(0.8f, 0.0f, -2.0f), Vector(0, 0, 1), Vector(0, 1, 0), 1.0f,
+                                                  3.0f),
+         sc.surfaces.back().get());
+  EXPECT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  std::vector<Color> row;
+  for (int x = 0; x < 8; ++x) row.push_back(sc.pixel(x, 8));
+  return row;
+}
+
+TEST(MtlWrapperGI, AWallThatGeneratesNoGILightsTheFloorAsABlackOne) {
+  const std::vector<Color> none = floorBesideWall(0.8f, 0.0f), black = floorBesideWall(0.0f, 1.0f),
+                           lit = floorBesideWall(0.8f, 1.0f);
+  ASSERT_EQ(none.size(), 8u);
+  for (size_t i = 0; i < none.size(); ++i) EXPECT_NEAR(none[i].r, black[i].r, 1e-4f) << i;
+  // The wall does light the floor when it generates GI.
+  EXPECT_GT(lit[7].r, none[7].r + 0.01f);
+}
+
 } // namespace
