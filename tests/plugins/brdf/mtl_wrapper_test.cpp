@@ -13,7 +13,9 @@
 #include "lumo/shading/bsdf_interface.h"
 #include "lumo/shading/material_interface.h"
 #include "lumo/shading/shadeable.h"
+#include "lumo/shading/surface_properties.h"
 #include "plugins/brdf/base/matte_fragment.h"
+#include "plugins/brdf/base/reflective_model.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
@@ -365,6 +367,46 @@ TEST(MtlWrapperGI, AWallThatGeneratesNoGILightsTheFloorAsABlackOne) {
   for (size_t i = 0; i < none.size(); ++i) EXPECT_NEAR(none[i].r, black[i].r, 1e-4f) << i;
   // The wall does light the floor when it generates GI.
   EXPECT_GT(lit[7].r, none[7].r + 0.01f);
+}
+
+// A surface-properties block of a test's own.
+class TestSurfaceProperties : public PluginBase, public DefaultLumoSurfaceProperties {
+public:
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_DEFAULT_LUMO_SURFACE_PROPERTIES) return static_cast<DefaultLumoSurfaceProperties *>(this);
+    return PluginBase::newInterface(id);
+  }
+  PluginBase *getPlugin() override { return this; }
+};
+
+TEST(SurfaceProperties, CausticsOfGIRaysTakeTheGeneratedAndReceivedShares) {
+  LumoTest::FakeRenderer r(1);
+  r.sd.params.gi.reflect_caustics = 1;
+  struct Row {
+    float generate, receive;
+    int flags, valid;
+    float filter;
+  };
+  const Row rows[] = {{0.5f, 0.5f, LumoContext::flagGI, 1, 0.25f},
+                      {0.0f, 1.0f, LumoContext::flagGI, 1, 0.0f},
+                      {0.5f, 0.5f, LumoContext::flagReflection, 1, 1.0f},
+                      {0.5f, 0.5f, LumoContext::flagGI, 0, 1.0f}};
+  for (const Row &row : rows) {
+    TestSurfaceProperties own, from;
+    own.values.generate_caustics = row.generate;
+    from.values.receive_caustics = row.receive;
+    own.values.propertiesValid = from.values.propertiesValid = row.valid;
+    LumoContext parent, rc;
+    parent.surfaceProperties = static_cast<PluginBase *>(&from);
+    rc.surfaceProperties = static_cast<PluginBase *>(&own);
+    rc.parent = &parent;
+    rc.sequenceData = &r.sd;
+    rc.rayFlags = row.flags;
+    Color filter, kept;
+    const bool active = reflectiveSetup(rc, Color(1.0f), Color(0.0f), 0.0f, 0, 1, filter, kept);
+    EXPECT_EQ(active, row.filter > 0.0f) << row.generate;
+    EXPECT_FLOAT_EQ(filter.r, row.filter) << row.generate;
+  }
 }
 
 } // namespace

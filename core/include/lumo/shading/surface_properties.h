@@ -62,4 +62,14 @@ inline const SurfacePropertyValues *surfacePropertiesOf(const LumoContext &rc) {
   return v.propertiesValid ? &v : nullptr;
 }
 
+// The share of a caustic that a GI ray carries off the surface it hit: what
+// that surface generates times what the surface the ray left receives.
+inline float causticFactorOf(const LumoContext &rc) {
+  float k = 1.0f;
+  if (const SurfacePropertyValues *own = surfacePropertiesOf(rc)) k *= own->generate_caustics;
+  if (rc.parent)
+    if (const SurfacePropertyValues *from = surfacePropertiesOf(*rc.parent)) k *= from->receive_caustics;
+  return k;
+}
+
 } // namespace LUtils
