@@ -231,6 +231,25 @@ TEST(SSS2Model, ReflectanceEndsAndDegenerateRadiiStayFinite) {
   }
 }
 
+TEST(SSS2Model, SecondaryRaysSeeAPlainDiffuseSurface) {
+  brdftest::ThreadContext t(0);
+  brdftest::setPlaneHit(t.rc, 30.0f);
+  const Color rho(0.6f, 0.4f, 0.2f);
+  for (int flags : {int(LumoContext::flagReflection), int(LumoContext::flagCamera | LumoContext::flagGI),
+                    int(LumoContext::flagRefraction)}) {
+    t.rc.rayFlags = flags;
+    ModelRig rig(rho);
+    FastSSS2BSDF &m = rig.make(t.rc);
+    EXPECT_EQ(m.direct, 1) << flags;
+    EXPECT_EQ(m.color.r, rho.r);
+    // Lambert light at normal incidence: the colour itself.
+    Color light(1.0f), orig(1.0f);
+    const Color e = m.eval(t.rc, Vector(0.0f, 0.0f, 1.0f), light, orig, 1e18f, brdfEvalDiffuse);
+    EXPECT_FLOAT_EQ(e.g, rho.g);
+    EXPECT_EQ(light.g, 0.0f);
+  }
+}
+
 TEST(SSS2Model, ShadowRaysPassBackSideHitsAttenuated) {
   ModelRig rig(Color(0.8f, 0.5f, 0.3f));
   brdftest::ThreadContext t(0);
