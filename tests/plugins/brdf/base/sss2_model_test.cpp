@@ -277,4 +277,24 @@ TEST(SSS2Model, ShadowRaysPassBackSideHitsAttenuated) {
   }
 }
 
+TEST(SSS2Model, BelowAnIndexOfOneGrazingPathsAreDarkNotUndefined) {
+  ModelRig rig(Color(0.8f, 0.5f, 0.3f));
+  rig.settings.ior = 0.7f;
+  rig.settings.singleScatter = 1;
+  rig.settings.computeTables();
+  brdftest::ThreadContext t(0);
+  // Beyond the critical angle of 0.7 no light passes the surface.
+  brdftest::setPlaneHit(t.rc, 60.0f, true);
+  t.rc.rayFlags = LumoContext::flagShadow;
+  const Color T = rig.make(t.rc).getTransparency(t.rc);
+  EXPECT_EQ(T.r + T.g + T.b, 0.0f);
+  // Grazing light on a camera hit: the single term has no path; the result is finite.
+  brdftest::setPlaneHit(t.rc, 70.0f);
+  t.rc.rayFlags = LumoContext::flagCamera;
+  FastSSS2BSDF &m = rig.make(t.rc);
+  Color light(1.0f), orig(1.0f);
+  const Color e = m.eval(t.rc, normalize(Vector(0.95f, 0.0f, 0.05f)), light, orig, 1e18f, brdfEvalDiffuse);
+  EXPECT_TRUE(std::isfinite(e.r) && std::isfinite(e.g) && std::isfinite(e.b));
+}
+
 } // namespace
