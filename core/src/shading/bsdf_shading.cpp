@@ -188,6 +188,8 @@ void shadeHit(LumoContext &rc) {
       return;
     }
   }
+  // A material sets the block of its own surface while it shades.
+  rc.surfaceProperties = nullptr;
   auto *s = static_cast<Shadeable *>(rc.hit.shadeData);
   if (s) s->shade(rc);
   else shading::emptyResult(rc);

@@ -13,6 +13,7 @@
 #include "lumo/shading/dmc_sampler.h"
 #include "lumo/shading/shade_data.h"
 #include "lumo/shading/shadeable.h"
+#include "lumo/shading/surface_properties.h"
 #include "lumo/shading/volume.h"
 
 namespace LUtils {
@@ -148,6 +149,9 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->rayWeight = rayWeight;
   c->channelWriter = nullptr;
   c->gbufferFragment = nullptr;
+  // The block belongs to the surface the parent shades; the child's own
+  // hit sets its own.
+  c->surfaceProperties = nullptr;
   // Kind 3 with the volume-sample flags: a ray sampling a medium, shaded
   // like a prepass ray (no glossy samples).
   c->samplingMode =
@@ -261,7 +265,10 @@ Color LumoContext::evalLight(BSDFSampler &bsdf) {
 
 Color LumoContext::evalDiffuse() {
   LumoGlobalLightManager *m = sequenceData ? sequenceData->globalLightManager : nullptr;
-  return m ? m->evalDiffuse(*this) : Color(0.0f);
+  if (!m) return Color(0.0f);
+  const Color gi = m->evalDiffuse(*this);
+  const SurfacePropertyValues *props = surfacePropertiesOf(*this);
+  return props ? gi * props->receive_gi : gi;
 }
 
 float LumoContext::getDMCValue() { return dmcValue(dmcKey, dmcIndex, uint32_t(dmcDim++)); }

@@ -28,8 +28,9 @@ protected:
 
 // The common set-up. filter = color * max(0, 1 - transparency); kept =
 // transparency, or white when traceReflections is off. False (and a black
-// filter) when the model is inactive: a GI ray without reflective caustics,
-// the depth at the render's material depth, reflections switched off, a
+// filter) when the model is inactive: a GI ray without reflective caustics
+// or with a caustic share of 0 (the surfaces' properties; a GI ray's filter
+// is scaled by that share), the depth at the render's material depth, reflections switched off, a
 // back-side hit without backSide, or a mean of filter * the context's filter
 // at most the cutoff.
 bool reflectiveSetup(const LumoContext &rc, const Color &color, const Color &transparency, float cutoff, int backSide,
