@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lumo/geometry/geom_gen_interface.h"
+#include "lumo/lumo_context.h"
 #include "lumo/parameter_list.h"
 #include "lumo/sequence_data.h"
 #include "plugins/textures/TexDirt/dirt_sampler.h"
