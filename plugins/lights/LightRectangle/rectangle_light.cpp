@@ -295,17 +295,9 @@ void RectangleLight::compileGeometry(LumoRenderer *renderer) {
 }
 
 PluginInterface *RectangleLightGeomGen::newInterface(uint64_t id) {
-  if (id == LUtils::EXT_DEFAULT_LUMO_SHADE_DATA) return static_cast<LumoSDK::DefaultLumoShadeData *>(this);
-  if (id == LUtils::EXT_LIGHT) return light ? static_cast<LightInterface *>(light) : nullptr;
   if (id == LUtils::EXT_MAPPED_SURFACE) return static_cast<LumoSDK::MappedSurface *>(this);
-  return Shadeable::newInterface(id);
+  return AreaLightSurface::newInterface(id);
 }
-
-void RectangleLightGeomGen::shade(LumoContext &rc) { light->shadeHit(rc); }
-
-int RectangleLightGeomGen::getRenderID(int) { return light->renderID; }
-
-int RectangleLightGeomGen::isVisible(int) { return light->invisible ? 0 : 1; }
 
 int RectangleLightGeomGen::fill(LUtils::GenericPrimitive *prim, int hitID, const Vector &origin, const Vector &dir,
                                 double dist, float w1, float w2, LUtils::IntersectionData &hit) {

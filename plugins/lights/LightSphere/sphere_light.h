@@ -5,9 +5,7 @@
 // Its visible surface is a fixed tessellation of 800 triangles.
 #pragma once
 
-#include "lumo/geometry/geometry_generator.h"
-#include "lumo/shading/shade_data.h"
-#include "lumo/shading/shadeable.h"
+#include "plugins/lights/arealight/area_light_surface.h"
 #include "plugins/lights/arealight/area_sampler_pool.h"
 #include "plugins/lights/arealight/photo_area_light.h"
 #include "plugins/lights/arealight/triangle_hit.h"
@@ -30,29 +28,15 @@ public:
 
 // The sphere's surface as the core shades it: the hit records of its
 // triangles, shading and ids.
-class SphereLightGeomGen : public LUtils::Shadeable,
-                           public LUtils::GeometryGenerator,
-                           public LumoSDK::LumoShadeData,
-                           public LumoSDK::DefaultLumoShadeData {
+class SphereLightGeomGen : public AreaLightSurface<SphereLight> {
 public:
   // 20 bands of 20 quads, two triangles each.
   static constexpr int bands = 20, triangles = 2 * bands * bands;
 
-  explicit SphereLightGeomGen(SphereLight *light) : light(light) {}
-  PluginInterface *newInterface(uint64_t id) override;
-  PluginBase *getPlugin() override { return static_cast<Shadeable *>(this); }
-
-  void shade(LumoContext &rc) override;
+  using AreaLightSurface::AreaLightSurface;
   int fillHit(const LUtils::RayHit &ray, LUtils::IntersectionData &hit) override;
   int fillHitBundle(const LUtils::RayBundle &rays, LUtils::IntersectionData &hit) override;
 
-  int getRenderID(int) override;
-  int queryMaterialInt(int) override { return 0; }
-  int isVisible(int) override;
-  int getObjectID(int) override { return 0; }
-  int getSecondaryID(int arg) override { return getRenderID(arg); }
-
-  SphereLight *light;
   int firstIndex = 0;
   // The registered triangles; the degenerate ones at the poles have a zero normal.
   LightTriangle faces[triangles];

@@ -54,18 +54,6 @@ void SphereLight::compileGeometry(LumoRenderer *renderer) {
   }
 }
 
-PluginInterface *SphereLightGeomGen::newInterface(uint64_t id) {
-  if (id == LUtils::EXT_DEFAULT_LUMO_SHADE_DATA) return static_cast<LumoSDK::DefaultLumoShadeData *>(this);
-  if (id == LUtils::EXT_LIGHT) return light ? static_cast<LightInterface *>(light) : nullptr;
-  return Shadeable::newInterface(id);
-}
-
-void SphereLightGeomGen::shade(LumoContext &rc) { light->shadeHit(rc); }
-
-int SphereLightGeomGen::getRenderID(int) { return light->renderID; }
-
-int SphereLightGeomGen::isVisible(int) { return light->invisible ? 0 : 1; }
-
 int SphereLightGeomGen::fill(LUtils::GenericPrimitive *prim, int hitID, double dist, float w1, float w2,
                              LUtils::IntersectionData &hit) {
   const int face = hitID - firstIndex - 1;

@@ -29,25 +29,9 @@ protected:
 };
 
 TEST_F(SphereLibraryTest, LibraryAndRows) {
-  EXPECT_STREQ(lib->getName(), "LightSphere");
-  EXPECT_STREQ(lib->getDescription(), "Sphere light plugin for Lumo");
-  EXPECT_EQ(lib->enumPluginDescs(nullptr), 1);
-  EXPECT_EQ(desc->getPluginID(), 2006092700u);
-  EXPECT_EQ(desc->supportsInterface(EXT_LIGHT), 1);
-  EXPECT_EQ(desc->supportsInterface(EXT_LUMO_PLUGIN), 1);
-  EXPECT_EQ(desc->supportsInterface(EXT_GEOM_GEN), 0);
-  EXPECT_NE(plugin->newInterface(EXT_GEOM_GEN), nullptr);
-  std::vector<ParamRow> rows = commonLightRows();
-  rows.insert(rows.end(),
-              {{"units", paramtype_int, "0",
-                "Units for the intensity (0 - default, 1 - lumens, 2 - lm/m/m/sr, 3 - watts, 4 - w/m/m/sr)"},
-               {"intensity", paramtype_float, "1", "Light intensity"},
-               {"subdivs", paramtype_int, "8", nullptr},
-               {"storeWithIrradianceMap", paramtype_bool, "0", nullptr},
-               {"invisible", paramtype_bool, "0", nullptr},
-               {"affectReflections", paramtype_bool, "1", "true if the light appears in reflections and false otherwise"},
-               {"noDecay", paramtype_bool, "0", nullptr},
-               {"radius", paramtype_float, "1", nullptr}});
+  expectLibrary("LightSphere", "Sphere light plugin for Lumo", 2006092700u, true);
+  std::vector<ParamRow> rows = areaLightRows();
+  rows.insert(rows.end(), {{"noDecay", paramtype_bool, "0", nullptr}, {"radius", paramtype_float, "1", nullptr}});
   expectParamRows(paramDesc(), rows);
   for (const char *name : {"doubleSided", "lightPortal"}) {
     DefIntParam p(name, 1);
@@ -291,17 +275,7 @@ TEST_F(SphereLightTest, SurfaceTrianglesAndTheirHits) {
 // frame; at render end nothing is handed out.
 TEST_F(SphereLightTest, LightSamplersOverTwoFrames) {
   start(Vector(0.0f, 0.0f, 4.0f));
-  for (int frame = 0; frame < 2; ++frame) {
-    SCOPED_TRACE(frame);
-    if (frame) light->frameBegin(&renderer);
-    LightSampler *s = light->newLightSampler(rc);
-    ASSERT_NE(s, nullptr);
-    light->deleteLightSampler(rc, s);
-    light->frameEnd(&renderer);
-  }
-  light->renderEnd(&renderer);
-  light.renderer = nullptr;
-  EXPECT_EQ(light->newLightSampler(rc), nullptr);
+  expectSamplersOverTwoFrames(light, renderer, rc);
 }
 
 } // namespace
