@@ -47,7 +47,9 @@ void DirtSampler::setup(const Vector &normal, float r, float d, int same, float 
 }
 
 Vector DirtSampler::direction(float u1, float u2) const {
-  const float cosT = std::pow(u1, 1.0f / (distribution + 1.0f));
+  // A distribution at or below −1 has no density; held at 1, cos θ stays a
+  // cosine (u1 = 0 would give infinity) and such values sample the normal.
+  const float cosT = std::fmin(1.0f, std::pow(u1, 1.0f / (distribution + 1.0f)));
   const float sinT = std::sqrt(std::fmax(0.0f, 1.0f - cosT * cosT));
   const float phi = kDirtTwoPi * u2;
   const Vector d = u * (sinT * std::cos(phi)) + v * (sinT * std::sin(phi)) + n * cosT;

@@ -114,6 +114,21 @@ TEST_F(TexDirtTest, ParallelOccluderLeavesTheAnalyticFraction) {
   EXPECT_EQ(grid.requested.back(), 32 * 32);
 }
 
+// The two colours blend by the occlusion on all four channels: 3/4 of the
+// rays meet the occluder.
+TEST_F(TexDirtTest, ColoursBlendByTheOcclusion) {
+  scene.set(new DefAColorParam("white_color", AColor(1.0f, 0.5f, 0.0f, 1.0f)));
+  scene.set(new DefAColorParam("black_color", AColor(0.0f, 0.0f, 1.0f, 0.5f)));
+  scene.addPlane(-3.0f, kOccluderId);
+  DirtProbe probe(scene, &grid);
+  ASSERT_TRUE(probe.aim(Vector(0.0f, 0.0f, -3.5f)));
+  const AColor c = probe.color();
+  EXPECT_NEAR(c.color.r, 0.25f, 1e-5f);
+  EXPECT_NEAR(c.color.g, 0.125f, 1e-5f);
+  EXPECT_NEAR(c.color.b, 0.75f, 1e-5f);
+  EXPECT_NEAR(c.alpha, 0.625f, 1e-5f);
+}
+
 // Occluders listed in affect_result_nodes cast no dirt yet still stop the
 // rays: a second plane behind the first stays hidden. A receiver listed in
 // render_nodes gets none. A list of nodes without geometry excludes nothing.
@@ -188,6 +203,7 @@ TEST_F(TexDirtTest, InvertedNormalLooksBelow) {
 // not black_color, and nothing traced.
 TEST_F(TexDirtTest, CancelledNormalIsTransparentBlack) {
   scene.setFloat("bias_z", -1.0);
+  scene.set(new DefAColorParam("black_color", AColor(0.2f, 0.3f, 0.4f, 1.0f)));
   scene.addPlane(-3.0f, kOccluderId);
   DirtProbe probe(scene, &grid);
   ASSERT_TRUE(probe.aim(Vector(0.0f, 0.0f, -3.5f)));
@@ -322,6 +338,16 @@ TEST(TexDirtSampler, DirectionsAndFrame) {
         EXPECT_NEAR(dir.length(), 1.0f, 1e-6f);
         EXPECT_NEAR(dotf(dir, n), d == 0.0f ? u1 : std::sqrt(u1), 1e-5f);
       }
+    }
+  }
+  // Distributions at or below −1 (no density) still give unit directions in
+  // the hemisphere, even for u1 = 0.
+  for (float d : {-1.0f, -2.0f, -1e9f}) {
+    s.setup(Vector(0.0f, 0.0f, 1.0f), 4.0f, d, 0, 0.0f, 1.0f, Vector(0.0f, 0.0f, 0.0f));
+    for (float u1 : {0.0f, 0.5f}) {
+      const Vector dir = s.direction(u1, 0.25f);
+      EXPECT_NEAR(dir.length(), 1.0f, 1e-6f) << d << " " << u1;
+      EXPECT_GE(dir.z, 0.0f);
     }
   }
 }
