@@ -123,6 +123,10 @@ bool SphereSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSamp
 
 // Photons.
 
+int SphereLight::getNumPhotons() { return radius * radius > 1e-12f ? PhotoAreaLight::getNumPhotons() : 0; }
+
+int SphereLight::getNumCausticPhotons() { return radius * radius > 1e-12f ? PhotoAreaLight::getNumCausticPhotons() : 0; }
+
 void SphereLight::emitPhoton(LumoContext &rc, float scale) {
   const float u1 = rc.getRandom(), u2 = rc.getRandom();
   const float cosT = 1.0f - 2.0f * u1, sinT = std::sqrt(std::fmax(0.0f, 1.0f - cosT * cosT));

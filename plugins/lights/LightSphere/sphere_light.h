@@ -62,6 +62,10 @@ public:
   void frameEnd(LumoRenderer *renderer) override;
 
   Color sampleIllumination(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance) override;
+  // A sphere of no size sends no photons, rather than photons of zero power
+  // with an infinite area density.
+  int getNumPhotons() override;
+  int getNumCausticPhotons() override;
   void emitPhoton(LumoContext &rc, float scale) override;
   void getEmissionPdf(LumoContext &rc, float &areaDensity, float &directionDensity) override;
 

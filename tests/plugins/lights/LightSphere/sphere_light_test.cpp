@@ -162,6 +162,18 @@ TEST_F(SphereLightTest, PhotonsLeaveOutwardsWithTheirDensity) {
   }
 }
 
+// A sphere of radius 0 gives no light and sends no photons.
+TEST_F(SphereLightTest, SphereOfNoSizeIsDark) {
+  start(Vector(0.0f, 0.0f, 4.0f), 0.0f);
+  EXPECT_EQ(illuminate().r, 0.0f);
+  EXPECT_EQ(light->getNumPhotons(), 0);
+  EXPECT_EQ(light->getNumCausticPhotons(), 0);
+  light.stop();
+  start(Vector(0.0f, 0.0f, 4.0f), 0.5f);
+  EXPECT_EQ(light->getNumPhotons(), 500 * 500);
+  EXPECT_EQ(light->getNumCausticPhotons(), 1000 * 1000);
+}
+
 // A ray server that keeps what is registered with it.
 class RecordingRayServer : public RayServerInterface {
 public:
