@@ -120,14 +120,15 @@ inline std::vector<ParamRow> pointLightRows() {
 // rows every area light has.
 inline std::vector<ParamRow> areaLightRows() {
   std::vector<ParamRow> rows = commonLightRows();
-  rows.insert(rows.end(),
-              {{"units", paramtype_int, "0",
-                "Units for the intensity (0 - default, 1 - lumens, 2 - lm/m/m/sr, 3 - watts, 4 - w/m/m/sr)"},
-               {"intensity", paramtype_float, "1", "Light intensity"},
-               {"subdivs", paramtype_int, "8", nullptr},
-               {"storeWithIrradianceMap", paramtype_bool, "0", nullptr},
-               {"invisible", paramtype_bool, "0", nullptr},
-               {"affectReflections", paramtype_bool, "1", "true if the light appears in reflections and false otherwise"}});
+  rows.insert(
+      rows.end(),
+      {{"units", paramtype_int, "0",
+        "Units for the intensity (0 - default, 1 - lumens, 2 - lm/m/m/sr, 3 - watts, 4 - w/m/m/sr)"},
+       {"intensity", paramtype_float, "1", "Light intensity"},
+       {"subdivs", paramtype_int, "8", nullptr},
+       {"storeWithIrradianceMap", paramtype_bool, "0", nullptr},
+       {"invisible", paramtype_bool, "0", nullptr},
+       {"affectReflections", paramtype_bool, "1", "true if the light appears in reflections and false otherwise"}});
   return rows;
 }
 

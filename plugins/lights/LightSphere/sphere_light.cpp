@@ -125,7 +125,9 @@ bool SphereSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSamp
 
 int SphereLight::getNumPhotons() { return radius * radius > 1e-12f ? PhotoAreaLight::getNumPhotons() : 0; }
 
-int SphereLight::getNumCausticPhotons() { return radius * radius > 1e-12f ? PhotoAreaLight::getNumCausticPhotons() : 0; }
+int SphereLight::getNumCausticPhotons() {
+  return radius * radius > 1e-12f ? PhotoAreaLight::getNumCausticPhotons() : 0;
+}
 
 void SphereLight::emitPhoton(LumoContext &rc, float scale) {
   const float u1 = rc.getRandom(), u2 = rc.getRandom();

@@ -28,14 +28,13 @@ TEST_F(DomeLibraryTest, LibraryAndRows) {
   // The dome has a surface: the plug-in answers for geometry all the same.
   expectLibrary("LightDome", "Dome light plugin for Lumo", 2006092800u, true);
   std::vector<ParamRow> rows = areaLightRows();
-  rows.insert(rows.end(),
-              {{"dome_tex", paramtype_texture, "none", nullptr},
-               {"use_dome_tex", paramtype_bool, "0", nullptr},
-               {"tex_resolution", paramtype_int, "512", nullptr},
-               {"dome_targetRadius", paramtype_float, "100", nullptr},
-               {"dome_emitRadius", paramtype_float, "150", nullptr},
-               {"dome_spherical", paramtype_bool, "0", nullptr},
-               {"tex_adaptive", paramtype_float, "1", nullptr}});
+  rows.insert(rows.end(), {{"dome_tex", paramtype_texture, "none", nullptr},
+                           {"use_dome_tex", paramtype_bool, "0", nullptr},
+                           {"tex_resolution", paramtype_int, "512", nullptr},
+                           {"dome_targetRadius", paramtype_float, "100", nullptr},
+                           {"dome_emitRadius", paramtype_float, "150", nullptr},
+                           {"dome_spherical", paramtype_bool, "0", nullptr},
+                           {"tex_adaptive", paramtype_float, "1", nullptr}});
   expectParamRows(paramDesc(), rows);
   // Names a caller may try that the dome does not have.
   for (const char *name : {"texResolution", "texAdaptive", "dome_emitDistance", "noDecay", "doubleSided"}) {

@@ -228,7 +228,8 @@ struct SphereCompile {
 TEST_F(SphereLightTest, SurfaceTrianglesAndTheirHits) {
   const Vector c(1.0f, 2.0f, 3.0f);
   // The matrix plays no part: only the offset places the sphere.
-  light.setTransform(Transform(Matrix(Vector(0.0f, 2.0f, 0.0f), Vector(-2.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 3.0f)), c))
+  light
+      .setTransform(Transform(Matrix(Vector(0.0f, 2.0f, 0.0f), Vector(-2.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 3.0f)), c))
       .setFloat("radius", 2.0f);
   light.start(&renderer);
   SphereCompile compile(*light);

@@ -91,11 +91,8 @@ TEST_F(TexDirtTest, ParallelOccluderLeavesTheAnalyticFraction) {
     float distribution, h, radius, want;
   };
   const Row rows[] = {
-      {0.0f, 1.0f, 4.0f, 0.25f},
-      {1.0f, 1.0f, 4.0f, 0.0625f},
-      {0.0f, 2.0f, 4.0f, 0.5f},
-      {1.0f, 2.0f, 4.0f, 0.25f},
-      {0.0f, 5.0f, 4.0f, 1.0f}, // out of reach
+      {0.0f, 1.0f, 4.0f, 0.25f}, {1.0f, 1.0f, 4.0f, 0.0625f}, {0.0f, 2.0f, 4.0f, 0.5f},
+      {1.0f, 2.0f, 4.0f, 0.25f}, {0.0f, 5.0f, 4.0f, 1.0f}, // out of reach
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << r.distribution << " " << r.h);
