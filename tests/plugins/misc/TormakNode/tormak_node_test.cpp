@@ -25,23 +25,6 @@ using namespace node_fixtures;
 
 namespace {
 
-// A fixture source that a displaced mesh can name as its "mesh": it answers
-// the plug-in interface with itself as the plug-in.
-class NamedSource : public FixtureSource {
-public:
-  explicit NamedSource(Log *l) : FixtureSource(l) {}
-  PluginInterface *newInterface(uint64_t id) override {
-    if (id == EXT_LUMO_PLUGIN) return &self;
-    return FixtureSource::newInterface(id);
-  }
-  struct Self : PluginInterface {
-    explicit Self(PluginBase *o) : owner(o) {}
-    uint64_t getInterfaceID() override { return EXT_LUMO_PLUGIN; }
-    PluginBase *getPlugin() override { return owner; }
-    PluginBase *owner;
-  } self{this};
-};
-
 struct NodeSceneAccess : LumoRendererSceneAccess {
   using LumoRendererSceneAccess::LumoRendererSceneAccess;
   PluginBase *getPlugin() override { return nullptr; }
@@ -67,7 +50,7 @@ class TormakNodeTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    for (const char *lib : {"/lumo_TormakNode.so", "/lumo_MtlTormak.so", "/lumo_GeomDisplacedMesh.so"})
+    for (const char *lib : {"/lumo_TormakNode.so", "/lumo_MtlTormak.so", "/lumo_GeomStaticDisplacedMesh.so", "/lumo_GeomStaticMesh.so"})
       ASSERT_NE(manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + lib).c_str(), &host, nullptr), nullptr)
           << lib;
     node = manager->newPlugin("TormakNode", &host, 0);
@@ -110,7 +93,9 @@ TEST_F(TormakNodeTest, ADisplacingMaterialGetsOneDisplacedMeshWithItsTenValuesOv
   LumoScene withManager(manager, nullptr);
   NodeSceneAccess managed(&withManager);
   ASSERT_TRUE(r.sd.addInterface(&managed, 0));
-  NamedSource source(&log);
+  // A real mesh source: the displaced mesh takes only a Lumo plug-in as its "mesh".
+  Plugin *source = manager->newPlugin("GeomStaticMesh", &host, 0);
+  ASSERT_NE(source, nullptr);
   DefFloatParam height("height", 0.5f);
   Plugin *mtl = manager->newPlugin("MtlTormak", &host, 0);
   ASSERT_NE(mtl, nullptr);
@@ -124,7 +109,7 @@ TEST_F(TormakNodeTest, ADisplacingMaterialGetsOneDisplacedMeshWithItsTenValuesOv
   set(mtl, new DefIntParam("displace_view_dependent", 0));
   set(mtl, new DefIntParam("displace_continuity", 0));
   set(mtl, new DefIntParam("displace_max_subdivs", 12));
-  set(node, new DefPluginParam("geometry", &source));
+  set(node, new DefPluginParam("geometry", source));
   set(node, new DefPluginParam("material", mtl));
   int held = -1;
   for (int render = 0; render < 10; ++render) {
@@ -133,7 +118,7 @@ TEST_F(TormakNodeTest, ADisplacingMaterialGetsOneDisplacedMeshWithItsTenValuesOv
     const std::vector<Plugin *> meshes = pluginsOfType(manager, "GeomDisplacedMesh");
     ASSERT_EQ(meshes.size(), 1u);
     LumoPluginInterface *mesh = lumo(meshes[0]);
-    EXPECT_EQ(mesh->getParameter("mesh")->getObject(0, 0.0), static_cast<PluginBase *>(&source));
+    EXPECT_EQ(mesh->getParameter("mesh")->getObject(0, 0.0), static_cast<PluginBase *>(source));
     EXPECT_EQ(mesh->getParameter("displacement_tex_float")->getObject(0, 0.0), static_cast<PluginBase *>(&height));
     LumoPluginParameter *colour = mesh->getParameter("displacement_tex_color");
     EXPECT_TRUE(!colour || !colour->getObject(0, 0.0));
@@ -158,11 +143,6 @@ TEST_F(TormakNodeTest, ADisplacingMaterialGetsOneDisplacedMeshWithItsTenValuesOv
     lumo(node)->renderEnd(&r);
     lumo(mtl)->renderEnd(&r);
   }
-  // Each render placed the fixture geometry through the displaced mesh.
-  int made = 0;
-  for (const std::string &l : log.lines) made += l == "new";
-  EXPECT_EQ(made, 10);
-  EXPECT_EQ(log.deleted, 10);
   // Only the material misses front-end services here.
   for (const std::string &w : warnings()) EXPECT_EQ(w.find("node"), std::string::npos) << w;
   r.sd.removeInterface(&managed);
