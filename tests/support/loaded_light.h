@@ -116,6 +116,39 @@ inline std::vector<ParamRow> pointLightRows() {
   return rows;
 }
 
+// Rows 1 to 18 of an area light: the common rows, the units and the area
+// rows every area light has.
+inline std::vector<ParamRow> areaLightRows() {
+  std::vector<ParamRow> rows = commonLightRows();
+  rows.insert(
+      rows.end(),
+      {{"units", paramtype_int, "0",
+        "Units for the intensity (0 - default, 1 - lumens, 2 - lm/m/m/sr, 3 - watts, 4 - w/m/m/sr)"},
+       {"intensity", paramtype_float, "1", "Light intensity"},
+       {"subdivs", paramtype_int, "8", nullptr},
+       {"storeWithIrradianceMap", paramtype_bool, "0", nullptr},
+       {"invisible", paramtype_bool, "0", nullptr},
+       {"affectReflections", paramtype_bool, "1", "true if the light appears in reflections and false otherwise"}});
+  return rows;
+}
+
+// Frame end frees an area light's pooled samplers but keeps the thread
+// lists, so the second frame of an animation still gets light samplers;
+// render end drops them. `light` has been started on `renderer`.
+template <class T> void expectSamplersOverTwoFrames(HeldLight<T> &light, LumoRenderer &renderer, LumoContext &rc) {
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    if (frame) light->frameBegin(&renderer);
+    LightSampler *s = light->newLightSampler(rc);
+    ASSERT_NE(s, nullptr);
+    light->deleteLightSampler(rc, s);
+    light->frameEnd(&renderer);
+  }
+  light->renderEnd(&renderer);
+  light.renderer = nullptr;
+  EXPECT_EQ(light->newLightSampler(rc), nullptr);
+}
+
 class LoadedLight : public ::testing::Test {
 protected:
   // Loads `library` (a path relative to the build tree) and makes one `type`.
@@ -174,8 +207,9 @@ protected:
     return rec.unshadowed;
   }
   // The library holds the one light type with its id, offered as a light
-  // and a plug-in, never as geometry.
-  void expectLibrary(const char *name, const char *description, uint64_t id) {
+  // and a plug-in, never as geometry; the plug-in answers for geometry only
+  // when the light has a surface.
+  void expectLibrary(const char *name, const char *description, uint64_t id, bool surface = false) {
     EXPECT_STREQ(lib->getName(), name);
     EXPECT_STREQ(lib->getDescription(), description);
     EXPECT_EQ(lib->enumPluginDescs(nullptr), 1);
@@ -183,7 +217,7 @@ protected:
     EXPECT_EQ(desc->supportsInterface(EXT_LIGHT), 1);
     EXPECT_EQ(desc->supportsInterface(EXT_LUMO_PLUGIN), 1);
     EXPECT_EQ(desc->supportsInterface(EXT_GEOM_GEN), 0);
-    EXPECT_EQ(plugin->newInterface(EXT_GEOM_GEN), nullptr);
+    EXPECT_EQ(plugin->newInterface(EXT_GEOM_GEN) != nullptr, surface);
   }
   const LumoParameterListDesc *paramDesc() { return static_cast<LumoPluginDesc *>(desc)->getParamDesc(); }
 

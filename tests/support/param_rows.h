@@ -18,8 +18,9 @@ namespace param_rows {
 using namespace LUtils;
 
 // One parameter. value holds a number (int, bool, float), a colour or an
-// acolour's components; text a string default (null: none). count -1 is a
-// single value, 0 a list.
+// acolour's components (none for a texture input registered without a
+// default); text a string default (null: none). count -1 is a single value,
+// 0 a list.
 struct Row {
   const char *name;
   int type;
@@ -76,6 +77,10 @@ inline void expectRows(LumoPluginHost &host, uint64_t typeId, const std::vector<
       EXPECT_STREQ(def->getString(0, 0.0), r.text);
       break;
     case paramtype_texture: {
+      if (r.value.empty()) {
+        EXPECT_EQ(def, nullptr);
+        break;
+      }
       ASSERT_NE(def, nullptr);
       const AColor c = def->getAColor(0, 0.0);
       EXPECT_EQ(c.color.r, float(r.value.at(0)));

@@ -7,8 +7,7 @@
 #pragma once
 
 #include "lumo/geometry/generic_primitive.h"
-#include "lumo/shading/shade_data.h"
-#include "lumo/shading/shadeable.h"
+#include "plugins/lights/arealight/area_light_surface.h"
 #include "plugins/lights/arealight/area_sampler_pool.h"
 #include "plugins/lights/arealight/photo_area_light.h"
 #include "plugins/lights/arealight/tex_presampler.h"
@@ -26,26 +25,12 @@ public:
 };
 
 // The dome's surface as the core shades it: the hit records, shading and ids.
-class DomeLightGeomGen : public LUtils::Shadeable,
-                         public LUtils::GeometryGenerator,
-                         public LumoSDK::LumoShadeData,
-                         public LumoSDK::DefaultLumoShadeData {
+class DomeLightGeomGen : public AreaLightSurface<DomeLight> {
 public:
-  explicit DomeLightGeomGen(DomeLight *light) : light(light) {}
-  PluginInterface *newInterface(uint64_t id) override;
-  PluginBase *getPlugin() override { return static_cast<Shadeable *>(this); }
-
-  void shade(LumoContext &rc) override;
+  using AreaLightSurface::AreaLightSurface;
   int fillHit(const LUtils::RayHit &ray, LUtils::IntersectionData &hit) override;
   int fillHitBundle(const LUtils::RayBundle &rays, LUtils::IntersectionData &hit) override;
 
-  int getRenderID(int) override;
-  int queryMaterialInt(int) override { return 0; }
-  int isVisible(int) override;
-  int getObjectID(int) override { return 0; }
-  int getSecondaryID(int arg) override { return getRenderID(arg); }
-
-  DomeLight *light;
   int renderIndex = 0;
 };
 

@@ -69,16 +69,4 @@ int DomeLightGeomGen::fillHitBundle(const LUtils::RayBundle &rays, LUtils::Inter
   return 1;
 }
 
-PluginInterface *DomeLightGeomGen::newInterface(uint64_t id) {
-  if (id == LUtils::EXT_DEFAULT_LUMO_SHADE_DATA) return static_cast<LumoSDK::DefaultLumoShadeData *>(this);
-  if (id == LUtils::EXT_LIGHT) return light ? static_cast<LightInterface *>(light) : nullptr;
-  return Shadeable::newInterface(id);
-}
-
-void DomeLightGeomGen::shade(LumoContext &rc) { light->shadeHit(rc); }
-
-int DomeLightGeomGen::getRenderID(int) { return light->renderID; }
-
-int DomeLightGeomGen::isVisible(int) { return light->invisible ? 0 : 1; }
-
 } // namespace LumoTextures

@@ -12,6 +12,7 @@
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "plugins/lights/LightRectangle/rect_tex_sampler.h"
+#include "plugins/lights/arealight/triangle_hit.h"
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
 #include "utils/params/texture_interfaces.h"
@@ -294,40 +295,17 @@ void RectangleLight::compileGeometry(LumoRenderer *renderer) {
 }
 
 PluginInterface *RectangleLightGeomGen::newInterface(uint64_t id) {
-  if (id == LUtils::EXT_DEFAULT_LUMO_SHADE_DATA) return static_cast<LumoSDK::DefaultLumoShadeData *>(this);
-  if (id == LUtils::EXT_LIGHT) return light ? static_cast<LightInterface *>(light) : nullptr;
   if (id == LUtils::EXT_MAPPED_SURFACE) return static_cast<LumoSDK::MappedSurface *>(this);
-  return Shadeable::newInterface(id);
+  return AreaLightSurface::newInterface(id);
 }
-
-void RectangleLightGeomGen::shade(LumoContext &rc) { light->shadeHit(rc); }
-
-int RectangleLightGeomGen::getRenderID(int) { return light->renderID; }
-
-int RectangleLightGeomGen::isVisible(int) { return light->invisible ? 0 : 1; }
 
 int RectangleLightGeomGen::fill(LUtils::GenericPrimitive *prim, int hitID, const Vector &origin, const Vector &dir,
                                 double dist, float w1, float w2, LUtils::IntersectionData &hit) {
-  hit.primitive = prim;
-  hit.shadeData = static_cast<Shadeable *>(this);
-  hit.shadeInstance = nullptr;
-  hit.lumoShadeData = static_cast<LumoSDK::LumoShadeData *>(this);
-  hit.volume = nullptr;
-  hit.zero = 0;
-  hit.primitiveIndex = hitID - firstIndex - 1;
-  hit.distance = dist;
-  hit.point = origin + dir * float(dist);
-  hit.normal = hit.gnormal = faceNormal;
-  hit.faceIndex = hit.primitiveIndex;
-  hit.weights[0] = 1.0f - w1 - w2;
-  hit.weights[1] = w1;
-  hit.weights[2] = w2;
+  const int face = hitID - firstIndex - 1;
   const Vector *c = light->corners;
-  const int k = hit.primitiveIndex == 1 ? 1 : 0;
-  const Vector p0 = c[0], e1 = (k ? c[2] : c[1]) - c[0], e2 = (k ? c[3] : c[2]) - c[0];
-  const Vector *rows[3] = {&p0, &e1, &e2};
-  for (int i = 0; i < 3; ++i)
-    for (int a = 0; a < 3; ++a) hit.baseTriangle[3 * i + a] = (*rows[i])[a];
+  const int k = face == 1 ? 1 : 0;
+  const LightTriangle tri{c[0], (k ? c[2] : c[1]) - c[0], (k ? c[3] : c[2]) - c[0], faceNormal};
+  fillLightTriangleHit(this, this, prim, face, dist, origin + dir * float(dist), w1, w2, tri, hit);
   return 1;
 }
 

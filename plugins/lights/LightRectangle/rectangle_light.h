@@ -7,8 +7,8 @@
 
 #include "lumo/geometry/geometry_generator.h"
 #include "lumo/shading/shade_data.h"
-#include "lumo/shading/shadeable.h"
 #include "plugins/lights/LightRectangle/spherical_triangle.h"
+#include "plugins/lights/arealight/area_light_surface.h"
 #include "plugins/lights/arealight/area_sampler_pool.h"
 #include "plugins/lights/arealight/photo_area_light.h"
 #include "plugins/lights/arealight/tex_presampler.h"
@@ -34,30 +34,19 @@ public:
 
 // The light's surface: the hit records, shading, ids and mapping of its two
 // triangles.
-class RectangleLightGeomGen : public LUtils::Shadeable,
-                              public LUtils::GeometryGenerator,
-                              public LumoSDK::LumoShadeData,
-                              public LumoSDK::DefaultLumoShadeData,
-                              public LumoSDK::MappedSurface {
+class RectangleLightGeomGen : public AreaLightSurface<RectangleLight>, public LumoSDK::MappedSurface {
 public:
-  explicit RectangleLightGeomGen(RectangleLight *light) : light(light) {}
+  using AreaLightSurface::AreaLightSurface;
+  // EXT_MAPPED_SURFACE too.
   PluginInterface *newInterface(uint64_t id) override;
   PluginBase *getPlugin() override { return static_cast<Shadeable *>(this); }
 
-  void shade(LumoContext &rc) override;
   int fillHit(const LUtils::RayHit &ray, LUtils::IntersectionData &hit) override;
   int fillHitBundle(const LUtils::RayBundle &rays, LUtils::IntersectionData &hit) override;
   Vector &getGeomNormal(Vector &out, const LUtils::RayHit &) override { return out = faceNormal; }
 
-  int getRenderID(int) override;
-  int queryMaterialInt(int) override { return 0; }
-  int isVisible(int) override;
-  int getObjectID(int) override { return 0; }
-  int getSecondaryID(int arg) override { return getRenderID(arg); }
-
   Transform &getMapping(Transform &out, const LumoContext &rc, int channel) override;
 
-  RectangleLight *light;
   int firstIndex = 0;
   Vector faceNormal{0.0f, 0.0f, 1.0f};
 

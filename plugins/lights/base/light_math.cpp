@@ -1,5 +1,4 @@
-// The photometric scales, the fixed-vector frame and uniform sphere
-// directions.
+// The photometric scales, the spot area and uniform sphere directions.
 #include "plugins/lights/base/light_math.h"
 
 #include <cmath>
@@ -19,27 +18,6 @@ PhotometricScales photometricScales(LUtils::LumoSequenceData *sd) {
   s.q = float(u->photometricScale / (u->metersScale * u->metersScale));
   s.meters = float(u->metersScale);
   return s;
-}
-
-namespace {
-
-Vector crossRounded(const Vector &a, double bx, double by, double bz) {
-  return Vector(float(double(a.y) * bz - double(a.z) * by), float(double(a.z) * bx - double(a.x) * bz),
-                float(double(a.x) * by - double(a.y) * bx));
-}
-
-Vector normalisedOrZero(const Vector &a) {
-  const float len = a.length();
-  return len > 0.0f ? a / len : Vector(0.0f, 0.0f, 0.0f);
-}
-
-} // namespace
-
-void fixedVectorFrame(const Vector &w, Vector &u, Vector &v) {
-  Vector a = crossRounded(w, 0.643782f, 0.98432f, 0.324632f);
-  if (dotf(a, a) < 1e-12f) a = crossRounded(w, 0.432902f, 0.43223f, 0.908953f);
-  u = normalisedOrZero(a);
-  v = normalisedOrZero(crossRounded(w, u.x, u.y, u.z));
 }
 
 float spotLightArea(float a, float b) {

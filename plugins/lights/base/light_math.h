@@ -2,6 +2,7 @@
 // and uniform sphere directions. Plain functions on values; any thread.
 #pragma once
 
+#include "utils/math/fixed_frame.h"
 #include "utils/math/math.h"
 
 namespace LUtils {
@@ -33,11 +34,7 @@ PhotometricScales photometricScales(LUtils::LumoSequenceData *sd);
 template <class AreaFn>
 float intensityMultiplier(int units, float intensity, const Color &color, const PhotometricScales &s, AreaFn area);
 
-// The frame (u, v) around a unit direction w with the fixed vectors
-// (0.643782, 0.98432, 0.324632) and, when w is nearly parallel to it,
-// (0.432902, 0.43223, 0.908953); crosses in double, rounded to single. A zero
-// w gives a zero frame rather than NaN.
-void fixedVectorFrame(const Vector &w, Vector &u, Vector &v);
+using LUtils::fixedVectorFrame;
 
 // (r cos φ, r sin φ, z) with z = 1 − 2·u1, r = √(1 − z²), φ = 2π·u2 (the angle
 // in single precision, its sine and cosine in double): uniform on the sphere.

@@ -67,15 +67,7 @@ protected:
   // The per-channel range of the two colours; contrast only mixes them.
   // An unset black is transparent black here too, as in evaluation.
   void colorBoundsUVW(AColor &min, AColor &max) override {
-    AColor w0(1.0f, 1.0f, 1.0f, 1.0f), w1 = w0, b0(0.0f, 0.0f, 0.0f, 0.0f), b1 = b0;
-    if (whiteColor) whiteColor->getTexColorBounds(w0, w1);
-    if (blackColor) blackColor->getTexColorBounds(b0, b1);
-    for (int i = 0; i < 3; i++) {
-      min.color[i] = std::fmin(w0.color[i], b0.color[i]);
-      max.color[i] = std::fmax(w1.color[i], b1.color[i]);
-    }
-    min.alpha = std::fmin(w0.alpha, b0.alpha);
-    max.alpha = std::fmax(w1.alpha, b1.alpha);
+    blendBounds(whiteColor, AColor(1.0f, 1.0f, 1.0f, 1.0f), blackColor, AColor(0.0f, 0.0f, 0.0f, 0.0f), min, max);
   }
 
   Vector gradientUVW(const LumoContext &rc, const Vector &uvw, const Vector &fp) override {

@@ -1,8 +1,10 @@
-// The colour adjustments, their interval form, the bump rule and the life
-// cycle of the per-thread cache and the shared noise.
+// The colour adjustments, their interval form, the bump rule, the bounds of a
+// two-texture blend and the life cycle of the per-thread cache and the shared
+// noise.
 #include "plugins/textures/base/common_texture.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "lumo/frame_data.h"
 #include "lumo/lumo_context.h"
@@ -26,6 +28,19 @@ int renderThreadCount(LumoRenderer *renderer) {
 double frameTime(LumoRenderer *renderer) {
   LUtils::LumoFrameData *fd = renderer ? renderer->getFrameData() : nullptr;
   return fd ? fd->t : 0.0;
+}
+
+void blendBounds(TextureInterface *a, const AColor &aFallback, TextureInterface *b, const AColor &bFallback,
+                 AColor &min, AColor &max) {
+  AColor a0 = aFallback, a1 = aFallback, b0 = bFallback, b1 = bFallback;
+  if (a) a->getTexColorBounds(a0, a1);
+  if (b) b->getTexColorBounds(b0, b1);
+  for (int i = 0; i < 3; i++) {
+    min.color[i] = std::fmin(a0.color[i], b0.color[i]);
+    max.color[i] = std::fmax(a1.color[i], b1.color[i]);
+  }
+  min.alpha = std::fmin(a0.alpha, b0.alpha);
+  max.alpha = std::fmax(a1.alpha, b1.alpha);
 }
 
 // Outputs.

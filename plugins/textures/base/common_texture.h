@@ -148,6 +148,12 @@ int renderThreadCount(LumoRenderer *renderer);
 // The time of the renderer's current frame; 0 without frame data.
 double frameTime(LumoRenderer *renderer);
 
+// The per-channel range of a blend of two textures: lower the minimum of
+// their lower bounds, upper the maximum of their upper bounds; an unset
+// texture stands as its constant fallback.
+void blendBounds(TextureInterface *a, const AColor &aFallback, TextureInterface *b, const AColor &bFallback,
+                 AColor &min, AColor &max);
+
 inline float intensity(const AColor &c) { return (c.color.r + c.color.g + c.color.b) / 3.0f; }
 
 // Clears an input member that holds only its parameter's default: for a

@@ -25,31 +25,16 @@ protected:
 };
 
 TEST_F(DomeLibraryTest, LibraryAndRows) {
-  EXPECT_STREQ(lib->getName(), "LightDome");
-  EXPECT_STREQ(lib->getDescription(), "Dome light plugin for Lumo");
-  EXPECT_EQ(lib->enumPluginDescs(nullptr), 1);
-  EXPECT_EQ(desc->getPluginID(), 2006092800u);
-  EXPECT_EQ(desc->supportsInterface(EXT_LIGHT), 1);
-  EXPECT_EQ(desc->supportsInterface(EXT_LUMO_PLUGIN), 1);
-  EXPECT_EQ(desc->supportsInterface(EXT_GEOM_GEN), 0);
   // The dome has a surface: the plug-in answers for geometry all the same.
-  EXPECT_NE(plugin->newInterface(EXT_GEOM_GEN), nullptr);
-  std::vector<ParamRow> rows = commonLightRows();
-  rows.insert(rows.end(),
-              {{"units", paramtype_int, "0",
-                "Units for the intensity (0 - default, 1 - lumens, 2 - lm/m/m/sr, 3 - watts, 4 - w/m/m/sr)"},
-               {"intensity", paramtype_float, "1", "Light intensity"},
-               {"subdivs", paramtype_int, "8", nullptr},
-               {"storeWithIrradianceMap", paramtype_bool, "0", nullptr},
-               {"invisible", paramtype_bool, "0", nullptr},
-               {"affectReflections", paramtype_bool, "1", "true if the light appears in reflections and false otherwise"},
-               {"dome_tex", paramtype_texture, "none", nullptr},
-               {"use_dome_tex", paramtype_bool, "0", nullptr},
-               {"tex_resolution", paramtype_int, "512", nullptr},
-               {"dome_targetRadius", paramtype_float, "100", nullptr},
-               {"dome_emitRadius", paramtype_float, "150", nullptr},
-               {"dome_spherical", paramtype_bool, "0", nullptr},
-               {"tex_adaptive", paramtype_float, "1", nullptr}});
+  expectLibrary("LightDome", "Dome light plugin for Lumo", 2006092800u, true);
+  std::vector<ParamRow> rows = areaLightRows();
+  rows.insert(rows.end(), {{"dome_tex", paramtype_texture, "none", nullptr},
+                           {"use_dome_tex", paramtype_bool, "0", nullptr},
+                           {"tex_resolution", paramtype_int, "512", nullptr},
+                           {"dome_targetRadius", paramtype_float, "100", nullptr},
+                           {"dome_emitRadius", paramtype_float, "150", nullptr},
+                           {"dome_spherical", paramtype_bool, "0", nullptr},
+                           {"tex_adaptive", paramtype_float, "1", nullptr}});
   expectParamRows(paramDesc(), rows);
   // Names a caller may try that the dome does not have.
   for (const char *name : {"texResolution", "texAdaptive", "dome_emitDistance", "noDecay", "doubleSided"}) {

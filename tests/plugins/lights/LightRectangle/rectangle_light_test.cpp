@@ -11,6 +11,7 @@
 #include "lumo/shading/shade_data.h"
 #include "plugins/lights/LightRectangle/rectangle_light.h"
 #include "tests/support/light_fixtures.h"
+#include "tests/support/loaded_light.h"
 #include "tests/support/shading_fixtures.h"
 #include "utils/params/texture_interfaces.h"
 
@@ -311,17 +312,7 @@ TEST_F(RectLightTest, InterfacesAndDisabledLight) {
 // second frame of an animation still gets light samplers; render end drops them.
 TEST_F(RectLightTest, LightSamplersOverTwoFrames) {
   start();
-  for (int frame = 0; frame < 2; ++frame) {
-    SCOPED_TRACE(frame);
-    if (frame) light->frameBegin(&renderer);
-    LightSampler *s = light->newLightSampler(rc);
-    ASSERT_NE(s, nullptr);
-    light->deleteLightSampler(rc, s);
-    light->frameEnd(&renderer);
-  }
-  light->renderEnd(&renderer);
-  light.renderer = nullptr;
-  EXPECT_EQ(light->newLightSampler(rc), nullptr);
+  expectSamplersOverTwoFrames(light, renderer, rc);
 }
 
 // The core's light-sampler path gives the same light as sampleIllumination.
