@@ -10,7 +10,8 @@ namespace {
 
 // All three types answer the same question the same way, although only the
 // surface is a geometry source.
-#define NURBS_LIBRARY_INTERFACES {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN}
+#define NURBS_LIBRARY_INTERFACES                                                                                       \
+  { EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN }
 
 struct GeomStaticNURBSDesc : LumoSDK::TypeDesc<GeomStaticNURBS> {
   GeomStaticNURBSDesc() : TypeDesc("GeomStaticNURBS", GEOM_STATIC_NURBS_ID, NURBS_LIBRARY_INTERFACES) {}

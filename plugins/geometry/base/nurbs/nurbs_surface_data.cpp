@@ -94,7 +94,8 @@ bool NurbsSurfaceData::splitUAt(double t, NurbsSurfaceData &left, NurbsSurfaceDa
 
 bool NurbsSurfaceData::isEvaluable() const {
   if (uDegree < 1 || vDegree < 1 || lastU < uDegree || lastV < vDegree) return false;
-  if (int(cvs.size()) != lastU + 1 || lastUKnot != uDegree + lastU + 1 || lastVKnot != vDegree + lastV + 1) return false;
+  if (int(cvs.size()) != lastU + 1 || lastUKnot != uDegree + lastU + 1 || lastVKnot != vDegree + lastV + 1)
+    return false;
   for (const auto &row : cvs)
     if (int(row.size()) != lastV + 1) return false;
   if (int(uKnots.size()) != lastUKnot + 1 || int(vKnots.size()) != lastVKnot + 1) return false;

@@ -19,9 +19,7 @@ public:
 // Implemented by the triangle emitters; the base ignores every triangle.
 class TriCallback {
 public:
-  virtual void emitTriangle(const Point2d &a, const Point2d &b, const Point2d &c) {
-    (void)a, (void)b, (void)c;
-  }
+  virtual void emitTriangle(const Point2d &a, const Point2d &b, const Point2d &c) { (void)a, (void)b, (void)c; }
   virtual ~TriCallback() = default;
 };
 

@@ -26,8 +26,8 @@ class NurbsLibraryTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    lib = manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_GeomStaticNurbs.so").c_str(), &host,
-                               nullptr);
+    lib =
+        manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_GeomStaticNurbs.so").c_str(), &host, nullptr);
     ASSERT_NE(lib, nullptr);
   }
   void TearDown() override {
@@ -210,9 +210,8 @@ TEST_F(NurbsLibraryTest, DescriptorsShareOneInterfaceAnswer) {
     const char *type;
     uint64_t id;
   };
-  for (const Row &r : std::vector<Row>{{"GeomStaticNURBS", 2005020101u},
-                                       {"NURBSCurve", 2005022101u},
-                                       {"TrimmingRegion", 2005022103u}}) {
+  for (const Row &r : std::vector<Row>{
+           {"GeomStaticNURBS", 2005020101u}, {"NURBSCurve", 2005022101u}, {"TrimmingRegion", 2005022103u}}) {
     Plugin *p = make(r.type);
     ASSERT_NE(p, nullptr) << r.type;
     PluginDesc *d = p->getPluginDesc();
@@ -258,13 +257,27 @@ TEST_F(NurbsLibraryTest, ParameterTables) {
       host, 2005020101u,
       {
           {"cvs", paramtype_vector, list, {}, nullptr, "List of lists with the CVs of the NURBS.", nullptr},
-          {"weights", paramtype_float, list, {}, nullptr, "List of lists with the weights for the NURBS's CVs.",
+          {"weights",
+           paramtype_float,
+           list,
+           {},
+           nullptr,
+           "List of lists with the weights for the NURBS's CVs.",
            nullptr},
-          {"trims", paramtype_object, list, {}, nullptr,
+          {"trims",
+           paramtype_object,
+           list,
+           {},
+           nullptr,
            "List of TrimmingRegion objects. The orientation is used to determine whether the trim will generate "
            "geometry inside of it or outside of it",
            nullptr},
-          {"listTrimCurves", paramtype_object, list, {}, nullptr, "List of NURBSCurve objects - the trimming curves",
+          {"listTrimCurves",
+           paramtype_object,
+           list,
+           {},
+           nullptr,
+           "List of NURBSCurve objects - the trimming curves",
            nullptr},
           {"uKnots", paramtype_float, list, {}, nullptr, "U direction knot values", nullptr},
           {"vKnots", paramtype_float, list, {}, nullptr, "V direction knot values", nullptr},
@@ -281,22 +294,31 @@ TEST_F(NurbsLibraryTest, ParameterTables) {
           {"generateStatic", paramtype_bool, one, {0}, nullptr, nullptr, nullptr},
           {"primary_visibility", paramtype_bool, one, {1}, nullptr, nullptr, nullptr},
       });
-  param_rows::expectRows(host, 2005022101u,
-                         {
-                             {"degree", paramtype_int, one, {3}, nullptr, "Degree of the curve", nullptr},
-                             {"cvs", paramtype_vector, list, {}, nullptr, "The control vertices of the curve", nullptr},
-                             {"knotVector", paramtype_float, list, {}, nullptr, "The knots vector for the curve",
-                              nullptr},
-                             {"boundary", paramtype_bool, list, {}, nullptr, "Mark curve as island or hole", nullptr},
-                         });
   param_rows::expectRows(
-      host, 2005022103u,
+      host, 2005022101u,
       {
-          {"innerCurves", paramtype_object, list, {}, nullptr,
-           "List of NURBSCurve objects - the inner curves for the trimming region", nullptr},
-          {"outerCurve", paramtype_object, one, {}, nullptr,
-           "A NURBSCurve object - the outer curve for the trimming region", nullptr},
+          {"degree", paramtype_int, one, {3}, nullptr, "Degree of the curve", nullptr},
+          {"cvs", paramtype_vector, list, {}, nullptr, "The control vertices of the curve", nullptr},
+          {"knotVector", paramtype_float, list, {}, nullptr, "The knots vector for the curve", nullptr},
+          {"boundary", paramtype_bool, list, {}, nullptr, "Mark curve as island or hole", nullptr},
       });
+  param_rows::expectRows(host, 2005022103u,
+                         {
+                             {"innerCurves",
+                              paramtype_object,
+                              list,
+                              {},
+                              nullptr,
+                              "List of NURBSCurve objects - the inner curves for the trimming region",
+                              nullptr},
+                             {"outerCurve",
+                              paramtype_object,
+                              one,
+                              {},
+                              nullptr,
+                              "A NURBSCurve object - the outer curve for the trimming region",
+                              nullptr},
+                         });
 }
 
 TEST_F(NurbsReadTest, ReadsNetKnotsAndSettings) {

@@ -108,8 +108,7 @@ TEST(NurbsWorkArray, MatchesCoxDeBoorForDegreesOneToFive) {
       NurbsWorkArray<Vector> f;
       f.setup(degree, count, false);
       f.knots = c.knots;
-      for (int i = 0; i < count; ++i)
-        f.cvs[i] = Vector(float(c.cvs[i].x), float(c.cvs[i].y), float(c.cvs[i].w));
+      for (int i = 0; i < count; ++i) f.cvs[i] = Vector(float(c.cvs[i].x), float(c.cvs[i].y), float(c.cvs[i].w));
       std::vector<double> ts = {0.0, 1.0};
       for (int i = 0; i < 40; ++i) ts.push_back(unit(rng));
       for (int k = degree + 1; k < c.lastKnot - degree; ++k) ts.push_back(c.knots[k]); // on interior knots
@@ -170,7 +169,7 @@ TEST(NurbsWorkArray, DegreeOneInterpolatesLinearly) {
 TEST(NurbsWorkArray, QuadraticCircleIsExact) {
   // The nine-point unit circle: rational quadratic arcs with weights √½ at the corners.
   const double h = std::sqrt(0.5);
-  const double pts[9][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}, {-1, 1, h}, {-1, 0, 1},
+  const double pts[9][3] = {{1, 0, 1},   {1, 1, h},  {0, 1, 1},  {-1, 1, h}, {-1, 0, 1},
                             {-1, -1, h}, {0, -1, 1}, {1, -1, h}, {1, 0, 1}};
   HCurve c;
   c.setup(2, 9, false);
