@@ -182,7 +182,8 @@ void GeomStaticNURBS::readSettings() {
 bool GeomStaticNURBS::netIsEvaluable() const {
   const int nu = int(cvs.size());
   const int nv = int(cvs[0].size());
-  if (uDegree < 1 || vDegree < 1 || nu < uDegree + 1 || nv < vDegree + 1) return false;
+  // Compared without adding to the degrees, which come from the scene.
+  if (uDegree < 1 || vDegree < 1 || uDegree > nu - 1 || vDegree > nv - 1) return false;
   return nonDecreasing(mergedKnots(uDegree, nu, uDirectionType, uKnots)) &&
          nonDecreasing(mergedKnots(vDegree, nv, vDirectionType, vKnots));
 }

@@ -158,6 +158,13 @@ template <class P> P NurbsWorkArray<P>::evalPoint(double t) const {
   if (cvCount == 0) return P();
   if (knots[0] > t - kNurbsParamTolerance) return cvs[0];
   if (t > knots[size_t(lastKnot)] - kNurbsParamTolerance) return cvs[size_t(lastCv)];
+  if (degree < 0 || degree > lastCv) {
+    // Too few points for the degree: no triangle to run, and no table sized
+    // by a degree that came from a scene.
+    int span, atKnot;
+    findDeBoorSpan(knots.data(), lastKnot, t, span, atKnot);
+    return cvs[size_t(std::min(std::max(span - degree, 0), lastCv))];
+  }
   DeBoorTable<P> table(degree);
   int span, atKnot;
   evalDeBoor(t, span, atKnot, table.get());

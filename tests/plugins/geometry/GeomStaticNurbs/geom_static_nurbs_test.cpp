@@ -364,6 +364,7 @@ TEST_F(NurbsReadTest, NetsThatCannotBeEvaluatedAreMistakes) {
       {"weights of another length", {4, 4, 4}, {4, 4, 3}, 2, {}, true},
       {"degree 0", {4, 4, 4}, {4, 4, 4}, 0, {}, true},
       {"too few rows for the degree", {4, 4, 4}, {4, 4, 4}, 3, {}, true},
+      {"a degree no int can pass", {4, 4, 4}, {4, 4, 4}, 2147483520, {}, true},
       {"decreasing knots", {4, 4, 4}, {4, 4, 4}, 2, {num(0), num(0), num(0), num(2), num(1)}, true},
       {"a quadratic in u", {4, 4, 4}, {4, 4, 4}, 2, {}, false},
   };

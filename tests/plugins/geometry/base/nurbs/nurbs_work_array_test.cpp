@@ -203,7 +203,7 @@ TEST(NurbsWorkArray, DerivativeMatchesCentralDifferences) {
       const HomogeneousPoint a = c.evalPoint(t + e), b = c.evalPoint(t - e), got = d.evalPoint(t);
       const HomogeneousPoint fd((a.x - b.x) / (2 * e), (a.y - b.y) / (2 * e), (a.z - b.z) / (2 * e),
                                 (a.w - b.w) / (2 * e));
-      expectNear(got, fd, 1e-6 * std::max(1.0, maxAbs(fd)) * 50);
+      expectNear(got, fd, 1e-6 * std::max(1.0, maxAbs(fd)));
     }
   }
 }
@@ -256,6 +256,18 @@ TEST(NurbsWorkArray, UnclampedCurveOutsideItsDomainStaysInItsPoints) {
   for (int i = 0; i < 4; ++i) c.cvs[i] = HomogeneousPoint(i, 0, 0, 1);
   for (double t : {0.5, 1.0, 2.9, 4.5, 6.99}) EXPECT_TRUE(std::isfinite(c.evalPoint(t).x)) << t;
   expectNear(c.evalPoint(3.5), basisSum(c, 3.5), 1e-12);
+}
+
+TEST(NurbsWorkArray, TooFewPointsForTheDegreeGiveAControlPoint) {
+  // A trim curve as a scene may give it: degree 5 over three points.
+  NurbsWorkArray<Vector> c;
+  c.setup(2, 3, false);
+  c.cvs = {Vector(0, 0, 1), Vector(1, 0, 1), Vector(1, 1, 1)};
+  c.degree = 5;
+  for (double t : {0.2, 0.5, 0.9}) {
+    const Vector p = c.evalPoint(t);
+    EXPECT_TRUE(p == c.cvs[0] || p == c.cvs[1] || p == c.cvs[2]) << t;
+  }
 }
 
 TEST(NurbsWorkArray, SplitHalvesEqualTheCurve) {
