@@ -6,8 +6,10 @@
 
 namespace LUtils {
 
+// Trivially constructible, so that de Boor tables on the stack cost nothing
+// to set up; HomogeneousPoint() is the zero point.
 struct HomogeneousPoint {
-  double x = 0.0, y = 0.0, z = 0.0, w = 0.0;
+  double x, y, z, w;
 
   HomogeneousPoint() = default;
   constexpr HomogeneousPoint(double x_, double y_, double z_, double w_) : x(x_), y(y_), z(z_), w(w_) {}

@@ -34,7 +34,7 @@ double coxDeBoor(const std::vector<double> &U, int i, int p, double t, int lastS
 HomogeneousPoint basisSum(const HCurve &c, double t) {
   int lastSpan = c.lastKnot - c.degree - 1;
   while (lastSpan > 0 && c.knots[lastSpan] == c.knots[lastSpan + 1]) --lastSpan;
-  HomogeneousPoint r;
+  HomogeneousPoint r(0, 0, 0, 0);
   for (int i = 0; i <= c.lastCv; ++i) {
     const double b = coxDeBoor(c.knots, i, c.degree, t, lastSpan);
     r.x += b * c.cvs[i].x;
