@@ -31,6 +31,18 @@ if(LUMO_SANITIZE)
   add_link_options(${_lumo_san})
 endif()
 
+# LLVM's linker links in under half the default linker's CPU time; every
+# target links through it where it is installed (scripts/install-deps.sh
+# installs it).
+option(LUMO_LLD "Link with lld when it is installed" ON)
+if(LUMO_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld LUMO_HAS_LLD)
+  if(LUMO_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # With clang: every target gets libFuzzer's coverage and both sanitizers, and
 # the harnesses in tests/fuzz are built as libFuzzer programs as well.
 option(LUMO_FUZZ "Build the fuzz harnesses over libFuzzer (clang only)" OFF)
@@ -58,7 +70,7 @@ macro(lumo_compile_as_normal_tree)
       set(CMAKE_${_lang}_FLAGS_DEBUG "${CMAKE_${_lang}_FLAGS_RELEASE}")
     endforeach()
     get_property(_lumo_dir_options DIRECTORY PROPERTY COMPILE_OPTIONS)
-    list(REMOVE_ITEM _lumo_dir_options ${LUMO_CODE_OPTIONS})
+    list(REMOVE_ITEM _lumo_dir_options ${LUMO_CODE_OPTIONS} -O0)
     if(LUMO_OFF_HOT_PATH)
       list(APPEND _lumo_dir_options -O1)
     endif()
@@ -68,11 +80,15 @@ endmacro()
 
 # Code off the render's hot paths (the front end, the bindings, the slave
 # program) is optimised at -O1 in the normal tree: it runs as fast as it needs
-# to and compiles in about two thirds of -O2's time. Called at the top of such
-# a folder; its subfolders inherit it.
+# to and compiles in about two thirds of -O2's time. The sanitizer tree builds
+# it unoptimised, which saves a quarter of its instrumented compile and costs
+# its tests little (they are bound by start-up, not by this code). Called at
+# the top of such a folder; its subfolders inherit it.
 macro(lumo_off_hot_path)
   set(LUMO_OFF_HOT_PATH ON)
-  if(NOT LUMO_SANITIZE)
+  if(LUMO_SANITIZE)
+    add_compile_options(-O0)
+  else()
     add_compile_options(-O1)
   endif()
 endmacro()

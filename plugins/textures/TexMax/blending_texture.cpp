@@ -1,7 +1,7 @@
 // The two-colour blend of the patterns, its bounds and its bump gradient.
 #include "plugins/textures/TexMax/blending_texture.h"
 
-#include "plugins/textures/TexMax/color_intervals.h"
+#include "plugins/textures/base/color_intervals.h"
 
 namespace LumoTextures {
 

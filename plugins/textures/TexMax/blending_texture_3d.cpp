@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "plugins/textures/TexMax/color_intervals.h"
+#include "plugins/textures/base/color_intervals.h"
 
 namespace LumoTextures {
 

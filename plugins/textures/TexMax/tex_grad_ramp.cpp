@@ -10,7 +10,7 @@
 #include "lumo/frame_data.h"
 #include "lumo/lumo_context.h"
 #include "lumo/renderer.h"
-#include "plugins/textures/TexMax/color_intervals.h"
+#include "plugins/textures/base/color_intervals.h"
 
 namespace LumoTextures {
 

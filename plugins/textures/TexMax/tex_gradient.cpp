@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "plugins/textures/TexMax/color_intervals.h"
+#include "plugins/textures/base/color_intervals.h"
 
 namespace LumoTextures {
 

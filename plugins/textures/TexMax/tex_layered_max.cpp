@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "lumo/renderer.h"
-#include "plugins/textures/TexMax/color_intervals.h"
+#include "plugins/textures/base/color_intervals.h"
 
 namespace LumoTextures {
 

@@ -2,7 +2,7 @@
 // rule of its bump gradient.
 #include "plugins/textures/TexMax/tex_rgb_multiply.h"
 
-#include "plugins/textures/TexMax/color_intervals.h"
+#include "plugins/textures/base/color_intervals.h"
 
 namespace LumoTextures {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "plugins/textures/TexMax/color_intervals.h"
+#include "plugins/textures/base/color_intervals.h"
 #include "plugins/textures/base/float_to_int.h"
 
 namespace LumoTextures {

@@ -190,6 +190,7 @@ void MappedTexture::params(LumoSDK::Params<MappedTexture> p, int options) {
   CommonTexture::params(p);
   if (options & optionTile) p.add("tile", &M::tile, true);
   if (options & option3dMapping) p.add("use_3d_mapping", &M::use3dMapping, true);
+  else if (options & option3dMappingUnread) p.add("use_3d_mapping", &M::unread3dMapping, true);
   if (options & optionWrap) p.add("wrap", &M::wrap, true);
   p.add("uvwgen", &M::uvwgen, LUtils::EXT_UVWGEN, "The uvw generator for the texture");
   p.add("placement_type", &M::placementType, 0,

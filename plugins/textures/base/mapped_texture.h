@@ -14,6 +14,9 @@ namespace LumoTextures {
 constexpr int optionTile = 1;
 constexpr int option3dMapping = 2;
 constexpr int optionWrap = 8;
+// `use_3d_mapping` described for a type that always maps through its
+// generator: scenes may set it, and nothing reads it.
+constexpr int option3dMappingUnread = 16;
 
 // A subclass computes its colour at a uvw point. Evaluation runs on every
 // render thread at once; frameBegin alone changes the members.
@@ -56,6 +59,7 @@ protected:
   int wrap = 1;
   int tile = 0;
   int use3dMapping = 0;
+  int unread3dMapping = 0;
   PluginBase *uvwgen;
   UVWGenInterface *uvwgenInterface = nullptr;
   float u, v, w, h;

@@ -1,5 +1,5 @@
-"""The checker and bitmap textures that the scene model writes name only
-parameters that TexChecker and TexBitmap register: the scene model's XML,
+"""The textures that the scene model writes name only parameters that their
+plug-in types register: the scene model's XML,
 read with xml.etree, against the tables the plug-in folder describes."""
 import os
 import re
@@ -32,7 +32,18 @@ def registered():
     return tables
 
 
-@pytest.mark.parametrize("tree,type_name", [("checker", "TexChecker"), ("bitmap", "TexBitmap")])
+@pytest.mark.parametrize(
+    "tree,type_name",
+    [
+        ("checker", "TexChecker"),
+        ("bitmap", "TexBitmap"),
+        ("ramp", "TexRamp"),
+        ("bulge", "TexBulge"),
+        ("grid", "TexGrid"),
+        ("cloth", "TexCloth"),
+        ("noise", "TexNoise"),
+    ],
+)
 def test_written_parameters_are_registered(registered, tree, type_name):
     root = ET.fromstring(run(PROBE, "document", tree).decode("utf-8"))
     written = [a for a in root.iter("Asset") if a.find(".//lumoplugin") is not None and a.find(".//lumoplugin").get("name") == type_name]

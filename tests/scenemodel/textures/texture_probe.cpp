@@ -40,6 +40,9 @@ std::shared_ptr<GenChannelUVW> Channel() { return std::make_shared<GenChannelUVW
 std::vector<std::shared_ptr<BaseTexture>> Tree(const std::string &name) {
   if (name == "bitmap") return {CreateBitmapTextureForFile(L"C:\\maps\\a&b<c\u00e9.png")};
   if (name == "checker") return {CreateTexture(TextureKind::Checker)};
+  if (name == "bulge") return {CreateTexture(TextureKind::Bulge)};
+  if (name == "grid") return {CreateTexture(TextureKind::Grid)};
+  if (name == "cloth") return {CreateTexture(TextureKind::Cloth)};
   if (name == "fresnel") {
     auto f = std::make_shared<FresnelTexture>();
     f->black_color_tex = Color(0.1f, 0.2f, 0.3f);

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "plugins/textures/TexMax/color_correction.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

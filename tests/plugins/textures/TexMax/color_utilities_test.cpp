@@ -10,7 +10,7 @@
 #include "plugins/textures/TexMax/tex_output.h"
 #include "plugins/textures/TexMax/tex_rgb_multiply.h"
 #include "plugins/textures/TexMax/tex_rgb_tint.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

@@ -8,7 +8,7 @@
 
 #include "lumo/plugin_renderer.h"
 #include "plugins/textures/TexMax/mtl_obj_bbox.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

@@ -13,7 +13,7 @@
 #include "plugins/textures/TexMax/tex_speckle.h"
 #include "plugins/textures/TexMax/tex_splat.h"
 #include "plugins/textures/TexMax/tex_stucco.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plugins/textures/TexMax/tex_bezier_curve.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 #include "utils/params/list_params.h"
 
 using namespace TexFixtures;

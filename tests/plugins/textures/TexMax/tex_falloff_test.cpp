@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "plugins/textures/TexMax/tex_falloff.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 #include "tests/support/mesh_render_fixture.h"
 
 using namespace TexFixtures;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "plugins/textures/TexMax/tex_grad_ramp.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 #include "utils/params/list_params.h"
 
 using namespace TexFixtures;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "plugins/textures/TexMax/tex_gradient.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plugins/textures/TexMax/tex_layered_max.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 #include "utils/params/list_params.h"
 
 using namespace TexFixtures;

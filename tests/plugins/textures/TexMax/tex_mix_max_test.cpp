@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "plugins/textures/TexMax/tex_mix_max.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

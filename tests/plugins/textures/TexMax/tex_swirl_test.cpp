@@ -7,7 +7,7 @@
 #include <string>
 
 #include "plugins/textures/TexMax/tex_swirl.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

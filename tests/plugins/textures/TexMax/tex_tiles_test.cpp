@@ -8,7 +8,7 @@
 #include <map>
 
 #include "plugins/textures/TexMax/tex_tiles.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

@@ -5,7 +5,7 @@
 
 #include "lumo/shading/shade_data.h"
 #include "plugins/textures/TexMax/uvwgen_object_bbox.h"
-#include "tests/plugins/textures/TexMax/maxtex_fixtures.h"
+#include "tests/plugins/textures/base/texture_harness.h"
 
 using namespace TexFixtures;
 

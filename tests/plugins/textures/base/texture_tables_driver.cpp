@@ -1,13 +1,63 @@
-// Prints the noise tables and Random48 sequences for the Python check.
+// Prints the noise tables and Random48 sequences for the Python check; with
+// "noise", the noise and fractal values of the points read from stdin; with
+// "hsv", the ramp's HSV conversions of the colours read from stdin.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
+#include "plugins/textures/TexNoise/noise_fractal.h"
+#include "plugins/textures/TexRamp/ramp_hsv.h"
 #include "plugins/textures/base/perlin_noise.h"
 #include "plugins/textures/base/random48.h"
 
-int main() {
+namespace {
+
+// Lines "n x y z" (one octave) and "f persistence amplitude_ratio
+// frequency_ratio frequency1 octaves noiseType inflection x y z".
+int printNoise() {
+  LumoTextures::PerlinNoise tables;
+  tables.init();
+  char kind[8];
+  while (std::scanf("%7s", kind) == 1) {
+    float x, y, z;
+    if (std::strcmp(kind, "n") == 0) {
+      if (std::scanf("%f %f %f", &x, &y, &z) != 3) return 1;
+      std::printf("%.17g\n", LumoTextures::noiseOctave(tables, x, y, z));
+    } else {
+      LumoTextures::NoiseFractal s;
+      if (std::scanf("%f %f %f %f %d %d %d %f %f %f", &s.persistence, &s.amplitudeRatio, &s.frequencyRatio,
+                     &s.frequency1, &s.octaves, &s.noiseType, &s.inflection, &x, &y, &z) != 10)
+        return 1;
+      std::printf("%.17g\n", LumoTextures::fractalNoise(tables, s, x, y, z));
+    }
+  }
+  return 0;
+}
+
+// Lines "rgb r g b" (printing h s v) and "hsv h s v" (printing r g b).
+int printHSV() {
+  char kind[8];
+  float a, b, c;
+  while (std::scanf("%7s %f %f %f", kind, &a, &b, &c) == 4) {
+    if (std::strcmp(kind, "rgb") == 0) {
+      const LumoTextures::RampHSV hsv = LumoTextures::rampRGBToHSV(a, b, c);
+      std::printf("%.9g %.9g %.9g\n", hsv.h, hsv.s, hsv.v);
+    } else {
+      float r, g, bl;
+      LumoTextures::rampHSVToRGB({a, b, c}, r, g, bl);
+      std::printf("%.9g %.9g %.9g\n", r, g, bl);
+    }
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc > 1 && std::strcmp(argv[1], "noise") == 0) return printNoise();
+  if (argc > 1 && std::strcmp(argv[1], "hsv") == 0) return printHSV();
   LumoTextures::PerlinNoise n;
   n.init();
   std::printf("rejected %d\n", n.rejectedTriples());

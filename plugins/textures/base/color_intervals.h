@@ -1,4 +1,4 @@
-// Interval helpers of the MaxTex colour bounds: the hull of a product of two
+// Interval helpers of texture colour bounds: the hull of a product of two
 // ranges, and of channel-wise minima and maxima of colours.
 #pragma once
 

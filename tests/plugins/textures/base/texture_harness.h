@@ -1,4 +1,4 @@
-// The harness of the MaxTex texture tests: a texture made from its
+// The harness of the texture library tests: a texture made from its
 // parameter table, given parameter values and started on a fixture renderer.
 #pragma once
 

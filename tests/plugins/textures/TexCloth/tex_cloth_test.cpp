@@ -1,0 +1,127 @@
+// TexCloth as the plug-in manager loads it: the weave with its defaults, the
+// band edges, the waves, the width spread against the noise tables and the
+// widths whose arch has no length.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/plugins/textures/base/loaded_texture_test.h"
+
+using namespace TexFixtures;
+
+namespace {
+
+constexpr float clothTestPi = 3.1415927f;
+
+class TexClothTest : public LoadedTextureTest {
+protected:
+  void SetUp() override { open(TEXCLOTH_LIBRARY, "TexCloth"); }
+  AColor at(float u, float v) { return LoadedTextureTest::at(Vector(u, v, 0.0f)); }
+};
+
+// The arch of a thread at offset d across it and s along it.
+float clothArchTest(float d, float s) { return std::sqrt(1.0f - d * d) * float(std::sin(double(clothTestPi * s))); }
+
+TEST_F(TexClothTest, DefaultWeave) {
+  start();
+  // A u thread (a in [0, 0.375)) between the v bands: white by its arch.
+  const float k = clothArchTest(0.0f, (0.7f - 0.375f) / (1.0f - 0.375f));
+  const AColor centre = at(0.1875f, 0.7f);
+  EXPECT_NEAR(centre.color.r, k, 1e-6f);
+  EXPECT_EQ(centre.alpha, 1.0f);
+  struct Row {
+    float u, v;
+    bool thread;
+  };
+  // Band edges of the u threads, 0.375 wide each, and the gaps between them;
+  // a = 0.5 exactly is no thread, nor is b = 0.5 a v thread.
+  for (const Row &r :
+       {Row{0.37f, 0.45f, true}, Row{0.38f, 0.45f, false}, Row{0.45f, 0.45f, false}, Row{0.5f, 0.45f, false},
+        Row{0.51f, 0.45f, true}, Row{0.87f, 0.45f, true}, Row{0.88f, 0.45f, false}, Row{0.2f, 0.45f, true}}) {
+    SCOPED_TRACE(testing::Message() << r.u << " " << r.v);
+    const AColor c = at(r.u, r.v);
+    if (r.thread) EXPECT_GT(c.color.r, 0.0f);
+    else EXPECT_EQ(c, AColor(0.0f, 0.0f, 0.0f, 1.0f));
+  }
+  // Where a v thread lies on top of a u thread: black.
+  EXPECT_EQ(at(0.1875f, 0.1f), AColor(0.0f, 0.0f, 0.0f, 1.0f));
+  AColor lo, hi;
+  tex->getTexColorBounds(lo, hi);
+  EXPECT_EQ(lo, AColor(0.0f, 0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(hi, AColor(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+TEST_F(TexClothTest, VThreadAtTheUpperBandEdge) {
+  set(new DefAColorParam("v_color", AColor(0.0f, 0.0f, 1.0f, 1.0f)));
+  start();
+  EXPECT_EQ(at(0.45f, 0.5f), AColor(0.0f, 0.0f, 0.0f, 1.0f));
+  EXPECT_GT(at(0.45f, 0.51f).color.b, 0.0f);
+  EXPECT_GT(at(0.45f, 0.2f).color.b, 0.0f);
+}
+
+TEST_F(TexClothTest, UWaveShiftsAlongU) {
+  set(new DefRealParam("u_wave", 0.1));
+  start();
+  const float u = 0.1875f, v = 0.7f;
+  // The pattern at (u, v) is the unbent one at u - 0.1 sin(6.28318 v).
+  const float x = u - 0.1f * float(std::sin(double(v * 6.28318f)));
+  const float s = (v - 0.375f) / (1.0f - 0.375f);
+  const float d = std::fabs(0.1875f - x) / 0.1875f;
+  EXPECT_NEAR(at(u, v).color.r, clothArchTest(d, s), 1e-6f);
+}
+
+// The spread lowers the u width by w and the v width by the spread less w,
+// w from the noise at a fifth of the point: the band edges move so.
+TEST_F(TexClothTest, WidthSpreadLowersTheWidthsByItsAmount) {
+  const float spread = 0.3f;
+  set(new DefRealParam("width_spread", spread));
+  set(new DefAColorParam("v_color", AColor(0.0f, 0.0f, 1.0f, 1.0f)));
+  start();
+  PerlinNoise tables;
+  tables.init();
+  NoiseParams unit;
+  const float u0 = 0.3f, v0 = 0.45f;
+  const float nw = float(tables.noise(unit, u0 * 0.2f, v0 * 0.2f, 0.0));
+  const float omega = (nw + 1.0f) * 0.5f * spread;
+  const float uEdge = (0.75f - omega) * 0.5f, vEdge = (0.75f - (spread - omega)) * 0.5f;
+  ASSERT_GT(omega, 0.01f);
+  ASSERT_LT(omega, spread - 0.01f);
+  const float step = 2e-3f;
+  // u threads: red; the gap: black. v threads: blue.
+  EXPECT_GT(at(uEdge - step, v0).color.r, 0.0f);
+  EXPECT_EQ(at(uEdge + step, v0).color.r, 0.0f);
+  EXPECT_GT(at(0.45f, vEdge - step).color.b, 0.0f);
+  EXPECT_EQ(at(0.45f, vEdge + step).color.b, 0.0f);
+}
+
+// Widths of exactly 2 leave the arch no length: it takes its middle, so the
+// value stays a number.
+TEST_F(TexClothTest, ArchWithoutLengthTakesItsMiddle) {
+  set(new DefRealParam("u_width", 2.0));
+  set(new DefAColorParam("v_color", AColor(0.0f, 0.0f, 1.0f, 1.0f)));
+  start();
+  // A v thread on its centre line (b = 0.75 / 4) with s = 0.5: its colour.
+  const AColor c = at(0.2f, 0.1875f);
+  EXPECT_EQ(c, AColor(0.0f, 0.0f, 1.0f, 1.0f));
+  for (float u : {0.0f, 0.3f, 0.6f, 0.9f})
+    for (float v : {0.0f, 0.2f, 0.55f, 0.8f}) EXPECT_FALSE(std::isnan(at(u, v).color.b)) << u << " " << v;
+}
+
+TEST_F(TexClothTest, BrightSpreadPullsThreadsToTheGapColour) {
+  set(new DefRealParam("bright_spread", 1.0));
+  set(new DefAColorParam("gap_color", AColor(0.0f, 1.0f, 0.0f, 1.0f)));
+  start();
+  PerlinNoise tables;
+  tables.init();
+  NoiseParams unit;
+  const float u = 0.1875f, v = 0.7f;
+  const float beta = (float(tables.noise(unit, u, v, 0.0)) + 1.0f) * 0.5f;
+  const float k = clothArchTest(0.0f, (v - 0.375f) / (1.0f - 0.375f));
+  const AColor c = at(u, v);
+  // The white thread becomes (1 - beta, 1, 1 - beta) before its arch.
+  EXPECT_NEAR(c.color.r, (1.0f - beta) * k, 1e-5f);
+  EXPECT_NEAR(c.color.g, 1.0f, 1e-6f);
+  EXPECT_EQ(c.color.b, c.color.r);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// TexNoise as the plug-in manager loads it: its table, the lookup point by
+// mapping, the shaping of the noise value into the blend of its slots, the
+// slots' multipliers and ray weight, and the bounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "plugins/textures/TexNoise/noise_fractal.h"
+#include "tests/plugins/textures/base/loaded_texture_test.h"
+
+using namespace TexFixtures;
+
+namespace {
+
+// The blend weight of colour 2 for a noise value v with the default bias,
+// amplitude and mix ratio.
+float noiseBlendWeight(float v) {
+  const float m = (v + 1.0f) * 0.5f;
+  const float c = float(std::cos(double(m) * 3.1415));
+  const float t = 2.0f * ((1.0f - c) * 0.5f * 0.5f + 0.5f * m) - 1.0f;
+  const float k = (t + 1.0f) * 0.5f;
+  return k <= 0.5f + 1e-6f ? k * 0.5f / (0.5f + 1e-6f) : (k - 0.5f) * 0.5f / (0.5f + 1e-6f) + 0.5f;
+}
+
+// A colour input that notes the ray weight it was called with.
+class WeightProbe : public InputTexture {
+public:
+  using InputTexture::InputTexture;
+  AColor getTexColor(const LumoContext &rc) override {
+    seen = rc.filter;
+    return InputTexture::getTexColor(rc);
+  }
+  Color seen{0.0f};
+};
+
+class TexNoiseTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_NE(libs.load(LumoTest::inBuild(TEXNOISE_LIBRARY)), nullptr);
+    gen = make<PointUVWGen>(genDesc);
+    hooks = libs.create("TexNoise");
+    ASSERT_NE(hooks, nullptr);
+    tex = LoadedTextures::texture(hooks);
+    ASSERT_NE(tex, nullptr);
+    tables.init();
+  }
+  void set(LumoPluginParameter *p) { ASSERT_EQ(libs.set(hooks, p), 1) << p->getName(); }
+  void start() {
+    gen->frameBegin(&renderer);
+    hooks->frameBegin(&renderer);
+  }
+  AColor at(const Vector &uvw) {
+    gen->uvw = uvw;
+    rc.nextStamp();
+    return tex->getTexColor(rc);
+  }
+
+  LoadedTextures libs;
+  PointUVWGenDesc genDesc;
+  FixtureRenderer renderer;
+  std::unique_ptr<PointUVWGen> gen;
+  LumoPluginInterface *hooks = nullptr;
+  TextureInterface *tex = nullptr;
+  FixtureContext rc;
+  PerlinNoise tables;
+};
+
+TEST_F(TexNoiseTest, DescriptorAndTable) {
+  auto *desc = static_cast<LumoPluginDesc *>(libs.plugins()->findPluginDescByName("TexNoise"));
+  ASSERT_NE(desc, nullptr);
+  EXPECT_EQ(desc->getPluginID(), 200501110u);
+  EXPECT_TRUE(desc->supportsInterface(EXT_TEXTURE));
+  EXPECT_TRUE(desc->supportsInterface(EXT_LUMO_PLUGIN));
+  const LumoParameterListDesc *table = desc->getParamDesc();
+  std::vector<std::string> names;
+  for (int i = 0; i < table->getNumParams(); i++) names.push_back(table->getParamName(i));
+  const std::vector<std::string> expected = {
+      "uvwgen",     "persistence", "amplitude_ratio", "frequency_ratio", "frequency1",    "amplitude1", "octaves",
+      "noiseType",  "size",        "inflection",      "mix_ratio",       "bias",          "color1",     "color2",
+      "color1_tex", "color2_tex",  "color1_tex_mult", "color2_tex_mult", "use_3d_mapping"};
+  EXPECT_EQ(names, expected);
+}
+
+// Without a generator and without 3D mapping the point is the origin, a
+// lattice point: the noise is 0 and the blend the middle one.
+TEST_F(TexNoiseTest, LatticePointGivesTheMiddleBlend) {
+  set(new DefIntParam("use_3d_mapping", 0));
+  start();
+  const float f = noiseBlendWeight(0.0f);
+  EXPECT_NEAR(f, 0.5f, 1e-4f);
+  const AColor c = at(Vector(0.3f, 0.7f, 0.1f));
+  EXPECT_NEAR(c.color.r, 1.0f - f, 1e-6f);
+  EXPECT_EQ(c.alpha, 1.0f);
+}
+
+// A uvwgen that is a colour texture is no generator: the point stays the
+// origin. A generator's point is divided by size.
+TEST_F(TexNoiseTest, GeneratorPointAndSize) {
+  InputTexture notAGenerator;
+  set(new DefIntParam("use_3d_mapping", 0));
+  set(new DefPluginParam("uvwgen", &notAGenerator));
+  start();
+  EXPECT_NEAR(at(Vector(0.3f, 0.7f, 0.1f)).color.r, 1.0f - noiseBlendWeight(0.0f), 1e-6f);
+  set(new DefPluginParam("uvwgen", gen.get()));
+  set(new DefFloatParam("size", 2.0f));
+  start();
+  const Vector p(0.3f, 0.7f, 0.1f);
+  const float v = float(noiseOctave(tables, p.x / 2.0f, p.y / 2.0f, p.z / 2.0f));
+  ASSERT_NE(v, 0.0f);
+  EXPECT_NEAR(at(p).color.r, 1.0f - noiseBlendWeight(v), 1e-6f);
+  // Kind 4 sums nothing: the fractal value is 0.
+  set(new DefIntParam("noiseType", 4));
+  start();
+  EXPECT_NEAR(at(p).color.r, 1.0f - noiseBlendWeight(0.0f), 1e-6f);
+}
+
+// With 3D mapping a surface hit gives its shading point; no hit and no
+// generator the ray direction.
+TEST_F(TexNoiseTest, SolidPointFromTheHit) {
+  start();
+  rc.hitPoint = Vector(1.3f, -0.4f, 2.2f);
+  const float v = float(noiseOctave(tables, 1.3f, -0.4f, 2.2f));
+  EXPECT_NEAR(at(Vector(0.0f, 0.0f, 0.0f)).color.r, 1.0f - noiseBlendWeight(v), 1e-6f);
+  rc.hitType = 0;
+  rc.unitDirection = Vector(0.6f, 0.0f, 0.8f);
+  const float d = float(noiseOctave(tables, 0.6f, 0.0f, 0.8f));
+  EXPECT_NEAR(at(Vector(0.0f, 0.0f, 0.0f)).color.r, 1.0f - noiseBlendWeight(d), 1e-6f);
+}
+
+TEST_F(TexNoiseTest, SlotsAndTheirMultipliers) {
+  WeightProbe one(AColor(0.0f, 1.0f, 0.0f, 0.5f)), two(AColor(0.0f, 0.0f, 1.0f, 1.0f));
+  set(new DefIntParam("use_3d_mapping", 0));
+  set(new DefPluginParam("color1_tex", &one));
+  set(new DefPluginParam("color2_tex", &two));
+  set(new DefFloatParam("color1_tex_mult", 0.5f));
+  set(new DefFloatParam("color2_tex_mult", 0.0f));
+  start();
+  rc.filter = Color(0.8f, 0.6f, 0.4f);
+  const AColor c = at(Vector(0.0f, 0.0f, 0.0f));
+  // Slot 1: texture x 0.5 + white x (1 - 0.5 x 0.5); slot 2 the constant.
+  const float f = noiseBlendWeight(0.0f);
+  EXPECT_NEAR(c.color.r, 0.75f * (1.0f - f), 1e-6f);
+  EXPECT_NEAR(c.color.g, 1.25f * (1.0f - f), 1e-6f);
+  EXPECT_EQ(two.colorCalls, 0);
+  EXPECT_EQ(one.colorCalls, 1);
+  EXPECT_NEAR(one.seen.r, 0.4f, 1e-7f);
+  EXPECT_NEAR(one.seen.b, 0.2f, 1e-7f);
+  EXPECT_EQ(rc.filter, Color(0.8f, 0.6f, 0.4f));
+  // Bounds: constant x (1 - m) + texture x m per slot, alpha 1.
+  one.lo = AColor(0.0f, 0.2f, 0.0f, 0.0f);
+  AColor lo, hi;
+  tex->getTexColorBounds(lo, hi);
+  EXPECT_EQ(lo, AColor(0.0f, 0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(hi, AColor(0.5f, 1.0f, 0.5f, 1.0f));
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// An XSITex pattern rendered through the core: a hard-threshold rock mapped
+// by world position as the colour of the lit plane's diffuse BRDF gives
+// pixels of the black and of the white plane only, both present.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/support/lit_plane_scene.h"
+
+namespace {
+
+using meshrender::LitPlaneScene;
+
+std::vector<float> rockRow(bool textured) {
+  LitPlaneScene scene("LightOmni");
+  if (textured) {
+    for (const char *lib : {"TexXSI", "UVWGenPlanarWorld"}) {
+      const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so";
+      EXPECT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr) << path;
+    }
+    LUtils::Plugin *gen = scene.s.manager->newPlugin("UVWGenPlanarWorld", nullptr, 0);
+    LUtils::Plugin *rock = scene.s.manager->newPlugin("TexXSIRock", nullptr, 0);
+    if (!gen || !rock) {
+      ADD_FAILURE() << "no rock or generator";
+      return {};
+    }
+    scene.set(rock, new LUtils::DefPluginParam("uvwgen", gen));
+    scene.set(rock, new LUtils::DefRealParam("diffusion", 0.0));
+    scene.set(rock, new LUtils::DefRealParam("grain_size", 0.5));
+    scene.set(scene.diffuse, new LUtils::DefPluginParam("color_tex", rock));
+  }
+  return scene.render();
+}
+
+TEST(XsiRender, HardRockShowsBothColoursOnTheLitPlane) {
+  const std::vector<float> plain = rockRow(false), rock = rockRow(true);
+  ASSERT_EQ(plain.size(), size_t(LitPlaneScene::width));
+  ASSERT_EQ(rock.size(), size_t(LitPlaneScene::width));
+  int dark = 0, lit = 0;
+  for (int x = 0; x < LitPlaneScene::width; x++) {
+    ASSERT_TRUE(std::isfinite(rock[size_t(x)])) << x;
+    EXPECT_LE(rock[size_t(x)], plain[size_t(x)] * 1.001f + 1e-6f) << x;
+    if (rock[size_t(x)] < 0.01f * plain[size_t(x)]) dark++;
+    if (rock[size_t(x)] > 0.99f * plain[size_t(x)]) lit++;
+  }
+  EXPECT_GT(dark, 10);
+  EXPECT_GT(lit, 10);
+}
+
+} // namespace
