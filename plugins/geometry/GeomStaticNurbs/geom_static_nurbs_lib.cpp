@@ -1,5 +1,7 @@
 // lumo_GeomStaticNurbs: the NURBS surface, its trim curves and trimming
 // regions, registered in one library.
+#include <initializer_list>
+
 #include "plugins/geometry/GeomStaticNurbs/geom_static_nurbs.h"
 #include "plugins/geometry/GeomStaticNurbs/trimming_region_plugin.h"
 #include "plugins/sdk/lib_desc.h"
@@ -10,17 +12,16 @@ namespace {
 
 // All three types answer the same question the same way, although only the
 // surface is a geometry source.
-#define NURBS_LIBRARY_INTERFACES                                                                                       \
-  { EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN }
+const std::initializer_list<uint64_t> nurbsLibraryInterfaces = {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN};
 
 struct GeomStaticNURBSDesc : LumoSDK::TypeDesc<GeomStaticNURBS> {
-  GeomStaticNURBSDesc() : TypeDesc("GeomStaticNURBS", GEOM_STATIC_NURBS_ID, NURBS_LIBRARY_INTERFACES) {}
+  GeomStaticNURBSDesc() : TypeDesc("GeomStaticNURBS", GEOM_STATIC_NURBS_ID, nurbsLibraryInterfaces) {}
 };
 struct NURBSCurvePluginDesc : LumoSDK::TypeDesc<NURBSCurvePlugin> {
-  NURBSCurvePluginDesc() : TypeDesc("NURBSCurve", NURBS_CURVE_PLUGIN_ID, NURBS_LIBRARY_INTERFACES) {}
+  NURBSCurvePluginDesc() : TypeDesc("NURBSCurve", NURBS_CURVE_PLUGIN_ID, nurbsLibraryInterfaces) {}
 };
 struct NURBSTrimmingRegionPluginDesc : LumoSDK::TypeDesc<NURBSTrimmingRegionPlugin> {
-  NURBSTrimmingRegionPluginDesc() : TypeDesc("TrimmingRegion", TRIMMING_REGION_PLUGIN_ID, NURBS_LIBRARY_INTERFACES) {}
+  NURBSTrimmingRegionPluginDesc() : TypeDesc("TrimmingRegion", TRIMMING_REGION_PLUGIN_ID, nurbsLibraryInterfaces) {}
 };
 
 LUMO_PLUGIN_LIBRARY("GeomStaticNURBS", "NURBS geometry for Lumo", GeomStaticNURBSDesc, NURBSCurvePluginDesc,
