@@ -301,3 +301,22 @@ TEST(NurbsWorkArray, SplitAtSimpleKnotInsertsDegreeMinusOneTimes) {
   EXPECT_EQ(r.knots, (std::vector<double>{1, 1, 1, 1, 2, 2, 2, 2}));
   expectNear(l.cvs.back(), c.evalPoint(1.0), 1e-15);
 }
+
+TEST(NurbsWorkArray, SplitAtADoubleKnotCountsItOnce) {
+  HCurve c;
+  c.setup(3, 6, false);
+  c.knots = {0, 0, 0, 0, 1, 1, 2, 2, 2, 2};
+  for (int i = 0; i < 6; ++i) c.cvs[i] = HomogeneousPoint(i, i * i, 1.0 - i, 1.0 + 0.1 * i);
+  HCurve l, r;
+  ASSERT_TRUE(c.splitAt(1.0, l, r));
+  // The span is the second 1, inserted p - 1 further times.
+  EXPECT_EQ(l.knots.size(), size_t(l.cvCount + 4));
+  EXPECT_EQ(r.knots.size(), size_t(r.cvCount + 4));
+  EXPECT_EQ(l.cvCount + r.cvCount, c.cvCount + 2 + 1);
+  for (double t : {0.1, 0.6, 0.999}) expectNear(l.evalPoint(t), c.evalPoint(t), 1e-12 * maxAbs(c.evalPoint(t)));
+  for (double t : {1.001, 1.5, 1.9}) expectNear(r.evalPoint(t), c.evalPoint(t), 1e-12 * maxAbs(c.evalPoint(t)));
+  // Within the tolerance of the knot it is still that knot.
+  HCurve l2, r2;
+  ASSERT_TRUE(c.splitAt(1.0 - 5e-13, l2, r2));
+  EXPECT_EQ(l2.cvCount, l.cvCount);
+}
