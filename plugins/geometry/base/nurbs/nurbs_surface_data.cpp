@@ -46,50 +46,46 @@ void NurbsSurfaceData::splitV(NurbsSurfaceData &left, NurbsSurfaceData &right) c
   splitVAt((vKnots[size_t(vDegree)] + vKnots[size_t(lastVKnot - vDegree)]) * 0.5, left, right);
 }
 
-bool NurbsSurfaceData::splitVAt(double t, NurbsSurfaceData &left, NurbsSurfaceData &right) const {
+namespace {
+
+// Splits every curve of one direction (rows along u when inU, else columns
+// along v) at t; the other direction's knots are copied unchanged.
+bool splitAlong(const NurbsSurfaceData &s, bool inU, double t, NurbsSurfaceData &left, NurbsSurfaceData &right) {
   NurbsWorkArray<HomogeneousPoint> curve, l, r;
-  for (int i = 0; i <= lastU; ++i) {
-    getColumn(i, curve);
+  const int lastOther = inU ? s.lastV : s.lastU;
+  const int other = lastOther + 1;
+  for (int k = 0; k <= lastOther; ++k) {
+    if (inU) s.getRow(k, curve);
+    else s.getColumn(k, curve);
     if (!curve.splitAt(t, l, r)) {
       left = NurbsSurfaceData();
       right = NurbsSurfaceData();
       return false;
     }
-    if (i == 0) {
-      left.allocate(uDegree, vDegree, lastU + 1, l.cvCount, false, false);
-      right.allocate(uDegree, vDegree, lastU + 1, r.cvCount, false, false);
-      left.vKnots = l.knots;
-      right.vKnots = r.knots;
+    if (k == 0) {
+      left.allocate(s.uDegree, s.vDegree, inU ? l.cvCount : other, inU ? other : l.cvCount, false, false);
+      right.allocate(s.uDegree, s.vDegree, inU ? r.cvCount : other, inU ? other : r.cvCount, false, false);
+      (inU ? left.uKnots : left.vKnots) = l.knots;
+      (inU ? right.uKnots : right.vKnots) = r.knots;
     }
-    left.cvs[size_t(i)] = l.cvs;
-    right.cvs[size_t(i)] = r.cvs;
+    for (int i = 0; i < l.cvCount; ++i)
+      (inU ? left.cvs[size_t(i)][size_t(k)] : left.cvs[size_t(k)][size_t(i)]) = l.cvs[size_t(i)];
+    for (int i = 0; i < r.cvCount; ++i)
+      (inU ? right.cvs[size_t(i)][size_t(k)] : right.cvs[size_t(k)][size_t(i)]) = r.cvs[size_t(i)];
   }
-  left.uKnots = uKnots;
-  right.uKnots = uKnots;
-  return lastU >= 0;
+  (inU ? left.vKnots : left.uKnots) = inU ? s.vKnots : s.uKnots;
+  (inU ? right.vKnots : right.uKnots) = inU ? s.vKnots : s.uKnots;
+  return lastOther >= 0;
+}
+
+} // namespace
+
+bool NurbsSurfaceData::splitVAt(double t, NurbsSurfaceData &left, NurbsSurfaceData &right) const {
+  return splitAlong(*this, false, t, left, right);
 }
 
 bool NurbsSurfaceData::splitUAt(double t, NurbsSurfaceData &left, NurbsSurfaceData &right) const {
-  NurbsWorkArray<HomogeneousPoint> curve, l, r;
-  for (int j = 0; j <= lastV; ++j) {
-    getRow(j, curve);
-    if (!curve.splitAt(t, l, r)) {
-      left = NurbsSurfaceData();
-      right = NurbsSurfaceData();
-      return false;
-    }
-    if (j == 0) {
-      left.allocate(uDegree, vDegree, l.cvCount, lastV + 1, false, false);
-      right.allocate(uDegree, vDegree, r.cvCount, lastV + 1, false, false);
-      left.uKnots = l.knots;
-      right.uKnots = r.knots;
-    }
-    for (int i = 0; i < l.cvCount; ++i) left.cvs[size_t(i)][size_t(j)] = l.cvs[size_t(i)];
-    for (int i = 0; i < r.cvCount; ++i) right.cvs[size_t(i)][size_t(j)] = r.cvs[size_t(i)];
-  }
-  left.vKnots = vKnots;
-  right.vKnots = vKnots;
-  return lastV >= 0;
+  return splitAlong(*this, true, t, left, right);
 }
 
 bool NurbsSurfaceData::isEvaluable() const {

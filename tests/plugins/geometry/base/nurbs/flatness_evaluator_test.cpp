@@ -8,6 +8,7 @@
 #include "plugins/geometry/base/nurbs/flatness_evaluator.h"
 #include "plugins/geometry/base/nurbs/nurbs_surface_evaluator.h"
 #include "plugins/geometry/base/nurbs/tess_callbacks.h"
+#include "tests/plugins/geometry/base/nurbs/nurbs_fixtures.h"
 
 using namespace LUtils;
 
@@ -45,12 +46,8 @@ TEST(FlatnessEvaluator, PixelDeviationClosedForm) {
 }
 
 TEST(FlatnessEvaluator, TrimsMeasureTheSurfacePoints) {
-  NurbsSurfaceData s;
-  s.allocate(1, 1, 2, 2, false, false);
-  s.cvs[0][0] = HomogeneousPoint(0, 0, 0, 1);
-  s.cvs[0][1] = HomogeneousPoint(0, 4, 0, 1);
-  s.cvs[1][0] = HomogeneousPoint(2, 0, 0, 1);
-  s.cvs[1][1] = HomogeneousPoint(2, 4, 0, 1);
+  const NurbsSurfaceData s = nurbs_fixtures::bilinearPatch(HomogeneousPoint(0, 0, 0, 1), HomogeneousPoint(0, 4, 0, 1),
+                                                           HomogeneousPoint(2, 0, 0, 1), HomogeneousPoint(2, 4, 0, 1));
   NurbsSurfaceEvaluator e;
   e.init(s);
   Recorder inner;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugins/geometry/base/nurbs/nurbs_surface_evaluator.h"
+#include "tests/plugins/geometry/base/nurbs/nurbs_fixtures.h"
 
 using namespace LUtils;
 
@@ -65,13 +66,6 @@ std::vector<HomogeneousPoint> deCasteljauLeft(std::vector<HomogeneousPoint> p, d
     p.pop_back();
   }
   return left ? l : r;
-}
-
-void expectNearH(const HomogeneousPoint &a, const HomogeneousPoint &b, double tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-  EXPECT_NEAR(a.w, b.w, tol);
 }
 
 } // namespace nurbs_surface_test
@@ -161,12 +155,8 @@ TEST(NurbsSurface, TangentsMatchFiniteDifferences) {
 }
 
 TEST(NurbsSurface, BilinearPatchAndCorner) {
-  NurbsSurfaceData s;
-  s.allocate(1, 1, 2, 2, false, false);
-  s.cvs[0][0] = HomogeneousPoint(0, 0, 0, 1);
-  s.cvs[0][1] = HomogeneousPoint(0, 2, 0, 1);
-  s.cvs[1][0] = HomogeneousPoint(3, 0, 1, 1);
-  s.cvs[1][1] = HomogeneousPoint(3, 2, 5, 1);
+  const NurbsSurfaceData s = nurbs_fixtures::bilinearPatch(HomogeneousPoint(0, 0, 0, 1), HomogeneousPoint(0, 2, 0, 1),
+                                                           HomogeneousPoint(3, 0, 1, 1), HomogeneousPoint(3, 2, 5, 1));
   NurbsSurfaceEvaluator e;
   e.init(s);
   const double u = 0.25, v = 0.75;
@@ -186,11 +176,9 @@ TEST(NurbsSurface, BilinearPatchAndCorner) {
 }
 
 TEST(NurbsSurface, ConeApexGivesTheZeroNormal) {
-  NurbsSurfaceData s;
-  s.allocate(1, 1, 2, 2, false, false);
-  s.cvs[0][0] = s.cvs[0][1] = HomogeneousPoint(0, 0, 1, 1);
-  s.cvs[1][0] = HomogeneousPoint(1, 0, 0, 1);
-  s.cvs[1][1] = HomogeneousPoint(0, 1, 0, 1);
+  const HomogeneousPoint apex(0, 0, 1, 1);
+  const NurbsSurfaceData s =
+      nurbs_fixtures::bilinearPatch(apex, apex, HomogeneousPoint(1, 0, 0, 1), HomogeneousPoint(0, 1, 0, 1));
   NurbsSurfaceEvaluator e;
   e.init(s);
   Vector n, du, dv;
@@ -213,8 +201,8 @@ TEST(NurbsSurface, BezierSplitGivesDeCasteljauHalves) {
     for (int i = 0; i < 4; ++i) column.push_back(s.cvs[i][j]);
     const auto wl = deCasteljauLeft(column, 0.5, true), wr = deCasteljauLeft(column, 0.5, false);
     for (int i = 0; i < 4; ++i) {
-      expectNearH(l.cvs[i][j], wl[i], 1e-12);
-      expectNearH(r.cvs[i][j], wr[i], 1e-12);
+      nurbs_fixtures::expectNearPoint(l.cvs[i][j], wl[i], 1e-12);
+      nurbs_fixtures::expectNearPoint(r.cvs[i][j], wr[i], 1e-12);
     }
   }
 }
@@ -236,13 +224,13 @@ TEST(NurbsSurface, SplitHalvesEqualTheSurface) {
       const double along = inU ? u : v;
       const HomogeneousPoint want = es.evalPoint(u, v);
       const HomogeneousPoint got = along <= t ? el.evalPoint(u, v) : er.evalPoint(u, v);
-      expectNearH(got, want, 1e-12);
+      nurbs_fixtures::expectNearPoint(got, want, 1e-12);
     }
     // The halves share the split line exactly.
     for (double w : {0.0, 0.3, 1.0}) {
       const HomogeneousPoint pl = inU ? el.evalPoint(t, w) : el.evalPoint(w, t);
       const HomogeneousPoint pr = inU ? er.evalPoint(t, w) : er.evalPoint(w, t);
-      expectNearH(pl, pr, 1e-15);
+      nurbs_fixtures::expectNearPoint(pl, pr, 1e-15);
     }
   }
 }
@@ -264,9 +252,9 @@ TEST(NurbsSurface, ClampingAUniformDirectionKeepsItsPoints) {
   es.init(s);
   ec.init(c);
   for (double u : {2.0, 2.7, 3.0, 4.2, 5.0 - 1e-9})
-    for (double v : {0.0, 0.4, 1.0}) expectNearH(ec.evalPoint(u, v), es.evalPoint(u, v), 1e-12);
+    for (double v : {0.0, 0.4, 1.0}) nurbs_fixtures::expectNearPoint(ec.evalPoint(u, v), es.evalPoint(u, v), 1e-12);
   // The old domain ends: the clamped surface takes its end shortcuts there.
-  expectNearH(ec.evalPoint(5.0, 0.5), es.evalPoint(5.0 - 1e-9, 0.5), 1e-6);
+  nurbs_fixtures::expectNearPoint(ec.evalPoint(5.0, 0.5), es.evalPoint(5.0 - 1e-9, 0.5), 1e-6);
 }
 
 TEST(NurbsSurface, EndShortcutWithinToleranceOfLastKnot) {

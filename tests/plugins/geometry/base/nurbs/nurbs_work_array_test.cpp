@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugins/geometry/base/nurbs/nurbs_work_array.h"
+#include "tests/plugins/geometry/base/nurbs/nurbs_fixtures.h"
 
 using namespace LUtils;
 
@@ -68,13 +69,6 @@ double maxAbs(const HomogeneousPoint &p) {
   return std::max(std::max(std::fabs(p.x), std::fabs(p.y)), std::max(std::fabs(p.z), std::fabs(p.w)));
 }
 
-void expectNear(const HomogeneousPoint &a, const HomogeneousPoint &b, double tol) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-  EXPECT_NEAR(a.w, b.w, tol);
-}
-
 } // namespace nurbs_work_array_test
 
 using namespace nurbs_work_array_test;
@@ -115,7 +109,7 @@ TEST(NurbsWorkArray, MatchesCoxDeBoorForDegreesOneToFive) {
       for (double t : ts) {
         const HomogeneousPoint truth = basisSum(c, t);
         const HomogeneousPoint got = c.evalPoint(t);
-        expectNear(got, truth, 1e-12 * std::max(1.0, maxAbs(truth)));
+        nurbs_fixtures::expectNearPoint(got, truth, 1e-12 * std::max(1.0, maxAbs(truth)));
         const Vector fv = f.evalPoint(t);
         const double scale = std::max(1.0, maxAbs(truth));
         EXPECT_NEAR(fv.x, truth.x, 1e-5 * scale);
@@ -153,7 +147,7 @@ TEST(NurbsWorkArray, SpanSearchAndAtKnotFlag) {
     c.evalDeBoor(k.t, span, at, table);
     EXPECT_EQ(span, k.span) << k.t;
     EXPECT_EQ(at, k.atKnot) << k.t;
-    expectNear(table[at], basisSum(c, k.t), 1e-12);
+    nurbs_fixtures::expectNearPoint(table[at], basisSum(c, k.t), 1e-12);
   }
 }
 
@@ -161,9 +155,9 @@ TEST(NurbsWorkArray, DegreeOneInterpolatesLinearly) {
   HCurve c;
   c.setup(1, 3, false); // knots 0 0 1 2 2
   c.cvs = {HomogeneousPoint(0, 0, 0, 1), HomogeneousPoint(2, 4, 0, 1), HomogeneousPoint(6, 4, 0, 1)};
-  expectNear(c.evalPoint(0.25), HomogeneousPoint(0.5, 1, 0, 1), 1e-15);
-  expectNear(c.evalPoint(1.5), HomogeneousPoint(4, 4, 0, 1), 1e-15);
-  expectNear(c.evalPoint(1.0), c.cvs[1], 1e-15);
+  nurbs_fixtures::expectNearPoint(c.evalPoint(0.25), HomogeneousPoint(0.5, 1, 0, 1), 1e-15);
+  nurbs_fixtures::expectNearPoint(c.evalPoint(1.5), HomogeneousPoint(4, 4, 0, 1), 1e-15);
+  nurbs_fixtures::expectNearPoint(c.evalPoint(1.0), c.cvs[1], 1e-15);
 }
 
 TEST(NurbsWorkArray, QuadraticCircleIsExact) {
@@ -203,7 +197,7 @@ TEST(NurbsWorkArray, DerivativeMatchesCentralDifferences) {
       const HomogeneousPoint a = c.evalPoint(t + e), b = c.evalPoint(t - e), got = d.evalPoint(t);
       const HomogeneousPoint fd((a.x - b.x) / (2 * e), (a.y - b.y) / (2 * e), (a.z - b.z) / (2 * e),
                                 (a.w - b.w) / (2 * e));
-      expectNear(got, fd, 1e-6 * std::max(1.0, maxAbs(fd)));
+      nurbs_fixtures::expectNearPoint(got, fd, 1e-6 * std::max(1.0, maxAbs(fd)));
     }
   }
 }
@@ -255,7 +249,7 @@ TEST(NurbsWorkArray, UnclampedCurveOutsideItsDomainStaysInItsPoints) {
   c.setup(3, 4, true);
   for (int i = 0; i < 4; ++i) c.cvs[i] = HomogeneousPoint(i, 0, 0, 1);
   for (double t : {0.5, 1.0, 2.9, 4.5, 6.99}) EXPECT_TRUE(std::isfinite(c.evalPoint(t).x)) << t;
-  expectNear(c.evalPoint(3.5), basisSum(c, 3.5), 1e-12);
+  nurbs_fixtures::expectNearPoint(c.evalPoint(3.5), basisSum(c, 3.5), 1e-12);
 }
 
 TEST(NurbsWorkArray, TooFewPointsForTheDegreeGiveAControlPoint) {
@@ -280,12 +274,12 @@ TEST(NurbsWorkArray, SplitHalvesEqualTheCurve) {
       ASSERT_TRUE(c.splitAt(t, l, r));
       EXPECT_EQ(l.knots.back(), t);
       EXPECT_EQ(r.knots.front(), t);
-      expectNear(l.cvs.back(), r.cvs.front(), 0.0);
+      nurbs_fixtures::expectNearPoint(l.cvs.back(), r.cvs.front(), 0.0);
       for (int i = 0; i < 20; ++i) {
         const double s = unit(rng);
         const HomogeneousPoint want = c.evalPoint(s);
         const HomogeneousPoint got = s <= t ? l.evalPoint(s) : r.evalPoint(s);
-        expectNear(got, want, 1e-12 * std::max(1.0, maxAbs(want)));
+        nurbs_fixtures::expectNearPoint(got, want, 1e-12 * std::max(1.0, maxAbs(want)));
       }
     }
   }
@@ -299,7 +293,7 @@ TEST(NurbsWorkArray, SplitAtSimpleKnotInsertsDegreeMinusOneTimes) {
   ASSERT_TRUE(c.splitAt(1.0, l, r));
   EXPECT_EQ(l.knots, (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
   EXPECT_EQ(r.knots, (std::vector<double>{1, 1, 1, 1, 2, 2, 2, 2}));
-  expectNear(l.cvs.back(), c.evalPoint(1.0), 1e-15);
+  nurbs_fixtures::expectNearPoint(l.cvs.back(), c.evalPoint(1.0), 1e-15);
 }
 
 TEST(NurbsWorkArray, SplitAtADoubleKnotCountsItOnce) {
@@ -313,8 +307,10 @@ TEST(NurbsWorkArray, SplitAtADoubleKnotCountsItOnce) {
   EXPECT_EQ(l.knots.size(), size_t(l.cvCount + 4));
   EXPECT_EQ(r.knots.size(), size_t(r.cvCount + 4));
   EXPECT_EQ(l.cvCount + r.cvCount, c.cvCount + 2 + 1);
-  for (double t : {0.1, 0.6, 0.999}) expectNear(l.evalPoint(t), c.evalPoint(t), 1e-12 * maxAbs(c.evalPoint(t)));
-  for (double t : {1.001, 1.5, 1.9}) expectNear(r.evalPoint(t), c.evalPoint(t), 1e-12 * maxAbs(c.evalPoint(t)));
+  for (double t : {0.1, 0.6, 0.999})
+    nurbs_fixtures::expectNearPoint(l.evalPoint(t), c.evalPoint(t), 1e-12 * maxAbs(c.evalPoint(t)));
+  for (double t : {1.001, 1.5, 1.9})
+    nurbs_fixtures::expectNearPoint(r.evalPoint(t), c.evalPoint(t), 1e-12 * maxAbs(c.evalPoint(t)));
   // Within the tolerance of the knot it is still that knot.
   HCurve l2, r2;
   ASSERT_TRUE(c.splitAt(1.0 - 5e-13, l2, r2));
