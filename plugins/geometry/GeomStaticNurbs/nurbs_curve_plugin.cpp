@@ -2,8 +2,6 @@
 // control-polygon containment test of the island and hole tree.
 #include "plugins/geometry/GeomStaticNurbs/nurbs_curve_plugin.h"
 
-#include "lumo/frame_data.h"
-#include "lumo/renderer.h"
 #include "plugins/geometry/base/nurbs/trim_loop.h"
 #include "utils/params/plugin_parameter.h"
 
@@ -30,18 +28,6 @@ void NURBSCurvePlugin::params(LumoSDK::Params<NURBSCurvePlugin> p) {
   p.add("boundary", &C::boundaryParam, emptyList(paramtype_bool), "Mark curve as island or hole");
 }
 
-PluginInterface *NURBSCurvePlugin::newInterface(uint64_t id) {
-  if (id == NURBS_CURVE_INTERFACE_ID || id == EXT_LUMO_PLUGIN) return static_cast<LumoPluginInterface *>(this);
-  return PluginBase::newInterface(id);
-}
-
-double frameTimeOf(LumoRenderer *renderer) {
-  LumoFrameData *fd = renderer ? renderer->getFrameData() : nullptr;
-  return fd ? fd->t : 0.0;
-}
-
-void NURBSCurvePlugin::frameBegin(LumoRenderer *renderer) { readParams(frameTimeOf(renderer)); }
-
 void NURBSCurvePlugin::readParams(double time) {
   if (!paramList) return;
   if (LumoPluginParameter *d = paramList->getParam("degree")) data.degree = d->getInt(0, 0.0);
@@ -59,13 +45,6 @@ bool NURBSCurvePlugin::contains(const NURBSCurvePlugin &other) const {
   for (const Point2d &p : controlPolygon(other.data))
     if (!pointInLoop(outer, p)) return false;
   return true;
-}
-
-NURBSCurvePlugin *asNurbsCurve(PluginBase *obj) {
-  PluginInterface *iface = obj ? obj->newInterface(NURBS_CURVE_INTERFACE_ID) : nullptr;
-  // Only this library's curves answer the private id, with their
-  // EXT_LUMO_PLUGIN part.
-  return iface ? static_cast<NURBSCurvePlugin *>(static_cast<LumoPluginInterface *>(iface)) : nullptr;
 }
 
 } // namespace LUtils

@@ -14,18 +14,11 @@ void NURBSTrimmingRegionPlugin::params(LumoSDK::Params<NURBSTrimmingRegionPlugin
         "A NURBSCurve object - the outer curve for the trimming region");
 }
 
-PluginInterface *NURBSTrimmingRegionPlugin::newInterface(uint64_t id) {
-  if (id == TRIMMING_REGION_INTERFACE_ID || id == EXT_LUMO_PLUGIN) return static_cast<LumoPluginInterface *>(this);
-  return PluginBase::newInterface(id);
-}
-
 int objectCount(LumoPluginParameter *param, double time) {
   if (!param) return 0;
   const int n = param->getCount(time);
   return n < 0 ? 1 : n;
 }
-
-void NURBSTrimmingRegionPlugin::frameBegin(LumoRenderer *renderer) { readParams(frameTimeOf(renderer)); }
 
 void NURBSTrimmingRegionPlugin::readParams(double time) {
   if (!paramList) return;
@@ -43,11 +36,6 @@ void NURBSTrimmingRegionPlugin::readParams(double time) {
   LumoPluginParameter *outer = paramList->getParameter("outerCurve");
   for (int j = 0; j < objectCount(outer, time); ++j)
     if (NURBSCurvePlugin *c = asNurbsCurve(outer->getObject(j, time))) outerCurve.push_back(c);
-}
-
-NURBSTrimmingRegionPlugin *asTrimmingRegion(PluginBase *obj) {
-  PluginInterface *iface = obj ? obj->newInterface(TRIMMING_REGION_INTERFACE_ID) : nullptr;
-  return iface ? static_cast<NURBSTrimmingRegionPlugin *>(static_cast<LumoPluginInterface *>(iface)) : nullptr;
 }
 
 } // namespace LUtils

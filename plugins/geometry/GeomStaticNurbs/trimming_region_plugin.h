@@ -4,21 +4,16 @@
 
 #include <vector>
 
-#include "lumo/lumo_plugin.h"
 #include "plugins/geometry/GeomStaticNurbs/nurbs_curve_plugin.h"
 
 namespace LUtils {
 
-class NURBSTrimmingRegionPlugin : public LumoPlugin {
+class NURBSTrimmingRegionPlugin : public TrimPlugin<TRIMMING_REGION_INTERFACE_ID> {
 public:
-  explicit NURBSTrimmingRegionPlugin(LumoPluginDesc *desc) : LumoPlugin(desc) {}
+  explicit NURBSTrimmingRegionPlugin(LumoPluginDesc *desc) : TrimPlugin(desc) {}
   static void params(LumoSDK::Params<NURBSTrimmingRegionPlugin> p);
 
-  PluginInterface *newInterface(uint64_t id) override;
-  uint64_t getInterfaceID() override { return TRIMMING_REGION_INTERFACE_ID; }
-  PluginBase *getPlugin() override { return this; }
-  void frameBegin(LumoRenderer *renderer) override;
-  void readParams(double time);
+  void readParams(double time) override;
 
   // Not owned; entries that are not curves are skipped.
   std::vector<std::vector<NURBSCurvePlugin *>> innerCurves;
@@ -29,8 +24,10 @@ private:
   LumoSDK::Param outerCurveParam;
 };
 
-// The region plug-in that obj is (answers TRIMMING_REGION_INTERFACE_ID), or null.
-NURBSTrimmingRegionPlugin *asTrimmingRegion(PluginBase *obj);
+// The region plug-in that obj is, or null.
+inline NURBSTrimmingRegionPlugin *asTrimmingRegion(PluginBase *obj) {
+  return asTrimPlugin<NURBSTrimmingRegionPlugin, TRIMMING_REGION_INTERFACE_ID>(obj);
+}
 
 // The number of values of a plug-in parameter: a single value (count -1)
 // is one value.
