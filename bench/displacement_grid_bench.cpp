@@ -4,9 +4,13 @@
 // StaticTriangles, and the ray test of one triangle of each kind (the grid's
 // reads its corners through the grid). The ratios grid / leaf are what it is
 // about: the grid pays for its crack-free vertices and shared vertex data.
+// Also a displaced sub-triangle's presampling of its box against the expand
+// and collapse of its grid (presample / expand): what the tight box costs
+// once against what it lets the core skip for every ray that misses it.
 #include <benchmark/benchmark.h>
 
 #include "plugins/geometry/base/ondemand/leaf_triangle_math.h"
+#include "plugins/geometry/base/ondemand/static_displaced_triangle.h"
 #include "plugins/geometry/base/ondemand/static_grid.h"
 #include "plugins/geometry/base/ondemand/static_triangle.h"
 
@@ -94,8 +98,43 @@ void LeafTriangleRayTest(benchmark::State &state) {
   freeChildren(list);
 }
 
+// The mesh primitive a face triangle belongs to.
+struct BenchFaceOwner : GeometryGenerator {
+  int getChildIndex(GeometryGenerator *) override { return 0; }
+};
+
+// A face triangle with one sub-triangle over the whole face.
+struct BenchSubTriangle {
+  BenchSlope slope;
+  BenchFaceOwner owner;
+  StaticDisplacedTriangle face;
+  StaticDisplacedSubTriangle *sub;
+  BenchSubTriangle() {
+    face.initFace(&slope, kBenchFace, kBenchUp, &owner, 1);
+    sub = addChild(face.subTriangles, &face, 2);
+  }
+  void presample() { sub->init(&slope, kBenchEdges, kBenchFace, kBenchUp, face.corners, 0); }
+};
+
+void SubTrianglePresample(benchmark::State &state) {
+  BenchSubTriangle b;
+  for (auto _ : state) {
+    b.presample();
+    benchmark::DoNotOptimize(b.sub->box);
+  }
+}
+
+void SubTriangleExpandCollapse(benchmark::State &state) {
+  BenchSubTriangle b;
+  BenchRaycaster rc;
+  b.presample();
+  for (auto _ : state) benchmark::DoNotOptimize(b.sub->expand(&rc, 0) + b.sub->collapse(&rc, 0));
+}
+
 } // namespace
 
+BENCHMARK(SubTrianglePresample);
+BENCHMARK(SubTriangleExpandCollapse);
 BENCHMARK(GridExpandCollapse);
 BENCHMARK(LeafBuildFree);
 BENCHMARK(GridTriangleRayTest);

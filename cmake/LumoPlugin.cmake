@@ -12,6 +12,41 @@
 # Output: the build's plug-in folder; installed under lib/lumo/plugins.
 set(LUMO_PLUGIN_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# One precompiled header for every plug-in library and plug-in static library
+# of the tree: the standard and SDK headers each of them reads. They all
+# compile with the same flags (position independent, hidden visibility), so
+# one header serves them all. Named below the include roots, so that its text
+# is the same in every checkout and the compiler cache shares it. Made once, at
+# the top of the tree (lumo_plugin_pch_target); a folder compiled with other
+# flags (test fixtures, code built unoptimised) parses the headers itself.
+function(lumo_plugin_pch_target)
+  set(anchor ${CMAKE_BINARY_DIR}/lumo_plugin_pch.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "// Anchors the plug-ins' shared precompiled header.\n")
+  endif()
+  add_library(lumo_plugin_pch STATIC ${anchor})
+  set_target_properties(lumo_plugin_pch PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(lumo_plugin_pch PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(lumo_plugin_pch PRIVATE lumo_sdk_headers)
+  target_precompile_headers(lumo_plugin_pch PRIVATE
+    <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <mutex>
+    <string> <vector>
+    <utils/params/def_params.h> <lumo/sdk.h> <lumo/lumo_context.h> <plugins/sdk/params.h>)
+  get_property(options DIRECTORY PROPERTY COMPILE_OPTIONS)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  set_property(GLOBAL PROPERTY LUMO_PLUGIN_PCH_FLAGS "${options}|${CMAKE_CXX_FLAGS_${config}}")
+endfunction()
+
+function(_lumo_plugin_pch target)
+  get_property(want GLOBAL PROPERTY LUMO_PLUGIN_PCH_FLAGS)
+  get_property(options DIRECTORY PROPERTY COMPILE_OPTIONS)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  if(TARGET lumo_plugin_pch AND "${options}|${CMAKE_CXX_FLAGS_${config}}" STREQUAL "${want}")
+    target_precompile_headers(${target} REUSE_FROM lumo_plugin_pch)
+  endif()
+endfunction()
+
 function(add_lumo_plugin name)
   cmake_parse_arguments(P "EXPORTS_ENVIRONMENT;STANDARD_ALLOCATOR" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
   if(NOT P_SOURCES)
@@ -30,6 +65,7 @@ function(add_lumo_plugin name)
   configure_file(${LUMO_PLUGIN_CMAKE_DIR}/plugin_exports.map.in ${map} @ONLY)
 
   add_library(${target} MODULE ${P_SOURCES})
+  _lumo_plugin_pch(${target})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${target}
@@ -70,6 +106,7 @@ function(add_lumo_static name)
     message(FATAL_ERROR "add_lumo_static(${name}): no SOURCES")
   endif()
   add_library(${name} STATIC ${S_SOURCES})
+  _lumo_plugin_pch(${name})
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -75,6 +75,29 @@ public:
   const char *getName() override { return "TestMeshNode"; }
 };
 
+// The core's renderer; with serveContexts it also hands out shading contexts
+// for thread 0 outside a render (a traced ray that expands on-demand geometry
+// evaluating textures needs one), one per open request.
+class ContextServingRenderer : public LumoPluginRenderer, public LumoThreadContextSource {
+public:
+  LumoThreadContextSource *getThreadContextSource(int thread) override {
+    if (LumoThreadContextSource *s = LumoPluginRenderer::getThreadContextSource(thread)) return s;
+    return serveContexts && thread == 0 ? this : nullptr;
+  }
+  LumoContext *newShadeContext() override {
+    if (open == contexts.size()) contexts.push_back(std::make_unique<LumoContext>());
+    LumoContext *c = contexts[open++].get();
+    c->renderer = this;
+    return c;
+  }
+  void releaseShadeContext(LumoContext *) override { open--; }
+  bool serveContexts = false;
+
+private:
+  std::vector<std::unique_ptr<LumoContext>> contexts;
+  size_t open = 0;
+};
+
 // What a traced ray met.
 struct Trace {
   int hit = 0;
@@ -86,7 +109,7 @@ struct Trace {
 struct MeshScene {
   LumoPluginHost host;
   PluginManager *manager = newDefaultPluginManager();
-  LumoPluginRenderer renderer;
+  ContextServingRenderer renderer;
   LumoScene scene{manager, nullptr};
   TmkLumoCore::SequenceData frontSequence{&scene};
   LumoSequenceData plainSequence;

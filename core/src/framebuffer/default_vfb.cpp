@@ -85,6 +85,10 @@ public:
   OutputRegion *newOutputRegion(int) override;
   void deleteOutputRegion(OutputRegion *region, int) override { delete static_cast<VFBRegion *>(region); }
   RegionDoneCallback *regionDone(OutputRegion *region, int) override;
+  // Engines that write pixels themselves: the colour into the rectangle
+  // (x1, y1 exclusive), then shown when the rectangle is updated.
+  void fillRect(const Color &c, int, int x0, int y0, int x1, int y1) override;
+  void updateRect(int x0, int y0, int x1, int y1) override;
 
 private:
   DefaultVFB *vfb_;
@@ -239,6 +243,17 @@ public:
     window_->setSize(width_, height_);
   }
 
+  void fillColor(const Color &c, int x0, int y0, int x1, int y1) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int y = std::max(0, y0); y < std::min(height_, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(width_, x1); ++x) rgb_[size_t(y) * size_t(width_) + size_t(x)] = c;
+  }
+  void showRect(int x0, int y0, int x1, int y1) {
+    RegionInfo info;
+    info.x0 = x0, info.y0 = y0, info.x1 = x1, info.y1 = y1;
+    showRegion(info);
+  }
+
   void copyRegion(LMRegionData *region) {
     RegionInfo info;
     region->getRegionInfo(&info);
@@ -364,6 +379,14 @@ OutputRegion *VFBReceiver::newOutputRegion(int) {
   const std::vector<RenderChannel *> &channels = vfb_->channels();
   region->setChannels(channels.data(), int(channels.size()));
   return region;
+}
+
+void VFBReceiver::fillRect(const Color &c, int, int x0, int y0, int x1, int y1) {
+  if (mode_) vfb_->fillColor(c, x0, y0, x1, y1);
+}
+
+void VFBReceiver::updateRect(int x0, int y0, int x1, int y1) {
+  if (mode_) vfb_->showRect(x0, y0, x1, y1);
 }
 
 RegionDoneCallback *VFBReceiver::regionDone(OutputRegion *region, int) {

@@ -2,9 +2,7 @@
 // the renderer's virtual traceRay.
 #pragma once
 
-#include <memory>
-#include <vector>
-
+#include "lumo/context_pool.h"
 #include "lumo/plugin_renderer.h"
 
 namespace LUtils {
@@ -15,28 +13,12 @@ public:
   int trace(LumoContext &rc) override { return rc.renderer ? rc.renderer->traceRay(rc) : 0; }
   LumoThreadContextSource *getContextSource() override { return this; }
   // Shade contexts are kept for reuse; only this thread takes and releases them.
-  LumoContext *newShadeContext() override {
-    if (spare.empty()) {
-      owned.push_back(std::make_unique<LumoContext>());
-      spare.push_back(owned.back().get());
-    }
-    LumoContext *c = spare.back();
-    spare.pop_back();
-    c->init(this, context.renderer, context.sequenceData);
-    return c;
-  }
-  void releaseShadeContext(LumoContext *c) override {
-    for (const auto &o : owned)
-      if (o.get() == c) {
-        spare.push_back(c);
-        return;
-      }
-  }
+  LumoContext *newShadeContext() override { return pool.take(this, context.renderer, context.sequenceData); }
+  void releaseShadeContext(LumoContext *c) override { pool.giveBack(c); }
   LumoContext context;
 
 private:
-  std::vector<std::unique_ptr<LumoContext>> owned;
-  std::vector<LumoContext *> spare;
+  LumoContextPool pool;
 };
 
 } // namespace LUtils

@@ -380,8 +380,11 @@ void DefMeshInfo::getMovingDisplacedBBox(MovingBox &box, const Vector &lower, co
   box.box0.makeEmpty();
   box.box1.makeEmpty();
   float dt = float(t1 - t0);
+  // An interval of equal times (inside a longer span) has no motion: the
+  // start positions with zero velocity, never a division by zero.
+  const bool still = !(dt > 0.0f);
   auto enter = [&](const Vector &s, const Vector &e) {
-    Vector v = (e - s) / dt;
+    Vector v = still ? Vector(0.0f, 0.0f, 0.0f) : (e - s) / dt;
     box.box0.extend(s - v * float(t0));
     box.box1.extend(v);
   };

@@ -1,26 +1,8 @@
-// TableRandom: the small linear congruential generator behind the texture
-// tables (noise gradients, tile colours, scatter tables), run explicitly so
-// that every table is the same on every machine and C runtime.
+// TableRandom for the texture tables: the utility library's generator.
 #pragma once
 
-#include <cstdint>
+#include "utils/math/table_random.h"
 
 namespace LumoTextures {
-
-// One generator per table build; not shared between threads.
-class TableRandom {
-public:
-  explicit TableRandom(uint32_t seed = 1) : state(seed) {}
-  void seed(uint32_t s) { state = s; }
-  // A value in 0 .. 32767.
-  int next() {
-    state = state * 214013u + 2531011u;
-    return int((state >> 16) & 0x7FFF);
-  }
-  uint32_t getState() const { return state; }
-
-private:
-  uint32_t state;
-};
-
+using LUtils::TableRandom;
 } // namespace LumoTextures

@@ -60,29 +60,38 @@ Transform BaseDisplacedMeshInstance::transformOf(int i) const { return numSample
 
 Matrix BaseDisplacedMeshInstance::normalMatrixOf(int i) const { return numSamples > i ? nm[i] : Matrix(1); }
 
+bool BaseDisplacedMeshInstance::shadeMeshPoint(MeshShader &shader, int threadIndex, int face, const Vector &weights,
+                                               int index, const Transform &tm, const Matrix &nm, ShadeBases bases) {
+  MeshInfo *mesh = sampleMesh(index);
+  LumoThreadContextSource *source = getThreadContextSource(renderer, threadIndex);
+  LumoContext *rc = source ? source->newShadeContext() : nullptr;
+  const bool ran = rc && mesh;
+  if (ran) {
+    auto shadeWith = [&](LumoSDK::LumoShadeData *data, LumoSDK::LumoShadeInstance *shadeInstance) {
+      mesh->shadeMappedPoint(*rc, face, weights, 1, displacementRayFlags, 0.0f, tm, nm, &shader, data, shadeInstance);
+    };
+    if (bases == ShadeBases::movingBases) {
+      BaseMeshShadeData<1> data(index, this);
+      BaseMeshShadeInstance<1> shadeInstance(index, this);
+      shadeWith(&data, &shadeInstance);
+    } else if (bases == ShadeBases::staticBases) {
+      BaseMeshShadeData<0> data(index, this);
+      BaseMeshShadeInstance<0> shadeInstance(index, this);
+      shadeWith(&data, &shadeInstance);
+    } else {
+      shadeWith(nullptr, nullptr);
+    }
+  }
+  if (rc) source->releaseShadeContext(rc);
+  return ran;
+}
+
 Vector BaseDisplacedMeshInstance::evaluate(int threadIndex, int face, const Vector &weights, int index,
                                            const Transform &tm, const Matrix &nm, bool moving) {
   if (!params.colorTexture && !params.floatTexture) return Vector(0.0f, 0.0f, params.shift);
   DisplacementMeshShader shader(&params);
-  MeshInfo *mesh = sampleMesh(index);
-  LumoThreadContextSource *source = getThreadContextSource(renderer, threadIndex);
-  LumoContext *rc = source ? source->newShadeContext() : nullptr;
-  if (rc && mesh) {
-    if (moving) {
-      BaseMeshShadeData<1> data(index, this);
-      BaseMeshShadeInstance<1> shadeInstance(index, this);
-      mesh->shadeMappedPoint(*rc, face, weights, 1, displacementRayFlags, 0.0f, tm, nm, &shader,
-                             static_cast<LumoSDK::LumoShadeData *>(&data),
-                             static_cast<LumoSDK::LumoShadeInstance *>(&shadeInstance));
-    } else {
-      BaseMeshShadeData<0> data(index, this);
-      BaseMeshShadeInstance<0> shadeInstance(index, this);
-      mesh->shadeMappedPoint(*rc, face, weights, 1, displacementRayFlags, 0.0f, tm, nm, &shader,
-                             static_cast<LumoSDK::LumoShadeData *>(&data),
-                             static_cast<LumoSDK::LumoShadeInstance *>(&shadeInstance));
-    }
-  }
-  if (rc) source->releaseShadeContext(rc);
+  shadeMeshPoint(shader, threadIndex, face, weights, index, tm, nm,
+                 moving ? ShadeBases::movingBases : ShadeBases::staticBases);
   return Vector(0.0f, 0.0f, clampToBounds(shader.result.z + params.shift));
 }
 

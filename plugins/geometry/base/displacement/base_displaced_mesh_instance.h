@@ -70,6 +70,17 @@ public:
   DisplacementParams params;
   LumoRenderer *renderer = nullptr;
 
+protected:
+  // The shade bases a point query puts on its stack for the shader: none
+  // (no forwarding object, nothing passed through), or those of sample
+  // `index`, static or moving.
+  enum class ShadeBases { none, staticBases, movingBases };
+  // Runs shader at the weights of face over sample `index`'s mesh placed by
+  // tm and nm, with a shading context of the calling render thread; false
+  // when there is no context or mesh data (the shader then did not run).
+  bool shadeMeshPoint(MeshShader &shader, int threadIndex, int face, const Vector &weights, int index,
+                      const Transform &tm, const Matrix &nm, ShadeBases bases);
+
 private:
   struct SampleBlend {
     int index;

@@ -52,8 +52,13 @@ public:
   unsigned collapse(DynamicRaycaster *raycaster, int threadIndex) override;
 
   bool isVisible(int vertex) const { return !visible || ((visible[vertex / 8] >> (vertex % 8)) & 1); }
-  // The face weights of a hit with weights w on grid triangle t.
-  Vector faceWeights(int t, const float w[3]) const;
+  // The region coordinates (w, u, v) of a hit with weights w on grid
+  // triangle t, and its face weights.
+  Vector regionWeights(int t, const float w[3]) const;
+  Vector faceWeights(int t, const float w[3]) const {
+    const Vector r = regionWeights(t, w);
+    return faceWeightsAt(r.x, r.y, r.z);
+  }
   // The face weights of region coordinates (w, u, v).
   Vector faceWeightsAt(float w, float u, float v) const { return corners[0] * w + corners[1] * u + corners[2] * v; }
 

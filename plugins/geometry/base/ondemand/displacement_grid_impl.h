@@ -66,7 +66,7 @@ unsigned DisplacementGrid<Box, Tri>::collapse(DynamicRaycaster *raycaster, int t
   return unsigned(freeChildren(children)) * unsigned(sizeof(Tri));
 }
 
-template <class Box, class Tri> Vector DisplacementGrid<Box, Tri>::faceWeights(int t, const float w[3]) const {
+template <class Box, class Tri> Vector DisplacementGrid<Box, Tri>::regionWeights(int t, const float w[3]) const {
   int rows[3], cols[3];
   grid::triangleCells(n, t, rows, cols);
   float u = 0.0f, v = 0.0f;
@@ -74,7 +74,7 @@ template <class Box, class Tri> Vector DisplacementGrid<Box, Tri>::faceWeights(i
     u += w[k] * float(cols[k]) / float(n);
     v += w[k] * float(rows[k]) / float(n);
   }
-  return faceWeightsAt(1.0f - u - v, u, v);
+  return Vector(1.0f - u - v, u, v);
 }
 
 template <class Box, class Tri> unsigned DisplacementGrid<Box, Tri>::makeVisibility(int nv, float wl) {

@@ -1,6 +1,10 @@
-// RTImageBuffer: the progressive image of one engine run. It hands out runs
-// of the image's sample sequence as work orders, counts them since the last
-// restart and keeps the restart hand-shake with the render threads.
+// RTImageBuffer: the progressive image of one engine run. It decides which
+// pixel every sample of the image's endless sample sequence belongs to (64
+// preview passes of one sample per 8 x 8 tile, then passes over every pixel,
+// both in Hilbert-curve order), hands out runs of that sequence as work
+// orders, takes finished samples back into its sample store, restarts the
+// image when the camera or the scene changes, and refreshes the display
+// from a loop of its own.
 #pragma once
 
 #include <atomic>
@@ -8,47 +12,93 @@
 #include <memory>
 #include <vector>
 
+#include "plugins/rtengine/RTEngine/image/sub_sample_store.h"
 #include "utils/threads/event.h"
 #include "utils/threads/locks.h"
+#include "utils/threads/thread_manager.h"
 
 namespace LUtils {
 
+class LumoRenderer;
+class RTImageBuffer;
 class RTRenderer;
-class ThreadManager;
+struct RayPacket;
+struct SampleRecord;
+struct WorkOrder;
 
-// `lock` guards the counters; the flags are set by one thread and polled by
-// another. Threads: render threads and the core's network threads (work
-// orders through the render-data hub), the GUI thread and the scene-change
-// applier (restart requests). Counts are samples.
-class RTImageBuffer {
+// What shows the image: merged samples to the window image or the frame
+// buffer, and the refresh loop's redraw. Called under the image buffer's lock
+// (show) or from the refresh loop (refresh).
+class RTImageOutput {
 public:
+  // fromClients: the merge of mergeClients (rows to the frame buffer where
+  // it offers them), else of takeSamples.
+  virtual void show(RTImageBuffer &image, bool fromClients) = 0;
+  virtual void refresh(RTImageBuffer &image) = 0;
+
+protected:
+  ~RTImageOutput() = default;
+};
+
+// A pixel or tile of a level list.
+struct LevelPoint {
+  uint16_t x = 0, y = 0;
+};
+
+// `lock` guards the fields; the store's lock is taken after it, never before.
+// Threads: render threads (nextSamples, takeSamples, mergeClients,
+// shareSamples, requestRestart), the core's network threads (work orders
+// through the hub, bundles through setRenderData), the refresh loop and the
+// GUI thread (restart requests). Counts are samples.
+class RTImageBuffer : public ThreadProcedure {
+public:
+  // Lens numbers per render thread (256 bytes): one per ray of a packet.
+  static constexpr size_t kLensFloats = 64;
+
   RTImageBuffer();
+  ~RTImageBuffer();
   RTImageBuffer(const RTImageBuffer &) = delete;
   RTImageBuffer &operator=(const RTImageBuffer &) = delete;
 
   // Prepares a run of a width x height image for renderer (before the run's
-  // threads start): the level sizes, the counters and a first restart.
+  // threads start): tile patterns, level lists and sizes, sharing, the store,
+  // a first restart and, with a thread manager, the refresh loop.
   void setup(int width, int height, void *window, ThreadManager *threadManager, RTRenderer *renderer);
   // Ends the run: raises the stop request and waits while the refresh loop
   // still runs.
   void stop();
-  // Asks for a fresh progressive image (camera or scene changed).
+  // Asks for a fresh progressive image; the refresh loop restarts.
   void requestRestart() { restartRequested.store(1); }
+  // The refresh loop (posted by setup).
+  int run(void *) override;
+  // The restart itself: waits at most 66 ms for the render threads to drop
+  // their packets, then drops every sample at once (a new epoch).
+  void restart();
 
   // Fills the work order at buffer (88 bytes) with the process camera, the
   // next `samples` samples and the renderer's settings, and advances the
   // hand-out count; false when the image refuses to hand out work now.
   bool packWorkOrder(unsigned char *buffer, int64_t samples);
+  // Places the order's samples: record j gets sample firstSample + j; every
+  // eighth sample the last eight positions go to xBlock and yBlock.
+  void nextSamples(SampleRecord *records, double *xBlock, double *yBlock, const WorkOrder &order);
   // A sample bundle (count items of 17 bytes) of a work order with that
-  // restart count and epoch; bundles of another epoch are dropped.
+  // restart count and epoch; bundles of another epoch are dropped, and so
+  // is one that cannot lock the store within 2 s.
   void takeSamples(const unsigned char *items, int count, int restartCount, uint32_t epoch);
+  // Merges what local client processes delivered and shows it.
+  void mergeClients();
+  // On a process that shares its store but does not display: drops its own
+  // slots after a reset of the displaying process.
+  void shareSamples();
+  // Appends n camera rays for records[0 .. n) at (xs, ys) to the packet.
+  void generateCameraRays(RayPacket &packet, int n, SampleRecord *records, const double *xs, const double *ys,
+                          LumoRenderer *core, int threadIndex, const WorkOrder &order);
 
   // One automatic-reset event per render thread, which a thread signals
   // when it has dropped its queued packets after a restart.
   void setThreadEvents(int count);
   int threadEventCount() const { return int(threadEvents.size()); }
-  // The restart hand-shake: the restart raises the reset signal, each render
-  // thread drops its queued packets and acknowledges, the restart clears it.
   void signalReset() { resetEvent.set(); }
   void clearReset() { resetEvent.reset(); }
   // True while a restart waits for the render threads (polled, no wait).
@@ -59,10 +109,14 @@ public:
 
   int width = 0;
   int height = 0;
+  std::vector<uint8_t> rgbImage;
+  SubSampleStore store;
   SpinCriticalSection lock;
-  // Samples handed out since the last restart, and their count at it.
+  // Samples handed out since the last restart, and their count at it;
+  // 64-bit, or the schedule falls back into the preview levels after 2^32.
   uint64_t handedOut = 0;
   uint64_t restartSample = 0;
+  void *window = nullptr;
   // Sample rate: samples since rateTick (milliseconds of the steady clock).
   uint64_t rateSamples = 0;
   uint32_t rateTick = 0;
@@ -72,20 +126,31 @@ public:
   std::atomic<int> running{0};
   int restartCount = 0;
   RTRenderer *renderer = nullptr;
-  void *window = nullptr;
+  RTImageOutput *output = nullptr;
+  // List 0: every pixel; list 1: every tile; each in Hilbert-curve order.
+  std::vector<LevelPoint> levelLists[2];
+  int tilesX = 0;
   // levelStart[L]: sample positions of the levels 64 down to L together
   // (one sample per position): a tile each for L >= 1, every pixel for 0.
   uint64_t levelStart[65] = {};
-  // The epoch of the image's samples; 0xFFFFFFFF until the first restart.
-  uint32_t epoch = 0xFFFFFFFFu;
-  // Bundle items taken for the current epoch.
+  // Lens numbers of the camera rays, 64 floats per render thread each.
+  std::vector<float> lensSamplesA, lensSamplesB;
+  bool sharing = false;
+  // Bundle items filed for the current epoch.
   uint64_t itemsTaken = 0;
+  // How long a bundle waits for the shared store before it is dropped.
+  unsigned bundleLockMs = 2000;
 
   static uint32_t tickMs();
 
 private:
-  void restartCounters();
+  void restartLocked();
+  bool slave() const;
+  // Merges every ready slot; whether any was.
+  bool mergeReady();
+  void decideSharing();
 
+  ThreadManager *threadManager = nullptr;
   Event resetEvent{1};
   std::vector<std::unique_ptr<Event>> threadEvents;
 };

@@ -10,6 +10,8 @@
 
 namespace LUtils {
 
+class GenericPrimitive;
+
 constexpr int kPacketRays = 64;
 
 // One block of memory, 64-byte aligned for the vector traversal; pooled per
@@ -31,9 +33,10 @@ struct alignas(64) RayPacket {
   int32_t flags[kPacketRays];
   float contribution[3][kPacketRays];
   float throughput[3][kPacketRays];
-  // The nearest hit so far (starts at the far distance) and what was hit.
+  // The nearest hit so far (starts at the far distance) and what was hit: a
+  // tree face or an extra primitive of the ray server.
   double hitDistance[kPacketRays];
-  SDFace *hitFace[kPacketRays];
+  GenericPrimitive *hitFace[kPacketRays];
   float hitWeight[3][kPacketRays];
   uint32_t extraPrimitiveA[kPacketRays];
   uint32_t extraPrimitiveB[kPacketRays];
@@ -41,6 +44,16 @@ struct alignas(64) RayPacket {
   // Faces with this tag are ignored by ray j.
   int32_t excludedTag[kPacketRays];
   int32_t threadIndex = 0;
+  // What the core camera writes for the packet's camera rays, ray by ray:
+  // origin, direction, four differentials, distance range, the colour weight
+  // (a channel per array) and the survival scale.
+  Vector cameraOrigin[kPacketRays];
+  Vector cameraDirection[kPacketRays];
+  Vector cameraDifferentials[4 * kPacketRays];
+  double cameraNear[kPacketRays];
+  double cameraFar[kPacketRays];
+  float colourWeight[3][kPacketRays];
+  float survival[kPacketRays];
   // PtrAlloc handles that refer to the packet; the pool's free-list link.
   int32_t useCount = 0;
   RayPacket *freeLink = nullptr;

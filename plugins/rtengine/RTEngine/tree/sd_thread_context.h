@@ -1,6 +1,7 @@
 // SDThreadContext: the build lists of one build thread of the triangle tree:
 // a scratch list into which a node's first-child faces are compacted, and a
-// stack of lists onto which second-child faces are appended.
+// stack of lists onto which second-child faces are appended; and the packet
+// traversal stack of the render thread with the same index.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "plugins/rtengine/RTEngine/tree/sd_face_list.h"
+#include "plugins/rtengine/RTEngine/tree/sd_ray_list.h"
 
 namespace LUtils {
 inline namespace RTEngineTree {
@@ -24,21 +26,26 @@ struct SDThreadContext {
     buffers.resize(1);
     current = 0;
   }
-  // Frees the memory of the scratch list and every buffer.
+  // Frees the memory of the scratch list, every buffer and the traversal
+  // stack.
   void releaseBuffers() {
     scratch.freeMem();
     for (auto &b : buffers) b->freeMem();
     current = 0;
+    std::vector<SDRayList>().swap(rayStack);
   }
   uint64_t memoryUsage() const {
     uint64_t bytes = scratch.memoryUsage();
     for (const auto &b : buffers) bytes += b->memoryUsage();
-    return bytes;
+    return bytes + rayStack.capacity() * sizeof(SDRayList);
   }
 
   SDFaceList scratch;
   std::vector<std::unique_ptr<SDFaceList>> buffers;
   int current = 0;
+  // Made after every successful build: three entries per level along the
+  // path being visited, with room to spare (4 x depth + 5).
+  std::vector<SDRayList> rayStack;
 };
 
 } // namespace RTEngineTree

@@ -116,7 +116,10 @@ void SDTree::buildTree(ProgressCallback *progress, ThreadManager *manager, unsig
     reset();
     return;
   }
-  for (auto &c : contexts) c->releaseBuffers();
+  for (auto &c : contexts) {
+    c->releaseBuffers();
+    c->rayStack.assign(size_t(maxDepth) * 4 + 5, SDRayList());
+  }
   if (!progress) return;
   SectionGuard<SpinCriticalSection> guard(statsLock);
   const float leaves = float(leafCount);

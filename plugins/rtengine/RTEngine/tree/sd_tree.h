@@ -22,6 +22,7 @@ namespace LUtils {
 
 class ProgressCallback;
 class ThreadManager;
+struct RayPacket;
 
 inline namespace RTEngineTree {
 
@@ -52,6 +53,13 @@ public:
   void freeAll();
   // An estimate of the bytes held by the tree's pools, lists and arrays.
   uint64_t memoryUsage();
+
+  // The nearest face of every ray of the packet within its range: lowers the
+  // packet's hit distances and writes hit face, weights, tag, hit byte and
+  // the context's traced flag where a nearer face is found; a ray without
+  // one keeps all of these. Each render thread passes its own index (the
+  // traversal stack of that context); the tree is only read.
+  void traceRays(RayPacket &packet, int threadIndex);
 
   // The finished tree: its root (null when there is none), a node by pool
   // index, the leaf face array (leaf n owns [first, first + count)).
@@ -91,6 +99,8 @@ private:
   void releaseSecondChild(int thread, SDFaceList *list, int n);
   bool flattenLeaves();
   void freeLeafArray();
+  void traceStack(RayPacket &packet, std::vector<SDRayList> &stack);
+  void intersectLeaf(const SDTreeNode &leaf, SDRayList &entry, uint8_t *done);
 
   Sequence<SDFace *> leafRefs{kBlockSize};
   SDFace **treeFaceArray = nullptr;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lumo/sdk.h"
-#include "tests/plugins/textures/base/texture_fixtures.h"
+#include "tests/plugins/textures/base/loaded_texture_test.h"
 #include "tests/support/build_paths.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
@@ -16,26 +16,8 @@ using namespace LUtils;
 
 namespace {
 
-struct Recorder : EnumPluginDescCallback {
-  int call(PluginDesc *d) override {
-    names.push_back(d->getName());
-    return int(names.size()) != refuseAt;
-  }
-  int refuseAt = 0;
-  std::vector<std::string> names;
-};
-
-class TexLibraryTest : public ::testing::Test {
-protected:
-  void SetUp() override { manager = newDefaultPluginManager(); }
-  void TearDown() override {
-    manager->deleteAll();
-    manager->unloadAll(&host);
-    deleteDefaultPluginManager(manager);
-  }
-  LumoPluginHost host;
-  PluginManager *manager = nullptr;
-};
+using Recorder = TexFixtures::DescRecorder;
+using TexLibraryTest = TexFixtures::LibraryTest;
 
 TEST_F(TexLibraryTest, MaxTexLoadsUnderItsName) {
   PluginLibDesc *lib = manager->loadLibrary(LumoTest::inBuild(TEXMAX_LIBRARY).c_str(), &host, nullptr);
@@ -205,28 +187,8 @@ TEST_F(TexLibraryTest, EveryMaxTexTextureEvaluatesWithoutParameters) {
     TexFixtures::FixtureRenderer renderer;
     {
       TexFixtures::RenderScope scope(&renderer, {lp});
-      TexFixtures::FixtureContext surface;
-      surface.hitPoint = Vector(0.3f, 0.7f, 0.2f);
-      LumoContext core;
-      TexFixtures::finishCoreHit(core, Vector(0.0f, 0.0f, -5.0f), Vector(0.0f, 0.0f, 1.0f), 5.0);
-      for (LumoContext *rc : {static_cast<LumoContext *>(&surface), &core}) {
-        if (t.iface == EXT_TEXTURE) {
-          auto *tex = static_cast<TextureInterface *>(iface);
-          const AColor c = tex->getTexColor(*rc);
-          AColor lo, hi;
-          tex->getTexColorBounds(lo, hi);
-          EXPECT_TRUE(lo.color.r <= c.color.r && c.color.r <= hi.color.r) << c.color.r;
-          EXPECT_TRUE(lo.alpha <= c.alpha && c.alpha <= hi.alpha) << c.alpha;
-          tex->getTexColorBumpGradient(*rc);
-        } else {
-          auto *tex = static_cast<TextureFloatInterface *>(iface);
-          float lo, hi;
-          tex->getTexFloatBounds(lo, hi);
-          const float v = tex->getTexFloat(*rc);
-          EXPECT_TRUE(lo <= v && v <= hi);
-          tex->getTexFloatBumpGradient(*rc);
-        }
-      }
+      TexFixtures::TwoHits hits;
+      for (LumoContext *rc : hits.both()) TexFixtures::expectInsideOwnBounds(iface, *rc);
     }
     d->deletePlugin(p);
   }

@@ -1,6 +1,8 @@
-// The fixture of the one-type texture tests: an instance of a texture type
-// from its loaded library, mapped by a point generator of the test's own,
-// and looked up at chosen uvw points and footprints.
+// The fixtures of the tests of loaded texture libraries: a plug-in manager
+// with what a library enumerates, and (for the one-type textures) an
+// instance of a texture type from its loaded library, mapped by a point
+// generator of the test's own and looked up at chosen uvw points and
+// footprints.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +16,65 @@
 #include "utils/params/def_params.h"
 
 namespace TexFixtures {
+
+// Records the names of the descriptors a library enumerates; refuses the
+// refuseAt-th (1-based, 0: none).
+struct DescRecorder : EnumPluginDescCallback {
+  int call(PluginDesc *d) override {
+    names.push_back(d->getName());
+    return int(names.size()) != refuseAt;
+  }
+  int refuseAt = 0;
+  std::vector<std::string> names;
+};
+
+// A plug-in manager over a host, torn down with every library it loaded.
+class LibraryTest : public ::testing::Test {
+protected:
+  void SetUp() override { manager = newDefaultPluginManager(); }
+  void TearDown() override {
+    manager->deleteAll();
+    manager->unloadAll(&host);
+    deleteDefaultPluginManager(manager);
+  }
+  LumoPluginHost host;
+  PluginManager *manager = nullptr;
+};
+
+// A surface hit of the fixture and one the core finished, for types
+// evaluated without parameters.
+struct TwoHits {
+  TwoHits() {
+    surface.hitPoint = Vector(0.3f, 0.7f, 0.2f);
+    finishCoreHit(core, Vector(0.0f, 0.0f, -5.0f), Vector(0.0f, 0.0f, 1.0f), 5.0);
+  }
+  std::vector<LumoContext *> both() { return {&surface, &core}; }
+  FixtureContext surface;
+  LumoContext core;
+};
+
+// Asks a colour or float texture part at rc and expects its answer inside the
+// bounds it reports; the bump gradient it gives (zero for any other part).
+inline Vector expectInsideOwnBounds(PluginInterface *part, const LumoContext &rc) {
+  if (part && part->getInterfaceID() == EXT_TEXTURE && !asUVWGen(part)) {
+    auto *tex = static_cast<TextureInterface *>(part);
+    const AColor c = tex->getTexColor(rc);
+    AColor lo, hi;
+    tex->getTexColorBounds(lo, hi);
+    EXPECT_TRUE(lo.color.r <= c.color.r && c.color.r <= hi.color.r) << lo.color.r << " " << c.color.r;
+    EXPECT_TRUE(lo.alpha <= c.alpha && c.alpha <= hi.alpha) << lo.alpha << " " << c.alpha;
+    return tex->getTexColorBumpGradient(rc);
+  }
+  if (part && part->getInterfaceID() == EXT_TEXTURE_FLOAT) {
+    auto *tex = static_cast<TextureFloatInterface *>(part);
+    float lo, hi;
+    tex->getTexFloatBounds(lo, hi);
+    const float v = tex->getTexFloat(rc);
+    EXPECT_TRUE(lo <= v && v <= hi) << lo << " " << v << " " << hi;
+    return tex->getTexFloatBumpGradient(rc);
+  }
+  return Vector(0.0f, 0.0f, 0.0f);
+}
 
 struct PointUVWGenDesc : UserPluginDesc<PointUVWGen> {
   PointUVWGenDesc() : UserPluginDesc("PointUVWGen", 0x77F10041, &params, {EXT_LUMO_PLUGIN, EXT_UVWGEN}) {}

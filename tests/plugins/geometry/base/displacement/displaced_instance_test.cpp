@@ -15,64 +15,13 @@
 #include "plugins/geometry/base/displacement/base_displaced_mesh_shade.h"
 #include "plugins/geometry/base/displacement/displacement_mesh_shader.h"
 #include "plugins/geometry/base/displacement/displacement_normal_shader.h"
-#include "tests/support/mesh_render_fixture.h"
+#include "tests/support/displacement_fixtures.h"
 #include "utils/params/def_params.h"
 #include "utils/params/texture_interfaces.h"
 
 using namespace meshrender;
 
 namespace {
-
-// A colour texture of one value; its bounds are that value.
-class DispConstColorTex : public TextureInterface {
-public:
-  explicit DispConstColorTex(AColor c) : c(c) {}
-  PluginBase *getPlugin() override { return nullptr; }
-  AColor getTexColor(const LumoContext &) override { return c; }
-  void getTexColorBounds(AColor &lo, AColor &hi) override { lo = hi = c; }
-  AColor c;
-};
-
-// h = a + g . P (P the shading point in world space), with the bounds given.
-class DispLinearFloatTex : public TextureFloatInterface {
-public:
-  DispLinearFloatTex(float a, Vector g, float lo, float hi) : a(a), g(g), lo(lo), hi(hi) {}
-  PluginBase *getPlugin() override { return nullptr; }
-  float getTexFloat(const LumoContext &rc) override {
-    reads++;
-    lastPoint = rc.hitPoint;
-    lastFlags = rc.rayFlags;
-    lastTime = rc.rayTime;
-    return a + dotf(g, rc.hitPoint);
-  }
-  void getTexFloatBounds(float &l, float &h) override { l = lo, h = hi; }
-  float a;
-  Vector g;
-  float lo, hi;
-  int reads = 0;
-  Vector lastPoint{0.0f, 0.0f, 0.0f};
-  int lastFlags = 0;
-  double lastTime = -1.0;
-};
-
-// One shading context for thread 0 of a renderer that is only its sequence
-// and frame data.
-class DispContextRenderer : public LumoPluginRenderer, public LumoThreadContextSource {
-public:
-  DispContextRenderer() { context.renderer = this; }
-  LumoSequenceData *getSequenceData() override { return &sd; }
-  LumoFrameData *getFrameData() override { return &fd; }
-  LumoThreadContextSource *getThreadContextSource(int thread) override { return thread == 0 ? this : nullptr; }
-  LumoContext *newShadeContext() override {
-    taken++;
-    return &context;
-  }
-  void releaseShadeContext(LumoContext *) override { released++; }
-  LumoSequenceData sd;
-  LumoFrameData fd;
-  LumoContext context;
-  int taken = 0, released = 0;
-};
 
 class TestDisplacedInstance : public BaseDisplacedMeshInstance {
 public:

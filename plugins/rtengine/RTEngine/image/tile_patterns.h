@@ -1,0 +1,51 @@
+// The sample patterns of the image's 8 x 8 tiles and the per-pixel seeds of
+// the low-discrepancy numbers. A preview level puts one sample in every tile
+// at the pixel its pattern names, so that 64 levels cover every pixel of the
+// tile once and every prefix of them spreads evenly over it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace LUtils {
+
+// Entry j of tile t is the position of the tile's sample j on a 64 x 64
+// sub-grid of the tile: the pixel is (x >> 3, y >> 3), the low three bits a
+// sub-pixel position. Every process of a render builds the same table (the
+// sample store's slot grids depend on it): the generator is the fixed one,
+// seeded 1234 before each build.
+class TilePatternTable {
+public:
+  static constexpr int kSamples = 64;
+
+  void build(int tiles);
+  int tileCount() const { return tiles; }
+  // The pixel offset (0 .. 7) in the tile of sample `sample` (0 .. 63), axis
+  // 0 for x, 1 for y.
+  int offset(int tile, int sample, int axis) const;
+  // x patterns of every tile, then the y patterns.
+  const std::vector<uint8_t> &bytes() const { return table; }
+
+private:
+  int tiles = 0;
+  std::vector<uint8_t> table;
+};
+
+// The rows the y patterns are drawn from: each a permutation of 0 .. 63 whose
+// points (j, y[j]) form a (0, 6, 2)-net in base 2 and, with the bit-reversed
+// x pattern, visit every pixel of the tile once.
+constexpr int kPatternRows = 65;
+void patternRow(int row, uint8_t out[64]);
+
+// The process's table, rebuilt by the image buffer's setup under its lock;
+// read-only for the render threads afterwards.
+void buildTilePatterns(int tiles);
+int tileSampleOffset(int tile, int sample, int axis);
+const TilePatternTable &tilePatterns();
+
+// The 24-bit seed of pixel (x, y): a hash of a rotated coordinate through a
+// sine. Peers of one render run one build of the library (the sine may
+// differ between math libraries).
+int pixelSeed(int x, int y);
+
+} // namespace LUtils

@@ -1,0 +1,308 @@
+// The image buffer's schedule (level sizes, where samples land, 64-bit
+// hand-out), restart, bundle intake and camera rays; camera rays traced
+// through the ray server against a brute-force floor.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "plugins/rtengine/RTEngine/hub/le_bytes.h"
+#include "plugins/rtengine/RTEngine/hub/work_order.h"
+#include "plugins/rtengine/RTEngine/image/hilbert_points.h"
+#include "plugins/rtengine/RTEngine/image/rt_image_buffer.h"
+#include "plugins/rtengine/RTEngine/image/sample_record.h"
+#include "plugins/rtengine/RTEngine/image/tile_patterns.h"
+#include "plugins/rtengine/RTEngine/packets/ray_packet.h"
+#include "plugins/rtengine/RTEngine/rt_rayserver.h"
+#include "tests/plugins/rtengine/RTEngine/image/pinhole_camera.h"
+#include "tests/support/fake_renderer.h"
+
+using namespace LUtils;
+
+namespace rtimage {
+
+WorkOrder orderFor(uint64_t first, int64_t count, int spp = 1) {
+  WorkOrder o;
+  o.firstSample = first;
+  o.sampleCount = count;
+  o.samplesPerPixel = spp;
+  o.coherentTracing = 1;
+  return o;
+}
+
+std::vector<SampleRecord> place(RTImageBuffer &image, const WorkOrder &o) {
+  std::vector<SampleRecord> records(size_t(o.sampleCount));
+  std::vector<double> xs(records.size()), ys(records.size());
+  image.nextSamples(records.data(), xs.data(), ys.data(), o);
+  for (size_t j = 0; j + 8 <= records.size() && j < 64; ++j) {
+    EXPECT_EQ(xs[j], records[j].x);
+    EXPECT_EQ(ys[j], records[j].y);
+  }
+  return records;
+}
+
+// Placed samples with their positions as the camera takes them.
+struct Placed {
+  Placed(RTImageBuffer &image, const WorkOrder &o) : records(place(image, o)) {
+    for (const SampleRecord &r : records) {
+      xs.push_back(r.x);
+      ys.push_back(r.y);
+    }
+  }
+  std::vector<SampleRecord> records;
+  std::vector<double> xs, ys;
+};
+
+std::pair<int, int> pixel(const SampleRecord &r) { return {int(std::floor(r.x)), int(std::floor(r.y))}; }
+
+TEST(RTImageBuffer, TheScheduleOf64By64Pixels) {
+  RTImageBuffer image;
+  image.setup(64, 64, nullptr, nullptr, nullptr);
+  EXPECT_EQ(image.levelStart[64], 64u);
+  EXPECT_EQ(image.levelStart[63], 128u);
+  EXPECT_EQ(image.levelStart[1], 4096u);
+  EXPECT_EQ(image.levelStart[0], 8192u);
+  ASSERT_EQ(image.levelLists[0].size(), 4096u);
+  ASSERT_EQ(image.levelLists[1].size(), 64u);
+  // The set-up leaves no curve behind: the next one builds its own.
+  EXPECT_FALSE(hilbertPointsCached(64));
+  EXPECT_FALSE(hilbertPointsCached(8));
+  const struct {
+    uint64_t sample;
+    std::pair<int, int> pixel;
+    int level, index;
+  } cases[] = {
+      {0, {tileSampleOffset(0, 0, 0), tileSampleOffset(0, 0, 1)}, 0, 0},
+      {4096, {0, 0}, 64, 1},
+      {8192, {0, 0}, 65, 2},
+  };
+  for (const auto &c : cases) {
+    const std::vector<SampleRecord> r = place(image, orderFor(c.sample, 1));
+    EXPECT_EQ(pixel(r[0]), c.pixel) << c.sample;
+    EXPECT_EQ(r[0].level, c.level) << c.sample;
+    EXPECT_EQ(r[0].sampleIndex, c.index) << c.sample;
+    EXPECT_EQ(r[0].seed, 0);
+  }
+  // The 64 preview passes cover every pixel of every tile once.
+  const std::vector<SampleRecord> r = place(image, orderFor(0, 4096));
+  std::set<std::pair<int, int>> pixels;
+  for (size_t j = 0; j < r.size(); ++j) {
+    pixels.insert(pixel(r[j]));
+    EXPECT_EQ(r[j].level, int(j / 64));
+  }
+  EXPECT_EQ(pixels.size(), 4096u);
+  EXPECT_GE(pixels.begin()->first, 0);
+  EXPECT_LT(pixels.rbegin()->first, 64);
+  // Random tracing seeds every pixel by its position.
+  WorkOrder random = orderFor(4096 + 70, 1);
+  random.coherentTracing = 0;
+  const SampleRecord s = place(image, random)[0];
+  EXPECT_EQ(s.seed, pixelSeed(pixel(s).first, pixel(s).second));
+}
+
+TEST(RTImageBuffer, HandingOutPast32BitsStaysInTheFullPasses) {
+  RTImageBuffer image;
+  image.setup(64, 64, nullptr, nullptr, nullptr);
+  image.handedOut = (uint64_t(1) << 32) + 10;
+  unsigned char buffer[WorkOrder::kBytes];
+  ASSERT_TRUE(image.packWorkOrder(buffer, 16));
+  WorkOrder o = WorkOrder::read(buffer);
+  EXPECT_EQ(o.firstSample, (uint64_t(1) << 32) + 10);
+  o.samplesPerPixel = 1;
+  o.coherentTracing = 1;
+  for (const SampleRecord &r : place(image, o)) {
+    const uint64_t X = (uint64_t(1) << 32) + 10 - 4096;
+    EXPECT_EQ(r.level, int(64 + X / 4096));
+  }
+}
+
+TEST(RTImageBuffer, ARestartDropsEverySampleAtOnce) {
+  RTImageBuffer image;
+  image.setup(16, 16, nullptr, nullptr, nullptr);
+  const uint32_t epoch = image.store.epoch();
+  EXPECT_EQ(epoch, 1u);
+  image.handedOut = 77;
+  // Every render thread has acknowledged: the restart does not wait.
+  image.setThreadEvents(3);
+  for (int i = 0; i < 3; ++i) image.acknowledgeReset(i);
+  image.restart();
+  EXPECT_EQ(image.store.epoch(), epoch + 1);
+  EXPECT_EQ(image.restartSample, 77u);
+  EXPECT_EQ(image.handedOut, 0u);
+  EXPECT_FALSE(image.resetSignalled());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(image.acknowledged(i, 0)) << i;
+}
+
+// Nobody acknowledges: the restart goes on after its wait (66 ms at most).
+TEST(RTImageBuffer, ARestartDoesNotWaitForeverForTheThreads) {
+  RTImageBuffer image;
+  image.setup(16, 16, nullptr, nullptr, nullptr);
+  image.setThreadEvents(2);
+  image.restart();
+  EXPECT_EQ(image.store.epoch(), 2u);
+  EXPECT_FALSE(image.resetSignalled());
+}
+
+struct CountingOutput : public RTImageOutput {
+  void show(RTImageBuffer &, bool fromClients) override { ++(fromClients ? clients : shown); }
+  void refresh(RTImageBuffer &) override {}
+  int shown = 0, clients = 0;
+};
+
+std::vector<unsigned char> bundle(const std::vector<std::pair<int, int>> &pixels, float value, uint8_t level) {
+  std::vector<unsigned char> out;
+  for (const auto &p : pixels) {
+    unsigned char item[17];
+    item[0] = uint8_t(p.first);
+    item[1] = uint8_t(p.first >> 8);
+    item[2] = uint8_t(p.second);
+    item[3] = uint8_t(p.second >> 8);
+    for (int k = 0; k < 3; ++k) putLEFloat(item + 4 + 4 * k, value + float(k));
+    item[16] = level;
+    out.insert(out.end(), item, item + 17);
+  }
+  return out;
+}
+
+TEST(RTImageBuffer, BundlesOfTheCurrentEpochReachTheImage) {
+  RTImageBuffer image;
+  CountingOutput output;
+  image.output = &output;
+  image.setup(8, 8, nullptr, nullptr, nullptr);
+  const uint32_t epoch = image.store.epoch();
+  // The one tile's pass-0 sample completes preview slot 0.
+  const int dx = tileSampleOffset(0, 0, 0), dy = tileSampleOffset(0, 0, 1);
+  std::vector<unsigned char> items = bundle({{dx, dy}}, 2.0f, 0x80);
+  // A newer epoch (another process restarted) is taken up.
+  image.takeSamples(items.data(), 1, 5, epoch + 1);
+  EXPECT_EQ(image.store.epoch(), epoch + 1);
+  EXPECT_EQ(output.shown, 1);
+  image.restart();
+  ASSERT_EQ(image.store.epoch(), epoch + 2);
+  image.takeSamples(items.data(), 1, 5, epoch + 1); // an old one is dropped
+  EXPECT_EQ(image.itemsTaken, 0u);
+  image.takeSamples(items.data(), 1, 5, epoch + 2);
+  EXPECT_EQ(image.itemsTaken, 1u);
+  EXPECT_EQ(output.shown, 2);
+  EXPECT_EQ(image.store.readOut, 1);
+  const SampleEntry &e = image.store.accumulation().entries[size_t(dy) * 8 + size_t(dx)];
+  EXPECT_EQ(e.count, 1);
+  EXPECT_EQ(e.r, 2.0);
+  EXPECT_EQ(e.b, 4.0);
+  // A full level of 8 x 8 completes with its 64th item; mergeClients shows.
+  std::vector<std::pair<int, int>> all;
+  for (int i = 0; i < 64; ++i) all.push_back({i % 8, i / 8});
+  items = bundle(all, 1.0f, 1);
+  image.takeSamples(items.data(), 63, 5, epoch + 2);
+  EXPECT_EQ(output.shown, 2);
+  image.takeSamples(items.data() + 63 * 17, 1, 5, epoch + 2);
+  EXPECT_EQ(output.shown, 3);
+  image.mergeClients();
+  EXPECT_EQ(output.clients, 0);
+  EXPECT_EQ(image.store.accumulation().entries[9].count, 1);
+}
+
+// A bundle that cannot have the shared store within its wait is dropped.
+TEST(RTImageBuffer, ABundleWithoutTheSharedLockIsDropped) {
+  const std::string suffix = ".t" + std::to_string(unsigned(getuid())) + "." + std::to_string(int(getpid())) + ".lock";
+  RTImageBuffer image;
+  image.setup(8, 8, nullptr, nullptr, nullptr);
+  image.store.setNameSuffix(suffix);
+  ASSERT_TRUE(image.store.enableSharing(true, true));
+  image.store.resize(8, 8);
+  image.bundleLockMs = 5;
+  SubSampleStore other;
+  other.setNameSuffix(suffix);
+  ASSERT_TRUE(other.enableSharing(true, false));
+  const uint32_t epoch = image.store.epoch() == kNoEpoch ? 1 : image.store.epoch();
+  const std::vector<unsigned char> items = bundle({{1, 1}}, 1.0f, 1);
+  ASSERT_TRUE(other.lock(NamedSemaphore::kForever));
+  image.takeSamples(items.data(), 1, 0, epoch);
+  EXPECT_EQ(image.itemsTaken, 0u);
+  other.unlock();
+  image.takeSamples(items.data(), 1, 0, epoch);
+  EXPECT_EQ(image.itemsTaken, 1u);
+}
+
+TEST(CameraRays, ThePacketStartsWithTheCamerasRaysAndASurvivalOfOne) {
+  const int w = 16, h = 8;
+  LumoTest::FakeRenderer core(2);
+  rtcamera::RaysOnlyCamera camera(w, h);
+  core.sd.camera = &camera;
+  RTImageBuffer image;
+  image.setup(w, h, nullptr, nullptr, nullptr);
+  const WorkOrder order = orderFor(4096, 40);
+  Placed p(image, order);
+  std::vector<SampleRecord> &records = p.records;
+  std::vector<double> &xs = p.xs, &ys = p.ys;
+  auto packet = std::make_unique<RayPacket>();
+  packet->count = 0;
+  for (int j = 0; j < kPacketRays; ++j) packet->survival[j] = 0.0f;
+  image.generateCameraRays(*packet, 24, records.data(), xs.data(), ys.data(), &core, 1, order);
+  image.generateCameraRays(*packet, 16, records.data() + 24, xs.data() + 24, ys.data() + 24, &core, 1, order);
+  ASSERT_EQ(packet->count, 40u);
+  // Depth of field is off: every lens number is 0.
+  EXPECT_EQ(camera.lens, std::vector<float>(32, 0.0f));
+  for (int j = 0; j < 40; ++j) {
+    const RTRay &c = packet->rays[j];
+    EXPECT_EQ(c.survival, 1.0f) << j;
+    EXPECT_EQ(packet->throughput[1][j], 1.0f) << j;
+    EXPECT_EQ(c.sample, &records[size_t(j)]);
+    EXPECT_EQ(c.rayFlags & 0x18001, 0x18001);
+    EXPECT_EQ(packet->flags[j], 0x18001);
+    EXPECT_EQ(packet->hitDistance[j], 1e18);
+    EXPECT_EQ(packet->directionSign[2][j], 1);
+    EXPECT_EQ(packet->inverseDirection[2][j], -1.0);
+    EXPECT_EQ(c.ownDiff[3].x, 3.0f);
+    EXPECT_FLOAT_EQ(packet->direction[0][j], float((records[size_t(j)].x - w / 2.0) / w));
+  }
+  // A zero direction gets inverse directions of 1e18 and no unit direction.
+  rtcamera::PinholeCamera pinhole(w, h);
+  core.sd.camera = &pinhole;
+  packet->count = 0;
+  const double centre[2] = {w / 2.0, h / 2.0};
+  image.generateCameraRays(*packet, 1, records.data(), centre, centre + 1, &core, 0, order);
+  EXPECT_EQ(packet->inverseDirection[0][0], 1e18);
+  EXPECT_EQ(packet->rays[0].unitDirection.z, -1.0f);
+  EXPECT_EQ(packet->throughput[0][0], 1.0f);
+}
+
+// Camera rays through the ray server onto a floor: every ray finds the floor
+// at the distance the plane gives.
+TEST(CameraRays, TracedThroughTheRayServer) {
+  const int w = 16, h = 8;
+  LumoTest::FakeRenderer core(1);
+  rtcamera::PinholeCamera camera(w, h);
+  core.sd.camera = &camera;
+  RTRayserver rs;
+  // A plane z = -5 over [-10, 10]^2.
+  const float a[9] = {-10, -10, -5, 10, -10, -5, 10, 10, -5};
+  const float b[9] = {-10, -10, -5, 10, 10, -5, -10, 10, -5};
+  rs.addTriangle(nullptr, rs.nextTag(), a);
+  rs.addTriangle(nullptr, rs.nextTag(), b);
+  ASSERT_EQ(rs.build(1, 0, nullptr, nullptr), 1);
+  RTImageBuffer image;
+  image.setup(w, h, nullptr, nullptr, nullptr);
+  const WorkOrder order = orderFor(0, 64);
+  Placed p(image, order);
+  std::vector<SampleRecord> &records = p.records;
+  std::vector<double> &xs = p.xs, &ys = p.ys;
+  auto packet = std::make_unique<RayPacket>();
+  packet->count = 0;
+  image.generateCameraRays(*packet, 64, records.data(), xs.data(), ys.data(), &core, 0, order);
+  rs.tracePacket(0, *packet);
+  for (int j = 0; j < 64; ++j) {
+    EXPECT_EQ(packet->hit[j], 1) << j;
+    EXPECT_DOUBLE_EQ(packet->hitDistance[j], 5.0) << j;
+    EXPECT_NEAR(packet->rays[j].hitPoint.z, -5.0f, 1e-5f);
+  }
+  EXPECT_EQ(rs.raysTraced(), 64u);
+}
+
+} // namespace rtimage

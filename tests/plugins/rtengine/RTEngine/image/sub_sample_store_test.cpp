@@ -1,0 +1,250 @@
+// The sample store: slot grids, intake bounds, the reader's order, and
+// sharing with a second process (a small program of this folder) through
+// named objects of mode 0600 that end with the run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plugins/rtengine/RTEngine/image/sub_sample_store.h"
+#include "plugins/rtengine/RTEngine/image/tile_patterns.h"
+#include "tests/plugins/rtengine/RTEngine/image/store_samples.h"
+#include "tests/support/build_paths.h"
+
+using namespace LUtils;
+
+namespace storetest {
+
+// Names no other test run on this machine uses.
+std::string uniqueSuffix(const char *what) {
+  return ".t" + std::to_string(unsigned(getuid())) + "." + std::to_string(int(getpid())) + "." + what;
+}
+
+bool exists(const std::string &shmName, mode_t *mode = nullptr) {
+  struct stat st;
+  if (stat(("/dev/shm" + shmName).c_str(), &st) != 0) return false;
+  if (mode) *mode = st.st_mode & 0777;
+  return true;
+}
+std::string semaphoreFile(const std::string &name) { return "/sem." + name.substr(1); }
+
+std::string runPeer(const std::string &args) {
+  const std::string command = LumoTest::inBuild(STORE_PEER) + " " + args;
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = pclose(p);
+    if (status != 0) out = "exit " + std::to_string(status);
+  }
+  return out;
+}
+
+void setUp(SubSampleStore &s, int w, int h) {
+  buildTilePatterns(((w + 7) / 8) * ((h + 7) / 8));
+  s.resize(w, h);
+}
+
+TEST(SubSampleStore, PrivateGridsAndIntakeBounds) {
+  SubSampleStore s;
+  s.setNameSuffix(uniqueSuffix("private"));
+  EXPECT_FALSE(s.enableSharing(false, true));
+  setUp(s, 20, 12);
+  EXPECT_TRUE(s.lock(0));
+  EXPECT_EQ(s.paddedWidth(), 24);
+  EXPECT_EQ(s.paddedHeight(), 16);
+  s.addSample(3, 9, Color(1, 2, 3), 5, 0x80);
+  s.addSample(3, 9, Color(1, 2, 3), 5, 1);
+  const SlotHeader &preview = *s.slotBuffer(0)->header;
+  EXPECT_EQ(preview.width, 3);
+  EXPECT_EQ(preview.height, 2);
+  EXPECT_EQ(preview.expected, 6u);
+  EXPECT_EQ(preview.filled, 1u);
+  const SlotHeader &full = *s.slotBuffer(1)->header;
+  EXPECT_EQ(full.width, 20);
+  EXPECT_EQ(full.height, 12);
+  EXPECT_EQ(full.expected, 240u);
+  // Items outside the grid change nothing: x = 20 of a full level, a tile
+  // beyond the padded image, a preview item for the full level's slot.
+  std::vector<SampleEntry> before(s.slotBuffer(1)->entries, s.slotBuffer(1)->entries + 240);
+  s.addSample(20, 0, Color(9, 9, 9), 5, 1);
+  s.addSample(0, 12, Color(9, 9, 9), 5, 1);
+  s.addSample(24, 0, Color(9, 9, 9), 5, 0x80);
+  s.addSample(0, 0, Color(9, 9, 9), 5, 0x81);
+  EXPECT_EQ(std::memcmp(before.data(), s.slotBuffer(1)->entries, 240 * sizeof(SampleEntry)), 0);
+  EXPECT_EQ(s.slotBuffer(1)->header->filled, 1u);
+  EXPECT_EQ(s.slotBuffer(0)->header->filled, 1u);
+  EXPECT_EQ(s.clientIndex().slotsInUse, 2);
+  // Nothing is made in shared memory.
+  EXPECT_FALSE(exists(s.indexName()));
+  EXPECT_FALSE(exists(s.slotName(0)));
+  EXPECT_FALSE(exists(semaphoreFile(s.semaphoreName())));
+}
+
+TEST(SubSampleStore, TheReaderTakesReadySlotsInOrder) {
+  SubSampleStore s;
+  setUp(s, 8, 8);
+  // Full levels 64..66 incomplete, 67 complete: beyond the reader's
+  // look-ahead of 8 slots from none (255).
+  for (int n = 0; n < 3; ++n) s.addSample(0, 0, Color(1, 1, 1), 0, uint8_t(64 + n));
+  for (int i = 0; i < 64; ++i) s.addSample(i % 8, i / 8, Color(1, 1, 1), 0, 67);
+  EXPECT_EQ(s.nextReadySlot(), -1);
+  SubSampleStore t;
+  setUp(t, 8, 8);
+  for (int i = 0; i < 64; ++i) t.addSample(i % 8, i / 8, Color(1, 1, 1), 0, 0); // slot 0 complete
+  ASSERT_EQ(t.nextReadySlot(), 0);
+  t.mergeSlot(0);
+  t.releaseSlot(0);
+  EXPECT_EQ(t.clientIndex().readPosition, 0);
+  for (int n = 1; n < 3; ++n) t.addSample(0, 0, Color(1, 1, 1), 0, uint8_t(n));
+  for (int i = 0; i < 64; ++i) t.addSample(i % 8, i / 8, Color(2, 2, 2), 0, 4);
+  // A ready slot four past, incomplete ones between: returned, the read
+  // position stays.
+  EXPECT_EQ(t.nextReadySlot(), 4);
+  EXPECT_EQ(t.clientIndex().readPosition, 0);
+  EXPECT_EQ(t.accumulation().entries[9].count, 1);
+  // Eight past the read position with incomplete slots skipped: the oldest
+  // incomplete one is dropped and the read position moves to it.
+  t.releaseSlot(4);
+  for (int i = 0; i < 64; ++i) t.addSample(i % 8, i / 8, Color(2, 2, 2), 0, 8);
+  ASSERT_EQ(t.clientIndex().slotsInUse, 3);
+  EXPECT_EQ(t.nextReadySlot(), 8);
+  EXPECT_EQ(t.slotBuffer(1), nullptr);
+  EXPECT_EQ(t.clientIndex().slotFlags[1], 0);
+  EXPECT_NE(t.slotBuffer(2), nullptr);
+  EXPECT_EQ(t.clientIndex().readPosition, 1);
+  EXPECT_EQ(t.clientIndex().slotsInUse, 2);
+}
+
+TEST(SubSampleStore, TwoProcessesShareOneStore) {
+  const std::string suffix = uniqueSuffix("share");
+  const int w = 20, h = 12;
+  std::string index, slot0, slot1, sem;
+  {
+    SubSampleStore s;
+    s.setNameSuffix(suffix);
+    ASSERT_TRUE(s.enableSharing(true, true));
+    setUp(s, w, h);
+    index = s.indexName();
+    slot0 = s.slotName(0);
+    slot1 = s.slotName(1);
+    sem = semaphoreFile(s.semaphoreName());
+    ASSERT_TRUE(s.lock(NamedSemaphore::kForever));
+    s.bumpEpoch();
+    s.unlock();
+    ASSERT_EQ(runPeer("share " + suffix + " " + std::to_string(w) + " " + std::to_string(h)), "");
+    ASSERT_TRUE(s.lock(2000));
+    fileHalf(s, w, h, 0);
+    std::vector<int> merged;
+    for (int n; (n = s.nextReadySlot()) >= 0;) {
+      s.mergeSlot(n);
+      s.releaseSlot(n);
+      merged.push_back(n);
+    }
+    s.unlock();
+    EXPECT_EQ(merged, (std::vector<int>{0, 1}));
+    mode_t mode = 0;
+    for (const std::string &name : {index, slot0, slot1, sem}) {
+      EXPECT_TRUE(exists(name, &mode)) << name;
+      EXPECT_EQ(mode, 0600u) << name;
+    }
+    // Every pixel's sums are what the two processes gave it, exactly.
+    const int tw = (w + 7) / 8;
+    for (int y = 0; y < s.paddedHeight(); ++y)
+      for (int x = 0; x < s.paddedWidth(); ++x) {
+        double r = 0, g = 0, b = 0;
+        int count = 0;
+        if (x < w && y < h) {
+          const Color c = sampleColour((x + y) % 2, x, y, false);
+          r += c.r, g += c.g, b += c.b, ++count;
+        }
+        const int tx = x / 8, ty = y / 8;
+        const int t = tx + ty * tw;
+        if (x == 8 * tx + tileSampleOffset(t, 0, 0) && y == 8 * ty + tileSampleOffset(t, 0, 1)) {
+          const Color c = sampleColour((tx + ty) % 2, tx, ty, true);
+          r += c.r, g += c.g, b += c.b, ++count;
+        }
+        const SampleEntry &e = s.accumulation().entries[size_t(y) * size_t(s.paddedWidth()) + size_t(x)];
+        ASSERT_EQ(e.count, count) << x << " " << y;
+        EXPECT_EQ(e.r, r);
+        EXPECT_EQ(e.g, g);
+        EXPECT_EQ(e.b, b);
+      }
+  }
+  for (const std::string &name : {index, slot0, slot1, sem}) EXPECT_FALSE(exists(name)) << name;
+}
+
+TEST(SubSampleStore, WithoutADisplayingProcessAPeerStaysPrivate) {
+  SubSampleStore s;
+  s.setNameSuffix(uniqueSuffix("alone"));
+  EXPECT_FALSE(s.enableSharing(true, false));
+  EXPECT_TRUE(s.lock(0));
+  EXPECT_FALSE(exists(s.indexName()));
+}
+
+// Makes slot object `name` of `bytes` bytes whose header claims a 20 x 12
+// active grid, complete.
+void forgeSlot(const std::string &name, size_t bytes) {
+  const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t(bytes)), 0);
+  SlotHeader h;
+  h.width = 20;
+  h.height = 12;
+  h.expected = h.filled = 240;
+  h.flags = kSlotActive;
+  ASSERT_EQ(pwrite(fd, &h, sizeof h, 0), ssize_t(sizeof h));
+  close(fd);
+}
+
+TEST(SubSampleStore, AMappingShorterThanItsHeaderIsRefused) {
+  SubSampleStore s;
+  s.setNameSuffix(uniqueSuffix("short"));
+  ASSERT_TRUE(s.enableSharing(true, true));
+  setUp(s, 20, 12);
+  // Slot 2 claims 20 x 12 entries but holds one: the reader refuses it.
+  forgeSlot(s.slotName(2), sizeof(SlotHeader) + sizeof(SampleEntry));
+  {
+    SharedMemory index;
+    ASSERT_TRUE(index.open(s.indexName(), sizeof(ClientIndex), SharedMemory::openExisting));
+    auto *ci = reinterpret_cast<ClientIndex *>(index.data());
+    ci->slotFlags[2] = kSlotInUse;
+    ci->slotsInUse = 1;
+  }
+  EXPECT_EQ(s.nextReadySlot(), -1);
+  EXPECT_EQ(s.slotBuffer(2), nullptr);
+  // A slot object of the wrong size sends the store private; the sample
+  // lands all the same.
+  forgeSlot(s.slotName(3), sizeof(SlotHeader) + sizeof(SampleEntry));
+  s.addSample(4, 5, Color(1, 2, 3), 9, 3);
+  EXPECT_FALSE(s.sharing());
+  ASSERT_NE(s.slotBuffer(3), nullptr);
+  EXPECT_FALSE(s.slotBuffer(3)->shared());
+  EXPECT_EQ(s.slotBuffer(3)->entries[4 + 20 * 5].value, 9);
+  EXPECT_FALSE(exists(s.indexName()));
+  SharedMemory::unlink(s.slotName(2));
+  SharedMemory::unlink(s.slotName(3));
+}
+
+TEST(TilePatterns, TwoProcessesBuildTheSameBytes) {
+  TilePatternTable table;
+  table.build(77);
+  std::string hex;
+  char b[3];
+  for (uint8_t v : table.bytes()) {
+    std::snprintf(b, sizeof b, "%02x", v);
+    hex += b;
+  }
+  EXPECT_EQ(runPeer("patterns 77"), hex + "\n");
+}
+
+} // namespace storetest
