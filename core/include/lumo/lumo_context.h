@@ -273,7 +273,9 @@ public:
   // Gives a spawned, sample or same context back to its thread's pool.
   void release();
   void releaseContext() { release(); }
-  // Direct light through a BSDF sampler's front BRDF.
+  // Direct light through the BRDF of a BSDF sampler for the hit's side, the
+  // normals turned towards the viewer first on a back-side hit; black for a
+  // side with nothing active.
   Color evalLight(BSDFSampler &bsdf);
   float getRandom() { return getDMCValue(); }
   int isFiltering() { return isFilteringRequired(); }

@@ -206,6 +206,9 @@ void shadeWithBSDF(LumoContext &rc, BSDFInterface &provider, int flags) {
     rc.shadeResult.color2 = shading::clampedOpacity(t);
     rc.shadeResult.color3 = t;
   } else {
+    // Direct light first, then everything else the sampler adds to it: the
+    // cycle every material follows.
+    rc.shadeResult.color = (rc.rayFlags & LumoContext::flagRawColor) ? Color(0.0f) : rc.evalLight(*s);
     s->traceBSDFForward(rc, flags);
   }
   provider.deleteBSDF(rc, s);
@@ -345,11 +348,12 @@ void BSDFSampler::traceBSDFForward(LumoContext &rc, int) {
   // Shading faces the viewer: a back-side hit turns the normals over.
   if (rc.backSide && !rc.flipped) rc.flipNormal();
   rc.diffuseNormal = brdf->getDiffuseNormal(rc);
+  // The caller has written the direct light (evalLight) already; the BRDF's
+  // traceForward writes its own colour over the result, so keep the sum.
+  const Color direct = rc.shadeResult.color;
   brdf->traceForward(rc, giWanted(rc));
-  Color colour = rc.shadeResult.color + brdf->getSelfIllumination(rc);
-  if (!(rc.rayFlags & LumoContext::flagRawColor)) colour += rc.evalLight(*brdf);
+  rc.shadeResult.color = direct + rc.shadeResult.color + brdf->getSelfIllumination(rc);
   brdf->lightFinished(0);
-  rc.shadeResult.color = colour;
   const Color t = rc.shadeResult.transparency;
   if (t.maxComponent() > o.mtl_transpCutoff) continueBehind(rc, t, brdf);
 }

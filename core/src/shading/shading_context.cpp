@@ -253,7 +253,10 @@ Color LumoContext::evalLight(BRDFSampler &brdf) {
 
 Color LumoContext::evalLight(BSDFSampler &bsdf) {
   BRDFSampler *brdf = bsdf.getBRDF(backSide ? BSDFSideBack : BSDFSideFront);
-  return brdf ? evalLight(*brdf) : Color(0.0f);
+  if (!brdf || !brdf->isActive()) return Color(0.0f);
+  // Lights see the side the viewer is on, as the rest of the shading does.
+  if (backSide && !flipped) flipNormal();
+  return evalLight(*brdf);
 }
 
 Color LumoContext::evalDiffuse() {

@@ -9,9 +9,8 @@
 #include "plugins/brdf/base/reflective_params.h"
 #include "plugins/brdf/base/refraction_brdf.h"
 #include "plugins/sdk/lib_desc.h"
+#include "plugins/sdk/managed_plugin.h"
 #include "utils/params/def_params.h"
-#include "utils/plugin/enum_callbacks.h"
-#include "utils/pluginmanager/plugin_manager.h"
 
 using namespace LUtils;
 
@@ -63,11 +62,7 @@ public:
   // would grow the manager with every render. Called on the thread that
   // drives the render, at renderBegin.
   PluginBase *getVolumePlugin() override {
-    if (!manager) return nullptr;
-    if (!fog || fogManager != manager || !managerHolds(fog)) {
-      fog = manager->newPlugin("VolumeFog", nullptr, 0);
-      fogManager = manager;
-    }
+    Plugin *fog = fogPlugin.get(manager, "VolumeFog");
     if (!fog) return nullptr;
     fogColorValue.setColor(fogColor, 0, 0.0);
     fogMultValue.setFloat(fogColorMult, 0, 0.0);
@@ -78,22 +73,6 @@ public:
       lumo->setParameter(&fogIorValue);
     }
     return fog;
-  }
-
-  // Whether the manager still has the plug-in: a scene cleared between
-  // renders deletes the fog with everything else.
-  bool managerHolds(Plugin *p) const {
-    struct Find : EnumPluginCallback {
-      int call(Plugin *q) override {
-        found = found || q == wanted;
-        return found ? 0 : 1;
-      }
-      Plugin *wanted = nullptr;
-      bool found = false;
-    } find;
-    find.wanted = p;
-    manager->enumPlugins(&find);
-    return find.found;
   }
 
   void initBRDF(LumoContext &rc, CachedBRDF<RefractionBRDF> *brdf, int) override {
@@ -134,9 +113,8 @@ private:
   float scatterDirection;
 
   PluginManager *manager = nullptr;
-  // The fog made for fogManager, owned by it.
-  Plugin *fog = nullptr;
-  PluginManager *fogManager = nullptr;
+  // The fog, owned by the plug-in manager.
+  ManagedPlugin fogPlugin;
   // The fog's parameter values; set values are not owned by the fog's list.
   DefColorParam fogColorValue{"color", Color(1.0f)};
   DefFloatParam fogMultValue{"color_mult", 1.0f};

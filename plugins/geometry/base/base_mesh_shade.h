@@ -9,19 +9,10 @@
 #include "plugins/geometry/base/base_mesh_instance.h"
 #include "plugins/sdk/base_shade_data.h"
 #include "plugins/sdk/base_shade_instance.h"
+#include "plugins/sdk/chamfered_edges.h"
 #include "plugins/sdk/referenced_surface.h"
 
 namespace LUtils {
-
-// EXT_CHAMFERED_EDGES: the normal of the hit rounded over the mesh's edges
-// within radius (object units), unit length, written into out.
-class ChamferedEdgesInterface : public PluginInterface {
-public:
-  uint64_t getInterfaceID() override { return EXT_CHAMFERED_EDGES; }
-  PluginBase *getPlugin() override { return nullptr; }
-  const char *getInterfaceName() override { return "EXT_CHAMFERED_EDGES"; }
-  virtual Vector &getChamferedNormal(Vector &out, const LumoContext &rc, float radius) = 0;
-};
 
 // The mesh data of a hit at the context's ray time: the sample's (static: 0;
 // moving: the ray time's segment, as the transforms blend), the next sample's

@@ -531,15 +531,6 @@ TEST_F(BRDFLibraryTest, GlassTakesItsIorFromTheFloatTexture) {
   }
 }
 
-int pluginCount(PluginManager *m) {
-  struct Count : EnumPluginCallback {
-    int call(Plugin *) override { return ++n, 1; }
-    int n = 0;
-  } c;
-  m->enumPlugins(&c);
-  return c.n;
-}
-
 TEST_F(BRDFLibraryTest, TheRefractionLayerProvidesOneFogPerManager) {
   ASSERT_NE(manager->loadLibrary(LumoTest::inBuild(VOLUME_FOG_LIBRARY).c_str(), &host, nullptr), nullptr);
   Plugin *p = make("BRDFRefraction");

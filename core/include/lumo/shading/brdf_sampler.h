@@ -106,9 +106,10 @@ class BSDFSampler {
 public:
   // 1. The BRDF for side; null: nothing to shade.
   virtual BRDFSampler *getBRDF(BSDFSide side) = 0;
-  // 2. The whole shading of the point (core): self-illumination, direct
-  // light, the BRDF's rays and GI, transparency and volumes, each within the
-  // render's depth limits, into the context's result.
+  // 2. The rest of the shading of the point (core), added to the direct
+  // light the caller has written into the result colour (evalLight of this
+  // sampler): self-illumination, the BRDF's rays and GI, transparency and
+  // volumes, each within the render's depth limits.
   virtual void traceBSDFForward(LumoContext &rc, int flags);
   // 3. The volume behind the surface (core: the context's current one).
   virtual LumoVolume *getVolume(const LumoContext &rc);

@@ -12,7 +12,8 @@
 namespace LUtils {
 
 // Shades the context with a sampler of provider: shadow rays take its
-// transparency (result colour black), other rays its traceBSDFForward. No
+// transparency (result colour black), other rays its direct light (evalLight)
+// and then its traceBSDFForward, as a material shades. No
 // sampler gives the empty result (colour and transparency black, alpha
 // white). The core's body.
 void shadeWithBSDF(LumoContext &rc, BSDFInterface &provider, int flags);

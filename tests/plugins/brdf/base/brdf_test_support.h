@@ -15,6 +15,8 @@
 #include "lumo/shading/dmc_sampler.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "utils/params/texture_interfaces.h"
+#include "utils/plugin/enum_callbacks.h"
+#include "utils/pluginmanager/plugin_manager.h"
 
 namespace brdftest {
 
@@ -56,6 +58,16 @@ inline void setPlaneHit(LumoContext &rc, float viewDeg, bool backSide = false) {
   rc.normal = rc.gnormal = rc.diffuseNormal = rc.bumpedNormal = Vector(0.0f, 0.0f, 1.0f);
   rc.backSide = backSide ? 1 : 0;
   rc.hitType = 1;
+}
+
+// How many plug-ins the manager holds.
+inline int pluginCount(PluginManager *m) {
+  struct Count : EnumPluginCallback {
+    int call(Plugin *) override { return ++n, 1; }
+    int n = 0;
+  } c;
+  m->enumPlugins(&c);
+  return c.n;
 }
 
 class ConstColorTexture : public TextureInterface {

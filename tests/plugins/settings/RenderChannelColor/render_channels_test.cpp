@@ -14,6 +14,7 @@
 #include "lumo/sdk.h"
 #include "lumo/shading/shade_data.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/null_fragment.h"
 #include "tests/support/param_rows.h"
 #include "tests/support/recording_progress.h"
 #include "utils/params/def_params.h"
@@ -51,22 +52,13 @@ public:
 };
 
 // The pixel record a camera sample writes its channels into, by index.
-class IndexedFragment : public Fragment {
+class IndexedFragment : public NullFragment {
 public:
-  int getTag() override { return 0; }
-  void setTag(int) override {}
-  void accumulate(Fragment *, const Color &, int) override {}
-  void scale(const Color &, int) override {}
-  void setColor(const Color &) override {}
-  void readChannelData(int, void *) override {}
   void setChannelValue(int channel, const void *value) override {
     Color c;
     std::memcpy(&c, value, sizeof c);
     writes.push_back({channel, c});
   }
-  void *channelData(int) override { return nullptr; }
-  void reset(int) override {}
-  void totals(AColor *) override {}
   struct Write {
     int channel;
     Color value;

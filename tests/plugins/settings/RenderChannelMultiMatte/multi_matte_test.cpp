@@ -16,6 +16,7 @@
 #include "lumo/shading/shade_data.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/channel_render_scene.h"
+#include "tests/support/null_fragment.h"
 #include "tests/support/param_rows.h"
 #include "tests/support/recording_progress.h"
 #include "utils/params/def_params.h"
@@ -46,22 +47,13 @@ public:
 };
 
 // The pixel record: the last colour written to each channel index.
-class MatteFragment : public Fragment {
+class MatteFragment : public NullFragment {
 public:
-  int getTag() override { return 0; }
-  void setTag(int) override {}
-  void accumulate(Fragment *, const Color &, int) override {}
-  void scale(const Color &, int) override {}
-  void setColor(const Color &) override {}
-  void readChannelData(int, void *) override {}
   void setChannelValue(int channel, const void *value) override {
     std::memcpy(&last, value, sizeof last);
     lastChannel = channel;
     ++writes;
   }
-  void *channelData(int) override { return nullptr; }
-  void reset(int) override {}
-  void totals(AColor *) override {}
   Color last{-1.0f};
   int lastChannel = -1;
   int writes = 0;

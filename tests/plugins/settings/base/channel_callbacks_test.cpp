@@ -11,28 +11,19 @@
 
 #include "lumo/color_filter.h"
 #include "plugins/settings/base/channel_callbacks.h"
+#include "tests/support/null_fragment.h"
 
 using namespace LUtils;
 
 namespace {
 
 // A pixel fragment that answers one value kind (an alias) with a colour.
-class AliasFragment : public Fragment {
+class AliasFragment : public NullFragment {
 public:
   AliasFragment(int kind, const Color &value) : kind(kind), value(value) {}
-  int getTag() override { return 0; }
-  void setTag(int) override {}
-  void accumulate(Fragment *, const Color &, int) override {}
-  void scale(const Color &, int) override {}
-  void setColor(const Color &) override {}
-  void readChannelData(int, void *) override {}
-  void setChannelValue(int, const void *) override {}
-  void *channelData(int) override { return nullptr; }
   void getValue(int k, void *out) override {
     if (k == kind) std::memcpy(out, &value, sizeof value);
   }
-  void reset(int) override {}
-  void totals(AColor *) override {}
   int kind;
   Color value;
 };
