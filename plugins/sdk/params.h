@@ -19,6 +19,8 @@
 //   int, float, double, Color, AColor, Vector, Matrix, Transform, char*
 //       p.add(name, &T::m, default)    the value at the caching time; a bool
 //                                      default on an int makes a bool parameter
+//                                      (p.add(name, &T::m, false, asOneValueList)
+//                                      describes it as a list of one)
 //   PluginBase*, LumoPluginList
 //       p.add(name, &T::m, interfaceId)   a linked plug-in (0: any), a list of them
 //   TextureInterface*, TextureFloatInterface*
@@ -118,6 +120,11 @@ constexpr Shape emptyList(int type) { return {type, 0, 0, true}; }
 constexpr Shape plugin(uint64_t interfaceId) { return {pluginParamType, -1, interfaceId, false}; }
 constexpr Shape pluginList(uint64_t interfaceId) { return {pluginParamType, 0, interfaceId, false}; }
 
+// A flag described as a list of one value (for tables that list it so); the
+// member reads that value.
+struct OneValueListTag {};
+constexpr OneValueListTag asOneValueList{};
+
 // A float texture input described as a colour texture (read as its mean).
 struct ColorTextureTag {};
 constexpr ColorTextureTag fromColorTexture{};
@@ -153,6 +160,9 @@ public:
   }
   void add(Text n, int T::*m, bool def, Text help = nullptr, Text hints = nullptr) {
     value(table->addParamBool(n, def ? 1 : 0, -1, help, hints), n, ParamKind::Int, m);
+  }
+  void add(Text n, int T::*m, bool def, OneValueListTag, Text help = nullptr, Text hints = nullptr) {
+    value(table->addParamBool(n, def ? 1 : 0, 1, help, hints), n, ParamKind::Int, m);
   }
   void add(Text n, float T::*m, float def, Text help = nullptr, Text hints = nullptr) {
     value(table->addParamFloat(n, def, -1, help, hints), n, ParamKind::Float, m);

@@ -1,12 +1,9 @@
 // TexBitmap: the image texture. The colour at a uvw point is the bitmap
 // buffer's, point or filtered; the buffer owns the pixels, the tiling rule
 // and the filter, the base the placement and the colour adjustments.
-#include "lumo/bitmap_buffer_interface.h"
-#include "lumo/renderer.h"
-#include "lumo/sequence_data.h"
+#include "plugins/textures/base/bitmap_lookup.h"
 #include "plugins/textures/base/mapped_texture.h"
 #include "plugins/textures/onetype/one_type_texture.h"
-#include "utils/messages/progress_callback.h"
 
 namespace {
 
@@ -25,14 +22,8 @@ public:
   // between frames; it belongs to the scene and is never released here.
   void frameBegin(LumoRenderer *renderer) override {
     MappedTexture::frameBegin(renderer);
-    buffer = nullptr;
-    if (bitmap) {
-      LUtils::PluginInterface *i = bitmap->newInterface(LUtils::EXT_BITMAP_BUFFER);
-      if (i && i->getInterfaceID() == LUtils::EXT_BITMAP_BUFFER) buffer = static_cast<BitmapBufferInterface *>(i);
-    }
-    if (buffer || !renderer) return;
-    LUtils::LumoSequenceData *sd = renderer->getSequenceData();
-    if (sd && sd->progress) sd->progress->msgWarning("[TexBitmap] No bitmap buffer specified.\n");
+    buffer = bitmapBufferOf(bitmap);
+    if (!buffer) sequenceWarning(renderer, "[TexBitmap] No bitmap buffer specified.\n");
   }
 
 protected:

@@ -1,4 +1,6 @@
-"""The XSITex noise table and the wood's grain table, recomputed in Python."""
+"""The XSITex noise table and the wood's grain table, recomputed in Python,
+and the bitmap's hue shift against colorsys."""
+import colorsys
 import os
 import struct
 import subprocess
@@ -53,3 +55,17 @@ def test_grain_table_is_the_rounded_normal_cdf():
     # Kept one unit of the last decimal below the rounded value 0.9987.
     assert grain[30] == f32(0.9986)
     assert round(NormalDist().cdf(3.0), 4) == 0.9987
+
+
+def test_bitmap_hue_shift_is_colorsys_hsv():
+    cases = [(0.8, 0.3, 0.1, 100.0), (0.2, 0.5, 0.9, 45.0), (0.6, 0.6, 0.2, 270.0), (0.1, 0.9, 0.4, 359.0),
+             (0.5, 0.5, 0.5, 120.0), (0.9, 0.1, 0.6, 0.0), (0.3, 0.2, 0.25, 200.0)]
+    stdin = "".join("%r %r %r %r\n" % c for c in cases)
+    out = subprocess.run([os.environ["XSI_TABLES_DRIVER"], "effects"], input=stdin, check=True, capture_output=True,
+                         text=True).stdout.splitlines()
+    assert len(out) == len(cases)
+    for (r, g, b, hue), line in zip(cases, out):
+        h, s, v = colorsys.rgb_to_hsv(r, g, b)
+        expected = colorsys.hsv_to_rgb((h + hue / 360.0) % 1.0, s, v)
+        got = [float(x) for x in line.split()]
+        assert all(abs(x - y) < 1e-5 for x, y in zip(got, expected)), (r, g, b, hue, got, expected)

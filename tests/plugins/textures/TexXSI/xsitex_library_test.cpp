@@ -2,6 +2,7 @@
 // interface answers of its descriptors and instances.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,17 +25,47 @@ struct XsiRecorder : EnumPluginDescCallback {
   std::vector<std::string> names;
 };
 
+// What a descriptor names besides EXT_LUMO_PLUGIN.
+enum XsiAnswer { xsiPlain, xsiColor, xsiFloat };
+
 struct XsiType {
   const char *name;
   uint64_t id;
+  XsiAnswer answer;
 };
 
 // Enumeration order: the reverse of construction.
-const XsiType xsiTypes[] = {{"TexXSISnow", 2008102300},   {"TexXSIFlagstone", 2008053001},
-                            {"TexXSIRipple", 2008060601}, {"TexXSIFabric", 2008061601},
-                            {"TexXSIVein", 2008052701},   {"TexXSILayered", 2008040248},
-                            {"TexXSIWood", 2007121400},   {"TexXSIRock", 2008010401},
-                            {"TexColor8Mix", 2007112600}, {"TexXSICell", 2008010300}};
+const XsiType xsiTypes[] = {{"TexXSIMulti", 2008110452, xsiFloat},
+                            {"TexXSIIntensity", 2008041244, xsiPlain},
+                            {"TexXSINormalMap", 2008121932, xsiPlain},
+                            {"TexXSISnow", 2008102300, xsiPlain},
+                            {"TexXSIFalloff", 2008041801, xsiPlain},
+                            {"TexXSIFlagstone", 2008053001, xsiPlain},
+                            {"TexXSIColorMix", 2008072550, xsiPlain},
+                            {"TexXSIRipple", 2008060601, xsiPlain},
+                            {"TexXSIScalar2Color", 2008021428, xsiPlain},
+                            {"TexColor2Scalar", 2008090815, xsiFloat},
+                            {"TexBillboardParticle", 2008111056, xsiPlain},
+                            {"TexXSIColorCorrection", 2008112750, xsiPlain},
+                            {"TexParticleShape", 2008111407, xsiPlain},
+                            {"TexXSIFabric", 2008061601, xsiPlain},
+                            {"TexXSIVein", 2008052701, xsiPlain},
+                            {"TexDisplacacementRestrict", 2008052854, xsiFloat},
+                            {"TexInterpLinear", 2008033150, xsiFloat},
+                            {"TexScalarMathBasic", 2008030757, xsiFloat},
+                            {"TexXSILayered", 2008040248, xsiColor},
+                            {"TexXSIBitmap", 2008013019, xsiColor},
+                            {"TexXSIGradient", 2007102219, xsiPlain},
+                            {"TexXSIWood", 2007121400, xsiPlain},
+                            {"TexSurfIncidence", 2008020819, xsiFloat},
+                            {"TexXSIRock", 2008010401, xsiPlain},
+                            {"TexColor8Mix", 2007112600, xsiPlain},
+                            {"TexXSICell", 2008010300, xsiPlain}};
+constexpr int xsiTypeCount = 26;
+
+bool xsiFinite(const AColor &c) {
+  return std::isfinite(c.color.r) && std::isfinite(c.color.g) && std::isfinite(c.color.b) && std::isfinite(c.alpha);
+}
 
 TEST(XsiTexLibrary, LoadsWithItsTypesInOrder) {
   LoadedTextures lib;
@@ -42,12 +73,12 @@ TEST(XsiTexLibrary, LoadsWithItsTypesInOrder) {
   ASSERT_NE(desc, nullptr);
   EXPECT_STREQ(desc->getName(), "XSITex");
   EXPECT_STREQ(desc->getDescription(), "Softimage XSI - specific shaders");
-  EXPECT_EQ(desc->enumPluginDescs(nullptr), 10);
+  EXPECT_EQ(desc->enumPluginDescs(nullptr), xsiTypeCount);
   XsiRecorder all, first;
-  EXPECT_EQ(desc->enumPluginDescs(&all), 10);
+  EXPECT_EQ(desc->enumPluginDescs(&all), xsiTypeCount);
   first.refuseAt = 1;
   EXPECT_EQ(desc->enumPluginDescs(&first), 1);
-  EXPECT_EQ(first.names, std::vector<std::string>{"TexXSISnow"});
+  EXPECT_EQ(first.names, std::vector<std::string>{"TexXSIMulti"});
   std::vector<std::string> expected;
   for (const XsiType &t : xsiTypes) expected.push_back(t.name);
   EXPECT_EQ(all.names, expected);
@@ -58,15 +89,52 @@ TEST(XsiTexLibrary, LoadsWithItsTypesInOrder) {
     PluginDesc *d = lib.plugins()->findPluginDescByName(t.name);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->getPluginID(), t.id);
-    // Only the layered texture names EXT_TEXTURE on its descriptor.
-    const bool layered = std::string(t.name) == "TexXSILayered";
-    EXPECT_EQ(d->supportsInterface(EXT_TEXTURE), layered ? 1 : 0);
+    EXPECT_EQ(d->supportsInterface(EXT_TEXTURE), t.answer == xsiColor ? 1 : 0);
+    EXPECT_EQ(d->supportsInterface(EXT_TEXTURE_FLOAT), t.answer == xsiFloat ? 1 : 0);
     EXPECT_EQ(d->supportsInterface(EXT_LUMO_PLUGIN), 1);
     EXPECT_EQ(d->supportsInterface(EXT_LUMO_PLUGIN | high), 0);
-    EXPECT_EQ(d->supportsInterface(EXT_TEXTURE_FLOAT), 0);
     LumoPluginInterface *hooks = lib.create(t.name);
     ASSERT_NE(hooks, nullptr);
-    EXPECT_NE(LoadedTextures::texture(hooks), nullptr);
+    // Whatever the descriptor names, a colour texture answers EXT_TEXTURE
+    // and a float texture EXT_TEXTURE_FLOAT.
+    PluginBase *plugin = hooks->getPlugin();
+    EXPECT_EQ(plugin->newInterface(EXT_TEXTURE) != nullptr, t.answer != xsiFloat);
+    EXPECT_EQ(plugin->newInterface(EXT_TEXTURE_FLOAT) != nullptr, t.answer == xsiFloat);
+  }
+}
+
+// Every type made, started without parameters, evaluated with and without
+// shade data and a shade instance, and deleted, with finite answers.
+TEST(XsiTexLibrary, EveryTypeRunsOnItsDefaults) {
+  LoadedTextures lib;
+  ASSERT_NE(lib.load(LumoTest::inBuild(TEXXSI_LIBRARY)), nullptr);
+  FixtureRenderer renderer;
+  SurfaceIdShadeData data(true, 3);
+  for (const XsiType &t : xsiTypes) {
+    SCOPED_TRACE(t.name);
+    LumoPluginInterface *hooks = lib.create(t.name);
+    ASSERT_NE(hooks, nullptr);
+    RenderScope scope(&renderer, {hooks});
+    PluginBase *plugin = hooks->getPlugin();
+    for (bool withData : {false, true}) {
+      FixtureContext rc;
+      rc.normal = Vector(0.0f, 0.6f, 0.8f);
+      rc.unitDirection = Vector(0.0f, 0.0f, -1.0f);
+      if (withData) rc.hitSurfaceData = &data;
+      if (t.answer == xsiFloat) {
+        auto *f = static_cast<TextureFloatInterface *>(plugin->newInterface(EXT_TEXTURE_FLOAT));
+        float lo = 0.0f, hi = 0.0f;
+        f->getTexFloatBounds(lo, hi);
+        EXPECT_TRUE(std::isfinite(f->getTexFloat(rc)) && std::isfinite(lo) && std::isfinite(hi));
+        const Vector g = f->getTexFloatBumpGradient(rc);
+        EXPECT_TRUE(std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(g.z));
+      } else {
+        TextureInterface *c = LoadedTextures::texture(hooks);
+        AColor lo, hi;
+        c->getTexColorBounds(lo, hi);
+        EXPECT_TRUE(xsiFinite(c->getTexColor(rc)) && xsiFinite(lo) && xsiFinite(hi));
+      }
+    }
   }
 }
 

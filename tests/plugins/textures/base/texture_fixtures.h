@@ -1,7 +1,7 @@
 // Fixtures of the texture tests: a renderer with chosen sequence data, a
 // shading context with chosen hit fields, a constant texture, a texture that
-// shows its uvw point as its colour, a counting UVW generator, plain colour
-// and float inputs, and texture libraries loaded by the plug-in manager.
+// shows its uvw point as its colour, a counting UVW generator, plain colour,
+// float and vector inputs, and texture libraries loaded by the plug-in manager.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "lumo/renderer.h"
 #include "lumo/sdk.h"
 #include "lumo/sequence_data.h"
+#include "lumo/shading/shade_data.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/textures/base/common_texture.h"
 #include "plugins/textures/base/mapped_texture.h"
@@ -197,6 +198,21 @@ template <class T> std::unique_ptr<T> make(LumoPluginDesc &desc) {
   return std::unique_ptr<T>(static_cast<T *>(desc.newPlugin(nullptr)));
 }
 
+// Shade data that answers EXT_SURFACE_INFO with a fixed surface id, or
+// nothing at all.
+class SurfaceIdShadeData : public PluginBase, public LumoSDK::SurfaceInfoInterface {
+public:
+  explicit SurfaceIdShadeData(bool info, int id) : answers(info), mtlID(id) {}
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_SURFACE_INFO && answers) return static_cast<LumoSDK::SurfaceInfoInterface *>(this);
+    return PluginBase::newInterface(id);
+  }
+  int getSurfaceMtlID(const LumoContext &) override { return mtlID; }
+  int getSurfaceTag(const LumoContext &) override { return 0; }
+  bool answers;
+  int mtlID;
+};
+
 // A colour input of chosen colour, bounds and gradient that counts what it
 // is asked (a plain object, not a plug-in of a library).
 class InputTexture : public PluginBase, public TextureInterface {
@@ -244,6 +260,24 @@ public:
   float value, lo, hi;
   Vector gradient{0.0f, 0.0f, 0.0f};
   int calls = 0;
+};
+
+// The vector counterpart.
+class InputVectorTexture : public PluginBase, public TextureVectorInterface {
+public:
+  explicit InputVectorTexture(const Vector &v = Vector(0.0f, 0.0f, 0.0f)) : value(v), lo(v), hi(v) {}
+  PluginBase *getPlugin() override { return this; }
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_TEXTURE_VECTOR ? static_cast<TextureVectorInterface *>(this) : PluginBase::newInterface(id);
+  }
+  Vector getTexVector(const LumoContext &) override { return value; }
+  void getTexVectorBounds(Vector &min, Vector &max) override {
+    min = lo;
+    max = hi;
+  }
+  Vector getTexVectorBumpGradient(const LumoContext &) override { return gradient; }
+  Vector value, lo, hi;
+  Vector gradient{0.0f, 0.0f, 0.0f};
 };
 
 // Texture libraries as the plug-in manager loads them, and instances of

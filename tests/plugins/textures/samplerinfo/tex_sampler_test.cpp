@@ -25,20 +25,6 @@ public:
   LumoFrameData frame;
 };
 
-// Shade data that answers EXT_SURFACE_INFO with a fixed id, or nothing.
-class SamplerShadeData : public PluginBase, public LumoSDK::SurfaceInfoInterface {
-public:
-  explicit SamplerShadeData(bool info, int id) : answers(info), mtlID(id) {}
-  PluginInterface *newInterface(uint64_t id) override {
-    if (id == EXT_SURFACE_INFO && answers) return static_cast<LumoSDK::SurfaceInfoInterface *>(this);
-    return PluginBase::newInterface(id);
-  }
-  int getSurfaceMtlID(const LumoContext &) override { return mtlID; }
-  int getSurfaceTag(const LumoContext &) override { return 0; }
-  bool answers;
-  int mtlID;
-};
-
 struct RefuseAll : EnumPluginDescCallback {
   int call(PluginDesc *) override {
     calls++;
@@ -71,8 +57,8 @@ protected:
 TEST_F(TexSamplerTest, LibraryAndDescriptor) {
   EXPECT_STREQ(lib->getName(), "SamplerInfo");
   EXPECT_STREQ(lib->getDescription(), "Sampler info texture and vector/color operations for Lumo");
-  // The descriptors built so far; a refusing callback sees the first only.
-  EXPECT_EQ(lib->enumPluginDescs(nullptr), 1);
+  // A refusing callback sees the first descriptor only.
+  EXPECT_EQ(lib->enumPluginDescs(nullptr), 5);
   RefuseAll refuse;
   EXPECT_EQ(lib->enumPluginDescs(&refuse), 1);
   EXPECT_EQ(refuse.calls, 1);
@@ -172,7 +158,7 @@ TEST_F(TexSamplerTest, FacingRatioAndFlippedNormalOnBothSides) {
 
 TEST_F(TexSamplerTest, MaterialIDThroughTheShadeData) {
   EXPECT_EQ(materialID(), 0);
-  SamplerShadeData silent(false, 9), speaking(true, 9);
+  SurfaceIdShadeData silent(false, 9), speaking(true, 9);
   rc.hitSurfaceData = static_cast<PluginBase *>(&silent);
   EXPECT_EQ(materialID(), 0);
   rc.hitSurfaceData = static_cast<PluginBase *>(&speaking);
