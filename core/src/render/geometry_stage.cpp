@@ -1,6 +1,8 @@
 // The services of the renderer's geometry stage that geometry plug-ins reach:
 // the hits that reach the shaders (the core's ray server's, with the record
 // its owners fill in), the ray server and the threads' shading contexts.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "core/src/raytrace/core_ray_server.h"
@@ -46,12 +48,26 @@ void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
 
 } // namespace
 
+// How far, relative to the size of its origin's coordinates, a ray leaving a
+// surface starts from it: some thirty float steps.
+constexpr double kSpawnOffset = 2e-6;
+
 int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
   LumoPluginRenderer *r = context.renderer;
   if (!r || r->getRayServer() != r->getCoreRayServer()) return 0;
   ray.skipTag = skipTag;
   ray.context = &context;
   ray.skipID = skipTag == ~uint64_t(0) ? -1 : int(uint32_t(skipTag >> 32));
+  // A ray that leaves a surface starts a little way off it. Its origin is only
+  // as exact as float steps around the hit point, so a neighbouring face
+  // through that point (across a shared edge or a quad's diagonal) would be
+  // hit again at the distance of a rounding error, shadowing the surface by
+  // its own mesh.
+  if (skipTag != ~uint64_t(0)) {
+    const double scale = std::max({1.0f, std::fabs(ray.origin.x), std::fabs(ray.origin.y), std::fabs(ray.origin.z)});
+    const double len = ray.direction.length();
+    if (len > 0.0) ray.minDist = std::max(ray.minDist, kSpawnOffset * scale / len);
+  }
   if (!r->getCoreRayServer()->traceRay(ray) || !ray.hitPrim) return 0;
   IntersectionData rec;
   try {

@@ -25,10 +25,7 @@ TEST(DomeRender, WhiteFurnaceSphere) {
   LitPlaneScene scene("LightDome");
   ASSERT_NE(scene.light, nullptr);
   setDome(scene, 1);
-  // Shadow rays leaving a GeomSphere's faces meet the mesh itself (LightOmni
-  // shows the same rings of shadow); on a convex sphere under the dome
-  // nothing can shadow, so the furnace traces none.
-  scene.setLight(new DefIntParam("shadows", 0));
+  // Shadows on: a ray leaving a face must not meet the faces around it.
   // The plane goes; a unit sphere 4 ahead fills the pixels within ±25 of
   // the centre (tan asin(1/4) = 0.258, 0.01 per pixel).
   scene.nodes[0]->geometry = nullptr;
