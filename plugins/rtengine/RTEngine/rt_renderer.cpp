@@ -8,10 +8,12 @@
 #include "lumo/sequence_data.h"
 #include "lumo/sequence_interfaces.h"
 #include "plugins/misc/base/low_discrepancy.h"
+#include "plugins/rtengine/RTEngine/changes/scene_change_stream.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/hub/work_order.h"
 #include "plugins/rtengine/RTEngine/image/sample_record.h"
 #include "plugins/rtengine/RTEngine/ray/rt_ray.h"
+#include "plugins/rtengine/RTEngine/rt_engine.h"
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_render_thread.h"
@@ -101,6 +103,20 @@ void RTRenderer::startRun() {
 void RTRenderer::stopRun() { data->stop(); }
 
 void RTRenderer::restartImage() { data->imageBuffer.requestRestart(); }
+
+int RTRenderer::applySceneChanges(const SceneChangeStream &stream) {
+  SceneChangeApplier::Target target;
+  target.core = data->coreRenderer.load();
+  target.engineId = engine ? engine->getInstanceId() : 0;
+  LumoSequenceData *sd = target.core ? target.core->getSequenceData() : nullptr;
+  target.slave = isSlave || (sd && sd->slaveMarker);
+  const int applied = changes.apply(stream, target);
+  data->dataIndex.store(int(changes.dataIndex));
+  if (!applied) return 0;
+  restartImage();
+  if (RTEngineCallback *c = callback.load()) c->call();
+  return 1;
+}
 
 void RTRenderer::setTraceDepth(int depth) {
   atomicExchange(&traceDepth, depth);
