@@ -75,19 +75,21 @@ int PacketShaderTask::processBatch(bool first, PacketHandle *items, int count) {
 }
 
 void PacketShaderTask::continueThrough(RTRay &r, int keyFlags, int spawnFlags, const Color &weight,
-                                       const Color *contribution) {
+                                       const Color *contribution, float survivalScale) {
   const RayKey key{keyFlags, r.dimension + 1};
   cache->currentKey = key;
   RTRay *c = cache->reserve(key);
   if (!c) return;
   r.initSpawn(c, 0, &weight, spawnFlags, &r.unitDirection);
-  c->throughput = c->throughput * weight;
   c->unitDirection = r.unitDirection;
   c->rayOrigin = r.rayOrigin;
   c->rawDirection = r.rawDirection;
   c->nearT = r.hitDistance * kContinuationStart;
   c->farT = r.farT;
+  // A continuation goes on through the surface; it is not a bounce.
   --c->rayLevel;
+  c->throughput = c->throughput * weight / survivalScale;
+  c->survival *= survivalScale;
   if (contribution) c->contribution = *contribution;
   cache->commit(key);
 }
@@ -325,20 +327,7 @@ void PacketShaderTask::diffuseBounce(RTRay &r, BRDFSampler &brdf, float rr) {
 void PacketShaderTask::transmitContinue(RTRay &r, const Color &w, float rr) {
   const float a = (r.rayFlags & rtRayDiffuseBounce) || r.giBounce ? maxOf(w) : 1.0f;
   if (rr >= a * r.survival) return;
-  const RayKey key{rtRayReflection, r.dimension + 1};
-  cache->currentKey = key;
-  RTRay *c = cache->reserve(key);
-  if (!c) return;
-  r.initSpawn(c, 0, &w, 0, &r.unitDirection);
-  c->unitDirection = r.unitDirection;
-  c->rayOrigin = r.rayOrigin;
-  c->rawDirection = r.rawDirection;
-  c->nearT = r.hitDistance * kContinuationStart;
-  c->farT = r.farT;
-  --c->rayLevel;
-  c->throughput = c->throughput * w / a;
-  c->survival *= a;
-  cache->commit(key);
+  continueThrough(r, rtRayReflection, 0, w, nullptr, a);
 }
 
 } // namespace LUtils

@@ -49,8 +49,10 @@ public:
   RTRenderer *renderer = nullptr;
 
 private:
-  // A continuation of r through what it hit, with its own key.
-  void continueThrough(RTRay &r, int keyFlags, int spawnFlags, const Color &weight, const Color *contribution);
+  // A continuation of r through what it hit, with its own key: throughput
+  // times weight / survivalScale, survival times survivalScale.
+  void continueThrough(RTRay &r, int keyFlags, int spawnFlags, const Color &weight, const Color *contribution,
+                       float survivalScale = 1.0f);
 };
 
 } // namespace LUtils
