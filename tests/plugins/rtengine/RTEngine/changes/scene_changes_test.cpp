@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "lumo/command_queue.h"
+#include "lumo/distributed_task.h"
 #include "lumo/lumo_scene.h"
 #include "lumo/plugin_host.h"
 #include "lumo/sequence_interfaces.h"
 #include "plugins/rtengine/RTEngine/changes/scene_change_applier.h"
 #include "plugins/rtengine/RTEngine/changes/scene_change_stream.h"
 #include "plugins/rtengine/RTEngine/hub/le_bytes.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
+#include "plugins/rtengine/RTEngine/hub/work_order.h"
+#include "plugins/rtengine/RTEngine/rt_render_thread.h"
+#include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "tests/support/address_space_limit.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
@@ -295,6 +300,59 @@ TEST_F(SceneChangesTest, OnlyAMovedGeometryIsRecompiledAndNaNAlwaysMoves) {
     EXPECT_EQ(out.find("Recompiling geometry\n") != std::string::npos, c.recompiled) << c.first << out;
     scene->deletePlugin(node, 0);
   }
+}
+
+} // namespace
+
+namespace {
+
+// Render data as a render thread receives it: the work order, then the
+// change part.
+std::vector<unsigned char> renderDataWith(const std::string &part) {
+  std::vector<unsigned char> data(WorkOrder::kBytes, 0);
+  data.insert(data.end(), part.begin(), part.end());
+  return data;
+}
+
+TEST_F(SceneChangesTest, TheBarrierAppliesChangesAndRestartsTheImage) {
+  RTRenderer renderer;
+  renderer.data->coreRenderer.store(core.get());
+  RTRenderThread body(nullptr, nullptr, core.get(), &renderer);
+  int abort = 0;
+  const std::vector<unsigned char> plain(WorkOrder::kBytes, 0);
+  EXPECT_FALSE(body.sceneBarrier(&abort, kRenderDataReady, plain.data(), plain.size(), 1));
+  EXPECT_EQ(renderer.data->imageBuffer.restartRequested.load(), 0);
+
+  // A broken stream takes the barrier but changes nothing.
+  const std::vector<unsigned char> broken = renderDataWith(part("past_end.bin"));
+  EXPECT_TRUE(body.sceneBarrier(&abort, kRenderDataReady, broken.data(), broken.size(), 1));
+  EXPECT_EQ(renderer.data->imageBuffer.restartRequested.load(), 0);
+
+  testing::internal::CaptureStdout();
+  const std::vector<unsigned char> good = renderDataWith(part("apply.bin"));
+  EXPECT_TRUE(body.sceneBarrier(&abort, kRenderDataReady, good.data(), good.size(), 1));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Recompiling geometry\n"), std::string::npos) << out;
+  EXPECT_EQ(renderer.data->imageBuffer.restartRequested.load(), 1);
+  EXPECT_EQ(renderer.data->dataIndex.load(), 7);
+  EXPECT_EQ(body.waitingThreads.load(), 0);
+  EXPECT_EQ(body.updateInProgress.load(), 0);
+}
+
+TEST_F(SceneChangesTest, AnAbortEndsTheBarrierWaitWithoutApplying) {
+  RTRenderer renderer;
+  renderer.data->coreRenderer.store(core.get());
+  RTRenderThread body(nullptr, nullptr, core.get(), &renderer);
+  int abort = 1;
+  const std::vector<unsigned char> good = renderDataWith(part("apply.bin"));
+  // Two threads, one of them never arrives: only the abort ends the wait.
+  EXPECT_TRUE(body.sceneBarrier(&abort, kRenderDataReady, good.data(), good.size(), 2));
+  EXPECT_EQ(manager->findPlugin(kStreamNodeId), nullptr);
+  EXPECT_EQ(renderer.data->imageBuffer.restartRequested.load(), 0);
+  // A thread that finds another thread updating waits and counts itself.
+  body.updateInProgress.store(1);
+  EXPECT_TRUE(body.sceneBarrier(&abort, kRenderDataReady, good.data(), WorkOrder::kBytes, 2));
+  EXPECT_EQ(body.waitingThreads.load(), 0);
 }
 
 } // namespace
