@@ -1,0 +1,107 @@
+// The engine end to end: a plane under a point light rendered by the engine
+// into the frame buffer on two threads agrees with the core's own render of
+// the same scene, which follows the analytic fall-off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "lumo/lumo_vfb.h"
+#include "utils/threads/thread_manager.h"
+#include "tests/support/lit_plane_scene.h"
+
+using namespace LUtils;
+
+namespace {
+
+// Aborts the run once the frame buffer shows the plane under the light, or
+// after a bounded number of polls.
+class FirstImageProgress : public render_fixtures::RecordingProgress {
+public:
+  explicit FirstImageProgress(LumoVFB *vfb) : vfb(vfb) {}
+  int CheckForAbort() override {
+    if (done) return 1;
+    Color c(0.0f);
+    ++polls;
+    done = polls > kMaxPolls || (vfb->getPixel(126, meshrender::LitPlaneScene::width / 2, 0, c) && c.r > 0.0f);
+    return done ? 1 : 0;
+  }
+  int GetAbort() override { return done ? 1 : 0; }
+  static constexpr int kMaxPolls = 100;
+  LumoVFB *vfb;
+  bool done = false;
+  int polls = 0;
+};
+
+// The scene's pinhole at the origin looking down -z, as the core's own
+// camera sees the row: tan(fov / 2) = width / (depth x step).
+class RowCamera : public LumoCamera {
+public:
+  int getScreenRay(double x, double y, double, float, float, CameraRay &ray, double &mn, double &mx,
+                   Vector *differentials, Color &) override {
+    const double w = meshrender::LitPlaneScene::width;
+    const double t = w / (meshrender::LitPlaneScene::depth * meshrender::LitPlaneScene::step);
+    ray.origin = Vector(0.0f, 0.0f, 0.0f);
+    ray.direction = Vector(float((x - w / 2.0) * 2.0 * t / w), float((0.5 - y) * 2.0 * t / w), -1.0f);
+    mn = 0.0;
+    mx = 1e18;
+    if (differentials)
+      for (int k = 0; k < 4; ++k) differentials[k] = Vector(0.0f, 0.0f, 0.0f);
+    return 1;
+  }
+  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU,
+                    const float *lensV, int differentials) override {
+    return fillScreenRays(*this, packet, xs, ys, lensU, lensV, differentials);
+  }
+};
+
+TEST(RTEngineRender, ALitPlaneMatchesTheCoresRender) {
+  std::vector<float> coreRow;
+  {
+    meshrender::LitPlaneScene core;
+    coreRow = core.render();
+  }
+  ASSERT_EQ(coreRow.size(), size_t(meshrender::LitPlaneScene::width));
+
+  meshrender::LitPlaneScene scene;
+  const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
+  ASSERT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
+  Plugin *engine = scene.s.manager->newPlugin("RTEngine", nullptr, 0);
+  ASSERT_NE(engine, nullptr);
+  scene.set(engine, new DefIntParam("separate_window", 0));
+  LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
+  RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
+  FirstImageProgress progress(vfb);
+  scene.s.sdata->imageOutput = out;
+  scene.s.sdata->frameBuffer = vfb;
+  scene.s.sdata->progress = &progress;
+  scene.s.sdata->threadCount = 2;
+  ThreadManager *threads = newThreadManager();
+  scene.s.sdata->threadManager = threads;
+  scene.s.fdata.img_width = meshrender::LitPlaneScene::width;
+  scene.s.fdata.img_height = 1;
+  scene.s.fdata.fov = 2.0f * std::atan(float(meshrender::LitPlaneScene::width) /
+                                       (meshrender::LitPlaneScene::depth * float(meshrender::LitPlaneScene::step)));
+  ASSERT_EQ(scene.s.begin(), 1);
+  RowCamera camera;
+  scene.s.sdata->camera = &camera;
+  LumoImageData image;
+  scene.s.renderer.renderImage(&image);
+  scene.s.end();
+  EXPECT_LE(progress.polls, FirstImageProgress::kMaxPolls);
+  // The light hangs h = 2 above the plane: the irradiance falls with
+  // cos^3 of the angle off its foot, so 2 units aside it is 2^-1.5 of the
+  // centre's.
+  const float centre = coreRow[100];
+  EXPECT_NEAR(coreRow[50], centre * std::pow(2.0f, -1.5f), 0.02f * centre);
+  for (int x : {50, 100, 150}) {
+    Color c(0.0f);
+    EXPECT_TRUE(vfb->getPixel(126, x, 0, c));
+    EXPECT_NEAR(c.r, coreRow[size_t(x)], 0.05f * coreRow[size_t(x)]) << x;
+  }
+  vfb->deleteRegionDoneCallback(out);
+  deleteDefaultLumoVFB(vfb);
+  deleteThreadManager(threads);
+}
+
+} // namespace
