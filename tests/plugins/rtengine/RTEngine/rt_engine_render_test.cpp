@@ -23,7 +23,7 @@ public:
     if (done) return 1;
     Color c(0.0f);
     ++polls;
-    done = polls > kMaxPolls || (vfb->getPixel(126, meshrender::LitPlaneScene::width / 2, 0, c) && c.r > 0.0f);
+    done = polls > kMaxPolls || (vfb->getPixel(126, meshrender::LitPlaneScene::width / 2, 0, c) && c.r > 0.01f);
     return done ? 1 : 0;
   }
   int GetAbort() override { return done ? 1 : 0; }
@@ -55,20 +55,17 @@ public:
   }
 };
 
-TEST(RTEngineRender, ALitPlaneMatchesTheCoresRender) {
-  std::vector<float> coreRow;
-  {
-    meshrender::LitPlaneScene core;
-    coreRow = core.render();
-  }
-  ASSERT_EQ(coreRow.size(), size_t(meshrender::LitPlaneScene::width));
-
-  meshrender::LitPlaneScene scene;
+// Renders scene's row with the engine on two threads into a frame buffer
+// until the pixel under the camera shows; the red channel of every pixel.
+std::vector<float> renderWithEngine(meshrender::LitPlaneScene &scene, const std::vector<LumoPluginParameter *> &settings) {
+  std::vector<float> row;
   const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
-  ASSERT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
+  EXPECT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
   Plugin *engine = scene.s.manager->newPlugin("RTEngine", nullptr, 0);
-  ASSERT_NE(engine, nullptr);
+  EXPECT_NE(engine, nullptr);
+  if (!engine) return row;
   scene.set(engine, new DefIntParam("separate_window", 0));
+  for (LumoPluginParameter *p : settings) scene.set(engine, p);
   LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
   RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
   FirstImageProgress progress(vfb);
@@ -80,28 +77,41 @@ TEST(RTEngineRender, ALitPlaneMatchesTheCoresRender) {
   scene.s.sdata->threadManager = threads;
   scene.s.fdata.img_width = meshrender::LitPlaneScene::width;
   scene.s.fdata.img_height = 1;
-  scene.s.fdata.fov = 2.0f * std::atan(float(meshrender::LitPlaneScene::width) /
-                                       (meshrender::LitPlaneScene::depth * float(meshrender::LitPlaneScene::step)));
-  ASSERT_EQ(scene.s.begin(), 1);
   RowCamera camera;
-  scene.s.sdata->camera = &camera;
-  LumoImageData image;
-  scene.s.renderer.renderImage(&image);
-  scene.s.end();
-  EXPECT_LE(progress.polls, FirstImageProgress::kMaxPolls);
+  if (scene.s.begin() == 1) {
+    scene.s.sdata->camera = &camera;
+    LumoImageData image;
+    scene.s.renderer.renderImage(&image);
+    scene.s.end();
+    EXPECT_LE(progress.polls, FirstImageProgress::kMaxPolls);
+    for (int x = 0; x < meshrender::LitPlaneScene::width; ++x) {
+      Color c(0.0f);
+      EXPECT_TRUE(vfb->getPixel(126, x, 0, c));
+      row.push_back(c.r);
+    }
+  }
+  vfb->deleteRegionDoneCallback(out);
+  deleteDefaultLumoVFB(vfb);
+  deleteThreadManager(threads);
+  return row;
+}
+
+TEST(RTEngineRender, ALitPlaneMatchesTheCoresRender) {
+  std::vector<float> coreRow;
+  {
+    meshrender::LitPlaneScene core;
+    coreRow = core.render();
+  }
+  ASSERT_EQ(coreRow.size(), size_t(meshrender::LitPlaneScene::width));
   // The light hangs h = 2 above the plane: the irradiance falls with
   // cos^3 of the angle off its foot, so 2 units aside it is 2^-1.5 of the
   // centre's.
   const float centre = coreRow[100];
   EXPECT_NEAR(coreRow[50], centre * std::pow(2.0f, -1.5f), 0.02f * centre);
-  for (int x : {50, 100, 150}) {
-    Color c(0.0f);
-    EXPECT_TRUE(vfb->getPixel(126, x, 0, c));
-    EXPECT_NEAR(c.r, coreRow[size_t(x)], 0.05f * coreRow[size_t(x)]) << x;
-  }
-  vfb->deleteRegionDoneCallback(out);
-  deleteDefaultLumoVFB(vfb);
-  deleteThreadManager(threads);
+  meshrender::LitPlaneScene scene;
+  const std::vector<float> row = renderWithEngine(scene, {});
+  ASSERT_EQ(row.size(), coreRow.size());
+  for (int x : {50, 100, 150}) EXPECT_NEAR(row[size_t(x)], coreRow[size_t(x)], 0.05f * coreRow[size_t(x)]) << x;
 }
 
 } // namespace
