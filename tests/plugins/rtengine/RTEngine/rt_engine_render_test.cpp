@@ -18,17 +18,20 @@ namespace {
 // after a bounded number of polls.
 class FirstImageProgress : public render_fixtures::RecordingProgress {
 public:
-  explicit FirstImageProgress(LumoVFB *vfb) : vfb(vfb) {}
+  FirstImageProgress(LumoVFB *vfb, float threshold, int minPolls) : vfb(vfb), threshold(threshold), minPolls(minPolls) {}
   int CheckForAbort() override {
     if (done) return 1;
     Color c(0.0f);
     ++polls;
-    done = polls > kMaxPolls || (vfb->getPixel(126, meshrender::LitPlaneScene::width / 2, 0, c) && c.r > 0.01f);
+    done = polls > kMaxPolls || (polls >= minPolls && vfb->getPixel(126, meshrender::LitPlaneScene::width / 2, 0, c) &&
+                                 c.r > threshold);
     return done ? 1 : 0;
   }
   int GetAbort() override { return done ? 1 : 0; }
   static constexpr int kMaxPolls = 100;
   LumoVFB *vfb;
+  float threshold;
+  int minPolls;
   bool done = false;
   int polls = 0;
 };
@@ -56,8 +59,10 @@ public:
 };
 
 // Renders scene's row with the engine on two threads into a frame buffer
-// until the pixel under the camera shows; the red channel of every pixel.
-std::vector<float> renderWithEngine(meshrender::LitPlaneScene &scene, const std::vector<LumoPluginParameter *> &settings) {
+// until the pixel under the camera shows more than threshold, after at least
+// minPolls abort polls; the red channel of every pixel.
+std::vector<float> renderWithEngine(meshrender::LitPlaneScene &scene, const std::vector<LumoPluginParameter *> &settings,
+                                    float threshold = 0.01f, int minPolls = 0) {
   std::vector<float> row;
   const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
   EXPECT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
@@ -68,7 +73,7 @@ std::vector<float> renderWithEngine(meshrender::LitPlaneScene &scene, const std:
   for (LumoPluginParameter *p : settings) scene.set(engine, p);
   LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
   RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
-  FirstImageProgress progress(vfb);
+  FirstImageProgress progress(vfb, threshold, minPolls);
   scene.s.sdata->imageOutput = out;
   scene.s.sdata->frameBuffer = vfb;
   scene.s.sdata->progress = &progress;
@@ -112,6 +117,39 @@ TEST(RTEngineRender, ALitPlaneMatchesTheCoresRender) {
   const std::vector<float> row = renderWithEngine(scene, {});
   ASSERT_EQ(row.size(), coreRow.size());
   for (int x : {50, 100, 150}) EXPECT_NEAR(row[size_t(x)], coreRow[size_t(x)], 0.05f * coreRow[size_t(x)]) << x;
+}
+
+} // namespace
+namespace {
+
+// The lit plane without its light, of albedo 0.5, under a white background.
+void makeFurnace(meshrender::LitPlaneScene &scene) {
+  scene.s.manager->deletePlugin(scene.light);
+  scene.light = nullptr;
+  scene.set(scene.diffuse, new DefColorParam("color", Color(0.5f)));
+  scene.s.fdata.background = Color(1.0f);
+}
+
+// A furnace: no light, a white background and a plane of albedo 0.5. A
+// camera ray's diffuse bounce sees only the background, so every pixel shows
+// the albedo, in the preview passes and in the full passes over pooled
+// packets alike.
+TEST(RTEngineRender, AFurnacePlaneShowsItsAlbedo) {
+  meshrender::LitPlaneScene scene;
+  makeFurnace(scene);
+  const std::vector<float> row = renderWithEngine(scene, {new DefIntParam("trace_depth", 2)}, 0.45f, 5);
+  ASSERT_EQ(row.size(), size_t(meshrender::LitPlaneScene::width));
+  for (int x : {0, 50, 100, 150, 200}) EXPECT_NEAR(row[size_t(x)], 0.5f, 0.015f) << x;
+}
+
+// Without GI the furnace has nothing to show: the plane stays black.
+TEST(RTEngineRender, AFurnaceWithoutGIIsBlack) {
+  meshrender::LitPlaneScene scene;
+  makeFurnace(scene);
+  const std::vector<float> row =
+      renderWithEngine(scene, {new DefIntParam("trace_depth", 2), new DefIntParam("use_gi", 0)}, -1.0f, 5);
+  ASSERT_EQ(row.size(), size_t(meshrender::LitPlaneScene::width));
+  for (int x : {0, 50, 100, 150, 200}) EXPECT_EQ(row[size_t(x)], 0.0f) << x;
 }
 
 } // namespace
