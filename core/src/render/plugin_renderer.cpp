@@ -405,9 +405,11 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   }
   loop.setSource(buckets);
 
-  if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
+  // The per-thread records exist before the light manager's image hook: an
+  // engine that renders the image there shades with them.
   const int count = std::max(1, sd->threadCount);
   prepareThreads(count);
+  if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
   if (threadManager) irradianceMaps->runPrepass(*this, *sd, *fd, *threadManager, progress, count, moblurOn, aborted);
   if (progress) {
     progress->SetProgTitle("Rendering image");

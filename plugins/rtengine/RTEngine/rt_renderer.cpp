@@ -7,11 +7,15 @@
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "lumo/sequence_interfaces.h"
+#include "lumo/shading/engine_services.h"
 #include "plugins/misc/base/low_discrepancy.h"
+#include "plugins/rtengine/RTEngine/changes/scene_change_stream.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/hub/work_order.h"
+#include "plugins/rtengine/RTEngine/image/rt_image_output.h"
 #include "plugins/rtengine/RTEngine/image/sample_record.h"
 #include "plugins/rtengine/RTEngine/ray/rt_ray.h"
+#include "plugins/rtengine/RTEngine/rt_engine.h"
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_render_thread.h"
@@ -77,6 +81,11 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
   void *const window = nullptr;
   initLowDiscrepancyTables();
   threadManager->setLowPriority(1);
+  // Without a window of its own the run shows its image in the frame buffer.
+  FrameBufferImageOutput frameBufferOutput(data->frameBuffer,
+                                           sd->engineServices ? sd->engineServices->colorTransform : nullptr);
+  RTImageOutput *const previousOutput = image->output;
+  if (!image->output) image->output = &frameBufferOutput;
   image->setup(width, height, window, threadManager, this);
   const int threads = sd->threadCount > 0 ? sd->threadCount : 1;
   image->setThreadEvents(threads);
@@ -88,6 +97,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
     threadManager->run(threads, &body, progress, 0);
     stopRun();
     image->stop();
+    image->output = previousOutput;
     const int aborted = progress ? progress->GetAbort() : 0;
     if (progress) progress->msgInfo("Closing RTEngine%s\n", aborted ? " (cancelled)" : "");
   }
@@ -101,6 +111,20 @@ void RTRenderer::startRun() {
 void RTRenderer::stopRun() { data->stop(); }
 
 void RTRenderer::restartImage() { data->imageBuffer.requestRestart(); }
+
+int RTRenderer::applySceneChanges(const SceneChangeStream &stream) {
+  SceneChangeApplier::Target target;
+  target.core = data->coreRenderer.load();
+  target.engineId = engine ? engine->getInstanceId() : 0;
+  LumoSequenceData *sd = target.core ? target.core->getSequenceData() : nullptr;
+  target.slave = isSlave || (sd && sd->slaveMarker);
+  const int applied = changes.apply(stream, target);
+  data->dataIndex.store(int(changes.dataIndex));
+  if (!applied) return 0;
+  restartImage();
+  if (RTEngineCallback *c = callback.load()) c->call();
+  return 1;
+}
 
 void RTRenderer::setTraceDepth(int depth) {
   atomicExchange(&traceDepth, depth);

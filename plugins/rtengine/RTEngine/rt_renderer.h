@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "lumo/render_interfaces.h"
+#include "plugins/rtengine/RTEngine/changes/scene_change_applier.h"
 #include "utils/threads/locks.h"
 
 namespace LUtils {
@@ -19,6 +20,7 @@ class RayServerInterface;
 class RTEngine;
 class RTEngineCallback;
 class RTImageBuffer;
+class SceneChangeStream;
 class RTRendererData;
 class ThreadManager;
 
@@ -58,6 +60,10 @@ public:
   void restartImage();
   // Also the sequence's maximum trace depth once the hub knows the renderer.
   void setTraceDepth(int depth);
+  // Replays a checked stream into the scene; 1 when it closed a batch, which
+  // was then applied, the image restarted and the callback told. One render
+  // thread at a time, the others held at the barrier.
+  int applySceneChanges(const SceneChangeStream &stream);
 
   std::unique_ptr<RTRendererData> data;
   // The rays-per-second figure of the status line, guarded by statsLock;
@@ -79,6 +85,7 @@ public:
   int coherentTracing = 0;
   std::atomic<RTEngineCallback *> callback{nullptr};
   RTEngine *engine = nullptr;
+  SceneChangeApplier changes;
 };
 
 } // namespace LUtils

@@ -80,6 +80,14 @@ void RTImageBuffer::generateCameraRays(RayPacket &packet, int n, SampleRecord *r
     const Color weight(packet.colourWeight[0][j], packet.colourWeight[1][j], packet.colourWeight[2][j]);
     c.traced = 0;
     c.reset(weight);
+    // Packets are pooled: what the ray's last path left in its context
+    // must not reach this sample.
+    c.throughput = weight;
+    c.contribution = Color(0.0f);
+    c.dimension = 0;
+    c.vertexTag = 0;
+    c.callback = nullptr;
+    c.surfaceVolume = nullptr;
     c.rayFlags |= kCameraFlags;
     c.imageX = float(records[i].x);
     c.imageY = float(records[i].y);

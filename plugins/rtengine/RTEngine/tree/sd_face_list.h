@@ -46,6 +46,11 @@ public:
   }
   // Bytes of the arrays.
   uint64_t memoryUsage() const;
+  // Caps the bytes all build lists of the process may hold together (below
+  // 0: no cap), so that running out of build memory can be shown; the bytes
+  // they hold now.
+  static void setBudget(int64_t bytes);
+  static int64_t heldBytes();
 
   float *minB[3] = {nullptr, nullptr, nullptr};
   float *maxB[3] = {nullptr, nullptr, nullptr};

@@ -50,6 +50,52 @@ SDFace *SDTree::addFace(const SDFaceRecord &record) {
   return f;
 }
 
+void SDTree::buildInParallel(SDFaceList &list, ProgressCallback *progress) {
+  if (workers.size() != contexts.size()) {
+    workers.clear();
+    for (size_t i = 0; i < contexts.size(); ++i) workers.push_back(std::make_unique<SDBuildData>(this, int(i)));
+  }
+  for (auto &w : workers) w->busy = 0;
+  if (progress) progress->DumpMsg(0, MSG_THREADS, "Creating 'done' event.\n");
+  done.start(0);
+  memoryWaiters.store(0);
+  memorySignalled = false;
+  if (progress) progress->DumpMsg(0, MSG_THREADS, "Starting first thread.\n");
+  SDTreeNode *top = nullptr;
+  nodes.take(1, &top);
+  root = top;
+  // The parallel build starts its root at level 1 and depth 1.
+  SDBuildData &first = *workers[0];
+  first.busy = 1;
+  first.node = root;
+  first.nodeBox = first.faceBox = sceneBox;
+  first.list = &list;
+  first.start_ = 0;
+  first.count = list.count;
+  first.level = 1;
+  first.depth = 1;
+  first.progress = progress;
+  first.start();
+  if (progress) progress->DumpMsg(0, MSG_THREADS, "Waiting for thread completion.\n");
+  while (done.isPending(kDriverPollMs)) {
+    if (!progress) continue;
+    progress->ProcessMessages();
+    int leaves;
+    {
+      SectionGuard<SpinCriticalSection> guard(leafLock);
+      leaves = leafRefs.count();
+    }
+    progress->SetProgress(leaves);
+    if (progress->CheckForAbort()) progress->SetAbort(1);
+  }
+  if (progress) progress->DumpMsg(0, MSG_THREADS, "Releasing thread resources.\n");
+  for (auto &c : contexts) {
+    c->releaseBuffers();
+    c->cutToOne();
+  }
+  parallel = false;
+}
+
 void SDTree::buildTree(ProgressCallback *progress, ThreadManager *manager, unsigned threadCount) {
   reset();
   aborted.store(false);
@@ -102,12 +148,17 @@ void SDTree::buildTree(ProgressCallback *progress, ThreadManager *manager, unsig
   }
   if (progress) progress->reserved1();
 
-  // The whole tree is built on the calling thread, in context 0.
-  SDTreeNode *top = nullptr;
-  nodes.take(1, &top);
-  root = top;
-  buildNode(root, sceneBox, sceneBox, &list, 0, list.count, 0, 0, progress, 0);
-  first.releaseBuffers();
+  parallel = multiThreaded && threadManager && contexts.size() > 1;
+  if (parallel) {
+    buildInParallel(list, progress);
+  } else {
+    // The whole tree is built on the calling thread, in context 0.
+    SDTreeNode *top = nullptr;
+    nodes.take(1, &top);
+    root = top;
+    buildNode(root, sceneBox, sceneBox, &list, 0, list.count, 0, 0, progress, 0);
+    first.releaseBuffers();
+  }
 
   const bool flattened = aborted.load() || flattenLeaves();
   if (progress) progress->reserved2();

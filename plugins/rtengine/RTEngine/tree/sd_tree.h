@@ -7,11 +7,15 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "plugins/misc/base/completion_event.h"
 #include "plugins/rtengine/RTEngine/tree/sd_box.h"
+#include "plugins/rtengine/RTEngine/tree/sd_build_data.h"
 #include "plugins/rtengine/RTEngine/tree/sd_face.h"
 #include "plugins/rtengine/RTEngine/tree/sd_thread_context.h"
 #include "plugins/rtengine/RTEngine/tree/sd_tree_node.h"
@@ -89,6 +93,24 @@ public:
   std::atomic<bool> aborted{false};
 
 private:
+  friend class SDBuildData;
+  // Second children with more faces than this may go to another thread.
+  static constexpr int kHandOffFaces = 128;
+  static constexpr int kMemoryWaitMs = 400;
+  static constexpr int kDriverPollMs = 100;
+
+  // Several build threads on the thread manager; the driver waits.
+  void buildInParallel(SDFaceList &list, ProgressCallback *progress);
+  // The first buffer of a claimed worker's context with room for 2n entries
+  // and its scratch list with room for n; false (both freed) when either
+  // cannot be had.
+  bool prepareContext(int thread, int n);
+  // list.reserve(n); in a parallel build, failing that, waits for memory
+  // that other jobs give back, and fails when every running job waits and
+  // no idle worker holds any.
+  bool reserveWaiting(SDFaceList &list, int n);
+  void signalMemory();
+
   void buildNode(SDTreeNode *node, const SDBox &nodeBox, const SDBox &faceBox, SDFaceList *list, int start, int count,
                  int level, int thread, ProgressCallback *progress, int depth);
   void makeLeaf(SDTreeNode *node, const SDFaceList &list, int start, int count, int level);
@@ -111,6 +133,16 @@ private:
   SDNodePool nodes;
   SDTreeNode *root = nullptr;
   std::vector<std::unique_ptr<SDThreadContext>> contexts;
+  // Parallel builds: a worker per context, the running jobs, the threads
+  // waiting for build memory and the event they wait on.
+  std::vector<std::unique_ptr<SDBuildData>> workers;
+  std::mutex workerLock;
+  CompletionEvent done;
+  bool parallel = false;
+  std::atomic<int> memoryWaiters{0};
+  std::mutex memoryMutex;
+  std::condition_variable memoryCond;
+  bool memorySignalled = false;
 };
 
 } // namespace RTEngineTree

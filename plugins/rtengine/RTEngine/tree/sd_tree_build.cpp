@@ -1,5 +1,7 @@
 // The recursive node build of the triangle tree and its build-list stack.
 #include <algorithm>
+#include <chrono>
+#include <climits>
 
 #include "plugins/rtengine/RTEngine/tree/sd_split.h"
 #include "plugins/rtengine/RTEngine/tree/sd_tree.h"
@@ -55,17 +57,46 @@ void SDTree::buildNode(SDTreeNode *node, const SDBox &nodeBox, const SDBox &face
   SDTreeNode *children = nullptr;
   node->makeInner(a, split.position, nodes.take(2, &children));
 
+  // A large second child goes to an idle worker while one is free; this
+  // thread carries on with the first child.
+  SDBuildData *target = nullptr;
+  if (split.right > kHandOffFaces && parallel && done.pendingCount() < int(contexts.size())) {
+    for (auto &w : workers) {
+      if (!w->tryClaim()) continue;
+      if (prepareContext(w->threadIndex, count)) target = w.get();
+      else w->release();
+      break;
+    }
+    if (progress) progress->SetTotal(progress->GetTotal());
+  }
+  const int holder = target ? target->threadIndex : thread;
   // A node that cannot have its buffers ends the build: the finished tree
   // is dropped.
-  if (!reserveSecondChild(thread, count) || aborting(progress)) {
+  if (!reserveSecondChild(holder, count) || aborting(progress)) {
+    if (target) target->release();
     aborted.store(true);
     node->makeEmptyLeaf();
     return;
   }
   SDThreadContext &ctx = *contexts[size_t(thread)];
-  SDFaceList *upperList = &ctx.currentBuffer();
+  SDFaceList *upperList = &contexts[size_t(holder)]->currentBuffer();
   const int upperStart = upperList->count;
   const SDPartition parts = partitionFaces(*list, start, count, a, split.position, ctx.scratch, *upperList);
+  if (target) {
+    target->node = &children[1];
+    target->nodeBox = upperBox;
+    target->faceBox = parts.rightBox;
+    target->list = upperList;
+    target->start_ = upperStart;
+    target->count = parts.right;
+    target->level = split.newLevel;
+    target->depth = depth + 1;
+    target->progress = progress;
+    target->start();
+    buildNode(&children[0], lowerBox, parts.leftBox, &ctx.scratch, 0, parts.left, split.newLevel, thread, progress,
+              depth + 1);
+    return;
+  }
   buildNode(&children[0], lowerBox, parts.leftBox, &ctx.scratch, 0, parts.left, split.newLevel, thread, progress,
             depth + 1);
   buildNode(&children[1], upperBox, parts.rightBox, upperList, upperStart, parts.right, split.newLevel, thread,
@@ -101,7 +132,64 @@ bool SDTree::reserveSecondChild(int thread, int n) {
   if (size_t(++ctx.current) >= ctx.buffers.size()) ctx.buffers.push_back(std::make_unique<SDFaceList>());
   SDFaceList &next = ctx.currentBuffer();
   next.count = 0;
-  return next.reserve(std::max(n, ctx.scratch.capacity));
+  return reserveWaiting(next, std::max(n, ctx.scratch.capacity));
+}
+
+bool SDTree::prepareContext(int thread, int n) {
+  SDThreadContext &ctx = *contexts[size_t(thread)];
+  ctx.current = 0;
+  SDFaceList &first = ctx.currentBuffer();
+  const bool ok = int64_t(n) * 2 <= int64_t(INT32_MAX) - SDFaceList::kSpare && first.reserve(2 * n) &&
+                  ctx.scratch.reserve(n);
+  first.count = ctx.scratch.count = 0;
+  if (!ok) {
+    first.freeMem();
+    ctx.scratch.freeMem();
+  }
+  return ok;
+}
+
+void SDTree::signalMemory() {
+  std::lock_guard<std::mutex> guard(memoryMutex);
+  memorySignalled = true;
+  memoryCond.notify_all();
+}
+
+bool SDTree::reserveWaiting(SDFaceList &list, int n) {
+  if (list.reserve(n)) return true;
+  if (!parallel) return false;
+  ++memoryWaiters;
+  for (;;) {
+    bool signalled;
+    {
+      std::unique_lock<std::mutex> lock(memoryMutex);
+      signalled = memoryCond.wait_for(lock, std::chrono::milliseconds(kMemoryWaitMs), [&] { return memorySignalled; });
+    }
+    if (!signalled && done.pendingCount() == memoryWaiters.load()) {
+      // Every running job waits for memory: only idle workers can give any.
+      uint64_t reclaimed = 0;
+      for (auto &w : workers) {
+        if (!w->tryClaim()) continue;
+        SDThreadContext &idle = *contexts[size_t(w->threadIndex)];
+        reclaimed += idle.memoryUsage();
+        idle.releaseBuffers();
+        w->release();
+      }
+      if (reclaimed == 0) {
+        --memoryWaiters;
+        return false;
+      }
+    }
+    --memoryWaiters;
+    if (list.reserve(n)) {
+      if (memoryWaiters.load() == 0) {
+        std::lock_guard<std::mutex> guard(memoryMutex);
+        memorySignalled = false;
+      }
+      return true;
+    }
+    ++memoryWaiters;
+  }
 }
 
 void SDTree::releaseSecondChild(int thread, SDFaceList *list, int n) {

@@ -12,6 +12,7 @@
 
 #include "plugins/rtengine/RTEngine/packets/ray_packet.h"
 #include "plugins/rtengine/RTEngine/tree/sd_tree.h"
+#include "utils/threads/thread_manager.h"
 #include "tests/plugins/rtengine/RTEngine/tree/brute_force_triangles.h"
 
 using namespace LUtils;
@@ -335,6 +336,79 @@ TEST(SDTreeTraversal, TheStackIsMadeByEveryBuildAndFreedWithTheTree) {
   ASSERT_GT(built, stacks);
   tree.freeAll();
   EXPECT_LT(tree.memoryUsage(), built - stacks);
+}
+
+} // namespace sdtrav
+
+namespace sdtrav {
+
+struct NearestHits {
+  std::vector<double> distance;
+  std::vector<int> tag;
+};
+
+NearestHits traceAll(SDTree &tree, const std::vector<std::vector<Ray>> &packets) {
+  NearestHits out;
+  for (const std::vector<Ray> &rays : packets) {
+    auto p = makePacket(rays, false);
+    tree.traceRays(*p, 0);
+    for (int j = 0; j < kPacketRays; ++j) {
+      out.distance.push_back(p->hit[j] ? p->hitDistance[j] : -1.0);
+      out.tag.push_back(p->hit[j] ? p->hitTag[j] : -1);
+    }
+  }
+  return out;
+}
+
+TEST(SDTreeParallelBuild, BuildThreadsFindTheNearestHitsOfOneThread) {
+  std::mt19937 random(4242);
+  const std::vector<SDFaceRecord> faces = makeScene(soupScene, 100000, random);
+  std::vector<std::vector<Ray>> packets;
+  for (int i = 0; i < 157; ++i) packets.push_back(makeRays(i % 2 == 0, false, random));
+  SDTree single;
+  buildOver(single, faces, 1);
+  ASSERT_NE(single.rootNode(), nullptr);
+  const NearestHits want = traceAll(single, packets);
+  ThreadManager *manager = newThreadManager();
+  for (unsigned threads : {2u, 4u, 8u}) {
+    SDTree tree;
+    for (const SDFaceRecord &f : faces) tree.addFace(f);
+    tree.buildTree(nullptr, manager, threads);
+    ASSERT_NE(tree.rootNode(), nullptr) << threads;
+    const NearestHits got = traceAll(tree, packets);
+    EXPECT_EQ(got.distance, want.distance) << threads;
+    EXPECT_EQ(got.tag, want.tag) << threads;
+  }
+  deleteThreadManager(manager);
+}
+
+TEST(SDTreeParallelBuild, BuildMemoryRunningOutEndsWithAnEmptyTree) {
+  // Triangles across the whole scene: every cut keeps most of them on both
+  // sides, so the lists outgrow the first thread's buffer.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> pos(-50.0f, 50.0f);
+  std::vector<SDFaceRecord> faces;
+  for (int i = 0; i < 4000; ++i) {
+    float v[9];
+    for (float &x : v) x = pos(random);
+    addTriangle(faces, v);
+  }
+  ThreadManager *manager = newThreadManager();
+  SDTree tree;
+  for (const SDFaceRecord &f : faces) tree.addFace(f);
+  // Room for the first thread's lists of every face and little more: the
+  // workers get none, and every waiting job finds nothing to reclaim.
+  const int64_t perEntry = int64_t(6 * sizeof(float) + sizeof(SDFace *));
+  SDFaceList::setBudget(int64_t(3 * faces.size() + 2 * SDFaceList::kSpare) * perEntry + 4096);
+  tree.buildTree(nullptr, manager, 4);
+  SDFaceList::setBudget(-1);
+  EXPECT_EQ(tree.rootNode(), nullptr);
+  EXPECT_TRUE(tree.aborted.load());
+  EXPECT_EQ(SDFaceList::heldBytes(), 0);
+  // Without the cap the same faces make a tree.
+  tree.buildTree(nullptr, manager, 4);
+  EXPECT_NE(tree.rootNode(), nullptr);
+  deleteThreadManager(manager);
 }
 
 } // namespace sdtrav

@@ -1,0 +1,47 @@
+// The jobs of a multi-threaded tree build.
+#include "plugins/rtengine/RTEngine/tree/sd_build_data.h"
+
+#include "plugins/rtengine/RTEngine/tree/sd_tree.h"
+
+namespace LUtils {
+inline namespace RTEngineTree {
+
+bool SDBuildData::tryClaim() {
+  std::lock_guard<std::mutex> guard(tree->workerLock);
+  const bool idle = busy == 0;
+  busy = 1;
+  return idle;
+}
+
+void SDBuildData::release() {
+  std::lock_guard<std::mutex> guard(tree->workerLock);
+  busy = 0;
+}
+
+void SDBuildData::start() {
+  {
+    std::lock_guard<std::mutex> guard(tree->workerLock);
+    busy = 1;
+    tree->done.addOne();
+  }
+  tree->threadManager->postJob(this, nullptr);
+}
+
+int SDBuildData::run(void *) {
+  tree->buildNode(node, nodeBox, faceBox, list, start_, count, level, threadIndex, progress, depth);
+  SDThreadContext &ctx = *tree->contexts[size_t(threadIndex)];
+  if (tree->memoryWaiters.load() <= 0) {
+    if (list == &ctx.currentBuffer()) tree->releaseSecondChild(threadIndex, list, count);
+  } else {
+    // Another thread waits for memory: this context's goes back now.
+    ctx.releaseBuffers();
+    tree->signalMemory();
+  }
+  std::lock_guard<std::mutex> guard(tree->workerLock);
+  busy = 0;
+  tree->done.finishOne();
+  return 0;
+}
+
+} // namespace RTEngineTree
+} // namespace LUtils
