@@ -74,10 +74,15 @@ endfunction()
 
 # lumo_add_pytest(<name> FILES ... [ENV VAR=value ...] [DEPENDS targets...])
 # Runs pytest over the given files; ENV passes paths of built programs to the tests.
+# Each suite keeps its temporary folders in a base folder of its own: pytest's
+# shared default prunes the folders of other sessions, which breaks suites
+# that run side by side.
 function(lumo_add_pytest name)
   cmake_parse_arguments(T "" "" "FILES;ENV;DEPENDS" ${ARGN})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/pytest-tmp)
   add_test(NAME ${name}
-    COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider ${T_FILES}
+    COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider --basetemp=${CMAKE_BINARY_DIR}/pytest-tmp/${name}
+            ${T_FILES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${LUMO_TEST_ENV};${T_ENV}")
 endfunction()
