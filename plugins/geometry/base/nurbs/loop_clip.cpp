@@ -59,11 +59,16 @@ public:
     }
   }
 
+  // Every departure from a vertex, along ring A or ring B, belongs to exactly
+  // one result loop, so departures rather than vertices are marked: a loop
+  // made only of shared and ring-B vertices (a piece of B that enters A
+  // through crossings or a shared vertex, with no corner of A inside it) is
+  // still traced, and no loop is traced twice.
   void trace(bool intersection, double areaA, std::vector<TrimLoop> &out) const {
-    std::vector<char> visited(v.size(), 0);
+    std::vector<char> leftA(v.size(), 0), leftB(v.size(), 0);
     const size_t maxSteps = 2 * v.size() + 2;
     for (int i = 0; i < int(v.size()); ++i) {
-      if (v[i].nextA == -1 || visited[i]) continue;
+      if (v[i].nextA == -1 || leftA[i]) continue;
       TrimLoop loop;
       double area = 0.0;
       bool onA = true;
@@ -71,7 +76,7 @@ public:
       size_t steps = 0;
       do {
         loop.push_back(v[cur].point);
-        visited[cur] = 1;
+        (onA ? leftA : leftB)[cur] = 1;
         const int nxt = onA ? v[cur].nextA : (intersection ? v[cur].nextB : v[cur].prevB);
         if (nxt < 0) break;
         area += (v[nxt].point.x + v[cur].point.x) * (v[nxt].point.y - v[cur].point.y);
