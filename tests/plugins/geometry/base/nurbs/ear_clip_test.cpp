@@ -83,7 +83,9 @@ TEST(EarClip, ReflexPolygonsCoveredExactlyOnce) {
         int covers = 0;
         for (const PlaneTriangle &t : r.tris) covers += strictlyInside(t, p, 1e-12);
         EXPECT_LE(covers, 1);
-        if (covers == 1) EXPECT_TRUE(pointInLoop(poly, p));
+        if (covers == 1) {
+          EXPECT_TRUE(pointInLoop(poly, p));
+        }
       }
   }
 }
