@@ -19,10 +19,11 @@ struct TrimSample {
 };
 
 // Refinement never splits an interval shorter than this share of the curve's
-// domain, and stops growing a curve past kMaxTrimSamples: a tolerance of 0 or
-// less would otherwise refine without end.
+// domain, and stops growing a curve at kMaxTrimSamples: a tolerance of 0 or
+// less would otherwise refine without end, and the loops' self-intersection
+// test is quadratic in their length. Pixel tolerances need far fewer.
 constexpr double kMinTrimStep = 1e-9;
-constexpr size_t kMaxTrimSamples = 1u << 16;
+constexpr size_t kMaxTrimSamples = 1024;
 
 inline bool nearlyEqual(double a, double b) {
   const double d = a - b;
@@ -93,7 +94,7 @@ void NurbsCurveData::sampleAdaptive(TrimLoop &out, FlatnessEvaluator &measure, d
   while (inserted && samples.size() < kMaxTrimSamples) {
     inserted = false;
     auto prev = samples.begin();
-    for (auto cur = std::next(prev); cur != samples.end(); prev = cur, ++cur) {
+    for (auto cur = std::next(prev); cur != samples.end() && samples.size() < kMaxTrimSamples; prev = cur, ++cur) {
       const double dt = cur->t - prev->t;
       if (!(dt > minStep)) continue;
       const double tA = prev->t + dt * 0.3333333333333333;

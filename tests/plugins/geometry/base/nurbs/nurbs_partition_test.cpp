@@ -308,3 +308,18 @@ TEST(NurbsPartition, LoopWithinOneLatticeUnitEnds) {
   const double side = double(float(hi)) - double(float(lo));
   EXPECT_NEAR(totalArea(all.recorder.tris), side * side, 1e-3 * side * side);
 }
+
+// Cells split only because they hold a whole loop may pass the depth limit;
+// their children stop at the limit too rather than refining on flatness,
+// which at a tolerance of 0 would never end.
+TEST(NurbsPartition, CellsPastTheDepthLimitStop) {
+  Compiled c;
+  NurbsTrimRegionData disc;
+  disc.outerLoop.push_back(circle(0.5, 0.5, 0.05));
+  compile(c, wavyPatch(), 0, 0.0, {disc});
+  ASSERT_EQ(c.status, 0);
+  TessellateAll all(c.partition);
+  c.partition.enumLeaves(all);
+  EXPECT_NEAR(totalArea(all.recorder.tris), M_PI * 0.0025, 0.005 * M_PI * 0.0025);
+  EXPECT_EQ(checkWatertight(all.recorder.tris, 1.0), 1);
+}

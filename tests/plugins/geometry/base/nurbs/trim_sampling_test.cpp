@@ -73,7 +73,7 @@ TEST(TrimSampling, ZeroAndNegativeToleranceEnd) {
     TrimLoop out;
     c.sampleAdaptive(out, m, tol, c.cvs, c.knotVector);
     EXPECT_GE(out.size(), 11u);
-    EXPECT_LT(out.size(), 1u << 20);
+    EXPECT_LE(out.size(), 1026u);
   }
 }
 
