@@ -19,17 +19,7 @@ const double kHalfRoot = std::sqrt(0.5);
 // A quarter circle of radius 1 in the xy plane: (x, y, weight).
 const double kArc[3][3] = {{1, 0, 1}, {1, 1, kHalfRoot}, {0, 1, 1}};
 
-// u: the quarter arc (degree 2), v: the height 0..2 (degree 1).
-NurbsSurfaceData quarterCylinder() {
-  NurbsSurfaceData s;
-  s.allocate(2, 1, 3, 2, false, false);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 2; ++j) {
-      const double w = kArc[i][2];
-      s.cvs[i][j] = HomogeneousPoint(kArc[i][0] * w, kArc[i][1] * w, 2.0 * j * w, w);
-    }
-  return s;
-}
+using nurbs_fixtures::quarterCylinder;
 
 // An octant of the unit sphere: the profile arc (radius, height) in u turned
 // by the quarter arc in v; the tensor product of two exact circles.
