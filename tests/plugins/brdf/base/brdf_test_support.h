@@ -14,6 +14,7 @@
 #include "lumo/sequence_data.h"
 #include "lumo/shading/dmc_sampler.h"
 #include "plugins/brdf/base/brdf_routines.h"
+#include "plugins/sdk/chamfered_edges.h"
 #include "utils/params/texture_interfaces.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/pluginmanager/plugin_manager.h"
@@ -69,6 +70,23 @@ inline int pluginCount(PluginManager *m) {
   m->enumPlugins(&c);
   return c.n;
 }
+
+// Shade data answering EXT_CHAMFERED_EDGES with a fixed rounded normal.
+class EdgeShadeData : public PluginBase, public ChamferedEdgesInterface {
+public:
+  explicit EdgeShadeData(const Vector &e) : edge(e) {}
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_CHAMFERED_EDGES) return static_cast<ChamferedEdgesInterface *>(this);
+    return PluginBase::newInterface(id);
+  }
+  Vector &getChamferedNormal(Vector &out, const LumoContext &, float r) override {
+    radius = r;
+    out = edge;
+    return out;
+  }
+  Vector edge;
+  float radius = -1.0f;
+};
 
 class ConstColorTexture : public TextureInterface {
 public:
