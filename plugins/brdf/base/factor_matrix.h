@@ -3,6 +3,7 @@
 // that the measured BRDF's importance tables are built from.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace LUtils {
@@ -20,8 +21,8 @@ public:
   void release() { resize(0, 0); }
   int rows() const { return nRows; }
   int cols() const { return nCols; }
-  float *row(int r) { return data.data() + size_t(r) * size_t(nCols); }
-  const float *row(int r) const { return data.data() + size_t(r) * size_t(nCols); }
+  float *row(int r) { return data.data() + std::size_t(r) * std::size_t(nCols); }
+  const float *row(int r) const { return data.data() + std::size_t(r) * std::size_t(nCols); }
   float &at(int r, int c) { return row(r)[c]; }
   float at(int r, int c) const { return row(r)[c]; }
 
