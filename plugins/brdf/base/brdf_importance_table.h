@@ -24,6 +24,8 @@ public:
   // Before the first build: v itself with probability 1.
   Vector sample(const Vector &v, float s0, float s1, float s2, float &probability) const;
   bool built() const { return lobe != nullptr; }
+  // The lobe of the last build; null before.
+  const HalfVectorLobe *lobeOf() const { return lobe; }
   // 1 / the largest view-cell average of the resampled BRDF; 0 before the
   // first build.
   float normalisation = 0.0f;

@@ -14,29 +14,17 @@
 #include "lumo/bitmap_buffer_interface.h"
 #include "plugins/brdf/base/brdf_importance_table.h"
 #include "plugins/brdf/base/measured_brdf.h"
+#include "tests/plugins/brdf/base/brdf_test_support.h"
 
 using namespace LUtils;
+using namespace brdftest;
 
 namespace {
 
 constexpr double kTablePi = 3.14159265358979323846;
 
-class UniformBitmap : public BitmapBufferInterface {
-public:
-  explicit UniformBitmap(float v) : value(v) {}
-  PluginBase *getPlugin() override { return nullptr; }
-  AColor &getPixelColor(AColor &out, int, int) override { return out = AColor(Color(value), 1.0f); }
-  AColor &getBitmapColor(AColor &out, float, float, int) override { return out = AColor(Color(value), 1.0f); }
-  AColor &getFilteredBitmapColor(AColor &out, float, float, float, float, int) override {
-    return out = AColor(Color(value), 1.0f);
-  }
-  void getBitmapColorBounds(AColor &mn, AColor &mx) override { mn = mx = AColor(Color(value), 1.0f); }
-  void getBitmapSize(int &w, int &h) override { w = 512, h = 64; }
-  float value;
-};
-
 struct UniformBRDF {
-  explicit UniformBRDF(float v) : image(v) {
+  explicit UniformBRDF(float v) : image(512, 64, v) {
     view.bitmap = &image;
     view.width = 512;
     view.height = 64;
@@ -46,7 +34,7 @@ struct UniformBRDF {
     view.tileHeight = 1;
     lobe.bitmap = &view;
   }
-  UniformBitmap image;
+  GreyBitmapBuffer image;
   MeasuredBRDFBitmap view;
   HalfVectorLobe lobe;
 };
@@ -74,9 +62,9 @@ TEST(MeasuredBRDF, AConstantImageIsTheLambertBRDFAtEveryPairAboveTheHorizon) {
 // An image of cos(half angle)^(n - 1) laid out with the default counts of a
 // 512 x 64 image (eight 64-pixel tiles): the half angle read back from the
 // horizontal position of the lookup.
-class PowerLobeBitmap : public UniformBitmap {
+class PowerLobeBitmap : public GreyBitmapBuffer {
 public:
-  explicit PowerLobeBitmap(double n) : UniformBitmap(0.0f), power(n) {}
+  explicit PowerLobeBitmap(double n) : GreyBitmapBuffer(512, 64, 0.0f), power(n) {}
   AColor &getBitmapColor(AColor &out, float u, float, int) override {
     const double x = double(u) * 512.0;
     const double tile = std::floor(std::min(x, 511.999) / 64.0);

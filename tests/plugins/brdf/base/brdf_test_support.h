@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "lumo/bitmap_buffer_interface.h"
 #include "lumo/lumo_context.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_data.h"
@@ -86,6 +87,26 @@ public:
   }
   Vector edge;
   float radius = -1.0f;
+};
+
+// A bitmap buffer of a given size whose every colour is one grey.
+class GreyBitmapBuffer : public PluginBase, public BitmapBufferInterface {
+public:
+  GreyBitmapBuffer(int w, int h, float v) : width(w), height(h), value(v) {}
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_BITMAP_BUFFER) return static_cast<BitmapBufferInterface *>(this);
+    return PluginBase::newInterface(id);
+  }
+  PluginBase *getPlugin() override { return this; }
+  AColor &getPixelColor(AColor &out, int, int) override { return out = AColor(Color(value), 1.0f); }
+  AColor &getBitmapColor(AColor &out, float, float, int) override { return out = AColor(Color(value), 1.0f); }
+  AColor &getFilteredBitmapColor(AColor &out, float, float, float, float, int) override {
+    return out = AColor(Color(value), 1.0f);
+  }
+  void getBitmapColorBounds(AColor &mn, AColor &mx) override { mn = mx = AColor(Color(value), 1.0f); }
+  void getBitmapSize(int &w, int &h) override { w = width, h = height; }
+  int width, height;
+  float value;
 };
 
 class ConstColorTexture : public TextureInterface {
