@@ -14,6 +14,7 @@
 #include "lumo/bitmap_buffer_interface.h"
 #include "plugins/brdf/base/brdf_importance_table.h"
 #include "plugins/brdf/base/measured_brdf.h"
+#include "plugins/brdf/base/sampled_bsdf.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 
 using namespace LUtils;
@@ -174,6 +175,44 @@ TEST(MeasuredBRDF, ImportanceSamplesFollowTheirReportedProbability) {
   // The 0.999 quantile of chi-square with k degrees of freedom lies below
   // k + 4.5 sqrt(2k) + 10 for these k.
   EXPECT_LT(chi2, cells + 4.5 * std::sqrt(2.0 * cells) + 10.0) << cells << " cells";
+}
+
+// The sampler's reflection of a uniform white surround, its rays drawn
+// from the tables and uniformly: the two estimates agree, and the uniform
+// one is the constant BRDF times the filter. A dim colour keeps the
+// importance weights below the clamp at 1 that they get with the tables on.
+TEST(MeasuredBRDF, ReflectionsWithAndWithoutImportanceSamplingAgree) {
+  UniformBRDF b(0.25f);
+  BRDFImportanceTable table;
+  table.build(b.lobe, 16, 1, 16, 16, 2, 2);
+  double mean[2] = {0.0, 0.0};
+  Color filter;
+  for (int on = 0; on < 2; ++on) {
+    ModelScene scene;
+    setPlaneHit(scene.rc(), 40.0f);
+    CachedBRDF<SampledBSDF> s;
+    SampledBSDF::Inputs in;
+    in.color = Color(0.2f);
+    in.transparency = Color(0.0f);
+    in.importanceOn = on;
+    in.table = &table;
+    s.setup(scene.rc(), in);
+    ASSERT_EQ(s.inactive, 0);
+    filter = s.filter;
+    int id = 0;
+    LumoContext *child = s.getNewContext(scene.rc(), id, 1);
+    ASSERT_NE(child, nullptr);
+    const int n = 1 << 15;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+      child->dmcKey = 777;
+      child->dmcIndex = uint32_t(i);
+      if (s.setupContext(scene.rc(), *child, dmcValue(777, uint32_t(i), 0), 0) > 0.0f) sum += child->weight.r;
+    }
+    mean[on] = sum / n;
+  }
+  EXPECT_NEAR(mean[0], 0.25 * filter.r, 1e-3 * filter.r);
+  EXPECT_NEAR(mean[1], mean[0], 0.02 * mean[0]) << "exponent " << b.lobe.exponent;
 }
 
 } // namespace
