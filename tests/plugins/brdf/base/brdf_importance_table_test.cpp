@@ -215,4 +215,37 @@ TEST(MeasuredBRDF, ReflectionsWithAndWithoutImportanceSamplingAgree) {
   EXPECT_NEAR(mean[1], mean[0], 0.02 * mean[0]) << "exponent " << b.lobe.exponent;
 }
 
+// Where the lookup reads the image of the default 512 x 64 layout.
+class PositionBitmap : public GreyBitmapBuffer {
+public:
+  PositionBitmap() : GreyBitmapBuffer(512, 64, 1.0f) {}
+  AColor &getBitmapColor(AColor &out, float u, float v, int tile) override {
+    ++asked;
+    at = Vector(u, v, float(tile));
+    return out = AColor(Color(1.0f), 1.0f);
+  }
+  Vector at{-1.0f, -1.0f, -1.0f};
+  int asked = 0;
+};
+
+TEST(MeasuredBRDF, TheLookupReadsTheTileOfTheDifferenceAngleAtTheHalfAngle) {
+  UniformBRDF b(0.0f);
+  PositionBitmap image;
+  b.view.bitmap = &image;
+  // Seen along the normal, lit so that the half vector leans 30 degrees:
+  // half and difference angle both 1/3 of a right angle, difference azimuth
+  // half a turn. Tile 2 (of 8), a third into it; half way down.
+  const double a = kTablePi / 6.0;
+  const Vector view(0.0f, 0.0f, 1.0f), h(float(std::sin(a)), 0.0f, float(std::cos(a)));
+  const Vector light = h * (2.0f * h.z) - view;
+  b.view.lookup(light, view);
+  EXPECT_NEAR(image.at.x, (2.0 * 64.0 + 64.0 / 3.0) / 512.0, 1e-4);
+  EXPECT_NEAR(image.at.y, 0.5, 1e-4);
+  EXPECT_EQ(image.at.z, 0.0f);
+  // A half vector along the normal has no azimuth: black, the image unread.
+  image.asked = 0;
+  EXPECT_EQ(b.view.lookup(Vector(0.6f, 0.0f, 0.8f), Vector(-0.6f, 0.0f, 0.8f)), Color(0.0f));
+  EXPECT_EQ(image.asked, 0);
+}
+
 } // namespace
