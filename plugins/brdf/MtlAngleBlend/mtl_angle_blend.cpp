@@ -95,7 +95,8 @@ public:
   }
 
   // Each sampler goes back where newBSDF took it from: a wrapper above may
-  // have restored the normal by now, so the angle is not computed again.
+  // have restored the normal by now, so the angle is not computed again. A
+  // sampler this thread never had from here is not ours to route.
   void deleteBSDF(LumoContext &rc, BSDFSampler *bsdf) override {
     if (!bsdf || !bsdfOne || !bsdfTwo) return;
     int branch = -1;

@@ -22,14 +22,6 @@ constexpr float kFitStartExponent = 20.0f;
 constexpr int kFitUpdates = 15;
 constexpr int kFitHalvings = 30;
 
-float dot3(const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector cross3(const Vector &a, const Vector &b) {
-  return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-Vector unit(const Vector &a) {
-  const float len = std::sqrt(dot3(a, a));
-  return len > 0.0f ? a * (1.0f / len) : a;
-}
 float turnFraction(float y, float x) {
   float f = std::atan2(y, x) / kSampledTwoPi;
   return f < 0.0f ? f + 1.0f : f;
@@ -51,7 +43,7 @@ void viewFrame(const Vector &v, Vector &a, Vector &b) {
 }
 
 float lobeProbability(float e, float cosPowE, const Vector &l, const Vector &h) {
-  const float lh = dot3(l, h);
+  const float lh = dotf(l, h);
   return lh < kMinLightDot ? 0.0f : (e + 1.0f) * cosPowE * 0.25f / lh;
 }
 
@@ -59,16 +51,16 @@ float lobeProbability(float e, float cosPowE, const Vector &l, const Vector &h) 
 
 Color MeasuredBRDFBitmap::lookup(const Vector &l, const Vector &v) const {
   if (!bitmap || dThetaSamples <= 0 || tileHeight <= 0 || width <= 0 || height <= 0) return Color(0.0f);
-  const Vector h = unit(l + v);
+  const Vector h = normalize(l + v);
   const float rxy = std::sqrt(h.x * h.x + h.y * h.y);
   if (!(rxy > 0.0f)) return Color(0.0f);
   const Vector t(h.y / rxy, -h.x / rxy, 0.0f);
-  const Vector b = unit(cross3(h, t));
+  const Vector b = normalize(crossf(h, t));
   float phiH = std::atan2(h.y, h.x) / kSampledPi * 0.5f;
   if (phiH < 0.0f) phiH += 1.0f;
-  const float phiD = std::fabs(std::atan2(dot3(v, b), dot3(v, t))) / kSampledPi;
+  const float phiD = std::fabs(std::atan2(dotf(v, b), dotf(v, t))) / kSampledPi;
   const float thetaH = std::acos(clampTo(h.z, -1.0f, 1.0f)) / kSampledHalfPi;
-  const float thetaD = std::acos(clampTo(dot3(v, h), -1.0f, 1.0f)) / kSampledHalfPi;
+  const float thetaD = std::acos(clampTo(dotf(v, h), -1.0f, 1.0f)) / kSampledHalfPi;
   if (!std::isfinite(phiD) || !std::isfinite(thetaD) || !std::isfinite(thetaH)) return Color(0.0f);
   const int i = int(clampTo(std::floor(thetaD * float(dThetaSamples)), 0.0f, float(dThetaSamples - 1)));
   const float x = float(i * tileWidth) + clampTo(thetaH * float(tileWidth), 0.0f, float(tileWidth));
@@ -95,7 +87,7 @@ void HalfVectorLobe::fitExponent() {
   for (int k = kFitAngles - 1; k >= 0; --k) {
     c[k] = 1.0f - ((float(k) + 0.5f) / float(kFitAngles)) * s45;
     const Vector h(std::sqrt(1.0f - c[k] * c[k]), 0.0f, c[k]);
-    const Vector light = h * (2.0f * dot3(view, h)) - view;
+    const Vector light = h * (2.0f * dotf(view, h)) - view;
     f[k] = bitmap ? maxChannel(bitmap->lookup(light, view)) : 0.0f;
     fmax = std::max(fmax, f[k]);
   }
@@ -142,11 +134,11 @@ void HalfVectorLobe::fitExponent() {
 
 float HalfVectorLobe::toLobeCoords(const Vector &v, const Vector &l, ViewCoords &view, LobeCoords &lobe) const {
   view = viewCoordsOf(v);
-  const Vector h = unit(v + l);
+  const Vector h = normalize(v + l);
   Vector a, b;
   viewFrame(v, a, b);
   lobe.u1 = std::pow(h.z, exponent + 1.0f);
-  lobe.u2 = turnFraction(dot3(h, b), dot3(h, a));
+  lobe.u2 = turnFraction(dotf(h, b), dotf(h, a));
   return lobeProbability(exponent, std::pow(h.z, exponent), l, h);
 }
 
@@ -161,7 +153,7 @@ float HalfVectorLobe::fromLobeCoords(const LobeCoords &lobe, const ViewCoords &v
   const float psi = kSampledTwoPi * lobe.u2;
   const Vector h = a * (std::cos(psi) * sinH) + b * (std::sin(psi) * sinH) + Vector(0.0f, 0.0f, cosH);
   const Vector nv = -v;
-  l = nv - h * (2.0f * dot3(nv, h));
+  l = nv - h * (2.0f * dotf(nv, h));
   return lobeProbability(exponent, std::pow(lobe.u1, exponent / (exponent + 1.0f)), l, h);
 }
 

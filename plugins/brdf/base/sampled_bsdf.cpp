@@ -18,10 +18,6 @@ constexpr float kSampledTwoPiF = 6.2831855f;
 constexpr float kMinFrame = 1e-6f;
 constexpr float kMinProbability = 1e-6f;
 
-Vector normalised(const Vector &a) {
-  const float len = std::sqrt(dotf(a, a));
-  return len > 0.0f ? a * (1.0f / len) : a;
-}
 Color clampUnitColor(const Color &c) {
   return Color(std::min(1.0f, std::max(0.0f, c.r)), std::min(1.0f, std::max(0.0f, c.g)),
                std::min(1.0f, std::max(0.0f, c.b)));
@@ -61,9 +57,9 @@ void SampledBSDF::initFrame(const LumoContext &rc) {
   if (osi) osi->objectToWorldVector(r, rc, Vector(0.0f, 0.0f, 1.0f));
   const Vector u = crossf(n, r);
   if (dotf(u, u) >= kMinFrame) {
-    tangent = normalised(u);
+    tangent = normalize(u);
     bitangent = crossf(tangent, n);
-    if (std::sqrt(dotf(bitangent, bitangent)) >= kMinFrame) bitangent = normalised(bitangent);
+    if (std::sqrt(dotf(bitangent, bitangent)) >= kMinFrame) bitangent = normalize(bitangent);
   } else {
     arbitraryFrame(n, tangent, bitangent);
   }
@@ -96,8 +92,8 @@ Color SampledBSDF::eval(const LumoContext &rc, const Vector &dir, Color &lightCo
                         float probLight, int flags) {
   Color result(0.0f);
   if (!inactive && (flags & brdfEvalSpecular)) {
-    const Vector v = -normalised(toLocal(rc.unitDirection));
-    const Vector l = normalised(toLocal(dir));
+    const Vector v = -normalize(toLocal(rc.unitDirection));
+    const Vector l = normalize(toLocal(dir));
     const Color f = valueAt(v, l);
     const float p = (f.r + f.g + f.b) / 3.0f;
     const float w = probLight * probLight / (p * p + probLight * probLight);
@@ -121,7 +117,7 @@ LumoContext *SampledBSDF::getNewContext(const LumoContext &rc, int &, int) {
 }
 
 float SampledBSDF::setupContext(const LumoContext &rc, LumoContext &child, float s1, int) {
-  const Vector v = normalised(toLocal(-rc.unitDirection));
+  const Vector v = normalize(toLocal(-rc.unitDirection));
   Vector d;
   float p = 1.0f, inverse = 1.0f;
   if (importanceOn && table) {
