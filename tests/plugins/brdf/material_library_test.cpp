@@ -17,7 +17,6 @@
 #include "lumo/sdk.h"
 #include "lumo/sequence_interfaces.h"
 #include "lumo/shading/volume.h"
-#include "plugins/sdk/chamfered_edges.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
@@ -56,23 +55,6 @@ public:
   LumoContext seen;
   int shaded = 0;
   bool withBSDF = true;
-};
-
-// Shade data answering EXT_CHAMFERED_EDGES with a fixed rounded normal.
-class EdgeShadeData : public PluginBase, public ChamferedEdgesInterface {
-public:
-  explicit EdgeShadeData(const Vector &e) : edge(e) {}
-  PluginInterface *newInterface(uint64_t id) override {
-    if (id == EXT_CHAMFERED_EDGES) return static_cast<ChamferedEdgesInterface *>(this);
-    return PluginBase::newInterface(id);
-  }
-  Vector &getChamferedNormal(Vector &out, const LumoContext &, float r) override {
-    radius = r;
-    out = edge;
-    return out;
-  }
-  Vector edge;
-  float radius = -1.0f;
 };
 
 // The overridable environment and the exclusion host of a sequence.

@@ -9,11 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "lumo/bitmap_buffer_interface.h"
 #include "lumo/lumo_context.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/dmc_sampler.h"
 #include "plugins/brdf/base/brdf_routines.h"
+#include "plugins/sdk/chamfered_edges.h"
 #include "utils/params/texture_interfaces.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/pluginmanager/plugin_manager.h"
@@ -69,6 +71,43 @@ inline int pluginCount(PluginManager *m) {
   m->enumPlugins(&c);
   return c.n;
 }
+
+// Shade data answering EXT_CHAMFERED_EDGES with a fixed rounded normal.
+class EdgeShadeData : public PluginBase, public ChamferedEdgesInterface {
+public:
+  explicit EdgeShadeData(const Vector &e) : edge(e) {}
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_CHAMFERED_EDGES) return static_cast<ChamferedEdgesInterface *>(this);
+    return PluginBase::newInterface(id);
+  }
+  Vector &getChamferedNormal(Vector &out, const LumoContext &, float r) override {
+    radius = r;
+    out = edge;
+    return out;
+  }
+  Vector edge;
+  float radius = -1.0f;
+};
+
+// A bitmap buffer of a given size whose every colour is one grey.
+class GreyBitmapBuffer : public PluginBase, public BitmapBufferInterface {
+public:
+  GreyBitmapBuffer(int w, int h, float v) : width(w), height(h), value(v) {}
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_BITMAP_BUFFER) return static_cast<BitmapBufferInterface *>(this);
+    return PluginBase::newInterface(id);
+  }
+  PluginBase *getPlugin() override { return this; }
+  AColor &getPixelColor(AColor &out, int, int) override { return out = AColor(Color(value), 1.0f); }
+  AColor &getBitmapColor(AColor &out, float, float, int) override { return out = AColor(Color(value), 1.0f); }
+  AColor &getFilteredBitmapColor(AColor &out, float, float, float, float, int) override {
+    return out = AColor(Color(value), 1.0f);
+  }
+  void getBitmapColorBounds(AColor &mn, AColor &mx) override { mn = mx = AColor(Color(value), 1.0f); }
+  void getBitmapSize(int &w, int &h) override { w = width, h = height; }
+  int width, height;
+  float value;
+};
 
 class ConstColorTexture : public TextureInterface {
 public:
