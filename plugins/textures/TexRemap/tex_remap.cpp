@@ -30,9 +30,21 @@ struct CurveLists {
   LUtils::LumoPluginParameter *valueList() { return values.param.get() ? values.param.get() : colors.get(); }
 };
 
-class TexRemap : public LUtils::LumoPlugin, public TextureInterface, public TextureFloatInterface {
+class TexRemap;
+
+// The float part (out_value): a part of its own so that the two outputs are
+// two members of the instance.
+struct RemapFloatPart : TextureFloatInterface {
+  LUtils::PluginBase *getPlugin() override;
+  float getTexFloat(const LumoContext &rc) override;
+  void getTexFloatBounds(float &min, float &max) override;
+  Vector getTexFloatBumpGradient(const LumoContext &) override { return Vector(0.0f, 0.0f, 0.0f); }
+  TexRemap *owner = nullptr;
+};
+
+class TexRemap : public LUtils::LumoPlugin, public TextureInterface {
 public:
-  explicit TexRemap(LumoPluginDesc *desc) : LumoPlugin(desc) {}
+  explicit TexRemap(LumoPluginDesc *desc) : LumoPlugin(desc) { floatPart.owner = this; }
   static void params(LumoSDK::Params<TexRemap> p) {
     using T = TexRemap;
     p.add("type", &T::type, 0, "type of conversion: 0:RemapValue, 1:RemapColor, 2:RemapHSV.");
@@ -60,7 +72,7 @@ public:
     }
     p.add("alpha_from_intensity", &T::alphaFromIntensity, false,
           "If true, the resulting alpha is the color intensity; otherwise the alpha is taken from the colors");
-    p.output<TextureFloatInterface>("out_value", "the output color, depending on input_value and color params");
+    p.output("out_value", &T::floatPart, "the output color, depending on input_value and color params");
     p.output<TextureInterface>("out_color",
                                "the output value, depending on input_value/input_color and float params");
   }
@@ -68,7 +80,7 @@ public:
   PluginBase *getPlugin() override { return this; }
   PluginInterface *newInterface(uint64_t id) override {
     if (id == LUtils::EXT_TEXTURE) return static_cast<TextureInterface *>(this);
-    if (id == LUtils::EXT_TEXTURE_FLOAT) return static_cast<TextureFloatInterface *>(this);
+    if (id == LUtils::EXT_TEXTURE_FLOAT) return &floatPart;
     return LumoPlugin::newInterface(id);
   }
 
@@ -81,12 +93,8 @@ public:
                       c == curveColor, t);
   }
 
-  float getTexFloat(const LumoContext &rc) override {
-    return scale(curves[curveFloat].evalFloat(rc, norm(inputOr(rc))));
-  }
-
-  void getTexFloatBounds(float &min, float &max) override { scaledRange(curves[curveFloat], min, max); }
-  Vector getTexFloatBumpGradient(const LumoContext &) override { return Vector(0.0f, 0.0f, 0.0f); }
+  float valueAt(const LumoContext &rc) const { return scale(curves[curveFloat].evalFloat(rc, norm(inputOr(rc)))); }
+  void valueBounds(float &min, float &max) const { scaledRange(curves[curveFloat], min, max); }
 
   AColor getTexColor(const LumoContext &rc) override {
     AColor r(0.0f, 0.0f, 0.0f, 1.0f);
@@ -203,7 +211,12 @@ private:
                                               &blueLists,  &hueLists,        &saturationLists, &valueLists};
   int alphaFromIntensity;
   RemapCurve curves[remapCurveCount];
+  RemapFloatPart floatPart;
 };
+
+LUtils::PluginBase *RemapFloatPart::getPlugin() { return owner; }
+float RemapFloatPart::getTexFloat(const LumoContext &rc) { return owner->valueAt(rc); }
+void RemapFloatPart::getTexFloatBounds(float &min, float &max) { owner->valueBounds(min, max); }
 
 } // namespace
 

@@ -93,6 +93,20 @@ protected:
   InputFloatTexture value;
 };
 
+TEST_F(TexRemapTest, PartsAndDescriptor) {
+  PluginBase *plugin = hooks->getPlugin();
+  EXPECT_EQ(plugin->newInterface(EXT_TEXTURE), static_cast<PluginInterface *>(tex));
+  EXPECT_EQ(flt->getPlugin(), plugin);
+  EXPECT_EQ(plugin->newInterface(EXT_LUMO_PLUGIN), static_cast<PluginInterface *>(hooks));
+  PluginDesc *desc = libs.plugins()->findPluginDescByName("TexRemap");
+  ASSERT_NE(desc, nullptr);
+  EXPECT_TRUE(desc->supportsInterface(EXT_TEXTURE));
+  EXPECT_TRUE(desc->supportsInterface(EXT_LUMO_PLUGIN));
+  EXPECT_FALSE(desc->supportsInterface(EXT_TEXTURE_FLOAT));
+  EXPECT_EQ(hooks->getParameterList()->getOutputParam("out_value"), static_cast<PluginInterface *>(flt));
+  EXPECT_EQ(hooks->getParameterList()->getOutputParam("out_color"), static_cast<PluginInterface *>(tex));
+}
+
 TEST_F(TexRemapTest, DefaultsAreEmptyCurves) {
   InputTexture colour(AColor(0.3f, 0.6f, 0.9f, 0.4f));
   set(new DefFloatParam("output_min", 0.25f));
