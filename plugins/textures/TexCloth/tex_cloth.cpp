@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "plugins/textures/base/mapped_texture.h"
+#include "plugins/textures/base/texture_input.h"
 #include "plugins/textures/onetype/one_type_texture.h"
 
 namespace {
@@ -33,13 +34,6 @@ float clothArch(float numerator, float divisor) { return divisor != 0.0f ? numer
 // Across a thread of width w: 0 on its centre line, 1 at its edges.
 float clothAcross(float offset, float w) { return std::fabs(w / 4.0f - offset) / (w / 4.0f); }
 
-AColor clothInput(TextureInterface *t, const LumoContext &rc, const AColor &fallback) {
-  return t ? t->getTexColor(rc) : fallback;
-}
-float clothInput(TextureFloatInterface *t, const LumoContext &rc, float fallback) {
-  return t ? t->getTexFloat(rc) : fallback;
-}
-
 class TexCloth : public MappedTexture {
 public:
   explicit TexCloth(LumoPluginDesc *desc) : MappedTexture(desc) {}
@@ -60,13 +54,13 @@ public:
 
 protected:
   AColor evalColorUVW(const LumoContext &rc, const Vector &uvw) override {
-    const AColor G = clothInput(gapColor, rc, builtinGap);
-    AColor U = clothInput(uColor, rc, builtinU);
-    AColor V = clothInput(vColor, rc, builtinV);
-    float uw = clothInput(uWidth, rc, 0.75f), vw = clothInput(vWidth, rc, 0.75f);
-    const float wu = clothInput(uWave, rc, 0.0f), wv = clothInput(vWave, rc, 0.0f);
-    const float r = clothInput(randomness, rc, 0.0f);
-    const float ws = clothInput(widthSpread, rc, 0.0f), bs = clothInput(brightSpread, rc, 0.0f);
+    const AColor G = inputOr(gapColor, rc, builtinGap);
+    AColor U = inputOr(uColor, rc, builtinU);
+    AColor V = inputOr(vColor, rc, builtinV);
+    float uw = inputOr(uWidth, rc, 0.75f), vw = inputOr(vWidth, rc, 0.75f);
+    const float wu = inputOr(uWave, rc, 0.0f), wv = inputOr(vWave, rc, 0.0f);
+    const float r = inputOr(randomness, rc, 0.0f);
+    const float ws = inputOr(widthSpread, rc, 0.0f), bs = inputOr(brightSpread, rc, 0.0f);
 
     const float u = uvw.x, v = uvw.y;
     float x = u - wu * clothSin(v * clothWaveK);

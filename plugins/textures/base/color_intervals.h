@@ -36,4 +36,31 @@ inline void unionBounds(LUtils::TextureInterface *a, const LUtils::AColor &fallb
   max = channelMax(amax, bmax);
 }
 
+// The channel-wise hull of two colour ranges.
+inline void colorHull(const LUtils::Color &alo, const LUtils::Color &ahi, const LUtils::Color &blo,
+                      const LUtils::Color &bhi, LUtils::Color &lo, LUtils::Color &hi) {
+  for (int i = 0; i < 3; i++) {
+    lo[i] = std::min(alo[i], blo[i]);
+    hi[i] = std::max(ahi[i], bhi[i]);
+  }
+}
+
+// The range of a textured colour slot, constant * (1 - w·a) + w·c, over
+// every texture colour c within the texture's bounds and every alpha a in
+// [0, 1]; the constant alone without a texture.
+inline void slotBlendBounds(LUtils::TextureInterface *tex, const LUtils::Color &constant, float w, LUtils::Color &lo,
+                            LUtils::Color &hi) {
+  lo = hi = constant;
+  if (!tex) return;
+  LUtils::AColor t0, t1;
+  tex->getTexColorBounds(t0, t1);
+  for (int i = 0; i < 3; i++) {
+    float klo, khi, clo, chi;
+    productInterval(constant[i], constant[i], 1.0f - w, 1.0f, klo, khi);
+    productInterval(t0.color[i], t1.color[i], w, w, clo, chi);
+    lo[i] = std::min(constant[i], klo + clo);
+    hi[i] = std::max(constant[i], khi + chi);
+  }
+}
+
 } // namespace LumoTextures
