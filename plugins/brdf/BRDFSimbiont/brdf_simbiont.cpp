@@ -15,6 +15,7 @@
 #include "lumo/shading/layered_bsdf.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_engine.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_layers.h"
+#include "plugins/brdf/BRDFSimbiont/simbiont_probe.h"
 #include "plugins/brdf/base/blinn_bsdf.h"
 #include "plugins/brdf/base/bump_sampler.h"
 #include "plugins/brdf/base/diffuse_brdf.h"
@@ -222,11 +223,20 @@ public:
     pool.put(rc, static_cast<CachedBRDF<MyBSDF> *>(static_cast<MyBSDF *>(outer->bsdf)));
   }
 
-  // For tests: the kit instance of this frame and the slot bookkeeping.
-  const dte::DTE_Instance *kitInstance() const { return instance; }
-  int getTweakCount() const { return tweakCount; }
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == Simbiont::simbiontProbeId) return &probe;
+    return LumoBSDF::newInterface(id);
+  }
 
 private:
+  struct Probe : Simbiont::SimbiontProbe {
+    BRDFSimbiont *owner = nullptr;
+    PluginBase *getPlugin() override { return owner; }
+    const dte::DTE_Instance *instance() const override { return owner->instance; }
+    int loadStatus() const override { return owner->loadStatus; }
+    int tweakCount() const override { return owner->tweakCount; }
+  };
+
   // The file to load: a distributed job's scene names it inside the job's
   // folder only; a local render opens it as given.
   static bool shaderPath(const LumoSequenceData *sd, const char *given, std::string &path) {
@@ -273,6 +283,12 @@ private:
   int loadStatus = 0;
   float frameNumber = 0.0f;
   Vector cameraPos{0.0f, 0.0f, 0.0f};
+  Probe probe = makeProbe(this);
+  static Probe makeProbe(BRDFSimbiont *o) {
+    Probe p;
+    p.owner = o;
+    return p;
+  }
 };
 
 // The channel values a point is shaded with.
@@ -435,12 +451,18 @@ BSDFSampler *BRDFSimbiont::newBSDF(LumoContext &rc, int flags) {
   s->selfIllum.setup(rc, v.c * v.l, Color(1.0f), D, 1);
   s->side = D;
   s->setTransparency(Color(opacityComplement));
-  s->setNumBSDFs(rc, 6, 0);
+  // Each layer shows what the layers above it let through by their own
+  // transparency (the highlights and self-illumination let everything
+  // through): the stack is additive with every layer weighted by the product
+  // of the kept transparencies above it.
+  const Color belowMirror = s->mirror.transparency;
+  const Color belowDiffuse = belowMirror * Color(v.t);
+  s->setNumBSDFs(rc, 6, 1);
   s->setBSDF(0, &s->selfIllum, Color(0.0f), 0);
   s->setBSDF(2, &s->highlight, Color(0.0f), 0);
   s->setBSDF(3, &s->mirror, Color(0.0f), 0);
-  s->setBSDF(4, &s->diffuse, Color(0.0f), 0);
-  s->setBSDF(5, &s->refraction, Color(0.0f), 0);
+  s->setBSDF(4, &s->diffuse, Color(1.0f) - belowMirror, 0);
+  s->setBSDF(5, &s->refraction, Color(1.0f) - belowDiffuse, 0);
   s->outerBump.bsdf = static_cast<BSDFSampler *>(static_cast<MyBSDF *>(s));
   s->outerBump.bumpVector = -vA;
   s->outerBump.offset = Vector(0.0f, 0.0f, 0.0f);
