@@ -123,10 +123,12 @@ public:
   LightBSDF selfIllum;
   BumpBRDFSampler outerBump;
   BumpBRDFSampler innerBump;
+  // Set: the stack answers only for the side it was hit on.
+  int sideFlag = 0;
 
   BRDFSampler *getBRDF(BSDFSide s) override {
     BRDFSampler *r = LayeredBSDF::getBRDF(s);
-    if (side) {
+    if (sideFlag) {
       if (s == BSDFSideFront) return backSide ? nullptr : r;
       return backSide ? r : nullptr;
     }
@@ -449,7 +451,7 @@ BSDFSampler *BRDFSimbiont::newBSDF(LumoContext &rc, int flags) {
   hl.traceReflections = 2;
   s->highlight.setup(rc, hl);
   s->selfIllum.setup(rc, v.c * v.l, Color(1.0f), D, 1);
-  s->side = D;
+  s->sideFlag = D;
   s->setTransparency(Color(opacityComplement));
   // Each layer shows what the layers above it let through by their own
   // transparency (the highlights and self-illumination let everything

@@ -13,7 +13,6 @@ namespace LUtils {
 
 namespace {
 
-constexpr int mirrorRayFlags = 0x8002;
 constexpr int layerCausticsRay = 32;
 // Contexts that ask a self-illuminated layer for no transparency at all.
 constexpr int opaqueSelfIllumRay = 0x1000000;
@@ -74,7 +73,7 @@ Color MirrorBRDF::eval(const LumoContext &, const Vector &, Color &lightColor, C
 
 LumoContext *MirrorBRDF::getNewContext(const LumoContext &rc, int &, int) {
   if (!traceReflections || inactive) return nullptr;
-  return const_cast<LumoContext &>(rc).newChildContext(1, filter, mirrorRayFlags, -rc.unitDirection);
+  return const_cast<LumoContext &>(rc).newChildContext(1, filter, LumoContext::childMirror, -rc.unitDirection);
 }
 
 float MirrorBRDF::setupContext(const LumoContext &rc, LumoContext &child, float, int) {
