@@ -32,7 +32,7 @@ namespace {
 
 constexpr int tweakSlots = 12;
 constexpr float shaderScale = 0.0254f;
-constexpr int shadowRayFlag = 8;
+constexpr int shadowRayFlag = LumoContext::flagShadow;
 constexpr int transparentDiffuseFlag = 1;
 constexpr size_t pathBytes = 512;
 

@@ -13,9 +13,8 @@ namespace LUtils {
 
 namespace {
 
-constexpr int layerCausticsRay = 32;
-// Contexts that ask a self-illuminated layer for no transparency at all.
-constexpr int opaqueSelfIllumRay = 0x1000000;
+// The rays that carry caustics off a surface take its generated share.
+constexpr int layerCausticsRay = LumoContext::flagNoSampling;
 
 float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
@@ -121,7 +120,7 @@ void LightBSDF::traceForward(LumoContext &rc, int) {
 }
 
 Color LightBSDF::getTransparency(const LumoContext &rc) {
-  return (rc.rayFlags & opaqueSelfIllumRay) ? Color(0.0f) : transparency;
+  return (rc.rayFlags & LumoContext::flagOpaqueLights) ? Color(0.0f) : transparency;
 }
 
 BRDFSampler *LightBSDF::getBRDF(BSDFSide side) { return layerSide(this, side, sideFlag, backHit); }

@@ -14,6 +14,7 @@
 #include "lumo/sdk.h"
 #include "lumo/shading/bsdf_interface.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_engine.h"
+#include "plugins/brdf/BRDFSimbiont/simbiont_layers.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_probe.h"
 #include "standins/dtkit/dte_kit.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
@@ -52,6 +53,48 @@ TEST(SimbiontEngine, ComponentFolderSitsBesideTheLibraryAndABareNameHasNone) {
   EXPECT_EQ(progress.at(MSG_WARNING), std::vector<std::string>{"Cannot determine plugin path.\n"});
   Simbiont::resetEngineStartForTests();
   dte::resetEngineForTests();
+}
+
+TEST(SimbiontLayers, MirrorActivityLightTransparencyAndSideRules) {
+  LumoTest::FakeRenderer r(1);
+  ThreadContext t(0);
+  setPlaneHit(t.rc, 30.0f);
+  t.rc.sequenceData = &r.sd;
+  MirrorBRDF m;
+  // No mirror amount: below the cutoff, no ray, everything passes.
+  m.setup(t.rc, Color(1.0f), Color(1.0f), 0.01f, 0, 1, 1, -1);
+  int id = 0;
+  EXPECT_EQ(m.inactive, 1);
+  EXPECT_EQ(m.getNewContext(t.rc, id, 0), nullptr);
+  EXPECT_EQ(m.getTransparency(t.rc), Color(1.0f));
+  m.setup(t.rc, Color(1.0f), Color(-0.5f), 0.01f, 0, 1, 1, -1);
+  EXPECT_EQ(m.inactive, 0);
+  EXPECT_EQ(m.filter, Color(1.0f));
+  EXPECT_EQ(m.getTransparency(t.rc), Color(0.0f));
+  LumoContext *child = m.getNewContext(t.rc, id, 0);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->rayFlags & LumoContext::childMirror, int(LumoContext::childMirror));
+  // At the global depth the mirror stops.
+  t.rc.rayLevel = r.sd.params.options.mtl_maxDepth;
+  m.setup(t.rc, Color(1.0f), Color(0.0f), 0.01f, 0, 1, 1, -1);
+  EXPECT_EQ(m.inactive, 1);
+  EXPECT_EQ(m.filter, Color(0.0f));
+
+  LightBSDF l;
+  l.setup(t.rc, Color(0.5f, 1.0f, 2.0f), Color(1.0f), 0, 1);
+  EXPECT_EQ(l.getTransparency(t.rc), Color(1.0f));
+  EXPECT_EQ(l.getSelfIllumination(t.rc), Color(0.5f, 1.0f, 2.0f));
+  t.rc.rayFlags = LumoContext::flagOpaqueLights;
+  EXPECT_EQ(l.getTransparency(t.rc), Color(0.0f));
+
+  const struct {
+    int sideFlag, backHit, side;
+    bool answers;
+  } rows[] = {{1, 0, 0, true}, {1, 0, 1, false}, {1, 1, 0, false}, {1, 1, 1, true},
+              {0, 0, 0, true}, {0, 0, 1, false}, {0, 1, 0, true},  {0, 1, 1, false}};
+  for (const auto &row : rows)
+    EXPECT_EQ(layerSide(&l, BSDFSide(row.side), row.sideFlag, row.backHit) != nullptr, row.answers)
+        << row.sideFlag << row.backHit << row.side;
 }
 
 // One BRDFSimbiont of a library loaded from `library`, with its frame driven
