@@ -48,6 +48,28 @@ void setAssetFolderBound(const char *folder) {
   boundFolderPath = folder ? folder : "";
 }
 
+bool jobAssetPath(const char *path, char *out, int size) {
+  if (!path || !out || size <= 0) return false;
+  out[0] = '\0';
+  std::string rel(path);
+  for (char &c : rel)
+    if (c == '\\') c = '/';
+  if (rel.empty() || rel[0] == '/' || rel.find(':') != std::string::npos) return false;
+  for (const auto &part : std::filesystem::u8path(rel))
+    if (part == "..") return false;
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> lock(foldersLock);
+    folder = assetFolderPath;
+  }
+  if (folder.empty()) return false;
+  const std::string joined = (std::filesystem::u8path(folder) / std::filesystem::u8path(rel)).u8string();
+  // Links inside the folder that lead out of it are refused too.
+  if (joined.size() >= size_t(size) || !insideBound(folder, joined)) return false;
+  std::memcpy(out, joined.c_str(), joined.size() + 1);
+  return true;
+}
+
 bool checkAssetPath(char *path, int size, ProgressCallback *callback) {
   if (!path || size <= 0) return false;
   const size_t len = strnlen(path, size_t(size));

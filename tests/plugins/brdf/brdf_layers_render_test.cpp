@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,12 +62,13 @@ struct LayerScene {
   std::vector<std::unique_ptr<LayerPluginShader>> shaders;
   RenderSetup s;
 
-  explicit LayerScene(int w = kImage, int h = kImage) : s(w, h, 4, 2), width(w), height(h) {
+  explicit LayerScene(int w = kImage, int h = kImage, int threads = 2) : s(w, h, 4, threads), width(w), height(h) {
     s.manager->registerPluginDesc(&desc, nullptr);
     s.sdata.params.options.light_doDefaultLights = 0;
     s.sdata.params.dmc_sampler.adaptive_threshold = 0.0f;
     s.fdata.fov = 0.7853982f;
-    for (const char *lib : {BRDF_GLOSSY_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY, BRDF_SSS_LIBRARY})
+    for (const char *lib :
+         {BRDF_GLOSSY_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY, BRDF_SSS_LIBRARY, BRDF_SIMBIONT_LIBRARY})
       EXPECT_NE(s.manager->loadLibrary(LumoTest::inBuild(lib).c_str(), nullptr, nullptr), nullptr) << lib;
   }
   Plugin *make(const char *type) {
@@ -325,6 +327,44 @@ TEST(BRDFReflectionRender, WithoutGlossyEffectsAGlossyReflectionIsTheMirror) {
   const std::vector<Color> mirror =
       glossyImage("BRDFReflection", {{"reflectionGlossiness", 1.0f}, {"hilightGlossiness", 1.0f}}, 0.5f);
   expectSameImage(glossyOff, mirror, 1e-6f);
+}
+
+// A sphere shaded by a procedural shader file, in front of the emitter.
+std::vector<Color> shaderSphereImage(const std::string &file, int threads) {
+  LayerScene sc(kImage, kImage, threads);
+  sc.s.fdata.background = Color(0.5f, 0.25f, 1.0f);
+  sc.emitter();
+  Plugin *p = sc.make("BRDFSimbiont");
+  if (!p) return {};
+  sc.set(p, new DefStringParam("file", file.c_str()));
+  sc.sphere(kCentre, 1.0, sc.shader(p, true));
+  return sc.render();
+}
+
+TEST(BRDFSimbiontRender, AMirrorShaderRendersAsTheReflectionMirrorAndThreadsAgree) {
+  const std::string file = ::testing::TempDir() + "simbiont_mirror.dsts";
+  std::ofstream(file, std::ios::binary) << "dsts 1\nkind shader\nchannel 13 1\nchannel 0 checker(40, 0.25, 1)\n";
+  std::vector<Color> mirrorImage;
+  {
+    LayerScene ref;
+    ref.s.fdata.background = Color(0.5f, 0.25f, 1.0f);
+    ref.emitter();
+    Plugin *mirror = ref.make("BRDFReflection");
+    ASSERT_NE(mirror, nullptr);
+    ref.setColor(mirror, "color", Color(1.0f));
+    // This layer reads its transparency as the reflection amount.
+    ref.setColor(mirror, "transparency", Color(1.0f));
+    ref.setFloat(mirror, "reflectionGlossiness", 1.0f);
+    ref.setFloat(mirror, "hilightGlossiness", 1.0f);
+    ref.sphere(kCentre, 1.0, ref.shader(mirror, true));
+    mirrorImage = ref.render();
+  }
+  const std::vector<Color> one = shaderSphereImage(file, 1);
+  expectSameImage(one, mirrorImage, 1.0f / 255.0f);
+  const std::vector<Color> eight = shaderSphereImage(file, 8);
+  ASSERT_EQ(one.size(), eight.size());
+  for (size_t i = 0; i < one.size(); ++i) EXPECT_EQ(one[i], eight[i]) << i;
+  std::remove(file.c_str());
 }
 
 TEST(BRDFSSSRender, ASlabFiltersTheBackgroundOncePerFaceWithGI) {

@@ -47,4 +47,10 @@ void setAssetSearchFolders(const char *sceneFolder, const char *assetFolder);
 // not taken. Null or empty: no bound. Set by the front end.
 void setAssetFolderBound(const char *folder);
 
+// A file named by a distributed job's scene, found only inside the job's
+// asset folder (setAssetSearchFolders): backslashes read as '/', and a path
+// that is absolute, names a drive or has a ".." part is refused. True with the
+// joined path in `out` (at most size - 1 characters); the file need not exist.
+bool jobAssetPath(const char *path, char *out, int size);
+
 } // namespace LUtils
