@@ -59,6 +59,7 @@ void SDTree::buildInParallel(SDFaceList &list, ProgressCallback *progress) {
   if (progress) progress->DumpMsg(0, MSG_THREADS, "Creating 'done' event.\n");
   done.start(0);
   memoryWaiters.store(0);
+  buildingThreads.store(0);
   memorySignalled = false;
   if (progress) progress->DumpMsg(0, MSG_THREADS, "Starting first thread.\n");
   SDTreeNode *top = nullptr;

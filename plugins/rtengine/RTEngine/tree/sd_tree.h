@@ -140,6 +140,9 @@ private:
   CompletionEvent done;
   bool parallel = false;
   std::atomic<int> memoryWaiters{0};
+  // Threads running a job, a job run nested in another counted once; the
+  // measure of who could still give memory back.
+  std::atomic<int> buildingThreads{0};
   std::mutex memoryMutex;
   std::condition_variable memoryCond;
   bool memorySignalled = false;
