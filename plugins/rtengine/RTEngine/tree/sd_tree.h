@@ -127,6 +127,9 @@ private:
   Sequence<SDFace *> leafRefs{kBlockSize};
   SDFace **treeFaceArray = nullptr;
   int treeFaces = 0;
+  // The stored faces, in store order, whose corners a build has turned into
+  // edges; a later build takes their boxes from the edges.
+  int preparedFaces = 0;
   SpinCriticalSection leafLock;
   ThreadManager *threadManager = nullptr;
   Sequence<SDFace> faces{kBlockSize};

@@ -467,6 +467,11 @@ TEST(SDTreeParallelBuild, FewerThreadsThanContextsStillEndWhenMemoryRunsOut) {
   const NearestHits want = traceAll(single, packets), got = traceAll(nested, packets);
   EXPECT_EQ(got.distance, want.distance);
   EXPECT_EQ(got.tag, want.tag);
+  // A second build over the same stored faces finds the same faces again.
+  nested.buildTree(nullptr, &manager, 4);
+  const NearestHits again = traceAll(nested, packets);
+  EXPECT_EQ(again.distance, want.distance);
+  EXPECT_EQ(again.tag, want.tag);
 }
 
 } // namespace sdtrav
