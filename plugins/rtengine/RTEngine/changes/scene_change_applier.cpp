@@ -17,6 +17,7 @@
 #include "lumo/sequence_data.h"
 #include "lumo/sequence_interfaces.h"
 #include "lumo/shading/engine_services.h"
+#include "plugins/rtengine/RTEngine/changes/delete_plugins_callback.h"
 #include "plugins/rtengine/RTEngine/changes/scene_change_stream.h"
 #include "utils/params/plugin_parameter.h"
 #include "utils/pluginmanager/plugin_manager.h"
@@ -194,9 +195,11 @@ void SceneChangeApplier::record(const SceneChangeRecord &r, LumoScene *scene, Pl
     return;
   case kChangeFullReloadBegin:
     fullReload = true;
+    beginFullReload(manager, target);
     return;
   case kChangeFullReloadEnd:
     geometryChanged = lightsChanged = fullReload = false;
+    endFullReload(target);
     return;
   case kChangeReplacePlugin: {
     uint64_t type = 0;
@@ -254,15 +257,42 @@ void SceneChangeApplier::beginPlugin(Plugin *plugin, LumoRenderer *core, int dep
   if (auto *view = static_cast<RenderViewExtension *>(plugin->newInterface(EXT_RENDER_VIEW)))
     if (sd) view->setupSequenceData(sd);
   LumoCamera *camera = sd ? sd->camera : nullptr;
+  const int cameraType = sd ? sd->params.camera_type : 0;
   auto *settings = static_cast<RenderSettingsInterface *>(plugin->newInterface(EXT_RENDER_SETTINGS));
   if (settings && sd) settings->setupSequenceData(sd);
   lp->renderBegin(core);
   if (settings && core && core->getFrameData()) settings->setupFrameData(core->getFrameData());
   lp->frameBegin(core);
-  if (sd && sd->camera != camera) {
-    core->setCameraRaySampler(sd->camera, 0, nullptr);
+  if (sd && (sd->camera != camera || sd->params.camera_type != cameraType)) {
+    // Mode 2 keeps the sampler's camera object and only takes its new type.
+    core->setCameraRaySampler(sd->camera, sd->camera != camera ? 0 : 2, nullptr);
     beginCamera(sd, core);
   }
+}
+
+void SceneChangeApplier::beginFullReload(PluginManager *manager, const Target &target) {
+  auto *coreRenderer = dynamic_cast<LumoPluginRenderer *>(target.core);
+  // A second begin without its end must not save the records twice (the
+  // sequence is already ended).
+  if (!coreRenderer || savedSequenceData) return;
+  savedFrameData = coreRenderer->getFrameData();
+  savedSequenceData = coreRenderer->getSequenceData();
+  coreRenderer->endFrame();
+  coreRenderer->endSequence();
+  DeletePluginsCallback collect(target.engineId);
+  manager->enumPlugins(&collect);
+}
+
+void SceneChangeApplier::endFullReload(const Target &target) {
+  auto *coreRenderer = dynamic_cast<LumoPluginRenderer *>(target.core);
+  // An end without its begin has nothing to begin again.
+  if (!coreRenderer || !savedSequenceData) return;
+  LumoSequenceData *sd = savedSequenceData;
+  LumoFrameData *fd = savedFrameData;
+  savedSequenceData = nullptr;
+  savedFrameData = nullptr;
+  coreRenderer->beginSequence(sd);
+  coreRenderer->beginFrame(fd);
 }
 
 void SceneChangeApplier::applyBatch(LumoScene *scene, PluginManager *manager, const Target &target) {

@@ -10,7 +10,9 @@
 
 namespace LUtils {
 
+class LumoFrameData;
 class LumoRenderer;
+class LumoSequenceData;
 class LumoScene;
 class Plugin;
 class PluginManager;
@@ -47,6 +49,10 @@ private:
   void noteKinds(Plugin *plugin);
   void applyBatch(LumoScene *scene, PluginManager *manager, const Target &target);
   void beginPlugin(Plugin *plugin, LumoRenderer *core, int depth);
+  // A full reload ends the core's frame and sequence and begins them again
+  // with the same records once the reload's records are replayed.
+  void beginFullReload(PluginManager *manager, const Target &target);
+  void endFullReload(const Target &target);
   void clear();
 
   std::vector<Plugin *> createdPlugins, changedPlugins, deletedPlugins;
@@ -58,6 +64,8 @@ private:
   Plugin *cameraPlugin = nullptr;
   Plugin *dofSettingsPlugin = nullptr;
   Plugin *cameraSettingsPlugin = nullptr;
+  LumoFrameData *savedFrameData = nullptr;
+  LumoSequenceData *savedSequenceData = nullptr;
 };
 
 } // namespace LUtils

@@ -6,6 +6,12 @@
 namespace LUtils {
 inline namespace RTEngineTree {
 
+namespace {
+// Jobs running on this thread: a pool that runs a posted job on the posting
+// thread nests it inside the job that handed it off.
+thread_local int jobsOnThisThread = 0;
+} // namespace
+
 bool SDBuildData::tryClaim() {
   std::lock_guard<std::mutex> guard(tree->workerLock);
   const bool idle = busy == 0;
@@ -28,6 +34,7 @@ void SDBuildData::start() {
 }
 
 int SDBuildData::run(void *) {
+  if (jobsOnThisThread++ == 0) ++tree->buildingThreads;
   tree->buildNode(node, nodeBox, faceBox, list, start_, count, level, threadIndex, progress, depth);
   SDThreadContext &ctx = *tree->contexts[size_t(threadIndex)];
   if (tree->memoryWaiters.load() <= 0) {
@@ -37,6 +44,7 @@ int SDBuildData::run(void *) {
     ctx.releaseBuffers();
     tree->signalMemory();
   }
+  if (--jobsOnThisThread == 0) --tree->buildingThreads;
   std::lock_guard<std::mutex> guard(tree->workerLock);
   busy = 0;
   tree->done.finishOne();

@@ -1,6 +1,7 @@
 // The triangle tree's face intake, build driver, leaf array and memory.
 #include "plugins/rtengine/RTEngine/tree/sd_tree.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,10 @@ constexpr size_t kLeafArrayAlign = 16;
 
 Vector edge(const Vector &from, const Vector &to) {
   return Vector(float(double(to.x) - from.x), float(double(to.y) - from.y), float(double(to.z) - from.z));
+}
+
+Vector vertex(const Vector &from, const Vector &along) {
+  return Vector(float(double(from.x) + along.x), float(double(from.y) + along.y), float(double(from.z) + along.z));
 }
 
 } // namespace
@@ -59,6 +64,7 @@ void SDTree::buildInParallel(SDFaceList &list, ProgressCallback *progress) {
   if (progress) progress->DumpMsg(0, MSG_THREADS, "Creating 'done' event.\n");
   done.start(0);
   memoryWaiters.store(0);
+  buildingThreads.store(0);
   memorySignalled = false;
   if (progress) progress->DumpMsg(0, MSG_THREADS, "Starting first thread.\n");
   SDTreeNode *top = nullptr;
@@ -135,17 +141,22 @@ void SDTree::buildTree(ProgressCallback *progress, ThreadManager *manager, unsig
   for (int counter = n - 1; counter >= 0; --counter) {
     SDFace *f = faces.next();
     if (!f) break;
+    // Faces an earlier build prepared already hold their edges.
+    const bool prepared = n - 1 - counter < preparedFaces;
     SDBox box;
     box.grow(f->p0);
-    box.grow(f->e1);
-    box.grow(f->e2);
+    box.grow(prepared ? vertex(f->p0, f->e1) : f->e1);
+    box.grow(prepared ? vertex(f->p0, f->e2) : f->e2);
     list.set(list.count++, box, f);
     sceneBox.grow(box);
-    f->e1 = edge(f->p0, f->e1);
-    f->e2 = edge(f->p0, f->e2);
+    if (!prepared) {
+      f->e1 = edge(f->p0, f->e1);
+      f->e2 = edge(f->p0, f->e2);
+    }
     // Faces not prepared when an abort comes stay out of the tree.
     if (counter % kAbortPollFaces == 0 && progress && progress->CheckForAbort()) break;
   }
+  preparedFaces = std::max(preparedFaces, list.count);
   if (progress) progress->reserved1();
 
   parallel = multiThreaded && threadManager && contexts.size() > 1;
@@ -232,6 +243,7 @@ void SDTree::reset() {
 
 void SDTree::freeAll() {
   faces.clear();
+  preparedFaces = 0;
   reset();
   for (auto &c : contexts) c->releaseBuffers();
 }

@@ -127,6 +127,9 @@ private:
   Sequence<SDFace *> leafRefs{kBlockSize};
   SDFace **treeFaceArray = nullptr;
   int treeFaces = 0;
+  // The stored faces, in store order, whose corners a build has turned into
+  // edges; a later build takes their boxes from the edges.
+  int preparedFaces = 0;
   SpinCriticalSection leafLock;
   ThreadManager *threadManager = nullptr;
   Sequence<SDFace> faces{kBlockSize};
@@ -140,6 +143,9 @@ private:
   CompletionEvent done;
   bool parallel = false;
   std::atomic<int> memoryWaiters{0};
+  // Threads running a job, a job run nested in another counted once; the
+  // measure of who could still give memory back.
+  std::atomic<int> buildingThreads{0};
   std::mutex memoryMutex;
   std::condition_variable memoryCond;
   bool memorySignalled = false;

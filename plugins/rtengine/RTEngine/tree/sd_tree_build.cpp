@@ -165,8 +165,11 @@ bool SDTree::reserveWaiting(SDFaceList &list, int n) {
       std::unique_lock<std::mutex> lock(memoryMutex);
       signalled = memoryCond.wait_for(lock, std::chrono::milliseconds(kMemoryWaitMs), [&] { return memorySignalled; });
     }
-    if (!signalled && done.pendingCount() == memoryWaiters.load()) {
-      // Every running job waits for memory: only idle workers can give any.
+    // Posted jobs that have not started, and jobs whose thread runs a job
+    // nested in them, give nothing back while every building thread waits.
+    if (!signalled && buildingThreads.load() == memoryWaiters.load()) {
+      // Every building thread waits for memory: only idle workers can give
+      // any.
       uint64_t reclaimed = 0;
       for (auto &w : workers) {
         if (!w->tryClaim()) continue;

@@ -14,8 +14,11 @@
 
 #include "lumo/command_queue.h"
 #include "lumo/distributed_task.h"
+#include "lumo/frame_data.h"
 #include "lumo/lumo_scene.h"
 #include "lumo/plugin_host.h"
+#include "lumo/plugin_renderer.h"
+#include "lumo/sequence_data.h"
 #include "lumo/sequence_interfaces.h"
 #include "plugins/rtengine/RTEngine/changes/scene_change_applier.h"
 #include "plugins/rtengine/RTEngine/changes/scene_change_stream.h"
@@ -356,3 +359,116 @@ TEST_F(SceneChangesTest, AnAbortEndsTheBarrierWaitWithoutApplying) {
 }
 
 } // namespace
+
+namespace {
+
+// A core that logs the sequence's life cycle and the camera sampler's modes
+// in place of running them, and offers its scene.
+class LifeCycleCore : public LumoPluginRenderer {
+public:
+  explicit LifeCycleCore(LumoScene *scene) : access(scene) {}
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_LUMORENDERER_SCENEACCESS ? &access : LumoPluginRenderer::newInterface(id);
+  }
+  LumoSequenceData *getSequenceData() override { return sequence; }
+  LumoFrameData *getFrameData() override { return frame; }
+  int endFrame() override {
+    log += "endFrame ";
+    frame = nullptr;
+    return 1;
+  }
+  int endSequence() override {
+    log += "endSequence ";
+    sequence = nullptr;
+    return 1;
+  }
+  int beginSequence(LumoSequenceData *s) override {
+    log += s == &sd ? "beginSequence(saved) " : "beginSequence(other) ";
+    sequence = s;
+    return 1;
+  }
+  int beginFrame(LumoFrameData *f) override {
+    log += f == &fd ? "beginFrame(saved) " : "beginFrame(other) ";
+    frame = f;
+    return 1;
+  }
+  void compileGeometry() override { log += "compile "; }
+  void clearGeometry() override { log += "clear "; }
+  void setCameraRaySampler(LumoCamera *, int mode, LumoCamera *) override {
+    log += "sampler(" + std::to_string(mode) + ") ";
+  }
+  TestSceneAccess access;
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  LumoSequenceData *sequence = &sd;
+  LumoFrameData *frame = &fd;
+  std::string log;
+};
+
+} // namespace
+
+TEST_F(SceneChangesTest, AFullReloadEndsAndBeginsTheSequenceAgainAroundItsRecords) {
+  LifeCycleCore life(scene.get());
+  SceneChangeApplier::Target t = target;
+  t.core = &life;
+  const std::vector<unsigned char> raw = rawStream({{kChangeFullReloadBegin, 0, 0, ""},
+                                                    {kChangeCreatePlugin, kStreamNodeType, kStreamNodeId, "reloaded\0"s},
+                                                    {kChangeGeometry, 0, 0, ""},
+                                                    {kChangeFullReloadEnd, 0, 0, ""},
+                                                    {kChangeEndOfBatch, 0, 0, ""}});
+  SceneChangeStream s;
+  ASSERT_TRUE(s.assign(raw.data(), raw.size()));
+  SceneChangeApplier applier;
+  testing::internal::CaptureStdout();
+  const int result = applier.apply(s, t);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result, 1);
+  // The reload's records recreate the scene inside the ended sequence; the
+  // begun sequence takes them all, so nothing is begun or recompiled apart.
+  EXPECT_EQ(life.log, "endFrame endSequence beginSequence(saved) beginFrame(saved) ");
+  EXPECT_NE(manager->findPlugin(kStreamNodeId), nullptr);
+  EXPECT_EQ(out.find("Creating plugin"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Recompiling geometry"), std::string::npos) << out;
+  EXPECT_NE(out.find("Total number of plugins is 1\n"), std::string::npos) << out;
+}
+
+TEST_F(SceneChangesTest, AReloadEndWithoutItsBeginBeginsNothing) {
+  LifeCycleCore life(scene.get());
+  SceneChangeApplier::Target t = target;
+  t.core = &life;
+  const std::vector<unsigned char> raw =
+      rawStream({{kChangeFullReloadEnd, 0, 0, ""}, {kChangeEndOfBatch, 0, 0, ""}});
+  SceneChangeStream s;
+  ASSERT_TRUE(s.assign(raw.data(), raw.size()));
+  SceneChangeApplier applier;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(applier.apply(s, t), 1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(life.log, "");
+}
+
+TEST_F(SceneChangesTest, ACreatedCameraSettingsChangingOnlyTheTypeResamplesInModeTwo) {
+  ASSERT_NE(manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_Settings.so").c_str(), &host, nullptr),
+            nullptr);
+  LifeCycleCore life(scene.get());
+  SceneChangeApplier::Target t = target;
+  t.core = &life;
+  std::string type("type\0"s);
+  unsigned char value[8];
+  putLE32(value, uint32_t(paramtype_int));
+  putLE32(value + 4, 1);
+  type.append(reinterpret_cast<const char *>(value), 8);
+  const std::vector<unsigned char> raw = rawStream({{kChangeCreatePlugin, 0x77834705, 43, "camera_settings\0"s},
+                                                    {kChangeParamValue, 0, 43, type},
+                                                    {kChangeEndOfBatch, 0, 0, ""}});
+  SceneChangeStream s;
+  ASSERT_TRUE(s.assign(raw.data(), raw.size()));
+  SceneChangeApplier applier;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(applier.apply(s, t), 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(out.find("Creating plugin 43 (camera_settings)\n"), std::string::npos) << out;
+  EXPECT_EQ(life.sd.params.camera_type, 1);
+  EXPECT_EQ(life.log, "sampler(2) ");
+}

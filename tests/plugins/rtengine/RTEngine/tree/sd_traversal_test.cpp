@@ -382,10 +382,9 @@ TEST(SDTreeParallelBuild, BuildThreadsFindTheNearestHitsOfOneThread) {
   deleteThreadManager(manager);
 }
 
-TEST(SDTreeParallelBuild, BuildMemoryRunningOutEndsWithAnEmptyTree) {
-  // Triangles across the whole scene: every cut keeps most of them on both
-  // sides, so the lists outgrow the first thread's buffer.
-  std::mt19937 random(7);
+// Triangles across the whole scene: every cut keeps most of them on both
+// sides, so the lists outgrow the first thread's buffer.
+std::vector<SDFaceRecord> crossingTriangles(std::mt19937 &random) {
   std::uniform_real_distribution<float> pos(-50.0f, 50.0f);
   std::vector<SDFaceRecord> faces;
   for (int i = 0; i < 4000; ++i) {
@@ -393,6 +392,12 @@ TEST(SDTreeParallelBuild, BuildMemoryRunningOutEndsWithAnEmptyTree) {
     for (float &x : v) x = pos(random);
     addTriangle(faces, v);
   }
+  return faces;
+}
+
+TEST(SDTreeParallelBuild, BuildMemoryRunningOutEndsWithAnEmptyTree) {
+  std::mt19937 random(7);
+  const std::vector<SDFaceRecord> faces = crossingTriangles(random);
   ThreadManager *manager = newThreadManager();
   SDTree tree;
   for (const SDFaceRecord &f : faces) tree.addFace(f);
@@ -409,6 +414,64 @@ TEST(SDTreeParallelBuild, BuildMemoryRunningOutEndsWithAnEmptyTree) {
   tree.buildTree(nullptr, manager, 4);
   EXPECT_NE(tree.rootNode(), nullptr);
   deleteThreadManager(manager);
+}
+
+} // namespace sdtrav
+
+namespace sdtrav {
+
+// A pool without threads of its own: a posted job runs at once on the thread
+// that posts it, so a build has fewer threads than build contexts and the
+// jobs handed off run nested inside the job that hands them off.
+class InlineThreadManager : public ThreadManager {
+public:
+  void terminateAll() override {}
+  int run(int, MultiThreaded *job, ProgressCallback *, int) override {
+    int abortFlag = 0, progress = 0;
+    job->threadProc(&abortFlag, &progress, 0, 1);
+    return 0;
+  }
+  void setLowPriority(int) override {}
+  void postJob(ThreadProcedure *procedure, void *argument) override { procedure->run(argument); }
+  void setStackSize(int) override {}
+  int currentThreadIndex() override { return 0; }
+};
+
+// Room for the first thread's lists and one hand-off: the job handed off
+// runs out of memory while the job that handed it off cannot go on (it is
+// the same thread), so nobody can give memory back and the wait must fail
+// rather than wait for the blocked job.
+TEST(SDTreeParallelBuild, FewerThreadsThanContextsStillEndWhenMemoryRunsOut) {
+  std::mt19937 random(7);
+  const std::vector<SDFaceRecord> faces = crossingTriangles(random);
+  InlineThreadManager manager;
+  SDTree tree;
+  for (const SDFaceRecord &f : faces) tree.addFace(f);
+  const int64_t perEntry = int64_t(6 * sizeof(float) + sizeof(SDFace *));
+  SDFaceList::setBudget(2 * int64_t(3 * faces.size() + 2 * SDFaceList::kSpare) * perEntry + 4096);
+  tree.buildTree(nullptr, &manager, 4);
+  SDFaceList::setBudget(-1);
+  EXPECT_EQ(tree.rootNode(), nullptr);
+  EXPECT_TRUE(tree.aborted.load());
+  EXPECT_EQ(SDFaceList::heldBytes(), 0);
+  // With memory enough, the nested jobs build the same tree as one thread.
+  const std::vector<SDFaceRecord> soup = makeScene(soupScene, 20000, random);
+  SDTree nested;
+  for (const SDFaceRecord &f : soup) nested.addFace(f);
+  nested.buildTree(nullptr, &manager, 4);
+  ASSERT_NE(nested.rootNode(), nullptr);
+  SDTree single;
+  buildOver(single, soup, 1);
+  std::vector<std::vector<Ray>> packets;
+  for (int i = 0; i < 9; ++i) packets.push_back(makeRays(i % 2 == 0, false, random));
+  const NearestHits want = traceAll(single, packets), got = traceAll(nested, packets);
+  EXPECT_EQ(got.distance, want.distance);
+  EXPECT_EQ(got.tag, want.tag);
+  // A second build over the same stored faces finds the same faces again.
+  nested.buildTree(nullptr, &manager, 4);
+  const NearestHits again = traceAll(nested, packets);
+  EXPECT_EQ(again.distance, want.distance);
+  EXPECT_EQ(again.tag, want.tag);
 }
 
 } // namespace sdtrav
