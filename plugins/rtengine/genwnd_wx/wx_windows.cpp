@@ -48,7 +48,8 @@ template <class W> void bindShared(W *w) {
     });
   }
   w->Bind(wxEVT_KEY_DOWN, [w](wxKeyEvent &e) {
-    if (w->wnd) w->wnd->OnKeyDown(e.GetKeyCode());
+    if (w->wnd && !w->hookedKeyDown) w->wnd->OnKeyDown(e.GetKeyCode());
+    w->hookedKeyDown = false;
     e.Skip(); // so that the char event follows
   });
   w->Bind(wxEVT_KEY_UP, [w](wxKeyEvent &e) {
@@ -93,6 +94,13 @@ GenWndFrame::GenWndFrame(ZO_GUI::GenWnd *wnd, wxWindow *parent, const wxString &
                          const wxSize &size, long style, int flags)
     : wxFrame(parent, wxID_ANY, title, pos, size, style), wnd(wnd), flags(flags) {
   bindShared(this);
+  // A frame without a focusable child hears keys only through the hook of
+  // its top-level window; a key down that follows the hook is not told twice.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
+    if (this->wnd) this->wnd->OnKeyDown(e.GetKeyCode());
+    hookedKeyDown = true;
+    e.Skip();
+  });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &e) {
     if (!closeWindow(this->wnd, e.CanVeto()) && e.CanVeto()) e.Veto();
   });
