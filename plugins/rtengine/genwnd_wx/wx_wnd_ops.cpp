@@ -9,6 +9,7 @@
 
 #include "lumo/gui/gui_handler.h"
 #include "plugins/rtengine/genwnd_wx/paint_struct_wx.h"
+#include "plugins/rtengine/genwnd_wx/wx_controls.h"
 #include "plugins/rtengine/genwnd_wx/wx_tables.h"
 #include "plugins/rtengine/genwnd_wx/wx_windows.h"
 
@@ -53,16 +54,16 @@ bool startWx(GUIHandler *handler) {
 int32_t Create(GenWnd *wnd, GUIHandler *handler, GenWnd *parentWnd, const char *title, uint32_t style,
                uint32_t exStyle, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, int32_t minWidth,
                int32_t minHeight) {
-  (void)id;
   if (!wnd || !handler || !startWx(handler)) return -1;
   executeOnGuiThread(handler, [&](GUIHandler *) {
     wxWindow *parent = parentWnd ? static_cast<wxWindow *>(parentWnd->nativeWindow) : nullptr;
     const wxPoint pos = positionOf(x, y);
     const wxSize size = sizeOf(width, height);
     wxWindow *made = nullptr;
-    if (controlKind(wnd->className) >= 0) {
-      // Controls have no factory in this back end yet.
-      made = nullptr;
+    const int32_t control = controlKind(wnd->className);
+    if (control >= 0) {
+      made = CreateControl(control, wnd, parent, id, title, pos, size, controlStyle(control, style));
+      if (made) wnd->kind = control;
     } else if (isChildStyle(style)) {
       if (parent) {
         made = CreateChildWindow(wnd, parent, pos, size, windowStyle(style, exStyle, true), title,
@@ -97,6 +98,8 @@ int32_t DestroyWnd(GenWnd *wnd) {
     wnd->kind = ZO_GUI::KIND_DESTROYED;
     auto *frame = dynamic_cast<GenWndFrame *>(w);
     auto *child = dynamic_cast<GenWndChildWindow *>(w);
+    if (auto *report = dynamic_cast<GenWndReportView *>(w)) report->wnd = nullptr;
+    if (auto *dialog = dynamic_cast<GenWndDialog *>(w)) dialog->wnd = nullptr;
     // The native window forgets its GenWnd, so no event reaches the owner's
     // object after this.
     if (frame) frame->wnd = nullptr;

@@ -13,13 +13,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
@@ -27,6 +30,8 @@
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "plugins/rtengine/RTEngine/rt_window.h"
 #include "plugins/rtengine/genwnd_wx/paint_struct_wx.h"
+#include "plugins/rtengine/genwnd_wx/wx_exec.h"
+#include "plugins/rtengine/genwnd_wx/wx_tables.h"
 #include "plugins/rtengine/genwnd_wx/wx_wnd_ops.h"
 #include "tests/support/recording_progress.h"
 
@@ -43,6 +48,8 @@ public:
     if (pipe(fds) != 0) return;
     pid = fork();
     if (pid == 0) {
+      // The server goes with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       char fd[16];
       std::snprintf(fd, sizeof fd, "%d", fds[1]);
@@ -108,16 +115,32 @@ public:
 
 void noPause(int) {}
 
-TEST(WxDisplay, PreviewWindowOnXvfb) {
+// An Xvfb, then Qt's application with the GUI handler on this thread: one
+// for the process, as wx starts once (the server ends with the process).
+struct WxDisplaySession {
+  static WxDisplaySession &shared() {
+    static auto *session = new WxDisplaySession;
+    return *session;
+  }
+  WxDisplaySession() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (server.display.empty()) return;
+    app = std::make_unique<QApplication>(argc, argv);
+    initialised = QtGuiHandler::instance().InitGuiThread(0);
+  }
+  bool ready() const { return initialised; }
   XvfbServer server;
-  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "rtengine_wx";
-  static char *argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  int argc = 1;
+  char name[12] = "rtengine_wx";
+  char *argv[2] = {name, nullptr};
+  std::unique_ptr<QApplication> app;
+  bool initialised = false;
+};
+
+TEST(WxDisplay, PreviewWindowOnXvfb) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
   QtGuiHandler &handler = QtGuiHandler::instance();
-  ASSERT_TRUE(handler.InitGuiThread(0));
 
   const RTCamera saved = RTEngineState::instance().camera();
   RTEngineState::instance().setCamera(RTCamera{Vector(0, -10, 0), Vector(0, 0, 0), Vector(0, 0, 1)});
@@ -203,15 +226,9 @@ TEST(WxDisplay, PreviewWindowOnXvfb) {
 }
 
 TEST(WxDisplay, SurfaceBitsStayWithinTheBitmap) {
-  XvfbServer server;
-  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "rtengine_wx";
-  static char *argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
   QtGuiHandler &handler = QtGuiHandler::instance();
-  ASSERT_TRUE(handler.InitGuiThread(0));
   ASSERT_TRUE(LumoWx::startWx(&handler));
 
   auto *bitmap = new wxBitmap(4, 2, 24);
@@ -236,6 +253,81 @@ TEST(WxDisplay, SurfaceBitsStayWithinTheBitmap) {
   EXPECT_EQ(bits[(6 + 3) * 3 + 1], 255);
   EXPECT_EQ(bits[4 * 3], 9);
   EXPECT_EQ(bits[2 * 6 * 3], 9);
+}
+
+TEST(WxDisplay, ControlsByMessageNumber) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  GUIHandler *handler = &QtGuiHandler::instance();
+  ZO_GUI::GenWnd top, combo, report, check;
+  ASSERT_EQ(LumoWx::Create(&top, handler, nullptr, "top", 0x1A05, 0, 0, -1, -1, 300, 200, -1, -1), 0);
+  EXPECT_EQ(LumoWx::Exec(&top, 7, 0, 0), 0); // a plain window has no messages
+  std::strcpy(combo.className, "ComboBox");
+  ASSERT_EQ(LumoWx::Create(&combo, handler, &top, "", 0x1000000, 0, 1, 0, 0, 100, 20, -1, -1), 0);
+  EXPECT_EQ(combo.kind, LumoWx::WX_KIND_COMBO_BOX);
+  EXPECT_EQ(LumoWx::Exec(&combo, 2, 0, intptr_t("first")), 0);
+  EXPECT_EQ(LumoWx::Exec(&combo, 7, 0, 0), 1);
+  EXPECT_EQ(LumoWx::Exec(&combo, 2, 0, intptr_t("second")), 1);
+  LumoWx::Exec(&combo, 3, 1, 42);
+  EXPECT_EQ(LumoWx::Exec(&combo, 6, 1, 0), 42);
+  EXPECT_EQ(LumoWx::Exec(&combo, 6, 5, 0), 0); // no such item
+  LumoWx::Exec(&combo, 4, 1, 0);
+  EXPECT_EQ(LumoWx::Exec(&combo, 5, 0, 0), 1);
+  LumoWx::Exec(&combo, 1, 0, 0);
+  EXPECT_EQ(LumoWx::Exec(&combo, 7, 0, 0), 0);
+  EXPECT_EQ(LumoWx::Exec(&combo, 8, 0, 0), 0); // outside the combo box's messages
+
+  std::strcpy(check.className, "CheckBox");
+  ASSERT_EQ(LumoWx::Create(&check, handler, &top, "check", 0, 0, 2, 0, 30, 100, 20, -1, -1), 0);
+  EXPECT_EQ(LumoWx::Exec(&check, 1, 0, 0), 0);
+  LumoWx::Exec(&check, 2, 1, 0);
+  EXPECT_EQ(LumoWx::Exec(&check, 1, 0, 0), 1);
+
+  std::strcpy(report.className, "ReportView");
+  ASSERT_EQ(LumoWx::Create(&report, handler, &top, "", 0, 0, 3, 0, 60, 200, 100, -1, -1), 0);
+  LumoWx::ExecColumn column{0, "Name", 3, 80};
+  LumoWx::Exec(&report, 2, intptr_t(&column), 0);
+  const char *names[] = {"zero", "one", "two"};
+  for (int32_t row = 0; row < 3; ++row) {
+    LumoWx::ExecItem item{row, 0, names[row], 10 + row, row == 2};
+    LumoWx::Exec(&report, 3, intptr_t(&item), 0);
+  }
+  EXPECT_EQ(LumoWx::Exec(&report, 5, 0, 0), 3);
+  EXPECT_EQ(LumoWx::Exec(&report, 8, -1, 0), 2);
+  EXPECT_EQ(LumoWx::Exec(&report, 8, 2, 0), -1);
+
+  // A row read back keeps its text in the control until the next read.
+  LumoWx::ExecItem out{0, 0, nullptr, 0, 0};
+  LumoWx::Exec(&report, 6, 1, intptr_t(&out));
+  EXPECT_STREQ(out.text, "one");
+  EXPECT_EQ(out.data, 11);
+  EXPECT_EQ(out.selected, 0);
+
+  // Images on rows 0 and 1 get 0 and 1; deleting row 0 leaves the old row 1
+  // with image 0.
+  const uint8_t pixels[2 * 2 * 3] = {};
+  LumoWx::ExecImage image{2, 2, pixels};
+  LumoWx::Exec(&report, 9, 0, intptr_t(&image));
+  LumoWx::Exec(&report, 9, 1, intptr_t(&image));
+  auto *view = static_cast<wxListCtrl *>(report.nativeWindow);
+  const auto imageOf = [view](long row) {
+    wxListItem item;
+    item.SetId(row);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    view->GetItem(item);
+    return item.GetImage();
+  };
+  EXPECT_EQ(imageOf(0), 0);
+  EXPECT_EQ(imageOf(1), 1);
+  LumoWx::Exec(&report, 7, 0, 0);
+  EXPECT_EQ(LumoWx::Exec(&report, 5, 0, 0), 2);
+  EXPECT_EQ(imageOf(0), 0);
+  LumoWx::Exec(&report, 6, 0, intptr_t(&out));
+  EXPECT_STREQ(out.text, "one");
+  LumoWx::Exec(&report, 1, 0, 0);
+  EXPECT_EQ(LumoWx::Exec(&report, 5, 0, 0), 0);
+
+  EXPECT_EQ(LumoWx::DestroyWnd(&top), -1);
 }
 
 } // namespace
