@@ -1,6 +1,8 @@
 // The engine renderer: its hooks, the image run and the run control.
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 
+#include <cstdio>
+
 #include "lumo/frame_data.h"
 #include "lumo/geometry/ray_server.h"
 #include "lumo/lumo_init.h"
@@ -19,11 +21,18 @@
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_render_thread.h"
+#include "plugins/rtengine/RTEngine/rt_window.h"
+#include "plugins/rtengine/genwnd_wx/wx_wnd_ops.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
 
 namespace LUtils {
+
+namespace {
+// Caption, system menu and close box, minimize box, resizable frame, top-level.
+constexpr uint32_t kRTWindowStyle = 0x1A05;
+} // namespace
 
 RTRenderer::RTRenderer() : data(std::make_unique<RTRendererData>(this)), statsStart(std::chrono::steady_clock::now()) {}
 
@@ -67,26 +76,39 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
     if (progress) progress->msgWarning("[RTRenderer::runRTEngine] No thread manager; the RTEngine does not run.\n");
     return;
   }
+  PixelColorTransform *const transform = sd->engineServices ? sd->engineServices->colorTransform : nullptr;
+  // A run that wants its own window ends here when it cannot have one, and
+  // says so.
+  std::unique_ptr<RTWindow> window;
+  std::unique_ptr<RTWindowOutput> windowOutput;
   if (!isSlave && separateWindow) {
-    // A run that wants its own window ends here when it cannot have one,
-    // and says so.
-    if (progress) {
-      if (!lumoGetGUIHandler())
+    GUIHandler *gui = lumoGetGUIHandler();
+    if (!gui) {
+      if (progress)
         progress->msgWarning("[RTRenderer::runRTEngine] No GUI handler for the RTEngine window; "
                              "the RTEngine does not run.\n");
-      else progress->msgWarning("[RTRenderer::runRTEngine] Cannot create the RTEngine window.\n");
+      return;
     }
-    return;
+    window = std::make_unique<RTWindow>(progress, this);
+    window->imageBuffer = image;
+    window->rayServer = rayServer;
+    std::snprintf(window->className, sizeof window->className, "RTWindow");
+    if (LumoWx::Create(window.get(), gui, nullptr, "RTWindow", kRTWindowStyle, 0, 0, -1, -1, width + 30,
+                       height + 80, -1, -1) != 0) {
+      if (progress) progress->msgWarning("[RTRenderer::runRTEngine] Cannot create the RTEngine window.\n");
+      return;
+    }
+    windowOutput = std::make_unique<RTWindowOutput>(window.get(), transform);
   }
-  void *const window = nullptr;
   initLowDiscrepancyTables();
   threadManager->setLowPriority(1);
   // Without a window of its own the run shows its image in the frame buffer.
-  FrameBufferImageOutput frameBufferOutput(data->frameBuffer,
-                                           sd->engineServices ? sd->engineServices->colorTransform : nullptr);
+  FrameBufferImageOutput frameBufferOutput(data->frameBuffer, transform);
   RTImageOutput *const previousOutput = image->output;
-  if (!image->output) image->output = &frameBufferOutput;
-  image->setup(width, height, window, threadManager, this);
+  if (windowOutput) image->output = windowOutput.get();
+  else if (!image->output) image->output = &frameBufferOutput;
+  image->setup(width, height, window.get(), threadManager, this);
+  if (window) LumoWx::Show(window.get(), 1);
   const int threads = sd->threadCount > 0 ? sd->threadCount : 1;
   image->setThreadEvents(threads);
   threadManager->setLowPriority(1);
@@ -98,6 +120,10 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
     stopRun();
     image->stop();
     image->output = previousOutput;
+    if (window) {
+      window->imageBuffer = nullptr;
+      LumoWx::DestroyWnd(window.get());
+    }
     const int aborted = progress ? progress->GetAbort() : 0;
     if (progress) progress->msgInfo("Closing RTEngine%s\n", aborted ? " (cancelled)" : "");
   }

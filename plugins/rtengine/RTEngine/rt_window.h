@@ -1,0 +1,83 @@
+// RTWindow: the engine's preview window. It paints the progressive image
+// centred on grey with a status line, flies the process camera by keys and
+// mouse, and ends the run when it is closed.
+#pragma once
+
+#include <cstdint>
+
+#include "lumo/gui/gen_wnd.h"
+#include "plugins/rtengine/RTEngine/image/rt_image_buffer.h"
+#include "utils/math/vector.h"
+
+namespace LUtils {
+
+class ProgressCallback;
+class RTImageBuffer;
+class RTRenderer;
+class RayServerInterface;
+class PixelColorTransform;
+
+// Handlers run on the GUI thread, the only writer of the process camera and
+// timing values. Every key, and every mouse move that changes the position,
+// ends with a pause of the engine's poll delay, so that a held key or a fast
+// drag does not flood the render threads with restarts.
+class RTWindow : public ZO_GUI::GenWnd {
+public:
+  RTWindow(ProgressCallback *progress, RTRenderer *renderer) : progress(progress), renderer(renderer) {}
+  ~RTWindow() override { imageBuffer = nullptr; }
+
+  // Asks the run to end (abort 1) and keeps the window: the run destroys it
+  // once its threads have left.
+  int32_t OnClose() override;
+  int32_t OnMouseMove(int32_t x, int32_t y, bool control, bool shift) override;
+  int32_t OnLButtonDown(int32_t x, int32_t y, bool, bool) override;
+  int32_t OnLButtonUp(int32_t, int32_t, bool, bool) override;
+  int32_t OnMButtonDown(int32_t x, int32_t y, bool, bool) override;
+  int32_t OnMButtonUp(int32_t, int32_t, bool, bool) override;
+  int32_t OnRButtonDown(int32_t x, int32_t y, bool, bool) override;
+  int32_t OnRButtonUp(int32_t, int32_t, bool, bool) override;
+  // The character of the key; letters in either case.
+  int32_t OnKeyDown(int32_t key) override;
+  int32_t OnPaint(ZO_GUI::PaintStruct *surface) override;
+
+  // Moves eye and target together, in hundredths of the unit view, up and
+  // right vectors.
+  void moveCamera(float left, float up, float forward);
+  // Orbits the eye around the target by 0.2 degrees a step.
+  void rotateCamera(int32_t dx, int32_t dy);
+
+  ProgressCallback *progress;
+  RTImageBuffer *imageBuffer = nullptr;
+  int32_t dollyDrag = 0;
+  int32_t orbitDrag = 0;
+  int32_t panDrag = 0;
+  RTRenderer *renderer;
+  // Where the status line reads the traced rays; null shows none.
+  RayServerInterface *rayServer = nullptr;
+  // The pause after input, in milliseconds; a sleep unless replaced.
+  void (*pause)(int ms) = &sleepMs;
+
+  static void sleepMs(int ms);
+
+private:
+  void restart();
+  void startDrag(int32_t x, int32_t y);
+};
+
+// Shows every merge in the window image and has the window repaint it on
+// each refresh of the image buffer.
+class RTWindowOutput : public RTImageOutput {
+public:
+  RTWindowOutput(RTWindow *window, PixelColorTransform *transform) : window(window), transform(transform) {}
+  void show(RTImageBuffer &image, bool fromClients) override;
+  void refresh(RTImageBuffer &image) override;
+
+private:
+  RTWindow *window;
+  PixelColorTransform *transform;
+};
+
+// Turns v counter-clockwise about the axis (right-hand rule) by degrees.
+Vector rotateAbout(const Vector &v, const Vector &axis, float degrees);
+
+} // namespace LUtils

@@ -1,0 +1,177 @@
+#include "plugins/rtengine/genwnd_wx/wx_wnd_ops.h"
+
+#include <wx/app.h>
+#include <wx/cursor.h>
+#include <wx/init.h>
+#include <wx/settings.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+#include "lumo/gui/gui_handler.h"
+#include "plugins/rtengine/genwnd_wx/paint_struct_wx.h"
+#include "plugins/rtengine/genwnd_wx/wx_controls.h"
+#include "plugins/rtengine/genwnd_wx/wx_tables.h"
+#include "plugins/rtengine/genwnd_wx/wx_windows.h"
+
+namespace LumoWx {
+
+namespace {
+
+wxWindow *native(GenWnd *wnd) { return static_cast<wxWindow *>(wnd->nativeWindow); }
+
+// Runs f(native window) on the GUI thread; 0 without a native window.
+template <class F> int32_t onNative(GenWnd *wnd, F &&f) {
+  if (!wnd || !wnd->nativeWindow || !wnd->guiHandler) return 0;
+  executeOnGuiThread(wnd->guiHandler, [&](GUIHandler *) { f(native(wnd)); });
+  return -1;
+}
+
+wxPoint positionOf(int32_t x, int32_t y) { return x == -1 || y == -1 ? wxDefaultPosition : wxPoint(x, y); }
+wxSize sizeOf(int32_t w, int32_t h) { return w == -1 || h == -1 ? wxDefaultSize : wxSize(w, h); }
+
+bool started = false;
+
+} // namespace
+
+bool startWx(GUIHandler *handler) {
+  if (!handler) return false;
+  bool ok = false;
+  executeOnGuiThread(handler, [&](GUIHandler *) {
+    if (!started) {
+      static char name[] = "lumo";
+      static char *argv[] = {name, nullptr};
+      int argc = 1;
+      wxApp::SetInstance(new wxApp);
+      // wx's own loop never runs: the handler's event loop and GTK share
+      // GLib's default context, which dispatches the native events.
+      started = wxEntryStart(argc, argv) && wxTheApp && wxTheApp->CallOnInit();
+    }
+    ok = started;
+  });
+  return ok;
+}
+
+int32_t Create(GenWnd *wnd, GUIHandler *handler, GenWnd *parentWnd, const char *title, uint32_t style,
+               uint32_t exStyle, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, int32_t minWidth,
+               int32_t minHeight) {
+  if (!wnd || !handler || !startWx(handler)) return -1;
+  executeOnGuiThread(handler, [&](GUIHandler *) {
+    wxWindow *parent = parentWnd ? static_cast<wxWindow *>(parentWnd->nativeWindow) : nullptr;
+    const wxPoint pos = positionOf(x, y);
+    const wxSize size = sizeOf(width, height);
+    wxWindow *made = nullptr;
+    const int32_t control = controlKind(wnd->className);
+    if (control >= 0) {
+      made = CreateControl(control, wnd, parent, id, title, pos, size, controlStyle(control, style));
+      if (made) wnd->kind = control;
+    } else if (isChildStyle(style)) {
+      if (parent) {
+        made = CreateChildWindow(wnd, parent, pos, size, windowStyle(style, exStyle, true), title,
+                                 doubleBufferFlag(style));
+        wnd->kind = WX_KIND_CHILD;
+      }
+    } else {
+      made = CreateTopWindow(wnd, parent, pos, size, windowStyle(style, exStyle, false), title,
+                             doubleBufferFlag(style));
+      wnd->kind = WX_KIND_TOP;
+    }
+    if (!made) return;
+    const wxSize minSize = sizeOf(minWidth, minHeight);
+    if (minSize != wxDefaultSize) made->SetSizeHints(minSize);
+    wnd->nativeWindow = made;
+    wnd->parent = parentWnd;
+    wnd->guiHandler = handler;
+    wnd->OnCreate();
+  });
+  return wnd->nativeWindow ? 0 : -1;
+}
+
+int32_t DestroyWnd(GenWnd *wnd) {
+  if (!wnd) return 0;
+  if (wnd->kind == WX_KIND_DELETE_AT_ONCE) {
+    wnd->nativeWindow = nullptr;
+    wnd->DeleteThis();
+    return 0;
+  }
+  if (!wnd->nativeWindow || wnd->kind == ZO_GUI::KIND_DESTROYED) return 0;
+  return onNative(wnd, [&](wxWindow *w) {
+    wnd->kind = ZO_GUI::KIND_DESTROYED;
+    auto *frame = dynamic_cast<GenWndFrame *>(w);
+    auto *child = dynamic_cast<GenWndChildWindow *>(w);
+    if (auto *report = dynamic_cast<GenWndReportView *>(w)) report->wnd = nullptr;
+    if (auto *dialog = dynamic_cast<GenWndDialog *>(w)) dialog->wnd = nullptr;
+    // The native window forgets its GenWnd, so no event reaches the owner's
+    // object after this.
+    if (frame) frame->wnd = nullptr;
+    if (child) child->wnd = nullptr;
+    w->Destroy();
+    // A top-level window is freed with wx's pending objects, which only wx's
+    // idle time would otherwise handle.
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+  });
+}
+
+int32_t Show(GenWnd *wnd, int32_t) {
+  if (!wnd || !wnd->nativeWindow || wnd->kind == ZO_GUI::KIND_DESTROYED) return 0;
+  if (wnd->OnShow() == 0) return -1;
+  return onNative(wnd, [](wxWindow *w) { w->Show(true); });
+}
+
+int32_t SetCursor(GenWnd *wnd, int32_t cursor) {
+  return onNative(wnd, [&](wxWindow *w) { w->SetCursor(wxCursor(wxStockCursor(wxCursorOf(cursor)))); });
+}
+
+int32_t ClientToScreen(GenWnd *wnd, ZO_GUI::Point *p) {
+  return onNative(wnd, [&](wxWindow *w) { w->ClientToScreen(&p->x, &p->y); });
+}
+
+int32_t ScreenToClient(GenWnd *wnd, ZO_GUI::Point *p) {
+  return onNative(wnd, [&](wxWindow *w) { w->ScreenToClient(&p->x, &p->y); });
+}
+
+int32_t SetCursorPos(GenWnd *wnd, const ZO_GUI::Point *p) {
+  return onNative(wnd, [&](wxWindow *w) { w->WarpPointer(p->x, p->y); });
+}
+
+int32_t GetClientSize(GenWnd *wnd, int32_t *width, int32_t *height) {
+  return onNative(wnd, [&](wxWindow *w) { w->GetClientSize(width, height); });
+}
+
+int32_t InvalidateRect(GenWnd *wnd, ZO_GUI::Rect *rect, int32_t erase) {
+  return onNative(wnd, [&](wxWindow *w) {
+    if (!rect) {
+      w->Refresh(erase != 0);
+      return;
+    }
+    wnd->OnInvalidate(rect);
+    const wxRect r(rect->x, rect->y, rect->width, rect->height);
+    w->Refresh(erase != 0, &r);
+  });
+}
+
+int32_t Redraw(GenWnd *wnd, ZO_GUI::Rect *rect) {
+  return onNative(wnd, [&](wxWindow *w) {
+    if (rect) {
+      wnd->OnInvalidate(rect);
+      const wxRect r(rect->x, rect->y, rect->width, rect->height);
+      w->Refresh(false, &r);
+    }
+    w->Update();
+  });
+}
+
+int32_t SetBackgroundColor(GenWnd *wnd, int32_t color) {
+  return onNative(wnd, [&](wxWindow *w) {
+    if (color == -1) w->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    else w->SetBackgroundColour(wxColourOf(color));
+  });
+}
+
+int32_t GetSystemMetric(int32_t index) {
+  const int metric = wxMetricOf(index);
+  return metric < 0 ? 0 : wxSystemSettings::GetMetric(wxSystemMetric(metric));
+}
+
+int32_t GetSysColor(int32_t index) { return colorOf(wxSystemSettings::GetColour(wxSystemColour(wxSysColourOf(index)))); }
+
+} // namespace LumoWx

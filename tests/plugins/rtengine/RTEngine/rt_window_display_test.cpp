@@ -1,0 +1,333 @@
+// The preview window on a real X server: an Xvfb the test starts, the Qt GUI
+// handler on the test's thread, and the wx window that Qt's event loop
+// serves (its size and paint events come through that loop). xwininfo
+// measures the window.
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+
+#include "frontend/genwnd_qt/qt_gui_handler.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
+#include "plugins/rtengine/RTEngine/rt_engine_state.h"
+#include "plugins/rtengine/RTEngine/rt_renderer.h"
+#include "plugins/rtengine/RTEngine/rt_window.h"
+#include "plugins/rtengine/genwnd_wx/paint_struct_wx.h"
+#include "plugins/rtengine/genwnd_wx/wx_exec.h"
+#include "plugins/rtengine/genwnd_wx/wx_tables.h"
+#include "plugins/rtengine/genwnd_wx/wx_wnd_ops.h"
+#include "tests/support/recording_progress.h"
+
+namespace {
+
+using namespace LUtils;
+
+// An Xvfb on a display number it picks itself, as DISPLAY for this process
+// and the tools it starts.
+class XvfbServer {
+public:
+  XvfbServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      // The server goes with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      close(fds[0]);
+      char fd[16];
+      std::snprintf(fd, sizeof fd, "%d", fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp", (char *)nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    ssize_t n = 0, got = 0;
+    while (got < ssize_t(sizeof buf) - 1 && (n = read(fds[0], buf + got, sizeof buf - 1 - size_t(got))) > 0) {
+      got += n;
+      if (std::strchr(buf, '\n')) break;
+    }
+    close(fds[0]);
+    if (got <= 0) return;
+    display = ":" + std::string(buf, std::strcspn(buf, "\n"));
+    setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~XvfbServer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  std::string display;
+  pid_t pid = -1;
+};
+
+std::string runTool(const std::string &command) {
+  std::string out;
+  if (FILE *p = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+int fieldOf(const std::string &text, const char *name) {
+  const size_t at = text.find(name);
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + std::strlen(name));
+}
+
+// Runs Qt's event loop (and so GTK's events) until the condition holds, at
+// most 10 s.
+bool serveUntil(const std::function<bool()> &done) {
+  for (int i = 0; i < 500 && !done(); ++i) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return done();
+}
+
+class AbortRecordingProgress : public RecordingProgress {
+public:
+  int SetAbort(int value) override {
+    abortValue = value;
+    return 0;
+  }
+  int abortValue = 0;
+};
+
+void noPause(int) {}
+
+// An Xvfb, then Qt's application with the GUI handler on this thread: one
+// for the process, as wx starts once (the server ends with the process).
+struct WxDisplaySession {
+  static WxDisplaySession &shared() {
+    static auto *session = new WxDisplaySession;
+    return *session;
+  }
+  WxDisplaySession() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (server.display.empty()) return;
+    app = std::make_unique<QApplication>(argc, argv);
+    initialised = QtGuiHandler::instance().InitGuiThread(0);
+  }
+  bool ready() const { return initialised; }
+  XvfbServer server;
+  int argc = 1;
+  char name[12] = "rtengine_wx";
+  char *argv[2] = {name, nullptr};
+  std::unique_ptr<QApplication> app;
+  bool initialised = false;
+};
+
+TEST(WxDisplay, PreviewWindowOnXvfb) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  QtGuiHandler &handler = QtGuiHandler::instance();
+
+  const RTCamera saved = RTEngineState::instance().camera();
+  RTEngineState::instance().setCamera(RTCamera{Vector(0, -10, 0), Vector(0, 0, 0), Vector(0, 0, 1)});
+  RTEngineState::instance().setMoveSpeed(1.0f);
+  AbortRecordingProgress progress;
+  RTRenderer renderer;
+  RTImageBuffer &image = renderer.data->imageBuffer;
+  image.width = 40;
+  image.height = 20;
+  image.rgbImage.assign(size_t(40 * 20 * 3), 0);
+  for (size_t i = 0; i < image.rgbImage.size(); i += 3) image.rgbImage[i] = 255;
+  RTWindow window(&progress, &renderer);
+  window.pause = &noPause;
+  window.imageBuffer = &image;
+
+  ASSERT_EQ(LumoWx::Create(&window, &handler, nullptr, "RTWindow", 0x1A05, 0, 0, -1, -1, 40 + 30, 20 + 80, -1, -1),
+            0);
+  EXPECT_EQ(window.kind, 0);
+  EXPECT_EQ(LumoWx::Show(&window, 0), -1); // shows whatever the argument
+
+  // Without a window manager the frame is exactly the size asked for.
+  std::string info;
+  ASSERT_TRUE(serveUntil([&] {
+    info = runTool("xwininfo -name RTWindow");
+    return info.find("IsViewable") != std::string::npos;
+  })) << info;
+  EXPECT_EQ(fieldOf(info, "Width: "), 70);
+  EXPECT_EQ(fieldOf(info, "Height: "), 100);
+  const size_t idAt = info.find("Window id: ");
+  ASSERT_NE(idAt, std::string::npos);
+  const std::string id = info.substr(idAt + 11, info.find(' ', idAt + 11) - idAt - 11);
+
+  // A w key down through the frame's event table moves the eye 0.6 along the
+  // view; the f key doubles the step.
+  auto *frame = static_cast<wxFrame *>(window.nativeWindow);
+  const auto press = [frame](int code) {
+    wxKeyEvent down(wxEVT_KEY_DOWN);
+    down.m_keyCode = code;
+    down.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(down);
+  };
+  press('W');
+  EXPECT_NEAR(RTEngineState::instance().camera().eye.y, -9.4f, 1e-4f);
+  press('F');
+  press('W');
+  EXPECT_NEAR(RTEngineState::instance().camera().eye.y, -8.2f, 1e-4f);
+  RTEngineState::instance().setMoveSpeed(1.0f);
+
+  // The paint puts the image in the middle of grey bands.
+  int32_t cw = 0, ch = 0;
+  LumoWx::GetClientSize(&window, &cw, &ch);
+  ASSERT_GT(cw, 40);
+  ASSERT_GT(ch, 20);
+  {
+    auto *bitmap = new wxBitmap(cw, ch, 24);
+    wxMemoryDC dc(*bitmap);
+    std::vector<uint8_t> bits(size_t(cw) * size_t(ch) * 3, 7);
+    {
+      LumoWx::PaintStruct_wx surface(&dc, nullptr);
+      window.OnPaint(&surface);
+    }
+    dc.SelectObject(wxNullBitmap);
+    LumoWx::PaintStruct_wx reader(nullptr, bitmap);
+    ASSERT_EQ(reader.GetBits(bits.data(), cw, ch), 1);
+    const auto pixel = [&](int x, int y) {
+      const uint8_t *p = &bits[(size_t(y) * size_t(cw) + size_t(x)) * 3];
+      return (int32_t(p[0]) << 16) | (int32_t(p[1]) << 8) | p[2];
+    };
+    const int x0 = (cw - 40) / 2, y0 = (ch - 20) / 2;
+    EXPECT_EQ(pixel(1, ch - 2), 0x808080);
+    EXPECT_EQ(pixel(x0 - 1, y0 + 10), 0x808080);
+    EXPECT_EQ(pixel(x0 + 41, y0 + 10), 0x808080);
+    EXPECT_EQ(pixel(x0 + 20, y0 + 10), 0xFF0000);
+  }
+
+  // A close that may be refused asks the run to end and keeps the window.
+  EXPECT_FALSE(frame->Close(false));
+  EXPECT_EQ(progress.abortValue, 1);
+  EXPECT_NE(window.kind, ZO_GUI::KIND_DESTROYED);
+  EXPECT_EQ(LumoWx::DestroyWnd(&window), -1);
+  EXPECT_EQ(window.kind, ZO_GUI::KIND_DESTROYED);
+  RTEngineState::instance().setCamera(saved);
+}
+
+TEST(WxDisplay, SurfaceBitsStayWithinTheBitmap) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  QtGuiHandler &handler = QtGuiHandler::instance();
+  ASSERT_TRUE(LumoWx::startWx(&handler));
+
+  auto *bitmap = new wxBitmap(4, 2, 24);
+  {
+    wxMemoryDC dc(*bitmap);
+    LumoWx::PaintStruct_wx surface(&dc, nullptr);
+    surface.SetPen(-1, 3);
+    surface.SetBrushColor(0x00FF00);
+    surface.DrawRect(0, 0, 4, 2);
+    uint8_t untouched[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(surface.GetBits(untouched, 1, 2), 0); // a window's surface has no bits
+    EXPECT_EQ(untouched[0], 1);
+    dc.SelectObject(wxNullBitmap);
+  }
+  LumoWx::PaintStruct_wx reader(nullptr, bitmap);
+  // Asked for more than the bitmap: its 4 x 2 pixels land in the caller's
+  // 6 x 3 layout, the rest stays as it was.
+  std::vector<uint8_t> bits(6 * 3 * 3, 9);
+  ASSERT_EQ(reader.GetBits(bits.data(), 6, 3), 1);
+  EXPECT_EQ(bits[0], 0);
+  EXPECT_EQ(bits[1], 255);
+  EXPECT_EQ(bits[(6 + 3) * 3 + 1], 255);
+  EXPECT_EQ(bits[4 * 3], 9);
+  EXPECT_EQ(bits[2 * 6 * 3], 9);
+}
+
+TEST(WxDisplay, ControlsByMessageNumber) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  GUIHandler *handler = &QtGuiHandler::instance();
+  ZO_GUI::GenWnd top, combo, report, check;
+  ASSERT_EQ(LumoWx::Create(&top, handler, nullptr, "top", 0x1A05, 0, 0, -1, -1, 300, 200, -1, -1), 0);
+  EXPECT_EQ(LumoWx::Exec(&top, 7, 0, 0), 0); // a plain window has no messages
+  std::strcpy(combo.className, "ComboBox");
+  ASSERT_EQ(LumoWx::Create(&combo, handler, &top, "", 0x1000000, 0, 1, 0, 0, 100, 20, -1, -1), 0);
+  EXPECT_EQ(combo.kind, LumoWx::WX_KIND_COMBO_BOX);
+  EXPECT_EQ(LumoWx::Exec(&combo, 2, 0, intptr_t("first")), 0);
+  EXPECT_EQ(LumoWx::Exec(&combo, 7, 0, 0), 1);
+  EXPECT_EQ(LumoWx::Exec(&combo, 2, 0, intptr_t("second")), 1);
+  LumoWx::Exec(&combo, 3, 1, 42);
+  EXPECT_EQ(LumoWx::Exec(&combo, 6, 1, 0), 42);
+  EXPECT_EQ(LumoWx::Exec(&combo, 6, 5, 0), 0); // no such item
+  LumoWx::Exec(&combo, 4, 1, 0);
+  EXPECT_EQ(LumoWx::Exec(&combo, 5, 0, 0), 1);
+  LumoWx::Exec(&combo, 1, 0, 0);
+  EXPECT_EQ(LumoWx::Exec(&combo, 7, 0, 0), 0);
+  EXPECT_EQ(LumoWx::Exec(&combo, 8, 0, 0), 0); // outside the combo box's messages
+
+  std::strcpy(check.className, "CheckBox");
+  ASSERT_EQ(LumoWx::Create(&check, handler, &top, "check", 0, 0, 2, 0, 30, 100, 20, -1, -1), 0);
+  EXPECT_EQ(LumoWx::Exec(&check, 1, 0, 0), 0);
+  LumoWx::Exec(&check, 2, 1, 0);
+  EXPECT_EQ(LumoWx::Exec(&check, 1, 0, 0), 1);
+
+  std::strcpy(report.className, "ReportView");
+  ASSERT_EQ(LumoWx::Create(&report, handler, &top, "", 0, 0, 3, 0, 60, 200, 100, -1, -1), 0);
+  LumoWx::ExecColumn column{0, "Name", 3, 80};
+  LumoWx::Exec(&report, 2, intptr_t(&column), 0);
+  const char *names[] = {"zero", "one", "two"};
+  for (int32_t row = 0; row < 3; ++row) {
+    LumoWx::ExecItem item{row, 0, names[row], 10 + row, row == 2};
+    LumoWx::Exec(&report, 3, intptr_t(&item), 0);
+  }
+  EXPECT_EQ(LumoWx::Exec(&report, 5, 0, 0), 3);
+  EXPECT_EQ(LumoWx::Exec(&report, 8, -1, 0), 2);
+  EXPECT_EQ(LumoWx::Exec(&report, 8, 2, 0), -1);
+
+  // A row read back keeps its text in the control until the next read.
+  LumoWx::ExecItem out{0, 0, nullptr, 0, 0};
+  LumoWx::Exec(&report, 6, 1, intptr_t(&out));
+  EXPECT_STREQ(out.text, "one");
+  EXPECT_EQ(out.data, 11);
+  EXPECT_EQ(out.selected, 0);
+
+  // Images on rows 0 and 1 get 0 and 1; deleting row 0 leaves the old row 1
+  // with image 0.
+  const uint8_t pixels[2 * 2 * 3] = {};
+  LumoWx::ExecImage image{2, 2, pixels};
+  LumoWx::Exec(&report, 9, 0, intptr_t(&image));
+  LumoWx::Exec(&report, 9, 1, intptr_t(&image));
+  auto *view = static_cast<wxListCtrl *>(report.nativeWindow);
+  const auto imageOf = [view](long row) {
+    wxListItem item;
+    item.SetId(row);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    view->GetItem(item);
+    return item.GetImage();
+  };
+  EXPECT_EQ(imageOf(0), 0);
+  EXPECT_EQ(imageOf(1), 1);
+  LumoWx::Exec(&report, 7, 0, 0);
+  EXPECT_EQ(LumoWx::Exec(&report, 5, 0, 0), 2);
+  EXPECT_EQ(imageOf(0), 0);
+  LumoWx::Exec(&report, 6, 0, intptr_t(&out));
+  EXPECT_STREQ(out.text, "one");
+  LumoWx::Exec(&report, 1, 0, 0);
+  EXPECT_EQ(LumoWx::Exec(&report, 5, 0, 0), 0);
+
+  EXPECT_EQ(LumoWx::DestroyWnd(&top), -1);
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// The preview window's camera controls, driven through its handlers without
+// a native window: keys, drags, close, and the pauses after input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
+#include "plugins/rtengine/RTEngine/rt_engine_state.h"
+#include "plugins/rtengine/RTEngine/rt_renderer.h"
+#include "plugins/rtengine/RTEngine/rt_window.h"
+#include "tests/support/recording_progress.h"
+
+namespace {
+
+using namespace LUtils;
+
+int gWindowPauses = 0;
+int gWindowPauseMs = 0;
+void countPause(int ms) {
+  ++gWindowPauses;
+  gWindowPauseMs = ms;
+}
+
+class AbortRecordingProgress : public RecordingProgress {
+public:
+  int SetAbort(int value) override {
+    abortValue = value;
+    return 0;
+  }
+  int abortValue = 0;
+};
+
+// A window over a fresh renderer, with the process camera and timing values
+// put back afterwards.
+class RTWindowTest : public testing::Test {
+protected:
+  void SetUp() override {
+    saved = state().camera();
+    savedSpeed = state().moveSpeed();
+    savedInterval = state().refreshInterval();
+    RTCamera c;
+    c.eye = Vector(0.0f, -10.0f, 0.0f);
+    c.target = Vector(0.0f, 0.0f, 0.0f);
+    c.up = Vector(0.0f, 0.0f, 1.0f);
+    state().setCamera(c);
+    state().setMoveSpeed(1.0f);
+    window.pause = &countPause;
+    gWindowPauses = 0;
+  }
+  void TearDown() override {
+    state().setCamera(saved);
+    state().setMoveSpeed(savedSpeed);
+    state().setRefreshInterval(savedInterval);
+  }
+  static RTEngineState &state() { return RTEngineState::instance(); }
+  int restarted() { return renderer.data->imageBuffer.restartRequested.exchange(0); }
+
+  AbortRecordingProgress progress;
+  RTRenderer renderer;
+  RTWindow window{&progress, &renderer};
+  RTCamera saved;
+  float savedSpeed = 1.0f;
+  uint32_t savedInterval = 100;
+};
+
+TEST_F(RTWindowTest, MovementKeysMoveEyeAndTargetAndPauseTwice) {
+  const struct {
+    int key;
+    Vector delta; // for moveSpeed 1: 0.6 along view, up or right
+  } cases[] = {{'w', {0, 0.6f, 0}},  {'W', {0, 0.6f, 0}},  {'s', {0, -0.6f, 0}}, {'a', {-0.6f, 0, 0}},
+               {'d', {0.6f, 0, 0}},  {' ', {0, 0, 0.6f}},  {'b', {0, 0, -0.6f}}, {'B', {0, 0, -0.6f}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(char(c.key));
+    const RTCamera before = state().camera();
+    gWindowPauses = 0;
+    EXPECT_EQ(window.OnKeyDown(c.key), -1);
+    const RTCamera after = state().camera();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(after.eye[i] - before.eye[i], c.delta[i], 1e-5f);
+      EXPECT_NEAR(after.target[i] - before.target[i], c.delta[i], 1e-5f);
+    }
+    EXPECT_EQ(gWindowPauses, 2); // once in the move, once after the key
+    EXPECT_EQ(gWindowPauseMs, 33);
+    EXPECT_EQ(restarted(), 1);
+  }
+}
+
+TEST_F(RTWindowTest, SpeedKeysScaleTheNextMove) {
+  window.OnKeyDown('f');
+  EXPECT_FLOAT_EQ(state().moveSpeed(), 2.0f);
+  window.OnKeyDown('w');
+  EXPECT_NEAR(state().camera().eye.y, -10.0f + 1.2f, 1e-5f);
+  window.OnKeyDown('R');
+  window.OnKeyDown('r');
+  EXPECT_FLOAT_EQ(state().moveSpeed(), 0.5f);
+}
+
+TEST_F(RTWindowTest, RefreshIntervalKeys) {
+  state().setRefreshInterval(100);
+  const uint32_t down[] = {66, 44, 29, 19, 12, 10, 10};
+  for (uint32_t expected : down) {
+    window.OnKeyDown('9');
+    EXPECT_EQ(state().refreshInterval(), expected);
+  }
+  window.OnKeyDown('0');
+  EXPECT_EQ(state().refreshInterval(), 15u);
+  window.OnKeyDown(')');
+  EXPECT_EQ(state().refreshInterval(), 22u);
+  window.OnKeyDown('(');
+  EXPECT_EQ(state().refreshInterval(), 14u);
+}
+
+TEST_F(RTWindowTest, TraceDepthKeysAndOtherKeys) {
+  renderer.traceDepth = 0;
+  gWindowPauses = 0;
+  window.OnKeyDown(',');
+  EXPECT_EQ(renderer.traceDepth, 0);
+  EXPECT_EQ(restarted(), 0);
+  EXPECT_EQ(gWindowPauses, 1);
+  window.OnKeyDown('>');
+  window.OnKeyDown('.');
+  EXPECT_EQ(renderer.traceDepth, 2);
+  EXPECT_EQ(restarted(), 1);
+  window.OnKeyDown('<');
+  EXPECT_EQ(renderer.traceDepth, 1);
+  EXPECT_EQ(restarted(), 1);
+
+  const RTCamera before = state().camera();
+  gWindowPauses = 0;
+  window.OnKeyDown('q');
+  window.OnKeyDown(13);
+  EXPECT_EQ(gWindowPauses, 2);
+  EXPECT_EQ(state().camera().eye, before.eye);
+  EXPECT_EQ(restarted(), 0);
+}
+
+TEST_F(RTWindowTest, CloseAbortsAndKeepsTheWindow) {
+  EXPECT_EQ(window.OnClose(), 0);
+  EXPECT_EQ(progress.abortValue, 1);
+}
+
+TEST_F(RTWindowTest, DragsOrbitDollyAndPan) {
+  // No button held: a move does nothing, not even pause.
+  EXPECT_EQ(window.OnMouseMove(10, 10, false, false), -1);
+  EXPECT_EQ(gWindowPauses, 0);
+
+  window.OnRButtonDown(100, 100, false, false);
+  EXPECT_EQ(window.dollyDrag, 1);
+  window.OnMouseMove(100, 100, false, false); // the stored position
+  EXPECT_EQ(gWindowPauses, 0);
+  window.OnMouseMove(105, 105, false, false);
+  EXPECT_NEAR(state().camera().eye.y, -10.0f * float(std::pow(0.99, -10.0)), 1e-4f);
+  EXPECT_EQ(gWindowPauses, 1);
+  window.OnRButtonUp(105, 105, false, false);
+  EXPECT_EQ(window.dollyDrag, 0);
+
+  // Orbit: 90 steps to the right turn the eye by -18 degrees about up.
+  state().setCamera(RTCamera{Vector(0, -10, 0), Vector(0, 0, 0), Vector(0, 0, 1)});
+  window.OnLButtonDown(0, 0, false, false);
+  window.OnMouseMove(90, 0, false, false);
+  const float a = float(-18.0 * M_PI / 180.0);
+  EXPECT_NEAR(state().camera().eye.x, 10.0f * std::sin(a), 1e-4f);
+  EXPECT_NEAR(state().camera().eye.y, -10.0f * std::cos(a), 1e-4f);
+  window.OnLButtonUp(0, 0, false, false);
+
+  // Pan moves eye and target by hundredths of the right and up vectors.
+  state().setCamera(RTCamera{Vector(0, -10, 0), Vector(0, 0, 0), Vector(0, 0, 1)});
+  gWindowPauses = 0;
+  window.OnMButtonDown(0, 0, false, false);
+  window.OnMouseMove(10, 20, false, false);
+  EXPECT_NEAR(state().camera().target.x, -0.1f, 1e-5f);
+  EXPECT_NEAR(state().camera().target.z, 0.2f, 1e-5f);
+  EXPECT_EQ(gWindowPauses, 2);
+}
+
+TEST(RTWindowRotation, RightHandRuleAboutTheAxis) {
+  const Vector v = rotateAbout(Vector(1, 0, 0), Vector(0, 0, 2), 90.0f);
+  EXPECT_NEAR(v.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(v.y, 1.0f, 1e-6f);
+  EXPECT_NEAR(v.z, 0.0f, 1e-6f);
+}
+
+} // namespace
