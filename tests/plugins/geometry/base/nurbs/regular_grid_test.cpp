@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "plugins/geometry/base/nurbs/nurbs_corner_table.h"
 #include "plugins/geometry/base/nurbs/regular_grid.h"
 
 using namespace LUtils;
@@ -74,4 +75,30 @@ TEST(RegularGrid, NonPositiveStepsGiveNothing) {
     EXPECT_EQ(regularGridTriangles(0.0, 1.0, 0.0, 1.0, s[0], s[1], rec), 0);
     EXPECT_TRUE(rec.tris.empty());
   }
+}
+
+namespace regular_grid_test {
+
+struct TableFiller : GridTriCallback {
+  NurbsCornerTable table;
+  void gridTriangle(int, const double u[3], const double v[3]) override { table.append(u, v); }
+};
+
+} // namespace regular_grid_test
+
+TEST(NurbsCornerTable, GridCornersGiveTheParameterUnderAHitAndUnknownFacesNone) {
+  TableFiller fill;
+  ASSERT_EQ(regularGridTriangles(0.0, 2.0, 0.0, 4.0, 2, 2, fill), 8);
+  EXPECT_EQ(fill.table.size(), 8u);
+  // Face 7 is the odd triangle of cell (1, 1): (1, 2), (2, 4), (1, 4).
+  const float bary[3] = {0.5f, 0.25f, 0.25f};
+  double u = 0, v = 0;
+  ASSERT_TRUE(fill.table.parameterAt(7, bary, u, v));
+  EXPECT_DOUBLE_EQ(u, 1.25);
+  EXPECT_DOUBLE_EQ(v, 3.0);
+  EXPECT_FALSE(fill.table.parameterAt(8, bary, u, v));
+  EXPECT_FALSE(fill.table.parameterAt(-1, bary, u, v));
+  fill.table.freeMem();
+  EXPECT_EQ(fill.table.size(), 0u);
+  EXPECT_FALSE(fill.table.parameterAt(0, bary, u, v));
 }
