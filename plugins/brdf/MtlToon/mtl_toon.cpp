@@ -180,6 +180,10 @@ private:
     return tex->getTexColor(rc).color * mult;
   }
 
+  // The core marks a hit by the context having taken a record; a record
+  // that says so itself counts as well.
+  static bool validHit(const LumoContext &rc) { return rc.hitType != 0 || rc.hit.validHitMarks != 0; }
+
   // The position and direction differentials of the context's ray.
   static void rayDifferentials(const LumoContext &rc, Vector d[4]) {
     const auto *v = static_cast<const Vector *>(rc.rayDifferentials);
@@ -219,7 +223,7 @@ private:
     probe.setDirection(rc.unitDirection + d[2] * x + d[3] * y);
     probe.rawDirection = probe.unitDirection;
     probe.nearT = rc.rawDirection.length() * traceBias;
-    if (rc.hit.validHitMarks && rc.hit.distanceRule) probe.nearT = (rc.hitDistance - parent.distance) * 0.5;
+    if (validHit(rc) && rc.hit.distanceRule) probe.nearT = (rc.hitDistance - parent.distance) * 0.5;
     probe.farT = rc.farT - parent.distance;
     probe.rayClass = parent.rayType;
     probe.hit.toonStamp = 0;
@@ -246,7 +250,7 @@ private:
   }
 
   bool innerEdge(LumoContext &rc, LumoContext &probe, const ToonRayRecord &parent, float w, float du, float dv) {
-    if (!rc.hit.validHitMarks) return false;
+    if (!validHit(rc)) return false;
     const Vector n = rc.backSide ? -rc.normal : rc.normal;
     for (int i = 0; i < 2; i++)
       for (int j = 0; j < 2; j++) {
@@ -269,7 +273,7 @@ private:
 
   int testLine(LumoContext &rc) {
     const int skipFlags = LumoContext::flagShadow | LumoContext::flagGI | LumoContext::flagNoSampling;
-    if (!rc.hit.validHitMarks || rc.samplingMode == LumoContext::samplingPrepass || (rc.rayFlags & skipFlags) ||
+    if (!validHit(rc) || rc.samplingMode == LumoContext::samplingPrepass || (rc.rayFlags & skipFlags) ||
         (!doSecondary && rc.rayLevel > 0))
       return notTested;
     ToonRayRecord parent;
