@@ -35,7 +35,6 @@ int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double
   double shutter = 0.0;
   if (moblurOn && fd && fd->frameEnd != fd->frameStart)
     shutter = (time - fd->frameStart) / (fd->frameEnd - fd->frameStart);
-  const void *differentials = nullptr;
   if (sd && sd->camera) {
     // A lens sample per image position, spread by the plastic constant's
     // sequence so neighbouring samples differ.
@@ -53,19 +52,13 @@ int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double
     const Vector cam((x - 0.5f * size.width) * s, (0.5f * size.height - y) * s, -1.0f);
     ray.origin = fd->camToWorld.offs;
     ray.direction = fd->camToWorld.m * cam;
-    // One pixel's step of the direction across and down the image, so that
-    // shaders can tell how large a pixel is at the hit.
-    rc.ownDiff[0] = rc.ownDiff[1] = Vector(0.0f, 0.0f, 0.0f);
-    rc.ownDiff[2] = fd->camToWorld.m * Vector(s, 0.0f, 0.0f);
-    rc.ownDiff[3] = fd->camToWorld.m * Vector(0.0f, -s, 0.0f);
-    differentials = rc.ownDiff;
   }
   LumoCameraSampler *sampler = sd ? static_cast<LumoCameraSampler *>(sd->cameraSampler) : nullptr;
   // Without motion blur the frame's fixed camera is where the camera is.
   if (sampler && moblurOn) sampler->transformRay(ray.origin, ray.direction, shutter);
   // The context carries the shutter fraction: moving geometry and keyframed
   // parameters read the ray's time as a fraction of the frame's interval.
-  rc.setRay(0, 0, ray.origin, ray.direction, LumoContext::flagCamera, shutter, nearDist, farDist, differentials, 1.0f);
+  rc.setRay(0, 0, ray.origin, ray.direction, LumoContext::flagCamera, shutter, nearDist, farDist, nullptr, 1.0f);
   if (sampler) {
     sampler->initRayContext(rc);
     sampler->traceCamera(rc);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "lumo/render_interfaces.h"
 #include "tests/support/lit_plane_scene.h"
 
 using namespace meshrender;
@@ -15,9 +16,23 @@ namespace {
 constexpr float kToonSquareDepth = 3.0f;
 constexpr float kToonEdges[2] = {100.0f - 100.0f / kToonSquareDepth, 100.0f + 100.0f / kToonSquareDepth};
 
+// Gives each camera ray its step of direction per pixel across and down the
+// image (the scene's pinhole: 2 tan(fov / 2) / width = 0.01 at the origin).
+class ToonPixelSteps : public LumoCameraSampler {
+public:
+  void initRayContext(LumoContext &rc) override {
+    rc.ownDiff[0] = rc.ownDiff[1] = Vector(0.0f, 0.0f, 0.0f);
+    rc.ownDiff[2] = Vector(0.01f, 0.0f, 0.0f);
+    rc.ownDiff[3] = Vector(0.0f, -0.01f, 0.0f);
+    rc.rayDifferentials = rc.ownDiff;
+  }
+};
+
 // The row with the square shaded by the diffuse base alone or through MtlToon.
 std::vector<float> renderToonSquare(bool toon) {
+  ToonPixelSteps steps;
   LitPlaneScene scene;
+  scene.s.sdata->cameraSampler = &steps;
   scene.addPlane(2.0f, Vector(0.0f, 0.0f, -kToonSquareDepth));
   if (toon) {
     const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_MtlToon.so";
