@@ -29,7 +29,7 @@ public:
 };
 
 // The row with the square shaded by the diffuse base alone or through MtlToon.
-std::vector<float> renderToonSquare(bool toon) {
+std::vector<float> renderToonSquare(bool toon, float opacity = 1.0f) {
   ToonPixelSteps steps;
   LitPlaneScene scene;
   scene.s.sdata->cameraSampler = &steps;
@@ -42,6 +42,7 @@ std::vector<float> renderToonSquare(bool toon) {
     if (!m) return {};
     scene.set(m, new DefPluginParam("base_mtl", scene.diffuse));
     scene.set(m, new DefRealParam("lineWidth", 2.0f));
+    scene.set(m, new DefRealParam("opacity", opacity));
     scene.nodes.back()->bsdf = static_cast<BSDFInterface *>(m->newInterface(EXT_BSDF));
     scene.nodes.back()->material = static_cast<MaterialInterface *>(m->newInterface(EXT_MATERIAL));
     EXPECT_NE(scene.nodes.back()->material, nullptr);
@@ -76,6 +77,21 @@ TEST(MtlToonRender, OutlineOnlyAtTheSilhouette) {
   EXPECT_GT(lineAt[1], 0);
   // The interior is lit: a line there would show as black.
   EXPECT_GT(toon[100], 0.1f);
+}
+
+// A half-opaque black line lets half of the base colour through.
+TEST(MtlToonRender, HalfOpaqueLineHalvesTheBase) {
+  const std::vector<float> base = renderToonSquare(false);
+  const std::vector<float> toon = renderToonSquare(true, 0.5f);
+  ASSERT_EQ(toon.size(), base.size());
+  int lines = 0;
+  for (int x = 0; x < LitPlaneScene::width; ++x) {
+    if (std::fabs(toon[size_t(x)] - base[size_t(x)]) <= 1e-4f + 1e-3f * base[size_t(x)]) continue;
+    EXPECT_LT(distanceToToonEdge(x), 2.5f) << x;
+    EXPECT_NEAR(toon[size_t(x)], 0.5f * base[size_t(x)], 1e-3f * base[size_t(x)]) << x;
+    ++lines;
+  }
+  EXPECT_GT(lines, 0);
 }
 
 } // namespace
