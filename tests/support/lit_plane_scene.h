@@ -28,12 +28,14 @@ public:
     if (!instance) {
       source = static_cast<StaticGeomSourceInterface *>(geometry->newInterface(EXT_STATIC_GEOM_SOURCE));
       const Transform base(1);
-      instance = source ? source->newInstance(nullptr, bsdf, renderID, nullptr, lights, &base, 0) : nullptr;
+      instance = source ? source->newInstance(material, bsdf, renderID, nullptr, lights, &base, 0) : nullptr;
     }
     if (instance) instance->compileGeometry(r, transforms.data(), times.data(), int(times.size()));
   }
   int getRenderID(const LumoContext *) override { return renderID; }
   BSDFInterface *bsdf = nullptr;
+  // Shades the hits in place of the BSDF when set.
+  MaterialInterface *material = nullptr;
   // The id its instance's hits report.
   int renderID = 0;
   // The lights that shine on the geometry; null for all.
