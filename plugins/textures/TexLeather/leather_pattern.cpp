@@ -26,31 +26,9 @@ LeatherSettings LeatherSettings::derive(float size, float density, float spottyn
 
 float leatherSpots(const LeatherSettings &s, const LUtils::Vector &p) {
   const float qx = p.x / s.size, qy = p.y / s.size, qz = p.z / s.size;
-  const int32_t ix = cellIndex(qx), iy = cellIndex(qy), iz = cellIndex(qz);
-  float f1 = 1e10f, f2 = 1e10f;
-  uint32_t id1 = 0, id2 = 0;
-  const double r = s.randomness;
-  for (int k = 0; k < cellNeighbourCount; k++) {
-    const CellNeighbour &n = cellularNeighbours[k];
-    if (k > 0 && !(f2 > float(n.bound))) break;
-    const int32_t cx = int32_t(uint32_t(ix) + uint32_t(n.dx)), cy = int32_t(uint32_t(iy) + uint32_t(n.dy)),
-                  cz = int32_t(uint32_t(iz) + uint32_t(n.dz));
-    const uint32_t s0 = cellHash(cx, cy, cz), s1 = cellNextState(s0), s2 = cellNextState(s1);
-    const float px = float(double(cx) + 0.5 + (cellUnit(s0) - 0.5) * r);
-    const float py = float(double(cy) + 0.5 + (cellUnit(s1) - 0.5) * r);
-    const float pz = float(double(cz) + 0.5 + (cellUnit(s2) - 0.5) * r);
-    const float ex = px - qx, ey = py - qy, ez = pz - qz;
-    const float d = ex * ex + ey * ey + ez * ez;
-    if (d < f1) {
-      f2 = f1;
-      id2 = id1;
-      f1 = d;
-      id1 = s2;
-    } else if (d < f2) {
-      f2 = d;
-      id2 = s2;
-    }
-  }
+  const NearestTwo near = nearestTwoFeatures(qx, qy, qz, s.randomness);
+  const float f1 = near.f1, f2 = near.f2;
+  const uint32_t id1 = near.id1, id2 = near.id2;
   const float w1 = 2.0f * f1, w2 = 2.0f * f2, density = s.density;
   auto brightness = [&](uint32_t id) {
     return float(double(s.spottyness) * 2.0 * (cellUnit(cellNextState(id)) - 0.75) + 1.0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plugins/textures/base/color_intervals.h"
 #include "plugins/textures/base/float_to_int.h"
 #include "plugins/textures/base/mapped_texture.h"
 #include "plugins/textures/base/texture_input.h"
@@ -60,9 +61,8 @@ protected:
     const float d = (s - width) / (1.0f - width);
     if (d >= 4.0f * diff) return filler;
     const float g = std::sin(d / diff * 0.25f * marbleHalfPi) * (1.0f + con);
-    // The vein's weight is 1 minus the filler's in both forms; blending by
-    // the difference keeps a channel the two colours share exact.
-    return blend(vein, filler, con < 0.5f ? g : g - 0.5f + con);
+    // The vein's weight is 1 minus the filler's in both forms.
+    return lerpColor(vein, filler, con < 0.5f ? g : g - 0.5f + con);
   }
 
   AColor evalColorUVWFiltered(const LumoContext &rc, const Vector &uvw, const Vector &) override {
@@ -75,19 +75,7 @@ protected:
     AColor f0 = fillerDefault, f1 = f0, v0 = veinDefault, v1 = v0;
     if (fillerColorTex) fillerColorTex->getTexColorBounds(f0, f1);
     if (veinColorTex) veinColorTex->getTexColorBounds(v0, v1);
-    for (int i = 0; i < 4; i++) {
-      const float fl[2] = {channel(f0, i), channel(f1, i)}, ve[2] = {channel(v0, i), channel(v1, i)};
-      float lo = ve[0], hi = ve[0];
-      for (float w : {0.0f, marbleMaxFillerWeight})
-        for (float f : fl)
-          for (float v : ve) {
-            const float c = v + (f - v) * w;
-            lo = std::min(lo, c);
-            hi = std::max(hi, c);
-          }
-      channel(min, i) = lo;
-      channel(max, i) = hi;
-    }
+    lerpBounds(v0, v1, f0, f1, 0.0f, marbleMaxFillerWeight, min, max);
   }
 
   Vector gradientUVW(const LumoContext &rc, const Vector &uvw, const Vector &fp) override {
@@ -95,8 +83,6 @@ protected:
   }
 
 private:
-  static AColor blend(const AColor &vein, const AColor &filler, float w) { return vein + (filler - vein) * w; }
-  static float &channel(AColor &c, int i) { return i < 3 ? c.color[i] : c.alpha; }
 
   // The mean of the signed octaves; no octave (a depth of 0 or less) leaves
   // the plain bands.

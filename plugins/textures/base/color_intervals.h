@@ -63,4 +63,23 @@ inline void slotBlendBounds(LUtils::TextureInterface *tex, const LUtils::Color &
   }
 }
 
+// a·(1 - w) + b·w as a + (b - a)·w, which keeps a channel the two colours
+// share exact for every w.
+inline LUtils::AColor lerpColor(const LUtils::AColor &a, const LUtils::AColor &b, float w) { return a + (b - a) * w; }
+
+// The channel-wise range of a·(1 - w) + b·w over a in [a0, a1], b in
+// [b0, b1] and w in [wlo, whi]: linear in each, so the corners hold it.
+inline void lerpBounds(const LUtils::AColor &a0, const LUtils::AColor &a1, const LUtils::AColor &b0,
+                       const LUtils::AColor &b1, float wlo, float whi, LUtils::AColor &min, LUtils::AColor &max) {
+  const LUtils::AColor as[2] = {a0, a1}, bs[2] = {b0, b1};
+  min = max = lerpColor(a0, b0, wlo);
+  for (float w : {wlo, whi})
+    for (const LUtils::AColor &a : as)
+      for (const LUtils::AColor &b : bs) {
+        const LUtils::AColor c = lerpColor(a, b, w);
+        min = channelMin(min, c);
+        max = channelMax(max, c);
+      }
+}
+
 } // namespace LumoTextures

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "plugins/textures/base/renderer_shared.h"
 #include "plugins/textures/base/table_random.h"
 #include "utils/plugin/plugin_base.h"
 
@@ -84,24 +85,11 @@ double PerlinNoise::noise(const NoiseParams &block, double x, double y, double z
 }
 
 NoiseInterface *getSharedNoise(LUtils::PluginBase *renderer) {
-  if (!renderer) return nullptr;
-  // Nothing else registers under this id, so the answer is the noise.
-  auto *found = static_cast<NoiseInterface *>(renderer->newInterface(EXT_COMMON_TEXTURE_NOISE_ID));
-  if (found) {
-    found->refCount++;
-    return found;
-  }
-  auto *fresh = new NoiseInterface;
-  fresh->refCount = 1;
-  renderer->addInterface(fresh, 0);
-  return fresh;
+  return acquireRendererShared<NoiseInterface>(renderer, EXT_COMMON_TEXTURE_NOISE_ID);
 }
 
 void releaseSharedNoise(LUtils::PluginBase *renderer, NoiseInterface *noise) {
-  if (!noise) return;
-  if (--noise->refCount > 0) return;
-  if (renderer) renderer->removeInterface(noise);
-  noise->destroy();
+  releaseRendererShared(renderer, noise, [](NoiseInterface *n) { n->destroy(); });
 }
 
 } // namespace LumoTextures

@@ -7,6 +7,33 @@
 
 namespace LumoTextures {
 
+NearestTwo nearestTwoFeatures(float qx, float qy, float qz, double r) {
+  const int32_t ix = cellIndex(qx), iy = cellIndex(qy), iz = cellIndex(qz);
+  NearestTwo t;
+  for (int k = 0; k < cellNeighbourCount; k++) {
+    const CellNeighbour &n = cellularNeighbours[k];
+    if (k > 0 && !(t.f2 > float(n.bound))) break;
+    const int32_t cx = int32_t(uint32_t(ix) + uint32_t(n.dx)), cy = int32_t(uint32_t(iy) + uint32_t(n.dy)),
+                  cz = int32_t(uint32_t(iz) + uint32_t(n.dz));
+    const uint32_t s0 = cellHash(cx, cy, cz), s1 = cellNextState(s0), s2 = cellNextState(s1);
+    const float px = float(double(cx) + 0.5 + (cellUnit(s0) - 0.5) * r);
+    const float py = float(double(cy) + 0.5 + (cellUnit(s1) - 0.5) * r);
+    const float pz = float(double(cz) + 0.5 + (cellUnit(s2) - 0.5) * r);
+    const float ex = px - qx, ey = py - qy, ez = pz - qz;
+    const float d = ex * ex + ey * ey + ez * ez;
+    if (d < t.f1) {
+      t.f2 = t.f1;
+      t.id2 = t.id1;
+      t.f1 = d;
+      t.id1 = s2;
+    } else if (d < t.f2) {
+      t.f2 = d;
+      t.id2 = s2;
+    }
+  }
+  return t;
+}
+
 int32_t cellIndex(float q) { return int32_t(uint32_t(uint64_t(clampedInt64(double(float(std::floor(double(q)))))))); }
 
 const CellNeighbour cellularNeighbours[cellNeighbourCount] = {

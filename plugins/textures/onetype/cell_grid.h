@@ -36,4 +36,16 @@ inline double cellUnit(uint32_t s) { return double(s) / 4294967296.0; }
 // instead of overflowing.
 int32_t cellIndex(float q);
 
+// The squared distances from a point to the nearest and second-nearest
+// feature points of a grid with one point per cell, and the last random
+// state of each of their cells.
+struct NearestTwo {
+  float f1 = 1e10f, f2 = 1e10f;
+  uint32_t id1 = 0, id2 = 0;
+};
+// q in cell units; each cell's point sits at its centre moved by randomness
+// times a draw in [-0.5, 0.5) per axis. The walk stops once no further cell
+// can come closer than the second nearest.
+NearestTwo nearestTwoFeatures(float qx, float qy, float qz, double randomness);
+
 } // namespace LumoTextures
