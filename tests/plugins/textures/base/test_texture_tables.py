@@ -195,3 +195,36 @@ def test_inflected_perlin_equals_the_inflected_kind_and_kind_four_is_zero():
     for i in range(0, len(values), 3):
         assert values[i] == values[i + 1]
         assert values[i + 2] == 0.0
+
+
+def python_wood_layers(size, randomness, age):
+    """The ring radii: the base's subtraction in double and its quotient in
+    single, every other step in single."""
+    size, randomness, age = f32(size), f32(randomness), f32(age)
+    n = math.floor(f32(10.0 / size)) if size != 0 else 0
+    if n < 1:
+        return []
+    draws = random48(1, n)
+    base0 = f32((size - 0.5) - f32(0.5 / f32(8.0 * age)))
+    out, total = [], 0.0
+    for i, a in enumerate(draws):
+        base = f32(base0 + f32(f32(f32(f32(i) * size) * size) * f32(age + 1.0)))
+        factor = f32(f32(f32(f32(1.0 - randomness) * 0.5) + 0.5) + f32(randomness * f32(a + a)))
+        total = f32(total + f32(base * factor))
+        out.append(total)
+    return out
+
+
+@pytest.mark.parametrize("params", [(0.05, 0.5, 20.0), (0.3, 1.0, 3.0), (1.0, 0.0, 0.5), (20.0, 0.5, 20.0), (-1.0, 0.5, 20.0)])
+def test_wood_layers_match(params):
+    text = subprocess.run([os.environ["TEXTURE_TABLES_DRIVER"], "wood"], input="%r %r %r\n" % params,
+                          check=True, capture_output=True, text=True).stdout.split()
+    mine = [float(v) for v in text[1:]]
+    assert int(text[0]) == len(mine)
+    theirs = python_wood_layers(*params)
+    assert mine == pytest.approx(theirs, rel=1e-5)
+    if params == (0.05, 0.5, 20.0):
+        assert len(mine) == 200
+        assert mine[:3] == pytest.approx([-0.73295, -1.20024, -1.60989], rel=1e-5)
+        assert mine[8] == pytest.approx(-3.0, abs=0.05)
+        assert mine[-1] == pytest.approx(1196.214, rel=1e-5)

@@ -1,14 +1,17 @@
 // Prints the noise tables and Random48 sequences for the Python check; with
 // "noise", the noise and fractal values of the points read from stdin; with
-// "hsv", the ramp's HSV conversions of the colours read from stdin.
+// "hsv", the ramp's HSV conversions of the colours read from stdin; with
+// "wood", the wood layer tables of the parameters read from stdin.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "plugins/textures/TexNoise/noise_fractal.h"
 #include "plugins/textures/TexRamp/ramp_hsv.h"
+#include "plugins/textures/TexWood/wood_layers.h"
 #include "plugins/textures/base/perlin_noise.h"
 #include "plugins/textures/base/random48.h"
 
@@ -53,11 +56,25 @@ int printHSV() {
   return 0;
 }
 
+// Lines "layer_size randomness age", each printing that wood layer table.
+int printWood() {
+  float size, randomness, age;
+  while (std::scanf("%f %f %f", &size, &randomness, &age) == 3) {
+    std::vector<float> layers;
+    LumoTextures::buildWoodLayers(size, randomness, age, layers);
+    std::printf("%zu", layers.size());
+    for (float v : layers) std::printf(" %.9g", v);
+    std::printf("\n");
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   if (argc > 1 && std::strcmp(argv[1], "noise") == 0) return printNoise();
   if (argc > 1 && std::strcmp(argv[1], "hsv") == 0) return printHSV();
+  if (argc > 1 && std::strcmp(argv[1], "wood") == 0) return printWood();
   LumoTextures::PerlinNoise n;
   n.init();
   std::printf("rejected %d\n", n.rejectedTriples());
