@@ -67,6 +67,12 @@ TEST_F(TexWoodTest, DefaultsRepeatPerTileAndIgnoreW) {
     EXPECT_EQ(at(Vector(p.x + 1.0f, p.y - 2.0f, 0.0f)), c);
     EXPECT_EQ(at(Vector(p.x, p.y, 0.7f)), c);
   }
+  // A second frame draws the same layer table.
+  const Vector q(0.3f, 0.45f, 0.0f);
+  const AColor first = at(q);
+  scope.reset();
+  start();
+  EXPECT_EQ(at(q), first);
 }
 
 TEST_F(TexWoodTest, DistortionWithoutOctavesLeavesThePattern) {
