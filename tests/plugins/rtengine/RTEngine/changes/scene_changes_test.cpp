@@ -249,7 +249,7 @@ TEST(SceneChangePaths, OutputPathsOutsideTheJobFolder) {
       {"img_file", "/etc/passwd", paramtype_string, true},
       {"img_dir", "../up", paramtype_string, true},
       {"lmimg_file", "a/../../b.png", paramtype_string, true},
-      {"auto_save_file", "C:\\out.vrimg", paramtype_string, true},
+      {"auto_save_file", "C:\\out.exr", paramtype_string, true},
       {"img_file", "frames/out.png", paramtype_string, false},
       {"img_file", "a..b/out.png", paramtype_string, false},
       {"label", "/anywhere", paramtype_string, false},
