@@ -1,6 +1,7 @@
 // SceneNode: parameter table, the once-a-frame update of samples and
 // interfaces, the compiled instance and the hierarchical instances.
 #include "plugins/misc/Node/scene_node.h"
+#include "plugins/misc/Node/node_params.h"
 
 #include "lumo/frame_data.h"
 #include "lumo/geometry/render_services.h"
@@ -16,15 +17,7 @@ namespace LUtils {
 
 void SceneNode::params(LumoSDK::Params<SceneNode> p) {
   using N = SceneNode;
-  p.add("transform", &N::transform, Transform(1));
-  p.add("geometry", &N::geometry, EXT_STATIC_GEOM_SOURCE);
-  p.add("material", &N::material, EXT_MATERIAL);
-  p.add("volume", &N::volume, EXT_VOLUMETRIC);
-  p.add("nsamples", &N::nsamples, 0, "Number of transform samples");
-  p.add("lights", &N::lights, LumoSDK::pluginList(EXT_LIGHT));
-  p.add("visible", &N::visible, true,
-        "true if the object is renderable (visible) and false otherwise; it only makes sense to use this parameter if "
-        "it is animated, or if another object depends on this node but it must not be rendered");
+  addNodePlacementParams(p);
   p.add("objectID", &N::objectID, 0, "Object ID for the rendering");
 }
 

@@ -3,6 +3,7 @@
 // every frame or built under a caller's parent transforms.
 #pragma once
 
+#include "plugins/misc/Node/node_params.h"
 #include <vector>
 
 #include "lumo/geometry/static_geom_source.h"
@@ -20,6 +21,7 @@ class SceneNode : public LumoGeomGen, public LumoHierarchicalNodeInterface {
 public:
   explicit SceneNode(LumoPluginDesc *desc) : LumoGeomGen(desc) {}
   ~SceneNode() override;
+  template <class N> friend void LUtils::addNodePlacementParams(LumoSDK::Params<N> p);
   static void params(LumoSDK::Params<SceneNode> p);
 
   PluginInterface *newInterface(uint64_t id) override;

@@ -13,6 +13,7 @@
 #include "lumo/shading/bsdf_interface.h"
 #include "lumo/shading/material_interface.h"
 #include "plugins/misc/Node/lumo_geom_gen.h"
+#include "plugins/misc/Node/node_params.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/sdk/managed_plugin.h"
 #include "plugins/sdk/params.h"
@@ -44,17 +45,10 @@ public:
     delete lightTable;
   }
 
+  template <class N> friend void LUtils::addNodePlacementParams(LumoSDK::Params<N> p);
   static void params(LumoSDK::Params<TormakSceneNode> p) {
     using N = TormakSceneNode;
-    p.add("transform", &N::transform, Transform(1));
-    p.add("geometry", &N::geometry, EXT_STATIC_GEOM_SOURCE);
-    p.add("material", &N::material, EXT_MATERIAL);
-    p.add("volume", &N::volume, EXT_VOLUMETRIC);
-    p.add("nsamples", &N::nsamples, 0, "Number of transform samples");
-    p.add("lights", &N::lights, LumoSDK::pluginList(EXT_LIGHT));
-    p.add("visible", &N::visible, true,
-          "true if the object is renderable (visible) and false otherwise; it only makes sense to use this parameter "
-          "if it is animated, or if another object depends on this node but it must not be rendered");
+    LUtils::addNodePlacementParams(p);
     p.add("objectID", &N::objectID, -1,
           "This can be used to give instances of nodes an identifier - if -1 is provided then a unique runtime render "
           "id will be calculated");
