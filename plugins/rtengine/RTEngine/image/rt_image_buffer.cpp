@@ -73,7 +73,11 @@ void RTImageBuffer::decideSharing() {
   bool local = false;
   if (sd && !sd->renderHosts.empty()) {
     for (const std::string &host : sd->renderHosts) local |= isLocalIP(host.c_str());
-  } else if (sd) {
+  } else if (sd && slave()) {
+    // Only a slave has a client to share with. A render of its own, with no
+    // render hosts, keeps its samples private: the shared objects are named
+    // per user, and every other render of that user on this machine would
+    // otherwise pour its samples into this image.
     const std::string client = getClientIP();
     local = !client.empty() && isLocalIP(client.c_str());
   }

@@ -19,7 +19,9 @@
 #include "plugins/rtengine/RTEngine/image/sample_record.h"
 #include "plugins/rtengine/RTEngine/image/tile_patterns.h"
 #include "plugins/rtengine/RTEngine/packets/ray_packet.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/rt_rayserver.h"
+#include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "tests/plugins/rtengine/RTEngine/image/pinhole_camera.h"
 #include "tests/support/fake_renderer.h"
 
@@ -228,6 +230,29 @@ TEST(RTImageBuffer, ABundleWithoutTheSharedLockIsDropped) {
   other.unlock();
   image.takeSamples(items.data(), 1, 0, epoch);
   EXPECT_EQ(image.itemsTaken, 1u);
+}
+
+// Samples are shared with a peer of the job on this machine only: a client's
+// local render host. A render of its own keeps them private: the shared
+// objects are named per user, and two renders of one user would otherwise
+// show each other's samples.
+TEST(RTImageBuffer, SamplesAreSharedOnlyWithALocalRenderHost) {
+  const struct Case {
+    std::vector<std::string> hosts;
+    bool sharing;
+  } cases[] = {{{}, false}, {{"127.0.0.1"}, true}, {{"192.0.2.1"}, false}, {{"192.0.2.1", "::1"}, true}};
+  for (const Case &c : cases) {
+    RTRenderer renderer;
+    LumoTest::FakeRenderer core(1);
+    core.sd.renderHosts = c.hosts;
+    renderer.data->coreRenderer.store(&core);
+    RTImageBuffer &image = renderer.data->imageBuffer;
+    image.store.setNameSuffix(".t" + std::to_string(unsigned(getuid())) + "." + std::to_string(int(getpid())) +
+                              ".hosts");
+    image.setup(8, 8, nullptr, nullptr, &renderer);
+    EXPECT_EQ(image.sharing, c.sharing) << c.hosts.size();
+    image.stop();
+  }
 }
 
 TEST(CameraRays, ThePacketStartsWithTheCamerasRaysAndASurvivalOfOne) {
