@@ -13,6 +13,7 @@
 #include "lumo/geometry/render_services.h"
 #include "lumo/sdk.h"
 #include "lumo/shading/bsdf_interface.h"
+#include "lumo/shading/layered_bsdf.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_engine.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_layers.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_probe.h"
