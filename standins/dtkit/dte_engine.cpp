@@ -1,10 +1,12 @@
 // The engine's process-wide state: whether it started and the node kinds its
 // component files registered.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "standins/dtkit/dte_program.h"
 
@@ -13,6 +15,9 @@ namespace {
 
 constexpr std::uintmax_t maxComponentBytes = 64 * 1024;
 const char *const knownKinds[] = {"constant", "tweak", "input", "checker", "mix"};
+
+enum Failure : int { noFailure, plainFailure, throwingFailure };
+std::atomic<int> failures[int(KitCall::count)];
 
 struct Engine {
   std::mutex lock;
@@ -61,6 +66,16 @@ bool readComponent(const std::filesystem::path &file, std::set<std::string> &out
 
 } // namespace
 
+bool injectedFailure(KitCall call) {
+  const int f = failures[int(call)].exchange(noFailure);
+  if (f == throwingFailure) throw std::runtime_error("injected kit failure");
+  return f == plainFailure;
+}
+
+void failNextForTests(KitCall call, bool throws) {
+  failures[int(call)].store(throws ? throwingFailure : plainFailure);
+}
+
 bool kindRegistered(const std::string &kind) {
   Engine &e = engine();
   std::lock_guard<std::mutex> g(e.lock);
@@ -68,6 +83,7 @@ bool kindRegistered(const std::string &kind) {
 }
 
 bool initEngine() {
+  if (injectedFailure(KitCall::init)) return false;
   Engine &e = engine();
   std::lock_guard<std::mutex> g(e.lock);
   e.initialised = true;
@@ -75,7 +91,7 @@ bool initEngine() {
 }
 
 bool addComponentFolder(const char *folder) {
-  if (!folder || !*folder) return false;
+  if (injectedFailure(KitCall::addFolder) || !folder || !*folder) return false;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return false;
@@ -94,9 +110,10 @@ bool addComponentFolder(const char *folder) {
   return true;
 }
 
-void finishRegistration() {}
+void finishRegistration() { injectedFailure(KitCall::finish); }
 
 DTE_Instance *createInstance(int threads, int) {
+  if (injectedFailure(KitCall::create)) return nullptr;
   {
     Engine &e = engine();
     std::lock_guard<std::mutex> g(e.lock);
@@ -105,13 +122,17 @@ DTE_Instance *createInstance(int threads, int) {
   return new DTE_Instance(threads < 1 ? 1 : threads);
 }
 
-void destroyInstance(DTE_Instance *instance) { delete instance; }
+void destroyInstance(DTE_Instance *instance) {
+  std::unique_ptr<DTE_Instance> gone(instance);
+  injectedFailure(KitCall::destroy);
+}
 
 void resetEngineForTests() {
   Engine &e = engine();
   std::lock_guard<std::mutex> g(e.lock);
   e.initialised = false;
   e.kinds.clear();
+  for (auto &f : failures) f.store(noFailure);
 }
 
 } // namespace dte

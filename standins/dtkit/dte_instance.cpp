@@ -57,7 +57,7 @@ void DTE_Instance::Load(const char *path) {
   program.reset();
   loadStatus = statusFailed;
   for (auto &c : calls) c.store(0);
-  if (!path || !*path) return;
+  if (injectedFailure(KitCall::load) || !path || !*path) return;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return;
   const std::streamoff size = in.tellg();

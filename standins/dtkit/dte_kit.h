@@ -102,4 +102,12 @@ int parseShader(const std::string &text, std::unique_ptr<const Program> &out);
 // Forgets every registered kind and the initialised state (for tests).
 void resetEngineForTests();
 
+// The engine calls a test can make fail once, to see how a caller copes.
+enum class KitCall : int { init, addFolder, finish, create, load, destroy, count };
+// The next call of `call` fails: by throwing std::runtime_error when
+// `throws` is set, else by its failure result (false, null, status 0;
+// finish and destroy can only throw). The engine does its work regardless
+// of a throw from destroy.
+void failNextForTests(KitCall call, bool throws);
+
 } // namespace dte

@@ -39,4 +39,8 @@ constexpr int maxNodes = 4096;
 // Whether a node kind has been registered by a component file.
 bool kindRegistered(const std::string &kind);
 
+// Consumes a failure set by failNextForTests for `call`: throws for a
+// throwing one, true for a plain one, false when none is set.
+bool injectedFailure(KitCall call);
+
 } // namespace dte

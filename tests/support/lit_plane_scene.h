@@ -109,6 +109,12 @@ struct LitPlaneScene {
   // Renders the row; the red channel of every pixel.
   std::vector<float> render() {
     std::vector<float> row;
+    for (const Color &c : renderColours()) row.push_back(c.r);
+    return row;
+  }
+  // Renders the row; the colour of every pixel.
+  std::vector<Color> renderColours() {
+    std::vector<Color> row;
     LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
     RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
     s.sdata->imageOutput = out;
@@ -123,7 +129,7 @@ struct LitPlaneScene {
       for (int x = 0; x < width; ++x) {
         Color c(0.0f);
         EXPECT_TRUE(vfb->getPixel(126, x, 0, c));
-        row.push_back(c.r);
+        row.push_back(c);
       }
     }
     vfb->deleteRegionDoneCallback(out);

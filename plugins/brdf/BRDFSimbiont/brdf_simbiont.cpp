@@ -116,7 +116,7 @@ void bumpContextNormal(LumoContext &rc, const Vector &v) { rc.normal = rotateByB
 class MyBSDF : public LayeredBSDF {
 public:
   MyDiffuseBRDF diffuse;
-  GlassBRDF refraction;
+  ShaderGlassBRDF refraction;
   MirrorBRDF mirror;
   BlinnBSDF highlight;
   BlinnBSDF secondHighlight;
@@ -175,22 +175,13 @@ public:
     loadStatus = 0;
     const char *shown = file ? file : "";
     if (up) {
-      std::lock_guard<std::mutex> g(Simbiont::kitLock());
-      instance = dte::createInstance(threads, 0);
-      if (!instance) {
-        if (progress) progress->msgWarning("Failed to create DarkTree engine instance");
-      } else {
-        if (progress) progress->msgDebug("DarkTree engine instance created");
-        std::string path;
-        if (shaderPath(sd, shown, path)) instance->Load(path.c_str());
-        loadStatus = instance->status();
-      }
+      std::string path;
+      const Simbiont::FrameShader opened =
+          Simbiont::openShader(threads, shaderPath(sd, shown, path) ? path.c_str() : nullptr, progress);
+      instance = opened.instance;
+      loadStatus = opened.status;
     }
-    if (progress) {
-      if (loadStatus == dte::statusFailed) progress->msgWarning("DarkTree material \"%s\" failed to load.\n", shown);
-      else if (loadStatus == dte::statusShader) progress->msgInfo("DarkTree material \"%s\" loaded.\n", shown);
-      else progress->msgWarning("DarkTree material \"%s\" is of invalid type.\n", shown);
-    }
+    Simbiont::logLoadStatus(loadStatus, shown, progress);
     uvwgenInterface = uvwgen ? static_cast<UVWGenInterface *>(uvwgen->newInterface(EXT_UVWGEN)) : nullptr;
     LumoFrameData *fd = renderer ? renderer->getFrameData() : nullptr;
     frameNumber = fd ? float(fd->currentFrame) : 0.0f;
@@ -252,12 +243,7 @@ private:
     return true;
   }
 
-  void destroyInstance() {
-    if (!instance) return;
-    std::lock_guard<std::mutex> g(Simbiont::kitLock());
-    dte::destroyInstance(instance);
-    instance = nullptr;
-  }
+  void destroyInstance() { Simbiont::closeShader(instance); }
 
   void evaluate(dte::EvalInput &in, int channel, const dte::TweakValue *list, int count, float out[3]) const {
     in.setChannel(channel);
@@ -300,6 +286,27 @@ struct ShaderValues {
         b = 0.0f, l = 0.0f, t = 0.0f;
   Vector anisoDir{0.0f, 0.0f, 1.0f};
 };
+
+// A highlight layer of amount `amount` and glossiness 0.5 + 0.5 * `gloss`,
+// white, isotropic around (0, 0, 1), its frame on the shading normal.
+GlossyInputs highlightInputs(float amount, float gloss, int sideFlag) {
+  GlossyInputs in;
+  in.color = Color(1.0f);
+  const float t = std::min(1.0f, std::max(0.0f, 1.0f - amount));
+  in.transparency = Color(t);
+  in.hilightGlossiness = in.reflectionGlossiness = 0.5f + 0.5f * gloss;
+  in.subdivs = 8;
+  in.cutoff = 0.01f;
+  in.backSide = 1;
+  in.anisotropy = 0.0f;
+  in.anisotropyDirection = Vector(0.0f, 0.0f, 1.0f);
+  in.frameOnShadingNormal = 1;
+  in.sideFlag = sideFlag;
+  // Highlights only: the layer keeps white transparency and traces no
+  // reflection rays (the mirror layer reflects).
+  in.traceReflections = 0;
+  return in;
+}
 
 BSDFSampler *BRDFSimbiont::newBSDF(LumoContext &rc, int flags) {
   ShaderValues v;
@@ -434,23 +441,21 @@ BSDFSampler *BRDFSimbiont::newBSDF(LumoContext &rc, int flags) {
   const int D = (flags & transparentDiffuseFlag) ? 0 : 1;
   s->diffuse.setup(v.c * v.d, Color(v.t), rc, D);
   GlassInputs gi;
+  gi.color = Color(1.0f);
+  gi.transparency = Color(0.0f);
   gi.ior = v.ior;
   gi.cutoff = 0.01f;
+  gi.affectShadows = gi.affectAlpha = 0;
   gi.traceRefractions = 1;
-  s->refraction.setup(rc, gi);
+  gi.traceDepth = -1;
+  s->refraction.setup(rc, gi, nullptr);
   s->mirror.setup(rc, Color(1.0f), Color(1.0f - v.r), 0.01f, 0, D, 1, -1);
-  GlossyInputs hl;
+  GlossyInputs hl = highlightInputs(v.h, v.g, D);
   hl.color = Color(1.0f) + (v.c - Color(1.0f)) * v.k;
-  hl.transparency = Color(1.0f - v.h);
-  hl.hilightGlossiness = hl.reflectionGlossiness = 0.5f + 0.5f * v.g;
-  hl.subdivs = 8;
-  hl.cutoff = 0.01f;
-  hl.backSide = 1;
   hl.anisotropy = (0.7f * v.a) * (0.7f * v.a);
-  hl.sideFlag = D;
-  hl.traceReflections = 2;
+  hl.anisotropyDirection = v.anisoDir;
   s->highlight.setup(rc, hl);
-  s->selfIllum.setup(rc, v.c * v.l, Color(1.0f), D, 1);
+  s->selfIllum.setup(rc, v.c * v.l, Color(1.0f), D, 1, nullptr);
   s->sideFlag = D;
   s->setTransparency(Color(opacityComplement));
   // Each layer shows what the layers above it let through by their own
@@ -479,17 +484,7 @@ BSDFSampler *BRDFSimbiont::newBSDF(LumoContext &rc, int flags) {
   bumpContextNormal(rc, vB);
   const Vector offset = n * v.e;
   rc.hitPoint = rc.hitPoint + offset;
-  GlossyInputs h2;
-  h2.color = Color(1.0f);
-  h2.transparency = Color(1.0f - v.s);
-  h2.hilightGlossiness = h2.reflectionGlossiness = 0.5f + 0.5f * v.q;
-  h2.subdivs = 8;
-  h2.cutoff = 0.01f;
-  h2.backSide = 1;
-  h2.anisotropy = 0.0f;
-  h2.sideFlag = D;
-  h2.traceReflections = 2;
-  s->secondHighlight.setup(rc, h2);
+  s->secondHighlight.setup(rc, highlightInputs(v.s, v.q, D));
   s->innerBump.bsdf = &s->secondHighlight;
   s->innerBump.bumpVector = -vB;
   s->innerBump.offset = offset;

@@ -1,6 +1,8 @@
 // The plug-in's binding to the procedural-shader kit: the once-per-process
-// engine start-up and the one lock every kit call of the binding takes.
-// Start-up runs at frame start (one thread); the lock is taken from any.
+// engine start-up, the frame's shader instance, and the one lock every kit
+// call of the binding takes. Start-up, opening and closing run at frame
+// start and end (one thread); the lock is taken from any. The kit may throw:
+// nothing here lets an exception out.
 #pragma once
 
 #include <mutex>
@@ -8,6 +10,10 @@
 
 namespace LUtils {
 class ProgressCallback;
+}
+
+namespace dte {
+class DTE_Instance;
 }
 
 namespace Simbiont {
@@ -23,6 +29,19 @@ bool componentFolderOf(const std::string &libraryPath, std::string &folder);
 // already succeeded in this process; messages go to the debug sink and, when
 // given, the callback. True once the engine runs.
 bool startEngine(const std::string &libraryPath, LUtils::ProgressCallback *progress);
+// The frame's shader: an instance for `threads` render threads with the file
+// at `path` loaded into it (nothing loaded for a null path), and the kit's
+// status of it (0 when anything failed). Logs the instance's creation.
+struct FrameShader {
+  dte::DTE_Instance *instance = nullptr;
+  int status = 0;
+};
+FrameShader openShader(int threads, const char *path, LUtils::ProgressCallback *progress);
+// Destroys the instance, if any, and forgets it.
+void closeShader(dte::DTE_Instance *&instance);
+// The line that tells how the shader `file` loaded.
+void logLoadStatus(int status, const char *file, LUtils::ProgressCallback *progress);
+
 // Whether a start-up has succeeded (for tests).
 bool engineStarted();
 // Forgets the start-up (for tests that start again in one process).

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "lumo/fragment_manager.h"
 #include "lumo/lumo_context.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/surface_properties.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/child_rays.h"
+#include "utils/containers/table.h"
 
 namespace LUtils {
 
@@ -92,11 +94,13 @@ RenderChannelsInfo *MirrorBRDF::getRenderChannels() { return &RenderChannelsInfo
 
 BRDFSampler *MirrorBRDF::getBRDF(BSDFSide side) { return layerSide(this, side, sideFlag, backHit); }
 
-void LightBSDF::setup(const LumoContext &rc, const Color &c, const Color &t, int side, int lit) {
+void LightBSDF::setup(const LumoContext &rc, const Color &c, const Color &t, int side, int lit,
+                      const Table<int> *table) {
   color = c;
   transparency = t;
   sideFlag = side;
   alwaysLit = lit;
+  channels = table;
   backHit = rc.flipped ? !rc.backSide : rc.backSide;
 }
 
@@ -117,10 +121,26 @@ void LightBSDF::traceForward(LumoContext &rc, int) {
   rc.resultTransparency() = transparency;
   rc.resultAlpha() = opacityOf(transparency);
   rc.resultAlphaTransparency() = transparency;
+  Fragment *f = rc.getGBufferFragment();
+  if (!f) return;
+  const Color result = rc.resultColor();
+  f->setValue(selfIllumChannel, &result);
+  if (channels)
+    for (int i = 0; i < channels->count(); ++i) f->setIndexedChannel((*channels)[i], result);
 }
 
 Color LightBSDF::getTransparency(const LumoContext &rc) {
   return (rc.rayFlags & LumoContext::flagOpaqueLights) ? Color(0.0f) : transparency;
+}
+
+void ShaderGlassBRDF::setup(LumoContext &rc, const GlassInputs &in, LumoVolume *v) {
+  GlassInputs own = in;
+  own.traceDepth = layerTraceDepth(rc, in.traceDepth);
+  GlassBRDFBase::setup(rc, own);
+  transparency = in.transparency;
+  layerFilter(rc, in.color, transparency, refractionFilter);
+  ior = in.ior;
+  volume = v;
 }
 
 BRDFSampler *LightBSDF::getBRDF(BSDFSide side) { return layerSide(this, side, sideFlag, backHit); }

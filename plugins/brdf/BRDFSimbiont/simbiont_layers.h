@@ -1,13 +1,19 @@
 // The two layer models only the procedural-shader BSDF uses: a perfect
-// mirror (MirrorBRDF) and a self-illumination layer (LightBSDF). Both live
-// inside the pooled layered BSDF of one render thread.
+// mirror (MirrorBRDF) and a self-illumination layer (LightBSDF), and its
+// glass (ShaderGlassBRDF). All live inside the pooled layered BSDF of one
+// render thread.
 #pragma once
 
 #include "lumo/shading/brdf_sampler.h"
+#include "plugins/brdf/base/glass_bsdf.h"
 
 namespace LUtils {
 
 class LumoContext;
+template <class T> class Table;
+
+// The render channel a self-illuminating layer writes its colour to.
+constexpr int selfIllumChannel = 104;
 
 // Clamps the transparency to [0, 1], makes the filter colour *
 // max(0, 1 - transparency) clamped to [0, 1], and scales it by the caustics
@@ -44,12 +50,14 @@ class LightBSDF : public BRDFSampler, public BSDFSampler {
 public:
   Color color{0.0f};
   Color transparency{1.0f};
-  const int *channels = nullptr;
+  // Render-channel indices that also get the colour; null for none.
+  const Table<int> *channels = nullptr;
   int sideFlag = 0;
   int backHit = 0;
   int alwaysLit = 1;
 
-  void setup(const LumoContext &rc, const Color &color, const Color &transparency, int sideFlag, int alwaysLit);
+  void setup(const LumoContext &rc, const Color &color, const Color &transparency, int sideFlag, int alwaysLit,
+             const Table<int> *channels);
 
   Color getDiffuseColor(Color &lightMult) override;
   Color getLightMult(Color &lightMult) override { return getDiffuseColor(lightMult); }
@@ -59,6 +67,18 @@ public:
   Color getTransparency(const LumoContext &rc) override;
   Color getSelfIllumination(const LumoContext &) override { return color; }
   BRDFSampler *getBRDF(BSDFSide side) override;
+};
+
+// Clear glass that refracts with the index it is given, whatever medium the
+// ray travels in, hands the core the volume it is given as the one behind
+// it, and stops refracting at its own trace depth.
+class ShaderGlassBRDF : public GlassBRDF {
+public:
+  // in.traceDepth: -1 (or a renderer that forces its depth) for the render's.
+  void setup(LumoContext &rc, const GlassInputs &in, LumoVolume *volume);
+  LumoVolume *getVolume(const LumoContext &) override { return volume; }
+
+  LumoVolume *volume = nullptr;
 };
 
 // Side rule of the layer models: with the side flag set the model answers

@@ -55,13 +55,14 @@ void BlinnBSDF::setup(LumoContext &rc, const GlossyInputs &in) {
   numSamples = in.subdivs * in.subdivs;
   anisotropy = in.anisotropy;
   rotation = in.rotation;
+  anisotropyDirection = in.anisotropyDirection;
   normal = backHit ? -rc.normal : rc.normal;
   gnormal = backHit ? -rc.gnormal : rc.gnormal;
   if (std::fabs(anisotropy) > 0.999999f) {
     hilightParam = reflectionParam = -1.0f;
     anisotropy = 0.0f;
   }
-  buildFrame(rc, dotf(rc.unitDirection, normal) > 0.0f ? gnormal : normal);
+  buildFrame(rc, !in.frameOnShadingNormal && dotf(rc.unitDirection, normal) > 0.0f ? gnormal : normal);
 }
 
 void BlinnBSDF::buildFrame(const LumoContext &rc, const Vector &frameNormal) {
@@ -83,7 +84,7 @@ void BlinnBSDF::buildFrame(const LumoContext &rc, const Vector &frameNormal) {
       }
     }
     if (!fromUVW) {
-      u = crossf(n, Vector(0.0f, 0.0f, 1.0f));
+      u = crossf(n, anisotropyDirection);
       v = crossf(u, n);
     }
     u -= n * dotf(u, n);

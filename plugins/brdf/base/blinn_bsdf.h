@@ -26,6 +26,12 @@ struct GlossyInputs {
   UVWGenInterface *uvwgen = nullptr;
   // Radians.
   float rotation = 0.0f;
+  // World direction the anisotropy frame is built around when no uvw space
+  // is given (u = n x direction).
+  Vector anisotropyDirection{0.0f, 0.0f, 1.0f};
+  // Set: the frame stays on the shading normal even when the viewer is
+  // below it (otherwise the geometric normal takes over there).
+  int frameOnShadingNormal = 0;
   int sideFlag = 1;
   int traceReflections = 1;
   int samplerId = 0;
@@ -81,6 +87,7 @@ public:
   int traceReflections = 1;
   float anisotropy = 0.0f;
   float rotation = 0.0f;
+  Vector anisotropyDirection{0.0f, 0.0f, 1.0f};
   UVWGenInterface *uvwgen = nullptr;
   int samplerId = 0;
 

@@ -21,6 +21,7 @@ void GlassBRDFBase::setup(LumoContext &rc, const GlassInputs &in) {
   shadowMode = in.affectShadows && (rc.rayFlags & LumoContext::flagShadow) ? 1 : 0;
   childProbability = in.affectShadows ? rc.probability : brdfDeltaProb;
   backHit = (rc.backSide ? 1 : 0) ^ (rc.flipped ? 1 : 0);
+  materialDepth = in.traceDepth >= 0 ? in.traceDepth : renderParams(rc).options.mtl_maxDepth;
   totalReflection = false;
 }
 
@@ -59,13 +60,12 @@ bool GlassBRDFBase::wantsChild(const LumoContext &rc) const {
 
 LumoContext *GlassBRDFBase::getNewContext(const LumoContext &rc, int &, int) {
   if (!wantsChild(rc)) return nullptr;
-  const LumoParams &params = renderParams(rc);
   totalReflection = false;
   const Vector &d = rc.unitDirection;
   const Vector nrm = surfaceNormal(rc);
   // Past the material depth the ray goes straight on, so that what lies
   // behind is still seen until the depth limit.
-  if (rc.rayLevel < params.options.mtl_maxDepth) {
+  if (rc.rayLevel < materialDepth) {
     totalReflection = refractDir(d, nrm, ior, direction);
   } else {
     direction = d;
@@ -116,7 +116,7 @@ float GlossyGlassBRDF::setupContext(const LumoContext &rc, LumoContext &child, f
   if (exponent >= 0.0f && !totalReflection) {
     const Vector l = cosPowerLobe(s1, getDMCParam(child, 1), exponent);
     if (std::fabs(ior - 1.0f) > 0.001f) {
-      if (rc.rayLevel < renderParams(rc).options.mtl_maxDepth) {
+      if (rc.rayLevel < materialDepth) {
         const Vector m = normalize(u * l.x + v * l.y + n * l.z);
         // A perturbed normal that reflects the ray loses the sample.
         if (refractDir(rc.unitDirection, m, ior, dir)) return 0.0f;

@@ -20,6 +20,9 @@ struct GlassInputs {
   int affectShadows = 0;
   int affectAlpha = 0;
   int traceRefractions = 1;
+  // The depth from which rays pass straight on instead of refracting; -1:
+  // the render's material depth.
+  int traceDepth = -1;
   // Frosted glass only.
   float glossiness = 0.8f;
   int subdivs = 8;
@@ -64,6 +67,8 @@ public:
   float childProbability = 1e18f;
   int backHit = 0;
   int traceRefractions = 1;
+  // The depth from which rays pass straight on.
+  int materialDepth = 5;
   bool totalReflection = false;
 
 protected:

@@ -5,6 +5,8 @@
 // feed, and a translucent slab before a uniform background.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -342,7 +344,9 @@ std::vector<Color> shaderSphereImage(const std::string &file, int threads) {
 }
 
 TEST(BRDFSimbiontRender, AMirrorShaderRendersAsTheReflectionMirrorAndThreadsAgree) {
-  const std::string file = ::testing::TempDir() + "simbiont_mirror.dsts";
+  // One file per process: runs of this test in other trees or processes
+  // write and remove their own.
+  const std::string file = ::testing::TempDir() + "simbiont_mirror_" + std::to_string(::getpid()) + ".dsts";
   std::ofstream(file, std::ios::binary) << "dsts 1\nkind shader\nchannel 13 1\nchannel 0 checker(40, 0.25, 1)\n";
   std::vector<Color> mirrorImage;
   {

@@ -13,14 +13,20 @@
 #include "lumo/geometry/render_services.h"
 #include "lumo/sdk.h"
 #include "lumo/shading/bsdf_interface.h"
+#include "lumo/shading/layered_bsdf.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_engine.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_layers.h"
 #include "plugins/brdf/BRDFSimbiont/simbiont_probe.h"
+#include "plugins/brdf/base/blinn_bsdf.h"
+#include "plugins/brdf/base/bump_sampler.h"
 #include "standins/dtkit/dte_kit.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
+#include "tests/support/null_fragment.h"
 #include "tests/support/recording_progress.h"
+#include "utils/containers/table.h"
+#include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
 
@@ -81,7 +87,7 @@ TEST(SimbiontLayers, MirrorActivityLightTransparencyAndSideRules) {
   EXPECT_EQ(m.filter, Color(0.0f));
 
   LightBSDF l;
-  l.setup(t.rc, Color(0.5f, 1.0f, 2.0f), Color(1.0f), 0, 1);
+  l.setup(t.rc, Color(0.5f, 1.0f, 2.0f), Color(1.0f), 0, 1, nullptr);
   EXPECT_EQ(l.getTransparency(t.rc), Color(1.0f));
   EXPECT_EQ(l.getSelfIllumination(t.rc), Color(0.5f, 1.0f, 2.0f));
   t.rc.rayFlags = LumoContext::flagOpaqueLights;
@@ -95,6 +101,200 @@ TEST(SimbiontLayers, MirrorActivityLightTransparencyAndSideRules) {
   for (const auto &row : rows)
     EXPECT_EQ(layerSide(&l, BSDFSide(row.side), row.sideFlag, row.backHit) != nullptr, row.answers)
         << row.sideFlag << row.backHit << row.side;
+}
+
+// A library path whose component folder holds the built components.
+struct ComponentsBeside {
+  fs::path dir = fs::temp_directory_path() / ("simbiont_kit_" + std::to_string(::getpid()));
+  std::string library = (dir / "lumo_BRDFSimbiont.so").string();
+  std::string folder = (dir / "DTE_Components").string();
+  ComponentsBeside() {
+    fs::create_directories(dir);
+    fs::copy(fs::path(LumoTest::inBuild(LUMO_PLUGIN_DIR)) / "DTE_Components", folder);
+    Simbiont::resetEngineStartForTests();
+    dte::resetEngineForTests();
+  }
+  ~ComponentsBeside() {
+    Simbiont::resetEngineStartForTests();
+    dte::resetEngineForTests();
+    fs::remove_all(dir);
+  }
+};
+
+TEST(SimbiontEngine, KitFailuresAndExceptionsAtStartUpGiveTheirMessages) {
+  ComponentsBeside kit;
+  const std::string added = "Failed to add DarkTree components from \"" + kit.folder + "\"\n";
+  const std::string initFailed = "Failed to initialize DarkTree engine\n";
+  const struct {
+    dte::KitCall call;
+    bool throws;
+    bool up;
+    std::string debugText;
+    std::vector<std::string> warnings;
+    bool started;
+  } rows[] = {
+      {dte::KitCall::init, false, false, initFailed, {initFailed}, false},
+      {dte::KitCall::init, true, false, initFailed, {initFailed}, false},
+      {dte::KitCall::addFolder, false, false, added, {added}, false},
+      {dte::KitCall::addFolder, true, false, added, {added}, false},
+      // A registration that throws reports failure once but counts as done.
+      {dte::KitCall::finish, true, false, "", {}, true},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(int(r.call) * 2 + r.throws);
+    Simbiont::resetEngineStartForTests();
+    dte::resetEngineForTests();
+    dte::failNextForTests(r.call, r.throws);
+    RecordingProgress progress;
+    DebugCapture debug;
+    EXPECT_EQ(Simbiont::startEngine(kit.library, &progress), r.up);
+    EXPECT_EQ(debug.text(), r.debugText);
+    EXPECT_EQ(progress.at(MSG_WARNING), r.warnings);
+    EXPECT_EQ(Simbiont::engineStarted(), r.started);
+    const std::vector<std::string> initialised = {"DarkTree engine initialized with components from \"" +
+                                                  kit.folder + "\""};
+    EXPECT_EQ(progress.at(MSG_DEBUG), r.started ? initialised : std::vector<std::string>{});
+    // The next frame: a failed start-up runs again and succeeds; a done one
+    // is not repeated.
+    RecordingProgress next;
+    EXPECT_TRUE(Simbiont::startEngine(kit.library, &next));
+    EXPECT_EQ(next.at(MSG_DEBUG), r.started ? std::vector<std::string>{} : initialised);
+    EXPECT_TRUE(next.at(MSG_WARNING).empty());
+  }
+}
+
+TEST(SimbiontEngine, InstanceFailuresAndExceptionsLeaveStatusZero) {
+  ComponentsBeside kit;
+  ASSERT_TRUE(Simbiont::startEngine(kit.library, nullptr));
+  const std::string file = (kit.dir / "s.dsts").string();
+  std::ofstream(file, std::ios::binary) << "dsts 1\nkind shader\nchannel 0 0.5\n";
+  const std::string created = "DarkTree engine instance created";
+  const std::string error = "Error creating DarkTree engine instance";
+  const struct {
+    dte::KitCall call;
+    bool throws;
+    bool instance;
+    int status;
+    std::vector<std::string> debugs, warnings;
+  } rows[] = {
+      {dte::KitCall::count, false, true, dte::statusShader, {created}, {}},
+      {dte::KitCall::create, false, false, dte::statusFailed, {}, {"Failed to create DarkTree engine instance"}},
+      {dte::KitCall::create, true, false, dte::statusFailed, {}, {error}},
+      {dte::KitCall::load, false, true, dte::statusFailed, {created}, {}},
+      {dte::KitCall::load, true, true, dte::statusFailed, {created}, {error}},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(int(r.call) * 2 + r.throws);
+    if (r.call != dte::KitCall::count) dte::failNextForTests(r.call, r.throws);
+    RecordingProgress progress;
+    Simbiont::FrameShader s = Simbiont::openShader(2, file.c_str(), &progress);
+    EXPECT_EQ(s.instance != nullptr, r.instance);
+    EXPECT_EQ(s.status, r.status);
+    EXPECT_EQ(progress.at(MSG_DEBUG), r.debugs);
+    EXPECT_EQ(progress.at(MSG_WARNING), r.warnings);
+    // A destroy that throws still forgets the instance.
+    dte::failNextForTests(dte::KitCall::destroy, true);
+    Simbiont::closeShader(s.instance);
+    EXPECT_EQ(s.instance, nullptr);
+  }
+  // A refused path loads nothing.
+  Simbiont::FrameShader none = Simbiont::openShader(1, nullptr, nullptr);
+  EXPECT_EQ(none.status, dte::statusFailed);
+  Simbiont::closeShader(none.instance);
+
+  const struct {
+    int status, level;
+    const char *text;
+  } lines[] = {{0, MSG_WARNING, "DarkTree material \"a.dsts\" failed to load.\n"},
+               {4, MSG_INFO, "DarkTree material \"a.dsts\" loaded.\n"},
+               {2, MSG_WARNING, "DarkTree material \"a.dsts\" is of invalid type.\n"},
+               {7, MSG_WARNING, "DarkTree material \"a.dsts\" is of invalid type.\n"}};
+  for (const auto &l : lines) {
+    RecordingProgress progress;
+    Simbiont::logLoadStatus(l.status, "a.dsts", &progress);
+    ASSERT_EQ(progress.messages.size(), 1u) << l.status;
+    EXPECT_EQ(progress.messages[0].level, l.level);
+    EXPECT_EQ(progress.messages[0].text, l.text);
+  }
+  Simbiont::logLoadStatus(0, "a.dsts", nullptr);
+}
+
+// Records what a layer writes into the sample's channels.
+class ChannelFragment : public NullFragment {
+public:
+  void setChannelValue(int channel, const void *value) override {
+    indexed.emplace_back(channel, *static_cast<const Color *>(value));
+  }
+  void setValue(int kind, const void *value) override { byAlias.emplace_back(kind, *static_cast<const Color *>(value)); }
+  std::vector<std::pair<int, Color>> indexed, byAlias;
+};
+
+TEST(SimbiontLayers, SelfIllumWritesItsRenderChannels) {
+  ThreadContext t(0);
+  setPlaneHit(t.rc, 0.0f);
+  ChannelFragment f;
+  t.rc.gbufferFragment = &f;
+  Table<int> channels;
+  channels.append(3);
+  channels.append(5);
+  LightBSDF l;
+  const Color c(0.5f, 1.0f, 2.0f);
+  l.setup(t.rc, c, Color(1.0f), 0, 1, &channels);
+  l.traceForward(t.rc, 0);
+  EXPECT_EQ(t.rc.resultColor(), c);
+  EXPECT_EQ(t.rc.resultTransparency(), Color(1.0f));
+  EXPECT_EQ(t.rc.resultAlpha(), Color(0.0f));
+  EXPECT_EQ(f.byAlias, (std::vector<std::pair<int, Color>>{{104, c}}));
+  EXPECT_EQ(f.indexed, (std::vector<std::pair<int, Color>>{{3, c}, {5, c}}));
+  // Lit only from the front: a back hit emits and writes black.
+  f.byAlias.clear();
+  setPlaneHit(t.rc, 0.0f, true);
+  l.setup(t.rc, c, Color(0.25f), 0, 0, nullptr);
+  l.traceForward(t.rc, 0);
+  EXPECT_EQ(t.rc.resultColor(), Color(0.0f));
+  EXPECT_EQ(t.rc.resultAlpha(), Color(0.75f));
+  EXPECT_EQ(f.byAlias, (std::vector<std::pair<int, Color>>{{104, Color(0.0f)}}));
+  // Without a fragment nothing is written.
+  t.rc.gbufferFragment = nullptr;
+  l.traceForward(t.rc, 0);
+}
+
+TEST(SimbiontLayers, GlassKeepsItsOwnIorVolumeAndTraceDepth) {
+  LumoTest::FakeRenderer r(1);
+  ThreadContext t(0);
+  setPlaneHit(t.rc, 30.0f);
+  t.rc.sequenceData = &r.sd;
+  ClearMedium water(1.25f);
+  t.rc.updateMedia(&water, 1, 1);
+  ASSERT_EQ(t.rc.currentVolume(), &water);
+  GlassInputs in;
+  in.color = Color(2.0f, 1.0f, 1.0f);
+  in.transparency = Color(-0.5f, 0.5f, 2.0f);
+  in.ior = 1.5f;
+  in.traceDepth = 2;
+  ShaderGlassBRDF g;
+  g.setup(t.rc, in, nullptr);
+  EXPECT_EQ(g.ior, 1.5f);
+  EXPECT_EQ(g.getVolume(t.rc), nullptr);
+  EXPECT_EQ(g.transparency, Color(0.0f, 0.5f, 1.0f));
+  EXPECT_EQ(g.refractionFilter, Color(1.0f, 0.5f, 0.0f));
+  g.setup(t.rc, in, &water);
+  EXPECT_EQ(g.getVolume(t.rc), &water);
+  // Below its depth the ray refracts by 1.5; at it the ray goes straight on.
+  const struct {
+    int rayLevel, limitDepth;
+    bool straight;
+  } rows[] = {{1, 0, false}, {2, 0, true}, {2, 1, false}, {4, 1, false}};
+  r.sd.params.options.mtl_maxDepth = 6;
+  for (const auto &row : rows) {
+    t.rc.rayLevel = row.rayLevel;
+    r.sd.params.options.mtl_limitDepth = row.limitDepth;
+    g.setup(t.rc, in, nullptr);
+    int id = 0;
+    ASSERT_NE(g.getNewContext(t.rc, id, 0), nullptr) << row.rayLevel << row.limitDepth;
+    const float sinOut = std::sqrt(1.0f - g.direction.z * g.direction.z);
+    EXPECT_NEAR(sinOut, row.straight ? 0.5f : 0.5f / 1.5f, 1e-5f) << row.rayLevel << row.limitDepth;
+  }
 }
 
 // One BRDFSimbiont of a library loaded from `library`, with its frame driven
@@ -277,6 +477,64 @@ TEST_F(BRDFSimbiontTest, TweakSlotsPassOnlyConnectedNamesTheShaderHas) {
   rig.frame();
   EXPECT_EQ(rig.probe()->tweakCount(), 3);
   EXPECT_EQ(rig.diffuseAt(t.rc), Color(0.0f));
+}
+
+// The layers of the stack newBSDF handed out, in their fixed places.
+LayeredBSDF &stackOf(BSDFSampler *outer) {
+  return *static_cast<LayeredBSDF *>(static_cast<BumpBRDFSampler *>(outer)->bsdf);
+}
+
+TEST_F(BRDFSimbiontTest, HighlightFollowsTheShaderDirectionAndGlassTheShaderIor) {
+  SimbiontRig rig(builtLibrary());
+  ASSERT_NE(rig.plugin, nullptr);
+  ThreadContext t(0);
+  ClearMedium water(1.25f);
+  t.rc.updateMedia(&water, 1, 1);
+  const struct {
+    const char *text;
+    float anisotropy;
+    Vector direction, u;
+    uint64_t asked;
+  } rows[] = {
+      {"channel 11 1\nchannel 12 constant(1, 0, 0)\n", 0.49f, Vector(1, 0, 0), Vector(0, 1, 0), 1},
+      {"channel 11 1\nchannel 12 constant(0, 3, 0)\n", 0.49f, Vector(0, 1, 0), Vector(-1, 0, 0), 1},
+      // Without anisotropy the direction is not asked.
+      {"channel 11 0\nchannel 12 constant(1, 0, 0)\n", 0.0f, Vector(0, 0, 1), Vector(0, 0, 0), 0},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.text);
+    const std::string file =
+        shader("h.dsts", std::string("dsts 1\nkind shader\nchannel 6 0.5\nchannel 16 1.25\n") + r.text);
+    rig.set(new DefStringParam("file", file.c_str()));
+    rig.frame();
+    ASSERT_EQ(rig.probe()->loadStatus(), dte::statusShader);
+    setPlaneHit(t.rc, 20.0f);
+    t.rc.sequenceData = &rig.renderer.sd;
+    t.rc.nextStamp();
+    BSDFSampler *outer = rig.bsdf()->newBSDF(t.rc, 0);
+    ASSERT_NE(outer, nullptr);
+    LayeredBSDF &stack = stackOf(outer);
+    ASSERT_EQ(stack.getNumBSDFs(), 6);
+    auto &highlight = *static_cast<BlinnBSDF *>(stack.getBSDF(2));
+    EXPECT_EQ(highlight.inactive, 0);
+    EXPECT_FLOAT_EQ(highlight.anisotropy, r.anisotropy);
+    EXPECT_EQ(highlight.anisotropyDirection, r.direction);
+    if (r.anisotropy > 0.0f) {
+      const Vector u = normalize(highlight.u);
+      EXPECT_NEAR(u.x, r.u.x, 1e-6f);
+      EXPECT_NEAR(u.y, r.u.y, 1e-6f);
+    }
+    EXPECT_EQ(rig.probe()->instance()->callCount(12), r.asked);
+    // Highlights only: no reflection ray and nothing kept back.
+    int id = 0;
+    EXPECT_EQ(highlight.getNewContext(t.rc, id, 0), nullptr);
+    EXPECT_EQ(highlight.getTransparency(t.rc), Color(1.0f));
+    // The shader's index, not the medium's relative one.
+    auto &glass = *static_cast<ShaderGlassBRDF *>(stack.getBSDF(5));
+    EXPECT_EQ(glass.ior, 1.25f);
+    EXPECT_EQ(glass.getVolume(t.rc), nullptr);
+    rig.bsdf()->deleteBSDF(t.rc, outer);
+  }
 }
 
 TEST_F(BRDFSimbiontTest, ADistributedJobOpensShadersOnlyInsideItsFolder) {

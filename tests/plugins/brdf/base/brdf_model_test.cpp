@@ -273,6 +273,54 @@ TEST(BlinnModel, AnisotropyFollowsTheGeneratorsAxesAndTheRotation) {
   EXPECT_NEAR(dotf(b.u, b.v), 0.0f, 1e-5f);
 }
 
+// Without a uvw space the frame is built around a given direction: u along
+// n x direction, v = u x n; a direction along the normal leaves the
+// arbitrary frame. The frame may also be held on the shading normal for a
+// viewer below it, where it otherwise turns to the geometric normal.
+TEST(BlinnModel, AnisotropyDirectionAndTheFrameOnTheShadingNormal) {
+  const struct {
+    Vector direction, u;
+  } rows[] = {
+      {Vector(1, 0, 0), Vector(0, 1, 0)},
+      {Vector(0, 1, 0), Vector(-1, 0, 0)},
+      {Vector(0, 3, 1), Vector(-1, 0, 0)},
+  };
+  for (const auto &r : rows) {
+    ModelScene s;
+    GlossyInputs in = glossy(0.8f, 0.5f);
+    in.anisotropyDirection = r.direction;
+    BlinnBSDF b;
+    b.setup(s.rc(), in);
+    EXPECT_NEAR(b.u.x, 2.0f * r.u.x, 1e-5f) << r.direction.x << r.direction.y;
+    EXPECT_NEAR(b.u.y, 2.0f * r.u.y, 1e-5f);
+    const Vector v = crossf(r.u, Vector(0, 0, 1)) * 0.5f;
+    EXPECT_NEAR(b.v.x, v.x, 1e-5f);
+    EXPECT_NEAR(b.v.y, v.y, 1e-5f);
+  }
+  ModelScene s;
+  GlossyInputs in = glossy(0.8f, 0.5f);
+  in.anisotropyDirection = Vector(0, 0, 2);
+  BlinnBSDF b;
+  b.setup(s.rc(), in);
+  EXPECT_NEAR(b.u.length(), 2.0f, 1e-5f);
+  EXPECT_NEAR(dotf(b.u, b.v), 0.0f, 1e-5f);
+  EXPECT_NEAR(dotf(b.u, b.n), 0.0f, 1e-5f);
+
+  // A shading normal bent away from a grazing viewer.
+  const Vector bent = normalize(Vector(0.8f, 0.0f, 0.6f));
+  setPlaneHit(s.rc(), 80.0f);
+  s.rc().normal = bent;
+  ASSERT_GT(dotf(s.rc().unitDirection, bent), 0.0f);
+  in.anisotropyDirection = Vector(0, 0, 1);
+  b.setup(s.rc(), in);
+  EXPECT_EQ(b.n, Vector(0, 0, 1));
+  in.frameOnShadingNormal = 1;
+  b.setup(s.rc(), in);
+  EXPECT_EQ(b.n, bent);
+  EXPECT_NEAR(dotf(b.u, bent), 0.0f, 1e-5f);
+  EXPECT_NEAR(dotf(normalize(b.u), normalize(crossf(bent, Vector(0, 0, 1)))), 1.0f, 1e-5f);
+}
+
 TEST(GlossyModels, SampledProbabilityEqualsTheDirectionProbability) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> uni(0.0f, 1.0f);

@@ -14,6 +14,7 @@
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/volume.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/sdk/chamfered_edges.h"
 #include "utils/params/texture_interfaces.h"
@@ -41,6 +42,15 @@ public:
 
 private:
   std::vector<std::unique_ptr<LumoContext>> spare;
+};
+
+// A medium of a given index of refraction that absorbs nothing.
+class ClearMedium : public LumoVolume {
+public:
+  explicit ClearMedium(float i) : index(i) {}
+  void shade(LumoContext &child) override { child.resultTransparency() = Color(1.0f); }
+  float getIOR() override { return index; }
+  float index;
 };
 
 // A context of render thread `index`.

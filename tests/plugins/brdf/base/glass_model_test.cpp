@@ -261,15 +261,6 @@ TEST(GlossyGlassModel, TotalReflectionTakesNoSamples) {
   EXPECT_LT(child->unitDirection.z, 0.0f);
 }
 
-// A medium of a given index of refraction that absorbs nothing.
-class ClearMedium : public LumoVolume {
-public:
-  explicit ClearMedium(float i) : index(i) {}
-  void shade(LumoContext &child) override { child.resultTransparency() = Color(1.0f); }
-  float getIOR() override { return index; }
-  float index;
-};
-
 TEST(GlassModel, TheMediumsIndexReplacesTheIor) {
   ModelScene s;
   GlassBRDF g;
