@@ -38,7 +38,9 @@ void StaticNurbsPartitionPrimitive::splitBBox(int axis, float position, StaticBo
 }
 
 unsigned StaticNurbsPartitionPrimitive::expand(DynamicRaycaster *raycaster, int threadIndex) {
-  if (!triangles.empty()) collapse(raycaster, threadIndex);
+  // Expanded already: nothing more is taken, so the core's ledger, which
+  // gets back at collapse what the expansions reported, stays balanced.
+  if (!triangles.empty()) return 0;
   NurbsSurfaceEvaluator *evaluator = instance->evaluatorOf(threadIndex);
   if (!evaluator || !raycaster) return 0;
   {

@@ -45,7 +45,13 @@ public:
   int canSplitBBox() override { return 1; }
   // Not clamped: a position outside the box gives an inverted half.
   void splitBBox(int axis, float position, StaticBox &first, StaticBox &second) override;
+  // The cell's triangles, tessellated under the instance's lock with the
+  // evaluator of threadIndex and registered newest first; the bytes are
+  // kBytesPerTriangle each. 0 without an evaluator for the thread, or when
+  // already expanded.
   unsigned expand(DynamicRaycaster *raycaster, int threadIndex) override;
+  // Unregisters and frees the triangles and the corner table; exactly what
+  // the expansion reported.
   unsigned collapse(DynamicRaycaster *raycaster, int threadIndex) override;
 
   // The shade-data part and the mapped surface; null otherwise.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/src/raytrace/core_ray_server.h"
 #include "lumo/geometry/ray_server.h"
 #include "plugins/geometry/GeomStaticNurbs/nurbs_partition_primitive.h"
 #include "tests/plugins/geometry/GeomStaticNurbs/nurbs_scene.h"
@@ -456,4 +457,74 @@ TEST(NurbsInstance, ClearGeometryFreesTheCells) {
   EXPECT_EQ(node->cellsAfter, 0);
   EXPECT_FALSE(node->treeAfter);
   d.s.manager->deletePlugin(node);
+}
+
+// The bundle hit fill for a bundle's current ray fills the record the
+// single-ray fill does, for the instance's own triangles and for a cell's.
+TEST(NurbsInstance, BundleAndSingleRayFillsAgree) {
+  for (int mode = 0; mode < 3; ++mode) {
+    NurbsScene d;
+    d.setMode(mode);
+    d.s.sdata->threadCount = 2;
+    ASSERT_EQ(d.begin(), 1);
+    auto *server = static_cast<CoreRayServer *>(getRayServer(&d.s.renderer));
+    ASSERT_NE(server, nullptr);
+    RayHit ray;
+    ray.init(Vector(0.2f, -0.3f, 10), Vector(0.01f, 0.02f, -1), 0.0, 1e18, 0.0f, 1);
+    ASSERT_EQ(server->traceRay(ray), 1);
+    IntersectionData single, bundled;
+    ASSERT_EQ(ray.hitPrim->fillHit(ray, single), 1);
+    // A bundle of three rays whose current one is the traced ray.
+    Vector origin[3] = {Vector(9, 9, 9), ray.origin, Vector(7, 7, 7)};
+    Vector dir[3] = {Vector(0, 0, -1), ray.direction, Vector(0, 0, -1)};
+    double minD[3] = {0, ray.minDist, 0}, maxD[3] = {1, ray.maxDist, 1}, hitD[3] = {5, ray.hitDist, 5};
+    float time[3] = {0, ray.time, 0}, w0[3] = {0, ray.w0, 0}, w1[3] = {0, ray.w1, 0}, w2[3] = {0, ray.w2, 0};
+    GenericPrimitive *prim[3] = {nullptr, ray.hitPrim, nullptr};
+    int hitID[3] = {-1, ray.hitID, -1}, skipID[3] = {-1, -1, -1}, face[3] = {0, ray.faceIndex, 0};
+    uint64_t tag[3] = {0, ray.faceTag, 0}, skip[3] = {0, ray.skipTag, 0};
+    RayBundle b{3, 1, 1, origin, dir, minD, maxD, time, hitD, prim, w0, w1, w2, hitID, skipID, face, tag, skip};
+    ASSERT_EQ(ray.hitPrim->fillHitBundle(b, bundled), 1);
+    EXPECT_EQ(bundled.primitive, single.primitive) << kModeNames[mode];
+    EXPECT_EQ(bundled.shadeData, single.shadeData);
+    EXPECT_EQ(bundled.lumoShadeData, single.lumoShadeData);
+    EXPECT_EQ(bundled.faceIndex, single.faceIndex);
+    EXPECT_EQ(bundled.hitTag, single.hitTag);
+    EXPECT_EQ(bundled.distance, single.distance);
+    EXPECT_TRUE(bundled.point == single.point);
+    EXPECT_TRUE(bundled.normal == single.normal);
+    EXPECT_TRUE(bundled.gnormal == single.gnormal);
+    EXPECT_TRUE(bundled.dPdu == single.dPdu);
+    EXPECT_TRUE(bundled.dPdv == single.dPdv);
+    // Tangents as evaluated, the normal along their cross product.
+    EXPECT_GT(dotf(crossf(single.dPdu, single.dPdv), single.normal), 0.0f) << kModeNames[mode];
+    d.s.end();
+  }
+}
+
+// A weight of exactly 0 is a weight of 1: the point is taken as given.
+TEST(NurbsInstance, ZeroWeightsCountAsOne) {
+  Pixel got[2];
+  for (int zero = 0; zero < 2; ++zero) {
+    Net net = squareNet();
+    if (zero) net.weights = {{0, 0}, {0, 0}};
+    NurbsScene d(net);
+    // setNet multiplies by the weight; the points themselves go in.
+    std::vector<Item> cvs;
+    for (const auto &row : net.points) {
+      std::vector<Item> r;
+      for (const Vector &p : row) r.push_back(vec(p.x, p.y, p.z));
+      cvs.push_back(list(r));
+    }
+    d.set("cvs", cvs);
+    ASSERT_EQ(d.begin(), 1);
+    const meshrender::Trace t = d.trace(Vector(0.3f, 0.6f, 10), Vector(0, 0, -1));
+    got[zero].hit = t.hit;
+    got[zero].distance = t.distance;
+    got[zero].normal = t.record.normal;
+    d.s.end();
+  }
+  ASSERT_EQ(got[0].hit, 1);
+  EXPECT_EQ(got[1].hit, 1);
+  EXPECT_EQ(got[1].distance, got[0].distance);
+  EXPECT_TRUE(got[1].normal == got[0].normal);
 }

@@ -55,8 +55,11 @@ TEST(NurbsRender, SphereMatchesTheAnalyticDiscInEveryForm) {
     for (int i = 0; i < kSide * kSide; ++i) {
       const Pixel &p = forms[mode][size_t(i)];
       const float r = std::hypot(pixelX(i), pixelY(i));
-      if (r < 1.0f - kPixel) EXPECT_EQ(p.hit, 1) << kModeNames[mode] << " pixel " << i;
-      if (r > 1.0f + kPixel) EXPECT_EQ(p.hit, 0) << kModeNames[mode] << " pixel " << i;
+      if (r < 1.0f - kPixel) {
+        EXPECT_EQ(p.hit, 1) << kModeNames[mode] << " pixel " << i;
+      } else if (r > 1.0f + kPixel) {
+        EXPECT_EQ(p.hit, 0) << kModeNames[mode] << " pixel " << i;
+      }
       if (!p.hit) continue;
       ++hits;
       const Vector radial = unit(p.point), n = unit(p.normal);
@@ -85,7 +88,7 @@ TEST(NurbsRender, MirroringAndFlippingTurnTheNormals) {
   for (const Case &c : cases)
     for (int mode = 0; mode < 3; ++mode) {
       NurbsScene d;
-      d.fine(mode);
+      d.setMode(mode);
       d.setOne("flipNormals", c.flip ? 1.0f : 0.0f);
       if (c.mirrored) d.node->transforms = {mirror};
       ASSERT_EQ(d.begin(), 1);
@@ -111,7 +114,7 @@ struct Budgeted {
 Budgeted budgetedRender(uint64_t budget) {
   LumoTest::PrimitiveNodeDesc<meshrender::BudgetNode> desc(0x77F29A74, "TestNurbsBudgetNode");
   NurbsScene d(sphereNet(), false);
-  d.fine(0);
+  d.setOne("maxSubdivDepth", 12);
   d.s.manager->registerPluginDesc(&desc, nullptr);
   auto *node = static_cast<meshrender::BudgetNode *>(d.s.manager->newPlugin("TestNurbsBudgetNode", nullptr, 0));
   Budgeted out;
@@ -135,7 +138,7 @@ Budgeted budgetedRender(uint64_t budget) {
 // with the same face indices: the render equals the unlimited one.
 TEST(NurbsRender, ABudgetThatForcesCollapsesChangesNoPixel) {
   const Budgeted unlimited = budgetedRender(uint64_t(1) << 40);
-  const Budgeted limited = budgetedRender(1024 * 1024);
+  const Budgeted limited = budgetedRender(256 * 1024);
   EXPECT_EQ(unlimited.collapses, 0u);
   EXPECT_GT(limited.collapses, 0u);
   ASSERT_EQ(limited.pixels.size(), unlimited.pixels.size());
