@@ -15,31 +15,15 @@
 #include "plugins/geometry/GeomStaticNurbs/nurbs_partition_primitive.h"
 #include "tests/plugins/geometry/GeomStaticNurbs/nurbs_scene.h"
 #include "tests/support/primitive_node.h"
+#include "tests/support/recording_ray_server.h"
+#include "tests/support/recording_raycaster.h"
 
 using namespace nurbs_scene;
 
 namespace nurbs_instance_test {
 
-// Records what an expansion registers and a collapse removes; indices are
-// drawn from its own counter.
-struct RecordingRaycaster : DynamicRaycaster {
-  void notifyCollapse(int, GenericPrimitive *) override {}
-  int addPrimitive(int, GenericPrimitive *prim, GeometryGenerator *owner, int id) override {
-    prim->owner = owner;
-    prim->id = id;
-    live[prim] = id;
-    return 1;
-  }
-  int removePrimitive(int, GenericPrimitive *prim) override { return int(live.erase(prim)); }
-  int takeIndex() override { return next++; }
-  int takeIndices(int n) override {
-    const int first = next;
-    next += n;
-    return first;
-  }
-  std::map<GenericPrimitive *, int> live;
-  int next = 500;
-};
+using LumoTest::RecordingRaycaster;
+using LumoTest::RecordingRayServer;
 
 // One triangle of an expansion: its face index, corners and corner (u, v).
 struct CellTriangle {
@@ -67,45 +51,10 @@ std::vector<CellTriangle> cellTriangles(const StaticNurbsPartitionPrimitive &cel
   return out;
 }
 
-// A ray server that only records: static triangles with their indices, and
-// the order of index requests.
-struct RecordingServer : RayServerInterface {
-  int addTriangle(GeometryGenerator *owner, int index, const float corners[9]) override {
-    owners.push_back(owner);
-    indices.push_back(index);
-    tris.push_back(std::vector<float>(corners, corners + 9));
-    return 1;
-  }
-  int addMovingTriangle(GeometryGenerator *, int, const float *, const float *, float, float) override { return 0; }
-  int addPrimitive(StaticPrimitive *, GeometryGenerator *, int) override {
-    ++primitives;
-    return 1;
-  }
-  int addMovingPrimitive(MovingPrimitive *, GeometryGenerator *, int) override { return 0; }
-  int addInfinitePrimitive(InfinitePrimitive *, GeometryGenerator *, int) override { return 0; }
-  int build(int, int, ProgressCallback *, ThreadManager *) override { return 1; }
-  float *getBounds(float *box) override { return box; }
-  void freeTree() override {}
-  uint64_t memoryInUse() override { return 0; }
-  uint64_t raysTraced() override { return 0; }
-  int nextTag() override { return counter++; }
-  int reserveTags(int n) override {
-    requests.push_back(n);
-    const int first = counter;
-    counter += n;
-    return first;
-  }
-  std::vector<GeometryGenerator *> owners;
-  std::vector<int> indices, requests;
-  std::vector<std::vector<float>> tris;
-  int primitives = 0;
-  int counter = 40;
-};
-
 // The recording server in place of the core's, for one compile.
 struct RecordedScene : NurbsScene {
   explicit RecordedScene(const Net &net = sphereNet()) : NurbsScene(net) { s.sdata->rayServer = &server; }
-  RecordingServer server;
+  RecordingRayServer server{40};
 };
 
 std::string compileCapturingStdout(NurbsScene &d) {
@@ -151,14 +100,14 @@ TEST(NurbsCells, ExpandCollapseExpandIsIdentical) {
   StaticNurbsInstance *in = d.instance();
   ASSERT_NE(in, nullptr);
   ASSERT_FALSE(in->cells.empty());
-  RecordingRaycaster rc;
+  RecordingRaycaster rc(500);
   int total = 0;
   for (StaticNurbsPartitionPrimitive *cell : in->cells) {
     const unsigned took = cell->expand(&rc, 0);
     const std::vector<CellTriangle> first = cellTriangles(*cell);
     const int firstFace = cell->firstFaceIndex;
     EXPECT_EQ(took, unsigned(first.size()) * StaticNurbsInstance::kBytesPerTriangle);
-    EXPECT_EQ(rc.live.size(), first.size());
+    EXPECT_EQ(rc.live, int(first.size()));
     for (size_t k = 0; k < first.size(); ++k) {
       // Newest first: face indices count down along the list.
       EXPECT_EQ(first[k].face, firstFace + int(first.size() - 1 - k));
@@ -168,7 +117,7 @@ TEST(NurbsCells, ExpandCollapseExpandIsIdentical) {
       }
     }
     EXPECT_EQ(cell->collapse(&rc, 0), took);
-    EXPECT_TRUE(rc.live.empty());
+    EXPECT_EQ(rc.live, 0);
     EXPECT_TRUE(cell->triangles.empty());
     const unsigned again = cell->expand(&rc, 0);
     EXPECT_EQ(again, took);
@@ -202,7 +151,7 @@ TEST(NurbsCells, BoxesSplitsAndInterfaces) {
   EXPECT_NE(cell->newInterface(EXT_MAPPED_SURFACE), nullptr);
   EXPECT_EQ(cell->newInterface(EXT_LIGHT_LIST), nullptr);
   EXPECT_EQ(cell->getObjectID(0), 0);
-  RecordingRaycaster rc;
+  RecordingRaycaster rc(500);
   EXPECT_EQ(cell->collapse(&rc, 0), 0u) << "a collapsed cell gives back nothing";
   d.s.end();
 }
@@ -286,16 +235,16 @@ TEST(NurbsInstance, RegularGridOfTwentyByTwenty) {
   ASSERT_EQ(d.begin(), 1);
   StaticNurbsInstance *in = d.instance();
   ASSERT_EQ(d.server.tris.size(), 800u);
-  ASSERT_EQ(d.server.requests, std::vector<int>{800});
+  ASSERT_EQ(d.server.reserved, std::vector<int>{800});
   EXPECT_EQ(in->cornerUV.size(), 800u);
   for (int k = 0; k < 800; ++k) {
-    EXPECT_EQ(d.server.indices[size_t(k)], in->firstFaceIndex + k);
-    EXPECT_EQ(d.server.owners[size_t(k)], static_cast<GeometryGenerator *>(in));
+    EXPECT_EQ(d.server.tris[size_t(k)].index, in->firstFaceIndex + k);
+    EXPECT_EQ(d.server.tris[size_t(k)].owner, static_cast<GeometryGenerator *>(in));
     float bary[3] = {1, 0, 0};
     double u, v;
     ASSERT_TRUE(in->cornerUV.parameterAt(k, bary, u, v));
     const Vector p = dehomogenizeChecked(in->evaluators[0].evalPoint(u, v));
-    EXPECT_TRUE(p == Vector(d.server.tris[size_t(k)][0], d.server.tris[size_t(k)][1], d.server.tris[size_t(k)][2]));
+    EXPECT_TRUE(p == Vector(d.server.tris[size_t(k)].c[0], d.server.tris[size_t(k)].c[1], d.server.tris[size_t(k)].c[2]));
     // The even triangle of a cell starts at its lowest corner, as does the odd one.
     float second[3] = {0, 1, 0};
     double u1, v1;
@@ -314,10 +263,10 @@ TEST(NurbsInstance, StaticEmissionTakesItsBlockAfterEmitting) {
   ASSERT_EQ(d.begin(), 1);
   const size_t n = d.server.tris.size();
   ASSERT_GT(n, 0u);
-  ASSERT_EQ(d.server.requests.size(), 2u);
-  EXPECT_EQ(d.server.requests[0], 0);
-  EXPECT_EQ(d.server.requests[1], int(n));
-  for (size_t k = 0; k < n; ++k) EXPECT_EQ(d.server.indices[k], d.instance()->firstFaceIndex + int(k));
+  ASSERT_EQ(d.server.reserved.size(), 2u);
+  EXPECT_EQ(d.server.reserved[0], 0);
+  EXPECT_EQ(d.server.reserved[1], int(n));
+  for (size_t k = 0; k < n; ++k) EXPECT_EQ(d.server.tris[k].index, d.instance()->firstFaceIndex + int(k));
   EXPECT_EQ(d.instance()->cornerUV.size(), n);
   EXPECT_EQ(d.server.primitives, 0);
   d.s.end();
