@@ -256,7 +256,8 @@ TEST(NurbsInstance, RegularGridOfTwentyByTwenty) {
 }
 
 // The static emission peeks at the next index, emits, and only then takes a
-// block of exactly the triangles emitted.
+// block of exactly the triangles emitted, an empty one when the trims leave
+// nothing.
 TEST(NurbsInstance, StaticEmissionTakesItsBlockAfterEmitting) {
   RecordedScene d;
   d.setMode(1);
@@ -270,6 +271,23 @@ TEST(NurbsInstance, StaticEmissionTakesItsBlockAfterEmitting) {
   EXPECT_EQ(d.instance()->cornerUV.size(), n);
   EXPECT_EQ(d.server.primitives, 0);
   d.s.end();
+
+  // Trims whose only region is a degenerate loop: nothing is inside them,
+  // no triangle is emitted and the block taken is empty.
+  RecordedScene none(squareNet());
+  none.setMode(1);
+  NurbsTrimRegionData flat;
+  NurbsCurveData line;
+  line.degree = 1;
+  line.cvs = {Vector(0.2f, 0.2f, 1), Vector(0.8f, 0.8f, 1)};
+  line.knotVector = {0, 0, 1, 1};
+  flat.outerLoop.push_back(line);
+  none.surface->trims = {flat};
+  ASSERT_EQ(none.begin(), 1);
+  EXPECT_TRUE(none.server.tris.empty());
+  EXPECT_EQ(none.server.reserved, (std::vector<int>{0, 0}));
+  EXPECT_TRUE(none.s.warnings().empty());
+  none.s.end();
 }
 
 // A figure-eight trim: one warning naming the plug-in, and nothing for the
