@@ -7,6 +7,7 @@
 #include "lumo/param_list_scope.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
+#include "plugins/geometry/GeomStaticNurbs/static_nurbs_instance.h"
 #include "plugins/geometry/GeomStaticNurbs/trim_curve_tree.h"
 #include "plugins/geometry/GeomStaticNurbs/trimming_region_plugin.h"
 #include "plugins/geometry/base/nurbs/nurbs_work_array.h"
@@ -52,10 +53,11 @@ void GeomStaticNURBS::renderBegin(LumoRenderer *renderer) {
   numThreads = sd && sd->threadCount > 0 ? sd->threadCount : 1;
 }
 
-LumoStaticGeometry *GeomStaticNURBS::newInstance(MaterialInterface *, BSDFInterface *, int, VolumetricInterface *,
-                                                 Table<LightInterface *> *, const Transform *, int) {
-  // The surface has no render instance yet: it renders nothing.
-  return nullptr;
+LumoStaticGeometry *GeomStaticNURBS::newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,
+                                                 VolumetricInterface *volume, Table<LightInterface *> *lights,
+                                                 const Transform *, int objectID) {
+  // The placement's transform comes with every compile.
+  return new StaticNurbsInstance(this, material, bsdf, renderID, numThreads, volume, lights, objectID);
 }
 
 std::vector<double> mergedKnots(int degree, int count, int directionType, const std::vector<double> &given) {

@@ -13,6 +13,7 @@
 #include "plugins/geometry/GeomStaticNurbs/trimming_region_plugin.h"
 #include "plugins/sdk/lib_desc.h"
 #include "tests/support/build_paths.h"
+#include "tests/plugins/geometry/GeomStaticNurbs/nurbs_test_params.h"
 #include "tests/support/param_rows.h"
 #include "utils/messages/debug.h"
 #include "utils/plugin/enum_callbacks.h"
@@ -57,67 +58,6 @@ struct NameRecorder : EnumPluginDescCallback {
   }
   int stopAfter;
   std::vector<std::string> names;
-};
-
-// A parameter value of any shape: one value (count -1) or a list whose
-// elements may be lists themselves.
-struct Item {
-  Vector v = Vector(0, 0, 0);
-  float f = 0.0f;
-  int i = 0;
-  PluginBase *obj = nullptr;
-  std::vector<Item> sub;
-};
-Item vec(float x, float y, float z) {
-  Item it;
-  it.v = Vector(x, y, z);
-  return it;
-}
-Item num(float f) {
-  Item it;
-  it.f = f;
-  it.i = int(f);
-  return it;
-}
-Item obj(PluginBase *o) {
-  Item it;
-  it.obj = o;
-  return it;
-}
-Item list(std::vector<Item> items) {
-  Item it;
-  it.sub = std::move(items);
-  return it;
-}
-
-class TreeParam : public LumoPluginParameter {
-public:
-  TreeParam(std::string n, std::vector<Item> items, bool one = false)
-      : name(std::move(n)), top(std::move(items)), single(one) {}
-  const char *getName() override { return name.c_str(); }
-  int getCount(double) override { return single && open.empty() ? -1 : int(cur().size()); }
-  int openList(int i) override {
-    open.push_back(&cur().at(size_t(i)).sub);
-    return 41;
-  }
-  void closeList(int handle) override {
-    EXPECT_EQ(handle, 41);
-    open.pop_back();
-  }
-  int getInt(int i, double) override { return at(i).i; }
-  float getFloat(int i, double) override { return at(i).f; }
-  int getBool(int i, double) override { return at(i).i; }
-  Vector getVector(int i, double) override { return at(i).v; }
-  PluginBase *getObject(int i, double, const char **) override { return at(i).obj; }
-
-private:
-  std::vector<Item> &cur() { return open.empty() ? top : *open.back(); }
-  Item &at(int i) { return cur().at(size_t(single && open.empty() ? 0 : i)); }
-
-  std::string name;
-  std::vector<Item> top;
-  bool single;
-  std::vector<std::vector<Item> *> open;
 };
 
 const std::initializer_list<uint64_t> kNurbsInterfaces = {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN};

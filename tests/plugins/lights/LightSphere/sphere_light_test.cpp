@@ -13,6 +13,7 @@
 #include "lumo/plugin_renderer.h"
 #include "plugins/lights/LightSphere/sphere_light.h"
 #include "tests/support/light_fixtures.h"
+#include "tests/support/recording_ray_server.h"
 #include "tests/support/loaded_light.h"
 #include "tests/support/shading_fixtures.h"
 
@@ -174,40 +175,7 @@ TEST_F(SphereLightTest, SphereOfNoSizeIsDark) {
   EXPECT_EQ(light->getNumCausticPhotons(), 1000 * 1000);
 }
 
-// A ray server that keeps what is registered with it.
-class RecordingRayServer : public RayServerInterface {
-public:
-  struct Tri {
-    GeometryGenerator *owner;
-    int index;
-    float c[9];
-  };
-  int addTriangle(GeometryGenerator *owner, int index, const float corners[9]) override {
-    Tri t{owner, index, {}};
-    for (int i = 0; i < 9; ++i) t.c[i] = corners[i];
-    tris.push_back(t);
-    return 1;
-  }
-  int addMovingTriangle(GeometryGenerator *, int, const float *, const float *, float, float) override { return 0; }
-  int addPrimitive(StaticPrimitive *, GeometryGenerator *, int) override { return 0; }
-  int addMovingPrimitive(MovingPrimitive *, GeometryGenerator *, int) override { return 0; }
-  int addInfinitePrimitive(InfinitePrimitive *, GeometryGenerator *, int) override { return 0; }
-  int build(int, int, ProgressCallback *, ThreadManager *) override { return 1; }
-  float *getBounds(float *box) override { return box; }
-  void freeTree() override {}
-  uint64_t memoryInUse() override { return 0; }
-  uint64_t raysTraced() override { return 0; }
-  int nextTag() override { return next++; }
-  int reserveTags(int n) override {
-    reserved.push_back(n);
-    const int first = next;
-    next += n;
-    return first;
-  }
-  std::vector<Tri> tris;
-  std::vector<int> reserved;
-  int next = 5;
-};
+using LumoTest::RecordingRayServer;
 
 // The light's compile, against a core renderer whose sequence carries the
 // recording server.
