@@ -279,13 +279,15 @@ int StaticNurbsInstance::fillNurbsHit(const NurbsHitSource &src, const RayValues
   return 1;
 }
 
+// The surface's own triangles carry no volume; only its cell primitives
+// hand the instance's volume on.
 int StaticNurbsInstance::fillHit(const RayHit &ray, IntersectionData &hit) {
-  const NurbsHitSource src{this, this, volume, &cornerUV, firstFaceIndex};
+  const NurbsHitSource src{this, this, nullptr, &cornerUV, firstFaceIndex};
   return fillNurbsHit(src, rayValuesOf(ray), ray.threadIndex, hit);
 }
 
 int StaticNurbsInstance::fillHitBundle(const RayBundle &rays, IntersectionData &hit) {
-  const NurbsHitSource src{this, this, volume, &cornerUV, firstFaceIndex};
+  const NurbsHitSource src{this, this, nullptr, &cornerUV, firstFaceIndex};
   return fillNurbsHit(src, rayValuesOf(rays), rays.threadIndex, hit);
 }
 

@@ -427,7 +427,8 @@ TEST(NurbsInstance, ClearGeometryFreesTheCells) {
 }
 
 // The bundle hit fill for a bundle's current ray fills the record the
-// single-ray fill does, for the instance's own triangles and for a cell's.
+// single-ray fill does, for the instance's own triangles and for a cell's;
+// only a cell's record carries the instance's volume.
 TEST(NurbsInstance, BundleAndSingleRayFillsAgree) {
   for (int mode = 0; mode < 3; ++mode) {
     NurbsScene d;
@@ -436,6 +437,8 @@ TEST(NurbsInstance, BundleAndSingleRayFillsAgree) {
     ASSERT_EQ(d.begin(), 1);
     auto *server = static_cast<CoreRayServer *>(getRayServer(&d.s.renderer));
     ASSERT_NE(server, nullptr);
+    // A volume the fills only pass on.
+    d.instance()->volume = reinterpret_cast<VolumetricInterface *>(&d);
     RayHit ray;
     ray.init(Vector(0.2f, -0.3f, 10), Vector(0.01f, 0.02f, -1), 0.0, 1e18, 0.0f, 1);
     ASSERT_EQ(server->traceRay(ray), 1);
@@ -451,6 +454,9 @@ TEST(NurbsInstance, BundleAndSingleRayFillsAgree) {
     uint64_t tag[3] = {0, ray.faceTag, 0}, skip[3] = {0, ray.skipTag, 0};
     RayBundle b{3, 1, 1, origin, dir, minD, maxD, time, hitD, prim, w0, w1, w2, hitID, skipID, face, tag, skip};
     ASSERT_EQ(ray.hitPrim->fillHitBundle(b, bundled), 1);
+    // Only cell primitives hand the instance's volume on.
+    EXPECT_EQ(single.volume, mode == 0 ? d.instance()->volume : nullptr) << kModeNames[mode];
+    EXPECT_EQ(bundled.volume, single.volume);
     EXPECT_EQ(bundled.primitive, single.primitive) << kModeNames[mode];
     EXPECT_EQ(bundled.shadeData, single.shadeData);
     EXPECT_EQ(bundled.lumoShadeData, single.lumoShadeData);
