@@ -16,6 +16,7 @@
 #include "lumo/render_interfaces.h"
 #include "lumo/shading/layered_bsdf.h"
 #include "lumo/shading/shadeable.h"
+#include "tests/plugins/brdf/material_scene.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/render_fixtures.h"
@@ -153,26 +154,7 @@ TEST(BRDFGlassRender, AClearSphereFiltersTheEnvironmentTwice) {
   }
 }
 
-// Parallel rays along -z from the plane z = 0, `pixel` world units per pixel,
-// the image centred on the z axis.
-class OrthographicCamera : public LumoCamera {
-public:
-  OrthographicCamera(int w, int h, float p) : width(w), height(h), pixel(p) {}
-  int getScreenRay(double x, double y, double, float, float, CameraRay &ray, double &mn, double &mx, Vector *,
-                   Color &) override {
-    ray.origin = Vector(float((x - 0.5 * width) * pixel), float((0.5 * height - y) * pixel), 0.0f);
-    ray.direction = Vector(0.0f, 0.0f, -1.0f);
-    mn = 0.0;
-    mx = 1e18;
-    return 1;
-  }
-  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *u, const float *v,
-                    int d) override {
-    return fillScreenRays(*this, packet, xs, ys, u, v, d);
-  }
-  int width, height;
-  float pixel;
-};
+using materialscene::OrthographicCamera;
 
 // Where along the middle row the lit half-plane behind starts, in pixels:
 // the row's width less the lit pixels, partial pixels counted by their value.

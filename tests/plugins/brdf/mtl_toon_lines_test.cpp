@@ -8,23 +8,17 @@
 
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lumo/lumo_context.h"
-#include "lumo/render_channel.h"
 #include "lumo/render_interfaces.h"
-#include "lumo/shading/material_interface.h"
-#include "lumo/shading/shadeable.h"
 #include "plugins/brdf/base/toon_material.h"
-#include "tests/support/build_paths.h"
-#include "tests/support/render_fixtures.h"
-#include "tests/support/shading_fixtures.h"
+#include "tests/plugins/brdf/material_scene.h"
 #include "utils/params/def_params.h"
 
 using namespace shading_test;
-using render_fixtures::RenderSetup;
 
 namespace toonlines {
 
@@ -48,89 +42,24 @@ public:
   }
 };
 
-// A base material whose samplers only glow.
-class GlowMaterial : public PluginBase, public MaterialInterface, public BSDFInterface {
-public:
-  explicit GlowMaterial(Color c) : glow(c) {}
-  PluginInterface *newInterface(uint64_t id) override {
-    if (id == EXT_MATERIAL) return static_cast<MaterialInterface *>(this);
-    if (id == EXT_BSDF) return static_cast<BSDFInterface *>(this);
-    return PluginBase::newInterface(id);
-  }
-  PluginBase *getPlugin() override { return this; }
-  void shade(LumoContext &rc) override { shadeWithBSDF(rc, *this, 0); }
-  BSDFSampler *newBSDF(LumoContext &, int) override {
-    auto *s = new EmitterSampler;
-    s->emission = glow;
-    return s;
-  }
-  void deleteBSDF(LumoContext &, BSDFSampler *s) override { delete static_cast<EmitterSampler *>(s); }
-  Color glow;
-};
-
-// The surface of the objects a toon material shades: the material's shading,
-// its samplers for whoever asks the hit object for them, and a hook run after
-// each shading.
-class ToonSurface : public BSDFShadeable {
-public:
-  explicit ToonSurface(Plugin *toon)
-      : material(static_cast<MaterialInterface *>(toon->newInterface(EXT_MATERIAL))),
-        bsdf(static_cast<BSDFInterface *>(toon->newInterface(EXT_BSDF))),
-        lines(static_cast<ToonMaterialInterface *>(toon->newInterface(EXT_TOON_MATERIAL_INTERFACE))) {}
-  void shade(LumoContext &rc) override {
-    material->shade(rc);
-    if (after && !(rc.rayFlags & LumoContext::flagShadow)) after(rc, *lines);
-  }
-  BSDFSampler *newBSDF(LumoContext &rc, int flags) override { return bsdf->newBSDF(rc, flags); }
-  void deleteBSDF(LumoContext &rc, BSDFSampler *s) override { bsdf->deleteBSDF(rc, s); }
-  MaterialInterface *material;
-  BSDFInterface *bsdf;
-  ToonMaterialInterface *lines;
-  std::function<void(LumoContext &, ToonMaterialInterface &)> after;
-};
-
-// A plug-in's BSDF as an opaque surface.
-class PluginSurface : public BSDFShadeable {
-public:
-  explicit PluginSurface(BSDFInterface *b) : bsdf(b) {}
-  BSDFSampler *newBSDF(LumoContext &rc, int flags) override { return bsdf->newBSDF(rc, flags); }
-  void deleteBSDF(LumoContext &rc, BSDFSampler *s) override { bsdf->deleteBSDF(rc, s); }
-  BSDFInterface *bsdf;
-};
-
 constexpr float kBackground = 0.5f;
 
-struct ToonScene {
-  SceneDesc desc;
+struct ToonScene : materialscene::AnalyticScene {
   PinholePixelSteps steps;
-  GlowMaterial white{Color(1.0f)};
-  RenderSetup s{kSize, kSize, 16, 2};
-  std::vector<std::unique_ptr<LumoPluginParameter>> values;
-  std::vector<std::unique_ptr<BSDFShadeable>> surfaces;
+  materialscene::GlowMaterial white{Color(1.0f)};
 
-  ToonScene() {
-    s.manager->registerPluginDesc(&desc, nullptr);
-    s.sdata.params.options.light_doDefaultLights = 0;
+  ToonScene() : AnalyticScene(kSize, kSize, {MTL_TOON_LIBRARY, BRDF_REFLECTION_LIBRARY}) {
     s.sdata.cameraSampler = &steps;
     s.fdata.fov = kFov;
     s.fdata.background = Color(kBackground);
-    for (const char *lib : {MTL_TOON_LIBRARY, BRDF_REFLECTION_LIBRARY})
-      EXPECT_NE(s.manager->loadLibrary(LumoTest::inBuild(lib).c_str(), nullptr, nullptr), nullptr) << lib;
-  }
-  void set(Plugin *p, LumoPluginParameter *v) {
-    values.emplace_back(v);
-    EXPECT_EQ(static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN))->setParameter(v), 1)
-        << v->getName();
   }
   struct Setting {
     const char *name;
     float value;
   };
-  // A toon material over the white glow; integer-valued settings that name
-  // the flags are set as integers.
+  // A toon material over the white glow; the flags are set as integers.
   Plugin *toon(std::vector<Setting> settings) {
-    Plugin *t = s.manager->newPlugin("MtlToon", nullptr, 0);
-    EXPECT_NE(t, nullptr);
+    Plugin *t = make("MtlToon");
     if (!t) return nullptr;
     set(t, new DefPluginParam("base_mtl", &white));
     for (const Setting &st : settings) {
@@ -142,51 +71,31 @@ struct ToonScene {
     }
     return t;
   }
-  ToonSurface *surface(Plugin *toonPlugin) {
-    surfaces.push_back(std::make_unique<ToonSurface>(toonPlugin));
-    return static_cast<ToonSurface *>(surfaces.back().get());
-  }
-  Shadeable *keep(std::unique_ptr<SamplerShader> sh) {
-    surfaces.push_back(std::move(sh));
-    return surfaces.back().get();
-  }
   // A full mirror.
   Shadeable *mirror() {
-    Plugin *m = s.manager->newPlugin("BRDFReflection", nullptr, 0);
-    EXPECT_NE(m, nullptr);
+    Plugin *m = make("BRDFReflection");
     if (!m) return nullptr;
     set(m, new DefColorParam("color", Color(1.0f)));
     // This layer reads its transparency as the reflection amount.
     set(m, new DefColorParam("transparency", Color(1.0f)));
     set(m, new DefRealParam("reflectionGlossiness", 1.0f));
     set(m, new DefRealParam("hilightGlossiness", 1.0f));
-    surfaces.push_back(std::make_unique<PluginSurface>(static_cast<BSDFInterface *>(m->newInterface(EXT_BSDF))));
-    return surfaces.back().get();
+    return keep(
+        std::make_unique<materialscene::PluginSurface>(static_cast<BSDFInterface *>(m->newInterface(EXT_BSDF))));
   }
-  ScenePlugin *add() { return static_cast<ScenePlugin *>(s.manager->newPlugin("ShadingScene", nullptr, 0)); }
-  void sphere(const Vector &c, double r, Shadeable *sh) {
-    auto prim = std::make_unique<SpherePrim>(c, r);
-    prim->shader = sh;
-    add()->prims.push_back(std::move(prim));
-  }
-  void rect(const Vector &c, const Vector &u, const Vector &v, float hu, float hv, Shadeable *sh) {
-    auto prim = std::make_unique<RectPrim>(c, u, v, hu, hv);
-    prim->shader = sh;
-    add()->prims.push_back(std::move(prim));
-  }
-  // The red channel (or another alias) of every pixel, row by row.
-  std::vector<float> render(int alias = 126) {
-    EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
-    std::vector<float> img;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        Color c(-1.0f);
-        EXPECT_TRUE(s.vfb->getPixel(alias, x, y, c));
-        img.push_back(c.r);
-      }
-    return img;
+  // The red channel of every pixel, row by row.
+  std::vector<float> renderRed() {
+    std::vector<float> out;
+    for (const Color &c : render()) out.push_back(c.r);
+    return out;
   }
 };
+
+// The toon material's line overlay, for a hook to ask again.
+ToonMaterialInterface *linesOf(materialscene::MaterialSurface *surface) {
+  return static_cast<ToonMaterialInterface *>(
+      surface->material->getPlugin()->newInterface(EXT_TOON_MATERIAL_INTERFACE));
+}
 
 bool isLine(float v) { return v < 0.25f * kBackground; }
 
@@ -223,7 +132,7 @@ TEST(MtlToonLines, ASphereInPerspectiveHasItsLineAlongTheAnalyticSilhouette) {
     SCOPED_TRACE(::testing::Message() << "lineWidth " << width);
     ToonScene sc;
     sc.sphere(Vector(0.0f, 0.0f, -float(distance)), radius, sc.surface(sc.toon({{"lineWidth", width}})));
-    const std::vector<float> img = sc.render();
+    const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
     int lines = 0;
     for (int y = 0; y < kSize; ++y)
@@ -267,7 +176,7 @@ TEST(MtlToonLines, NeighboursThatAreToonShadedAndNotFartherDrawNoOutline) {
     sc.rect(Vector(seam - 6.0f, 0.0f, -5.0f), u, v, 6.0f, 8.0f,
             toonNeighbour ? static_cast<Shadeable *>(sc.surface(t)) : sc.keep(emitterShader(Color(1.0f))));
     sc.rect(Vector(seam + 6.0f, 0.0f, -5.0f), u, v, 6.0f, 8.0f, sc.surface(t));
-    const std::vector<float> img = sc.render();
+    const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
     for (int y = 0; y < kSize; ++y) {
       int outerLines = 0;
@@ -290,7 +199,7 @@ TEST(MtlToonLines, NeighboursThatAreToonShadedAndNotFartherDrawNoOutline) {
     sc.sphere(nearC, 1.0, toonFront ? static_cast<Shadeable *>(sc.surface(sc.toon({{"lineWidth", 2.0f}})))
                                     : sc.keep(emitterShader(Color(1.0f))));
     sc.sphere(farC, 1.5, sc.surface(sc.toon({{"lineWidth", 2.0f}})));
-    const std::vector<float> img = sc.render();
+    const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
     // Pixels of the far sphere next to the near one's silhouette: their rays
     // miss the near sphere by less than two pixels.
@@ -325,7 +234,7 @@ TEST(MtlToonLines, TwoTouchingToonSpheresAtOneDistanceShowOnlyTheirSilhouettes) 
   const double distance = 6.0, radius = 1.0;
   Plugin *t = sc.toon({{"lineWidth", 2.0f}});
   for (float side : {-1.0f, 1.0f}) sc.sphere(Vector(side * float(radius), 0.0f, -float(distance)), radius, sc.surface(t));
-  const std::vector<float> img = sc.render();
+  const std::vector<float> img = sc.renderRed();
   ASSERT_EQ(img.size(), size_t(kSize * kSize));
   int lines = 0;
   for (int y = 0; y < kSize; ++y)
@@ -351,16 +260,16 @@ TEST(MtlToonLines, TwoTouchingToonSpheresAtOneDistanceShowOnlyTheirSilhouettes) 
 // transparency is the shading result the image's alpha is made from.
 TEST(MtlToonLines, AHalfOpaqueLineIsHalfTransparent) {
   ToonScene sc;
-  ToonSurface *ball = sc.surface(sc.toon({{"lineWidth", 2.0f}, {"opacity", 0.5f}}));
+  materialscene::MaterialSurface *ball = sc.surface(sc.toon({{"lineWidth", 2.0f}, {"opacity", 0.5f}}));
   // Each pixel is shaded by one thread, once: its own slot.
   std::vector<float> alpha(size_t(kSize * kSize), -1.0f);
-  ball->after = [&alpha](LumoContext &rc, ToonMaterialInterface &) {
+  ball->after = [&alpha](LumoContext &rc) {
     if (rc.rayLevel != 0) return;
     const int x = int(rc.imageX), y = int(rc.imageY);
     if (x >= 0 && y >= 0 && x < kSize && y < kSize) alpha[size_t(y * kSize + x)] = 1.0f - rc.resultTransparency().r;
   };
   sc.sphere(Vector(0.0f, 0.0f, -5.0f), 1.5, ball);
-  const std::vector<float> colour = sc.render();
+  const std::vector<float> colour = sc.renderRed();
   ASSERT_EQ(colour.size(), size_t(kSize * kSize));
   ASSERT_EQ(alpha.size(), colour.size());
   const double r = silhouetteRadius(1.5, 5.0);
@@ -396,7 +305,7 @@ TEST(MtlToonLines, WithoutSecondaryRaysAMirrorShowsNoLines) {
     const double radius = 1.5, distance = 12.0;
     sc.sphere(Vector(0.0f, 0.0f, 4.0f), radius,
               sc.surface(sc.toon({{"lineWidth", 2.0f}, {"doSecondary", float(secondary)}})));
-    const std::vector<float> img = sc.render();
+    const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
     const double r = silhouetteRadius(radius, distance);
     int lines = 0, white = 0;
@@ -431,14 +340,14 @@ TEST(MtlToonLines, ACreaseIsALineWhereTheNormalsPartByTheThreshold) {
   for (const Case &c : std::vector<Case>{{45, 0.01f, true}, {30, 0.01f, false}, {30, 0.6f, true}, {45, -0.1f, false}}) {
     SCOPED_TRACE(::testing::Message() << c.halfAngleDeg << " degrees, threshold " << c.threshold);
     ToonScene sc;
-    ToonSurface *card = sc.surface(sc.toon({{"lineWidth", 3.0f}, {"normalThreshold", c.threshold}}));
+    materialscene::MaterialSurface *card = sc.surface(sc.toon({{"lineWidth", 3.0f}, {"normalThreshold", c.threshold}}));
     const float a = c.halfAngleDeg * 3.14159265f / 180.0f;
     const Vector ridge(0.0f, 0.0f, -5.0f);
     const float half = 4.0f;
     const Vector left(-std::cos(a), 0.0f, -std::sin(a)), right(std::cos(a), 0.0f, -std::sin(a));
     sc.rect(ridge + left * half, left, Vector(0, -1, 0), half, 8.0f, card);
     sc.rect(ridge + right * half, right, Vector(0, 1, 0), half, 8.0f, card);
-    const std::vector<float> img = sc.render();
+    const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
     for (int y = 0; y < kSize; ++y) {
       int rowLines = 0;
@@ -466,10 +375,10 @@ TEST(MtlToonLines, ADepthStepIsALineOnItsNearSide) {
   for (float threshold : {0.01f, 2.0f}) {
     SCOPED_TRACE(::testing::Message() << "zThreshold " << threshold);
     ToonScene sc;
-    ToonSurface *obj = sc.surface(sc.toon({{"lineWidth", 3.0f}, {"zThreshold", threshold}}));
+    materialscene::MaterialSurface *obj = sc.surface(sc.toon({{"lineWidth", 3.0f}, {"zThreshold", threshold}}));
     sc.rect(Vector(-5.0f, 0.0f, -4.0f), Vector(1, 0, 0), Vector(0, 1, 0), 5.0f, 8.0f, obj);
     sc.rect(Vector(0.0f, 0.0f, -6.0f), Vector(1, 0, 0), Vector(0, 1, 0), 10.0f, 10.0f, obj);
-    const std::vector<float> img = sc.render();
+    const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
     for (int y = 0; y < kSize; ++y) {
       int rowLines = 0;
@@ -492,7 +401,7 @@ TEST(MtlToonLines, ADepthStepIsALineOnItsNearSide) {
 std::vector<int> squareLineColumns(std::vector<ToonScene::Setting> settings) {
   ToonScene sc;
   sc.rect(Vector(0.0f, 0.0f, -5.0f), Vector(1, 0, 0), Vector(0, 1, 0), 1.0f, 1.0f, sc.surface(sc.toon(settings)));
-  const std::vector<float> img = sc.render();
+  const std::vector<float> img = sc.renderRed();
   std::vector<int> cols;
   if (img.size() != size_t(kSize * kSize)) return cols;
   for (int x = 0; x < kSize; ++x)
@@ -540,9 +449,12 @@ TEST(MtlToonLines, TheAnswerForARayIsKeptAndANewRayIsTestedAgain) {
   };
   backdrop->drop = [](BSDFSampler *b) { delete static_cast<EmitterSampler *>(b); };
   sc.rect(Vector(0.0f, 0.0f, -9.0f), Vector(1, 0, 0), Vector(0, 1, 0), 20.0f, 20.0f, sc.keep(std::move(backdrop)));
-  ToonSurface *square = sc.surface(sc.toon({{"lineWidth", 2.0f}, {"opacity", 0.5f}}));
+  materialscene::MaterialSurface *square = sc.surface(sc.toon({{"lineWidth", 2.0f}, {"opacity", 0.5f}}));
   std::atomic<int> asked{0}, probedAgain{0}, newRayNotProbed{0};
-  square->after = [&](LumoContext &rc, ToonMaterialInterface &lines) {
+  ToonMaterialInterface *overlay = linesOf(square);
+  ASSERT_NE(overlay, nullptr);
+  square->after = [&](LumoContext &rc) {
+    ToonMaterialInterface &lines = *overlay;
     if (rc.resultColor().r > 0.75f) return;
     ++asked;
     std::atomic<int> &count = probed[rc.getRenderThreadIndex() & 1];
@@ -557,7 +469,7 @@ TEST(MtlToonLines, TheAnswerForARayIsKeptAndANewRayIsTestedAgain) {
     rc.shadeStamp = stamp;
   };
   sc.rect(Vector(0.0f, 0.0f, -5.0f), Vector(1, 0, 0), Vector(0, 1, 0), 1.0f, 1.0f, square);
-  const std::vector<float> img = sc.render();
+  const std::vector<float> img = sc.renderRed();
   ASSERT_EQ(img.size(), size_t(kSize * kSize));
   EXPECT_GT(asked.load(), 20);
   EXPECT_EQ(probedAgain.load(), 0);
