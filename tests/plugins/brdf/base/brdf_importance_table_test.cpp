@@ -261,6 +261,46 @@ TEST(MeasuredBRDF, ReflectionsWithAndWithoutImportanceSamplingAgree) {
   }
 }
 
+// With the tables on, each ray's weight is held within [0, 1]: a bright
+// surface's heaviest rays are cut to 1, which keeps single rays from
+// outshining the rest at the price of a darker estimate than the uniform
+// rays give (their weights stay below 1 here).
+TEST(MeasuredBRDF, ImportanceWeightsAreHeldAtOne) {
+  UniformBRDF b(1.0f);
+  BRDFImportanceTable table;
+  table.build(b.lobe, 16, 1, 16, 16, 2, 2);
+  double mean[2] = {0.0, 0.0};
+  float heaviest[2] = {0.0f, 0.0f};
+  for (int on = 0; on < 2; ++on) {
+    ModelScene scene;
+    setPlaneHit(scene.rc(), 40.0f);
+    CachedBRDF<SampledBSDF> s;
+    SampledBSDF::Inputs in;
+    in.color = Color(1.0f);
+    in.transparency = Color(0.0f);
+    in.importanceOn = on;
+    in.table = &table;
+    s.setup(scene.rc(), in);
+    int id = 0;
+    LumoContext *child = s.getNewContext(scene.rc(), id, 1);
+    ASSERT_NE(child, nullptr);
+    const int n = 1 << 14;
+    for (int i = 0; i < n; ++i) {
+      child->dmcKey = 778;
+      child->dmcIndex = uint32_t(i);
+      if (s.setupContext(scene.rc(), *child, dmcValue(778, uint32_t(i), 0), 0) <= 0.0f) continue;
+      mean[on] += child->weight.r / n;
+      heaviest[on] = std::max(heaviest[on], child->weight.r);
+      EXPECT_EQ(child->filter, scene.rc().filter * child->weight);
+    }
+  }
+  EXPECT_EQ(heaviest[1], 1.0f);
+  EXPECT_LT(heaviest[0], 1.0f);
+  // The cut rays darken the estimate, within a tenth here.
+  EXPECT_LT(mean[1], mean[0]);
+  EXPECT_GT(mean[1], 0.9 * mean[0]);
+}
+
 // Seen along the normal the difference azimuth is a half turn, the middle of
 // a row group, and the half vector has the light's azimuth: the lobe's value
 // is the group of that azimuth.
