@@ -125,6 +125,32 @@ double lineCoverage(const std::vector<float> &img, double r) {
   return double(covered) / n;
 }
 
+// Checks a sphere's image against its silhouette radius r: every line pixel
+// within 1.5 pixels of it (and at most reach pixels inside), the pixels
+// further in white, those outside grey. The counts of line and inner pixels.
+struct SilhouetteCounts {
+  int lines = 0, inner = 0;
+};
+SilhouetteCounts checkSilhouette(const std::vector<float> &img, double r, double reach) {
+  SilhouetteCounts n;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float v = img[size_t(y * kSize + x)];
+      const double rho = radiusOf(x, y);
+      if (isLine(v)) {
+        ++n.lines;
+        EXPECT_NEAR(rho, r, 1.5) << x << "," << y;
+        EXPECT_GT(rho, r - reach - 0.05) << x << "," << y;
+      } else if (rho < r - 1.5) {
+        ++n.inner;
+        EXPECT_NEAR(v, 1.0f, 1e-5f) << x << "," << y;
+      } else if (rho > r + 0.05) {
+        EXPECT_NEAR(v, kBackground, 1e-5f) << x << "," << y;
+      }
+    }
+  return n;
+}
+
 TEST(MtlToonLines, ASphereInPerspectiveHasItsLineAlongTheAnalyticSilhouette) {
   const double radius = 1.5, distance = 5.0;
   const double r = silhouetteRadius(radius, distance);
@@ -134,23 +160,8 @@ TEST(MtlToonLines, ASphereInPerspectiveHasItsLineAlongTheAnalyticSilhouette) {
     sc.sphere(Vector(0.0f, 0.0f, -float(distance)), radius, sc.surface(sc.toon({{"lineWidth", width}})));
     const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
-    int lines = 0;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        const float v = img[size_t(y * kSize + x)];
-        const double rho = radiusOf(x, y);
-        if (isLine(v)) {
-          ++lines;
-          EXPECT_NEAR(rho, r, 1.5) << x << "," << y;
-          // The probes reach 0.71 line widths from the pixel.
-          EXPECT_GT(rho, r - 0.71 * width - 0.05) << x << "," << y;
-        } else if (rho < r - 1.5) {
-          EXPECT_NEAR(v, 1.0f, 1e-5f) << x << "," << y;
-        } else if (rho > r + 0.05) {
-          EXPECT_NEAR(v, kBackground, 1e-5f) << x << "," << y;
-        }
-      }
-    EXPECT_GT(lines, 0);
+    // The probes reach 0.71 line widths from the pixel.
+    EXPECT_GT(checkSilhouette(img, r, 0.71 * width).lines, 0);
     if (width >= 2.0f) {
       EXPECT_GE(lineCoverage(img, r), 0.95);
     }
@@ -308,22 +319,12 @@ TEST(MtlToonLines, WithoutSecondaryRaysAMirrorShowsNoLines) {
     const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
     const double r = silhouetteRadius(radius, distance);
-    int lines = 0, white = 0;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        const float v = img[size_t(y * kSize + x)];
-        const double rho = radiusOf(x, y);
-        if (isLine(v)) {
-          ++lines;
-          EXPECT_NEAR(rho, r, 1.5) << x << "," << y;
-        }
-        if (rho < r - 1.5) white += std::fabs(v - 1.0f) < 1e-5f;
-      }
-    EXPECT_GT(white, 100) << "the sphere is seen in the mirror";
+    const SilhouetteCounts n = checkSilhouette(img, r, 1.5);
+    EXPECT_GT(n.inner, 100) << "the sphere is seen in the mirror";
     if (secondary) {
       EXPECT_GE(lineCoverage(img, r), 0.95);
     } else {
-      EXPECT_EQ(lines, 0);
+      EXPECT_EQ(n.lines, 0);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "lumo/bitmap_buffer_interface.h"
 #include "plugins/brdf/base/brdf_importance_table.h"
@@ -214,6 +215,35 @@ TEST(MeasuredBRDF, ImportanceSamplesFollowTheirReportedProbability) {
   }
 }
 
+// The weights of a sampler's rays (those above the surface) at a hit seen
+// at 40 degrees, drawn from the table or uniformly; the sampler's filter.
+std::vector<float> rayWeights(const BRDFImportanceTable &table, float colour, int importanceOn, int n, Color &filter) {
+  std::vector<float> weights;
+  ModelScene scene;
+  setPlaneHit(scene.rc(), 40.0f);
+  CachedBRDF<SampledBSDF> s;
+  SampledBSDF::Inputs in;
+  in.color = Color(colour);
+  in.transparency = Color(0.0f);
+  in.importanceOn = importanceOn;
+  in.table = &table;
+  s.setup(scene.rc(), in);
+  EXPECT_EQ(s.inactive, 0);
+  filter = s.filter;
+  int id = 0;
+  LumoContext *child = s.getNewContext(scene.rc(), id, 1);
+  EXPECT_NE(child, nullptr);
+  if (!child) return weights;
+  for (int i = 0; i < n; ++i) {
+    child->dmcKey = 777;
+    child->dmcIndex = uint32_t(i);
+    if (s.setupContext(scene.rc(), *child, dmcValue(777, uint32_t(i), 0), 0) <= 0.0f) continue;
+    EXPECT_EQ(child->filter, scene.rc().filter * child->weight);
+    weights.push_back(child->weight.r);
+  }
+  return weights;
+}
+
 // The sampler's reflection of a uniform white surround, its rays drawn
 // from the tables and uniformly: the two estimates agree, and for the
 // constant image the uniform one is the constant BRDF times the filter. The
@@ -227,32 +257,11 @@ TEST(MeasuredBRDF, ReflectionsWithAndWithoutImportanceSamplingAgree) {
     AnisotropicBRDF aniso;
     BRDFImportanceTable table;
     table.build(anisotropic ? aniso.lobe : iso.lobe, 16, anisotropic ? 16 : 1, 16, 16, 2, 2);
+    const int n = 1 << 15;
     double mean[2] = {0.0, 0.0};
     Color filter;
-    for (int on = 0; on < 2; ++on) {
-      ModelScene scene;
-      setPlaneHit(scene.rc(), 40.0f);
-      CachedBRDF<SampledBSDF> s;
-      SampledBSDF::Inputs in;
-      in.color = Color(0.2f);
-      in.transparency = Color(0.0f);
-      in.importanceOn = on;
-      in.table = &table;
-      s.setup(scene.rc(), in);
-      ASSERT_EQ(s.inactive, 0);
-      filter = s.filter;
-      int id = 0;
-      LumoContext *child = s.getNewContext(scene.rc(), id, 1);
-      ASSERT_NE(child, nullptr);
-      const int n = 1 << 15;
-      double sum = 0.0;
-      for (int i = 0; i < n; ++i) {
-        child->dmcKey = 777;
-        child->dmcIndex = uint32_t(i);
-        if (s.setupContext(scene.rc(), *child, dmcValue(777, uint32_t(i), 0), 0) > 0.0f) sum += child->weight.r;
-      }
-      mean[on] = sum / n;
-    }
+    for (int on = 0; on < 2; ++on)
+      for (float w : rayWeights(table, 0.2f, on, n, filter)) mean[on] += double(w) / n;
     if (!anisotropic) {
       EXPECT_NEAR(mean[0], 0.25 * filter.r, 1e-3 * filter.r);
     }
@@ -269,29 +278,14 @@ TEST(MeasuredBRDF, ImportanceWeightsAreHeldAtOne) {
   UniformBRDF b(1.0f);
   BRDFImportanceTable table;
   table.build(b.lobe, 16, 1, 16, 16, 2, 2);
+  const int n = 1 << 14;
   double mean[2] = {0.0, 0.0};
   float heaviest[2] = {0.0f, 0.0f};
   for (int on = 0; on < 2; ++on) {
-    ModelScene scene;
-    setPlaneHit(scene.rc(), 40.0f);
-    CachedBRDF<SampledBSDF> s;
-    SampledBSDF::Inputs in;
-    in.color = Color(1.0f);
-    in.transparency = Color(0.0f);
-    in.importanceOn = on;
-    in.table = &table;
-    s.setup(scene.rc(), in);
-    int id = 0;
-    LumoContext *child = s.getNewContext(scene.rc(), id, 1);
-    ASSERT_NE(child, nullptr);
-    const int n = 1 << 14;
-    for (int i = 0; i < n; ++i) {
-      child->dmcKey = 778;
-      child->dmcIndex = uint32_t(i);
-      if (s.setupContext(scene.rc(), *child, dmcValue(778, uint32_t(i), 0), 0) <= 0.0f) continue;
-      mean[on] += child->weight.r / n;
-      heaviest[on] = std::max(heaviest[on], child->weight.r);
-      EXPECT_EQ(child->filter, scene.rc().filter * child->weight);
+    Color filter;
+    for (float w : rayWeights(table, 1.0f, on, n, filter)) {
+      mean[on] += double(w) / n;
+      heaviest[on] = std::max(heaviest[on], w);
     }
   }
   EXPECT_EQ(heaviest[1], 1.0f);
