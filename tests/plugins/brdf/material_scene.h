@@ -90,14 +90,16 @@ public:
 };
 
 struct AnalyticScene {
+  // The plug-ins (in s) go first, while what they point to still stands.
   SceneDesc desc;
-  render_fixtures::RenderSetup s;
-  int width, height;
   std::vector<std::unique_ptr<LumoPluginParameter>> values;
   std::vector<std::unique_ptr<BSDFShadeable>> surfaces;
+  render_fixtures::RenderSetup s;
+  int width, height;
 
-  // libraries: paths within the build tree.
-  AnalyticScene(int w, int h, std::vector<const char *> libraries) : s(w, h, 16, 2), width(w), height(h) {
+  // libraries: paths within the build tree; b x b buckets.
+  AnalyticScene(int w, int h, std::vector<const char *> libraries, int b = 16, int threads = 2)
+      : s(w, h, b, threads), width(w), height(h) {
     s.manager->registerPluginDesc(&desc, nullptr);
     s.sdata.params.options.light_doDefaultLights = 0;
     for (const char *lib : libraries)
@@ -117,7 +119,7 @@ struct AnalyticScene {
     surfaces.push_back(std::make_unique<MaterialSurface>(material));
     return static_cast<MaterialSurface *>(surfaces.back().get());
   }
-  Shadeable *keep(std::unique_ptr<BSDFShadeable> sh) {
+  Shadeable *own(std::unique_ptr<BSDFShadeable> sh) {
     surfaces.push_back(std::move(sh));
     return surfaces.back().get();
   }

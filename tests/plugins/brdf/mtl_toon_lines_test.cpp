@@ -44,10 +44,14 @@ public:
 
 constexpr float kBackground = 0.5f;
 
-struct ToonScene : materialscene::AnalyticScene {
+// The camera sampler and the base material stand before the scene and
+// outlive its plug-ins.
+struct ToonSceneParts {
   PinholePixelSteps steps;
   materialscene::GlowMaterial white{Color(1.0f)};
+};
 
+struct ToonScene : ToonSceneParts, materialscene::AnalyticScene {
   ToonScene() : AnalyticScene(kSize, kSize, {MTL_TOON_LIBRARY, BRDF_REFLECTION_LIBRARY}) {
     s.sdata.cameraSampler = &steps;
     s.fdata.fov = kFov;
@@ -80,7 +84,7 @@ struct ToonScene : materialscene::AnalyticScene {
     set(m, new DefColorParam("transparency", Color(1.0f)));
     set(m, new DefRealParam("reflectionGlossiness", 1.0f));
     set(m, new DefRealParam("hilightGlossiness", 1.0f));
-    return keep(
+    return own(
         std::make_unique<materialscene::PluginSurface>(static_cast<BSDFInterface *>(m->newInterface(EXT_BSDF))));
   }
   // The red channel of every pixel, row by row.
@@ -185,7 +189,7 @@ TEST(MtlToonLines, NeighboursThatAreToonShadedAndNotFartherDrawNoOutline) {
     ToonScene sc;
     Plugin *t = sc.toon({{"lineWidth", 2.0f}});
     sc.rect(Vector(seam - 6.0f, 0.0f, -5.0f), u, v, 6.0f, 8.0f,
-            toonNeighbour ? static_cast<Shadeable *>(sc.surface(t)) : sc.keep(emitterShader(Color(1.0f))));
+            toonNeighbour ? static_cast<Shadeable *>(sc.surface(t)) : sc.own(emitterShader(Color(1.0f))));
     sc.rect(Vector(seam + 6.0f, 0.0f, -5.0f), u, v, 6.0f, 8.0f, sc.surface(t));
     const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
@@ -208,7 +212,7 @@ TEST(MtlToonLines, NeighboursThatAreToonShadedAndNotFartherDrawNoOutline) {
     ToonScene sc;
     const Vector nearC(0.8f, 0.0f, -5.0f), farC(-0.8f, 0.0f, -7.0f);
     sc.sphere(nearC, 1.0, toonFront ? static_cast<Shadeable *>(sc.surface(sc.toon({{"lineWidth", 2.0f}})))
-                                    : sc.keep(emitterShader(Color(1.0f))));
+                                    : sc.own(emitterShader(Color(1.0f))));
     sc.sphere(farC, 1.5, sc.surface(sc.toon({{"lineWidth", 2.0f}})));
     const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
@@ -329,6 +333,28 @@ TEST(MtlToonLines, WithoutSecondaryRaysAMirrorShowsNoLines) {
   }
 }
 
+// An image of white toon surfaces whose line pixels lie only in the columns
+// from..to - 1, in every row when `everyRow`, else nowhere.
+void expectLinesInColumns(const std::vector<float> &img, int from, int to, bool everyRow) {
+  for (int y = 0; y < kSize; ++y) {
+    int rowLines = 0;
+    for (int x = 0; x < kSize; ++x) {
+      const float v = img[size_t(y * kSize + x)];
+      if (!isLine(v)) {
+        EXPECT_NEAR(v, 1.0f, 1e-5f) << x << "," << y;
+        continue;
+      }
+      ++rowLines;
+      EXPECT_TRUE(x >= from && x < to) << x << "," << y;
+    }
+    if (everyRow) {
+      EXPECT_GT(rowLines, 0) << y;
+    } else {
+      EXPECT_EQ(rowLines, 0) << y;
+    }
+  }
+}
+
 // A card folded along a vertical line whose ridge faces the camera, both
 // halves one toon object: a line along the ridge when the normals of the
 // halves meet the normal threshold's test, nothing otherwise.
@@ -350,22 +376,8 @@ TEST(MtlToonLines, ACreaseIsALineWhereTheNormalsPartByTheThreshold) {
     sc.rect(ridge + right * half, right, Vector(0, 1, 0), half, 8.0f, card);
     const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
-    for (int y = 0; y < kSize; ++y) {
-      int rowLines = 0;
-      for (int x = 0; x < kSize; ++x)
-        if (isLine(img[size_t(y * kSize + x)])) {
-          ++rowLines;
-          // The probes reach 2.1 pixels across the ridge at column 32.
-          EXPECT_LT(std::fabs(x + 0.5 - 32.0), 2.2) << x << "," << y;
-        } else {
-          EXPECT_NEAR(img[size_t(y * kSize + x)], 1.0f, 1e-5f) << x << "," << y;
-        }
-      if (c.line) {
-        EXPECT_GT(rowLines, 0) << y;
-      } else {
-        EXPECT_EQ(rowLines, 0) << y;
-      }
-    }
+    // The probes reach 2.1 pixels across the ridge at column 32.
+    expectLinesInColumns(img, 30, 34, c.line);
   }
 }
 
@@ -381,19 +393,8 @@ TEST(MtlToonLines, ADepthStepIsALineOnItsNearSide) {
     sc.rect(Vector(0.0f, 0.0f, -6.0f), Vector(1, 0, 0), Vector(0, 1, 0), 10.0f, 10.0f, obj);
     const std::vector<float> img = sc.renderRed();
     ASSERT_EQ(img.size(), size_t(kSize * kSize));
-    for (int y = 0; y < kSize; ++y) {
-      int rowLines = 0;
-      for (int x = 0; x < kSize; ++x)
-        if (isLine(img[size_t(y * kSize + x)])) {
-          ++rowLines;
-          EXPECT_TRUE(x >= 29 && x < 32) << x << "," << y;
-        }
-      if (threshold < 1.0f) {
-        EXPECT_GT(rowLines, 0) << y;
-      } else {
-        EXPECT_EQ(rowLines, 0) << y;
-      }
-    }
+    // The step at column 32 seen from up to 2.1 pixels before it.
+    expectLinesInColumns(img, 29, 32, threshold < 1.0f);
   }
 }
 
@@ -449,7 +450,7 @@ TEST(MtlToonLines, TheAnswerForARayIsKeptAndANewRayIsTestedAgain) {
     return e;
   };
   backdrop->drop = [](BSDFSampler *b) { delete static_cast<EmitterSampler *>(b); };
-  sc.rect(Vector(0.0f, 0.0f, -9.0f), Vector(1, 0, 0), Vector(0, 1, 0), 20.0f, 20.0f, sc.keep(std::move(backdrop)));
+  sc.rect(Vector(0.0f, 0.0f, -9.0f), Vector(1, 0, 0), Vector(0, 1, 0), 20.0f, 20.0f, sc.own(std::move(backdrop)));
   materialscene::MaterialSurface *square = sc.surface(sc.toon({{"lineWidth", 2.0f}, {"opacity", 0.5f}}));
   std::atomic<int> asked{0}, probedAgain{0}, newRayNotProbed{0};
   ToonMaterialInterface *overlay = linesOf(square);

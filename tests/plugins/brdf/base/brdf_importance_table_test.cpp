@@ -26,15 +26,21 @@ namespace {
 
 constexpr double kTablePi = 3.14159265358979323846;
 
+// Lays a w x h image out in dTheta tiles across and dPhi rows per group.
+void setLayout(MeasuredBRDFBitmap &view, BitmapBufferInterface *image, int w, int h, int dTheta, int dPhi) {
+  view.bitmap = image;
+  view.width = w;
+  view.height = h;
+  view.dThetaSamples = dTheta;
+  view.dPhiSamples = dPhi;
+  view.tileWidth = w / dTheta;
+  view.tileHeight = h / dPhi;
+}
+
+// The default layout of a 512 x 64 image: eight tiles of 64, one group.
 struct UniformBRDF {
   explicit UniformBRDF(float v) : image(512, 64, v) {
-    view.bitmap = &image;
-    view.width = 512;
-    view.height = 64;
-    view.dThetaSamples = 8;
-    view.dPhiSamples = 64;
-    view.tileWidth = 64;
-    view.tileHeight = 1;
+    setLayout(view, &image, 512, 64, 8, 64);
     lobe.bitmap = &view;
   }
   GreyBitmapBuffer image;
@@ -55,15 +61,7 @@ public:
 };
 
 struct AnisotropicBRDF : UniformBRDF {
-  AnisotropicBRDF() : UniformBRDF(0.0f) {
-    view.bitmap = &azimuths;
-    view.width = 256;
-    view.height = 64;
-    view.dThetaSamples = 4;
-    view.dPhiSamples = 8;
-    view.tileWidth = 64;
-    view.tileHeight = 8;
-  }
+  AnisotropicBRDF() : UniformBRDF(0.0f) { setLayout(view, &azimuths, 256, 64, 4, 8); }
   AzimuthBitmap azimuths;
 };
 
