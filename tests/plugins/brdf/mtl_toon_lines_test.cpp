@@ -400,9 +400,12 @@ TEST(MtlToonLines, ADepthStepIsALineOnItsNearSide) {
 
 // The columns of the middle row that show a line, for a toon square of side
 // 2 at distance 5 (edges at 32 -+ 15.45) in front of the background.
-std::vector<int> squareLineColumns(std::vector<ToonScene::Setting> settings) {
+// `texture`: a constant texture of that grey for `distortTex` when not null.
+std::vector<int> squareLineColumns(std::vector<ToonScene::Setting> settings, const char *texture = nullptr) {
   ToonScene sc;
-  sc.rect(Vector(0.0f, 0.0f, -5.0f), Vector(1, 0, 0), Vector(0, 1, 0), 1.0f, 1.0f, sc.surface(sc.toon(settings)));
+  Plugin *t = sc.toon(settings);
+  if (texture) sc.set(t, new DefColorParam(texture, Color(0.7f)));
+  sc.rect(Vector(0.0f, 0.0f, -5.0f), Vector(1, 0, 0), Vector(0, 1, 0), 1.0f, 1.0f, sc.surface(t));
   const std::vector<float> img = sc.renderRed();
   std::vector<int> cols;
   if (img.size() != size_t(kSize * kSize)) return cols;
@@ -413,7 +416,8 @@ std::vector<int> squareLineColumns(std::vector<ToonScene::Setting> settings) {
 
 // A distortion moves the probes by that many pixel steps: shifted right by
 // three, the left edge loses its line and the right edge's widens to reach
-// three pixels further in.
+// three pixels further in. A distortion texture replaces the fixed shift by
+// its difference across the hit, none for a constant texture.
 TEST(MtlToonLines, DistortionShiftsTheProbes) {
   const double left = 32.0 - kFocal / 5.0, right = 32.0 + kFocal / 5.0;
   const std::vector<int> plain = squareLineColumns({{"lineWidth", 2.0f}});
@@ -434,6 +438,33 @@ TEST(MtlToonLines, DistortionShiftsTheProbes) {
     widest = std::min(widest, x);
   }
   EXPECT_LT(widest + 0.5, right - 3.0) << "the band reaches three pixels further in";
+  EXPECT_EQ(squareLineColumns({{"lineWidth", 2.0f}, {"distort", 3.0f}}, "distortTex"), plain);
+}
+
+// The silhouette width is the line width times silhouetteMult only with
+// doSilhouetteMult on: off, the factor set is ignored.
+TEST(MtlToonLines, TheSilhouetteFactorCountsOnlyWhenSwitchedOn) {
+  const double edge = kFocal / 5.0;
+  // How far inside the square's edge a column of the middle row lies.
+  auto inside = [edge](int x) { return edge - std::fabs(x + 0.5 - 32.0); };
+  const std::vector<int> plain = squareLineColumns({{"lineWidth", 2.0f}});
+  EXPECT_EQ(squareLineColumns({{"lineWidth", 2.0f}, {"silhouetteMult", 2.5f}}), plain);
+  const std::vector<int> wide =
+      squareLineColumns({{"lineWidth", 2.0f}, {"silhouetteMult", 2.5f}, {"doSilhouetteMult", 1.0f}});
+  ASSERT_FALSE(plain.empty());
+  ASSERT_FALSE(wide.empty());
+  // The probes reach 1.41 and 3.54 pixels.
+  for (int x : plain) {
+    EXPECT_GT(inside(x), 0.0) << x;
+    EXPECT_LT(inside(x), 1.42) << x;
+  }
+  int further = 0;
+  for (int x : wide) {
+    EXPECT_GT(inside(x), 0.0) << x;
+    EXPECT_LT(inside(x), 3.54) << x;
+    further += inside(x) > 1.42;
+  }
+  EXPECT_GT(further, 0);
 }
 
 // Asked again for the same ray, the material answers from what it kept and
