@@ -2,7 +2,8 @@
 // core's pinhole: the silhouette line of a sphere seen in perspective against
 // its analytic radius, neighbours that are or are not toon-shaded, the line's
 // transparency, lines in a mirror with and without secondary rays, creases,
-// depth steps, distortion and the answer kept for a ray. The toon surfaces
+// depth steps, distortion, the silhouette factor and the answer kept for a
+// ray. The toon surfaces
 // glow white and the background is grey, so a line pixel is the black one.
 #include <gtest/gtest.h>
 
@@ -242,32 +243,36 @@ TEST(MtlToonLines, NeighboursThatAreToonShadedAndNotFartherDrawNoOutline) {
   }
 }
 
-// Two toon spheres side by side at one distance touch at a point: the
-// lines near them are their silhouettes, nothing is drawn between them.
-TEST(MtlToonLines, TwoTouchingToonSpheresAtOneDistanceShowOnlyTheirSilhouettes) {
-  ToonScene sc;
+// Two toon spheres side by side at one distance touch at a point. Their
+// lines are their silhouettes, and of those only what each sphere draws
+// alone: near the point of contact, where a probe lands on the other sphere
+// no farther away, the pair draws less.
+TEST(MtlToonLines, TwoTouchingToonSpheresAtOneDistanceDrawNothingBetweenThem) {
   const double distance = 6.0, radius = 1.0;
-  Plugin *t = sc.toon({{"lineWidth", 2.0f}});
-  for (float side : {-1.0f, 1.0f}) sc.sphere(Vector(side * float(radius), 0.0f, -float(distance)), radius, sc.surface(t));
-  const std::vector<float> img = sc.renderRed();
-  ASSERT_EQ(img.size(), size_t(kSize * kSize));
-  int lines = 0;
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      if (!isLine(img[size_t(y * kSize + x)])) continue;
-      ++lines;
-      const Vector d = normalize(Vector(float((x + 0.5 - 0.5 * kSize) / kFocal),
-                                        float((0.5 * kSize - (y + 0.5)) / kFocal), -1.0f));
-      double nearest = 1e9;
-      for (float side : {-1.0f, 1.0f}) {
-        const Vector c(side * float(radius), 0.0f, -float(distance));
-        const float along = dotf(c, d);
-        const double miss = std::sqrt(std::max(0.0f, dotf(c, c) - along * along)) - radius;
-        nearest = std::min(nearest, std::fabs(miss) * kFocal / double(c.length()));
-      }
-      EXPECT_LT(nearest, 1.5) << x << "," << y;
-    }
-  EXPECT_GT(lines, 0);
+  // sides: which of the two spheres (left -1, right +1) the scene holds.
+  auto lines = [&](std::vector<float> sides) {
+    ToonScene sc;
+    Plugin *t = sc.toon({{"lineWidth", 2.0f}});
+    for (float side : sides) sc.sphere(Vector(side * float(radius), 0.0f, -float(distance)), radius, sc.surface(t));
+    std::vector<bool> out;
+    for (float v : sc.renderRed()) out.push_back(isLine(v));
+    return out;
+  };
+  const std::vector<bool> pair = lines({-1.0f, 1.0f}), left = lines({-1.0f}), right = lines({1.0f});
+  ASSERT_EQ(pair.size(), size_t(kSize * kSize));
+  ASSERT_EQ(left.size(), pair.size());
+  ASSERT_EQ(right.size(), pair.size());
+  int inPair = 0, alone = 0;
+  for (size_t i = 0; i < pair.size(); ++i) {
+    inPair += pair[i];
+    alone += left[i] || right[i];
+    if (pair[i]) EXPECT_TRUE(left[i] || right[i]) << i % kSize << "," << i / kSize;
+  }
+  EXPECT_GT(inPair, 0);
+  EXPECT_LT(inPair, alone);
+  // The pixels beside the point of contact.
+  for (int x : {31, 32})
+    for (int y : {31, 32}) EXPECT_FALSE(pair[size_t(y * kSize + x)]) << x << "," << y;
 }
 
 // A half-opaque black line over white: colour and transparency both one
