@@ -3,8 +3,8 @@
 // its analytic radius, neighbours that are or are not toon-shaded, the line's
 // transparency, lines in a mirror with and without secondary rays, creases,
 // depth steps, distortion, the silhouette factor and the answer kept for a
-// ray. The toon surfaces
-// glow white and the background is grey, so a line pixel is the black one.
+// ray. The toon surfaces glow white and the background is grey, so a line
+// pixel is the black one.
 #include <gtest/gtest.h>
 
 #include <atomic>
