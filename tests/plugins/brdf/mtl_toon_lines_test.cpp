@@ -405,11 +405,28 @@ TEST(MtlToonLines, ADepthStepIsALineOnItsNearSide) {
 
 // The columns of the middle row that show a line, for a toon square of side
 // 2 at distance 5 (edges at 32 -+ 15.45) in front of the background.
-// `texture`: a constant texture of that grey for `distortTex` when not null.
-std::vector<int> squareLineColumns(std::vector<ToonScene::Setting> settings, const char *texture = nullptr) {
+// A texture whose grey rises by `slope` per unit of world x.
+class RisingTexture : public PluginBase, public TextureInterface {
+public:
+  explicit RisingTexture(float s) : slope(s) {}
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_TEXTURE) return static_cast<TextureInterface *>(this);
+    return PluginBase::newInterface(id);
+  }
+  PluginBase *getPlugin() override { return this; }
+  AColor getTexColor(const LumoContext &rc) override { return AColor(Color(slope * rc.hitPoint.x), 1.0f); }
+  void getTexColorBounds(AColor &mn, AColor &mx) override {
+    mn = AColor(Color(-1e3f), 1.0f);
+    mx = AColor(Color(1e3f), 1.0f);
+  }
+  float slope;
+};
+
+// texture: set as `distortTex` when not null.
+std::vector<int> squareLineColumns(std::vector<ToonScene::Setting> settings, LumoPluginParameter *texture = nullptr) {
   ToonScene sc;
   Plugin *t = sc.toon(settings);
-  if (texture) sc.set(t, new DefColorParam(texture, Color(0.7f)));
+  if (texture) sc.set(t, texture);
   sc.rect(Vector(0.0f, 0.0f, -5.0f), Vector(1, 0, 0), Vector(0, 1, 0), 1.0f, 1.0f, sc.surface(t));
   const std::vector<float> img = sc.renderRed();
   std::vector<int> cols;
@@ -422,7 +439,8 @@ std::vector<int> squareLineColumns(std::vector<ToonScene::Setting> settings, con
 // A distortion moves the probes by that many pixel steps: shifted right by
 // three, the left edge loses its line and the right edge's widens to reach
 // three pixels further in. A distortion texture replaces the fixed shift by
-// its difference across the hit, none for a constant texture.
+// its difference across the hit: none for a constant texture, three steps
+// for one that rises along x as much.
 TEST(MtlToonLines, DistortionShiftsTheProbes) {
   const double left = 32.0 - kFocal / 5.0, right = 32.0 + kFocal / 5.0;
   const std::vector<int> plain = squareLineColumns({{"lineWidth", 2.0f}});
@@ -443,7 +461,16 @@ TEST(MtlToonLines, DistortionShiftsTheProbes) {
     widest = std::min(widest, x);
   }
   EXPECT_LT(widest + 0.5, right - 3.0) << "the band reaches three pixels further in";
-  EXPECT_EQ(squareLineColumns({{"lineWidth", 2.0f}, {"distort", 3.0f}}, "distortTex"), plain);
+  EXPECT_EQ(squareLineColumns({{"lineWidth", 2.0f}, {"distort", 3.0f}}, new DefColorParam("distortTex", Color(0.7f))),
+            plain);
+  // Rising by 10 per unit: the difference across 0.1 / distance of the
+  // surface's x tangent on either side of the hit is 0.4, which the factor
+  // 150 * 0.01 / 0.2 makes three pixel steps along x (none along y, which
+  // the middle row does not see).
+  RisingTexture rising(10.0f);
+  EXPECT_EQ(squareLineColumns({{"lineWidth", 2.0f}, {"distort", -5.0f}, {"distortTexMult", 150.0f}},
+                              new DefPluginParam("distortTex", &rising)),
+            shifted);
 }
 
 // The silhouette width is the line width times silhouetteMult only with
