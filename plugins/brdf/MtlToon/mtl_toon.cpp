@@ -8,6 +8,7 @@
 #include "lumo/shading/shadeable.h"
 #include "plugins/brdf/base/lumo_bsdf.h"
 #include "plugins/brdf/base/material_shading.h"
+#include "plugins/brdf/base/toon_material.h"
 #include "plugins/sdk/lib_desc.h"
 
 using namespace LUtils;
@@ -19,11 +20,6 @@ namespace {
 constexpr uint32_t kToonStamp = 0x12358765;
 constexpr int kCacheStep = 30;
 enum LineResult { onLine = 0, offLine = 1, notTested = 2 };
-
-class ToonMaterialInterface : public PluginInterface {
-public:
-  virtual void applyToonLines(LumoContext &rc) = 0;
-};
 
 // What a level of rays passes to the next deeper one.
 struct ToonRayRecord {
@@ -66,8 +62,6 @@ class MtlToon;
 class ToonPart : public ToonMaterialInterface {
 public:
   explicit ToonPart(MtlToon &o) : owner(o) {}
-  uint64_t getInterfaceID() override { return EXT_TOON_MATERIAL_INTERFACE; }
-  const char *getInterfaceName() override { return "EXT_TOON_MATERIAL_INTERFACE"; }
   void applyToonLines(LumoContext &rc) override;
   PluginBase *getPlugin() override;
 
@@ -184,6 +178,10 @@ private:
   // that says so itself counts as well.
   static bool validHit(const LumoContext &rc) { return rc.hitType != 0 || rc.hit.validHitMarks != 0; }
 
+  // How far along its ray a context's hit lies, in world units: probes run
+  // along unit directions, camera rays need not.
+  static double worldDistance(const LumoContext &c) { return c.hitDistance * double(c.rawDirection.length()); }
+
   // The position and direction differentials of the context's ray.
   static void rayDifferentials(const LumoContext &rc, Vector d[4]) {
     const auto *v = static_cast<const Vector *>(rc.rayDifferentials);
@@ -236,7 +234,7 @@ private:
         const int found = traceProbe(rc, probe, parent, i, j, ws, du, dv);
         const bool same = found && probe.hit.shadeData == rc.hit.shadeData;
         if (found && !same) stampProbe(probe);
-        const bool passes = same || (found && probe.hit.toonStamp == kToonStamp && probe.hitDistance <= rc.hitDistance);
+        const bool passes = same || (found && probe.hit.toonStamp == kToonStamp && worldDistance(probe) <= worldDistance(rc));
         if (!passes) return true;
       }
     return false;
@@ -255,7 +253,7 @@ private:
     for (int i = 0; i < 2; i++)
       for (int j = 0; j < 2; j++) {
         if (!traceProbe(rc, probe, parent, i, j, w, du, dv)) continue;
-        if (probe.hit.shadeData != rc.hit.shadeData || probe.hitDistance <= rc.hitDistance) continue;
+        if (probe.hit.shadeData != rc.hit.shadeData || worldDistance(probe) <= worldDistance(rc)) continue;
         if (dotf(normalize(probe.normal), n) < normalThreshold) return true;
         const Vector p = probe.hitPoint - rc.hitPoint;
         if (-zThreshold * dotf(p, p) > dotf(p, rc.gnormal) * dotf(-p, normalize(probe.gnormal))) return true;

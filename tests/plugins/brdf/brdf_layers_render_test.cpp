@@ -18,6 +18,7 @@
 #include "lumo/render_interfaces.h"
 #include "lumo/shading/layered_bsdf.h"
 #include "lumo/shading/shadeable.h"
+#include "tests/plugins/brdf/material_scene.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/render_fixtures.h"
@@ -58,29 +59,16 @@ private:
 
 constexpr int kImage = 12;
 
-struct LayerScene {
-  SceneDesc desc;
-  std::vector<std::unique_ptr<LumoPluginParameter>> values;
+struct LayerScene : materialscene::AnalyticScene {
   std::vector<std::unique_ptr<LayerPluginShader>> shaders;
-  RenderSetup s;
 
-  explicit LayerScene(int w = kImage, int h = kImage, int threads = 2) : s(w, h, 4, threads), width(w), height(h) {
-    s.manager->registerPluginDesc(&desc, nullptr);
-    s.sdata.params.options.light_doDefaultLights = 0;
+  explicit LayerScene(int w = kImage, int h = kImage, int threads = 2)
+      : AnalyticScene(w, h,
+                      {BRDF_GLOSSY_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY, BRDF_SSS_LIBRARY,
+                       BRDF_SIMBIONT_LIBRARY},
+                      4, threads) {
     s.sdata.params.dmc_sampler.adaptive_threshold = 0.0f;
     s.fdata.fov = 0.7853982f;
-    for (const char *lib :
-         {BRDF_GLOSSY_LIBRARY, BRDF_REFLECTION_LIBRARY, BRDF_GLASS_LIBRARY, BRDF_SSS_LIBRARY, BRDF_SIMBIONT_LIBRARY})
-      EXPECT_NE(s.manager->loadLibrary(LumoTest::inBuild(lib).c_str(), nullptr, nullptr), nullptr) << lib;
-  }
-  Plugin *make(const char *type) {
-    Plugin *p = s.manager->newPlugin(type, nullptr, 0);
-    EXPECT_NE(p, nullptr) << type;
-    return p;
-  }
-  void set(Plugin *p, LumoPluginParameter *value) {
-    values.emplace_back(value);
-    static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN))->setParameter(value);
   }
   void setColor(Plugin *p, const char *name, Color c) { set(p, new DefColorParam(name, c)); }
   void setFloat(Plugin *p, const char *name, float v) { set(p, new DefRealParam(name, v)); }
@@ -90,12 +78,6 @@ struct LayerScene {
         std::make_unique<LayerPluginShader>(static_cast<BSDFInterface *>(p->newInterface(EXT_BSDF)), opaque));
     return shaders.back().get();
   }
-  ScenePlugin *add() { return static_cast<ScenePlugin *>(s.manager->newPlugin("ShadingScene", nullptr, 0)); }
-  void sphere(const Vector &c, double r, BSDFShadeable *sh) {
-    auto prim = std::make_unique<SpherePrim>(c, r);
-    prim->shader = sh;
-    add()->prims.push_back(std::move(prim));
-  }
   // A bright square beside the sphere, so that reflections are not uniform.
   void emitter() {
     keep.push_back(emitterShader(Color(3.0f, 2.0f, 1.0f)));
@@ -104,19 +86,7 @@ struct LayerScene {
     rect->shader = keep.back().get();
     add()->prims.push_back(std::move(rect));
   }
-  std::vector<Color> render(int alias = 126) {
-    EXPECT_EQ(s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
-    std::vector<Color> img;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        Color c(-1.0f);
-        EXPECT_TRUE(s.vfb->getPixel(alias, x, y, c));
-        img.push_back(c);
-      }
-    return img;
-  }
   std::vector<std::unique_ptr<SamplerShader>> keep;
-  int width, height;
 };
 
 const Vector kCentre(0.0f, 0.0f, -3.0f);
@@ -155,26 +125,7 @@ TEST(BRDFGlassRender, AClearSphereFiltersTheEnvironmentTwice) {
   }
 }
 
-// Parallel rays along -z from the plane z = 0, `pixel` world units per pixel,
-// the image centred on the z axis.
-class OrthographicCamera : public LumoCamera {
-public:
-  OrthographicCamera(int w, int h, float p) : width(w), height(h), pixel(p) {}
-  int getScreenRay(double x, double y, double, float, float, CameraRay &ray, double &mn, double &mx, Vector *,
-                   Color &) override {
-    ray.origin = Vector(float((x - 0.5 * width) * pixel), float((0.5 * height - y) * pixel), 0.0f);
-    ray.direction = Vector(0.0f, 0.0f, -1.0f);
-    mn = 0.0;
-    mx = 1e18;
-    return 1;
-  }
-  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *u, const float *v,
-                    int d) override {
-    return fillScreenRays(*this, packet, xs, ys, u, v, d);
-  }
-  int width, height;
-  float pixel;
-};
+using materialscene::OrthographicCamera;
 
 // Where along the middle row the lit half-plane behind starts, in pixels:
 // the row's width less the lit pixels, partial pixels counted by their value.

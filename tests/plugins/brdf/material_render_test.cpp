@@ -10,6 +10,7 @@
 
 #include "lumo/shading/material_interface.h"
 #include "lumo/shading/shadeable.h"
+#include "tests/plugins/brdf/material_scene.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/render_fixtures.h"
 #include "tests/support/shading_fixtures.h"
@@ -34,13 +35,7 @@ public:
 };
 
 // The core's shading of a BSDF plug-in without a material.
-class BareBSDFShader : public BSDFShadeable {
-public:
-  explicit BareBSDFShader(BSDFInterface *b) : bsdf(b) {}
-  BSDFSampler *newBSDF(LumoContext &rc, int flags) override { return bsdf->newBSDF(rc, flags); }
-  void deleteBSDF(LumoContext &rc, BSDFSampler *s) override { bsdf->deleteBSDF(rc, s); }
-  BSDFInterface *bsdf;
-};
+using BareBSDFShader = materialscene::PluginSurface;
 
 // Unshadowed light from one direction, counting how often it is asked.
 class CountingDirectionalLight : public LightInterface {

@@ -15,6 +15,7 @@
 #include "lumo/shading/layered_bsdf.h"
 #include "plugins/brdf/base/angle_blend.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
+#include "tests/plugins/brdf/material_scene.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
 #include "utils/params/def_params.h"
@@ -259,6 +260,57 @@ TEST_F(AngleBlendTest, WithoutBothMaterialsNothingIsHandedOut) {
   static_cast<MaterialInterface *>(m->newInterface(EXT_MATERIAL))->shade(t.rc);
   EXPECT_EQ(t.rc.resultColor(), Color(0.5f));
   lumo(m)->frameEnd(&r);
+}
+
+// A glowing sphere of radius 1 seen by an orthographic camera along -z, the
+// view flipped so that the angle at a pixel at distance rho from the axis is
+// asin(rho): a linear blend from 25 to 75 degrees of two glows is their mix
+// by (asin(rho) - 25) / 50, between each glow alone.
+TEST(AngleBlendRender, AnOrthographicSphereMixesTheMaterialsByTheAngleAtEachPixel) {
+  constexpr int kSide = 64;
+  constexpr float kPixel = 2.2f / kSide;
+  materialscene::GlowMaterial first(Color(1.0f, 0.5f, 0.0f)), second(Color(0.0f, 0.25f, 2.0f));
+  auto image = [&](int which) {
+    materialscene::AnalyticScene sc(kSide, kSide, {MTL_ANGLE_BLEND_LIBRARY});
+    materialscene::OrthographicCamera camera(kSide, kSide, kPixel);
+    sc.s.sdata.camera = &camera;
+    PluginBase *material = which == 1 ? static_cast<PluginBase *>(&first) : &second;
+    if (which == 0) {
+      Plugin *m = sc.make("MtlAngleBlend");
+      sc.set(m, new DefPluginParam("mtl_one", &first));
+      sc.set(m, new DefPluginParam("mtl_two", &second));
+      sc.set(m, new DefFloatParam("start_angle", 25.0f));
+      sc.set(m, new DefFloatParam("stop_angle", 75.0f));
+      sc.set(m, new DefIntParam("flip_view_dir", 1));
+      material = m;
+    }
+    sc.sphere(Vector(0.0f, 0.0f, -5.0f), 1.0, sc.surface(material));
+    std::vector<Color> img = sc.render();
+    sc.s.sdata.camera = nullptr;
+    return img;
+  };
+  const std::vector<Color> blended = image(0), c1 = image(1), c2 = image(2);
+  ASSERT_EQ(blended.size(), size_t(kSide * kSide));
+  ASSERT_EQ(c1.size(), blended.size());
+  ASSERT_EQ(c2.size(), blended.size());
+  int inBlend = 0;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const double rho = kPixel * std::hypot(x + 0.5 - 0.5 * kSide, y + 0.5 - 0.5 * kSide);
+      if (rho > 0.98) continue;
+      const double deg = std::asin(rho) * 180.0 / testPi;
+      const double m = std::min(1.0, std::max(0.0, (deg - 25.0) / 50.0));
+      inBlend += m > 0.0 && m < 1.0;
+      const size_t i = size_t(y * kSide + x);
+      const Color want = c1[i] * float(1.0 - m) + c2[i] * float(m);
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(blended[i][k], want[k], 1e-3) << x << "," << y << " channel " << k << " at " << deg;
+    }
+  EXPECT_GT(inBlend, 1000);
+  // Each glow alone is its colour.
+  const size_t centre = size_t((kSide / 2) * kSide + kSide / 2);
+  EXPECT_EQ(c1[centre], first.glow);
+  EXPECT_EQ(c2[centre], second.glow);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The measured BRDF's lobe and importance tables over stand-in images: a
 // constant image is the Lambert BRDF through the lobe's change of
 // coordinates, the tables' directions follow the density they report (a
-// chi-square test over the lobe cells) and cover the hemisphere, and a black
-// image gives finite, empty tables.
+// chi-square test over the lobe cells) and cover the hemisphere, for an
+// isotropic and an anisotropic layout, and a black image gives finite, empty
+// tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <map>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "lumo/bitmap_buffer_interface.h"
 #include "plugins/brdf/base/brdf_importance_table.h"
@@ -24,20 +26,43 @@ namespace {
 
 constexpr double kTablePi = 3.14159265358979323846;
 
+// Lays a w x h image out in dTheta tiles across and dPhi rows per group.
+void setLayout(MeasuredBRDFBitmap &view, BitmapBufferInterface *image, int w, int h, int dTheta, int dPhi) {
+  view.bitmap = image;
+  view.width = w;
+  view.height = h;
+  view.dThetaSamples = dTheta;
+  view.dPhiSamples = dPhi;
+  view.tileWidth = w / dTheta;
+  view.tileHeight = h / dPhi;
+}
+
+// The default layout of a 512 x 64 image: eight tiles of 64, one group.
 struct UniformBRDF {
   explicit UniformBRDF(float v) : image(512, 64, v) {
-    view.bitmap = &image;
-    view.width = 512;
-    view.height = 64;
-    view.dThetaSamples = 8;
-    view.dPhiSamples = 64;
-    view.tileWidth = 64;
-    view.tileHeight = 1;
+    setLayout(view, &image, 512, 64, 8, 64);
     lobe.bitmap = &view;
   }
   GreyBitmapBuffer image;
   MeasuredBRDFBitmap view;
   HalfVectorLobe lobe;
+};
+
+// An anisotropic layout of a 256 x 64 image: four difference-angle tiles of
+// 64 pixels, eight half-vector azimuth groups of eight rows. The value is
+// 0.1 (g + 1) in group g, whatever the angles within it.
+class AzimuthBitmap : public GreyBitmapBuffer {
+public:
+  AzimuthBitmap() : GreyBitmapBuffer(256, 64, 0.0f) {}
+  AColor &getBitmapColor(AColor &out, float, float v, int) override {
+    const int g = std::min(7, std::max(0, int(std::floor(double(v) * 64.0 / 8.0))));
+    return out = AColor(Color(0.1f * float(g + 1)), 1.0f);
+  }
+};
+
+struct AnisotropicBRDF : UniformBRDF {
+  AnisotropicBRDF() : UniformBRDF(0.0f) { setLayout(view, &azimuths, 256, 64, 4, 8); }
+  AzimuthBitmap azimuths;
 };
 
 Vector hemisphere(double cosT, double phi) {
@@ -130,89 +155,159 @@ TEST(MeasuredBRDF, ABlackImageKeepsTheStartExponentAndBuildsFiniteEmptyTables) {
 // Directions drawn for one view, binned by the lobe cell they come from:
 // the counts follow the density in lobe coordinates that the table reports
 // with them, and 2 pi over the reported probability integrates to the solid
-// angle of a cone.
+// angle of a cone. The isotropic image has one view cell per cosine; the
+// anisotropic one a grid of cosine and azimuth, seen from an azimuth off the
+// frame's axes.
 TEST(MeasuredBRDF, ImportanceSamplesFollowTheirReportedProbability) {
-  UniformBRDF b(1.0f / float(kTablePi));
-  BRDFImportanceTable table;
-  const int res = 8;
-  table.build(b.lobe, res, 1, res, res, 2, 2);
-  EXPECT_GT(table.normalisation, 0.0f);
-  std::mt19937 gen(99);
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  const Vector v = hemisphere(0.7, 0.0), mirror(-v.x, -v.y, v.z);
-  // The cone of 45 degrees about the mirror direction, where the density is
-  // bounded away from 0 and its reciprocal has a small variance.
-  const float kCone = float(std::cos(kTablePi / 4.0));
-  const auto dot = [](const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-  const int n = 100000;
-  std::map<int, int> counts;
-  std::map<int, double> density;
-  double solidAngle = 0.0;
+  struct Case {
+    bool anisotropic;
+    double viewPhi;
+  };
+  for (const Case &c : std::vector<Case>{{false, 0.0}, {true, 2.0}}) {
+    SCOPED_TRACE(c.anisotropic ? "anisotropic" : "isotropic");
+    UniformBRDF iso(1.0f / float(kTablePi));
+    AnisotropicBRDF aniso;
+    HalfVectorLobe &lobe = c.anisotropic ? aniso.lobe : iso.lobe;
+    BRDFImportanceTable table;
+    const int res = 8;
+    table.build(lobe, res, c.anisotropic ? res : 1, res, res, 2, 2);
+    EXPECT_GT(table.normalisation, 0.0f);
+    std::mt19937 gen(99);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const Vector v = hemisphere(0.7, c.viewPhi), mirror(-v.x, -v.y, v.z);
+    // The cone of 45 degrees about the mirror direction, where the density is
+    // bounded away from 0 and its reciprocal has a small variance.
+    const float kCone = float(std::cos(kTablePi / 4.0));
+    const auto dot = [](const Vector &a, const Vector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    const int n = 100000;
+    std::map<int, int> counts;
+    std::map<int, double> density;
+    double solidAngle = 0.0;
+    for (int i = 0; i < n; ++i) {
+      float p = 0.0f;
+      const Vector l = table.sample(v, u(gen), u(gen), u(gen), p);
+      if (!(p > 0.0f)) continue;
+      if (l.z > 0.0f && dot(l, mirror) > kCone) solidAngle += 2.0 * kTablePi / p;
+      ViewCoords vc;
+      LobeCoords lc;
+      const float lobeP = lobe.toLobeCoords(v, l, vc, lc);
+      if (!(lobeP > 0.0f)) continue;
+      const int m = std::min(res - 1, int(lc.u1 * res)), k = std::min(res - 1, int(lc.u2 * res));
+      counts[m * res + k]++;
+      density[m * res + k] = double(p) / double(lobeP);
+    }
+    const double cone = 2.0 * kTablePi * (1.0 - std::cos(kTablePi / 4.0));
+    EXPECT_NEAR(solidAngle / n, cone, 0.02 * cone);
+    double chi2 = 0.0;
+    int cells = 0;
+    for (const auto &cell : counts) {
+      const double expected = n * density[cell.first] / (res * res);
+      if (expected < 5.0) continue;
+      chi2 += (cell.second - expected) * (cell.second - expected) / expected;
+      ++cells;
+    }
+    ASSERT_GT(cells, res * res / 2);
+    // The 0.999 quantile of chi-square with k degrees of freedom lies below
+    // k + 4.5 sqrt(2k) + 10 for these k.
+    EXPECT_LT(chi2, cells + 4.5 * std::sqrt(2.0 * cells) + 10.0) << cells << " cells";
+  }
+}
+
+// The weights of a sampler's rays (those above the surface) at a hit seen
+// at 40 degrees, drawn from the table or uniformly; the sampler's filter.
+std::vector<float> rayWeights(const BRDFImportanceTable &table, float colour, int importanceOn, int n, Color &filter) {
+  std::vector<float> weights;
+  ModelScene scene;
+  setPlaneHit(scene.rc(), 40.0f);
+  CachedBRDF<SampledBSDF> s;
+  SampledBSDF::Inputs in;
+  in.color = Color(colour);
+  in.transparency = Color(0.0f);
+  in.importanceOn = importanceOn;
+  in.table = &table;
+  s.setup(scene.rc(), in);
+  EXPECT_EQ(s.inactive, 0);
+  filter = s.filter;
+  int id = 0;
+  LumoContext *child = s.getNewContext(scene.rc(), id, 1);
+  EXPECT_NE(child, nullptr);
+  if (!child) return weights;
   for (int i = 0; i < n; ++i) {
-    float p = 0.0f;
-    const Vector l = table.sample(v, u(gen), u(gen), u(gen), p);
-    if (!(p > 0.0f)) continue;
-    if (l.z > 0.0f && dot(l, mirror) > kCone) solidAngle += 2.0 * kTablePi / p;
-    ViewCoords vc;
-    LobeCoords lc;
-    const float lobeP = b.lobe.toLobeCoords(v, l, vc, lc);
-    if (!(lobeP > 0.0f)) continue;
-    const int m = std::min(res - 1, int(lc.u1 * res)), k = std::min(res - 1, int(lc.u2 * res));
-    counts[m * res + k]++;
-    density[m * res + k] = double(p) / double(lobeP);
+    child->dmcKey = 777;
+    child->dmcIndex = uint32_t(i);
+    if (s.setupContext(scene.rc(), *child, dmcValue(777, uint32_t(i), 0), 0) <= 0.0f) continue;
+    EXPECT_EQ(child->filter, scene.rc().filter * child->weight);
+    weights.push_back(child->weight.r);
   }
-  const double cone = 2.0 * kTablePi * (1.0 - std::cos(kTablePi / 4.0));
-  EXPECT_NEAR(solidAngle / n, cone, 0.02 * cone);
-  double chi2 = 0.0;
-  int cells = 0;
-  for (const auto &c : counts) {
-    const double expected = n * density[c.first] / (res * res);
-    if (expected < 5.0) continue;
-    chi2 += (c.second - expected) * (c.second - expected) / expected;
-    ++cells;
-  }
-  ASSERT_GT(cells, res * res / 2);
-  // The 0.999 quantile of chi-square with k degrees of freedom lies below
-  // k + 4.5 sqrt(2k) + 10 for these k.
-  EXPECT_LT(chi2, cells + 4.5 * std::sqrt(2.0 * cells) + 10.0) << cells << " cells";
+  return weights;
 }
 
 // The sampler's reflection of a uniform white surround, its rays drawn
-// from the tables and uniformly: the two estimates agree, and the uniform
-// one is the constant BRDF times the filter. A dim colour keeps the
-// importance weights below the clamp at 1 that they get with the tables on.
+// from the tables and uniformly: the two estimates agree, and for the
+// constant image the uniform one is the constant BRDF times the filter. The
+// anisotropic image's tables have view cells in azimuth too. A dim colour
+// keeps the importance weights below the clamp at 1 that they get with the
+// tables on.
 TEST(MeasuredBRDF, ReflectionsWithAndWithoutImportanceSamplingAgree) {
-  UniformBRDF b(0.25f);
+  for (bool anisotropic : {false, true}) {
+    SCOPED_TRACE(anisotropic ? "anisotropic" : "isotropic");
+    UniformBRDF iso(0.25f);
+    AnisotropicBRDF aniso;
+    BRDFImportanceTable table;
+    table.build(anisotropic ? aniso.lobe : iso.lobe, 16, anisotropic ? 16 : 1, 16, 16, 2, 2);
+    const int n = 1 << 15;
+    double mean[2] = {0.0, 0.0};
+    Color filter;
+    for (int on = 0; on < 2; ++on)
+      for (float w : rayWeights(table, 0.2f, on, n, filter)) mean[on] += double(w) / n;
+    if (!anisotropic) {
+      EXPECT_NEAR(mean[0], 0.25 * filter.r, 1e-3 * filter.r);
+    }
+    EXPECT_GT(mean[0], 0.0);
+    EXPECT_NEAR(mean[1], mean[0], 0.02 * mean[0]);
+  }
+}
+
+// With the tables on, each ray's weight is held within [0, 1]: a bright
+// surface's heaviest rays are cut to 1, which keeps single rays from
+// outshining the rest at the price of a darker estimate than the uniform
+// rays give (their weights stay below 1 here).
+TEST(MeasuredBRDF, ImportanceWeightsAreHeldAtOne) {
+  UniformBRDF b(1.0f);
   BRDFImportanceTable table;
   table.build(b.lobe, 16, 1, 16, 16, 2, 2);
+  const int n = 1 << 14;
   double mean[2] = {0.0, 0.0};
-  Color filter;
+  float heaviest[2] = {0.0f, 0.0f};
   for (int on = 0; on < 2; ++on) {
-    ModelScene scene;
-    setPlaneHit(scene.rc(), 40.0f);
-    CachedBRDF<SampledBSDF> s;
-    SampledBSDF::Inputs in;
-    in.color = Color(0.2f);
-    in.transparency = Color(0.0f);
-    in.importanceOn = on;
-    in.table = &table;
-    s.setup(scene.rc(), in);
-    ASSERT_EQ(s.inactive, 0);
-    filter = s.filter;
-    int id = 0;
-    LumoContext *child = s.getNewContext(scene.rc(), id, 1);
-    ASSERT_NE(child, nullptr);
-    const int n = 1 << 15;
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-      child->dmcKey = 777;
-      child->dmcIndex = uint32_t(i);
-      if (s.setupContext(scene.rc(), *child, dmcValue(777, uint32_t(i), 0), 0) > 0.0f) sum += child->weight.r;
+    Color filter;
+    for (float w : rayWeights(table, 1.0f, on, n, filter)) {
+      mean[on] += double(w) / n;
+      heaviest[on] = std::max(heaviest[on], w);
     }
-    mean[on] = sum / n;
   }
-  EXPECT_NEAR(mean[0], 0.25 * filter.r, 1e-3 * filter.r);
-  EXPECT_NEAR(mean[1], mean[0], 0.02 * mean[0]) << "exponent " << b.lobe.exponent;
+  EXPECT_EQ(heaviest[1], 1.0f);
+  EXPECT_LT(heaviest[0], 1.0f);
+  // The cut rays darken the estimate, within a tenth here.
+  EXPECT_LT(mean[1], mean[0]);
+  EXPECT_GT(mean[1], 0.9 * mean[0]);
+}
+
+// Seen along the normal the difference azimuth is a half turn, the middle of
+// a row group, and the half vector has the light's azimuth: the lobe's value
+// is the group of that azimuth.
+TEST(MeasuredBRDF, AnAnisotropicImageIsReadAtTheHalfVectorsAzimuth) {
+  AnisotropicBRDF b;
+  b.lobe.fitExponent();
+  const Vector view(0.0f, 0.0f, 1.0f);
+  for (int group = 0; group < 8; ++group)
+    for (double within : {0.2, 0.5, 0.8}) {
+      const double turn = (group + within) / 8.0;
+      for (double cosL : {0.9, 0.5, 0.2}) {
+        const Vector light = hemisphere(cosL, 2.0 * kTablePi * turn);
+        EXPECT_NEAR(b.lobe.value(view, light).r, 0.1 * (group + 1), 1e-4) << turn << " " << cosL;
+      }
+    }
 }
 
 // Where the lookup reads the image of the default 512 x 64 layout.
