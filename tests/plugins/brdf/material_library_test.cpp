@@ -16,6 +16,8 @@
 #include "lumo/render_channel.h"
 #include "lumo/sdk.h"
 #include "lumo/sequence_interfaces.h"
+#include "lumo/shading/bsdf_interface.h"
+#include "lumo/shading/material_interface.h"
 #include "lumo/shading/volume.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "tests/support/build_paths.h"
