@@ -1,30 +1,17 @@
-// The preview window on a real X server: an Xvfb the test starts, the Qt GUI
-// handler on the test's thread, and the wx window that Qt's event loop
-// serves (its size and paint events come through that loop). xwininfo
-// measures the window.
-#include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
-
+// The preview window on a real X server (see wx_display_session.h): the wx
+// window that Qt's event loop serves, measured by xwininfo and typed at by
+// xdotool.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
-#include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
@@ -33,76 +20,13 @@
 #include "plugins/rtengine/genwnd_wx/wx_exec.h"
 #include "plugins/rtengine/genwnd_wx/wx_tables.h"
 #include "plugins/rtengine/genwnd_wx/wx_wnd_ops.h"
+#include "tests/plugins/rtengine/RTEngine/wx_display_session.h"
 #include "tests/support/recording_progress.h"
 
 namespace {
 
 using namespace LUtils;
-
-// An Xvfb on a display number it picks itself, as DISPLAY for this process
-// and the tools it starts.
-class XvfbServer {
-public:
-  XvfbServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      // The server goes with the test, however the test ends.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      char fd[16];
-      std::snprintf(fd, sizeof fd, "%d", fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp", (char *)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = {};
-    ssize_t n = 0, got = 0;
-    while (got < ssize_t(sizeof buf) - 1 && (n = read(fds[0], buf + got, sizeof buf - 1 - size_t(got))) > 0) {
-      got += n;
-      if (std::strchr(buf, '\n')) break;
-    }
-    close(fds[0]);
-    if (got <= 0) return;
-    display = ":" + std::string(buf, std::strcspn(buf, "\n"));
-    setenv("DISPLAY", display.c_str(), 1);
-  }
-  ~XvfbServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  std::string display;
-  pid_t pid = -1;
-};
-
-std::string runTool(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-int fieldOf(const std::string &text, const char *name) {
-  const size_t at = text.find(name);
-  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + std::strlen(name));
-}
-
-// Runs Qt's event loop (and so GTK's events) until the condition holds, at
-// most 10 s.
-bool serveUntil(const std::function<bool()> &done) {
-  for (int i = 0; i < 500 && !done(); ++i) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return done();
-}
+using namespace wxdisplay;
 
 class AbortRecordingProgress : public RecordingProgress {
 public:
@@ -114,28 +38,6 @@ public:
 };
 
 void noPause(int) {}
-
-// An Xvfb, then Qt's application with the GUI handler on this thread: one
-// for the process, as wx starts once (the server ends with the process).
-struct WxDisplaySession {
-  static WxDisplaySession &shared() {
-    static auto *session = new WxDisplaySession;
-    return *session;
-  }
-  WxDisplaySession() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (server.display.empty()) return;
-    app = std::make_unique<QApplication>(argc, argv);
-    initialised = QtGuiHandler::instance().InitGuiThread(0);
-  }
-  bool ready() const { return initialised; }
-  XvfbServer server;
-  int argc = 1;
-  char name[12] = "rtengine_wx";
-  char *argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
-  bool initialised = false;
-};
 
 TEST(WxDisplay, PreviewWindowOnXvfb) {
   WxDisplaySession &session = WxDisplaySession::shared();
@@ -173,22 +75,35 @@ TEST(WxDisplay, PreviewWindowOnXvfb) {
   ASSERT_NE(idAt, std::string::npos);
   const std::string id = info.substr(idAt + 11, info.find(' ', idAt + 11) - idAt - 11);
 
-  // A w key down through the frame's event table moves the eye 0.6 along the
-  // view; the f key doubles the step.
-  auto *frame = static_cast<wxFrame *>(window.nativeWindow);
-  const auto press = [frame](int code) {
-    wxKeyEvent down(wxEVT_KEY_DOWN);
-    down.m_keyCode = code;
-    down.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(down);
-  };
-  press('W');
-  EXPECT_NEAR(RTEngineState::instance().camera().eye.y, -9.4f, 1e-4f);
-  press('F');
-  press('W');
-  EXPECT_NEAR(RTEngineState::instance().camera().eye.y, -8.2f, 1e-4f);
+  // Keys typed on the X server. Without a window manager nobody gives the
+  // window the X focus: the test sets it (XSetInputFocus), then types. Each
+  // wait ends on a key with an effect, so the keys before it were seen too.
+  ASSERT_NE(runTool("xdotool windowfocus --sync " + id + " && echo focused").find("focused"), std::string::npos);
+  const auto type = [](const char *keys) { runTool(std::string("xdotool key --delay 5 ") + keys); };
+  const auto eyeY = [] { return RTEngineState::instance().camera().eye.y; };
+  type("w");
+  // w moves the eye 60 x 0.01 of the unit view along the view.
+  EXPECT_TRUE(serveUntil([&] { return eyeY() > -9.7f; }));
+  EXPECT_NEAR(eyeY(), -9.4f, 1e-4f);
+  type("f w");
+  // f doubles the speed first.
+  EXPECT_TRUE(serveUntil([&] { return eyeY() > -9.0f; }));
+  EXPECT_NEAR(eyeY(), -8.2f, 1e-4f);
   RTEngineState::instance().setMoveSpeed(1.0f);
+  // 9 seven times: 100 66 44 29 19 12 10 10; then 0 grows it by half.
+  const uint32_t savedInterval = RTEngineState::instance().refreshInterval();
+  RTEngineState::instance().setRefreshInterval(100);
+  type("9 9 9 9 9 9 9 0");
+  EXPECT_TRUE(serveUntil([] { return RTEngineState::instance().refreshInterval() == 15; }))
+      << RTEngineState::instance().refreshInterval();
+  RTEngineState::instance().setRefreshInterval(savedInterval);
+  // A comma at depth 0 changes nothing; the full stop after it adds one.
+  renderer.traceDepth = 0;
+  type("comma period");
+  EXPECT_TRUE(serveUntil([&] { return renderer.traceDepth != 0; }));
+  EXPECT_EQ(renderer.traceDepth, 1);
 
+  auto *frame = static_cast<wxFrame *>(window.nativeWindow);
   // The paint puts the image in the middle of grey bands.
   int32_t cw = 0, ch = 0;
   LumoWx::GetClientSize(&window, &cw, &ch);
