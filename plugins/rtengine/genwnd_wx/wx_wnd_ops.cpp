@@ -31,12 +31,23 @@ wxSize sizeOf(int32_t w, int32_t h) { return w == -1 || h == -1 ? wxDefaultSize 
 
 bool started = false;
 
+void forgetOwners(wxWindow *w) {
+  if (auto *frame = dynamic_cast<GenWndFrame *>(w)) frame->wnd = nullptr;
+  if (auto *child = dynamic_cast<GenWndChildWindow *>(w)) child->wnd = nullptr;
+  if (auto *report = dynamic_cast<GenWndReportView *>(w)) report->wnd = nullptr;
+  if (auto *dialog = dynamic_cast<GenWndDialog *>(w)) dialog->wnd = nullptr;
+  for (wxWindow *inner : w->GetChildren()) forgetOwners(inner);
+}
+
 } // namespace
 
 bool startWx(GUIHandler *handler) {
   if (!handler) return false;
   bool ok = false;
   executeOnGuiThread(handler, [&](GUIHandler *) {
+    // Another copy of this back end in the process (each library that links
+    // it carries one) may have started wx already; wx starts only once.
+    if (!started && wxTheApp) started = true;
     if (!started) {
       static char name[] = "lumo";
       static char *argv[] = {name, nullptr};
@@ -96,18 +107,15 @@ int32_t DestroyWnd(GenWnd *wnd) {
   if (!wnd->nativeWindow || wnd->kind == ZO_GUI::KIND_DESTROYED) return 0;
   return onNative(wnd, [&](wxWindow *w) {
     wnd->kind = ZO_GUI::KIND_DESTROYED;
-    auto *frame = dynamic_cast<GenWndFrame *>(w);
-    auto *child = dynamic_cast<GenWndChildWindow *>(w);
-    if (auto *report = dynamic_cast<GenWndReportView *>(w)) report->wnd = nullptr;
-    if (auto *dialog = dynamic_cast<GenWndDialog *>(w)) dialog->wnd = nullptr;
-    // The native window forgets its GenWnd, so no event reaches the owner's
-    // object after this.
-    if (frame) frame->wnd = nullptr;
-    if (child) child->wnd = nullptr;
+    // The native window and those inside it, which go with it, forget their
+    // GenWnds, so no event reaches an owner's object after this.
+    forgetOwners(w);
     w->Destroy();
-    // A top-level window is freed with wx's pending objects, which only wx's
-    // idle time would otherwise handle.
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    // wx frees a top-level window in its idle time, after the event being
+    // handled: its own loop never runs, so GLib's idle source it installs
+    // here, which the handler's loop dispatches, does it. Without this the
+    // window stays on the screen.
+    if (wxTheApp) wxTheApp->WakeUpIdle();
   });
 }
 

@@ -137,6 +137,9 @@ TEST(WxDisplay, PreviewWindowOnXvfb) {
   EXPECT_NE(window.kind, ZO_GUI::KIND_DESTROYED);
   EXPECT_EQ(LumoWx::DestroyWnd(&window), -1);
   EXPECT_EQ(window.kind, ZO_GUI::KIND_DESTROYED);
+  // The frame goes from the screen on the loop's next idle time, although
+  // wx's own loop never runs.
+  EXPECT_TRUE(serveUntil([] { return runTool("xwininfo -name RTWindow").find("IsViewable") == std::string::npos; }));
   RTEngineState::instance().setCamera(saved);
 }
 
