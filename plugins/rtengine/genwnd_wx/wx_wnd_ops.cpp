@@ -2,6 +2,8 @@
 
 #include <wx/app.h>
 #include <wx/cursor.h>
+#include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/settings.h>
 #include <wx/toplevel.h>
@@ -30,6 +32,21 @@ wxPoint positionOf(int32_t x, int32_t y) { return x == -1 || y == -1 ? wxDefault
 wxSize sizeOf(int32_t w, int32_t h) { return w == -1 || h == -1 ? wxDefaultSize : wxSize(w, h); }
 
 bool started = false;
+
+// The icon value in the GenWnd's first reserved word: nonzero gives a
+// top-level window a plain 16 x 16 icon of that colour (0x00RRGGBB). A child
+// window has no icon of its own in wx. GUI thread.
+void trySetIcon(GenWnd *wnd) {
+  const int32_t value = wnd->reserved[kIconValue];
+  auto *top = dynamic_cast<wxTopLevelWindow *>(native(wnd));
+  if (!top || value == 0 || (wnd->kind != WX_KIND_TOP && wnd->kind != WX_KIND_CHILD)) return;
+  wxImage square(16, 16);
+  const wxColour colour = wxColourOf(value);
+  square.SetRGB(wxRect(0, 0, 16, 16), colour.Red(), colour.Green(), colour.Blue());
+  wxIcon icon;
+  icon.CopyFromBitmap(wxBitmap(square));
+  top->SetIcon(icon);
+}
 
 void forgetOwners(wxWindow *w) {
   if (auto *frame = dynamic_cast<GenWndFrame *>(w)) frame->wnd = nullptr;
@@ -93,6 +110,7 @@ int32_t Create(GenWnd *wnd, GUIHandler *handler, GenWnd *parentWnd, const char *
     wnd->parent = parentWnd;
     wnd->guiHandler = handler;
     wnd->OnCreate();
+    trySetIcon(wnd);
   });
   return wnd->nativeWindow ? 0 : -1;
 }

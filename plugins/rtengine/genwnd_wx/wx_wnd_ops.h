@@ -18,9 +18,13 @@ using ZO_GUI::GenWnd;
 // without a display.
 bool startWx(GUIHandler *handler);
 
+// Where a GenWnd keeps its icon value: nonzero gives a top-level window a
+// plain square icon of that colour, 0x00RRGGBB, at creation.
+constexpr int kIconValue = 0;
+
 // Makes the native window chosen by the window's class name (a plain window
 // by style otherwise), stores it, the parent and the handler, then calls
-// OnCreate. 0 when a native window exists afterwards, else -1. -1 in x or y,
+// OnCreate and gives the window its icon (kIconValue). 0 when a native window exists afterwards, else -1. -1 in x or y,
 // in a size or a minimum size asks for wx's default.
 int32_t Create(GenWnd *wnd, GUIHandler *handler, GenWnd *parentWnd, const char *title, uint32_t style,
                uint32_t exStyle, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, int32_t minWidth,

@@ -173,6 +173,49 @@ TEST(WxDisplay, SurfaceBitsStayWithinTheBitmap) {
   EXPECT_EQ(bits[2 * 6 * 3], 9);
 }
 
+// The icon value gives a top-level window a square icon of that colour; a
+// window manager would read it from the X property that xprop shows.
+TEST(WxDisplay, IconValueAndFontDescription) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  GUIHandler *handler = &QtGuiHandler::instance();
+  ZO_GUI::GenWnd iconic, plain;
+  iconic.reserved[LumoWx::kIconValue] = 0xFF0000;
+  ASSERT_EQ(LumoWx::Create(&iconic, handler, nullptr, "iconic", 0x1A05, 0, 0, -1, -1, 80, 60, -1, -1), 0);
+  ASSERT_EQ(LumoWx::Create(&plain, handler, nullptr, "plain", 0x1A05, 0, 0, -1, -1, 80, 60, -1, -1), 0);
+  EXPECT_EQ(static_cast<wxFrame *>(iconic.nativeWindow)->GetIcons().GetIconCount(), size_t(1));
+  EXPECT_TRUE(static_cast<wxFrame *>(plain.nativeWindow)->GetIcons().IsEmpty());
+  LumoWx::Show(&iconic, 1);
+  LumoWx::Show(&plain, 1);
+  std::string icon;
+  EXPECT_TRUE(serveUntil([&] {
+    icon = runTool("xprop -name iconic -notype 32c _NET_WM_ICON");
+    return icon.find("=") != std::string::npos;
+  })) << icon;
+  // 16 by 16 opaque red pixels, ARGB.
+  EXPECT_NE(icon.find("16, 16, 4294901760, 4294901760"), std::string::npos) << icon;
+  EXPECT_EQ(runTool("xprop -name plain -notype 32c _NET_WM_ICON").find("4294901760"), std::string::npos);
+
+  // A font set on a surface reads back as the description it was set from.
+  auto *bitmap = new wxBitmap(8, 8, 24);
+  {
+    wxMemoryDC dc(*bitmap);
+    LumoWx::PaintStruct_wx surface(&dc, nullptr);
+    surface.SetFont(13, 6, 1, 2, "DejaVu Sans Mono");
+    FontDesc desc;
+    LumoWx::GetFontDesc(surface.font, &desc);
+    EXPECT_EQ(desc.size, 13);
+    EXPECT_EQ(desc.family, 6);
+    EXPECT_EQ(desc.italic, 1);
+    EXPECT_EQ(desc.weight, 2);
+    EXPECT_STREQ(desc.faceName, "DejaVu Sans Mono");
+    dc.SelectObject(wxNullBitmap);
+  }
+  delete bitmap;
+  EXPECT_EQ(LumoWx::DestroyWnd(&iconic), -1);
+  EXPECT_EQ(LumoWx::DestroyWnd(&plain), -1);
+}
+
 TEST(WxDisplay, ControlsByMessageNumber) {
   WxDisplaySession &session = WxDisplaySession::shared();
   ASSERT_TRUE(session.ready()) << "Xvfb did not start";
