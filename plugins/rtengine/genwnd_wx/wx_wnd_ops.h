@@ -1,6 +1,10 @@
 // The window operations of the wx back end on a ZO_GUI::GenWnd: each runs on
 // the GUI thread through the window's handler (GUIHandler::Execute, waiting)
 // from any thread. No wx type shows here, so callers compile without wx.
+// They take the window as an argument rather than being GenWnd's members:
+// the members' bodies are inline in the toolkit header and call the front
+// end's handler, and one class cannot have two sets of bodies in a process
+// that holds both back ends.
 #pragma once
 
 #include <cstdint>

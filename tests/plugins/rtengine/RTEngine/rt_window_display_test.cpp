@@ -3,6 +3,7 @@
 // xdotool.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "plugins/rtengine/genwnd_wx/wx_tables.h"
 #include "plugins/rtengine/genwnd_wx/wx_wnd_ops.h"
 #include "tests/plugins/rtengine/RTEngine/wx_display_session.h"
+#include "tests/plugins/rtengine/RTEngine/x_client.h"
 #include "tests/support/recording_progress.h"
 
 namespace {
@@ -74,6 +76,30 @@ TEST(WxDisplay, PreviewWindowOnXvfb) {
   const size_t idAt = info.find("Window id: ");
   ASSERT_NE(idAt, std::string::npos);
   const std::string id = info.substr(idAt + 11, info.find(' ', idAt + 11) - idAt - 11);
+
+  // A screenshot of the window as its paint left it: the red image in the
+  // middle of the 70 x 100 client area, grey around it (the status line
+  // sits in the top rows).
+  const unsigned long windowId = std::strtoul(id.c_str(), nullptr, 16);
+  const int x0 = (70 - 40) / 2, y0 = (100 - 20) / 2;
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } shot[] = {{x0 + 20, y0 + 10, 0xFF0000}, {x0, y0, 0xFF0000},           {x0 + 39, y0 + 19, 0xFF0000},
+              {x0 - 1, y0 + 10, 0x808080},  {x0 + 40, y0 + 10, 0x808080}, {x0 + 20, y0 - 1, 0x808080},
+              {x0 + 20, y0 + 20, 0x808080}, {1, 98, 0x808080},            {68, 98, 0x808080}};
+  std::vector<uint32_t> screen;
+  int sw = 0, sh = 0;
+  const auto painted = [&] {
+    screen = grabWindow(windowId, &sw, &sh);
+    if (sw != 70 || sh != 100) return false;
+    for (const auto &p : shot)
+      if (screen[size_t(p.y * sw + p.x)] != p.colour) return false;
+    return true;
+  };
+  EXPECT_TRUE(serveUntil(painted));
+  if (sw == 70 && sh == 100)
+    for (const auto &p : shot) EXPECT_EQ(screen[size_t(p.y * sw + p.x)], p.colour) << p.x << ", " << p.y;
 
   // Keys typed on the X server. Without a window manager nobody gives the
   // window the X focus: the test sets it (XSetInputFocus), then types. Each

@@ -11,11 +11,9 @@
 
 #include "lumo/lumo_vfb.h"
 #include "tests/plugins/rtengine/RTEngine/wx_display_session.h"
+#include "tests/plugins/rtengine/RTEngine/x_client.h"
 #include "tests/support/lit_plane_scene.h"
 #include "utils/threads/thread_manager.h"
-
-// Last: Xlib's macros (Bool, Status) would break the headers above.
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -43,23 +41,6 @@ public:
   std::atomic<int> abortValue{0};
   std::atomic<int> polls{0};
 };
-
-// What a window manager sends when the close button is pressed.
-bool sendDeleteWindow(unsigned long window) {
-  Display *display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-  XFlush(display);
-  XCloseDisplay(display);
-  return sent;
-}
 
 TEST(WxDisplay, ClosingTheWindowCancelsARealRun) {
   WxDisplaySession &session = WxDisplaySession::shared();
