@@ -242,6 +242,51 @@ TEST(WxDisplay, IconValueAndFontDescription) {
   EXPECT_EQ(LumoWx::DestroyWnd(&plain), -1);
 }
 
+// Counts every call the back end makes into it.
+class CountingWnd : public ZO_GUI::GenWnd {
+public:
+  int32_t OnSize(int32_t, int32_t) override { return ++calls, -1; }
+  int32_t OnPaint(ZO_GUI::PaintStruct *) override { return ++calls, -1; }
+  int32_t OnKillFocus() override { return ++calls, -1; }
+  int32_t OnMouseLeave(int32_t, int32_t, bool, bool) override { return ++calls, -1; }
+  int32_t OnActivate(int32_t) override { return ++calls, -1; }
+  int32_t OnDestroy() override { return ++calls, -1; }
+  int calls = 0;
+};
+
+// A window destroyed with the one around it hears nothing more: its owner
+// may free it as soon as the outer DestroyWnd returns.
+TEST(WxDisplay, InnerWindowsHearNothingAfterTheirFrameIsDestroyed) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  GUIHandler *handler = &QtGuiHandler::instance();
+  CountingWnd top;
+  auto *inner = new CountingWnd;
+  ASSERT_EQ(LumoWx::Create(&top, handler, nullptr, "outer", 0x1A05, 0, 0, -1, -1, 120, 90, -1, -1), 0);
+  ASSERT_EQ(LumoWx::Create(inner, handler, &top, "inner", 0x1 | 0x8, 0, 0, 10, 10, 60, 40, -1, -1), 0);
+  EXPECT_EQ(inner->kind, LumoWx::WX_KIND_CHILD);
+  LumoWx::Show(&top, 1);
+  EXPECT_TRUE(serveUntil([&] { return inner->calls > 0; })) << "the inner window was never painted";
+  // With the keyboard focus in the inner window, its going takes the focus
+  // away: the kill-focus event comes while it is being deleted.
+  std::string info = runTool("xwininfo -name outer");
+  const size_t idAt = info.find("Window id: ");
+  ASSERT_NE(idAt, std::string::npos);
+  runTool("xdotool windowfocus --sync " + info.substr(idAt + 11, info.find(' ', idAt + 11) - idAt - 11));
+  static_cast<wxWindow *>(inner->nativeWindow)->SetFocus();
+  EXPECT_TRUE(serveUntil([&] { return wxWindow::FindFocus() == inner->nativeWindow; }));
+  EXPECT_EQ(LumoWx::DestroyWnd(&top), -1);
+  const int callsBefore = inner->calls;
+  // The owner frees the inner window now; the native windows go at the next
+  // idle time. (A call into it would be a use after free.)
+  delete inner;
+  inner = nullptr;
+  top.calls = 0;
+  EXPECT_TRUE(serveUntil([] { return runTool("xwininfo -name outer").find("IsViewable") == std::string::npos; }));
+  EXPECT_EQ(top.calls, 0);
+  EXPECT_GT(callsBefore, 0);
+}
+
 TEST(WxDisplay, ControlsByMessageNumber) {
   WxDisplaySession &session = WxDisplaySession::shared();
   ASSERT_TRUE(session.ready()) << "Xvfb did not start";
