@@ -53,6 +53,12 @@ void PaintStruct_wx::SetFont(int32_t size, int32_t family, int32_t italic, int32
   if (font.IsOk()) dc->SetFont(font);
 }
 
+void GetFontDesc(const wxFont &font, FontDesc *desc) {
+  if (!font.IsOk()) return;
+  fontDescOf(font.GetPointSize(), font.GetFamily(), font.GetStyle(), font.GetWeight(), font.GetFaceName().utf8_str(),
+             desc);
+}
+
 void PaintStruct_wx::SetDefaultFont() { dc->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT)); }
 
 void PaintStruct_wx::SetTextColor(int32_t color) { dc->SetTextForeground(wxColourOf(color)); }

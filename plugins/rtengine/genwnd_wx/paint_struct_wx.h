@@ -53,6 +53,9 @@ public:
   wxBitmap *offscreen;
 };
 
+// Fills the toolkit's description of a wx font (see fontDescOf).
+void GetFontDesc(const wxFont &font, FontDesc *desc);
+
 // A 0x00RRGGBB colour as wx's and back.
 wxColour wxColourOf(int32_t color);
 int32_t colorOf(const wxColour &colour);

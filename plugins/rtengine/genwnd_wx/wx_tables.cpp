@@ -128,6 +128,23 @@ int32_t familyOfWx(int wxFamily) {
   return -1;
 }
 
+void fontDescOf(int pointSize, int wxFamily, int wxStyle, int wxWeight, const char *faceName, FontDesc *desc) {
+  if (!desc) return;
+  desc->size = pointSize;
+  const int32_t family = familyOfWx(wxFamily);
+  if (family > 0) desc->family = family;
+  if (wxStyle == wxFONTSTYLE_NORMAL) desc->italic = 0;
+  else if (wxStyle == wxFONTSTYLE_ITALIC) desc->italic = 1;
+  for (int32_t weight = 0; weight <= 2; ++weight)
+    if (wxWeightOf(weight) == wxWeight) desc->weight = weight;
+  const char *face = faceName ? faceName : "";
+  size_t n = std::min(std::strlen(face), sizeof desc->faceName - 1);
+  // A UTF-8 continuation byte at the cut belongs to a character cut apart.
+  while (n > 0 && (uint8_t(face[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(desc->faceName, face, n);
+  desc->faceName[n] = 0;
+}
+
 int wxCursorOf(int32_t cursor) {
   switch (cursor) {
   case 2:

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "lumo/gui/gui_types.h"
+
 namespace LumoWx {
 
 // Toolkit style and extended style of a plain window to its wx style; the
@@ -44,6 +46,12 @@ int wxStyleOf(int32_t italic);
 int wxWeightOf(int32_t weight);
 // The toolkit family of a wx family, or -1 for one without a toolkit value.
 int32_t familyOfWx(int wxFamily);
+
+// The toolkit's description of a font of wx's point size, family, style,
+// weight and face name (UTF-8). A family, style or weight without a toolkit
+// value leaves that field as it was; the face name is cut to at most 99
+// bytes, never inside a character.
+void fontDescOf(int pointSize, int wxFamily, int wxStyle, int wxWeight, const char *faceName, FontDesc *desc);
 
 // The wx stock cursor of a toolkit cursor type.
 int wxCursorOf(int32_t cursor);

@@ -48,8 +48,7 @@ template <class W> void bindShared(W *w) {
     });
   }
   w->Bind(wxEVT_KEY_DOWN, [w](wxKeyEvent &e) {
-    if (w->wnd && !w->hookedKeyDown) w->wnd->OnKeyDown(e.GetKeyCode());
-    w->hookedKeyDown = false;
+    if (w->wnd) w->wnd->OnKeyDown(e.GetKeyCode());
     e.Skip(); // so that the char event follows
   });
   w->Bind(wxEVT_KEY_UP, [w](wxKeyEvent &e) {
@@ -94,13 +93,11 @@ GenWndFrame::GenWndFrame(ZO_GUI::GenWnd *wnd, wxWindow *parent, const wxString &
                          const wxSize &size, long style, int flags)
     : wxFrame(parent, wxID_ANY, title, pos, size, style), wnd(wnd), flags(flags) {
   bindShared(this);
-  // A frame without a focusable child hears keys only through the hook of
-  // its top-level window; a key down that follows the hook is not told twice.
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
-    if (this->wnd) this->wnd->OnKeyDown(e.GetKeyCode());
-    hookedKeyDown = true;
-    e.Skip();
-  });
+  // The frame paints and listens itself, with no child to hold the focus.
+  // GTK hands a top-level window's keys to its focus widget only, so the
+  // client area must be able to take the focus (GTK then gives it the focus
+  // when the frame is shown); otherwise every key is dropped.
+  SetCanFocus(true);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &e) {
     if (!closeWindow(this->wnd, e.CanVeto()) && e.CanVeto()) e.Veto();
   });

@@ -20,7 +20,6 @@ public:
               long style, int flags);
   ZO_GUI::GenWnd *wnd;
   int flags;
-  bool hookedKeyDown = false;
 };
 
 class GenWndChildWindow : public wxWindow {
@@ -29,7 +28,6 @@ public:
                     int flags);
   ZO_GUI::GenWnd *wnd;
   int flags;
-  bool hookedKeyDown = false; // never set: a child has no hook
 };
 
 // The factories of the two plain windows (null on failure); GUI thread.

@@ -2,6 +2,8 @@
 
 #include <wx/app.h>
 #include <wx/cursor.h>
+#include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/settings.h>
 #include <wx/toplevel.h>
@@ -31,12 +33,38 @@ wxSize sizeOf(int32_t w, int32_t h) { return w == -1 || h == -1 ? wxDefaultSize 
 
 bool started = false;
 
+// The icon value in the GenWnd's first reserved word: nonzero gives a
+// top-level window a plain 16 x 16 icon of that colour (0x00RRGGBB). A child
+// window has no icon of its own in wx. GUI thread.
+void trySetIcon(GenWnd *wnd) {
+  const int32_t value = wnd->reserved[kIconValue];
+  auto *top = dynamic_cast<wxTopLevelWindow *>(native(wnd));
+  if (!top || value == 0 || (wnd->kind != WX_KIND_TOP && wnd->kind != WX_KIND_CHILD)) return;
+  wxImage square(16, 16);
+  const wxColour colour = wxColourOf(value);
+  square.SetRGB(wxRect(0, 0, 16, 16), colour.Red(), colour.Green(), colour.Blue());
+  wxIcon icon;
+  icon.CopyFromBitmap(wxBitmap(square));
+  top->SetIcon(icon);
+}
+
+void forgetOwners(wxWindow *w) {
+  if (auto *frame = dynamic_cast<GenWndFrame *>(w)) frame->wnd = nullptr;
+  if (auto *child = dynamic_cast<GenWndChildWindow *>(w)) child->wnd = nullptr;
+  if (auto *report = dynamic_cast<GenWndReportView *>(w)) report->wnd = nullptr;
+  if (auto *dialog = dynamic_cast<GenWndDialog *>(w)) dialog->wnd = nullptr;
+  for (wxWindow *inner : w->GetChildren()) forgetOwners(inner);
+}
+
 } // namespace
 
 bool startWx(GUIHandler *handler) {
   if (!handler) return false;
   bool ok = false;
   executeOnGuiThread(handler, [&](GUIHandler *) {
+    // Another copy of this back end in the process (each library that links
+    // it carries one) may have started wx already; wx starts only once.
+    if (!started && wxTheApp) started = true;
     if (!started) {
       static char name[] = "lumo";
       static char *argv[] = {name, nullptr};
@@ -82,6 +110,7 @@ int32_t Create(GenWnd *wnd, GUIHandler *handler, GenWnd *parentWnd, const char *
     wnd->parent = parentWnd;
     wnd->guiHandler = handler;
     wnd->OnCreate();
+    trySetIcon(wnd);
   });
   return wnd->nativeWindow ? 0 : -1;
 }
@@ -96,18 +125,15 @@ int32_t DestroyWnd(GenWnd *wnd) {
   if (!wnd->nativeWindow || wnd->kind == ZO_GUI::KIND_DESTROYED) return 0;
   return onNative(wnd, [&](wxWindow *w) {
     wnd->kind = ZO_GUI::KIND_DESTROYED;
-    auto *frame = dynamic_cast<GenWndFrame *>(w);
-    auto *child = dynamic_cast<GenWndChildWindow *>(w);
-    if (auto *report = dynamic_cast<GenWndReportView *>(w)) report->wnd = nullptr;
-    if (auto *dialog = dynamic_cast<GenWndDialog *>(w)) dialog->wnd = nullptr;
-    // The native window forgets its GenWnd, so no event reaches the owner's
-    // object after this.
-    if (frame) frame->wnd = nullptr;
-    if (child) child->wnd = nullptr;
+    // The native window and those inside it, which go with it, forget their
+    // GenWnds, so no event reaches an owner's object after this.
+    forgetOwners(w);
     w->Destroy();
-    // A top-level window is freed with wx's pending objects, which only wx's
-    // idle time would otherwise handle.
-    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    // wx frees a top-level window in its idle time, after the event being
+    // handled: its own loop never runs, so GLib's idle source it installs
+    // here, which the handler's loop dispatches, does it. Without this the
+    // window stays on the screen.
+    if (wxTheApp) wxTheApp->WakeUpIdle();
   });
 }
 

@@ -1,6 +1,10 @@
 // The window operations of the wx back end on a ZO_GUI::GenWnd: each runs on
 // the GUI thread through the window's handler (GUIHandler::Execute, waiting)
 // from any thread. No wx type shows here, so callers compile without wx.
+// They take the window as an argument rather than being GenWnd's members:
+// the members' bodies are inline in the toolkit header and call the front
+// end's handler, and one class cannot have two sets of bodies in a process
+// that holds both back ends.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +22,13 @@ using ZO_GUI::GenWnd;
 // without a display.
 bool startWx(GUIHandler *handler);
 
+// Where a GenWnd keeps its icon value: nonzero gives a top-level window a
+// plain square icon of that colour, 0x00RRGGBB, at creation.
+constexpr int kIconValue = 0;
+
 // Makes the native window chosen by the window's class name (a plain window
 // by style otherwise), stores it, the parent and the handler, then calls
-// OnCreate. 0 when a native window exists afterwards, else -1. -1 in x or y,
+// OnCreate and gives the window its icon (kIconValue). 0 when a native window exists afterwards, else -1. -1 in x or y,
 // in a size or a minimum size asks for wx's default.
 int32_t Create(GenWnd *wnd, GUIHandler *handler, GenWnd *parentWnd, const char *title, uint32_t style,
                uint32_t exStyle, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height, int32_t minWidth,

@@ -1,30 +1,18 @@
-// The preview window on a real X server: an Xvfb the test starts, the Qt GUI
-// handler on the test's thread, and the wx window that Qt's event loop
-// serves (its size and paint events come through that loop). xwininfo
-// measures the window.
-#include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
-
+// The preview window on a real X server (see wx_display_session.h): the wx
+// window that Qt's event loop serves, measured by xwininfo and typed at by
+// xdotool.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
-#include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
@@ -33,76 +21,14 @@
 #include "plugins/rtengine/genwnd_wx/wx_exec.h"
 #include "plugins/rtengine/genwnd_wx/wx_tables.h"
 #include "plugins/rtengine/genwnd_wx/wx_wnd_ops.h"
+#include "tests/plugins/rtengine/RTEngine/wx_display_session.h"
+#include "tests/plugins/rtengine/RTEngine/x_client.h"
 #include "tests/support/recording_progress.h"
 
 namespace {
 
 using namespace LUtils;
-
-// An Xvfb on a display number it picks itself, as DISPLAY for this process
-// and the tools it starts.
-class XvfbServer {
-public:
-  XvfbServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      // The server goes with the test, however the test ends.
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      char fd[16];
-      std::snprintf(fd, sizeof fd, "%d", fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp", (char *)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = {};
-    ssize_t n = 0, got = 0;
-    while (got < ssize_t(sizeof buf) - 1 && (n = read(fds[0], buf + got, sizeof buf - 1 - size_t(got))) > 0) {
-      got += n;
-      if (std::strchr(buf, '\n')) break;
-    }
-    close(fds[0]);
-    if (got <= 0) return;
-    display = ":" + std::string(buf, std::strcspn(buf, "\n"));
-    setenv("DISPLAY", display.c_str(), 1);
-  }
-  ~XvfbServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  std::string display;
-  pid_t pid = -1;
-};
-
-std::string runTool(const std::string &command) {
-  std::string out;
-  if (FILE *p = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-int fieldOf(const std::string &text, const char *name) {
-  const size_t at = text.find(name);
-  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + std::strlen(name));
-}
-
-// Runs Qt's event loop (and so GTK's events) until the condition holds, at
-// most 10 s.
-bool serveUntil(const std::function<bool()> &done) {
-  for (int i = 0; i < 500 && !done(); ++i) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return done();
-}
+using namespace wxdisplay;
 
 class AbortRecordingProgress : public RecordingProgress {
 public:
@@ -114,28 +40,6 @@ public:
 };
 
 void noPause(int) {}
-
-// An Xvfb, then Qt's application with the GUI handler on this thread: one
-// for the process, as wx starts once (the server ends with the process).
-struct WxDisplaySession {
-  static WxDisplaySession &shared() {
-    static auto *session = new WxDisplaySession;
-    return *session;
-  }
-  WxDisplaySession() {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (server.display.empty()) return;
-    app = std::make_unique<QApplication>(argc, argv);
-    initialised = QtGuiHandler::instance().InitGuiThread(0);
-  }
-  bool ready() const { return initialised; }
-  XvfbServer server;
-  int argc = 1;
-  char name[12] = "rtengine_wx";
-  char *argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
-  bool initialised = false;
-};
 
 TEST(WxDisplay, PreviewWindowOnXvfb) {
   WxDisplaySession &session = WxDisplaySession::shared();
@@ -173,22 +77,59 @@ TEST(WxDisplay, PreviewWindowOnXvfb) {
   ASSERT_NE(idAt, std::string::npos);
   const std::string id = info.substr(idAt + 11, info.find(' ', idAt + 11) - idAt - 11);
 
-  // A w key down through the frame's event table moves the eye 0.6 along the
-  // view; the f key doubles the step.
-  auto *frame = static_cast<wxFrame *>(window.nativeWindow);
-  const auto press = [frame](int code) {
-    wxKeyEvent down(wxEVT_KEY_DOWN);
-    down.m_keyCode = code;
-    down.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(down);
+  // A screenshot of the window as its paint left it: the red image in the
+  // middle of the 70 x 100 client area, grey around it (the status line
+  // sits in the top rows).
+  const unsigned long windowId = std::strtoul(id.c_str(), nullptr, 16);
+  const int x0 = (70 - 40) / 2, y0 = (100 - 20) / 2;
+  const struct {
+    int x, y;
+    uint32_t colour;
+  } shot[] = {{x0 + 20, y0 + 10, 0xFF0000}, {x0, y0, 0xFF0000},           {x0 + 39, y0 + 19, 0xFF0000},
+              {x0 - 1, y0 + 10, 0x808080},  {x0 + 40, y0 + 10, 0x808080}, {x0 + 20, y0 - 1, 0x808080},
+              {x0 + 20, y0 + 20, 0x808080}, {1, 98, 0x808080},            {68, 98, 0x808080}};
+  std::vector<uint32_t> screen;
+  int sw = 0, sh = 0;
+  const auto painted = [&] {
+    screen = grabWindow(windowId, &sw, &sh);
+    if (sw != 70 || sh != 100) return false;
+    for (const auto &p : shot)
+      if (screen[size_t(p.y * sw + p.x)] != p.colour) return false;
+    return true;
   };
-  press('W');
-  EXPECT_NEAR(RTEngineState::instance().camera().eye.y, -9.4f, 1e-4f);
-  press('F');
-  press('W');
-  EXPECT_NEAR(RTEngineState::instance().camera().eye.y, -8.2f, 1e-4f);
-  RTEngineState::instance().setMoveSpeed(1.0f);
+  EXPECT_TRUE(serveUntil(painted));
+  if (sw == 70 && sh == 100)
+    for (const auto &p : shot) EXPECT_EQ(screen[size_t(p.y * sw + p.x)], p.colour) << p.x << ", " << p.y;
 
+  // Keys typed on the X server. Without a window manager nobody gives the
+  // window the X focus: the test sets it (XSetInputFocus), then types. Each
+  // wait ends on a key with an effect, so the keys before it were seen too.
+  ASSERT_NE(runTool("xdotool windowfocus --sync " + id + " && echo focused").find("focused"), std::string::npos);
+  const auto type = [](const char *keys) { runTool(std::string("xdotool key --delay 5 ") + keys); };
+  const auto eyeY = [] { return RTEngineState::instance().camera().eye.y; };
+  type("w");
+  // w moves the eye 60 x 0.01 of the unit view along the view.
+  EXPECT_TRUE(serveUntil([&] { return eyeY() > -9.7f; }));
+  EXPECT_NEAR(eyeY(), -9.4f, 1e-4f);
+  type("f w");
+  // f doubles the speed first.
+  EXPECT_TRUE(serveUntil([&] { return eyeY() > -9.0f; }));
+  EXPECT_NEAR(eyeY(), -8.2f, 1e-4f);
+  RTEngineState::instance().setMoveSpeed(1.0f);
+  // 9 seven times: 100 66 44 29 19 12 10 10; then 0 grows it by half.
+  const uint32_t savedInterval = RTEngineState::instance().refreshInterval();
+  RTEngineState::instance().setRefreshInterval(100);
+  type("9 9 9 9 9 9 9 0");
+  EXPECT_TRUE(serveUntil([] { return RTEngineState::instance().refreshInterval() == 15; }))
+      << RTEngineState::instance().refreshInterval();
+  RTEngineState::instance().setRefreshInterval(savedInterval);
+  // A comma at depth 0 changes nothing; the full stop after it adds one.
+  renderer.traceDepth = 0;
+  type("comma period");
+  EXPECT_TRUE(serveUntil([&] { return renderer.traceDepth != 0; }));
+  EXPECT_EQ(renderer.traceDepth, 1);
+
+  auto *frame = static_cast<wxFrame *>(window.nativeWindow);
   // The paint puts the image in the middle of grey bands.
   int32_t cw = 0, ch = 0;
   LumoWx::GetClientSize(&window, &cw, &ch);
@@ -222,6 +163,9 @@ TEST(WxDisplay, PreviewWindowOnXvfb) {
   EXPECT_NE(window.kind, ZO_GUI::KIND_DESTROYED);
   EXPECT_EQ(LumoWx::DestroyWnd(&window), -1);
   EXPECT_EQ(window.kind, ZO_GUI::KIND_DESTROYED);
+  // The frame goes from the screen on the loop's next idle time, although
+  // wx's own loop never runs.
+  EXPECT_TRUE(serveUntil([] { return runTool("xwininfo -name RTWindow").find("IsViewable") == std::string::npos; }));
   RTEngineState::instance().setCamera(saved);
 }
 
@@ -253,6 +197,94 @@ TEST(WxDisplay, SurfaceBitsStayWithinTheBitmap) {
   EXPECT_EQ(bits[(6 + 3) * 3 + 1], 255);
   EXPECT_EQ(bits[4 * 3], 9);
   EXPECT_EQ(bits[2 * 6 * 3], 9);
+}
+
+// The icon value gives a top-level window a square icon of that colour; a
+// window manager would read it from the X property that xprop shows.
+TEST(WxDisplay, IconValueAndFontDescription) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  GUIHandler *handler = &QtGuiHandler::instance();
+  ZO_GUI::GenWnd iconic, plain;
+  iconic.reserved[LumoWx::kIconValue] = 0xFF0000;
+  ASSERT_EQ(LumoWx::Create(&iconic, handler, nullptr, "iconic", 0x1A05, 0, 0, -1, -1, 80, 60, -1, -1), 0);
+  ASSERT_EQ(LumoWx::Create(&plain, handler, nullptr, "plain", 0x1A05, 0, 0, -1, -1, 80, 60, -1, -1), 0);
+  EXPECT_EQ(static_cast<wxFrame *>(iconic.nativeWindow)->GetIcons().GetIconCount(), size_t(1));
+  EXPECT_TRUE(static_cast<wxFrame *>(plain.nativeWindow)->GetIcons().IsEmpty());
+  LumoWx::Show(&iconic, 1);
+  LumoWx::Show(&plain, 1);
+  std::string icon;
+  EXPECT_TRUE(serveUntil([&] {
+    icon = runTool("xprop -name iconic -notype 32c _NET_WM_ICON");
+    return icon.find("=") != std::string::npos;
+  })) << icon;
+  // 16 by 16 opaque red pixels, ARGB.
+  EXPECT_NE(icon.find("16, 16, 4294901760, 4294901760"), std::string::npos) << icon;
+  EXPECT_EQ(runTool("xprop -name plain -notype 32c _NET_WM_ICON").find("4294901760"), std::string::npos);
+
+  // A font set on a surface reads back as the description it was set from.
+  auto *bitmap = new wxBitmap(8, 8, 24);
+  {
+    wxMemoryDC dc(*bitmap);
+    LumoWx::PaintStruct_wx surface(&dc, nullptr);
+    surface.SetFont(13, 6, 1, 2, "DejaVu Sans Mono");
+    FontDesc desc;
+    LumoWx::GetFontDesc(surface.font, &desc);
+    EXPECT_EQ(desc.size, 13);
+    EXPECT_EQ(desc.family, 6);
+    EXPECT_EQ(desc.italic, 1);
+    EXPECT_EQ(desc.weight, 2);
+    EXPECT_STREQ(desc.faceName, "DejaVu Sans Mono");
+    dc.SelectObject(wxNullBitmap);
+  }
+  delete bitmap;
+  EXPECT_EQ(LumoWx::DestroyWnd(&iconic), -1);
+  EXPECT_EQ(LumoWx::DestroyWnd(&plain), -1);
+}
+
+// Counts every call the back end makes into it.
+class CountingWnd : public ZO_GUI::GenWnd {
+public:
+  int32_t OnSize(int32_t, int32_t) override { return ++calls, -1; }
+  int32_t OnPaint(ZO_GUI::PaintStruct *) override { return ++calls, -1; }
+  int32_t OnKillFocus() override { return ++calls, -1; }
+  int32_t OnMouseLeave(int32_t, int32_t, bool, bool) override { return ++calls, -1; }
+  int32_t OnActivate(int32_t) override { return ++calls, -1; }
+  int32_t OnDestroy() override { return ++calls, -1; }
+  int calls = 0;
+};
+
+// A window destroyed with the one around it hears nothing more: its owner
+// may free it as soon as the outer DestroyWnd returns.
+TEST(WxDisplay, InnerWindowsHearNothingAfterTheirFrameIsDestroyed) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  GUIHandler *handler = &QtGuiHandler::instance();
+  CountingWnd top;
+  auto *inner = new CountingWnd;
+  ASSERT_EQ(LumoWx::Create(&top, handler, nullptr, "outer", 0x1A05, 0, 0, -1, -1, 120, 90, -1, -1), 0);
+  ASSERT_EQ(LumoWx::Create(inner, handler, &top, "inner", 0x1 | 0x8, 0, 0, 10, 10, 60, 40, -1, -1), 0);
+  EXPECT_EQ(inner->kind, LumoWx::WX_KIND_CHILD);
+  LumoWx::Show(&top, 1);
+  EXPECT_TRUE(serveUntil([&] { return inner->calls > 0; })) << "the inner window was never painted";
+  // With the keyboard focus in the inner window, its going takes the focus
+  // away: the kill-focus event comes while it is being deleted.
+  std::string info = runTool("xwininfo -name outer");
+  const size_t idAt = info.find("Window id: ");
+  ASSERT_NE(idAt, std::string::npos);
+  runTool("xdotool windowfocus --sync " + info.substr(idAt + 11, info.find(' ', idAt + 11) - idAt - 11));
+  static_cast<wxWindow *>(inner->nativeWindow)->SetFocus();
+  EXPECT_TRUE(serveUntil([&] { return wxWindow::FindFocus() == inner->nativeWindow; }));
+  EXPECT_EQ(LumoWx::DestroyWnd(&top), -1);
+  const int callsBefore = inner->calls;
+  // The owner frees the inner window now; the native windows go at the next
+  // idle time. (A call into it would be a use after free.)
+  delete inner;
+  inner = nullptr;
+  top.calls = 0;
+  EXPECT_TRUE(serveUntil([] { return runTool("xwininfo -name outer").find("IsViewable") == std::string::npos; }));
+  EXPECT_EQ(top.calls, 0);
+  EXPECT_GT(callsBefore, 0);
 }
 
 TEST(WxDisplay, ControlsByMessageNumber) {

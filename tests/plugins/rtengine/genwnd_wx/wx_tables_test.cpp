@@ -2,6 +2,8 @@
 // windows have always had.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "plugins/rtengine/genwnd_wx/wx_tables.h"
 
 namespace {
@@ -102,6 +104,40 @@ TEST(WxTables, FontsCursorsAndTextPlacement) {
   }
   EXPECT_EQ(wxMetricOf(7), -1);
   EXPECT_EQ(wxMetricOf(-1), -1);
+}
+
+// A wx font read back into the toolkit's description: wx's families 71 to 76
+// are 1 to 6, normal and italic 0 and 1, normal, light and bold weights
+// (400, 300, 700) 0, 1 and 2; anything else keeps the field's old value.
+TEST(WxTables, FontDescriptionOfAWxFont) {
+  const struct {
+    int family, style, weight;
+    int32_t expectFamily, expectItalic, expectWeight;
+  } cases[] = {{71, 90, 400, 1, 0, 0}, {73, 93, 300, 3, 1, 1}, {76, 90, 700, 6, 0, 2},
+               {70, 94, 500, -7, -8, -9}, {77, 0, 0, -7, -8, -9}};
+  for (const auto &c : cases) {
+    FontDesc desc;
+    desc.family = -7;
+    desc.italic = -8;
+    desc.weight = -9;
+    fontDescOf(13, c.family, c.style, c.weight, "Sans", &desc);
+    EXPECT_EQ(desc.size, 13);
+    EXPECT_EQ(desc.family, c.expectFamily) << c.family;
+    EXPECT_EQ(desc.italic, c.expectItalic) << c.style;
+    EXPECT_EQ(desc.weight, c.expectWeight) << c.weight;
+    EXPECT_STREQ(desc.faceName, "Sans");
+  }
+  // The face name keeps 99 bytes and its zero; a two-byte character that
+  // would straddle the cut is left out whole.
+  FontDesc desc;
+  const std::string ascii(150, 'a');
+  fontDescOf(9, 74, 90, 400, ascii.c_str(), &desc);
+  EXPECT_EQ(std::string(desc.faceName), ascii.substr(0, 99));
+  const std::string straddling = std::string(98, 'a') + "\xC3\xA9" + "b";
+  fontDescOf(9, 74, 90, 400, straddling.c_str(), &desc);
+  EXPECT_EQ(std::string(desc.faceName), std::string(98, 'a'));
+  fontDescOf(9, 74, 90, 400, nullptr, &desc);
+  EXPECT_STREQ(desc.faceName, "");
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+// A real engine run in its own window on the test's Xvfb: the RTEngine
+// plug-in renders the lit plane with separate_window on, the window it opens
+// gets a close request from the X server as a window manager's close button
+// sends it, and the run ends cancelled and takes the window down.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "lumo/lumo_vfb.h"
+#include "tests/plugins/rtengine/RTEngine/wx_display_session.h"
+#include "tests/plugins/rtengine/RTEngine/x_client.h"
+#include "tests/support/lit_plane_scene.h"
+#include "utils/threads/thread_manager.h"
+
+namespace {
+
+using namespace LUtils;
+using namespace wxdisplay;
+
+// Render threads poll it; the window's close request sets it.
+class ClosingProgress : public render_fixtures::RecordingProgress {
+public:
+  int CheckForAbort() override {
+    ++polls;
+    return abortValue.load();
+  }
+  int GetAbort() override { return abortValue.load(); }
+  int SetAbort(int value) override {
+    abortValue = value;
+    return 0;
+  }
+  bool saw(const std::string &text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const Message &m : messages)
+      if (m.text == text) return true;
+    return false;
+  }
+  std::atomic<int> abortValue{0};
+  std::atomic<int> polls{0};
+};
+
+TEST(WxDisplay, ClosingTheWindowCancelsARealRun) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  ASSERT_EQ(lumoGetGUIHandler(), &QtGuiHandler::instance());
+
+  meshrender::LitPlaneScene scene;
+  const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
+  ASSERT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
+  Plugin *engine = scene.s.manager->newPlugin("RTEngine", nullptr, 0);
+  ASSERT_NE(engine, nullptr);
+  scene.set(engine, new DefIntParam("separate_window", 1));
+  LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
+  RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
+  ClosingProgress progress;
+  ThreadManager *threads = newThreadManager();
+  scene.s.sdata->imageOutput = out;
+  scene.s.sdata->frameBuffer = vfb;
+  scene.s.sdata->progress = &progress;
+  scene.s.sdata->threadCount = 2;
+  scene.s.sdata->threadManager = threads;
+  scene.s.fdata.img_width = meshrender::LitPlaneScene::width;
+  scene.s.fdata.img_height = 1;
+  ASSERT_EQ(scene.s.begin(), 1);
+
+  // The run blocks its thread; this one serves the window's events.
+  std::atomic<bool> ended{false};
+  std::thread run([&] {
+    LumoImageData image;
+    scene.s.renderer.renderImage(&image);
+    ended = true;
+  });
+  std::string info;
+  const bool shown = serveUntil([&] {
+    info = runTool("xwininfo -name RTWindow");
+    return info.find("IsViewable") != std::string::npos;
+  });
+  EXPECT_TRUE(shown) << info;
+  EXPECT_EQ(fieldOf(info, "Width: "), meshrender::LitPlaneScene::width + 30);
+  EXPECT_EQ(fieldOf(info, "Height: "), 1 + 80);
+  // Closed while rendering: the render threads have polled for the abort.
+  const bool running = serveUntil([&] { return progress.saw("Running RTEngine\n") && progress.polls > 0; });
+  EXPECT_TRUE(running);
+  const unsigned long id = std::strtoul(info.c_str() + info.find("Window id: ") + 11, nullptr, 16);
+  if (shown && running) EXPECT_TRUE(sendDeleteWindow(id));
+  const bool closed = serveUntil([&] { return ended.load(); });
+  EXPECT_TRUE(closed) << "the close request did not end the run";
+  // A stuck run still ends, so that the test does not hang.
+  if (!closed) progress.abortValue = 1;
+  while (!ended) serveUntil([&] { return ended.load(); }, 1);
+  run.join();
+  scene.s.end();
+
+  EXPECT_EQ(progress.abortValue, 1);
+  EXPECT_TRUE(progress.saw("Closing RTEngine (cancelled)\n"));
+  // The run took its window down (the X server hears of it once the loop
+  // has flushed GTK's requests).
+  EXPECT_TRUE(serveUntil([] { return runTool("xwininfo -name RTWindow").find("IsViewable") == std::string::npos; }));
+  vfb->deleteRegionDoneCallback(out);
+  deleteDefaultLumoVFB(vfb);
+  deleteThreadManager(threads);
+}
+
+} // namespace
