@@ -112,7 +112,8 @@ bool PrimitiveMeshData::buildSphere(float radius, int subdivs) {
       }
   });
   removeDegenerateFaces(1e-12f);
-  computeNormals();
+  // The faces kept carry their normals and cross lengths along.
+  sumVertexNormals();
   return true;
 }
 
@@ -150,6 +151,10 @@ void PrimitiveMeshData::removeDegenerateFaces(float threshold) {
 
 void PrimitiveMeshData::computeNormals() {
   computeCrossLengths();
+  sumVertexNormals();
+}
+
+void PrimitiveMeshData::sumVertexNormals() {
   // The sums stay on one thread: a vertex's faces are added in face order.
   for (int v = 0; v < numVertices; v++) vertexNormals[size_t(v)] = Vector(0.0f, 0.0f, 0.0f);
   for (int k = 0; k < numFaces; k++) {

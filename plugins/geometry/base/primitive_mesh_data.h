@@ -61,6 +61,8 @@ private:
   template <class F> void eachChunk(size_t count, size_t grain, F &&body) const;
   bool allocate(long long vertexCount, long long faceCount);
   void computeCrossLengths();
+  // Vertex normals from the current face normals and cross lengths.
+  void sumVertexNormals();
 };
 
 // The uvw table of channel from a list parameter read at time 0: the plane's
