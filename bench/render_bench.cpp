@@ -11,6 +11,8 @@
 //   --plugins=D  the plug-in libraries (default: the build tree's)
 //   --subdivs=N  the sphere's subdivisions (default 707: 999 698 triangles)
 //   --only=N     render with N threads only (to profile one count)
+//   --best       each stage's fastest round instead of the median: on a
+//                shared machine, the round the other work disturbed least
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,7 +47,22 @@ int rounds = 3;
 std::string pluginDir = LUMO_PLUGIN_DIR;
 int subdivs = 707;
 int only = 0; // one thread count alone (for profiling), 0: all
+bool best = false;
 const int threadCounts[] = {1, 2, 4, 8};
+
+// The machine's load averages over 1, 5 and 15 minutes, as the kernel gives them.
+std::string loadAverages() {
+  char text[64] = "";
+  if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(text, sizeof text, f)) text[0] = 0;
+    std::fclose(f);
+  }
+  std::string s(text);
+  // The first three fields.
+  size_t at = 0;
+  for (int k = 0; k < 3 && at != std::string::npos; k++) at = s.find(' ', at + 1);
+  return s.substr(0, at);
+}
 
 // Processor time of every thread of the process.
 double processSeconds() {
@@ -205,17 +222,21 @@ struct Fixture {
     measured = true;
     renderer.threads = 1;
     renderer.renderTimed(); // warms the caches and the thread pool
+    loadBefore = loadAverages();
     for (int r = 0; r < rounds; r++)
       for (int i = 0; i < 4; i++) {
         renderer.threads = threadCounts[i];
         times[i].push_back(renderer.renderTimed());
       }
+    loadAfter = loadAverages();
   }
   double stage(int i, double Stages::*s) {
     std::vector<double> v;
     for (const Stages &t : times[i]) v.push_back(t.*s);
+    if (best) return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
     return median(v);
   }
+  std::string loadBefore, loadAfter;
 };
 
 void BM_Render(benchmark::State &state) {
@@ -252,8 +273,10 @@ BENCHMARK(BM_Render)
 void printTable() {
   Fixture &f = Fixture::get();
   if (!f.measured) return;
-  std::printf("\nThe example scene at 800 x 600, a sphere of %d subdivisions; medians of %d rounds, in ms\n", subdivs,
-              rounds);
+  std::printf("\nThe example scene at 800 x 600, a sphere of %d subdivisions; %s of %d rounds, in ms\n", subdivs,
+              best ? "each stage's fastest" : "medians", rounds);
+  std::printf("(load averages over 1, 5, 15 minutes: %s before, %s after)\n", f.loadBefore.c_str(),
+              f.loadAfter.c_str());
   std::printf("%7s %8s %9s %8s %6s %8s %11s %12s %10s %12s\n", "threads", "begin", "geometry", "buckets", "end",
               "whole", "bucket cpu", "eff buckets", "eff whole", "cpu buckets");
   const double b1 = f.stage(0, &Stages::buckets), w1 = f.stage(0, &Stages::whole);
@@ -280,6 +303,7 @@ int main(int argc, char **argv) {
     if (flagValue(flag, "--plugins=", v)) pluginDir = v;
     else if (flagValue(flag, "--only=", v)) only = std::atoi(v);
     else if (flagValue(flag, "--subdivs=", v)) subdivs = std::max(1, std::atoi(v));
+    else if (std::strcmp(flag, "--best") == 0) best = true;
     else return false;
     return true;
   };

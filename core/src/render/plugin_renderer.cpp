@@ -89,6 +89,7 @@ public:
   }
   int call(LumoPluginParameter *param) override {
     const int count = param->getCount(0.0);
+    if (valuesOnly(param, count)) return 1;
     for (int i = 0; i < (count < 0 ? 1 : count); ++i) {
       const int type = param->getType(i, 0.0);
       if (type < 10 || type > 17) continue;
@@ -96,6 +97,14 @@ public:
       if (obj && all.count(obj)) visit(static_cast<Plugin *>(obj));
     }
     return 1;
+  }
+  // A list that hands out all its elements as one array of numbers,
+  // vectors or colours refers to no plug-in: a mesh's million vertices and
+  // faces are not asked for their types one by one.
+  static bool valuesOnly(LumoPluginParameter *param, int count) {
+    if (count <= 0) return false;
+    return param->getIntList(0.0).count == count || param->getFloatList(0.0).count == count ||
+           param->getVectorList(0.0).count == count || param->getColorList(0.0).count == count;
   }
   void visit(Plugin *p) {
     if (!p || seen.count(p)) return;

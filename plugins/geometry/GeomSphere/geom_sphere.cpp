@@ -19,7 +19,7 @@ public:
 protected:
   bool buildMesh(PrimitiveMeshData &mesh) override { return mesh.buildSphere(radius, subdivs); }
   void makeUVW(DefVectorListParam &, DefVectorListParam &normals, MapChannel &channel) override {
-    makeSphereUVW(normals, channel);
+    makeSphereUVW(normals, channel, threadManager(), threadCount());
   }
 
 private:

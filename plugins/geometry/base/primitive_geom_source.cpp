@@ -2,6 +2,8 @@
 // handing it the built mesh as list parameters.
 #include "plugins/geometry/base/primitive_geom_source.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -82,12 +84,17 @@ void PrimitiveGeomSource::renderBegin(LumoRenderer *renderer) {
     active = false;
   }
   manager = pm;
+  threads = sdata->threadManager;
+  threadsUsed = sdata->threadManager ? std::max(1, sdata->threadCount) : 1;
   if (manager) createMesh(sdata->progress);
+  threads = nullptr;
+  threadsUsed = 1;
 }
 
 void PrimitiveGeomSource::createMesh(ProgressCallback *log) {
   if (paramList) paramList->cacheParams(0.0);
   PrimitiveMeshData mesh;
+  mesh.setThreads(threads, threadsUsed);
   bool built = false;
   try {
     built = buildMesh(mesh);
@@ -125,13 +132,15 @@ void PrimitiveGeomSource::createMesh(ProgressCallback *log) {
 
   mesh.fillMeshParams(*vertices, *faces, *normals);
   {
-    MapChannel channel;
-    channel.idx = 1;
+    // Filled where it stays: a channel of a million faces is not copied.
+    MapChannel empty;
+    empty.idx = 1;
+    channels->addChannel(empty);
+    MapChannel &channel = *channels->getChannel(1);
     const int n = faces->getCount(0.0);
     channel.faces.setCount(n, true);
-    for (int i = 0; i < n; i++) channel.faces[i] = faces->getInt(i, 0.0);
+    if (n > 0) std::memcpy(channel.faces.data(), faces->item(0), size_t(n) * sizeof(int));
     makeUVW(*vertices, *normals, channel);
-    channels->addChannel(channel);
   }
   mesh.clear();
 

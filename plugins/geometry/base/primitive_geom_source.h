@@ -15,6 +15,7 @@ class DefVectorListParam;
 class LumoPluginParameter;
 class PluginManager;
 class ProgressCallback;
+class ThreadManager;
 struct MapChannel;
 
 // Render begin and end run on the thread that starts the render; instances
@@ -48,6 +49,10 @@ protected:
   virtual bool buildMesh(PrimitiveMeshData &mesh) = 0;
   // The uvw table of channel 1 from the mesh's vertex and normal lists.
   virtual void makeUVW(DefVectorListParam &vertices, DefVectorListParam &normals, MapChannel &channel) = 0;
+  // The render's thread manager and thread count while the mesh is made at
+  // render begin (null and 1 without a manager).
+  ThreadManager *threadManager() const { return threads; }
+  int threadCount() const { return threadsUsed; }
 
 private:
   void createMesh(ProgressCallback *log);
@@ -59,6 +64,8 @@ private:
   void dropParamSets(size_t keep);
 
   const char *typeName;
+  ThreadManager *threads = nullptr;
+  int threadsUsed = 1;
   PluginManager *manager = nullptr;
   Plugin *meshPlugin = nullptr;
   uint64_t meshId = 0;

@@ -3,14 +3,28 @@
 // the results reproducible.
 #include "plugins/geometry/base/primitive_mesh_data.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
 
 #include "utils/params/list_params.h"
 #include "utils/params/map_channel_param.h"
+#include "utils/threads/parallel_chunks.h"
 
 namespace LUtils {
+
+namespace {
+
+// Items per chunk of the parallel steps: enough to outweigh handing a chunk
+// out, few enough that a million faces keep eight threads busy.
+constexpr size_t itemGrain = 1u << 14;
+
+} // namespace
+
+template <class F> void PrimitiveMeshData::eachChunk(size_t count, size_t grain, F &&body) const {
+  parallelChunks(threadManager, threadCount, count, grain, body);
+}
 
 void PrimitiveMeshData::clear() {
   faces.reset();
@@ -78,36 +92,45 @@ bool PrimitiveMeshData::buildSphere(float radius, int subdivs) {
     cosLon[size_t(j)] = float(std::cos(double(lon)));
     sinLon[size_t(j)] = float(std::sin(double(lon)));
   }
-  for (int i = 0; i <= subdivs; i++) {
-    const float lat = (float(i + i) / float(subdivs) + (-1.0f)) * pi * 0.5f;
-    const float cl = float(std::cos(double(lat))), sl = float(std::sin(double(lat)));
-    for (int j = 0; j <= subdivs; j++)
-      vertices[size_t(i) * size_t(subdivs + 1) + size_t(j)] =
-          Vector(cl * cosLon[size_t(j)] * radius, cl * sinLon[size_t(j)] * radius, sl * radius);
-  }
-  for (int i = 0; i < subdivs; i++)
-    for (int k = 0; k < subdivs; k++) {
-      const int f = subdivs * i + k;
-      const int s = (subdivs + 1) * i + k;
-      faces[size_t(2 * f)] = {{s, s + subdivs + 2, s + subdivs + 1}};
-      faces[size_t(2 * f + 1)] = {{s, s + 1, s + subdivs + 2}};
+  const size_t rowGrain = std::max<size_t>(1, itemGrain / (size_t(subdivs) + 1));
+  eachChunk(size_t(subdivs) + 1, rowGrain, [&](size_t first, size_t last) {
+    for (int i = int(first); i < int(last); i++) {
+      const float lat = (float(i + i) / float(subdivs) + (-1.0f)) * pi * 0.5f;
+      const float cl = float(std::cos(double(lat))), sl = float(std::sin(double(lat)));
+      for (int j = 0; j <= subdivs; j++)
+        vertices[size_t(i) * size_t(subdivs + 1) + size_t(j)] =
+            Vector(cl * cosLon[size_t(j)] * radius, cl * sinLon[size_t(j)] * radius, sl * radius);
     }
+  });
+  eachChunk(size_t(subdivs), rowGrain, [&](size_t first, size_t last) {
+    for (int i = int(first); i < int(last); i++)
+      for (int k = 0; k < subdivs; k++) {
+        const int f = subdivs * i + k;
+        const int s = (subdivs + 1) * i + k;
+        faces[size_t(2 * f)] = {{s, s + subdivs + 2, s + subdivs + 1}};
+        faces[size_t(2 * f + 1)] = {{s, s + 1, s + subdivs + 2}};
+      }
+  });
   removeDegenerateFaces(1e-12f);
-  computeNormals();
+  // The faces kept carry their normals and cross lengths along.
+  sumVertexNormals();
   return true;
 }
 
 void PrimitiveMeshData::computeCrossLengths() {
-  for (int k = 0; k < numFaces; k++) {
-    const Face &f = faces[size_t(k)];
-    const Vector a = vertices[size_t(f.v[0])], b = vertices[size_t(f.v[1])], c = vertices[size_t(f.v[2])];
-    const Vector e1 = b - a, e2 = c - a;
-    const Vector n(float(double(e1.y) * e2.z - double(e1.z) * e2.y), float(double(e1.z) * e2.x - double(e1.x) * e2.z),
-                   float(double(e1.x) * e2.y - double(e1.y) * e2.x));
-    const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-    crossLengths[size_t(k)] = l;
-    faceNormals[size_t(k)] = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
-  }
+  eachChunk(size_t(numFaces), itemGrain, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; k++) {
+      const Face &f = faces[k];
+      const Vector a = vertices[size_t(f.v[0])], b = vertices[size_t(f.v[1])], c = vertices[size_t(f.v[2])];
+      const Vector e1 = b - a, e2 = c - a;
+      const Vector n(float(double(e1.y) * e2.z - double(e1.z) * e2.y),
+                     float(double(e1.z) * e2.x - double(e1.x) * e2.z),
+                     float(double(e1.x) * e2.y - double(e1.y) * e2.x));
+      const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+      crossLengths[k] = l;
+      faceNormals[k] = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
+    }
+  });
 }
 
 void PrimitiveMeshData::removeDegenerateFaces(float threshold) {
@@ -128,29 +151,42 @@ void PrimitiveMeshData::removeDegenerateFaces(float threshold) {
 
 void PrimitiveMeshData::computeNormals() {
   computeCrossLengths();
+  sumVertexNormals();
+}
+
+void PrimitiveMeshData::sumVertexNormals() {
+  // The sums stay on one thread: a vertex's faces are added in face order.
   for (int v = 0; v < numVertices; v++) vertexNormals[size_t(v)] = Vector(0.0f, 0.0f, 0.0f);
   for (int k = 0; k < numFaces; k++) {
     const Vector n = faceNormals[size_t(k)] * crossLengths[size_t(k)];
     for (int j = 0; j < 3; j++) vertexNormals[size_t(faces[size_t(k)].v[j])] += n;
   }
-  for (int v = 0; v < numVertices; v++) {
-    Vector &n = vertexNormals[size_t(v)];
-    const float l = n.length();
-    n = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
-  }
+  eachChunk(size_t(numVertices), itemGrain, [&](size_t first, size_t last) {
+    for (size_t v = first; v < last; v++) {
+      Vector &n = vertexNormals[v];
+      const float l = n.length();
+      n = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
+    }
+  });
 }
 
 void PrimitiveMeshData::fillMeshParams(DefVectorListParam &verts, DefIntListParam &faceList,
                                        DefVectorListParam &normals) const {
   verts.setCount(numVertices);
   normals.setCount(numVertices);
-  for (int v = 0; v < numVertices; v++) {
-    *verts.item(v) = vertices[size_t(v)];
-    *normals.item(v) = vertexNormals[size_t(v)];
-  }
   faceList.setCount(3 * numFaces);
-  for (int k = 0; k < numFaces; k++)
-    for (int j = 0; j < 3; j++) *faceList.item(3 * k + j) = faces[size_t(k)].v[j];
+  Vector *vs = numVertices > 0 ? verts.item(0) : nullptr, *ns = numVertices > 0 ? normals.item(0) : nullptr;
+  int *fs = numFaces > 0 ? faceList.item(0) : nullptr;
+  eachChunk(size_t(numVertices), itemGrain, [&](size_t first, size_t last) {
+    for (size_t v = first; v < last; v++) {
+      vs[v] = vertices[v];
+      ns[v] = vertexNormals[v];
+    }
+  });
+  eachChunk(size_t(numFaces), itemGrain, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; k++)
+      for (int j = 0; j < 3; j++) fs[3 * k + size_t(j)] = faces[k].v[j];
+  });
 }
 
 void makePlaneUVW(DefVectorListParam &vertices, MapChannel &channel) {
@@ -171,7 +207,7 @@ void makePlaneUVW(DefVectorListParam &vertices, MapChannel &channel) {
     channel.verts[i] = Vector(dx > 0.0f ? (v[i].x - minX) / dx : 0.0f, dy > 0.0f ? (v[i].y - minY) / dy : 0.0f, 0.0f);
 }
 
-void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel) {
+void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel, ThreadManager *manager, int threads) {
   const int n = normals.getCount(0.0);
   VectorList list = normals.getVectorList(0.0);
   const Vector *v = list.data();
@@ -179,7 +215,10 @@ void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel) {
   // A unit normal's components may round a step past 1, where asin has no value.
   auto angle = [](float x) { return float(std::asin(static_cast<long double>(std::fmax(-1.0f, std::fmin(1.0f, x))))); };
   channel.verts.setCount(n < 0 ? 0 : n, true);
-  for (int i = 0; i < n; i++) channel.verts[i] = Vector(angle(v[i].x) * k + 0.5f, angle(v[i].z) * k + 0.5f, 0.0f);
+  Vector *out = channel.verts.data();
+  parallelChunks(manager, threads, size_t(n < 0 ? 0 : n), itemGrain, [&](size_t first, size_t last) {
+    for (size_t i = first; i < last; i++) out[i] = Vector(angle(v[i].x) * k + 0.5f, angle(v[i].z) * k + 0.5f, 0.0f);
+  });
 }
 
 } // namespace LUtils

@@ -11,13 +11,22 @@ namespace LUtils {
 
 class DefIntListParam;
 class DefVectorListParam;
+class ThreadManager;
 struct MapChannel;
 
 // Single precision throughout except where a step says otherwise. Vertices at
 // one position (the sphere's seam and poles) stay separate. Short-lived: one
-// thread builds, converts and clears it.
+// thread builds, converts and clears it; with a thread manager set, the steps
+// over vertices and faces run on its workers, each item computed as on one
+// thread (sums over faces keep the face order), so the mesh is the same.
 class PrimitiveMeshData {
 public:
+  // Null or below 2 threads: everything on the calling thread.
+  void setThreads(ThreadManager *manager, int threads) {
+    threadManager = manager;
+    threadCount = threads;
+  }
+
   struct Face {
     int v[3];
   };
@@ -45,14 +54,24 @@ public:
   std::unique_ptr<float[]> crossLengths;
 
 private:
+  ThreadManager *threadManager = nullptr;
+  int threadCount = 1;
+
+  // body(begin, end) over chunks of [0, count) on the set threads.
+  template <class F> void eachChunk(size_t count, size_t grain, F &&body) const;
   bool allocate(long long vertexCount, long long faceCount);
   void computeCrossLengths();
+  // Vertex normals from the current face normals and cross lengths.
+  void sumVertexNormals();
 };
 
 // The uvw table of channel from a list parameter read at time 0: the plane's
 // vertices scaled into the unit square over their box (0 across an axis of no
 // extent), or the sphere's normals as (asin(x)/pi + 0.5, asin(z)/pi + 0.5, 0).
+// The sphere's table is computed on up to `threads` workers of manager (null:
+// on the calling thread), to the same values.
 void makePlaneUVW(DefVectorListParam &vertices, MapChannel &channel);
-void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel);
+void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel, ThreadManager *manager = nullptr,
+                   int threads = 1);
 
 } // namespace LUtils

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "plugins/geometry/base/primitive_mesh_data.h"
 #include "utils/params/list_params.h"
 #include "utils/params/map_channel_param.h"
+#include "utils/threads/thread_manager.h"
 
 using namespace LUtils;
 
@@ -139,6 +141,54 @@ TEST(PrimitiveMesh, DegenerateFacesAreReplacedByTheLastAndNaNStays) {
   const int order[3][3] = {{0, 3, 1}, {1, 4, 2}, {1, 2, 5}};
   for (int k = 0; k < 3; k++)
     for (int j = 0; j < 3; j++) EXPECT_EQ(m.faces[size_t(k)].v[j], order[k][j]) << k;
+}
+
+// Made on a thread manager's workers, in many chunks, the meshes and the
+// sphere's uvw table are the one-thread ones to the bit.
+TEST(PrimitiveMesh, MeshesMadeOnWorkersEqualTheOneThreadMeshes) {
+  ThreadManager *tm = newThreadManager();
+  auto same = [](const Vector &a, const Vector &b) { return std::memcmp(&a, &b, sizeof(Vector)) == 0; };
+  for (int shape = 0; shape < 2; shape++) {
+    PrimitiveMeshData one, many;
+    many.setThreads(tm, 4);
+    if (shape == 0) {
+      ASSERT_TRUE(one.buildSphere(1.3f, 300));
+      ASSERT_TRUE(many.buildSphere(1.3f, 300));
+    } else {
+      ASSERT_TRUE(one.buildPlane(2.0f, 3.0f, 250, 170));
+      ASSERT_TRUE(many.buildPlane(2.0f, 3.0f, 250, 170));
+    }
+    ASSERT_EQ(one.numFaces, many.numFaces);
+    ASSERT_EQ(one.numVertices, many.numVertices);
+    int differ = 0;
+    for (int k = 0; k < one.numFaces; k++) {
+      const size_t f = size_t(k);
+      differ += std::memcmp(&one.faces[f], &many.faces[f], sizeof(PrimitiveMeshData::Face)) != 0 ||
+                !same(one.faceNormals[f], many.faceNormals[f]) ||
+                std::memcmp(&one.crossLengths[f], &many.crossLengths[f], sizeof(float)) != 0;
+    }
+    for (int v = 0; v < one.numVertices; v++)
+      differ += !same(one.vertices[size_t(v)], many.vertices[size_t(v)]) ||
+                !same(one.vertexNormals[size_t(v)], many.vertexNormals[size_t(v)]);
+    EXPECT_EQ(differ, 0) << shape;
+    Params p1(one), pn(many);
+    ASSERT_EQ(p1.faces.getCount(0.0), pn.faces.getCount(0.0));
+    for (int i = 0; i < p1.faces.getCount(0.0); i++) differ += p1.faces.getInt(i, 0.0) != pn.faces.getInt(i, 0.0);
+    for (int v = 0; v < one.numVertices; v++)
+      differ += !same(p1.vertices.getVector(v, 0.0), pn.vertices.getVector(v, 0.0)) ||
+                !same(p1.normals.getVector(v, 0.0), pn.normals.getVector(v, 0.0));
+    EXPECT_EQ(differ, 0) << shape;
+    if (shape == 0) {
+      MapChannel c1, cn;
+      makeSphereUVW(p1.normals, c1);
+      makeSphereUVW(pn.normals, cn, tm, 4);
+      ASSERT_EQ(c1.verts.count(), one.numVertices);
+      ASSERT_EQ(cn.verts.count(), one.numVertices);
+      for (int v = 0; v < one.numVertices; v++) differ += !same(c1.verts[v], cn.verts[v]);
+      EXPECT_EQ(differ, 0);
+    }
+  }
+  deleteThreadManager(tm);
 }
 
 TEST(PrimitiveMesh, CountsThatCannotBeBuiltBuildNothing) {
