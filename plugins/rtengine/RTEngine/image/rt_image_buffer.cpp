@@ -331,6 +331,11 @@ void RTImageBuffer::mergeClients() {
   sharing = store.sharing();
 }
 
+int RTImageBuffer::pixelSamplesShown() {
+  SectionGuard<SpinCriticalSection> guard(lock);
+  return store.fewestMergedSamples();
+}
+
 void RTImageBuffer::shareSamples() {
   SectionGuard<SpinCriticalSection> guard(lock);
   if (sharing && !store.lock(NamedSemaphore::kForever)) return;

@@ -1,40 +1,42 @@
 // The engine end to end: a plane under a point light rendered by the engine
 // into the frame buffer on two threads agrees with the core's own render of
-// the same scene, which follows the analytic fall-off.
+// the same scene, which follows the analytic fall-off; furnaces of albedo
+// 0.5 under a white background show the albedo, a sphere's until every pixel
+// holds 256 samples.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "lumo/lumo_vfb.h"
-#include "utils/threads/thread_manager.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
+#include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "tests/support/lit_plane_scene.h"
+#include "utils/threads/thread_manager.h"
 
 using namespace LUtils;
 
 namespace {
 
-// Aborts the run once the frame buffer shows the plane under the light, or
-// after a bounded number of polls.
-class FirstImageProgress : public render_fixtures::RecordingProgress {
+// Aborts the run at the first abort poll at which `enough` holds; polled
+// on the thread that waits for the render threads.
+class AbortWhen : public render_fixtures::RecordingProgress {
 public:
-  FirstImageProgress(LumoVFB *vfb, float threshold, int minPolls) : vfb(vfb), threshold(threshold), minPolls(minPolls) {}
+  explicit AbortWhen(std::function<bool()> enough) : enough(std::move(enough)) {}
   int CheckForAbort() override {
-    if (done) return 1;
-    Color c(0.0f);
-    ++polls;
-    done = polls > kMaxPolls || (polls >= minPolls && vfb->getPixel(126, meshrender::LitPlaneScene::width / 2, 0, c) &&
-                                 c.r > threshold);
+    if (!done) done = enough();
     return done ? 1 : 0;
   }
   int GetAbort() override { return done ? 1 : 0; }
-  static constexpr int kMaxPolls = 100;
-  LumoVFB *vfb;
-  float threshold;
-  int minPolls;
+  std::function<bool()> enough;
   bool done = false;
-  int polls = 0;
 };
+
+// The lit-plane runs end once the pixel under the light shows, or after a
+// bounded number of polls.
+constexpr int kMaxPolls = 100;
 
 // The scene's pinhole at the origin looking down -z, as the core's own
 // camera sees the row: tan(fov / 2) = width / (depth x step).
@@ -58,46 +60,64 @@ public:
   }
 };
 
+// One engine run of scene into a width x height frame buffer with the
+// given camera, threads and abort poll; the red channel of every pixel,
+// row by row.
+std::vector<float> runEngine(meshrender::LitPlaneScene &scene, const std::vector<LumoPluginParameter *> &settings,
+                             LumoCamera &camera, int width, int height, int threads,
+                             const std::function<bool(LumoVFB *)> &enough) {
+  std::vector<float> image;
+  const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
+  EXPECT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
+  Plugin *engine = scene.s.manager->newPlugin("RTEngine", nullptr, 0);
+  EXPECT_NE(engine, nullptr);
+  if (!engine) return image;
+  scene.set(engine, new DefIntParam("separate_window", 0));
+  for (LumoPluginParameter *p : settings) scene.set(engine, p);
+  LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
+  RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
+  AbortWhen progress([&] { return enough(vfb); });
+  scene.s.sdata->imageOutput = out;
+  scene.s.sdata->frameBuffer = vfb;
+  scene.s.sdata->progress = &progress;
+  scene.s.sdata->threadCount = threads;
+  ThreadManager *manager = newThreadManager();
+  scene.s.sdata->threadManager = manager;
+  scene.s.fdata.img_width = width;
+  scene.s.fdata.img_height = height;
+  if (scene.s.begin() == 1) {
+    scene.s.sdata->camera = &camera;
+    LumoImageData result;
+    scene.s.renderer.renderImage(&result);
+    scene.s.end();
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        Color c(0.0f);
+        EXPECT_TRUE(vfb->getPixel(126, x, y, c));
+        image.push_back(c.r);
+      }
+  }
+  vfb->deleteRegionDoneCallback(out);
+  deleteDefaultLumoVFB(vfb);
+  deleteThreadManager(manager);
+  return image;
+}
+
 // Renders scene's row with the engine on two threads into a frame buffer
 // until the pixel under the camera shows more than threshold, after at least
 // minPolls abort polls; the red channel of every pixel.
 std::vector<float> renderWithEngine(meshrender::LitPlaneScene &scene, const std::vector<LumoPluginParameter *> &settings,
                                     float threshold = 0.01f, int minPolls = 0) {
-  std::vector<float> row;
-  const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
-  EXPECT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
-  Plugin *engine = scene.s.manager->newPlugin("RTEngine", nullptr, 0);
-  EXPECT_NE(engine, nullptr);
-  if (!engine) return row;
-  scene.set(engine, new DefIntParam("separate_window", 0));
-  for (LumoPluginParameter *p : settings) scene.set(engine, p);
-  LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
-  RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
-  FirstImageProgress progress(vfb, threshold, minPolls);
-  scene.s.sdata->imageOutput = out;
-  scene.s.sdata->frameBuffer = vfb;
-  scene.s.sdata->progress = &progress;
-  scene.s.sdata->threadCount = 2;
-  ThreadManager *threads = newThreadManager();
-  scene.s.sdata->threadManager = threads;
-  scene.s.fdata.img_width = meshrender::LitPlaneScene::width;
-  scene.s.fdata.img_height = 1;
   RowCamera camera;
-  if (scene.s.begin() == 1) {
-    scene.s.sdata->camera = &camera;
-    LumoImageData image;
-    scene.s.renderer.renderImage(&image);
-    scene.s.end();
-    EXPECT_LE(progress.polls, FirstImageProgress::kMaxPolls);
-    for (int x = 0; x < meshrender::LitPlaneScene::width; ++x) {
-      Color c(0.0f);
-      EXPECT_TRUE(vfb->getPixel(126, x, 0, c));
-      row.push_back(c.r);
-    }
-  }
-  vfb->deleteRegionDoneCallback(out);
-  deleteDefaultLumoVFB(vfb);
-  deleteThreadManager(threads);
+  int polls = 0;
+  std::vector<float> row =
+      runEngine(scene, settings, camera, meshrender::LitPlaneScene::width, 1, 2, [&](LumoVFB *vfb) {
+        Color c(0.0f);
+        ++polls;
+        return polls > kMaxPolls || (polls >= minPolls && vfb->getPixel(126, meshrender::LitPlaneScene::width / 2, 0, c) &&
+                                     c.r > threshold);
+      });
+  EXPECT_LE(polls, kMaxPolls);
   return row;
 }
 
@@ -151,5 +171,121 @@ TEST(RTEngineRender, AFurnaceWithoutGIIsBlack) {
   ASSERT_EQ(row.size(), size_t(meshrender::LitPlaneScene::width));
   for (int x : {0, 50, 100, 150, 200}) EXPECT_EQ(row[size_t(x)], 0.0f) << x;
 }
+
+} // namespace
+namespace {
+
+// A pinhole at the origin looking down -z over a square image of `side`
+// pixels, `step` apart on the plane at unit distance.
+class SquareCamera : public LumoCamera {
+public:
+  SquareCamera(int side, double step) : side(side), step(step) {}
+  Vector direction(double x, double y) const {
+    return Vector(float((x - side / 2.0) * step), float((side / 2.0 - y) * step), -1.0f);
+  }
+  int getScreenRay(double x, double y, double, float, float, CameraRay &ray, double &mn, double &mx,
+                   Vector *differentials, Color &) override {
+    ray.origin = Vector(0.0f, 0.0f, 0.0f);
+    ray.direction = direction(x, y);
+    mn = 0.0;
+    mx = 1e18;
+    if (differentials)
+      for (int k = 0; k < 4; ++k) differentials[k] = Vector(0.0f, 0.0f, 0.0f);
+    return 1;
+  }
+  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU,
+                    const float *lensV, int differentials) override {
+    return fillScreenRays(*this, packet, xs, ys, lensU, lensV, differentials);
+  }
+  int side;
+  double step;
+};
+
+// A unit sphere of `rings` x `segments` flat facets, each wound to face out.
+void tessellatedSphere(int rings, int segments, std::vector<Vector> &verts, std::vector<int> &faces) {
+  const double pi = 3.14159265358979323846;
+  verts = {Vector(0.0f, 1.0f, 0.0f), Vector(0.0f, -1.0f, 0.0f)};
+  for (int i = 1; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      const double t = pi * i / rings, p = 2.0 * pi * j / segments;
+      verts.push_back(Vector(float(std::sin(t) * std::cos(p)), float(std::cos(t)), float(std::sin(t) * std::sin(p))));
+    }
+  auto at = [&](int ring, int j) {
+    if (ring == 0) return 0;
+    if (ring == rings) return 1;
+    return 2 + (ring - 1) * segments + (j % segments);
+  };
+  auto add = [&](int a, int b, int c) {
+    const Vector n = crossf(verts[size_t(b)] - verts[size_t(a)], verts[size_t(c)] - verts[size_t(a)]);
+    if (dotf(n, verts[size_t(a)] + verts[size_t(b)] + verts[size_t(c)]) < 0.0f) std::swap(b, c);
+    faces.insert(faces.end(), {a, b, c});
+  };
+  faces.clear();
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      if (i > 0) add(at(i, j), at(i, j + 1), at(i + 1, j));
+      if (i + 1 < rings) add(at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
+    }
+}
+
+constexpr int kSide = 24;
+constexpr double kStep = 0.03;
+constexpr int kSamplesPerPixel = 256;
+
+// The furnace on a tessellated sphere 4 units ahead (32 x 16 flat facets;
+// none lies more than 0.02 inside the unit sphere): no light, albedo 0.5, a
+// white background and trace depth 2, on `threads` render threads, until
+// every pixel shows at least 256 samples. The red channel per pixel and
+// the count reached.
+std::vector<float> renderFurnaceSphere(int threads, int &reached) {
+  meshrender::LitPlaneScene scene;
+  makeFurnace(scene);
+  std::vector<Vector> verts;
+  std::vector<int> faces;
+  tessellatedSphere(16, 32, verts, faces);
+  scene.nodes[0]->geometry = scene.s.addMesh(verts, faces);
+  scene.nodes[0]->transforms = {Transform(Matrix(1), Vector(0.0f, 0.0f, -meshrender::LitPlaneScene::depth))};
+  SquareCamera camera(kSide, kStep);
+  reached = 0;
+  return runEngine(scene, {new DefIntParam("trace_depth", 2)}, camera, kSide, kSide, threads, [&](LumoVFB *) {
+    // The engine is the sequence's light manager from the sequence hook on.
+    auto *engine = static_cast<RTRenderer *>(scene.s.sdata->globalLightManager);
+    reached = engine ? engine->data->imageBuffer.pixelSamplesShown() : 0;
+    return reached >= kSamplesPerPixel;
+  });
+}
+
+// Every camera ray into the silhouette hits a facet of albedo 0.5 whose
+// diffuse bounce leaves the convex sphere for the white background: 0.5 in
+// every sample. Pixels whose centre ray passes within 0.85 of the centre
+// lie wholly inside (a pixel spans 0.12 there), those beyond 1.15 wholly
+// outside; the background is the frame's colour exactly.
+class FurnaceSphere : public ::testing::TestWithParam<int> {};
+
+TEST_P(FurnaceSphere, ShowsItsAlbedoInsideAndTheBackgroundOutside) {
+  int reached = 0;
+  const std::vector<float> image = renderFurnaceSphere(GetParam(), reached);
+  ASSERT_EQ(image.size(), size_t(kSide * kSide));
+  EXPECT_GE(reached, kSamplesPerPixel);
+  SquareCamera camera(kSide, kStep);
+  const Vector centre(0.0f, 0.0f, -meshrender::LitPlaneScene::depth);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const float miss = length(crossf(centre, normalize(camera.direction(x + 0.5, y + 0.5))));
+      const float v = image[size_t(y * kSide + x)];
+      if (miss < 0.85f) {
+        ++inside;
+        EXPECT_NEAR(v, 0.5f, 0.5f * 0.03f) << x << ", " << y;
+      } else if (miss > 1.15f) {
+        ++outside;
+        EXPECT_NEAR(v, 1.0f, 1e-3f) << x << ", " << y;
+      }
+    }
+  EXPECT_GT(inside, 100);
+  EXPECT_GT(outside, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(RTEngineRender, FurnaceSphere, ::testing::Values(1, 8));
 
 } // namespace
