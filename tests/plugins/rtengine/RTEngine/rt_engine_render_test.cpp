@@ -4,15 +4,23 @@
 // 0.5 under a white background show the albedo, a sphere's until every pixel
 // holds 256 samples.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "lumo/lumo_vfb.h"
+#include "lumo/transport.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
+#include "plugins/rtengine/RTEngine/rt_engine.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
+#include "tests/core/transport/loopback_fixtures.h"
 #include "tests/support/lit_plane_scene.h"
 #include "utils/threads/thread_manager.h"
 
@@ -61,11 +69,13 @@ public:
 };
 
 // One engine run of scene into a width x height frame buffer with the
-// given camera, threads and abort poll; the red channel of every pixel,
-// row by row.
+// given camera, threads and abort poll; prepare (when given) sees the
+// engine before the sequence begins. The red channel of every pixel, row
+// by row.
 std::vector<float> runEngine(meshrender::LitPlaneScene &scene, const std::vector<LumoPluginParameter *> &settings,
                              LumoCamera &camera, int width, int height, int threads,
-                             const std::function<bool(LumoVFB *)> &enough) {
+                             const std::function<bool(LumoVFB *)> &enough,
+                             const std::function<void(Plugin *)> &prepare = nullptr) {
   std::vector<float> image;
   const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
   EXPECT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
@@ -85,6 +95,7 @@ std::vector<float> runEngine(meshrender::LitPlaneScene &scene, const std::vector
   scene.s.sdata->threadManager = manager;
   scene.s.fdata.img_width = width;
   scene.s.fdata.img_height = height;
+  if (prepare) prepare(engine);
   if (scene.s.begin() == 1) {
     scene.s.sdata->camera = &camera;
     LumoImageData result;
@@ -287,5 +298,143 @@ TEST_P(FurnaceSphere, ShowsItsAlbedoInsideAndTheBackgroundOutside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RTEngineRender, FurnaceSphere, ::testing::Values(1, 8));
+
+} // namespace
+namespace {
+
+using loopback_fixtures::ServerScope;
+
+// The slave's hooks of the loopback render: the scene is the slave's own,
+// and each frame gets the row camera (the sequence begins without one).
+class EngineSlaveHooks : public dr_hooks::SlaveHooks {
+public:
+  EngineSlaveHooks(LumoSequenceData *s, LumoFrameData *f, LumoCamera *c) : SlaveHooks(s, f), camera(c) {}
+  LumoFrameData *getFrameData(int *frame, int client) override {
+    if (sd) sd->camera = camera;
+    return SlaveHooks::getFrameData(frame, client);
+  }
+  LumoCamera *camera;
+};
+
+// The engine plug-in's image buffer keeps its shared objects under names of
+// its own: the tests that run beside this one on the machine share nothing
+// with it, and neither do the client and the slave here (on one machine
+// they would share their samples in place; apart, the slave's samples come
+// back as bundles).
+void ownSharedNames(Plugin *engine, const char *role) {
+  auto *rt = static_cast<RTEngine *>(engine);
+  rt->getRenderer().data->imageBuffer.store.setNameSuffix(".loopback." + std::to_string(unsigned(getpid())) + "." +
+                                                           role);
+}
+
+int shownBy(meshrender::LitPlaneScene &scene) {
+  auto *engine = static_cast<RTRenderer *>(scene.s.sdata->globalLightManager);
+  return engine ? engine->data->imageBuffer.pixelSamplesShown() : 0;
+}
+
+constexpr int kLoopbackSamples = 16;
+
+// A client in distributed mode renders nothing itself: its image is the
+// slave's samples, handed out as work orders over loopback and sent back as
+// bundles. It matches the image the engine renders alone: both take their
+// samples at the same jittered positions of the row, and under the point
+// light a pixel's radiance varies by under 1.5 % across it (the cos^3
+// fall-off is steepest 1 unit aside), so two averages of at least 16 of
+// them differ by well under 2 %. The bundles the slave sent decode with
+// Python's struct to pixels of the image.
+TEST(RTEngineRender, AClientAndOneSlaveOnLoopbackGiveTheEnginesImage) {
+  std::vector<float> alone;
+  {
+    meshrender::LitPlaneScene scene;
+    RowCamera camera;
+    alone = runEngine(scene, {}, camera, meshrender::LitPlaneScene::width, 1, 2,
+                      [&](LumoVFB *) { return shownBy(scene) >= kLoopbackSamples; });
+  }
+  ASSERT_EQ(alone.size(), size_t(meshrender::LitPlaneScene::width));
+
+  meshrender::LitPlaneScene slave;
+  const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
+  ASSERT_NE(slave.s.manager->loadLibrary(path.c_str(), &slave.s.host, nullptr), nullptr);
+  Plugin *slaveEngine = slave.s.manager->newPlugin("RTEngine", nullptr, 0);
+  ASSERT_NE(slaveEngine, nullptr);
+  slave.set(slaveEngine, new DefIntParam("separate_window", 0));
+  ownSharedNames(slaveEngine, "slave");
+  LumoVFB *slaveVfb = newDefaultLumoVFB(nullptr, 0);
+  RegionDoneCallback *slaveOut = slaveVfb->newRegionDoneCallback(1);
+  ThreadManager *slaveThreads = newThreadManager();
+  slave.s.sdata->imageOutput = slaveOut;
+  slave.s.sdata->frameBuffer = slaveVfb;
+  slave.s.sdata->threadManager = slaveThreads;
+  slave.s.sdata->threadCount = 2;
+  slave.s.fdata.img_width = meshrender::LitPlaneScene::width;
+  slave.s.fdata.img_height = 1;
+  std::mutex bundleLock;
+  std::vector<unsigned char> bundles;
+  slave.s.renderer.onRenderData = [&](const void *items, int bytes) {
+    std::lock_guard<std::mutex> guard(bundleLock);
+    if (items && bytes > 0)
+      bundles.insert(bundles.end(), static_cast<const unsigned char *>(items),
+                     static_cast<const unsigned char *>(items) + bytes);
+  };
+  RowCamera slaveCamera;
+  EngineSlaveHooks hooks(slave.s.sdata, &slave.s.fdata, &slaveCamera);
+
+  std::vector<float> viaSlave;
+  int shown = 0;
+  {
+    ServerScope server(&slave.s.renderer, &hooks, loopback_fixtures::loopbackSettings());
+    ASSERT_GT(server.port, 0);
+    meshrender::LitPlaneScene client;
+    dr_hooks::ClientHooks clientHooks("scene", nullptr, nullptr);
+    RowCamera camera;
+    bool started = false;
+    viaSlave = runEngine(
+        client, {}, camera, meshrender::LitPlaneScene::width, 1, 2,
+        [&](LumoVFB *) {
+          shown = shownBy(client);
+          return shown >= kLoopbackSamples;
+        },
+        [&](Plugin *engine) {
+          ownSharedNames(engine, "client");
+          static_cast<RTEngineInterface *>(engine->newInterface(EXT_RTENGINE))->setDistributedMode(1);
+          client.s.sdata->distributedRenderer = &clientHooks;
+          started = loopback_fixtures::startClient(clientHooks, server.port, client.s.progress, &client.s.renderer);
+        });
+    EXPECT_TRUE(started);
+    EXPECT_EQ(waitClientJobs(20000), 1);
+    EXPECT_FALSE(doneClient().error());
+    // The run ends with an abort, which gives the slave still at work up at
+    // once: the loss of its connection is all the client may report.
+    for (const auto &m : client.s.progress.messages)
+      if (m.level == MSG_WARNING)
+        EXPECT_TRUE(m.text.find("connection closed") != std::string::npos ||
+                    m.text.find("receive failed") != std::string::npos)
+            << m.text;
+  }
+  EXPECT_GE(shown, kLoopbackSamples);
+  ASSERT_EQ(viaSlave.size(), alone.size());
+  for (int x : {0, 50, 100, 150, 200})
+    EXPECT_NEAR(viaSlave[size_t(x)], alone[size_t(x)], 0.02f * alone[size_t(x)]) << x;
+
+  std::vector<unsigned char> sent;
+  {
+    std::lock_guard<std::mutex> guard(bundleLock);
+    sent = bundles;
+  }
+  ASSERT_FALSE(sent.empty());
+  char folder[] = "/tmp/rt_bundles_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string file = std::string(folder) + "/bundles.bin";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(sent.data()), std::streamsize(sent.size()));
+  const std::string cmd = "python3 " + LumoTest::inBuild(BUNDLE_CHECK) + " " + file + " " +
+                          std::to_string(meshrender::LitPlaneScene::width) + " 1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::remove(file.c_str());
+  rmdir(folder);
+
+  slaveVfb->deleteRegionDoneCallback(slaveOut);
+  deleteDefaultLumoVFB(slaveVfb);
+  deleteThreadManager(slaveThreads);
+}
 
 } // namespace
