@@ -46,16 +46,15 @@ public:
 // bounded number of polls.
 constexpr int kMaxPolls = 100;
 
-// The scene's pinhole at the origin looking down -z, as the core's own
-// camera sees the row: tan(fov / 2) = width / (depth x step).
-class RowCamera : public LumoCamera {
+// A pinhole at the origin; direction (x, y) is the ray through image
+// point (x, y).
+class PinholeCamera : public LumoCamera {
 public:
+  virtual Vector direction(double x, double y) const = 0;
   int getScreenRay(double x, double y, double, float, float, CameraRay &ray, double &mn, double &mx,
                    Vector *differentials, Color &) override {
-    const double w = meshrender::LitPlaneScene::width;
-    const double t = w / (meshrender::LitPlaneScene::depth * meshrender::LitPlaneScene::step);
     ray.origin = Vector(0.0f, 0.0f, 0.0f);
-    ray.direction = Vector(float((x - w / 2.0) * 2.0 * t / w), float((0.5 - y) * 2.0 * t / w), -1.0f);
+    ray.direction = direction(x, y);
     mn = 0.0;
     mx = 1e18;
     if (differentials)
@@ -65,6 +64,17 @@ public:
   int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU,
                     const float *lensV, int differentials) override {
     return fillScreenRays(*this, packet, xs, ys, lensU, lensV, differentials);
+  }
+};
+
+// The scene's pinhole looking down -z, as the core's own camera sees the
+// row: tan(fov / 2) = width / (depth x step).
+class RowCamera : public PinholeCamera {
+public:
+  Vector direction(double x, double y) const override {
+    const double w = meshrender::LitPlaneScene::width;
+    const double t = w / (meshrender::LitPlaneScene::depth * meshrender::LitPlaneScene::step);
+    return Vector(float((x - w / 2.0) * 2.0 * t / w), float((0.5 - y) * 2.0 * t / w), -1.0f);
   }
 };
 
@@ -186,27 +196,13 @@ TEST(RTEngineRender, AFurnaceWithoutGIIsBlack) {
 } // namespace
 namespace {
 
-// A pinhole at the origin looking down -z over a square image of `side`
+// A pinhole looking down -z over a square image of `side`
 // pixels, `step` apart on the plane at unit distance.
-class SquareCamera : public LumoCamera {
+class SquareCamera : public PinholeCamera {
 public:
   SquareCamera(int side, double step) : side(side), step(step) {}
-  Vector direction(double x, double y) const {
+  Vector direction(double x, double y) const override {
     return Vector(float((x - side / 2.0) * step), float((side / 2.0 - y) * step), -1.0f);
-  }
-  int getScreenRay(double x, double y, double, float, float, CameraRay &ray, double &mn, double &mx,
-                   Vector *differentials, Color &) override {
-    ray.origin = Vector(0.0f, 0.0f, 0.0f);
-    ray.direction = direction(x, y);
-    mn = 0.0;
-    mx = 1e18;
-    if (differentials)
-      for (int k = 0; k < 4; ++k) differentials[k] = Vector(0.0f, 0.0f, 0.0f);
-    return 1;
-  }
-  int getScreenRays(CameraRayPacket &packet, const double *xs, const double *ys, const float *lensU,
-                    const float *lensV, int differentials) override {
-    return fillScreenRays(*this, packet, xs, ys, lensU, lensV, differentials);
   }
   int side;
   double step;
