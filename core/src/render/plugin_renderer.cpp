@@ -250,6 +250,10 @@ int LumoPluginRenderer::beginFrame(LumoFrameData *fdata) {
       "setupFrameData");
   frameBegin();
   compileGeometry();
+  // An engine that renders in the light manager's image hook may end and
+  // begin the sequence there (a full scene reload); its render threads shade
+  // on with the records of the frame begun again.
+  if (threads.empty() && sequenceData) prepareThreads(std::max(1, sequenceData->threadCount));
   return aborted.load() ? 0 : 1;
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "lumo/command_queue.h"
+#include "lumo/interface_ids.h"
 #include "lumo/lumo_vfb.h"
 #include "lumo/transport.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
@@ -431,6 +433,77 @@ TEST(RTEngineRender, AClientAndOneSlaveOnLoopbackGiveTheEnginesImage) {
   slaveVfb->deleteRegionDoneCallback(slaveOut);
   deleteDefaultLumoVFB(slaveVfb);
   deleteThreadManager(slaveThreads);
+}
+
+} // namespace
+namespace {
+
+// Where a run with a full reload stands, read on the thread that polls.
+struct ReloadProgress {
+  int applied = 0;  // the change index the engine has reached
+  int restarts = 0; // image restarts since the run began
+  int shown = 0;    // samples of the thinnest pixel
+};
+
+ReloadProgress reloadProgress(meshrender::LitPlaneScene &scene) {
+  ReloadProgress p;
+  auto *engine = static_cast<RTRenderer *>(scene.s.sdata->globalLightManager);
+  if (!engine) return p;
+  p.applied = engine->data->dataIndex.load();
+  RTImageBuffer &image = engine->data->imageBuffer;
+  {
+    SectionGuard<SpinCriticalSection> guard(image.lock);
+    p.restarts = image.restartCount;
+  }
+  p.shown = image.pixelSamplesShown();
+  return p;
+}
+
+// A full reload arrives while two render threads draw the lit plane: the
+// threads meet at the barrier, one ends the core's frame and sequence and
+// begins them again (the engine's ray server rebuilds its tree, the hub is
+// registered anew), the image restarts, and the threads draw the same plane
+// under the same light again from the rebuilt scene.
+TEST(RTEngineRender, AFullReloadUnderRunningRenderThreadsDrawsTheSceneAgain) {
+  std::vector<float> coreRow;
+  {
+    meshrender::LitPlaneScene core;
+    coreRow = core.render();
+  }
+  ASSERT_EQ(coreRow.size(), size_t(meshrender::LitPlaneScene::width));
+  meshrender::LitPlaneScene scene;
+  auto *access = static_cast<CommandQueueAccess *>(scene.s.renderer.newInterface(EXT_COMMAND_QUEUE));
+  ASSERT_NE(access, nullptr);
+  CommandQueue *queue = access->getCommandQueue();
+  ASSERT_NE(queue, nullptr);
+  RowCamera camera;
+  uint32_t reloadIndex = 0;
+  bool sent = false;
+  ReloadProgress last;
+  testing::internal::CaptureStdout();
+  const std::vector<float> row =
+      runEngine(scene, {}, camera, meshrender::LitPlaneScene::width, 1, 2, [&](LumoVFB *) {
+        last = reloadProgress(scene);
+        if (!sent) {
+          if (last.shown < 4) return false;
+          queue->add(kChangeFullReloadBegin, 0, 0, nullptr, 0);
+          queue->add(kChangeFullReloadEnd, 0, 0, nullptr, 0);
+          queue->add(kChangeEndOfBatch, 0, 0, nullptr, 0);
+          reloadIndex = queue->count();
+          sent = true;
+          return false;
+        }
+        // Restarted after the reload was applied, and drawn again.
+        return last.applied == int(reloadIndex) && last.restarts >= 1 && last.shown >= 4;
+      });
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(last.applied, int(reloadIndex));
+  EXPECT_GE(last.restarts, 1);
+  EXPECT_NE(out.find("Total number of plugins is "), std::string::npos) << out;
+  ASSERT_EQ(row.size(), coreRow.size());
+  for (int x : {50, 100, 150}) EXPECT_NEAR(row[size_t(x)], coreRow[size_t(x)], 0.05f * coreRow[size_t(x)]) << x;
 }
 
 } // namespace
