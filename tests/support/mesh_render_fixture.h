@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,7 +92,14 @@ public:
     return c;
   }
   void releaseShadeContext(LumoContext *) override { open--; }
+  // Sees every sample bundle a plug-in hands the core, before the core
+  // sends it on.
+  int setRenderData(int taskId, int count, int restart, int epoch, const void *items, int bytes) override {
+    if (onRenderData) onRenderData(items, bytes);
+    return LumoPluginRenderer::setRenderData(taskId, count, restart, epoch, items, bytes);
+  }
   bool serveContexts = false;
+  std::function<void(const void *items, int bytes)> onRenderData;
 
 private:
   std::vector<std::unique_ptr<LumoContext>> contexts;

@@ -259,6 +259,10 @@ int LumoPluginRenderer::beginFrame(LumoFrameData *fdata) {
       "setupFrameData");
   frameBegin();
   compileGeometry();
+  // An engine that renders in the light manager's image hook may end and
+  // begin the sequence there (a full scene reload); its render threads shade
+  // on with the records of the frame begun again.
+  if (threads.empty() && sequenceData) prepareThreads(std::max(1, sequenceData->threadCount));
   return aborted.load() ? 0 : 1;
 }
 
@@ -418,7 +422,14 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   // engine that renders the image there shades with them.
   const int count = std::max(1, sd->threadCount);
   prepareThreads(count);
+  // A light manager that renders the image in its image hook (the core's
+  // own loop is off) renders it with the slaves: they begin the image too,
+  // and its end waits for them. A user abort during that hook aborts the
+  // image, which gives the slaves up at once.
+  const bool managerRenders = sd->globalLightManager && sd->params.options.gi_dontRenderImage;
+  if (managerRenders && !aborted.load()) distribution->shareImage(currentFrame);
   if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
+  if (managerRenders && progress && progress->GetAbort()) aborted.store(1);
   if (threadManager) irradianceMaps->runPrepass(*this, *sd, *fd, *threadManager, progress, count, moblurOn, aborted);
   if (progress) {
     progress->SetProgTitle("Rendering image");

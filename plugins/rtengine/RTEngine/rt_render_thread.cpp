@@ -64,9 +64,14 @@ struct ThreadTaskGraph {
         trace(&runner, dynamic_cast<PacketTracer *>(body.rayServer), threadIndex, &shader, &queue, &puller),
         image(&runner, body.imageBuffer, &queue, body.rtRenderer->isSlave, &allocator, body.coreRenderer, threadIndex,
               body.rtRenderer) {
-    LumoSequenceData *sd = body.coreRenderer ? body.coreRenderer->getSequenceData() : nullptr;
-    DirectLightManager *lights = sd && sd->engineServices ? sd->engineServices->directLights : nullptr;
-    shader.setup(&runner, &cache, lights, body.coreRenderer, body.rtRenderer);
+    shader.setup(&runner, &cache, sequenceLights(body.coreRenderer), body.coreRenderer, body.rtRenderer);
+  }
+
+  // The direct light manager of the core's sequence now; a full reload ends
+  // the sequence (freeing its services) and begins it with new ones.
+  static DirectLightManager *sequenceLights(LumoRenderer *core) {
+    LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
+    return sd && sd->engineServices ? sd->engineServices->directLights : nullptr;
   }
 
   TaskRunner runner;
@@ -149,6 +154,9 @@ void RTRenderThread::threadProc(int *abort, int *result, int threadIndex, int th
     const auto *bytes = static_cast<const unsigned char *>(buffer);
     const size_t length = size > 0 ? size_t(size) : 0;
     const bool updated = sceneBarrier(abort, fetched, bytes, length, threadCount);
+    // Every thread passes the barrier after an update: each takes the
+    // sequence's services afresh.
+    if (updated) graph.shader.lights = ThreadTaskGraph::sequenceLights(coreRenderer);
     if (fetched == kRenderDataReady && bytes && length >= size_t(WorkOrder::kBytes) && !updated &&
         atomicRead(abort) == 0) {
       WorkOrder order = WorkOrder::read(bytes);

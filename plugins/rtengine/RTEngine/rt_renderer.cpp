@@ -76,7 +76,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
     if (progress) progress->msgWarning("[RTRenderer::runRTEngine] No thread manager; the RTEngine does not run.\n");
     return;
   }
-  PixelColorTransform *const transform = sd->engineServices ? sd->engineServices->colorTransform : nullptr;
+  PixelColorTransform *const transform = sequenceColorTransform(core);
   // A run that wants its own window ends here when it cannot have one, and
   // says so.
   std::unique_ptr<RTWindow> window;
@@ -103,7 +103,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
   initLowDiscrepancyTables();
   threadManager->setLowPriority(1);
   // Without a window of its own the run shows its image in the frame buffer.
-  FrameBufferImageOutput frameBufferOutput(data->frameBuffer, transform);
+  FrameBufferImageOutput frameBufferOutput(data->frameBuffer, core);
   RTImageOutput *const previousOutput = image->output;
   if (windowOutput) image->output = windowOutput.get();
   else if (!image->output) image->output = &frameBufferOutput;

@@ -93,4 +93,9 @@ void eraseHilbertPoints(uint32_t size) { cache().erase(size); }
 
 bool hilbertPointsCached(uint32_t size) { return cache().count(size) != 0; }
 
+std::mutex &hilbertCacheLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 } // namespace LUtils

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace LUtils {
@@ -12,7 +13,9 @@ struct HilbertPoint {
   int16_t x = 0, y = 0;
 };
 
-// The cache has no lock of its own: the image buffer calls it under its own.
+// The cache's calls do not lock: callers hold hilbertCacheLock() while they
+// get a list, use it and erase it (the engines of one process, a client and
+// its slave say, set up their image buffers at the same time).
 // The curve for `size` starts at (0, 0), ends at (2^k - 1, 0) and steps to a
 // neighbouring cell each time, k the smallest order with 2^k >= size (0 for
 // sizes 0 and 1). Sides beyond 8192 get an empty list.
@@ -21,5 +24,6 @@ const std::vector<HilbertPoint> &hilbertPoints(uint32_t size);
 void eraseHilbertPoints(uint32_t size);
 // Whether a list of that size is cached.
 bool hilbertPointsCached(uint32_t size);
+std::mutex &hilbertCacheLock();
 
 } // namespace LUtils

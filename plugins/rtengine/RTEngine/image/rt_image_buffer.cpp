@@ -47,6 +47,7 @@ void fillLevelList(std::vector<LevelPoint> &list, int w, int h) {
   const int n = std::max(w, h);
   uint32_t size = 1;
   while (size < uint32_t(n) && size < (1u << 30)) size <<= 1;
+  std::lock_guard<std::mutex> hold(hilbertCacheLock());
   const std::vector<HilbertPoint> &curve = hilbertPoints(size);
   list.reserve(size_t(std::max(w, 0)) * size_t(std::max(h, 0)));
   for (const HilbertPoint &p : curve)
@@ -329,6 +330,11 @@ void RTImageBuffer::mergeClients() {
   }
   store.unlock();
   sharing = store.sharing();
+}
+
+int RTImageBuffer::pixelSamplesShown() {
+  SectionGuard<SpinCriticalSection> guard(lock);
+  return store.fewestMergedSamples();
 }
 
 void RTImageBuffer::shareSamples() {

@@ -91,6 +91,9 @@ public:
   // On a process that shares its store but does not display: drops its own
   // slots after a reset of the displaying process.
   void shareSamples();
+  // The fewest samples any pixel shows since the last restart: how far the
+  // progressive image has come (hosts and tests end a run on it).
+  int pixelSamplesShown();
   // Appends n camera rays for records[0 .. n) at (xs, ys) to the packet.
   void generateCameraRays(RayPacket &packet, int n, SampleRecord *records, const double *xs, const double *ys,
                           LumoRenderer *core, int threadIndex, const WorkOrder &order);

@@ -7,6 +7,8 @@
 
 #include "lumo/interface_ids.h"
 #include "lumo/lumo_vfb.h"
+#include "lumo/renderer.h"
+#include "lumo/sequence_data.h"
 #include "lumo/shading/engine_services.h"
 #include "lumo/vfb_rows.h"
 #include "plugins/rtengine/RTEngine/image/pixel_pipe_normal.h"
@@ -91,7 +93,12 @@ void outputToFrameBufferRows(RTImageBuffer &image, PixelColorTransform *transfor
   readOutRows(image, transform, [&](int y, const float *px) { rows.setRow(0, y, image.width, px); });
 }
 
-FrameBufferImageOutput::FrameBufferImageOutput(LumoVFB *frameBuffer, PixelColorTransform *t) : transform(t) {
+PixelColorTransform *sequenceColorTransform(LumoRenderer *core) {
+  LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
+  return sd && sd->engineServices ? sd->engineServices->colorTransform : nullptr;
+}
+
+FrameBufferImageOutput::FrameBufferImageOutput(LumoVFB *frameBuffer, LumoRenderer *c) : core(c) {
   if (!frameBuffer) return;
   rows = static_cast<FrameBufferRows *>(frameBuffer->newInterface(EXT_IMAGE_BUFFER_SERVICE));
   if (!rows) rows = ownRows = new FrameBufferRows(frameBuffer);
@@ -100,6 +107,7 @@ FrameBufferImageOutput::FrameBufferImageOutput(LumoVFB *frameBuffer, PixelColorT
 FrameBufferImageOutput::~FrameBufferImageOutput() { delete ownRows; }
 
 void FrameBufferImageOutput::show(RTImageBuffer &image, bool) {
+  PixelColorTransform *const transform = sequenceColorTransform(core);
   if (rows) outputToFrameBufferRows(image, transform, *rows);
   outputToWindow(image, transform, image.rgbImage);
 }

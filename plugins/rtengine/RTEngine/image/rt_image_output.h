@@ -13,6 +13,7 @@
 namespace LUtils {
 
 class FrameBufferRows;
+class LumoRenderer;
 class LumoVFB;
 class PixelColorTransform;
 
@@ -28,12 +29,17 @@ uint8_t windowByte(float v);
 void outputToWindow(RTImageBuffer &image, PixelColorTransform *transform, std::vector<uint8_t> &rgb);
 void outputToFrameBufferRows(RTImageBuffer &image, PixelColorTransform *transform, FrameBufferRows &rows);
 
+// The pixel transform of the core's sequence now (null without one): a
+// full reload ends the sequence, freeing it, and begins it with a new one.
+PixelColorTransform *sequenceColorTransform(LumoRenderer *core);
+
 // Shows every merge in the frame buffer through its row interface (one of
 // its own when the frame buffer offers none) and keeps the window image
-// that a preview window paints.
+// that a preview window paints; the sequence's pixel transform is looked up
+// at every merge.
 class FrameBufferImageOutput : public RTImageOutput {
 public:
-  FrameBufferImageOutput(LumoVFB *frameBuffer, PixelColorTransform *transform);
+  FrameBufferImageOutput(LumoVFB *frameBuffer, LumoRenderer *core);
   ~FrameBufferImageOutput();
   FrameBufferImageOutput(const FrameBufferImageOutput &) = delete;
   FrameBufferImageOutput &operator=(const FrameBufferImageOutput &) = delete;
@@ -44,7 +50,7 @@ public:
 private:
   FrameBufferRows *rows = nullptr;
   FrameBufferRows *ownRows = nullptr;
-  PixelColorTransform *transform;
+  LumoRenderer *core;
 };
 
 } // namespace LUtils

@@ -300,6 +300,15 @@ void SubSampleStore::mergeSlot(int n) {
   lastMergedIsPreview = preview;
 }
 
+int32_t SubSampleStore::fewestMergedSamples() const {
+  if (!accum.entries || imageW == 0 || imageH == 0) return 0;
+  int32_t fewest = INT32_MAX;
+  for (int y = 0; y < imageH && y < padH; ++y)
+    for (int x = 0; x < imageW && x < padW; ++x)
+      fewest = std::min(fewest, accum.entries[size_t(x) + size_t(padW) * size_t(y)].count);
+  return fewest == INT32_MAX ? 0 : fewest;
+}
+
 void SubSampleStore::releaseSlot(int n) {
   if (!(index->slotFlags[n] & kSlotInUse)) return;
   clearSharedHeader(n);

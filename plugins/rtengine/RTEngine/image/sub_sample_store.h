@@ -76,6 +76,8 @@ public:
   SubSamplesBuffer *slotBuffer(int n) const { return slots[n].get(); }
   // The accumulation buffer: padded width x padded height entries.
   const SubSamplesBuffer &accumulation() const { return accum; }
+  // The fewest samples merged into any pixel of the image; 0 without one.
+  int32_t fewestMergedSamples() const;
   int paddedWidth() const { return padW; }
   int paddedHeight() const { return padH; }
   int lastMergedSlot() const { return lastMerged; }

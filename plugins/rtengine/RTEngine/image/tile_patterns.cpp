@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "utils/math/table_random.h"
 
@@ -154,7 +155,16 @@ int TilePatternTable::offset(int tile, int sample, int axis) const {
   return int(float(table[at]) * (1.0f / 64.0f) * 8.0f);
 }
 
-void buildTilePatterns(int tiles) { processTable().build(tiles); }
+void buildTilePatterns(int tiles) {
+  // The table of a tile count is always the same: another engine of the
+  // process (a slave beside its client) may be reading it right now, so an
+  // equal one is left alone rather than rebuilt under its readers.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
+  TilePatternTable &table = processTable();
+  if (table.tileCount() == std::max(tiles, 0) && !table.bytes().empty()) return;
+  table.build(tiles);
+}
 
 int tileSampleOffset(int tile, int sample, int axis) { return processTable().offset(tile, sample, axis); }
 

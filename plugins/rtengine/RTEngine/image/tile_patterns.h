@@ -37,8 +37,9 @@ private:
 constexpr int kPatternRows = 65;
 void patternRow(int row, uint8_t out[64]);
 
-// The process's table, rebuilt by the image buffer's setup under its lock;
-// read-only for the render threads afterwards.
+// The process's table, built by the image buffer's setup for its tile count
+// (left as it is when it already has that count); read-only for the render
+// threads afterwards.
 void buildTilePatterns(int tiles);
 int tileSampleOffset(int tile, int sample, int axis);
 const TilePatternTable &tilePatterns();
