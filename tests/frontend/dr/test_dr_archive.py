@@ -234,8 +234,10 @@ def test_a_pack_that_cannot_be_unpacked_fails_the_load(tmp_path):
     xml = tmp_path / "scene.xml"
     xml.write_bytes(b"<Scene/>")
     pack = tmp_path / "assets.tar"
-    # Compressed: only plain tar is unpacked.
-    pack.write_bytes(gzip.compress(plain_tar([("maps/zeros.bin", bytes(1 << 20))])))
+    # Compressed: only plain tar is unpacked. A fixed time stamp in the gzip
+    # header: with some stamps (about one in 250) the first block happens to
+    # pass as a tar header.
+    pack.write_bytes(gzip.compress(plain_tar([("maps/zeros.bin", bytes(1 << 20))]), mtime=0))
     archive = tmp_path / "scene.tmp"
     assert run("save", xml, archive, COLL=1, PACK=pack) == ["save=1"]
     lines, err = run_driver(["load", archive, tmp_path / "back.xml"], {})
