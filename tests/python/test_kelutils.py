@@ -112,8 +112,9 @@ def test_only_plain_tar_is_unpacked(tmp_path, kind):
     folder.mkdir()
     pack = tmp_path / "pack.tar"
     if kind == "gzip":
-        # 56 MiB of zeros in a few dozen kilobytes.
-        pack.write_bytes(gzip.compress(plain_tar([("zeros.bin", bytes(56 << 20))])))
+        # 56 MiB of zeros in a few dozen kilobytes. A fixed time stamp in the
+        # gzip header: with some stamps the first block passes as a tar header.
+        pack.write_bytes(gzip.compress(plain_tar([("zeros.bin", bytes(56 << 20))]), mtime=0))
         assert len(pack.read_bytes()) < 64 << 10
     else:
         pack.write_bytes(lzma_alone_header())
