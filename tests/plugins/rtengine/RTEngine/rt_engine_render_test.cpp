@@ -23,6 +23,7 @@
 #include "plugins/rtengine/RTEngine/rt_engine.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "tests/core/transport/loopback_fixtures.h"
+#include "tests/plugins/rtengine/RTEngine/engine_in_scene.h"
 #include "tests/support/lit_plane_scene.h"
 #include "utils/threads/thread_manager.h"
 
@@ -89,12 +90,9 @@ std::vector<float> runEngine(meshrender::LitPlaneScene &scene, const std::vector
                              const std::function<bool(LumoVFB *)> &enough,
                              const std::function<void(Plugin *)> &prepare = nullptr) {
   std::vector<float> image;
-  const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
-  EXPECT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
-  Plugin *engine = scene.s.manager->newPlugin("RTEngine", nullptr, 0);
+  Plugin *engine = rtengine_test::newEngineIn(scene, 0);
   EXPECT_NE(engine, nullptr);
   if (!engine) return image;
-  scene.set(engine, new DefIntParam("separate_window", 0));
   for (LumoPluginParameter *p : settings) scene.set(engine, p);
   LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
   RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
@@ -351,11 +349,8 @@ TEST(RTEngineRender, AClientAndOneSlaveOnLoopbackGiveTheEnginesImage) {
   ASSERT_EQ(alone.size(), size_t(meshrender::LitPlaneScene::width));
 
   meshrender::LitPlaneScene slave;
-  const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
-  ASSERT_NE(slave.s.manager->loadLibrary(path.c_str(), &slave.s.host, nullptr), nullptr);
-  Plugin *slaveEngine = slave.s.manager->newPlugin("RTEngine", nullptr, 0);
+  Plugin *slaveEngine = rtengine_test::newEngineIn(slave, 0);
   ASSERT_NE(slaveEngine, nullptr);
-  slave.set(slaveEngine, new DefIntParam("separate_window", 0));
   ownSharedNames(slaveEngine, "slave");
   LumoVFB *slaveVfb = newDefaultLumoVFB(nullptr, 0);
   RegionDoneCallback *slaveOut = slaveVfb->newRegionDoneCallback(1);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "lumo/lumo_vfb.h"
+#include "tests/plugins/rtengine/RTEngine/engine_in_scene.h"
 #include "tests/plugins/rtengine/RTEngine/wx_display_session.h"
 #include "tests/plugins/rtengine/RTEngine/x_client.h"
 #include "tests/support/lit_plane_scene.h"
@@ -48,11 +49,8 @@ TEST(WxDisplay, ClosingTheWindowCancelsARealRun) {
   ASSERT_EQ(lumoGetGUIHandler(), &QtGuiHandler::instance());
 
   meshrender::LitPlaneScene scene;
-  const std::string path = LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_RTEngine.so";
-  ASSERT_NE(scene.s.manager->loadLibrary(path.c_str(), &scene.s.host, nullptr), nullptr);
-  Plugin *engine = scene.s.manager->newPlugin("RTEngine", nullptr, 0);
+  Plugin *engine = rtengine_test::newEngineIn(scene, 1);
   ASSERT_NE(engine, nullptr);
-  scene.set(engine, new DefIntParam("separate_window", 1));
   LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
   RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
   ClosingProgress progress;
