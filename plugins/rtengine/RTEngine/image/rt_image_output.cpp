@@ -7,6 +7,7 @@
 
 #include "lumo/interface_ids.h"
 #include "lumo/lumo_vfb.h"
+#include "lumo/region_done_callback.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/engine_services.h"
@@ -98,17 +99,27 @@ PixelColorTransform *sequenceColorTransform(LumoRenderer *core) {
   return sd && sd->engineServices ? sd->engineServices->colorTransform : nullptr;
 }
 
-FrameBufferImageOutput::FrameBufferImageOutput(LumoVFB *frameBuffer, LumoRenderer *c) : core(c) {
-  if (!frameBuffer) return;
-  rows = static_cast<FrameBufferRows *>(frameBuffer->newInterface(EXT_IMAGE_BUFFER_SERVICE));
-  if (!rows) rows = ownRows = new FrameBufferRows(frameBuffer);
+void outputToFrameBufferPixels(RTImageBuffer &image, PixelColorTransform *transform, RegionDoneCallback &pixels) {
+  readOutRows(image, transform, [&](int y, const float *px) {
+    for (int x = 0; x < image.width; ++x)
+      pixels.fillRect(Color(px[4 * x], px[4 * x + 1], px[4 * x + 2]), 0, x, y, x + 1, y + 1);
+  });
 }
 
-FrameBufferImageOutput::~FrameBufferImageOutput() { delete ownRows; }
+FrameBufferImageOutput::FrameBufferImageOutput(LumoVFB *vfb, LumoRenderer *c) : frameBuffer(vfb), core(c) {
+  if (!frameBuffer) return;
+  rows = static_cast<FrameBufferRows *>(frameBuffer->newInterface(EXT_IMAGE_BUFFER_SERVICE));
+  if (!rows) pixels = frameBuffer->newRegionDoneCallback(1);
+}
+
+FrameBufferImageOutput::~FrameBufferImageOutput() {
+  if (pixels) frameBuffer->deleteRegionDoneCallback(pixels);
+}
 
 void FrameBufferImageOutput::show(RTImageBuffer &image, bool) {
   PixelColorTransform *const transform = sequenceColorTransform(core);
   if (rows) outputToFrameBufferRows(image, transform, *rows);
+  else if (pixels) outputToFrameBufferPixels(image, transform, *pixels);
   outputToWindow(image, transform, image.rgbImage);
 }
 

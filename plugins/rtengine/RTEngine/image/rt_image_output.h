@@ -1,6 +1,6 @@
 // The image's read-out: the store's pixel sums through a pixel pipe and the
-// sequence's pixel transform into the window image (8-bit RGB) or the frame
-// buffer's rows; and FrameBufferImageOutput, the output of a run without a
+// sequence's pixel transform into the window image (8-bit RGB), the frame
+// buffer's rows or its pixels; and FrameBufferImageOutput, the output of a run without a
 // window of its own.
 #pragma once
 
@@ -16,6 +16,7 @@ class FrameBufferRows;
 class LumoRenderer;
 class LumoVFB;
 class PixelColorTransform;
+class RegionDoneCallback;
 
 // Sets the store's read-out byte and hands every image row, as width RGBA
 // floats, to row (row index, pixels). Callers hold the image buffer's lock
@@ -28,15 +29,18 @@ uint8_t windowByte(float v);
 
 void outputToWindow(RTImageBuffer &image, PixelColorTransform *transform, std::vector<uint8_t> &rgb);
 void outputToFrameBufferRows(RTImageBuffer &image, PixelColorTransform *transform, FrameBufferRows &rows);
+// Pixel by pixel, for a frame buffer without the row interface: each pixel
+// filled as the one-pixel rectangle (x, y, x + 1, y + 1) of pixels.
+void outputToFrameBufferPixels(RTImageBuffer &image, PixelColorTransform *transform, RegionDoneCallback &pixels);
 
 // The pixel transform of the core's sequence now (null without one): a
 // full reload ends the sequence, freeing it, and begins it with a new one.
 PixelColorTransform *sequenceColorTransform(LumoRenderer *core);
 
-// Shows every merge in the frame buffer through its row interface (one of
-// its own when the frame buffer offers none) and keeps the window image
-// that a preview window paints; the sequence's pixel transform is looked up
-// at every merge.
+// Shows every merge in the frame buffer through its row interface, or pixel
+// by pixel through a region receiver of its own when the frame buffer offers
+// none, and keeps the window image that a preview window paints; the
+// sequence's pixel transform is looked up at every merge.
 class FrameBufferImageOutput : public RTImageOutput {
 public:
   FrameBufferImageOutput(LumoVFB *frameBuffer, LumoRenderer *core);
@@ -48,8 +52,9 @@ public:
   void refresh(RTImageBuffer &) override {}
 
 private:
+  LumoVFB *frameBuffer;
   FrameBufferRows *rows = nullptr;
-  FrameBufferRows *ownRows = nullptr;
+  RegionDoneCallback *pixels = nullptr;
   LumoRenderer *core;
 };
 

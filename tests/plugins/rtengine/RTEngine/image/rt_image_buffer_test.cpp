@@ -12,14 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "lumo/lumo_vfb.h"
+#include "lumo/region_done_callback.h"
 #include "plugins/rtengine/RTEngine/hub/le_bytes.h"
+#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/hub/work_order.h"
 #include "plugins/rtengine/RTEngine/image/hilbert_points.h"
 #include "plugins/rtengine/RTEngine/image/rt_image_buffer.h"
+#include "plugins/rtengine/RTEngine/image/rt_image_output.h"
 #include "plugins/rtengine/RTEngine/image/sample_record.h"
 #include "plugins/rtengine/RTEngine/image/tile_patterns.h"
 #include "plugins/rtengine/RTEngine/packets/ray_packet.h"
-#include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/rt_rayserver.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "tests/plugins/rtengine/RTEngine/image/pinhole_camera.h"
@@ -208,6 +211,67 @@ TEST(RTImageBuffer, BundlesOfTheCurrentEpochReachTheImage) {
   image.mergeClients();
   EXPECT_EQ(output.clients, 0);
   EXPECT_EQ(image.store.accumulation().entries[9].count, 1);
+}
+
+// A frame buffer that offers no row interface; its one receiver records
+// the pixels filled into it.
+class RowlessFrameBuffer : public LumoVFB {
+public:
+  struct Fill {
+    Color c;
+    int x0, y0, x1, y1;
+  };
+  class Receiver : public RegionDoneCallback {
+  public:
+    void fillRect(const Color &c, int, int x0, int y0, int x1, int y1) override { fills.push_back({c, x0, y0, x1, y1}); }
+    std::vector<Fill> fills;
+  };
+  RegionDoneCallback *newRegionDoneCallback(int) override {
+    ++receivers;
+    return &receiver;
+  }
+  void deleteRegionDoneCallback(RegionDoneCallback *) override { --receivers; }
+  void show() override {}
+  void hide() override {}
+  void *getWindow() override { return nullptr; }
+  bool getRenderRegion(int &, int &, int &, int &) override { return false; }
+  void setRenderRegion(int, int, int, int) override {}
+  bool saveImage(const char *) override { return false; }
+  void getStamp(LumoVFBStampInfo &) override {}
+  void setStamp(const LumoVFBStampInfo &) override {}
+  int getWidth() override { return 8; }
+  int getHeight() override { return 8; }
+  bool getPixel(int, int, int, Color &) override { return false; }
+  PluginInterface *newInterface(uint64_t) override { return nullptr; }
+  Receiver receiver;
+  int receivers = 0;
+};
+
+// Without the row interface every merge reaches the frame buffer pixel by
+// pixel: each pixel once, as its one-pixel rectangle, with its mean colour.
+TEST(RTImageBuffer, AFrameBufferWithoutRowsIsFilledPixelByPixel) {
+  RowlessFrameBuffer frameBuffer;
+  {
+    FrameBufferImageOutput output(&frameBuffer, nullptr);
+    EXPECT_EQ(frameBuffer.receivers, 1);
+    RTImageBuffer image;
+    image.output = &output;
+    image.setup(8, 8, nullptr, nullptr, nullptr);
+    std::vector<std::pair<int, int>> all;
+    for (int i = 0; i < 64; ++i) all.push_back({i % 8, i / 8});
+    const std::vector<unsigned char> items = bundle(all, 1.0f, 1);
+    image.takeSamples(items.data(), 64, 5, image.store.epoch() + 1);
+    ASSERT_EQ(frameBuffer.receiver.fills.size(), 64u);
+    std::set<std::pair<int, int>> seen;
+    for (const RowlessFrameBuffer::Fill &f : frameBuffer.receiver.fills) {
+      EXPECT_EQ(f.x1, f.x0 + 1);
+      EXPECT_EQ(f.y1, f.y0 + 1);
+      EXPECT_TRUE(f.c == Color(1.0f, 2.0f, 3.0f)) << f.x0 << "," << f.y0;
+      seen.insert({f.x0, f.y0});
+    }
+    EXPECT_EQ(seen.size(), 64u);
+  }
+  EXPECT_EQ(frameBuffer.receivers, 0);
 }
 
 // A bundle that cannot have the shared store within its wait is dropped.
