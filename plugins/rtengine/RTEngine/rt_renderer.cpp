@@ -76,7 +76,6 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
     if (progress) progress->msgWarning("[RTRenderer::runRTEngine] No thread manager; the RTEngine does not run.\n");
     return;
   }
-  PixelColorTransform *const transform = sequenceColorTransform(core);
   // A run that wants its own window ends here when it cannot have one, and
   // says so.
   std::unique_ptr<RTWindow> window;
@@ -98,7 +97,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
       if (progress) progress->msgWarning("[RTRenderer::runRTEngine] Cannot create the RTEngine window.\n");
       return;
     }
-    windowOutput = std::make_unique<RTWindowOutput>(window.get(), transform);
+    windowOutput = std::make_unique<RTWindowOutput>(window.get(), core);
   }
   initLowDiscrepancyTables();
   threadManager->setLowPriority(1);

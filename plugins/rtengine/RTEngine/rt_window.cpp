@@ -256,7 +256,9 @@ int32_t RTWindow::OnPaint(ZO_GUI::PaintStruct *ps) {
   return -1;
 }
 
-void RTWindowOutput::show(RTImageBuffer &image, bool) { outputToWindow(image, transform, image.rgbImage); }
+void RTWindowOutput::show(RTImageBuffer &image, bool) {
+  outputToWindow(image, sequenceColorTransform(core), image.rgbImage);
+}
 
 void RTWindowOutput::refresh(RTImageBuffer &) {
   if (window) LumoWx::InvalidateRect(window, nullptr, 0);

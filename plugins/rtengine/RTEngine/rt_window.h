@@ -15,7 +15,7 @@ class ProgressCallback;
 class RTImageBuffer;
 class RTRenderer;
 class RayServerInterface;
-class PixelColorTransform;
+class LumoRenderer;
 
 // Handlers run on the GUI thread, the only writer of the process camera and
 // timing values. Every key, and every mouse move that changes the position,
@@ -68,13 +68,15 @@ private:
 // each refresh of the image buffer.
 class RTWindowOutput : public RTImageOutput {
 public:
-  RTWindowOutput(RTWindow *window, PixelColorTransform *transform) : window(window), transform(transform) {}
+  // The sequence's pixel transform is looked up at every merge: a full
+  // reload ends the sequence, freeing it, and begins it with a new one.
+  RTWindowOutput(RTWindow *window, LumoRenderer *core) : window(window), core(core) {}
   void show(RTImageBuffer &image, bool fromClients) override;
   void refresh(RTImageBuffer &image) override;
 
 private:
   RTWindow *window;
-  PixelColorTransform *transform;
+  LumoRenderer *core;
 };
 
 // Turns v counter-clockwise about the axis (right-hand rule) by degrees.

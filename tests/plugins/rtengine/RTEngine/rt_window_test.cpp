@@ -4,10 +4,13 @@
 
 #include <cmath>
 
+#include "lumo/shading/engine_services.h"
+#include "plugins/rtengine/RTEngine/hub/le_bytes.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "plugins/rtengine/RTEngine/rt_window.h"
+#include "tests/support/fake_renderer.h"
 #include "tests/support/recording_progress.h"
 
 namespace {
@@ -171,6 +174,47 @@ TEST_F(RTWindowTest, DragsOrbitDollyAndPan) {
   EXPECT_NEAR(state().camera().target.x, -0.1f, 1e-5f);
   EXPECT_NEAR(state().camera().target.z, 0.2f, 1e-5f);
   EXPECT_EQ(gWindowPauses, 2);
+}
+
+// A pixel transform that scales every channel.
+class ScalingTransform : public PixelColorTransform {
+public:
+  explicit ScalingTransform(float f) : f(f) {}
+  Color transform(const Color &v, double, double) override { return v * f; }
+  float f;
+};
+
+// The window image takes the sequence's pixel transform as it is at each
+// merge: a full reload frees the old one and begins with a new one while the
+// window stays.
+TEST(RTWindowOutputTest, EachMergeTakesTheSequencesPixelTransformAsItIsThen) {
+  LumoTest::FakeRenderer core(1);
+  EngineServices services;
+  ScalingTransform half(0.5f), quarter(0.25f);
+  services.colorTransform = &half;
+  core.sd.engineServices = &services;
+  RTWindowOutput output(nullptr, &core);
+  RTImageBuffer image;
+  image.output = &output;
+  image.setup(8, 8, nullptr, nullptr, nullptr);
+  // One full-level sample of white in every pixel.
+  std::vector<unsigned char> items(64 * 17, 0);
+  for (int i = 0; i < 64; ++i) {
+    unsigned char *item = items.data() + 17 * i;
+    item[0] = uint8_t(i % 8);
+    item[2] = uint8_t(i / 8);
+    for (int k = 0; k < 3; ++k) putLEFloat(item + 4 + 4 * k, 1.0f);
+    item[16] = 1;
+  }
+  image.takeSamples(items.data(), 64, 5, image.store.epoch() + 1);
+  // Window bytes are round(v x 256 - 0.5): 128 for one half, 64 for one quarter.
+  ASSERT_EQ(image.rgbImage.size(), size_t(8 * 8 * 3));
+  EXPECT_EQ(image.rgbImage[0], 128);
+  EXPECT_EQ(image.rgbImage[8 * 8 * 3 - 1], 128);
+  services.colorTransform = &quarter;
+  output.show(image, false);
+  EXPECT_EQ(image.rgbImage[0], 64);
+  EXPECT_EQ(image.rgbImage[8 * 8 * 3 - 1], 64);
 }
 
 TEST(RTWindowRotation, RightHandRuleAboutTheAxis) {
