@@ -10,7 +10,7 @@
 //   --rounds=N   rounds (default 3)
 //   --plugins=D  the plug-in libraries (default: the build tree's)
 //   --subdivs=N  the sphere's subdivisions (default 707: 999 698 triangles)
-//   --only=N     render with N threads only (to profile one count)
+//   --only=N     render with N threads only, the warm-up too (to profile one count)
 //   --best       each stage's fastest round instead of the median: on a
 //                shared machine, the round the other work disturbed least
 #include <benchmark/benchmark.h>
@@ -220,11 +220,14 @@ struct Fixture {
   void measure() {
     if (measured) return;
     measured = true;
-    renderer.threads = 1;
+    // With --only the other counts are not rendered at all, so that a
+    // profile holds the one count's renders alone.
+    renderer.threads = only ? only : 1;
     renderer.renderTimed(); // warms the caches and the thread pool
     loadBefore = loadAverages();
     for (int r = 0; r < rounds; r++)
       for (int i = 0; i < 4; i++) {
+        if (only && threadCounts[i] != only) continue;
         renderer.threads = threadCounts[i];
         times[i].push_back(renderer.renderTimed());
       }
@@ -233,7 +236,8 @@ struct Fixture {
   double stage(int i, double Stages::*s) {
     std::vector<double> v;
     for (const Stages &t : times[i]) v.push_back(t.*s);
-    if (best) return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+    if (v.empty()) return 0.0;
+    if (best) return *std::min_element(v.begin(), v.end());
     return median(v);
   }
   std::string loadBefore, loadAfter;
@@ -285,9 +289,13 @@ void printTable() {
     if (f.times[i].empty()) continue;
     const int n = threadCounts[i];
     const double b = f.stage(i, &Stages::buckets), w = f.stage(i, &Stages::whole), c = f.stage(i, &Stages::bucketsCpu);
-    std::printf("%7d %8.1f %9.1f %8.1f %6.1f %8.1f %11.1f %12.2f %10.2f %12.2f\n", n, f.stage(i, &Stages::begin) * 1e3,
-                f.stage(i, &Stages::geometry) * 1e3, b * 1e3, f.stage(i, &Stages::end) * 1e3, w * 1e3, c * 1e3,
-                b1 / (n * b), w1 / (n * w), c1 / c);
+    std::printf("%7d %8.1f %9.1f %8.1f %6.1f %8.1f %11.1f", n, f.stage(i, &Stages::begin) * 1e3,
+                f.stage(i, &Stages::geometry) * 1e3, b * 1e3, f.stage(i, &Stages::end) * 1e3, w * 1e3, c * 1e3);
+    // Without the one-thread renders (--only) there is nothing to compare with.
+    if (f.times[0].empty())
+      std::printf(" %12s %10s %12s\n", "-", "-", "-");
+    else
+      std::printf(" %12.2f %10.2f %12.2f\n", b1 / (n * b), w1 / (n * w), c1 / c);
   }
   std::printf(
       "(eff: the one-thread time over n times the n-thread time; bucket cpu: the processor time of all\n"

@@ -3,12 +3,14 @@
 #include "plugins/geometry/GeomStaticMesh/mesh_instance.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/geometry/ray_server.h"
 #include "lumo/geometry/render_services.h"
 #include "plugins/geometry/base/mesh_hit_fill.h"
+#include "utils/threads/parallel_chunks.h"
 
 namespace LUtils {
 
@@ -65,28 +67,50 @@ void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
   const Transform &tm = ownerInstance->tm[0];
   // Runs of valid faces go to the server in bulk, a bounded block at a time;
   // a face whose vertex indices name no vertices keeps its index unused and
-  // ends a run.
+  // ends a run. The corners of a window of faces are computed on the
+  // compile's workers, each face's as on one thread; the runs are then cut and
+  // handed over on this thread, so the server sees the same calls on any
+  // thread count.
   constexpr int kBlockFaces = 4096;
+  constexpr int kWindowFaces = 16 * kBlockFaces;
+  constexpr size_t kFaceGrain = 4096;
+  // The corners of faces [base, windowEnd): the open run's first, then the
+  // window's.
   std::vector<float> corners;
-  corners.reserve(9 * size_t(std::min(numFaces, kBlockFaces)));
+  corners.reserve(9 * size_t(std::min(numFaces, kWindowFaces + kBlockFaces)));
+  int base = 0;
   int runStart = 0;
   auto flush = [&](int end) {
-    if (end > runStart) server->addTriangles(this, firstPrimitive + runStart, end - runStart, corners.data());
-    corners.clear();
+    if (end > runStart)
+      server->addTriangles(this, firstPrimitive + runStart, end - runStart, corners.data() + 9 * size_t(runStart - base));
   };
-  for (int k = 0; k < numFaces; k++) {
-    if (!(meshData->getFaceValidity(k) & meshface_vertices)) {
-      flush(k);
-      runStart = k + 1;
-      continue;
+  for (int w0 = 0; w0 < numFaces; w0 += kWindowFaces) {
+    const int w1 = std::min(numFaces, w0 + kWindowFaces);
+    // A run never spans more than a block, so what is carried stays small.
+    const size_t kept = 9 * size_t(w0 - runStart);
+    if (kept) std::memmove(corners.data(), corners.data() + 9 * size_t(runStart - base), kept * sizeof(float));
+    base = runStart;
+    corners.resize(9 * size_t(w1 - base));
+    float *out = corners.data() + kept;
+    parallelChunks(ownerInstance->compileThreads(), ownerInstance->compileThreadCount(), size_t(w1 - w0), kFaceGrain,
+                   [&](size_t first, size_t last) {
+                     for (size_t i = first; i < last; i++) {
+                       const int k = w0 + int(i);
+                       if (meshData->getFaceValidity(k) & meshface_vertices)
+                         cornersOf(tm, verts, faces + 3 * size_t(k), out + 9 * i);
+                     }
+                   });
+    for (int k = w0; k < w1; k++) {
+      if (!(meshData->getFaceValidity(k) & meshface_vertices)) {
+        flush(k);
+        runStart = k + 1;
+        continue;
+      }
+      if (k - runStart == kBlockFaces) {
+        flush(k);
+        runStart = k;
+      }
     }
-    if (k - runStart == kBlockFaces) {
-      flush(k);
-      runStart = k;
-    }
-    float c[9];
-    cornersOf(tm, verts, faces + 3 * k, c);
-    corners.insert(corners.end(), c, c + 9);
   }
   flush(numFaces);
 }

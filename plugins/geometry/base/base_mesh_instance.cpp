@@ -1,6 +1,8 @@
 // BaseMeshInstance: taking and giving back the mesh data of a frame's samples.
 #include "plugins/geometry/base/base_mesh_instance.h"
 
+#include <algorithm>
+
 #include "lumo/frame_data.h"
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/lumo_plugin.h"
@@ -61,9 +63,18 @@ void BaseMeshInstance::compileGeometry(LumoRenderer *renderer, const Transform *
 
   LumoSequenceData *sdata = renderer ? renderer->getSequenceData() : nullptr;
   ProgressCallback *log = sdata ? sdata->progress : nullptr;
+  threads = sdata ? sdata->threadManager : nullptr;
+  threadsUsed = threads ? std::max(1, sdata->threadCount) : 1;
+  // A holder is shared with other instances and renders: the workers are
+  // lent for this load only.
+  auto load = [&](MeshInfo *mesh) {
+    mesh->setThreads(threads, threadsUsed);
+    mesh->load(log);
+    mesh->setThreads(nullptr, 1);
+  };
   for (int i = 0; i < count; i++) {
     sampleMeshes[i] = meshSource->getMeshInfo(times[i]);
-    if (sampleMeshes[i]) sampleMeshes[i]->load(log);
+    if (sampleMeshes[i]) load(sampleMeshes[i]);
   }
   auto sameCounts = [](MeshInfo *a, MeshInfo *b) {
     return a && b && a->getNumVertices() == b->getNumVertices() && a->getNumFaces() == b->getNumFaces();
@@ -78,7 +89,7 @@ void BaseMeshInstance::compileGeometry(LumoRenderer *renderer, const Transform *
   if (referenceSource) {
     LumoFrameData *fdata = renderer ? renderer->getFrameData() : nullptr;
     referenceMesh = referenceSource->getMeshInfo(fdata ? fdata->t : 0.0);
-    if (referenceMesh) referenceMesh->load(log);
+    if (referenceMesh) load(referenceMesh);
   }
 }
 
@@ -100,6 +111,8 @@ void BaseMeshInstance::releaseMeshes() {
 
 int BaseMeshInstance::clearGeometry(LumoRenderer *renderer) {
   releaseMeshes();
+  threads = nullptr;
+  threadsUsed = 1;
   return LumoSDK::BaseInstance::clearGeometry(renderer);
 }
 

@@ -51,6 +51,11 @@ public:
   MeshInfo *sampleMesh(int i) const { return sampleMeshes ? sampleMeshes[i] : nullptr; }
   MeshInfo *nextSampleMesh(int i) const { return nextSampleMeshes ? nextSampleMeshes[i] : nullptr; }
   MeshInfo *firstSampleMesh(int i) const { return firstSampleMeshes ? firstSampleMeshes[i] : nullptr; }
+  // The render's thread manager and thread count from compileGeometry to
+  // clearGeometry (null and 1 without a manager), for the compile steps over
+  // faces that run on its workers.
+  ThreadManager *compileThreads() const { return threads; }
+  int compileThreadCount() const { return threadsUsed; }
 
   MeshInfo **sampleMeshes = nullptr;
   MeshInfo **nextSampleMeshes = nullptr;
@@ -64,6 +69,8 @@ private:
   void releaseMeshes();
   // The count that the mesh tables were made for.
   int meshCount = 0;
+  ThreadManager *threads = nullptr;
+  int threadsUsed = 1;
 };
 
 } // namespace LUtils

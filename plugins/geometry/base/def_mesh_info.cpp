@@ -16,6 +16,7 @@
 #include "plugins/geometry/base/mesh_weld.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"
+#include "utils/threads/parallel_chunks.h"
 
 namespace LUtils {
 
@@ -40,7 +41,30 @@ float sideMargin(const Vector &lower, const Vector &upper) {
 
 Vector transformPoint(const Transform &tm, const Vector &p) { return tm.m * p + tm.offs; }
 
+// Faces per chunk of the load's per-face steps: enough to outweigh handing a
+// chunk out, few enough that a million faces keep eight threads busy.
+constexpr size_t faceGrain = 1u << 14;
+
 } // namespace
+
+template <class F> void DefMeshInfo::eachChunk(int count, F &&body) const {
+  parallelChunks(loadThreads, loadThreadCount, size_t(count > 0 ? count : 0), faceGrain, body);
+}
+
+bool DefMeshInfo::anyFaceOutOfRange(const int *list, int n, int limit) const {
+  // Each chunk answers for its own faces; which chunk finds one first does
+  // not matter, only whether any does.
+  std::atomic<bool> found{false};
+  eachChunk(n, [&](size_t first, size_t last) {
+    for (size_t f = first; f < last; f++) {
+      if (!faceInRange(list + 3 * f, limit)) {
+        found.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
+  });
+  return found.load();
+}
 
 DefMeshInfo::DefMeshInfo(const MeshParamHandles &h, double t) : handles(h), time(t) {}
 
@@ -127,12 +151,8 @@ void DefMeshInfo::load(ProgressCallback *log) {
 
   numFaces = readFaceList(handles.faces, facesList);
   faces = facesList.data();
-  for (int f = 0; f < numFaces; f++) {
-    if (!faceInRange(faces + 3 * f, numVerts)) {
-      if (log) log->msgWarning("Face vertex index out of range for mesh \"%s\".\n", name);
-      break;
-    }
-  }
+  if (log && anyFaceOutOfRange(faces, numFaces, numVerts))
+    log->msgWarning("Face vertex index out of range for mesh \"%s\".\n", name);
 
   readVertexList(handles.normals, normalsList, numNormals);
   normals = normalsList.data();
@@ -140,9 +160,8 @@ void DefMeshInfo::load(ProgressCallback *log) {
   if (handles.faceNormals) {
     numFaceNormalFaces = readFaceList(handles.faceNormals, faceNormalsList);
     faceNormals = faceNormalsList.data();
-    bool bad = false;
-    for (int i = 0; i < numFaceNormalFaces * 3; i++) bad |= !inRange(faceNormals[i], numNormals);
-    if (bad && log) log->msgWarning("There are out of range face normal vertices for mesh \"%s\"\n", name);
+    if (log && anyFaceOutOfRange(faceNormals, numFaceNormalFaces, numNormals))
+      log->msgWarning("There are out of range face normal vertices for mesh \"%s\"\n", name);
     if (numFaceNormalFaces != numFaces && log)
       log->msgWarning("Face normals count (%i) doesn't match face count (%i) for mesh \"%s\"\n", numFaceNormalFaces,
                       numFaces, name);
@@ -187,12 +206,8 @@ void DefMeshInfo::load(ProgressCallback *log) {
       if (ch.numFaces != numFaces && log)
         log->msgWarning("Texture face count (%i) doesn't match face count (%i) for mesh \"%s\"\n", ch.numFaces,
                         numFaces, name);
-      for (int f = 0; f < ch.numFaces; f++) {
-        if (!faceInRange(ch.faces + 3 * f, ch.numVerts)) {
-          if (log) log->msgWarning("Face texture vertex index out of range for mesh \"%s\".\n", name);
-          break;
-        }
-      }
+      if (log && anyFaceOutOfRange(ch.faces, ch.numFaces, ch.numVerts))
+        log->msgWarning("Face texture vertex index out of range for mesh \"%s\".\n", name);
       p->closeList(h2);
       p->closeList(h0);
     }
@@ -227,8 +242,11 @@ void DefMeshInfo::load(ProgressCallback *log) {
     if (computeWeldRemap(verts, numVerts, threshold, remap.data())) {
       preWeldFaces = facesList;
       IntRefList welded(numFaces * 3);
-      for (int i = 0; i < numFaces * 3; i++)
-        welded[i] = inRange(faces[i], numVerts) ? remap[size_t(faces[i])] : faces[i];
+      int *out = welded.data();
+      eachChunk(numFaces, [&](size_t first, size_t last) {
+        for (size_t i = 3 * first; i < 3 * last; i++)
+          out[i] = inRange(faces[i], numVerts) ? remap[size_t(faces[i])] : faces[i];
+      });
       facesList = welded;
       faces = facesList.data();
     }
@@ -238,17 +256,24 @@ void DefMeshInfo::load(ProgressCallback *log) {
 void DefMeshInfo::recordValidity() {
   if (numFaces <= 0) return;
   faceValid.reset(new unsigned char[size_t(numFaces)]);
-  for (int f = 0; f < numFaces; f++) {
-    unsigned char bits = 0;
-    if (faceInRange(faces + 3 * f, numVerts)) bits |= meshface_vertices;
-    if (faceNormals && f < numFaceNormalFaces && faceInRange(faceNormals + 3 * f, numNormals)) bits |= meshface_normals;
-    faceValid[size_t(f)] = bits;
-  }
+  unsigned char *valid = faceValid.get();
+  eachChunk(numFaces, [&](size_t first, size_t last) {
+    for (size_t f = first; f < last; f++) {
+      unsigned char bits = 0;
+      if (faceInRange(faces + 3 * f, numVerts)) bits |= meshface_vertices;
+      if (faceNormals && f < size_t(numFaceNormalFaces) && faceInRange(faceNormals + 3 * f, numNormals))
+        bits |= meshface_normals;
+      valid[f] = bits;
+    }
+  });
   for (int i = 0; i < numChannels; i++) {
     mesh::MapChannel &ch = channels[size_t(i)];
     if (ch.numFaces <= 0) continue;
     ch.faceValid.reset(new unsigned char[size_t(ch.numFaces)]);
-    for (int f = 0; f < ch.numFaces; f++) ch.faceValid[size_t(f)] = faceInRange(ch.faces + 3 * f, ch.numVerts) ? 1 : 0;
+    unsigned char *chValid = ch.faceValid.get();
+    eachChunk(ch.numFaces, [&](size_t first, size_t last) {
+      for (size_t f = first; f < last; f++) chValid[f] = faceInRange(ch.faces + 3 * f, ch.numVerts) ? 1 : 0;
+    });
   }
 }
 

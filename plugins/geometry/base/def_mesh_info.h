@@ -58,6 +58,10 @@ public:
                       float maxDist) override;
   int getFaceValidity(int face) override;
   int getFaceMtlIDOf(int face) override;
+  void setThreads(ThreadManager *manager, int threads) override {
+    loadThreads = manager;
+    loadThreadCount = threads;
+  }
 
   double getTime() const { return time; }
   // The angle-weighted normal of every vertex, built on first use.
@@ -77,9 +81,15 @@ private:
   // Reads an index array in its three forms; returns the face count.
   int readFaceList(LumoPluginParameter *p, IntRefList &list);
   void recordValidity();
+  // Whether a face of the n in list names an index outside [0, limit).
+  bool anyFaceOutOfRange(const int *list, int n, int limit) const;
+  // body(begin, end) over chunks of [0, count) on the load's workers.
+  template <class F> void eachChunk(int count, F &&body) const;
 
   MeshParamHandles handles;
   double time;
+  ThreadManager *loadThreads = nullptr;
+  int loadThreadCount = 1;
 
   VectorRefList vertsList;
   int numVerts = 0;

@@ -14,6 +14,7 @@ namespace LUtils {
 class LumoContext;
 class ProgressCallback;
 class PluginBase;
+class ThreadManager;
 struct IntersectionData;
 namespace mesh {
 class MapChannel; // distinct from the parameter lists' LUtils::MapChannel
@@ -83,6 +84,13 @@ public:
   virtual int getFaceValidity(int face) = 0;
   // The material id of face f: 0 without face_mtlIDs or beyond the list.
   virtual int getFaceMtlIDOf(int face) = 0;
+  // The workers the next loads may spread their per-face checks over (null or
+  // below 2 threads: the compile thread alone); what load records stays the
+  // same on any count. Holders that ignore it load on the calling thread.
+  virtual void setThreads(ThreadManager *manager, int threads) {
+    (void)manager;
+    (void)threads;
+  }
 };
 
 // Answered by mesh sources. getMeshInfo and releaseMeshInfo run on the

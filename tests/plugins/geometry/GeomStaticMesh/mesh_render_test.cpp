@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "lumo/geometry/ray_server_triangle.h"
 #include "lumo/shading/shade_instance.h"
 #include "plugins/geometry/base/def_mesh_info.h"
 #include "tests/support/mesh_render_fixture.h"
+#include "tests/support/recording_ray_server.h"
+#include "utils/threads/thread_manager.h"
 
 using namespace meshrender;
 
@@ -243,4 +247,92 @@ TEST(MeshRender, BundleFillsMatchSingleRayFills) {
     for (int i = 0; i < 9; i++) EXPECT_EQ(rec.baseTriangle[i], t.record.baseTriangle[i]) << i;
     s.end();
   }
+}
+
+namespace {
+
+// Keeps the blocks that triangles arrive in as well as the triangles.
+class BlockRecordingServer : public LumoTest::RecordingRayServer {
+public:
+  int addTriangles(GeometryGenerator *owner, int firstIndex, int count, const float *corners) override {
+    blocks.push_back({firstIndex, count});
+    return RecordingRayServer::addTriangles(owner, firstIndex, count, corners);
+  }
+  std::vector<std::pair<int, int>> blocks;
+};
+
+} // namespace
+
+// Compiled on a thread manager's workers, a large mesh with bad faces spread
+// over it (alone, in pairs, at the ends of blocks) hands the ray server the
+// calls of the one-thread compile, every triangle's corners to the bit; and
+// each triangle is its face's vertices through the placement, valid faces
+// only, in face order.
+TEST(MeshRender, CompilesOnWorkersEqualTheOneThreadCompile) {
+  constexpr int side = 320;
+  std::vector<Vector> verts;
+  for (int j = 0; j < side; j++)
+    for (int i = 0; i < side; i++) verts.push_back(Vector(float(i) * 0.37f, float(j) * 0.21f, float((i * j) % 17)));
+  std::vector<int> faces;
+  for (int j = 0; j + 1 < side; j++) {
+    for (int i = 0; i + 1 < side; i++) {
+      const int a = j * side + i;
+      for (int q : {a, a + 1, a + side, a + 1, a + side + 1, a + side}) faces.push_back(q);
+    }
+  }
+  const int numFaces = int(faces.size()) / 3;
+  ASSERT_GT(numFaces, 3 * 65536);
+  std::vector<bool> bad(size_t(numFaces), false);
+  for (int f : {0, 4095, 4096, 4097, 65535, 65536, 70000, 70001, numFaces - 1}) bad[size_t(f)] = true;
+  for (int f = 100000; f < numFaces; f += 3001) bad[size_t(f)] = true;
+  for (int f = 0; f < numFaces; f++)
+    if (bad[size_t(f)]) faces[size_t(3 * f + f % 3)] = int(verts.size()) + f;
+  const Transform place(Matrix(Vector(0.6f, 0.8f, 0.0f), Vector(-0.8f, 0.6f, 0.0f), Vector(0.0f, 0.0f, 1.5f)),
+                        Vector(0.3f, -1.7f, 2.1f));
+
+  auto compileOn = [&](ThreadManager *tm, int threads, std::vector<std::pair<int, int>> &blocks) {
+    MeshScene s;
+    BlockRecordingServer server;
+    s.sdata->rayServer = &server;
+    s.sdata->threadManager = tm;
+    s.sdata->threadCount = threads;
+    s.addNode(s.addMesh(verts, faces), {place});
+    EXPECT_EQ(s.begin(), 1);
+    s.end();
+    blocks = server.blocks;
+    return server.tris;
+  };
+  std::vector<std::pair<int, int>> oneBlocks, manyBlocks;
+  const std::vector<LumoTest::RecordingRayServer::Tri> one = compileOn(nullptr, 1, oneBlocks);
+  int valid = 0;
+  for (int f = 0; f < numFaces; f++) valid += !bad[size_t(f)];
+  ASSERT_EQ(int(one.size()), valid);
+  const int first = one.front().index - 1; // face 0 is bad
+  int wrong = 0;
+  size_t t = 0;
+  for (int f = 0; f < numFaces; f++) {
+    if (bad[size_t(f)]) continue;
+    const LumoTest::RecordingRayServer::Tri &tri = one[t++];
+    wrong += tri.index != first + f;
+    for (int j = 0; j < 3; j++) {
+      const Vector p = place * verts[size_t(faces[size_t(3 * f + j)])];
+      wrong += std::memcmp(&tri.c[3 * j], &p.x, sizeof(float)) != 0 ||
+               std::memcmp(&tri.c[3 * j + 1], &p.y, sizeof(float)) != 0 ||
+               std::memcmp(&tri.c[3 * j + 2], &p.z, sizeof(float)) != 0;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  for (const auto &b : oneBlocks) EXPECT_LE(b.second, 4096);
+
+  ThreadManager *tm = newThreadManager();
+  for (int threads : {2, 4, 8}) {
+    const std::vector<LumoTest::RecordingRayServer::Tri> many = compileOn(tm, threads, manyBlocks);
+    EXPECT_EQ(manyBlocks, oneBlocks) << threads;
+    ASSERT_EQ(many.size(), one.size()) << threads;
+    int differ = 0;
+    for (size_t k = 0; k < one.size(); k++)
+      differ += many[k].index != one[k].index || std::memcmp(many[k].c, one[k].c, sizeof one[k].c) != 0;
+    EXPECT_EQ(differ, 0) << threads;
+  }
+  deleteThreadManager(tm);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/plugins/geometry/base/mesh_param_fixtures.h"
 #include "tests/support/recording_progress.h"
 #include "utils/params/list_params.h"
+#include "utils/threads/thread_manager.h"
 
 using namespace LUtils;
 using namespace meshparams;
@@ -614,4 +616,70 @@ TEST(UvwFaceLookup, MirroredChannelWeightsRebuildThePoint) {
     EXPECT_NEAR(pu, u, 1e-5);
     EXPECT_NEAR(pv, v, 1e-5);
   }
+}
+
+// Loaded on a thread manager's workers, in many chunks, a large mesh with bad
+// vertex, normal and texture indices scattered through it and a weld that
+// joins vertices gives the one-thread load's faces, validity bits and
+// warnings to the bit.
+TEST(MeshInfoLoad, LoadsOnWorkersEqualTheOneThreadLoad) {
+  constexpr int side = 150; // a grid of side x side points, each given twice
+  std::vector<Vector> verts;
+  for (int copy = 0; copy < 2; copy++)
+    for (int j = 0; j < side; j++)
+      for (int i = 0; i < side; i++) verts.push_back(Vector(float(i) * 0.01f, float(j) * 0.01f, 0.0f));
+  const int n = int(verts.size());
+  std::vector<int> faces, normalFaces, uvFaces;
+  std::mt19937 rng(7);
+  for (int j = 0; j + 1 < side; j++) {
+    for (int i = 0; i + 1 < side; i++) {
+      const int a = j * side + i + (rng() & 1 ? n / 2 : 0);
+      const int quad[6] = {a, a + 1, a + side, a + 1, a + side + 1, a + side};
+      for (int q : quad) {
+        faces.push_back(q);
+        normalFaces.push_back(q % 64);
+        uvFaces.push_back(q);
+      }
+    }
+  }
+  const int numFaces = int(faces.size()) / 3;
+  ASSERT_GT(numFaces, 40000); // several chunks of the load's steps
+  for (int f = 1000; f < numFaces; f += 9973) faces[size_t(3 * f + 1)] = n + f;
+  for (int f = 20000; f < numFaces; f += 15013) normalFaces[size_t(3 * f)] = -1;
+  for (int f = 30001; f < numFaces; f += 7001) uvFaces[size_t(3 * f + 2)] = n;
+  std::vector<Vector> normals(64, Vector(0, 0, 1));
+
+  auto loadWith = [&](ThreadManager *tm, int threads, std::vector<std::string> &warnings) {
+    MeshFixture fx(verts, ints("faces", faces));
+    fx.h.normals = fx.keep(vecs("normals", normals));
+    fx.h.faceNormals = fx.keep(ints("faceNormals", normalFaces));
+    fx.h.mapChannels =
+        fx.keep(std::make_unique<ChannelsParam>(std::vector<ChannelsParam::Channel>{{1, verts, uvFaces}}));
+    fx.h.weldThreshold = fx.keep(std::make_unique<DefRealParam>("weld_threshold", 1e-4));
+    auto m = std::make_unique<DefMeshInfo>(fx.h, 0.0);
+    m->setThreads(tm, threads);
+    m->load(&fx.log);
+    warnings = fx.warnings();
+    // What load reads stays with the holder; the parameters may go.
+    std::vector<int> record(m->getFaces(), m->getFaces() + 3 * size_t(m->getNumFaces()));
+    for (int f = 0; f < m->getNumFaces(); f++) record.push_back(m->getFaceValidity(f));
+    const mesh::MapChannel *ch = m->getMapChannel(0);
+    for (int f = 0; f < ch->numFaces; f++) record.push_back(ch->isFaceValid(f));
+    return record;
+  };
+  std::vector<std::string> oneWarnings, manyWarnings;
+  const std::vector<int> one = loadWith(nullptr, 1, oneWarnings);
+  ASSERT_EQ(one.size(), size_t(numFaces) * 5);
+  EXPECT_EQ(oneWarnings.size(), 3u); // vertex, normal and texture indices out of range
+  int welded = 0;
+  for (int k = 0; k < 3 * numFaces; k++) welded += one[size_t(k)] >= n / 2 && one[size_t(k)] < n;
+  EXPECT_EQ(welded, 0) << "the second copy of the grid welds onto the first";
+  ThreadManager *tm = newThreadManager();
+  for (int threads : {2, 4, 7}) {
+    const std::vector<int> many = loadWith(tm, threads, manyWarnings);
+    ASSERT_EQ(many.size(), one.size()) << threads;
+    EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(int)), 0) << threads;
+    EXPECT_EQ(manyWarnings, oneWarnings) << threads;
+  }
+  deleteThreadManager(tm);
 }
