@@ -17,6 +17,7 @@
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "tests/plugins/brdf/material_scene.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/displacement_fixtures.h"
 #include "tests/support/fake_renderer.h"
 #include "utils/params/def_params.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
@@ -232,6 +233,32 @@ TEST_F(AngleBlendTest, UnderRoundedEdgesThatRestoreTheNormalEverySamplerGoesBack
   bsdfOf(edges)->deleteBSDF(t.rc, s);
   // TearDown checks that nothing is outstanding and nothing foreign came back.
   lumo(edges)->frameEnd(&r);
+  lumo(m)->frameEnd(&r);
+}
+
+// A bump whose height rises by tan 40 degrees along x leans the normal seen
+// at 10 degrees into the blend range while the bumped material asks for its
+// sampler, and restores it before the sampler is given back.
+TEST_F(AngleBlendTest, UnderABumpThatMovesTheAngleIntoTheBlendEverySamplerGoesBackWhereItCameFrom) {
+  ASSERT_NE(manager->loadLibrary(LumoTest::inBuild(MTL_BUMP_LIBRARY).c_str(), &host, nullptr), nullptr);
+  Plugin *m = blend(25, 75, 0);
+  Plugin *bump = manager->newPlugin("MtlBump", &host, 0);
+  ASSERT_NE(bump, nullptr);
+  meshrender::DispLinearFloatTex height(0.0f, Vector(std::tan(40.0f * 3.1415927f / 180.0f), 0.0f, 0.0f), -100.0f, 100.0f);
+  set(bump, new DefPluginParam("base_mtl", m));
+  set(bump, new DefPluginParam("bump_tex_float", &height));
+  lumo(bump)->renderBegin(&r);
+  lumo(bump)->frameBegin(&r);
+  ThreadContext t(0);
+  setPlaneHit(t.rc, -10.0f);
+  BSDFSampler *s = bsdfOf(bump)->newBSDF(t.rc, 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(one.out.size(), 1u);
+  EXPECT_EQ(two.out.size(), 1u) << "the bumped normal should reach the blend";
+  EXPECT_EQ(t.rc.normal, Vector(0.0f, 0.0f, 1.0f));
+  bsdfOf(bump)->deleteBSDF(t.rc, s);
+  // TearDown checks that nothing is outstanding and nothing foreign came back.
+  lumo(bump)->frameEnd(&r);
   lumo(m)->frameEnd(&r);
 }
 
