@@ -4,6 +4,7 @@
 #include "plugins/brdf/base/lumo_bsdf.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/params/texture_interfaces.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -40,8 +41,7 @@ public:
     bump.useDeprecatedTexture(bumpTex);
     bump.multTex = bumpTexMultTex;
     bump.uvwgen = normalUvwgen;
-    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-    pool.init(sd && sd->threadCount > 0 ? sd->threadCount : 1);
+    pool.init(renderThreadCount(renderer));
   }
   void frameEnd(LumoRenderer *) override { pool.freeAll(); }
 

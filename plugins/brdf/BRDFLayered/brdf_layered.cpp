@@ -15,6 +15,7 @@
 #include "utils/containers/table.h"
 #include "utils/params/texture_interfaces.h"
 #include "utils/plugin/plugin_base.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -57,8 +58,7 @@ public:
       PluginBase *p = weights.get(i);
       layerWeights[size_t(i)] = p ? static_cast<TextureInterface *>(p->newInterface(EXT_TEXTURE)) : nullptr;
     }
-    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-    pool.init(sd && sd->threadCount > 0 ? sd->threadCount : 1);
+    pool.init(renderThreadCount(renderer));
   }
   void frameEnd(LumoRenderer *) override {
     pool.freeAll();

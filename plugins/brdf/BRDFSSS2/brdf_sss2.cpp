@@ -8,6 +8,7 @@
 #include "plugins/brdf/base/sss2_bsdf.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/params/texture_interfaces.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -53,7 +54,7 @@ public:
     LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
     if (frontScatter) {
       settings.lightMap.rate = prepassRate;
-      settings.lightMap.threads = sd && sd->threadCount > 0 ? sd->threadCount : 1;
+      settings.lightMap.threads = renderThreadCount(sd);
       settings.lightMap.accuracy = interpolationAccuracy;
     }
     auto *units = sd ? static_cast<SequenceDataUnitsInfo *>(sd->newInterface(EXT_SDATA_UNITSINFO)) : nullptr;

@@ -25,6 +25,7 @@
 #include "plugins/textures/base/shade_cache.h"
 #include "standins/dtkit/dte_kit.h"
 #include "utils/params/texture_interfaces.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -169,7 +170,7 @@ public:
     LumoBSDF::frameBegin(renderer);
     LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
     ProgressCallback *progress = sd ? sd->progress : nullptr;
-    const int threads = sd && sd->threadCount > 0 ? sd->threadCount : 1;
+    const int threads = renderThreadCount(sd);
     destroyInstance();
     const bool up = Simbiont::startEngine(ownLibraryPath(), progress);
     loadStatus = 0;

@@ -10,6 +10,7 @@
 #include "plugins/brdf/base/lumo_bsdf.h"
 #include "plugins/brdf/base/material_shading.h"
 #include "plugins/sdk/lib_desc.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -48,7 +49,7 @@ public:
     LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
     queryValue = sd ? sd->renderStamp : 0;
     resolveMaterials();
-    const int threads = sd && sd->threadCount > 0 ? sd->threadCount : 1;
+    const int threads = renderThreadCount(sd);
     pool.init(threads);
     issued.assign(size_t(threads), {});
   }

@@ -7,6 +7,7 @@
 #include "plugins/brdf/base/material_shading.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/params/texture_interfaces.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -39,8 +40,7 @@ public:
     bump.colorTex = bumpTexColor;
     bump.floatTex = bumpTexFloat;
     bump.useDeprecatedTexture(bumpTex);
-    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-    pool.init(sd && sd->threadCount > 0 ? sd->threadCount : 1);
+    pool.init(renderThreadCount(renderer));
   }
   void frameEnd(LumoRenderer *) override { pool.freeAll(); }
 

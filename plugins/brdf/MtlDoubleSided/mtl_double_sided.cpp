@@ -5,6 +5,7 @@
 #include "plugins/brdf/base/material_shading.h"
 #include "plugins/brdf/base/wrapper_sampler.h"
 #include "plugins/sdk/lib_desc.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -55,8 +56,7 @@ public:
     LumoPluginInterface::frameBegin(renderer);
     baseMaterial = baseMtl ? static_cast<MaterialInterface *>(baseMtl->newInterface(EXT_MATERIAL)) : nullptr;
     baseBSDF = baseMtl ? static_cast<BSDFInterface *>(baseMtl->newInterface(EXT_BSDF)) : nullptr;
-    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-    pool.init(sd && sd->threadCount > 0 ? sd->threadCount : 1);
+    pool.init(renderThreadCount(renderer));
   }
   void frameEnd(LumoRenderer *) override { pool.freeAll(); }
 

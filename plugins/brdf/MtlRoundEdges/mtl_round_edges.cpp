@@ -9,6 +9,7 @@
 #include "plugins/sdk/chamfered_edges.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/params/texture_interfaces.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -44,8 +45,7 @@ public:
     LumoPluginInterface::frameBegin(renderer);
     baseMaterial = baseMtl ? static_cast<MaterialInterface *>(baseMtl->newInterface(EXT_MATERIAL)) : nullptr;
     baseBSDF = baseMtl ? static_cast<BSDFInterface *>(baseMtl->newInterface(EXT_BSDF)) : nullptr;
-    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-    pool.init(sd && sd->threadCount > 0 ? sd->threadCount : 1);
+    pool.init(renderThreadCount(renderer));
   }
   void frameEnd(LumoRenderer *) override { pool.freeAll(); }
   int queryInt(int i) override { return baseMaterial ? baseMaterial->queryInt(i) : 0; }

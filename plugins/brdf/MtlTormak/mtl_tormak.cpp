@@ -22,6 +22,7 @@
 #include "utils/messages/progress_callback.h"
 #include "utils/params/list_params.h"
 #include "utils/params/texture_interfaces.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -194,7 +195,7 @@ public:
       if (PluginBase *b = brdfs.get(i))
         bsdfInterfaces[size_t(i)] = static_cast<BSDFInterface *>(b->newInterface(EXT_BSDF));
     LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-    pool.init(sd && sd->threadCount > 0 ? sd->threadCount : 1);
+    pool.init(renderThreadCount(sd));
     PluginBase *alphaPlugin = alphaTex ? alphaTex->getPlugin() : nullptr;
     alphaColorTex = alphaTex;
     alphaFloatTex = floatTextureOf(alphaPlugin);

@@ -21,6 +21,7 @@
 #include "plugins/brdf/base/matte_fragment.h"
 #include "plugins/sdk/lib_desc.h"
 #include "utils/containers/table.h"
+#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -93,8 +94,7 @@ public:
   }
 
   void renderBegin(LumoRenderer *renderer) override {
-    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-    pool.init(sd && sd->threadCount > 0 ? sd->threadCount : 1);
+    pool.init(renderThreadCount(renderer));
     if (paramList) paramList->cacheParams(0.0);
     collectChannelIndices(channels, channelIndices);
   }

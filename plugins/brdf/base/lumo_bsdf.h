@@ -14,6 +14,7 @@
 #include "lumo/shading/bsdf_interface.h"
 #include "lumo/shading/material_interface.h"
 #include "plugins/sdk/per_thread_pool.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LUtils {
 
@@ -45,9 +46,7 @@ public:
   virtual void initBRDF(LumoContext &rc, CachedBRDF<T> *brdf, int flags) = 0;
 
   void renderBegin(LumoRenderer *renderer) override {
-    LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-    const int threads = sd && sd->threadCount > 0 ? sd->threadCount : 1;
-    pool.init(threads);
+    pool.init(renderThreadCount(renderer));
   }
   void renderEnd(LumoRenderer *) override { pool.freeAll(); }
 

@@ -13,6 +13,7 @@
 #include "plugins/geometry/base/nurbs/nurbs_work_array.h"
 #include "utils/messages/debug.h"
 #include "utils/params/plugin_parameter.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LUtils {
 
@@ -49,8 +50,7 @@ PluginInterface *GeomStaticNURBS::newInterface(uint64_t id) {
 }
 
 void GeomStaticNURBS::renderBegin(LumoRenderer *renderer) {
-  LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-  numThreads = sd && sd->threadCount > 0 ? sd->threadCount : 1;
+  numThreads = renderThreadCount(renderer);
 }
 
 LumoStaticGeometry *GeomStaticNURBS::newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,

@@ -11,17 +11,13 @@
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
 #include "utils/params/texture_interfaces.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LumoTextures {
 
 namespace {
 
 constexpr float kDomePi = 3.1415927f;
-
-int domeThreadsOf(LumoRenderer *renderer) {
-  LUtils::LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-  return sd && sd->threadCount > 0 ? sd->threadCount : 1;
-}
 
 float inverseOrInfinite(float f) { return f > 1e-12f ? 1.0f / f : 1e18f; }
 
@@ -69,14 +65,14 @@ void DomeLight::presampleTexture(LumoRenderer *renderer) {
     presampler.texture = nullptr;
     return;
   }
-  DomeTexSampler cells(*this, domeTex, renderer, domeThreadsOf(renderer));
+  DomeTexSampler cells(*this, domeTex, renderer, LUtils::renderThreadCount(renderer));
   presampler.build(renderer, color, cells, 1.0f);
 }
 
 void DomeLight::renderBegin(LumoRenderer *renderer) {
   PhotoAreaLight::renderBegin(renderer);
   presampler.restart();
-  areaPool.begin(domeThreadsOf(renderer));
+  areaPool.begin(LUtils::renderThreadCount(renderer));
 }
 
 void DomeLight::frameEnd(LumoRenderer *renderer) {

@@ -16,6 +16,7 @@
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
 #include "utils/params/texture_interfaces.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LumoTextures {
 
@@ -24,11 +25,6 @@ namespace {
 constexpr float kRectPi = 3.1415927f;
 
 double dot3(const Vector &p, const Vector &q) { return double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z; }
-
-int rectThreadsOf(LumoRenderer *renderer) {
-  LUtils::LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-  return sd && sd->threadCount > 0 ? sd->threadCount : 1;
-}
 
 } // namespace
 
@@ -68,7 +64,7 @@ void RectangleLight::presampleTexture(LumoRenderer *renderer) {
     presampler.texture = nullptr;
     return;
   }
-  RectTexSampler cells(rectTex, renderer, rectThreadsOf(renderer));
+  RectTexSampler cells(rectTex, renderer, LUtils::renderThreadCount(renderer));
   presampler.build(renderer, color, cells, 1.0f);
 }
 
@@ -81,7 +77,7 @@ void RectangleLight::planeUV(const Vector &p, float &u, float &v) const {
 void RectangleLight::renderBegin(LumoRenderer *renderer) {
   PhotoAreaLight::renderBegin(renderer);
   presampler.restart();
-  areaPool.begin(rectThreadsOf(renderer));
+  areaPool.begin(LUtils::renderThreadCount(renderer));
 }
 
 // As the light samplers: the pooled objects go, the per-thread lists stay

@@ -8,17 +8,13 @@
 #include "lumo/sequence_data.h"
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LumoTextures {
 
 namespace {
 
 constexpr float kSpherePi = 3.1415927f;
-
-int sphereThreadsOf(LumoRenderer *renderer) {
-  LUtils::LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-  return sd && sd->threadCount > 0 ? sd->threadCount : 1;
-}
 
 double dotd(const Vector &a, const Vector &b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
 
@@ -35,7 +31,7 @@ float SphereLight::getLightArea() { return 4.0f * kSpherePi * kSpherePi * radius
 
 void SphereLight::renderBegin(LumoRenderer *renderer) {
   PhotoAreaLight::renderBegin(renderer);
-  areaPool.begin(sphereThreadsOf(renderer));
+  areaPool.begin(LUtils::renderThreadCount(renderer));
 }
 
 // The pooled samplers go, the per-thread lists stay for the render's next

@@ -10,6 +10,7 @@
 #include "lumo/sequence_data.h"
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LumoTextures {
 
@@ -18,8 +19,6 @@ namespace {
 LUtils::LumoSequenceData *areaSequenceOf(LumoRenderer *renderer) {
   return renderer ? renderer->getSequenceData() : nullptr;
 }
-
-int renderThreadsOf(LUtils::LumoSequenceData *sd) { return sd && sd->threadCount > 0 ? sd->threadCount : 1; }
 
 } // namespace
 
@@ -60,7 +59,7 @@ void PhotoAreaLight::renderBegin(LumoRenderer *renderer) {
   renderID = rs ? rs->nextTag() : 0;
   LUtils::LumoSequenceData *sd = areaSequenceOf(renderer);
   samplerId = newLightSamplerId(sd);
-  const int n = renderThreadsOf(sd);
+  const int n = LUtils::renderThreadCount(sd);
   marks.clear();
   marks.reserve(size_t(n));
   for (int i = 0; i < n; ++i) marks.emplace_back(30);

@@ -3,6 +3,7 @@
 
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LumoTextures {
 
@@ -12,7 +13,7 @@ void TexPresampler::build(LUtils::LumoRenderer *renderer, Color &color, TexSampl
     LUtils::CriticalSectionLocker hold(&lock);
     if (!isBuilt()) {
       LUtils::LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-      const int threads = sd && sd->threadCount > 0 ? sd->threadCount : 1;
+      const int threads = LUtils::renderThreadCount(sd);
       average = map.build(sampler, resolution, resolution, adaptivity, sd ? sd->threadManager : nullptr, threads);
       built.store(1, std::memory_order_release);
     }

@@ -7,6 +7,7 @@
 #include "plugins/lights/base/light_context.h"
 #include "plugins/lights/base/light_math.h"
 #include "plugins/lights/base/point_light_sampler.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LumoTextures {
 
@@ -68,7 +69,7 @@ void PhotoPointLight::renderBegin(LumoRenderer *renderer) {
   LUtils::LumoSequenceData *sd = sequenceOf(renderer);
   samplerId = newLightSamplerId(sd);
   if (!samplerPool) samplerPool = new PhotoPointLightPool();
-  samplerPool->init(sd && sd->threadCount > 0 ? sd->threadCount : 1);
+  samplerPool->init(renderThreadCount(sd));
 }
 
 void PhotoPointLight::renderEnd(LumoRenderer *) {

@@ -26,6 +26,7 @@
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LUtils {
 
@@ -108,7 +109,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
   else if (!image->output) image->output = &frameBufferOutput;
   image->setup(width, height, window.get(), threadManager, this);
   if (window) LumoWx::Show(window.get(), 1);
-  const int threads = sd->threadCount > 0 ? sd->threadCount : 1;
+  const int threads = renderThreadCount(sd);
   image->setThreadEvents(threads);
   threadManager->setLowPriority(1);
   if (progress) progress->msgInfo("Running RTEngine\n");

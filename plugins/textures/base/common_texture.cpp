@@ -20,11 +20,6 @@ PluginInterface *LumoTexture::newInterface(uint64_t id) {
   return LumoPlugin::newInterface(id);
 }
 
-int renderThreadCount(LumoRenderer *renderer) {
-  LUtils::LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
-  return sd && sd->threadCount > 0 ? sd->threadCount : 1;
-}
-
 double frameTime(LumoRenderer *renderer) {
   LUtils::LumoFrameData *fd = renderer ? renderer->getFrameData() : nullptr;
   return fd ? fd->t : 0.0;

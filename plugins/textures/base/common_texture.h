@@ -11,6 +11,7 @@
 #include "plugins/textures/base/shade_cache.h"
 #include "utils/math/math.h"
 #include "utils/params/texture_interfaces.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LUtils {
 class LumoRenderer;
@@ -143,8 +144,7 @@ private:
   LumoRenderer *noiseRenderer = nullptr;
 };
 
-// The render-thread count of the renderer's sequence, at least 1.
-int renderThreadCount(LumoRenderer *renderer);
+using LUtils::renderThreadCount;
 // The time of the renderer's current frame; 0 without frame data.
 double frameTime(LumoRenderer *renderer);
 

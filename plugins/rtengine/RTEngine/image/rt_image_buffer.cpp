@@ -19,6 +19,7 @@
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "utils/threads/atomics.h"
+#include "plugins/sdk/render_threads.h"
 
 namespace LUtils {
 
@@ -113,7 +114,7 @@ void RTImageBuffer::setup(int w, int h, void *wnd, ThreadManager *manager, RTRen
   if (sharing || !slave()) store.resize(w, h);
   LumoRenderer *core = renderer ? renderer->data->coreRenderer.load() : nullptr;
   LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
-  const size_t threads = size_t(sd && sd->threadCount > 0 ? sd->threadCount : 1);
+  const size_t threads = size_t(renderThreadCount(sd));
   lensSamplesA.assign(threads * kLensFloats, 0.0f);
   lensSamplesB.assign(threads * kLensFloats, 0.0f);
   if (slave()) {
