@@ -223,9 +223,12 @@ void SubSampleStore::addSample(int x, int y, const Color &colour, int32_t value,
     y /= kTileSide;
   }
   // Bundle items come from other processes and the network: only inside
-  // the slot's grid.
+  // the slot's grid, and a shared header is another process's to rewrite,
+  // so only inside the entries this buffer mapped too.
   if (x < 0 || y < 0 || x >= b->header->width || y >= b->header->height) return;
-  SampleEntry &e = b->entries[size_t(x) + size_t(b->header->width) * size_t(y)];
+  const size_t at = size_t(x) + size_t(b->header->width) * size_t(y);
+  if (at >= b->entryCount) return;
+  SampleEntry &e = b->entries[at];
   e.r = colour.r;
   e.g = colour.g;
   e.b = colour.b;
@@ -279,6 +282,9 @@ void SubSampleStore::mergeSlot(int n) {
   if (!b || !b->header || !accum.entries) return;
   const bool preview = slotPreview(n);
   const int w = b->header->width, h = b->header->height;
+  // A grid other than the one mapped (a header rewritten by another
+  // process) reads nothing.
+  if (size_t(w) * size_t(h) != b->entryCount) return;
   for (int i = 0; i < h; ++i)
     for (int k = 0; k < w; ++k) {
       const SampleEntry &e = b->entries[size_t(k) + size_t(w) * size_t(i)];

@@ -125,6 +125,13 @@ TEST(RTImageBuffer, HandingOutPast32BitsStaysInTheFullPasses) {
     const uint64_t X = (uint64_t(1) << 32) + 10 - 4096;
     EXPECT_EQ(r.level, int(64 + X / 4096));
   }
+  // The restart keeps the count it ends in 64 bits, and the next work
+  // order carries it.
+  image.restart();
+  EXPECT_EQ(image.restartSample, (uint64_t(1) << 32) + 10 + 16);
+  ASSERT_TRUE(image.packWorkOrder(buffer, 16));
+  EXPECT_EQ(WorkOrder::read(buffer).restartSample, (uint64_t(1) << 32) + 10 + 16);
+  EXPECT_EQ(WorkOrder::read(buffer).firstSample, 0u);
 }
 
 TEST(RTImageBuffer, ARestartDropsEverySampleAtOnce) {
@@ -282,6 +289,7 @@ TEST(RTImageBuffer, ABundleWithoutTheSharedLockIsDropped) {
   image.store.setNameSuffix(suffix);
   ASSERT_TRUE(image.store.enableSharing(true, true));
   image.store.resize(8, 8);
+  EXPECT_EQ(image.bundleLockMs, 2000u);
   image.bundleLockMs = 5;
   SubSampleStore other;
   other.setNameSuffix(suffix);
