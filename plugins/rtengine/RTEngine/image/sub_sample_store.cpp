@@ -50,6 +50,10 @@ void SubSampleStore::closeShared() {
   if (!sharingOn && !indexMapping.valid() && !semaphore.valid()) return;
   for (auto &s : slots) s.reset();
   indexMapping.close();
+  // Going private under the lock (a slot that cannot be shared) must not
+  // take the other processes' lock away with it.
+  if (semaphoreHeld) semaphore.release();
+  semaphoreHeld = false;
   semaphore.close();
   // The displaying process made the objects; they end with its run.
   if (creator) unlinkAll();
@@ -95,10 +99,17 @@ bool SubSampleStore::enableSharing(bool on, bool makeObjects) {
   return false;
 }
 
-bool SubSampleStore::lock(unsigned ms) { return !sharingOn || semaphore.wait(ms); }
+bool SubSampleStore::lock(unsigned ms) {
+  if (!sharingOn) return true;
+  if (!semaphore.wait(ms)) return false;
+  semaphoreHeld = true;
+  return true;
+}
 
 void SubSampleStore::unlock() {
-  if (sharingOn) semaphore.release();
+  if (!sharingOn || !semaphoreHeld) return;
+  semaphoreHeld = false;
+  semaphore.release();
 }
 
 void SubSampleStore::resize(int width, int height) {

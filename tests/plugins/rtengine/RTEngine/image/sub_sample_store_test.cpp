@@ -248,6 +248,27 @@ TEST(SubSampleStore, AMappingShorterThanItsHeaderIsRefused) {
   SharedMemory::unlink(s.slotName(4));
 }
 
+// A peer holding the shared lock meets a slot it cannot map and goes
+// private: the lock is given back, not taken away from the others.
+TEST(SubSampleStore, GoingPrivateUnderTheLockGivesItBack) {
+  SubSampleStore display;
+  display.setNameSuffix(uniqueSuffix("private-under-lock"));
+  ASSERT_TRUE(display.enableSharing(true, true));
+  setUp(display, 20, 12);
+  SubSampleStore peer;
+  peer.setNameSuffix(uniqueSuffix("private-under-lock"));
+  ASSERT_TRUE(peer.enableSharing(true, false));
+  setUp(peer, 20, 12);
+  forgeSlot(peer.slotName(6), sizeof(SlotHeader) + sizeof(SampleEntry));
+  ASSERT_TRUE(peer.lock(NamedSemaphore::kForever));
+  peer.addSample(1, 1, Color(1, 1, 1), 0, 6);
+  EXPECT_FALSE(peer.sharing());
+  peer.unlock();
+  EXPECT_TRUE(display.lock(2000));
+  display.unlock();
+  SharedMemory::unlink(peer.slotName(6));
+}
+
 // Another process rewrites a slot's header after this one mapped it: no
 // item and no merge reaches past the entries that were mapped.
 TEST(SubSampleStore, AHeaderRewrittenAfterMappingStaysWithinTheMapping) {
