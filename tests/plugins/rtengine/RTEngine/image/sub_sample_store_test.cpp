@@ -248,17 +248,20 @@ TEST(SubSampleStore, AMappingShorterThanItsHeaderIsRefused) {
   SharedMemory::unlink(s.slotName(4));
 }
 
+// A 20 x 12 store sharing under names of `what`; whether sharing is on.
+bool shared20By12(SubSampleStore &s, const char *what, bool creator) {
+  s.setNameSuffix(uniqueSuffix(what));
+  const bool on = s.enableSharing(true, creator);
+  setUp(s, 20, 12);
+  return on;
+}
+
 // A peer holding the shared lock meets a slot it cannot map and goes
 // private: the lock is given back, not taken away from the others.
 TEST(SubSampleStore, GoingPrivateUnderTheLockGivesItBack) {
-  SubSampleStore display;
-  display.setNameSuffix(uniqueSuffix("private-under-lock"));
-  ASSERT_TRUE(display.enableSharing(true, true));
-  setUp(display, 20, 12);
-  SubSampleStore peer;
-  peer.setNameSuffix(uniqueSuffix("private-under-lock"));
-  ASSERT_TRUE(peer.enableSharing(true, false));
-  setUp(peer, 20, 12);
+  SubSampleStore display, peer;
+  ASSERT_TRUE(shared20By12(display, "private-under-lock", true));
+  ASSERT_TRUE(shared20By12(peer, "private-under-lock", false));
   forgeSlot(peer.slotName(6), sizeof(SlotHeader) + sizeof(SampleEntry));
   ASSERT_TRUE(peer.lock(NamedSemaphore::kForever));
   peer.addSample(1, 1, Color(1, 1, 1), 0, 6);
@@ -273,9 +276,7 @@ TEST(SubSampleStore, GoingPrivateUnderTheLockGivesItBack) {
 // item and no merge reaches past the entries that were mapped.
 TEST(SubSampleStore, AHeaderRewrittenAfterMappingStaysWithinTheMapping) {
   SubSampleStore s;
-  s.setNameSuffix(uniqueSuffix("rewrite"));
-  ASSERT_TRUE(s.enableSharing(true, true));
-  setUp(s, 20, 12);
+  ASSERT_TRUE(shared20By12(s, "rewrite", true));
   s.addSample(1, 1, Color(1, 2, 3), 4, 1);
   ASSERT_NE(s.slotBuffer(1), nullptr);
   ASSERT_TRUE(s.slotBuffer(1)->shared());
