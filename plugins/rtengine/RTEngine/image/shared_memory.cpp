@@ -77,6 +77,15 @@ bool NamedSemaphore::open(const std::string &name, bool fresh) {
   if (fresh) sem_unlink(name.c_str());
   sem_t *s = fresh ? sem_open(name.c_str(), O_CREAT | O_EXCL, kOwnerOnly, 1u) : sem_open(name.c_str(), 0);
   if (s == SEM_FAILED) return false;
+  // A semaphore someone else holds would stall every wait for ever: join
+  // only one of this user's, closed to everyone else. Named semaphores live
+  // beside the mappings as "sem." + name.
+  struct stat st;
+  const std::string file = "/dev/shm/sem." + name.substr(name.empty() || name[0] != '/' ? 0 : 1);
+  if (!fresh && (stat(file.c_str(), &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) != 0)) {
+    sem_close(s);
+    return false;
+  }
   handle = s;
   return true;
 }

@@ -55,7 +55,7 @@ public:
   NamedSemaphore &operator=(const NamedSemaphore &) = delete;
 
   // fresh: drops what exists and makes it anew, exclusively; otherwise only
-  // opens what exists.
+  // opens what exists, when it is this user's and closed to others.
   bool open(const std::string &name, bool fresh);
   bool valid() const { return handle != nullptr; }
   // True when the semaphore was taken within `ms` milliseconds.

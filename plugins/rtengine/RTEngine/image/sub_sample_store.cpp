@@ -50,6 +50,10 @@ void SubSampleStore::closeShared() {
   if (!sharingOn && !indexMapping.valid() && !semaphore.valid()) return;
   for (auto &s : slots) s.reset();
   indexMapping.close();
+  // Going private under the lock (a slot that cannot be shared) must not
+  // take the other processes' lock away with it.
+  if (semaphoreHeld) semaphore.release();
+  semaphoreHeld = false;
   semaphore.close();
   // The displaying process made the objects; they end with its run.
   if (creator) unlinkAll();
@@ -95,10 +99,17 @@ bool SubSampleStore::enableSharing(bool on, bool makeObjects) {
   return false;
 }
 
-bool SubSampleStore::lock(unsigned ms) { return !sharingOn || semaphore.wait(ms); }
+bool SubSampleStore::lock(unsigned ms) {
+  if (!sharingOn) return true;
+  if (!semaphore.wait(ms)) return false;
+  semaphoreHeld = true;
+  return true;
+}
 
 void SubSampleStore::unlock() {
-  if (sharingOn) semaphore.release();
+  if (!sharingOn || !semaphoreHeld) return;
+  semaphoreHeld = false;
+  semaphore.release();
 }
 
 void SubSampleStore::resize(int width, int height) {
@@ -223,9 +234,12 @@ void SubSampleStore::addSample(int x, int y, const Color &colour, int32_t value,
     y /= kTileSide;
   }
   // Bundle items come from other processes and the network: only inside
-  // the slot's grid.
+  // the slot's grid, and a shared header is another process's to rewrite,
+  // so only inside the entries this buffer mapped too.
   if (x < 0 || y < 0 || x >= b->header->width || y >= b->header->height) return;
-  SampleEntry &e = b->entries[size_t(x) + size_t(b->header->width) * size_t(y)];
+  const size_t at = size_t(x) + size_t(b->header->width) * size_t(y);
+  if (at >= b->entryCount) return;
+  SampleEntry &e = b->entries[at];
   e.r = colour.r;
   e.g = colour.g;
   e.b = colour.b;
@@ -279,6 +293,9 @@ void SubSampleStore::mergeSlot(int n) {
   if (!b || !b->header || !accum.entries) return;
   const bool preview = slotPreview(n);
   const int w = b->header->width, h = b->header->height;
+  // A grid other than the one mapped (a header rewritten by another
+  // process) reads nothing.
+  if (size_t(w) * size_t(h) != b->entryCount) return;
   for (int i = 0; i < h; ++i)
     for (int k = 0; k < w; ++k) {
       const SampleEntry &e = b->entries[size_t(k) + size_t(w) * size_t(i)];

@@ -105,6 +105,8 @@ private:
   ClientIndex *index = &privateIndex;
   SharedMemory indexMapping;
   NamedSemaphore semaphore;
+  // Whether this store holds the semaphore (taken by lock()).
+  bool semaphoreHeld = false;
   bool sharingOn = false;
   bool creator = false;
   int lastMerged = -1;

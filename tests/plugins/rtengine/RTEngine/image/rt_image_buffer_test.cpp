@@ -14,6 +14,7 @@
 
 #include "lumo/lumo_vfb.h"
 #include "lumo/region_done_callback.h"
+#include "plugins/misc/base/low_discrepancy.h"
 #include "plugins/rtengine/RTEngine/hub/le_bytes.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/hub/work_order.h"
@@ -125,6 +126,13 @@ TEST(RTImageBuffer, HandingOutPast32BitsStaysInTheFullPasses) {
     const uint64_t X = (uint64_t(1) << 32) + 10 - 4096;
     EXPECT_EQ(r.level, int(64 + X / 4096));
   }
+  // The restart keeps the count it ends in 64 bits, and the next work
+  // order carries it.
+  image.restart();
+  EXPECT_EQ(image.restartSample, (uint64_t(1) << 32) + 10 + 16);
+  ASSERT_TRUE(image.packWorkOrder(buffer, 16));
+  EXPECT_EQ(WorkOrder::read(buffer).restartSample, (uint64_t(1) << 32) + 10 + 16);
+  EXPECT_EQ(WorkOrder::read(buffer).firstSample, 0u);
 }
 
 TEST(RTImageBuffer, ARestartDropsEverySampleAtOnce) {
@@ -282,6 +290,7 @@ TEST(RTImageBuffer, ABundleWithoutTheSharedLockIsDropped) {
   image.store.setNameSuffix(suffix);
   ASSERT_TRUE(image.store.enableSharing(true, true));
   image.store.resize(8, 8);
+  EXPECT_EQ(image.bundleLockMs, 2000u);
   image.bundleLockMs = 5;
   SubSampleStore other;
   other.setNameSuffix(suffix);
@@ -351,6 +360,20 @@ TEST(CameraRays, ThePacketStartsWithTheCamerasRaysAndASurvivalOfOne) {
     EXPECT_EQ(c.ownDiff[3].x, 3.0f);
     EXPECT_FLOAT_EQ(packet->direction[0][j], float((records[size_t(j)].x - w / 2.0) / w));
   }
+  // Depth of field on: each ray's lens numbers are its sample's dimension 23.
+  core.sd.params.dof.on = 1;
+  packet->count = 0;
+  image.generateCameraRays(*packet, 16, records.data(), xs.data(), ys.data(), &core, 1, order);
+  ASSERT_EQ(camera.lens.size(), 32u);
+  for (int j = 0; j < 16; ++j) {
+    const SampleRecord &r = records[size_t(j)];
+    for (int k = 0; k < 2; ++k)
+      EXPECT_EQ(camera.lens[size_t(16 * k + j)],
+                float(lowDiscrepancySampleD(uint32_t(r.seed), uint32_t(r.sampleIndex), 23, uint32_t(k))))
+          << j << " " << k;
+  }
+  EXPECT_NE(camera.lens, std::vector<float>(32, 0.0f));
+  core.sd.params.dof.on = 0;
   // A zero direction gets inverse directions of 1e18 and no unit direction.
   rtcamera::PinholeCamera pinhole(w, h);
   core.sd.camera = &pinhole;

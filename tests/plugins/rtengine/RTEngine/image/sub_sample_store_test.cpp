@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,16 +192,16 @@ TEST(SubSampleStore, WithoutADisplayingProcessAPeerStaysPrivate) {
   EXPECT_FALSE(exists(s.indexName()));
 }
 
-// Makes slot object `name` of `bytes` bytes whose header claims a 20 x 12
-// active grid, complete.
-void forgeSlot(const std::string &name, size_t bytes) {
+// Makes slot object `name` of `bytes` bytes whose header claims a w x h
+// (20 x 12 unless given) active grid, complete.
+void forgeSlot(const std::string &name, size_t bytes, uint16_t w = 20, uint16_t hgt = 12) {
   const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(ftruncate(fd, off_t(bytes)), 0);
   SlotHeader h;
-  h.width = 20;
-  h.height = 12;
-  h.expected = h.filled = 240;
+  h.width = w;
+  h.height = hgt;
+  h.expected = h.filled = uint32_t(w) * hgt;
   h.flags = kSlotActive;
   ASSERT_EQ(pwrite(fd, &h, sizeof h, 0), ssize_t(sizeof h));
   close(fd);
@@ -222,6 +223,17 @@ TEST(SubSampleStore, AMappingShorterThanItsHeaderIsRefused) {
   }
   EXPECT_EQ(s.nextReadySlot(), -1);
   EXPECT_EQ(s.slotBuffer(2), nullptr);
+  // Slot 4 holds all it claims, 21 x 12, but this store's image is 20 x 12.
+  forgeSlot(s.slotName(4), sizeof(SlotHeader) + sizeof(SampleEntry) * 21 * 12, 21, 12);
+  {
+    SharedMemory index;
+    ASSERT_TRUE(index.open(s.indexName(), sizeof(ClientIndex), SharedMemory::openExisting));
+    auto *ci = reinterpret_cast<ClientIndex *>(index.data());
+    ci->slotFlags[2] = 0;
+    ci->slotFlags[4] = kSlotInUse;
+  }
+  EXPECT_EQ(s.nextReadySlot(), -1);
+  EXPECT_EQ(s.slotBuffer(4), nullptr);
   // A slot object of the wrong size sends the store private; the sample
   // lands all the same.
   forgeSlot(s.slotName(3), sizeof(SlotHeader) + sizeof(SampleEntry));
@@ -233,6 +245,125 @@ TEST(SubSampleStore, AMappingShorterThanItsHeaderIsRefused) {
   EXPECT_FALSE(exists(s.indexName()));
   SharedMemory::unlink(s.slotName(2));
   SharedMemory::unlink(s.slotName(3));
+  SharedMemory::unlink(s.slotName(4));
+}
+
+// A 20 x 12 store sharing under names of `what`; whether sharing is on.
+bool shared20By12(SubSampleStore &s, const char *what, bool creator) {
+  s.setNameSuffix(uniqueSuffix(what));
+  const bool on = s.enableSharing(true, creator);
+  setUp(s, 20, 12);
+  return on;
+}
+
+// A peer holding the shared lock meets a slot it cannot map and goes
+// private: the lock is given back, not taken away from the others.
+TEST(SubSampleStore, GoingPrivateUnderTheLockGivesItBack) {
+  SubSampleStore display, peer;
+  ASSERT_TRUE(shared20By12(display, "private-under-lock", true));
+  ASSERT_TRUE(shared20By12(peer, "private-under-lock", false));
+  forgeSlot(peer.slotName(6), sizeof(SlotHeader) + sizeof(SampleEntry));
+  ASSERT_TRUE(peer.lock(NamedSemaphore::kForever));
+  peer.addSample(1, 1, Color(1, 1, 1), 0, 6);
+  EXPECT_FALSE(peer.sharing());
+  peer.unlock();
+  EXPECT_TRUE(display.lock(2000));
+  display.unlock();
+  SharedMemory::unlink(peer.slotName(6));
+}
+
+// Another process rewrites a slot's header after this one mapped it: no
+// item and no merge reaches past the entries that were mapped.
+TEST(SubSampleStore, AHeaderRewrittenAfterMappingStaysWithinTheMapping) {
+  SubSampleStore s;
+  ASSERT_TRUE(shared20By12(s, "rewrite", true));
+  s.addSample(1, 1, Color(1, 2, 3), 4, 1);
+  ASSERT_NE(s.slotBuffer(1), nullptr);
+  ASSERT_TRUE(s.slotBuffer(1)->shared());
+  const size_t bytes = sizeof(SlotHeader) + 240 * sizeof(SampleEntry);
+  SharedMemory peer;
+  ASSERT_TRUE(peer.open(s.slotName(1), bytes, SharedMemory::openExisting));
+  std::vector<unsigned char> before(peer.data() + sizeof(SlotHeader), peer.data() + bytes);
+  auto *h = reinterpret_cast<SlotHeader *>(peer.data());
+  h->width = h->height = 0xFFFF;
+  h->expected = 1;
+  s.addSample(60000, 0, Color(9, 9, 9), 5, 1);
+  s.addSample(0, 60000, Color(9, 9, 9), 5, 1);
+  EXPECT_EQ(std::memcmp(before.data(), peer.data() + sizeof(SlotHeader), before.size()), 0);
+  EXPECT_EQ(h->filled, 1u);
+  ASSERT_EQ(s.nextReadySlot(), 1);
+  s.mergeSlot(1);
+  s.releaseSlot(1);
+  EXPECT_EQ(s.fewestMergedSamples(), 0);
+  EXPECT_EQ(s.accumulation().entries[1 + 24 * 1].count, 0);
+}
+
+// chmod on a named object's file in /dev/shm (the umask may have narrowed
+// the mode it was made with).
+void openToOthers(const std::string &file) { ASSERT_EQ(chmod(("/dev/shm" + file).c_str(), 0644), 0) << file; }
+
+// A process that does not display joins only objects of its own user that
+// are closed to everyone else, and stays private otherwise (it never waits
+// on a semaphore someone else could hold).
+TEST(SubSampleStore, APeerJoinsOnlyObjectsClosedToOthers) {
+  const struct Case {
+    const char *what;
+    bool openIndex, openSemaphore, joins;
+  } cases[] = {
+      {"both 0600", false, false, true},
+      {"index 0644", true, false, false},
+      {"semaphore 0644", false, true, false},
+  };
+  for (const Case &c : cases) {
+    SubSampleStore display;
+    display.setNameSuffix(uniqueSuffix("mode"));
+    ASSERT_TRUE(display.enableSharing(true, true)) << c.what;
+    if (c.openIndex) openToOthers(display.indexName());
+    if (c.openSemaphore) openToOthers(semaphoreFile(display.semaphoreName()));
+    SubSampleStore peer;
+    peer.setNameSuffix(uniqueSuffix("mode"));
+    EXPECT_EQ(peer.enableSharing(true, false), c.joins) << c.what;
+    EXPECT_EQ(peer.sharing(), c.joins) << c.what;
+  }
+}
+
+// A crashed run leaves its objects behind, its semaphore held and its slots
+// in use: the displaying process of the next run makes them all anew.
+TEST(SubSampleStore, TheDisplayingProcessMakesACrashedRunsObjectsAnew) {
+  const std::string suffix = uniqueSuffix("crash");
+  SubSampleStore names;
+  names.setNameSuffix(suffix);
+  sem_t *held = sem_open(names.semaphoreName().c_str(), O_CREAT | O_EXCL, 0600, 0u);
+  ASSERT_NE(held, SEM_FAILED);
+  sem_close(held);
+  {
+    SharedMemory index;
+    ASSERT_TRUE(index.open(names.indexName(), sizeof(ClientIndex), SharedMemory::createFresh));
+    auto *ci = reinterpret_cast<ClientIndex *>(index.data());
+    ci->valid = 1;
+    ci->readPosition = 4;
+    ci->slotFlags[5] = kSlotInUse;
+    ci->slotsInUse = 1;
+    ci->epoch = 77;
+  }
+  forgeSlot(names.slotName(5), sizeof(SlotHeader) + 240 * sizeof(SampleEntry));
+  SubSampleStore s;
+  s.setNameSuffix(suffix);
+  ASSERT_TRUE(s.enableSharing(true, true));
+  EXPECT_FALSE(exists(names.slotName(5)));
+  setUp(s, 20, 12);
+  EXPECT_TRUE(s.lock(2000));
+  EXPECT_EQ(s.clientIndex().slotsInUse, 0);
+  EXPECT_EQ(s.clientIndex().slotFlags[5], 0);
+  EXPECT_EQ(s.clientIndex().readPosition, 255);
+  EXPECT_EQ(s.epoch(), kNoEpoch);
+  EXPECT_EQ(s.nextReadySlot(), -1);
+  s.unlock();
+  mode_t mode = 0;
+  EXPECT_TRUE(exists(s.indexName(), &mode));
+  EXPECT_EQ(mode, 0600u);
+  EXPECT_TRUE(exists(semaphoreFile(s.semaphoreName()), &mode));
+  EXPECT_EQ(mode, 0600u);
 }
 
 TEST(TilePatterns, TwoProcessesBuildTheSameBytes) {
