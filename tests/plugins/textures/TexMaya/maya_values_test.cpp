@@ -186,6 +186,20 @@ TEST(TexMayaContrast, OneEvaluationPerStampDepthAndFrame) {
   for (int i = 0; i < 7; i++) EXPECT_EQ((*table)[i].stamp, i == 5 ? 9u : i == 0 ? 1u : 0u) << i;
 }
 
+// One stamp on two render threads: each thread's table holds its own entry.
+TEST(TexMayaContrast, EachRenderThreadKeepsItsOwnEntries) {
+  InputTexture v(mayaGrey(0.75f));
+  TexHarness<TexMayaContrast> t;
+  t.setLink("value", &v);
+  t.start();
+  FixtureContext first(0), second(1);
+  for (int pass = 0; pass < 2; pass++) {
+    t->getTexColor(first);
+    t->getTexColor(second);
+  }
+  EXPECT_EQ(v.colorCalls, 2);
+}
+
 TEST(TexMayaContrast, BoundsFollowTheCornerChoice) {
   InputTexture v;
   v.lo = mayaGrey(0.25f, 0.1f);

@@ -170,6 +170,21 @@ TEST(UVWGenMayaPlace2d, OnePlacementPerStampAndFrame) {
   EXPECT_EQ(s.surface.calls, 3);
 }
 
+// One stamp on two render threads: each thread's table holds its own entry.
+TEST(UVWGenMayaPlace2d, EachRenderThreadKeepsItsOwnEntries) {
+  Place2dScene s({});
+  bool valid;
+  s.place(0.3f, 0.4f, valid);
+  FixtureContext other(1);
+  other.hitSurfaceData = s.rc.hitSurfaceData;
+  other.shadeStamp = s.rc.shadeStamp;
+  for (int pass = 0; pass < 2; pass++) {
+    s.gen->getUVW(s.rc, valid);
+    s.gen->getUVW(other, valid);
+  }
+  EXPECT_EQ(s.surface.calls, 2);
+}
+
 TEST(UVWGenMayaPlace2d, InvalidInputGeneratorPassesThrough) {
   CountingUVWGenParams table;
   UserPluginDesc<CountingUVWGen> desc{"CountingUVWGen", 0x77F1FFE0, &table, {EXT_UVWGEN, EXT_LUMO_PLUGIN}};
