@@ -121,6 +121,32 @@ TEST(TexPlusMinusAverage, FloatOperationsCountEmptyEntries) {
   EXPECT_FLOAT_EQ(t->output1D.getTexFloat(rc), 2.25f);
 }
 
+// A float input that can stop answering its interface between evaluations.
+class FickleFloatTexture : public InputFloatTexture {
+public:
+  using InputFloatTexture::InputFloatTexture;
+  PluginInterface *newInterface(uint64_t id) override {
+    return answers ? InputFloatTexture::newInterface(id) : PluginBase::newInterface(id);
+  }
+  bool answers = true;
+};
+
+// The entries' interfaces are asked at each evaluation, not kept from the
+// frame start.
+TEST(TexPlusMinusAverage, EntriesAreAskedAtEveryEvaluation) {
+  InputFloatTexture three(3.0f);
+  FickleFloatTexture six(6.0f);
+  TexHarness<TexPlusMinusAverage> t;
+  t.set(mayaPluginList("input1D", {&three, &six}));
+  t.start();
+  FixtureContext rc;
+  EXPECT_FLOAT_EQ(t->output1D.getTexFloat(rc), 9.0f);
+  six.answers = false;
+  EXPECT_FLOAT_EQ(t->output1D.getTexFloat(rc), 3.0f);
+  six.answers = true;
+  EXPECT_FLOAT_EQ(t->output1D.getTexFloat(rc), 9.0f);
+}
+
 TEST(TexPlusMinusAverage, ColourSubtractionTakesTheAlphaToo) {
   InputTexture white(AColor(1.0f, 1.0f, 1.0f, 1.0f)), part(AColor(0.25f, 0.5f, 0.0f, 1.0f));
   TexHarness<TexPlusMinusAverage> t;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 
+#include "lumo/frame_data.h"
 #include "plugins/textures/TexMaya/maya_mtl_matte.h"
 #include "plugins/textures/TexMaya/maya_projection_tex.h"
 #include "plugins/textures/TexMaya/mesh_data_textures.h"
@@ -117,6 +118,8 @@ TEST(MayaMtlMatte, ModesAtTheFirstCameraHit) {
       {2, true, 0.5f, false, 0.0f, 0.5f, 0.5f},
       {3, true, 1.0f, true, 0.05f, 1.0f, 0.0f},
       {3, true, 1.0f, true, 0.2f, 1.0f, 1.0f},
+      // 0.1 in single precision lies above 0.1 in double.
+      {3, true, 1.0f, true, 0.1f, 1.0f, 1.0f},
       {3, false, 0.0f, false, 0.0f, 1.0f, 1.0f},
       {9, true, 0.4f, true, 0.0f, 0.4f, 0.0f},
   };
@@ -287,6 +290,31 @@ TEST(TexMeshVertexColor, ListsWithoutDataAreReadElementByElement) {
   s.tex.start();
   EXPECT_EQ(s.tex->colorCount(), 3);
   const float want = 0.1f * 0.2f + 0.2f * 0.3f + 0.3f * 0.5f;
+  expectShadedColor(s.tex->getTexColor(s.rc).color, want, want, want);
+}
+
+// A colour list whose elements change with the time, and a renderer at a
+// frame time of 2.5: the lists are read at the frame's time.
+class MayaTimedColors : public LumoPluginParameter {
+public:
+  const char *getName() override { return "colors"; }
+  int getCount(double) override { return 3; }
+  Color getColor(int i, double t) override { return Color(float(t) + float(i)); }
+  LumoParameterType getType(int, double) override { return paramtype_color; }
+};
+
+struct MayaTimedRenderer : FixtureRenderer {
+  LumoFrameData *getFrameData() override { return &frame; }
+  LumoFrameData frame;
+};
+
+TEST(TexMeshVertexColor, ListsAreReadAtTheFrameTime) {
+  VertexScene s({0, 1, 2});
+  s.tex.set(new MayaTimedColors);
+  MayaTimedRenderer timed;
+  timed.frame.t = 2.5;
+  s.tex->frameBegin(&timed);
+  const float want = 2.5f * 0.2f + 3.5f * 0.3f + 4.5f * 0.5f;
   expectShadedColor(s.tex->getTexColor(s.rc).color, want, want, want);
 }
 

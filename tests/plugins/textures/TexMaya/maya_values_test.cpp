@@ -78,6 +78,25 @@ TEST(TexSetRange, BoundsOfAValueRange) {
   expectValueColor(hi, 2.0f, 2.0f, 2.0f, 1.0f);
 }
 
+// Old ranges whose ends meet: oldMax's upper end equals oldMin's upper one
+// and its lower end oldMin's lower one, so both are moved 1e6 up and no
+// corner divides by zero. The widest corner ratio is 1 / (1e6 - 1).
+TEST(TexSetRange, BoundsOverMeetingOldRanges) {
+  const float v[5] = {0.5f, 0.5f, 0.5f, 0.0f, 1.0f};
+  SetRangeInputs s(v);
+  for (int i = 0; i < 3; i++) {
+    s.in[i].lo = mayaGrey(0.0f);
+    s.in[i].hi = mayaGrey(1.0f);
+  }
+  AColor lo, hi;
+  s.t->getTexColorBounds(lo, hi);
+  const float widest = 1.0f / 999999.0f;
+  expectValueColor(lo, -widest, -widest, -widest, 1.0f, 1e-12f);
+  expectValueColor(hi, widest, widest, widest, 1.0f, 1e-12f);
+  FixtureContext rc;
+  expectValueColor(s.t->getTexColor(rc), 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+}
+
 TEST(TexSetRange, BoundsEncloseRandomEvaluations) {
   std::mt19937 rng(122);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
@@ -167,6 +186,20 @@ TEST(TexMayaContrast, OneEvaluationPerStampDepthAndFrame) {
   for (int i = 0; i < 7; i++) EXPECT_EQ((*table)[i].stamp, i == 5 ? 9u : i == 0 ? 1u : 0u) << i;
 }
 
+// One stamp on two render threads: each thread's table holds its own entry.
+TEST(TexMayaContrast, EachRenderThreadKeepsItsOwnEntries) {
+  InputTexture v(mayaGrey(0.75f));
+  TexHarness<TexMayaContrast> t;
+  t.setLink("value", &v);
+  t.start();
+  FixtureContext first(0), second(1);
+  for (int pass = 0; pass < 2; pass++) {
+    t->getTexColor(first);
+    t->getTexColor(second);
+  }
+  EXPECT_EQ(v.colorCalls, 2);
+}
+
 TEST(TexMayaContrast, BoundsFollowTheCornerChoice) {
   InputTexture v;
   v.lo = mayaGrey(0.25f, 0.1f);
@@ -234,6 +267,29 @@ TEST(MayaHSV, WithoutInputTheResultIsOpaqueBlack) {
   }
 }
 
+// Each end of the input's range is converted on its own, so the ends of the
+// result need not be ordered.
+TEST(MayaHSV, BoundsConvertEachEnd) {
+  InputTexture hsv, rgb;
+  hsv.lo = AColor(0.0f, 1.0f, 1.0f, 0.5f);
+  hsv.hi = AColor(120.0f, 1.0f, 1.0f, 1.0f);
+  rgb.lo = AColor(1.0f, 0.0f, 0.0f, 0.25f);
+  rgb.hi = AColor(0.0f, 0.0f, 1.0f, 1.0f);
+  TexHarness<TexHSVToRGB> toRgb;
+  toRgb.setLink("inHsv", &hsv);
+  toRgb.start();
+  TexHarness<TexRGBToHSV> toHsv;
+  toHsv.setLink("inRgb", &rgb);
+  toHsv.start();
+  AColor lo, hi;
+  toRgb->getTexColorBounds(lo, hi);
+  expectValueColor(lo, 1.0f, 0.0f, 0.0f, 0.5f);
+  expectValueColor(hi, 0.0f, 1.0f, 0.0f, 1.0f);
+  toHsv->getTexColorBounds(lo, hi);
+  expectValueColor(lo, 0.0f, 1.0f, 1.0f, 0.25f);
+  expectValueColor(hi, 240.0f, 1.0f, 1.0f, 1.0f, 1e-4f);
+}
+
 class MayaTransformInput : public PluginBase, public TextureTransformInterface {
 public:
   PluginBase *getPlugin() override { return this; }
@@ -294,6 +350,12 @@ TEST(TexVectorProduct, OperationCases) {
       {3, false, false, none, none, AColor(0.0f, 0.0f, 0.0f, 1.0f)},
       {0, true, true, AColor(0.0f, 3.0f, 4.0f, 1.0f), none, AColor(0.0f, 0.6f, 0.8f, 1.0f)},
       {5, false, true, AColor(0.0f, 3.0f, 4.0f, 1.0f), none, AColor(1.0f, 0.0f, 0.0f, 1.0f)},
+      {2, true, true, AColor(2.0f, 0.0f, 0.0f, 1.0f), AColor(0.0f, 3.0f, 0.0f, 1.0f), AColor(0.0f, 0.0f, 1.0f, 1.0f)},
+      // Lengths up to 1e-12 are left as they are: no 0 / 0.
+      {0, true, true, AColor(1e-13f, 0.0f, 0.0f, 1.0f), none, AColor(1e-13f, 0.0f, 0.0f, 1.0f)},
+      {0, true, false, none, none, none},
+      {1, true, false, none, AColor(0.0f, 3.0f, 0.0f, 1.0f), none},
+      {3, true, false, none, none, none},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << r.op << " " << r.normalize);
@@ -308,6 +370,45 @@ TEST(TexVectorProduct, OperationCases) {
     t.start();
     FixtureContext rc;
     expectValueColor(t->getTexColor(rc), r.want.color.r, r.want.color.g, r.want.color.b, 1.0f, 1e-6f);
+  }
+}
+
+// The products' ranges come from the corner vectors, each input's whole
+// lower and upper bound; normalising bounds them by the unit cube except for
+// the point-matrix product.
+TEST(TexVectorProduct, BoundsFromTheCornerVectors) {
+  struct Row {
+    int op;
+    bool normalize;
+    AColor lo, hi;
+  };
+  const float big = 1e18f;
+  const Row rows[] = {
+      {0, false, AColor(1.0f, -1.0f, 0.0f, 1.0f), AColor(2.0f, 1.0f, 0.0f, 1.0f)},
+      {1, false, AColor(-1.0f, -1.0f, -1.0f, 1.0f), AColor(4.0f, 4.0f, 4.0f, 1.0f)},
+      {2, false, AColor(-1.0f, -2.0f, 1.0f, 1.0f), AColor(1.0f, -1.0f, 3.0f, 1.0f)},
+      {3, false, AColor(-big, -big, -big, 1.0f), AColor(big, big, big, 1.0f)},
+      {4, false, AColor(-big, -big, -big, 1.0f), AColor(big, big, big, 1.0f)},
+      {1, true, AColor(-1.0f, -1.0f, -1.0f, 1.0f), AColor(1.0f, 1.0f, 1.0f, 1.0f)},
+      {4, true, AColor(-big, -big, -big, 1.0f), AColor(big, big, big, 1.0f)},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(testing::Message() << r.op << " " << r.normalize);
+    InputTexture a, b;
+    a.lo = AColor(1.0f, -1.0f, 0.0f, 0.5f);
+    a.hi = AColor(2.0f, 1.0f, 0.0f, 0.5f);
+    b.lo = AColor(0.0f, 1.0f, 1.0f, 0.5f);
+    b.hi = AColor(1.0f, 2.0f, 1.0f, 0.5f);
+    TexHarness<TexVectorProduct> t;
+    t.setInt("operation", r.op);
+    t.setInt("normalize", r.normalize);
+    t.setLink("input1", &a);
+    t.setLink("input2", &b);
+    t.start();
+    AColor lo, hi;
+    t->getTexColorBounds(lo, hi);
+    EXPECT_EQ(lo, r.lo);
+    EXPECT_EQ(hi, r.hi);
   }
 }
 

@@ -68,6 +68,12 @@ TEST(UVWGenMayaPlace2d, PlacementTable) {
       {{{"repeat_u", 2.0f}, {"mirror_u", 1.0f}}, 0.6f, 0.4f, 1.8f, 0.4f, true},
       {{{"rotate_uv", pi}}, 0.25f, 0.5f, 0.75f, 0.5f, true},
       {{{"offset_v", 0.5f}}, 0.3f, 0.4f, 0.3f, 0.9f, true},
+      {{{"rotate_frame", pi / 2.0f}}, 0.75f, 0.5f, 0.5f, 0.75f, true},
+      {{{"repeat_v", 2.0f}, {"mirror_v", 1.0f}}, 0.3f, 0.6f, 0.3f, 1.8f, true},
+      // Tiles left of 0: U -0.3 lies in an odd tile (its parity 1.7), U -1.3
+      // in an even one (0.7, truncated toward zero).
+      {{{"offset_u", -0.8f}, {"mirror_u", 1.0f}}, 0.5f, 0.4f, -0.7f, 0.4f, true},
+      {{{"offset_u", -1.8f}, {"mirror_u", 1.0f}}, 0.5f, 0.4f, -1.3f, 0.4f, true},
   };
   for (const Place2dRow &r : rows) {
     SCOPED_TRACE(testing::Message() << (r.settings.empty() ? "defaults" : r.settings[0].name) << " at " << r.u << ", "
@@ -162,6 +168,21 @@ TEST(UVWGenMayaPlace2d, OnePlacementPerStampAndFrame) {
   s.rc.rayLevel = 1;
   s.gen->getUVW(s.rc, valid);
   EXPECT_EQ(s.surface.calls, 3);
+}
+
+// One stamp on two render threads: each thread's table holds its own entry.
+TEST(UVWGenMayaPlace2d, EachRenderThreadKeepsItsOwnEntries) {
+  Place2dScene s({});
+  bool valid;
+  s.place(0.3f, 0.4f, valid);
+  FixtureContext other(1);
+  other.hitSurfaceData = s.rc.hitSurfaceData;
+  other.shadeStamp = s.rc.shadeStamp;
+  for (int pass = 0; pass < 2; pass++) {
+    s.gen->getUVW(s.rc, valid);
+    s.gen->getUVW(other, valid);
+  }
+  EXPECT_EQ(s.surface.calls, 2);
 }
 
 TEST(UVWGenMayaPlace2d, InvalidInputGeneratorPassesThrough) {

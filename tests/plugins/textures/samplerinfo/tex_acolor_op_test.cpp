@@ -100,6 +100,21 @@ TEST_F(TexAColorOpTest, AbsoluteDifferenceFoldsTheDifferenceBounds) {
   EXPECT_EQ(hi, AColor(0.5f, 0.5f, 1.0f, 1.0f));
 }
 
+// The absolute difference takes its alpha absolute too, so its alpha range
+// folds at 0 as the colour's does.
+TEST_F(TexAColorOpTest, AbsoluteDifferenceFoldsTheAlphaRangeToo) {
+  InputFloatTexture alpha(-0.4f);
+  alpha.lo = -0.5f, alpha.hi = 0.2f;
+  link(op, "result_alpha", &alpha);
+  setInt(op, "mode", 9);
+  frame();
+  EXPECT_FLOAT_EQ(main->getTexColor(rc).alpha, 0.4f);
+  AColor lo, hi;
+  colorBounds(main, lo, hi);
+  EXPECT_EQ(lo.alpha, 0.0f);
+  EXPECT_EQ(hi.alpha, 0.5f);
+}
+
 TEST_F(TexAColorOpTest, DivisionIsUnguardedWhileItsGradientIsGuarded) {
   InputTexture a(AColor(1.0f, 0.0f, 1.0f, 1.0f)), b(AColor(0.0f, 0.0f, 2.0f, 1.0f));
   a.gradient = Vector(1.0f, 0.0f, 0.0f);

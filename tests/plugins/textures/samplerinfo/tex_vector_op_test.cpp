@@ -59,6 +59,21 @@ TEST_F(TexVectorOpTest, CrossAndDotProducts) {
   EXPECT_EQ(floatOut(op, "z"), 6.0f);
 }
 
+// Inputs whose single-precision arithmetic cancels to 0: the dot product
+// summed in double keeps the 1 of 1e8 + 1 - 1e8, and a cross component
+// formed in double keeps (1 + e)(1 - e) - 1 = -e^2 with e = 2^-13, below
+// the float spacing at 1.
+TEST_F(TexVectorOpTest, DotAndCrossAreFormedInDoublePrecision) {
+  va.value = Vector(1e8f, 1.0f, -1e8f);
+  vb.value = Vector(1.0f, 1.0f, 1.0f);
+  frame();
+  EXPECT_EQ(floatOut(op, "dot_product"), 1.0f);
+  const float e = std::ldexp(1.0f, -13);
+  va.value = Vector(0.0f, 1.0f + e, 1.0f);
+  vb.value = Vector(0.0f, 1.0f, 1.0f - e);
+  EXPECT_EQ(vectorOut(op, "cross_product"), Vector(-std::ldexp(1.0f, -26), 0.0f, 0.0f));
+}
+
 // Values the corner vectors of the input ranges miss: each component's
 // range is taken apart.
 TEST_F(TexVectorOpTest, ProductBoundsHoldEveryValueOfTheRanges) {
