@@ -210,7 +210,8 @@ TEST(TexXSILayered, OverPlusAndShortLists) {
 TEST(TexXSILayered, MasksScaleTheLayer) {
   InputTexture black(grey(0.0f, 1.0f)), quarter(grey(1.0f, 0.25f)), bright(grey(0.6f, 1.0f)), dim(grey(0.4f, 1.0f)),
       white(grey(1.0f, 1.0f));
-  InputFloatTexture mask(0.3f);
+  InputTexture halfGrey(grey(0.6f, 0.5f));
+  InputFloatTexture mask(0.3f), mask08(0.8f);
   struct Row {
     const char *what;
     Stack stack;
@@ -224,6 +225,12 @@ TEST(TexXSILayered, MasksScaleTheLayer) {
       {"mask texture", {{&black, &white}, {nullptr, &mask}, {0, 3}, {0, 2}, {}, {0.0f, 0.9f}}, 0.09f, 1.09f},
       {"threshold passes", {{&black, &bright}, {}, {0, 3}, {0, 16}, {}, {0.0f, 0.5f}}, 0.6f, 2.0f},
       {"threshold removes", {{&black, &dim}, {}, {0, 3}, {0, 16}, {}, {0.0f, 0.5f}}, 0.0f, 1.0f},
+      // mode 8 on (0.6, a 0.5): intensity·alpha 0.3 scales it to (0.18, a 0.15).
+      {"intensity", {{&black, &halfGrey}, {}, {0, 3}, {0, 8}, {}, {}}, 0.18f * 0.15f, 1.0f + 0.0225f},
+      // Of the bits 4, 8 and 16 the lowest set one decides.
+      {"alpha before intensity", {{&black, &halfGrey}, {}, {0, 3}, {0, 12}, {}, {}}, 0.3f * 0.25f, 1.0625f},
+      {"alpha before threshold", {{&black, &halfGrey}, {}, {0, 3}, {0, 20}, {}, {0.0f, 0.9f}}, 0.075f, 1.0625f},
+      {"intensity before threshold", {{&black, &halfGrey}, {}, {0, 3}, {0, 24}, {}, {0.0f, 0.9f}}, 0.027f, 1.0225f},
       // Without a thresholds list the value is 0, not the described 1.
       {"missing threshold", {{&black, &white}, {}, {0, 3}, {0, 2}, {}, {}}, 0.0f, 1.0f},
       // Bit 1 alone inverts the value carried from the layer before: 0.3, then 0.7.
@@ -231,6 +238,13 @@ TEST(TexXSILayered, MasksScaleTheLayer) {
        {{&black, &black, &white}, {}, {0, 3, 3}, {0, 2, 1}, {}, {0.0f, 0.3f, 0.9f}},
        0.49f,
        1.09f * 1.09f + 0.49f},
+      // The mask-texture value and the threshold value are carried apart:
+      // layer 3 inverts the threshold 0.3 of layer 1, not the mask 0.8 of
+      // layer 2.
+      {"carried apart",
+       {{&black, &black, &black, &white}, {nullptr, nullptr, &mask08}, {0, 3, 3, 3}, {0, 2, 2, 1}, {}, {0.0f, 0.3f}},
+       0.49f,
+       (0.64f + 1.09f * 1.09f) * (0.64f + 1.09f * 1.09f) + 0.49f},
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.what);
@@ -259,6 +273,18 @@ TEST(TexXSILayered, AlphaTextureAndBounds) {
   two->getTexColorBounds(lo, hi);
   expectMixed(lo, 0.4f, 2.0f);
   expectMixed(hi, 1.8f, 2.0f);
+  // A mask texture ranging over [0.2, 0.8]: pass 1 masks by the lower
+  // bound, pass 2 widens by the upper one.
+  InputTexture black(grey(0.0f, 1.0f)), white(grey(1.0f, 1.0f));
+  InputFloatTexture mask(0.5f);
+  mask.lo = 0.2f;
+  mask.hi = 0.8f;
+  TexHarness<TexXSILayered> masked;
+  setStack(masked, {{&black, &white}, {nullptr, &mask}, {0, 3}, {0, 2}, {}, {}});
+  masked->getTexColorBounds(lo, hi);
+  expectMixed(lo, 0.04f, 1.04f);
+  expectMixed(hi, 0.64f, 1.64f);
+
   TexHarness<TexXSILayered> none;
   setStack(none, {});
   none->getTexColorBounds(lo, hi);

@@ -124,12 +124,15 @@ TEST(TexParticleShape, FalloffWindowAndCurves) {
     float start, end, u, v, alpha;
   };
   const float cubicAtHalf = 1.0f - std::pow(0.5f, 0.001f);
-  const Row rows[] = {{1, 0.0f, 1.0f, 0.5f, 0.5f, 1.0f},   {1, 0.0f, 1.0f, 0.75f, 0.5f, 0.5f},
-                      {1, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f},   {1, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f},
-                      {1, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f},   {1, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f},
-                      {2, 0.0f, 1.0f, 0.75f, 0.5f, 0.75f}, {3, 0.0f, 1.0f, 0.75f, 0.5f, std::sqrt(0.5f)},
+  // GaussRate 1: (1 - e^(-4 l)) / (1 - e^(-4)) at l = 0.5.
+  const float gaussAtHalf = float((1.0 - std::exp(-2.0)) / (1.0 - std::exp(-4.0)));
+  const Row rows[] = {{1, 0.0f, 1.0f, 0.5f, 0.5f, 1.0f},         {1, 0.0f, 1.0f, 0.75f, 0.5f, 0.5f},
+                      {1, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f},         {1, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f},
+                      {1, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f},         {1, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f},
+                      {2, 0.0f, 1.0f, 0.75f, 0.5f, 0.75f},       {3, 0.0f, 1.0f, 0.75f, 0.5f, std::sqrt(0.5f)},
                       {4, 0.0f, 1.0f, 0.75f, 0.5f, cubicAtHalf}, {5, 0.0f, 1.0f, 0.75f, 0.5f, 0.5f},
-                      {7, 0.0f, 1.0f, 0.75f, 0.5f, 1.0f},  {0, 0.0f, 1.0f, 0.75f, 0.5f, 1.0f}};
+                      {6, 0.0f, 1.0f, 0.75f, 0.5f, gaussAtHalf}, {7, 0.0f, 1.0f, 0.75f, 0.5f, 1.0f},
+                      {0, 0.0f, 1.0f, 0.75f, 0.5f, 1.0f}};
   for (const Row &r : rows) {
     SCOPED_TRACE(r.type);
     TexHarness<TexParticleShape> t;
@@ -147,13 +150,22 @@ TEST(TexParticleShape, Shapes) {
     int shape;
     float u, v, alpha;
   };
-  const Row rows[] = {
-      {1, 0.55f, 0.5f, 1.0f},  {1, 1.0f, 0.5f, 0.0f},  {1, 0.0f, 0.0f, 0.0f},
-      {1, 0.85f, 0.5f, (1.0f - 1.0f / 0.7f) * 0.4f / (0.4f - 1.0f)},
-      {3, 0.75f, 0.5f, 1.0f},  {3, 0.5f, 0.75f, 1.0f}, {3, 0.75f, 0.75f, 0.0f}, {3, 0.5f, 0.5f, 1.0f},
-      {5, 0.5f, 0.5f, 1.0f},   {5, 0.55f, 0.5f, 1.0f - 0.5f / std::sqrt(2.0f)}, {5, 0.8f, 0.5f, 0.0f},
-      {4, 0.5f, 0.1f, 1.0f},   {4, 0.9f, 0.5f, (1.0f - 1.0f / 0.8f) * 0.02f / (0.02f - 1.0f)},
-      {2, 0.5f, 0.5f, 0.0f},   {9, 0.2f, 0.2f, 1.0f}};
+  const Row rows[] = {{1, 0.55f, 0.5f, 1.0f},
+                      {1, 1.0f, 0.5f, 0.0f},
+                      {1, 0.0f, 0.0f, 0.0f},
+                      {1, 0.85f, 0.5f, (1.0f - 1.0f / 0.7f) * 0.4f / (0.4f - 1.0f)},
+                      {3, 0.75f, 0.5f, 1.0f},
+                      {3, 0.5f, 0.75f, 1.0f},
+                      {3, 0.75f, 0.75f, 0.0f},
+                      {3, 0.5f, 0.5f, 1.0f},
+                      {5, 0.5f, 0.5f, 1.0f},
+                      {5, 0.55f, 0.5f, 1.0f - 0.5f / std::sqrt(2.0f)},
+                      {5, 0.8f, 0.5f, 0.0f},
+                      {4, 0.5f, 0.1f, 1.0f},
+                      {4, 0.9f, 0.5f, (1.0f - 1.0f / 0.8f) * 0.02f / (0.02f - 1.0f)},
+                      {2, 0.5f, 0.5f, 0.0f},
+                      {2, 0.75f, 0.5f, std::sqrt(0.5f)},
+                      {9, 0.2f, 0.2f, 1.0f}};
   for (const Row &r : rows) {
     SCOPED_TRACE(r.shape);
     TexHarness<TexParticleShape> t;
@@ -161,7 +173,8 @@ TEST(TexParticleShape, Shapes) {
     t.start();
     expectRgba(sprite(t, r.u, r.v), 0.5f, 0.5f, 0.5f, r.alpha, 1e-5f);
   }
-  // Sine 11 at the centre: sin(11·π/2) = -1, raised to 0.
+  // Sine 11 at the centre: sin(11·π/2) = -1, raised to 0; at r = 0.5,
+  // sin(11·π/4) = 1/√2.
 }
 
 TEST(TexParticleShape, NoiseShapesStayInTheUnitRange) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <random>
 
 #include "plugins/textures/TexXSI/tex_xsi_fabric.h"
@@ -90,6 +92,50 @@ TEST(TexXSIFlagstone, StonesTakeOneShadeAndWideMortarCoversThePlane) {
   }
   EXPECT_LT(mortar, int(points.size()) / 100);
   EXPECT_GT(wideMortar, int(points.size()) * 9 / 10);
+}
+
+// The stone's point found by brute force over 7 x 7 cells.
+XsiFeaturePoint bruteForceStone(float px, float py, bool &clearWinner) {
+  const int32_t X = int32_t(std::floor(px)), Y = int32_t(std::floor(py));
+  double best = 1e10, second = 1e10;
+  XsiFeaturePoint f{0.0f, 0.0f};
+  for (int dx = -3; dx <= 3; dx++)
+    for (int dy = -3; dy <= 3; dy++) {
+      const XsiFeaturePoint q = xsiFeaturePoint(X + dx, Y + dy);
+      const double d = (double(q.x) - px) * (double(q.x) - px) + (double(q.y) - py) * (double(q.y) - py);
+      if (d < best) {
+        second = best;
+        best = d;
+        f = q;
+      } else if (d < second) {
+        second = d;
+      }
+    }
+  clearWinner = second - best > 1e-4;
+  return f;
+}
+
+// Away from the mortar a stone's shade is the first random number of the
+// hash of its point scaled by 200 and 300, negative coordinates wrapping.
+TEST(TexXSIFlagstone, ShadeComesFromTheStonesPoint) {
+  TexHarness<TexXSIFlagstone> t;
+  t.setFloat("mortar_width", 0.0);
+  t.start();
+  FixtureContext rc;
+  int checked = 0, negative = 0;
+  for (const Vector &p : xsiPoints(3000, -5.0f, 5.0f, 23)) {
+    const AColor c = t->evalColorUVW(rc, p);
+    if (c == AColor(0.0f, 0.0f, 0.0f, 1.0f)) continue;
+    bool clear = false;
+    const XsiFeaturePoint f = bruteForceStone(p.x / TexXSIFlagstone::scale, p.y / TexXSIFlagstone::scale, clear);
+    if (!clear) continue;
+    const uint32_t U = uint32_t(int64_t(f.x * 200.0f)), V = uint32_t(int64_t(f.y * 300.0f));
+    EXPECT_EQ(c.color.r, float(xsiCellHash(U, V).r1)) << f.x << " " << f.y;
+    checked++;
+    negative += f.x < 0.0f || f.y < 0.0f;
+  }
+  EXPECT_GT(checked, 2900);
+  EXPECT_GT(negative, 1000);
 }
 
 TEST(TexXSIRock, HardThresholdGivesOnlyTheTwoColours) {
@@ -237,6 +283,43 @@ TEST(TexXSIWood, WobbleOctavesAreBounded) {
     }
 }
 
+// With wobbly_struct on, the wobble moves the point before the cell split
+// (it may cross into a neighbouring cell); with it off, the point moves
+// within its own cell's frame.
+TEST(TexXSIWood, WobbleMovesThePointBeforeOrAfterTheCellSplit) {
+  auto wood = [](int wobbly, double uAmp, double vAmp) {
+    auto t = std::make_unique<TexHarness<TexXSIWood>>();
+    (*t).setFloat("randomness", 0.0);
+    (*t).setFloat("grain_density", 0.0);
+    (*t).setInt("wobbly_struct", wobbly);
+    (*t).setFloat("u_amp", uAmp);
+    (*t).setFloat("v_amp", vAmp);
+    (*t).setFloat("complexity", 2.5);
+    (*t).start();
+    return t;
+  };
+  auto before = wood(1, 0.3, 0.2), after = wood(0, 0.3, 0.2), plain = wood(1, 0.0, 0.0);
+  FixtureContext rc;
+  int inside = 0, crossing = 0, seams = 0;
+  for (const Vector &p : xsiPoints(400, 0.0f, 3.0f, 5)) {
+    const Vector d = (*before)->wobble().offset(p);
+    ASSERT_TRUE(d.x != 0.0f || d.y != 0.0f);
+    EXPECT_EQ((*before)->evalColorUVW(rc, p), (*plain)->evalColorUVW(rc, Vector(p.x + d.x, p.y + d.y, p.z)));
+    const float B = (p.x - std::floor(p.x)) + d.x, C = (p.y - std::floor(p.y)) + d.y;
+    const AColor shifted = (*after)->evalColorUVW(rc, p);
+    if (B >= 0.0f && B < 1.0f && C >= 0.0f && C < 1.0f) {
+      inside++;
+      EXPECT_EQ(shifted, (*plain)->evalColorUVW(rc, Vector(B, C, p.z)));
+    } else {
+      crossing++;
+      seams += shifted != (*before)->evalColorUVW(rc, p);
+    }
+  }
+  EXPECT_GT(inside, 100);
+  EXPECT_GT(crossing, 20);
+  EXPECT_GT(seams, 0);
+}
+
 TEST(TexXSIFabric, PlainWeaveGapsAndWidths) {
   struct Row {
     double width;
@@ -259,12 +342,55 @@ TEST(TexXSIFabric, PlainWeaveGapsAndWidths) {
         // A gap only where the point lies past both threads' quarter of the
         // half-cell.
         const float fu = 20.0f * p.x - std::floor(20.0f * p.x), fv = 20.0f * p.y - std::floor(20.0f * p.y);
-        if (gap) EXPECT_TRUE(fu >= 0.49f && fv >= 0.49f) << fu << " " << fv;
+        if (gap) {
+          EXPECT_TRUE(fu >= 0.49f && fv >= 0.49f) << fu << " " << fv;
+        }
       }
     }
-    if (r.gaps == 0) EXPECT_EQ(gaps, 0);
-    if (r.gaps == 1) EXPECT_GT(gaps, 0);
-    if (r.gaps == 2) EXPECT_EQ(gaps, int(points.size()));
+    if (r.gaps == 0) {
+      EXPECT_EQ(gaps, 0);
+    } else if (r.gaps == 1) {
+      EXPECT_GT(gaps, 0);
+    } else {
+      EXPECT_EQ(gaps, int(points.size()));
+    }
+  }
+}
+
+// The thread on top by the parity of the half-cell, on a plain weave of
+// widths 0.5: at a thread's centre line the colour is the thread's, where
+// it dives under the crossing thread it darkens towards the gap.
+TEST(TexXSIFabric, ParityPicksTheThreadOnTop) {
+  const AColor red(1.0f, 0.0f, 0.0f, 1.0f), green(0.0f, 1.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 0.5f);
+  InputTexture uThread(red), vThread(green), gap(blue);
+  TexHarness<TexXSIFabric> t;
+  for (const char *n : {"randomness", "u_wave", "v_wave", "width_variation", "bright_variation"}) t.setFloat(n, 0.0);
+  t.setLink("uthread_color", &uThread);
+  t.setLink("vthread_color", &vThread);
+  t.setLink("gap_color", &gap);
+  t.start();
+  struct Row {
+    const char *what;
+    float u, v;
+    AColor expected;
+  };
+  // Half-cell (fX, fY) = floor(20 u), floor(20 v); the point's place in it
+  // (fu, fv) in [0, 0.5).
+  const Row rows[] = {
+      {"even, fv past the v thread: u thread", 0.0125f, 0.045f, red},
+      {"even, fv inside the v thread: v thread", 0.0125f, 0.0125f, green},
+      {"odd, fu inside the u thread: u thread", 0.0625f, 0.0125f, red},
+      {"odd, fu past the u thread: v thread", 0.095f, 0.0125f, green},
+      {"half-cell (-1, 0) is odd: u thread", -0.0375f, 0.0125f, red},
+      {"half-cell (0, -1) is odd: v thread", 0.045f, -0.0375f, green},
+      {"past both threads: gap", 0.045f, 0.045f, blue},
+      // b = 0.3 - 0.625: S = 2 (0.325 - 0.25) = 0.15.
+      {"diving u thread", 0.0125f, 0.03f, blue * 0.15f + red * 0.85f},
+  };
+  FixtureContext rc;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    expectXsiColor(t->evalColorUVW(rc, Vector(r.u, r.v, 0.0f)), r.expected, 1e-5f);
   }
 }
 

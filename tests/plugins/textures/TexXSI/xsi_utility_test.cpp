@@ -31,9 +31,9 @@ struct MathRow {
 
 TEST(TexScalarMathBasic, OperationsGuardAndLimit) {
   const MathRow rows[] = {
-      {0, 1.0f, 2.0f, -1.0f, 3.0f},  {1, 1.0f, 2.0f, -1.0f, -1.0f},   {2, 3.0f, 2.0f, -1.0f, 6.0f},
-      {3, 1.0f, 4.0f, -1.0f, 0.25f}, {3, 1.0f, 4e-7f, -1.0f, 0.0f},   {4, 1.0f, 2.0f, -1.0f, 1.0f},
-      {5, 1.0f, 2.0f, -1.0f, 2.0f},  {0, 0.3f, 0.4f, 0.5f, 0.5f},     {0, -1.0f, -2.0f, 0.5f, -3.0f},
+      {0, 1.0f, 2.0f, -1.0f, 3.0f},  {1, 1.0f, 2.0f, -1.0f, -1.0f}, {2, 3.0f, 2.0f, -1.0f, 6.0f},
+      {3, 1.0f, 4.0f, -1.0f, 0.25f}, {3, 1.0f, 4e-7f, -1.0f, 0.0f}, {4, 1.0f, 2.0f, -1.0f, 1.0f},
+      {5, 1.0f, 2.0f, -1.0f, 2.0f},  {0, 0.3f, 0.4f, 0.5f, 0.5f},   {0, -1.0f, -2.0f, 0.5f, -3.0f},
       {6, 1.0f, 2.0f, -1.0f, 0.0f},  {-1, 1.0f, 2.0f, -1.0f, 0.0f},
   };
   for (const MathRow &r : rows) {
@@ -217,10 +217,15 @@ AColor corrected(const AColor &in, float gamma, float contrast, float hue, float
 TEST(TexXSIColorCorrection, GammaContrastAndHls) {
   const AColor in(0.2f, 0.4f, 0.7f, 0.3f);
   expectUtilityColor(corrected(in, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f), 0.2f, 0.4f, 0.7f, 0.3f, 1e-5f);
-  expectUtilityColor(corrected(AColor(0.25f, 0.25f, 0.25f, 1.0f), 2.0f, 0.5f, 0.0f, 0.0f, 0.0f), 0.5f, 0.5f, 0.5f, 1.0f);
+  expectUtilityColor(corrected(AColor(0.25f, 0.25f, 0.25f, 1.0f), 2.0f, 0.5f, 0.0f, 0.0f, 0.0f), 0.5f, 0.5f, 0.5f,
+                     1.0f);
   // Gamma 0 acts as 0.001; a negative channel gives the power of its size.
   const float tiny = std::pow(0.5f, 1.0f / 0.001f);
   expectUtilityColor(corrected(AColor(0.5f, -0.5f, 1.0f, 1.0f), 0.0f, 0.5f, 0.0f, 0.0f, 0.0f), tiny, tiny, 1.0f, 1.0f);
+  // Gamma 50 acts as 20.
+  const float twentieth = std::pow(0.25f, 1.0f / 20.0f);
+  expectUtilityColor(corrected(AColor(0.25f, 0.25f, 0.25f, 1.0f), 50.0f, 0.5f, 0.0f, 0.0f, 0.0f), twentieth, twentieth,
+                     twentieth, 1.0f, 1e-5f);
   // Contrast 1 pushes channels to the ends, 0 pulls them to 0.5.
   const AColor hard = corrected(AColor(0.4f, 0.6f, 0.6f, 1.0f), 1.0f, 1.0f, 0.0f, 0.0f, 0.0f);
   EXPECT_LT(hard.color.r, 0.01f);
@@ -235,10 +240,10 @@ TEST(TexXSIColorCorrection, GammaContrastAndHls) {
 TEST(TexXSIColorCorrection, AGreyWithSaturationTakesHue359) {
   // The achromatic hue -1 shifted by 0 wraps to 359: red, tinted to blue.
   expectUtilityColor(corrected(AColor(0.5f, 0.5f, 0.5f, 1.0f), 1.0f, 0.5f, 0.0f, 0.5f, 0.0f), 0.75f, 0.25f,
-              0.25f + 0.5f / 60.0f, 1.0f);
+                     0.25f + 0.5f / 60.0f, 1.0f);
   // A hue shift of 120 turns red to green.
   expectUtilityColor(corrected(AColor(0.8f, 0.2f, 0.2f, 1.0f), 1.0f, 0.5f, 120.0f, 0.0f, 0.0f), 0.2f, 0.8f, 0.2f, 1.0f,
-              1e-5f);
+                     1e-5f);
 }
 
 TEST(TexXSIColorMix, InvertUseAlphaScaleAndFix) {
@@ -292,7 +297,7 @@ TEST(TexXSIScalar2Color, ScalarOrColourWithTheGivenAlpha) {
 }
 
 float incidenceValue(int mode, const Vector &N, const Vector &D, float bias, float gain, int invert, int range,
-                const Vector &custom = Vector(0.0f, 0.0f, 0.0f)) {
+                     const Vector &custom = Vector(0.0f, 0.0f, 0.0f)) {
   TexHarness<TexSurfIncidence> t;
   t.setInt("inc_mode", mode);
   t.setFloat("bias", bias);
@@ -326,6 +331,18 @@ TEST(TexSurfIncidence, ModesRangesAndCurves) {
   EXPECT_GT(incidenceValue(4, n6, down, 0.5f, 0.25f, 0, 0), 0.6f);
   // The default bias and gain of 100 are strong.
   EXPECT_GT(std::fabs(incidenceValue(4, n6, down, 100.0f, 100.0f, 0, 0) - 0.6f), 0.1f);
+}
+
+// The twelve incidence functions on a unit normal, ray and custom vector.
+TEST(TexSurfIncidence, EveryModeOfTheTable) {
+  const Vector N(0.48f, 0.6f, 0.64f), D(0.0f, 0.6f, -0.8f), c(0.0f, 0.6f, 0.8f);
+  struct Row {
+    int mode;
+    float expected;
+  };
+  const Row rows[] = {{0, 0.48f},  {1, -0.48f}, {2, 0.6f},    {3, -0.6f},   {4, 0.64f},   {5, -0.64f},
+                      {6, 0.152f}, {7, 0.872f}, {8, -0.872f}, {9, -0.872f}, {10, -0.28f}, {11, -0.28f}};
+  for (const Row &r : rows) EXPECT_NEAR(TexSurfIncidence::incidence(r.mode, N, D, c), r.expected, 1e-6f) << r.mode;
 }
 
 TEST(TexXSIFalloff, FacingToSide) {
