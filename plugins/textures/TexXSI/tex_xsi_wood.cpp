@@ -135,7 +135,9 @@ AColor TexXSIWood::evalColorUVW(const LumoContext &rc, const Vector &uvw) {
   const float a = veinSpread != 0.0f ? std::exp(-N / veinSpread) : 1.0f;
   AColor colour = xsiBlend(V, F, a);
 
-  if (grainBias != 0.0f && grainDensity != 0.0f) {
+  // The grain's bias curve is defined above 0; a negative bias shows no
+  // grain, as 0 does (its logarithm would make every grain point NaN).
+  if (grainBias > 0.0f && grainDensity != 0.0f) {
     const float gs = grainSize;
     float X, Y, Z;
     if (gs != 0.0f) {

@@ -53,12 +53,18 @@ float TexSurfIncidence::incidence(int m, const Vector &N, const Vector &D, const
   }
 }
 
+constexpr float kCurveFloor = 1e-6f;
+
 float TexSurfIncidence::getTexFloat(const LumoContext &rc) {
   if (mode < 0) return 0.0f;
   float b = incidence(mode, rc.normal, rc.unitDirection, customVector);
   b = range == 0 ? std::clamp(b, 0.0f, 1.0f) : std::clamp(0.5f * b + 0.5f, 0.0f, 1.0f);
-  b = b / ((1.0f / bias - 2.0f) * (1.0f - b) + 1.0f);
-  const float G = 1.0f / gain - 2.0f;
+  // The curves are defined for a positive bias and gain; at 0 (or below)
+  // 1/0 would meet a factor of 0 and give NaN, so they take their limit.
+  const float bi = bias > kCurveFloor ? bias : kCurveFloor;
+  const float ga = gain > kCurveFloor ? gain : kCurveFloor;
+  b = b / ((1.0f / bi - 2.0f) * (1.0f - b) + 1.0f);
+  const float G = 1.0f / ga - 2.0f;
   const float e = G * (1.0f - 2.0f * b);
   b = b < 0.5f ? b / (e + 1.0f) : (e - b) / (e - 1.0f);
   return invert ? 1.0f - b : std::clamp(b, 0.0f, 1.0f);

@@ -267,6 +267,28 @@ TEST(TexXSIWood, PlainRingsDependOnTheDistanceAlone) {
   expectXsiColor(veins->evalColorUVW(rc, Vector(0.3f, 0.6f, 0.0f)), AColor(0.15f, 0.07f, 0.03f, 1.0f));
 }
 
+// A negative grain bias shows no grain, as a bias of 0 does, where its
+// logarithm would turn every grain point into NaN.
+TEST(TexXSIWood, NegativeGrainBiasShowsNoGrain) {
+  auto wood = [](double bias) {
+    auto t = std::make_unique<TexHarness<TexXSIWood>>();
+    (*t).setFloat("grain_bias", bias);
+    (*t).setFloat("grain_density", 0.9);
+    (*t).start();
+    return t;
+  };
+  auto none = wood(0.0), negative = wood(-0.5), some = wood(0.5);
+  FixtureContext rc;
+  bool grained = false;
+  for (const Vector &p : xsiPoints(200, 0.0f, 2.0f)) {
+    const AColor c = (*negative)->evalColorUVW(rc, p);
+    EXPECT_TRUE(finiteXsi(c));
+    EXPECT_EQ(c, (*none)->evalColorUVW(rc, p));
+    grained = grained || (*some)->evalColorUVW(rc, p) != c;
+  }
+  EXPECT_TRUE(grained);
+}
+
 TEST(TexXSIWood, WobbleOctavesAreBounded) {
   for (int wobbly : {0, 1})
     for (double complexity : {0.35, 3.5, 1e9, -2.5}) {

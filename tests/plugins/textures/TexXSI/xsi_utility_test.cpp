@@ -329,6 +329,17 @@ TEST(TexSurfIncidence, ModesRangesAndCurves) {
   // Gain 0.25 (G = 2) pushes 0.6 away from 0.5.
   const Vector n6(0.0f, 0.0f, 0.6f);
   EXPECT_GT(incidenceValue(4, n6, down, 0.5f, 0.25f, 0, 0), 0.6f);
+  // A bias or gain of 0 or below takes the curves' limit instead of 0/0:
+  // bias 0 keeps only 1, gain 0 leaves 0.5 where it is.
+  const Vector n5(0.0f, 0.0f, 0.5f);
+  EXPECT_FLOAT_EQ(incidenceValue(4, up, down, 0.0f, 0.5f, 0, 0), 1.0f);
+  EXPECT_NEAR(incidenceValue(4, n6, down, 0.0f, 0.5f, 0, 0), 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(incidenceValue(4, n5, down, 0.5f, 0.0f, 0, 0), 0.5f);
+  for (float bad : {0.0f, -2.0f})
+    for (const Vector &n : {up, n5, n6, Vector(0.0f, 0.0f, 0.0f)}) {
+      EXPECT_TRUE(std::isfinite(incidenceValue(4, n, down, bad, 0.5f, 0, 0))) << bad;
+      EXPECT_TRUE(std::isfinite(incidenceValue(4, n, down, 0.5f, bad, 0, 0))) << bad;
+    }
   // The default bias and gain of 100 are strong.
   EXPECT_GT(std::fabs(incidenceValue(4, n6, down, 100.0f, 100.0f, 0, 0) - 0.6f), 0.1f);
 }
