@@ -62,12 +62,43 @@ TEST_F(TexClothTest, VThreadAtTheUpperBandEdge) {
 TEST_F(TexClothTest, UWaveShiftsAlongU) {
   set(new DefRealParam("u_wave", 0.1));
   start();
-  const float u = 0.1875f, v = 0.7f;
-  // The pattern at (u, v) is the unbent one at u - 0.1 sin(6.28318 v).
-  const float x = u - 0.1f * float(std::sin(double(v * 6.28318f)));
-  const float s = (v - 0.375f) / (1.0f - 0.375f);
-  const float d = std::fabs(0.1875f - x) / 0.1875f;
-  EXPECT_NEAR(at(u, v).color.r, clothArchTest(d, s), 1e-6f);
+  // The pattern at (u, v) is the unbent one at u - 0.1 sin(6.28318 v); at
+  // v = 100.7 the constant's distance from 2 pi moves the wave by about
+  // 1e-4 in the value.
+  for (float v : {0.7f, 100.7f}) {
+    SCOPED_TRACE(v);
+    const float u = 0.1875f;
+    const float x = u - 0.1f * float(std::sin(double(v * 6.28318f)));
+    const float b = v - std::trunc(v);
+    const float s = (b - 0.375f) / (1.0f - 0.375f);
+    const float d = std::fabs(0.1875f - x) / 0.1875f;
+    EXPECT_NEAR(at(u, v).color.r, clothArchTest(d, s), 1e-6f);
+  }
+}
+
+// The upper band edges a < uh + 0.5 and b < vh + 0.5 are tested in double:
+// with a width of 0.75 + 2^-24 the sum rounds to 0.875 in single precision,
+// so a cell coordinate of exactly 0.875 still lies on the thread's edge.
+TEST_F(TexClothTest, UpperBandEdgesAreTestedInDouble) {
+  const double width = 0.75 + std::ldexp(1.0, -24);
+  set(new DefAColorParam("v_color", AColor(0.0f, 0.0f, 1.0f, 1.0f)));
+  struct Row {
+    const char *name;
+    float u, v;
+    int channel;
+  };
+  start();
+  for (const Row &r : {Row{"u_width", 0.875f, 0.45f, 0}, Row{"v_width", 0.45f, 0.875f, 2}}) {
+    SCOPED_TRACE(r.name);
+    set(new DefRealParam("u_width", 0.75));
+    set(new DefRealParam("v_width", 0.75));
+    hooks->frameBegin(&renderer);
+    // Exactly on the edge of the default width: the gap.
+    EXPECT_EQ(at(r.u, r.v), AColor(0.0f, 0.0f, 0.0f, 1.0f));
+    set(new DefRealParam(r.name, width));
+    hooks->frameBegin(&renderer);
+    EXPECT_GT(at(r.u, r.v).color[r.channel], 1e-5f);
+  }
 }
 
 // The spread lowers the u width by w and the v width by the spread less w,
