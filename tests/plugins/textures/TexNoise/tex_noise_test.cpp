@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -231,12 +232,76 @@ TEST_F(TexNoiseTest, SlotsAndTheirMultipliers) {
   EXPECT_NEAR(one.seen.r, 0.4f, 1e-7f);
   EXPECT_NEAR(one.seen.b, 0.2f, 1e-7f);
   EXPECT_EQ(rc.filter, Color(0.8f, 0.6f, 0.4f));
-  // Bounds: constant x (1 - m) + texture x m per slot, alpha 1.
+  // Bounds: slot 1 is white x [1 - m, 1] + texture x m over every alpha,
+  // slot 2 the black constant; the weight runs from 0 to 0.999999.
   one.lo = AColor(0.0f, 0.2f, 0.0f, 0.0f);
   AColor lo, hi;
   tex->getTexColorBounds(lo, hi);
-  EXPECT_EQ(lo, AColor(0.0f, 0.0f, 0.0f, 1.0f));
-  EXPECT_EQ(hi, AColor(0.5f, 1.0f, 0.5f, 1.0f));
+  const AColor expectedLo(0.0f, 0.0f, 0.0f, 1.0f), expectedHi(1.0f, 1.5f, 1.0f, 1.0f);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(lo.color[i], expectedLo.color[i], 2e-6f) << i;
+    EXPECT_NEAR(hi.color[i], expectedHi.color[i], 2e-6f) << i;
+  }
+  EXPECT_EQ(lo.alpha, 1.0f);
+  EXPECT_EQ(hi.alpha, 1.0f);
+}
+
+// Colours at random points inside the bounds, for slots whose textures are
+// not opaque (a transparent one leaves its slot the whole constant) and for
+// shapings that push the blend weight out of [0, 1].
+TEST_F(TexNoiseTest, ColoursStayInsideTheirBounds) {
+  InputTexture clear(AColor(0.2f, 0.9f, 0.4f, 0.0f)), half(AColor(0.7f, 0.1f, 0.3f, 0.5f));
+  clear.lo = AColor(0.1f, 0.5f, 0.0f, 0.0f);
+  clear.hi = AColor(0.3f, 1.0f, 0.6f, 0.0f);
+  half.lo = AColor(0.5f, 0.0f, 0.2f, 0.5f);
+  half.hi = AColor(0.9f, 0.3f, 0.4f, 0.5f);
+  struct Row {
+    const char *what;
+    std::vector<std::pair<const char *, float>> floats;
+    std::vector<std::pair<const char *, int>> ints;
+  };
+  const Row rows[] = {
+      {"defaults", {}, {}},
+      {"amplitude 2.5", {{"amplitude1", 2.5f}}, {}},
+      {"bias 3", {{"bias", 3.0f}}, {}},
+      {"bias -2.5, amplitude -1.5", {{"bias", -2.5f}, {"amplitude1", -1.5f}}, {}},
+      {"mix 0.1", {{"mix_ratio", 0.1f}}, {}},
+      {"mix 0", {{"mix_ratio", 0.0f}}, {}},
+      {"fractal", {}, {{"noiseType", 1}, {"octaves", 4}}},
+      {"inflected fractal", {{"amplitude1", 1.7f}}, {{"noiseType", 2}, {"octaves", 3}}},
+      {"marble", {}, {{"noiseType", 3}}},
+      {"alternating amplitudes", {{"persistence", -1.2f}}, {{"noiseType", 1}, {"octaves", 3}}},
+  };
+  std::mt19937 random(66123);
+  std::uniform_real_distribution<float> coordinate(-5.0f, 5.0f);
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    for (const char *name : {"amplitude1", "persistence"}) set(new DefFloatParam(name, 1.0f));
+    set(new DefFloatParam("bias", 0.0f));
+    set(new DefFloatParam("mix_ratio", 0.5f));
+    set(new DefIntParam("noiseType", 0));
+    set(new DefIntParam("octaves", 3));
+    set(new DefIntParam("use_3d_mapping", 0));
+    set(new DefPluginParam("uvwgen", gen.get()));
+    set(new DefPluginParam("color1_tex", &clear));
+    set(new DefFloatParam("color1_tex_mult", 0.7f));
+    set(new DefPluginParam("color2_tex", &half));
+    set(new DefFloatParam("color2_tex_mult", 1.3f));
+    for (const auto &f : r.floats) set(new DefFloatParam(f.first, f.second));
+    for (const auto &i : r.ints) set(new DefIntParam(i.first, i.second));
+    start();
+    AColor lo, hi;
+    tex->getTexColorBounds(lo, hi);
+    for (int k = 0; k < 300; k++) {
+      const Vector p(coordinate(random), coordinate(random), coordinate(random));
+      const AColor c = at(p);
+      for (int i = 0; i < 3; i++) {
+        EXPECT_GE(c.color[i], lo.color[i] - 1e-5f) << p.x << " " << p.y << " " << p.z;
+        EXPECT_LE(c.color[i], hi.color[i] + 1e-5f) << p.x << " " << p.y << " " << p.z;
+      }
+      EXPECT_EQ(c.alpha, 1.0f);
+    }
+  }
 }
 
 } // namespace
