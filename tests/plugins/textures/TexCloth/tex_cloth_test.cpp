@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "tests/plugins/textures/base/loaded_texture_test.h"
 
@@ -136,6 +137,50 @@ TEST_F(TexClothTest, ArchWithoutLengthTakesItsMiddle) {
   EXPECT_EQ(c, AColor(0.0f, 0.0f, 1.0f, 1.0f));
   for (float u : {0.0f, 0.3f, 0.6f, 0.9f})
     for (float v : {0.0f, 0.2f, 0.55f, 0.8f}) EXPECT_FALSE(std::isnan(at(u, v).color.b)) << u << " " << v;
+}
+
+// A thread's arch never goes below 0: at a = 0.5 exactly (no u thread
+// there) the v thread below it stands before its arch begins, and widths
+// above 1 put arch positions before the start of theirs. Either gives the
+// gap colour, never a colour beyond it. A bright spread above 1 pulls the
+// threads past the gap colour, which the bounds then hold.
+TEST_F(TexClothTest, ValuesStayWithinTheirColoursAndBounds) {
+  set(new DefAColorParam("u_color", AColor(1.0f, 0.0f, 0.0f, 1.0f)));
+  set(new DefAColorParam("v_color", AColor(0.0f, 0.0f, 1.0f, 1.0f)));
+  set(new DefAColorParam("gap_color", AColor(0.0f, 0.25f, 0.0f, 1.0f)));
+  start();
+  EXPECT_EQ(at(0.5f, 0.1f), AColor(0.0f, 0.25f, 0.0f, 1.0f));
+  struct Row {
+    const char *name;
+    double value;
+  };
+  for (const Row &r : {Row{"u_width", 1.5}, Row{"v_width", 1.7}, Row{"bright_spread", 2.5}}) {
+    SCOPED_TRACE(r.name);
+    for (const char *name : {"u_width", "v_width"}) set(new DefRealParam(name, 0.75));
+    set(new DefRealParam("bright_spread", 0.0));
+    set(new DefRealParam(r.name, r.value));
+    hooks->frameBegin(&renderer);
+    AColor lo, hi;
+    tex->getTexColorBounds(lo, hi);
+    const bool spread = std::string(r.name) == "bright_spread";
+    float least = 1.0f;
+    for (int i = 0; i < 64; i++)
+      for (int j = 0; j < 64; j++) {
+        const AColor c = at((i + 0.5f) / 64.0f, (j + 0.5f) / 64.0f);
+        for (int k = 0; k < 3; k++) {
+          EXPECT_GE(c.color[k], lo.color[k] - 1e-6f) << i << " " << j;
+          EXPECT_LE(c.color[k], hi.color[k] + 1e-6f) << i << " " << j;
+          if (!spread) EXPECT_GE(c.color[k], 0.0f) << i << " " << j;
+          least = std::fmin(least, c.color[k]);
+        }
+      }
+    // Only the spread leaves the colours' own range.
+    EXPECT_EQ(least < 0.0f, spread);
+    if (!spread) {
+      EXPECT_EQ(lo, AColor(0.0f, 0.0f, 0.0f, 1.0f));
+      EXPECT_EQ(hi, AColor(1.0f, 0.25f, 1.0f, 1.0f));
+    }
+  }
 }
 
 TEST_F(TexClothTest, BrightSpreadPullsThreadsToTheGapColour) {
