@@ -4,6 +4,7 @@
 // paths, noise varies the widths and the brightness.
 #include <cmath>
 
+#include "plugins/textures/base/color_intervals.h"
 #include "plugins/textures/base/mapped_texture.h"
 #include "plugins/textures/base/texture_input.h"
 #include "plugins/textures/onetype/one_type_texture.h"
@@ -121,7 +122,11 @@ protected:
     } else {
       return G;
     }
-    const float k = std::sqrt(1.0f - d * d) * float(std::sin(double(clothPi * s)));
+    // An arch position before the start of its arch (a = 0.5 exactly, where
+    // no u thread is taken over the v thread below it, or widths above 1)
+    // would give a negative brightness, the thread colour pushed beyond the
+    // gap's: the gap shows there.
+    const float k = std::fmax(0.0f, std::sqrt(1.0f - d * d) * float(std::sin(double(clothPi * s))));
     return *thread * k + G * (1.0f - k);
   }
 
@@ -129,21 +134,25 @@ protected:
     return evalColorUVW(rc, uvw);
   }
 
-  // The range of the three colours; widths, waves and spreads only mix them.
+  // The range of the three colours; widths and waves only mix them. The
+  // bright spread takes a thread to the gap by the weight 1 - k (1 - beta),
+  // which lies in [0, max(1, spread)]: beyond the gap colour for a spread
+  // above 1.
   void colorBoundsUVW(AColor &min, AColor &max) override {
     AColor lo[3] = {builtinGap, builtinU, builtinV}, hi[3] = {builtinGap, builtinU, builtinV};
     TextureInterface *inputs[3] = {gapColor, uColor, vColor};
     for (int i = 0; i < 3; i++)
       if (inputs[i]) inputs[i]->getTexColorBounds(lo[i], hi[i]);
-    min = lo[0];
-    max = hi[0];
+    min = channelMin(channelMin(lo[0], lo[1]), lo[2]);
+    max = channelMax(channelMax(hi[0], hi[1]), hi[2]);
+    float spreadLo = 0.0f, spreadHi = 0.0f;
+    if (brightSpread) brightSpread->getTexFloatBounds(spreadLo, spreadHi);
+    if (!(spreadHi > 1.0f)) return;
     for (int i = 1; i < 3; i++) {
-      for (int c = 0; c < 3; c++) {
-        min.color[c] = std::fmin(min.color[c], lo[i].color[c]);
-        max.color[c] = std::fmax(max.color[c], hi[i].color[c]);
-      }
-      min.alpha = std::fmin(min.alpha, lo[i].alpha);
-      max.alpha = std::fmax(max.alpha, hi[i].alpha);
+      AColor tlo, thi;
+      lerpBounds(lo[i], hi[i], lo[0], hi[0], spreadHi, spreadHi, tlo, thi);
+      min = channelMin(min, tlo);
+      max = channelMax(max, thi);
     }
   }
 

@@ -47,4 +47,15 @@ inline double fractalNoise(const PerlinNoise &tables, const NoiseFractal &s, flo
   return total != 0.0 ? sum / total : 0.0;
 }
 
+// Whether every value of fractalNoise lies in [-1, 1], as the octaves do:
+// the sum over the sum of the amplitudes is their mean while no amplitude is
+// negative, and the marble's is a sine. A negative amplitude ratio over the
+// persistence alternates the signs, and the quotient can then be as large
+// as it likes.
+inline bool fractalWithinUnitRange(const NoiseFractal &s) {
+  if (s.noiseType == noiseMarble || s.octaves < 2) return true;
+  const double second = 1.0 / double(s.persistence) * double(s.amplitudeRatio);
+  return !(second < 0.0) || !std::isfinite(second);
+}
+
 } // namespace LumoTextures

@@ -7,6 +7,7 @@
 
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/sdk/params.h"
+#include "plugins/textures/base/color_intervals.h"
 #include "plugins/textures/TexNoise/noise_fractal.h"
 
 namespace LumoTextures {
@@ -50,15 +51,15 @@ struct NoiseRows {
     return LUtils::AColor(c1 + (c2 - c1) * f, 1.0f);
   }
 
-  void slotsBounds(LUtils::AColor &min, LUtils::AColor &max) const {
+  // The range of the blend over every slot colour (a slot's texture
+  // anywhere within its bounds, its alpha anywhere in [0, 1]) and every
+  // weight in [wlo, whi]; alpha 1.
+  void slotsBounds(LUtils::AColor &min, LUtils::AColor &max, float wlo = 0.0f, float whi = 1.0f) const {
     LUtils::Color lo1, hi1, lo2, hi2;
-    slotBounds(color1Tex, color1, color1TexMult, lo1, hi1);
-    slotBounds(color2Tex, color2, color2TexMult, lo2, hi2);
-    for (int i = 0; i < 3; i++) {
-      min.color[i] = std::fmin(lo1[i], lo2[i]);
-      max.color[i] = std::fmax(hi1[i], hi2[i]);
-    }
-    min.alpha = max.alpha = 1.0f;
+    slotBlendBounds(color1Tex, color1, color1TexMult, lo1, hi1);
+    slotBlendBounds(color2Tex, color2, color2TexMult, lo2, hi2);
+    lerpBounds(LUtils::AColor(lo1, 1.0f), LUtils::AColor(hi1, 1.0f), LUtils::AColor(lo2, 1.0f),
+               LUtils::AColor(hi2, 1.0f), wlo, whi, min, max);
   }
 
   LUtils::PluginBase *uvwgen;
@@ -73,17 +74,6 @@ struct NoiseRows {
   float color1TexMult;
   float color2TexMult;
   int use3dMapping;
-
-private:
-  static void slotBounds(LUtils::TextureInterface *tex, const LUtils::Color &constant, float mult, LUtils::Color &lo,
-                         LUtils::Color &hi) {
-    lo = hi = constant;
-    if (!tex) return;
-    LUtils::AColor t0, t1;
-    tex->getTexColorBounds(t0, t1);
-    lo = constant * (1.0f - mult) + t0.color * mult;
-    hi = constant * (1.0f - mult) + t1.color * mult;
-  }
 };
 
 } // namespace LumoTextures

@@ -170,13 +170,17 @@ protected:
     if (hsvNoise) {
       // The conversion moves values between the channels: each may take the
       // colour's largest or smallest channel, or 0 to 1 where the noise
-      // clamps. A colour below 0 has a saturation above 1, which a raised
-      // value carries without limit below 0.
+      // clamps. A colour with a channel below 0 and its largest above 0 has
+      // a saturation above 1, which a raised value carries without limit
+      // below 0; one with every channel below 0 a negative saturation, which
+      // carries it without limit above 1.
       const float lowest = std::fmin(min.color.r, std::fmin(min.color.g, min.color.b));
       const float highest = std::fmax(max.color.r, std::fmax(max.color.g, max.color.b));
+      const float leastLargest = std::fmax(min.color.r, std::fmax(min.color.g, min.color.b));
+      const bool raised = lowest < 0.0f && valueAmount != 0.0f;
       for (int i = 0; i < 3; i++) {
-        min.color[i] = lowest < 0.0f && valueAmount != 0.0f ? -1e18f : std::fmin(lowest, 0.0f);
-        max.color[i] = std::fmax(highest, 1.0f);
+        min.color[i] = raised ? -1e18f : std::fmin(lowest, 0.0f);
+        max.color[i] = raised && leastLargest < 0.0f ? 1e18f : std::fmax(highest, 1.0f);
       }
     }
   }

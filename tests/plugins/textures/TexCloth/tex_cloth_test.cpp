@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "tests/plugins/textures/base/loaded_texture_test.h"
 
@@ -62,12 +63,43 @@ TEST_F(TexClothTest, VThreadAtTheUpperBandEdge) {
 TEST_F(TexClothTest, UWaveShiftsAlongU) {
   set(new DefRealParam("u_wave", 0.1));
   start();
-  const float u = 0.1875f, v = 0.7f;
-  // The pattern at (u, v) is the unbent one at u - 0.1 sin(6.28318 v).
-  const float x = u - 0.1f * float(std::sin(double(v * 6.28318f)));
-  const float s = (v - 0.375f) / (1.0f - 0.375f);
-  const float d = std::fabs(0.1875f - x) / 0.1875f;
-  EXPECT_NEAR(at(u, v).color.r, clothArchTest(d, s), 1e-6f);
+  // The pattern at (u, v) is the unbent one at u - 0.1 sin(6.28318 v); at
+  // v = 100.7 the constant's distance from 2 pi moves the wave by about
+  // 1e-4 in the value.
+  for (float v : {0.7f, 100.7f}) {
+    SCOPED_TRACE(v);
+    const float u = 0.1875f;
+    const float x = u - 0.1f * float(std::sin(double(v * 6.28318f)));
+    const float b = v - std::trunc(v);
+    const float s = (b - 0.375f) / (1.0f - 0.375f);
+    const float d = std::fabs(0.1875f - x) / 0.1875f;
+    EXPECT_NEAR(at(u, v).color.r, clothArchTest(d, s), 1e-6f);
+  }
+}
+
+// The upper band edges a < uh + 0.5 and b < vh + 0.5 are tested in double:
+// with a width of 0.75 + 2^-24 the sum rounds to 0.875 in single precision,
+// so a cell coordinate of exactly 0.875 still lies on the thread's edge.
+TEST_F(TexClothTest, UpperBandEdgesAreTestedInDouble) {
+  const double width = 0.75 + std::ldexp(1.0, -24);
+  set(new DefAColorParam("v_color", AColor(0.0f, 0.0f, 1.0f, 1.0f)));
+  struct Row {
+    const char *name;
+    float u, v;
+    int channel;
+  };
+  start();
+  for (const Row &r : {Row{"u_width", 0.875f, 0.45f, 0}, Row{"v_width", 0.45f, 0.875f, 2}}) {
+    SCOPED_TRACE(r.name);
+    set(new DefRealParam("u_width", 0.75));
+    set(new DefRealParam("v_width", 0.75));
+    hooks->frameBegin(&renderer);
+    // Exactly on the edge of the default width: the gap.
+    EXPECT_EQ(at(r.u, r.v), AColor(0.0f, 0.0f, 0.0f, 1.0f));
+    set(new DefRealParam(r.name, width));
+    hooks->frameBegin(&renderer);
+    EXPECT_GT(at(r.u, r.v).color[r.channel], 1e-5f);
+  }
 }
 
 // The spread lowers the u width by w and the v width by the spread less w,
@@ -105,6 +137,50 @@ TEST_F(TexClothTest, ArchWithoutLengthTakesItsMiddle) {
   EXPECT_EQ(c, AColor(0.0f, 0.0f, 1.0f, 1.0f));
   for (float u : {0.0f, 0.3f, 0.6f, 0.9f})
     for (float v : {0.0f, 0.2f, 0.55f, 0.8f}) EXPECT_FALSE(std::isnan(at(u, v).color.b)) << u << " " << v;
+}
+
+// A thread's arch never goes below 0: at a = 0.5 exactly (no u thread
+// there) the v thread below it stands before its arch begins, and widths
+// above 1 put arch positions before the start of theirs. Either gives the
+// gap colour, never a colour beyond it. A bright spread above 1 pulls the
+// threads past the gap colour, which the bounds then hold.
+TEST_F(TexClothTest, ValuesStayWithinTheirColoursAndBounds) {
+  set(new DefAColorParam("u_color", AColor(1.0f, 0.0f, 0.0f, 1.0f)));
+  set(new DefAColorParam("v_color", AColor(0.0f, 0.0f, 1.0f, 1.0f)));
+  set(new DefAColorParam("gap_color", AColor(0.0f, 0.25f, 0.0f, 1.0f)));
+  start();
+  EXPECT_EQ(at(0.5f, 0.1f), AColor(0.0f, 0.25f, 0.0f, 1.0f));
+  struct Row {
+    const char *name;
+    double value;
+  };
+  for (const Row &r : {Row{"u_width", 1.5}, Row{"v_width", 1.7}, Row{"bright_spread", 2.5}}) {
+    SCOPED_TRACE(r.name);
+    for (const char *name : {"u_width", "v_width"}) set(new DefRealParam(name, 0.75));
+    set(new DefRealParam("bright_spread", 0.0));
+    set(new DefRealParam(r.name, r.value));
+    hooks->frameBegin(&renderer);
+    AColor lo, hi;
+    tex->getTexColorBounds(lo, hi);
+    const bool spread = std::string(r.name) == "bright_spread";
+    float least = 1.0f;
+    for (int i = 0; i < 64; i++)
+      for (int j = 0; j < 64; j++) {
+        const AColor c = at((i + 0.5f) / 64.0f, (j + 0.5f) / 64.0f);
+        for (int k = 0; k < 3; k++) {
+          EXPECT_GE(c.color[k], lo.color[k] - 1e-6f) << i << " " << j;
+          EXPECT_LE(c.color[k], hi.color[k] + 1e-6f) << i << " " << j;
+          if (!spread) EXPECT_GE(c.color[k], 0.0f) << i << " " << j;
+          least = std::fmin(least, c.color[k]);
+        }
+      }
+    // Only the spread leaves the colours' own range.
+    EXPECT_EQ(least < 0.0f, spread);
+    if (!spread) {
+      EXPECT_EQ(lo, AColor(0.0f, 0.0f, 0.0f, 1.0f));
+      EXPECT_EQ(hi, AColor(1.0f, 0.25f, 1.0f, 1.0f));
+    }
+  }
 }
 
 TEST_F(TexClothTest, BrightSpreadPullsThreadsToTheGapColour) {

@@ -146,6 +146,10 @@ TEST_F(TexLayeredTest, OverAndTheFinalClampAndMultiplier) {
   set(new DefRealParam("alpha", 1.0));
   frame();
   expectLayeredColor(color(), AColor(1.0f, 0.6f, 0.2f, 0.5f));
+  // No bump, whatever the layers' own gradients: none is asked.
+  half.gradient = white.gradient = Vector(1.0f, 2.0f, 3.0f);
+  EXPECT_EQ(tex->getTexColorBumpGradient(rc), Vector(0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(half.gradientCalls + white.gradientCalls, 0);
 }
 
 TEST_F(TexLayeredTest, ASingleModeValueMakesEveryLayerOver) {

@@ -349,6 +349,40 @@ TEST_F(TexRampTest, RandomRampsStayInsideTheirBounds) {
   }
 }
 
+// Colours below 0 under value noise: a saturation above 1 (the largest
+// channel above 0) carries a raised value without limit below 0, a negative
+// saturation (every channel below 0) without limit above 1.
+TEST_F(TexRampTest, ValueNoiseOfColoursBelowZeroStaysInsideTheBounds) {
+  struct Row {
+    AColor color;
+    bool below, above;
+  };
+  start();
+  for (const Row &r : {Row{AColor(0.05f, -0.5f, 0.0f, 1.0f), true, false},
+                       Row{AColor(-0.001f, -0.5f, -0.2f, 1.0f), false, true},
+                       Row{AColor(0.0f, -0.5f, -0.2f, 1.0f), false, false}}) {
+    SCOPED_TRACE(testing::Message() << r.color.color.r << " " << r.color.color.g << " " << r.color.color.b);
+    ramp({r.color}, {0.5f});
+    set(new DefFloatParam("value_noise_amount", 1.0f));
+    hooks->frameBegin(&renderer);
+    AColor lo, hi;
+    tex->getTexColorBounds(lo, hi);
+    float least = 1e30f, most = -1e30f;
+    for (int i = 0; i < 400; i++) {
+      const AColor c = at(0.0025f * i, 0.37f);
+      for (int k = 0; k < 3; k++) {
+        EXPECT_GE(c.color[k], lo.color[k]) << i;
+        EXPECT_LE(c.color[k], hi.color[k]) << i;
+        least = std::fmin(least, c.color[k]);
+        most = std::fmax(most, c.color[k]);
+      }
+    }
+    // The noise does reach beyond the colour's own channels and [0, 1].
+    EXPECT_EQ(least < -1.0f, r.below);
+    EXPECT_EQ(most > 1.0f, r.above);
+  }
+}
+
 TEST_F(TexRampTest, GradientIsPlanar) {
   blackToWhite();
   start();

@@ -213,6 +213,26 @@ public:
   int mtlID;
 };
 
+// A shade instance whose object space is world space moved by (10, 0, 0).
+class ShiftedInstance : public PluginBase {
+public:
+  PluginInterface *newInterface(uint64_t id) override {
+    return id == EXT_OBJECT_SHADE_INSTANCE_ID ? &mapping : PluginBase::newInterface(id);
+  }
+  struct Mapping : ObjectShadeInstance {
+    const Vector shift{10.0f, 0.0f, 0.0f};
+    Vector &getObjectPoint(Vector &out, const LumoContext &rc) override {
+      return worldToObjectPoint(out, rc, rc.hitPoint);
+    }
+    Vector &worldToObjectVector(Vector &out, const LumoContext &, const Vector &v) override { return out = v; }
+    Vector &worldToObjectPoint(Vector &out, const LumoContext &, const Vector &p) override { return out = p + shift; }
+    Vector &objectToWorldVector(Vector &out, const LumoContext &, const Vector &v) override { return out = v; }
+    Vector &objectToWorldPoint(Vector &out, const LumoContext &, const Vector &p) override { return out = p - shift; }
+    Vector &getVelocity(Vector &out, const LumoContext &) override { return out = Vector(0.0f, 0.0f, 0.0f); }
+    Vector &getWorldPoint(Vector &out, const LumoContext &rc) override { return out = rc.hitPoint; }
+  } mapping;
+};
+
 // A colour input of chosen colour, bounds and gradient that counts what it
 // is asked (a plain object, not a plug-in of a library).
 class InputTexture : public PluginBase, public TextureInterface {
