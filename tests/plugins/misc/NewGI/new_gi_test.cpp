@@ -270,6 +270,32 @@ TEST(NewGIFrameLoop, WithoutEngineHostTheFrameRendersWithoutLightsOrDome) {
   EXPECT_GE(f.out.updates, 2);
 }
 
+TEST(NewGIFrameLoop, EachFrameTellsTheCoreAndEveryWriteGoesThroughThePixelTransform) {
+  struct Notification : EngineNotification {
+    void notify() override { calls++; }
+    int calls = 0;
+  } notification;
+  // Writes its pixel's coordinates, so each write shows what it was given.
+  struct Coordinates : PixelColorTransform {
+    Color transform(const Color &, double x, double y) override { return Color(float(x), float(y), 7.0f); }
+  } coordinates;
+  EngineServices services;
+  services.notification = &notification;
+  services.colorTransform = &coordinates;
+  BareFrame f(3, 2);
+  f.fake.sd.engineServices = &services;
+  f.gi.samplesPerPixel = 1;
+  f.render(2);
+  EXPECT_EQ(notification.calls, 2);
+  EXPECT_EQ(services.maxTraceDepth, 100);
+  EXPECT_EQ(services.progressive, 1);
+  EXPECT_EQ(services.ownImageLoop, 1);
+  EXPECT_EQ(services.bucketOutput, 0);
+  ASSERT_EQ(int(f.out.writes.size()), 2 * (12 + 6));
+  for (const PixelRecorder::Write &w : f.out.writes)
+    EXPECT_EQ(w.c, Color(float(w.x), float(w.y), 7.0f)) << w.x << "," << w.y;
+}
+
 TEST(NewGIFrameLoop, ACounterNearTheTopOfTheIntRangeKeepsPixelsInRange) {
   BareFrame f(5, 3);
   f.gi.samplesPerPixel = 3;
