@@ -91,9 +91,12 @@ void NewGIRenderer::createEnvironmentLight(LumoRenderer *r) {
   fill(fresh, background, centre, float(kInnerRadius * d), float(kOuterRadius * d));
   for (int slot : kHandOrder)
     if (fresh.slots[slot]) lumo->setParameter(fresh.slots[slot]);
-  // The dome holds the new set now: the old one can go.
-  domeParams.clear();
+  // The dome holds the new objects now: the old ones can go. A slot whose
+  // new object could not be made keeps the old one, which the dome still
+  // refers to.
   for (int k = 0; k < DomeParams::count; ++k) {
+    if (!fresh.slots[k]) continue;
+    delete domeParams.slots[k];
     domeParams.slots[k] = fresh.slots[k];
     fresh.slots[k] = nullptr;
   }

@@ -388,3 +388,118 @@ TEST(DefFloatParam, ValueTextureAndSetter) {
   set->setInt(9, 0, 0.0);
   EXPECT_EQ(p.getFloat(0, 0.0), 0.5f);
 }
+
+// The answers of the base and the four classes a plug-in hands to a plug-in
+// it makes itself, operation by operation, against the table they follow.
+TEST(DefParams, AnswerTableOfTheBaseIntFloatColourAndTransform) {
+  const Color c(0.2f, 0.4f, 0.6f);
+  const Transform t(Matrix(Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, 0, 1)), Vector(5, 6, 7));
+  DefParamBase base("base");
+  DefIntParam i("int", -7);
+  DefFloatParam f("float", -2.75f);
+  DefColorParam col("color", c);
+  DefTransformParam tr("transform", t);
+  struct Row {
+    LumoPluginParameter *p;
+    const char *name;
+    LumoParameterType type;
+    int asInt;
+    float asFloat;
+    int asBool;
+    Color colour;
+    AColor acolour;
+    Transform transform;
+    bool isObject;
+  };
+  const Color zero(0.0f);
+  const Row rows[] = {
+      {&base, "base", paramtype_unspecified, 0, 0.0f, 0, zero, AColor(0, 0, 0, 0), Transform(0), false},
+      {&i, "int", paramtype_int, -7, -7.0f, 1, zero, AColor(0, 0, 0, 0), Transform(0), true},
+      {&f, "float", paramtype_float, -2, -2.75f, 1, zero, AColor(0, 0, 0, 0), Transform(0), true},
+      {&col, "color", paramtype_color, 0, 0.0f, 0, c, AColor(c, 1.0f), Transform(0), true},
+      {&tr, "transform", paramtype_transform, 0, 0.0f, 0, zero, AColor(0, 0, 0, 0), t, true},
+  };
+  EXPECT_EQ(int(paramtype_unspecified), 10000);
+  EXPECT_EQ(int(paramtype_int), 0);
+  EXPECT_EQ(int(paramtype_float), 1);
+  EXPECT_EQ(int(paramtype_color), 5);
+  EXPECT_EQ(int(paramtype_transform), 8);
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    LumoPluginParameter &p = *r.p;
+    EXPECT_STREQ(p.getName(), r.name);
+    EXPECT_EQ(p.getCount(0.0), -1);
+    EXPECT_EQ(p.openList(0), 0);
+    p.closeList(0);
+    EXPECT_EQ(p.getInt(0, 0.0), r.asInt);
+    EXPECT_EQ(p.getFloat(0, 0.0), r.asFloat);
+    EXPECT_EQ(p.getDouble(0, 0.0), 0.0);
+    EXPECT_EQ(p.getBool(0, 0.0), r.asBool);
+    EXPECT_EQ(p.getVector(0, 0.0), Vector(0, 0, 0));
+    EXPECT_EQ(p.getColor(0, 0.0), r.colour);
+    EXPECT_EQ(p.getAColor(0, 0.0), r.acolour);
+    EXPECT_EQ(p.getMatrix(0, 0.0), Matrix(0));
+    EXPECT_EQ(p.getTransform(0, 0.0), r.transform);
+    EXPECT_EQ(p.getString(0, 0.0), nullptr);
+    EXPECT_EQ(p.getObject(0, 0.0), r.isObject ? static_cast<PluginBase *>(&p) : nullptr);
+    EXPECT_EQ(p.getIntList(0.0).size(), 0);
+    EXPECT_EQ(p.getFloatList(0.0).size(), 0);
+    EXPECT_EQ(p.getVectorList(0.0).size(), 0);
+    EXPECT_EQ(p.getColorList(0.0).size(), 0);
+    EXPECT_EQ(p.getType(0, 0.0), r.type);
+  }
+  // Only the transform and the base have no settable part, and the float's
+  // interfaces are its own.
+  EXPECT_EQ(base.newInterface(EXT_SETTABLE_PARAM), nullptr);
+  EXPECT_EQ(tr.newInterface(EXT_SETTABLE_PARAM), nullptr);
+  for (uint64_t id : {EXT_TEXTURE, EXT_TEXTURE_INT, EXT_TEXTURE_TRANSFORM})
+    EXPECT_EQ(f.newInterface(id), nullptr) << id;
+  auto *ft = static_cast<TextureFloatInterface *>(f.newInterface(EXT_TEXTURE_FLOAT));
+  ASSERT_NE(ft, nullptr);
+  EXPECT_EQ(ft->getTexFloatBumpGradient(anyContext()), Vector(0, 0, 0));
+}
+
+// Each class stores on its own setters only.
+TEST(DefParams, EachSettablePartStoresOnItsOwnSettersOnly) {
+  using Set = LumoSettableParamInterface;
+  struct Case {
+    const char *setter;
+    void (*apply)(Set &);
+    int intAfter;      // DefIntParam("i", 3)
+    float floatAfter;  // DefFloatParam("f", 0.5f)
+    float colourAfter; // DefColorParam("c", 0.25)
+  };
+  const Case cases[] = {
+      {"setInt 9", [](Set &s) { s.setInt(9, 0, 0.0); }, 9, 0.5f, 0.25f},
+      {"setBool true", [](Set &s) { s.setBool(true, 0, 0.0); }, 1, 0.5f, 0.25f},
+      {"setBool 0", [](Set &s) { s.setBool(0, 0, 0.0); }, 0, 0.5f, 0.25f},
+      {"setFloat 4.5", [](Set &s) { s.setFloat(4.5f, 0, 0.0); }, 3, 4.5f, 0.25f},
+      {"setDouble 6.5", [](Set &s) { s.setDouble(6.5, 0, 0.0); }, 3, 0.5f, 0.25f},
+      {"setColor 0.75", [](Set &s) { s.setColor(Color(0.75f), 0, 0.0); }, 3, 0.5f, 0.75f},
+      {"setAColor 0.75", [](Set &s) { s.setAColor(AColor(0.75f, 0.75f, 0.75f, 1.0f), 0, 0.0); }, 3, 0.5f, 0.25f},
+      {"setVector", [](Set &s) { s.setVector(Vector(8, 8, 8), 0, 0.0); }, 3, 0.5f, 0.25f},
+  };
+  for (const Case &k : cases) {
+    DefIntParam i("i", 3);
+    DefFloatParam f("f", 0.5f);
+    DefColorParam c("c", Color(0.25f));
+    for (LumoPluginParameter *p : std::initializer_list<LumoPluginParameter *>{&i, &f, &c}) {
+      auto *s = static_cast<Set *>(p->newInterface(EXT_SETTABLE_PARAM));
+      ASSERT_NE(s, nullptr) << p->getName();
+      k.apply(*s);
+    }
+    EXPECT_EQ(i.getInt(0, 0.0), k.intAfter) << k.setter;
+    EXPECT_EQ(f.getFloat(0, 0.0), k.floatAfter) << k.setter;
+    EXPECT_EQ(c.getColor(0, 0.0), Color(k.colourAfter)) << k.setter;
+  }
+}
+
+TEST(DefFloatParam, IsTrueUnlessWithinTheBoolThresholdOfZero) {
+  struct Case {
+    float value;
+    int asBool;
+  };
+  for (const Case &k : {Case{0.0f, 0}, Case{-0.0f, 0}, Case{9e-13f, 0}, Case{-9e-13f, 0}, Case{1.1e-12f, 1},
+                        Case{-1.1e-12f, 1}, Case{1e-6f, 1}, Case{-3.0f, 1}})
+    EXPECT_EQ(DefFloatParam("f", k.value).getBool(0, 0.0), k.asBool) << k.value;
+}

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -155,7 +156,9 @@ TEST(SplatBuffer, SplatsOutsideTheImageAreDropped) {
     float total = 0.0f;
     for (int i = 0; i < 12; ++i) {
       total += b.lightSum[size_t(i)].r;
-      if (i == c.pixel) EXPECT_EQ(b.lightSum[size_t(i)].r, 1.0f) << c.x << "," << c.y;
+      if (i == c.pixel) {
+        EXPECT_EQ(b.lightSum[size_t(i)].r, 1.0f) << c.x << "," << c.y;
+      }
     }
     EXPECT_EQ(total, c.pixel < 0 ? 0.0f : 1.0f) << c.x << "," << c.y;
   }
@@ -214,24 +217,35 @@ public:
   int updates = 0;
 };
 
-// A renderer that is only records: no ray server, no engine host, no
-// photon light manager.
+// An environment record of one background colour.
+struct BackgroundRecord : SequenceDataBgMap {
+  explicit BackgroundRecord(const Color &c) { slots[Background].color = c; }
+  Color computeEnvironment(const LumoContext &) const override { return slots[Background].color; }
+};
+
+const char *const kNoLightManagerWarning = "Warning: Cannot obtain a photon light manager, the rendering will fail!\n";
+
+// A renderer that is only records: a white background, but no ray server,
+// no engine host and no photon light manager.
 struct BareFrame {
   LumoTest::FakeRenderer fake{2};
   PixelRecorder out;
   render_fixtures::RecordingProgress progress;
+  BackgroundRecord white{Color(1.0f)};
   NewGIRenderer gi;
   BareFrame(int w, int h) {
     fake.sd.imageOutput = &out;
     fake.sd.progress = &progress;
+    fake.sd.addInterface(&white, 0);
     fake.fd.img_width = w;
     fake.fd.img_height = h;
     fake.fd.fov = 1.0f;
   }
-  void render() {
+  ~BareFrame() { fake.sd.removeInterface(&white); }
+  void render(int frames = 1) {
     gi.renderBegin(&fake);
     testing::internal::CaptureStdout();
-    gi.imageBegin(&fake);
+    for (int f = 0; f < frames; ++f) gi.imageBegin(&fake);
     printed = testing::internal::GetCapturedStdout();
     gi.renderEnd(&fake);
   }
@@ -243,7 +257,7 @@ TEST(NewGIFrameLoop, WithoutEngineHostTheFrameRendersWithoutLightsOrDome) {
   f.fake.sd.threadCount = 1;
   f.gi.samplesPerPixel = 2;
   f.render();
-  EXPECT_EQ(f.printed, "Warning: Cannot obtain a photon light manager, the rendering will fail!\n");
+  EXPECT_EQ(f.printed, kNoLightManagerWarning);
   EXPECT_TRUE(f.gi.lights.empty());
   EXPECT_EQ(f.gi.dome, nullptr);
   ASSERT_FALSE(f.out.writes.empty());
@@ -254,6 +268,32 @@ TEST(NewGIFrameLoop, WithoutEngineHostTheFrameRendersWithoutLightsOrDome) {
   EXPECT_EQ(f.progress.total.load(), 24);
   EXPECT_EQ(f.progress.title, "Rendering image");
   EXPECT_GE(f.out.updates, 2);
+}
+
+TEST(NewGIFrameLoop, EachFrameTellsTheCoreAndEveryWriteGoesThroughThePixelTransform) {
+  struct Notification : EngineNotification {
+    void notify() override { calls++; }
+    int calls = 0;
+  } notification;
+  // Writes its pixel's coordinates, so each write shows what it was given.
+  struct Coordinates : PixelColorTransform {
+    Color transform(const Color &, double x, double y) override { return Color(float(x), float(y), 7.0f); }
+  } coordinates;
+  EngineServices services;
+  services.notification = &notification;
+  services.colorTransform = &coordinates;
+  BareFrame f(3, 2);
+  f.fake.sd.engineServices = &services;
+  f.gi.samplesPerPixel = 1;
+  f.render(2);
+  EXPECT_EQ(notification.calls, 2);
+  EXPECT_EQ(services.maxTraceDepth, 100);
+  EXPECT_EQ(services.progressive, 1);
+  EXPECT_EQ(services.ownImageLoop, 1);
+  EXPECT_EQ(services.bucketOutput, 0);
+  ASSERT_EQ(int(f.out.writes.size()), 2 * (12 + 6));
+  for (const PixelRecorder::Write &w : f.out.writes)
+    EXPECT_EQ(w.c, Color(float(w.x), float(w.y), 7.0f)) << w.x << "," << w.y;
 }
 
 TEST(NewGIFrameLoop, ACounterNearTheTopOfTheIntRangeKeepsPixelsInRange) {
@@ -330,6 +370,47 @@ TEST(NewGIConnection, FaintEnvironmentContributionsAreDropped) {
     // Without a light path the environment counts as it is.
     light->count = 0;
     EXPECT_EQ(gi.connectPaths(rc, *eye, *light, splats, 16).r, c.colour) << c.colour;
+  }
+}
+
+TEST(NewGIConnection, AnEmitterWhoseWeightIsNotFiniteAddsNothing) {
+  // The eye path: the camera, then vertices `spacing` apart in x just in
+  // front of it, the last an emitter. Spaced 1e-9 apart, the densities of
+  // the walk's own split overflow: its weight is inf / inf.
+  struct Case {
+    float spacing;
+    bool finite;
+  };
+  for (const Case &c : {Case{0.1f, true}, Case{1e-9f, false}}) {
+    NewGIRenderer gi;
+    LumoTest::FakeRenderer fake;
+    fake.fd.img_width = fake.fd.img_height = 4;
+    fake.fd.fov = 1.0f;
+    gi.camera.setup(&fake.sd, &fake.fd);
+    gi.width = gi.height = 4;
+    LTBuffer buffer(4, 4, 1.0f);
+    SpinCriticalSection lock;
+    SplatBuffer splats(&buffer, &lock);
+    auto eye = std::make_unique<LumoNewGI::SubPath>();
+    auto light = std::make_unique<LumoNewGI::SubPath>();
+    const int n = 8;
+    for (int k = 1; k < n; ++k) {
+      eye->v[k].position = Vector(float(k) * c.spacing, 0.0f, -1e-3f);
+      eye->v[k].normal = Vector(1.0f, 0.0f, 0.0f);
+      eye->v[k].density = 1e16f;
+    }
+    eye->v[n - 1].flags = LumoNewGI::GIVertex::emitter;
+    eye->v[n - 1].colour = Color(1.0f);
+    eye->count = n;
+    light->v[0].position = Vector(0.0f, 5.0f, 0.0f);
+    light->count = 1;
+    const double w = gi.misWeight(*eye, *light, n, 0, 16, nullptr, false);
+    EXPECT_EQ(std::isfinite(w), c.finite) << w;
+    if (c.finite) {
+      EXPECT_GT(w, 1e-3) << "the emitter counts";
+    }
+    LumoContext rc;
+    EXPECT_EQ(gi.connectPaths(rc, *eye, *light, splats, 16), Color(c.finite ? float(w) : 0.0f)) << c.spacing;
   }
 }
 
@@ -459,9 +540,6 @@ TEST(NewGIRender, APointLightOverALambertPlaneFallsOffAsTheCubeOfTheCosine) {
   ASSERT_EQ(int(row.size()), meshrender::LitPlaneScene::width);
   const float h = meshrender::LitPlaneScene::height;
   const int foot = 100, step = meshrender::LitPlaneScene::step;
-  printf("DBG foot %g ref %g  25:%g 50:%g 75:%g 125:%g 150:%g 175:%g\n", row[foot], reference[foot],
-         row[25] / row[foot], row[50] / row[foot], row[75] / row[foot], row[125] / row[foot], row[150] / row[foot],
-         row[175] / row[foot]);
   EXPECT_NEAR(row[foot], reference[foot], 0.02 * reference[foot]) << "the core's bucket render";
   for (int offset : {step / 2, step, 3 * step / 2}) {
     const double d = 2.0 * offset / step;
@@ -542,6 +620,23 @@ TEST(NewGIRender, AnAreaLightMatchesTheCoresRenderBesideIt) {
   }
 }
 
+TEST(NewGIFrameLoop, TheLightManagerWarningComesOnceAFrameWithoutItAndNeverWithIt) {
+  BareFrame bare(3, 2);
+  bare.gi.samplesPerPixel = 1;
+  bare.render(2);
+  EXPECT_EQ(bare.printed, std::string(kNoLightManagerWarning) + kNoLightManagerWarning);
+  // Both frames still render: 2 workers x 6 samples and the final pass each.
+  EXPECT_EQ(int(bare.out.writes.size()), 2 * (12 + 6));
+
+  // The core's sequence offers its light manager.
+  GIScene g;
+  g.gi().samplesPerPixel = 1;
+  testing::internal::CaptureStdout();
+  g.render(2, 2, 1.0f, 2);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed.find("Cannot obtain a photon light manager"), std::string::npos) << printed;
+}
+
 // --- The environment dome.
 
 Color domeColour(Plugin *dome) {
@@ -618,6 +713,183 @@ TEST(NewGIDome, NoDomeForABlackBackgroundOrWithoutAnEnvironmentRecord) {
     g.render(2, 2, 1.0f, 2);
     EXPECT_EQ(g.domesByFrame, (std::vector<int>{c.domes, c.domes})) << c.what;
   }
+}
+
+// A "LightDome" that records what the renderer hands it: the parameter
+// names in order, the latest object of each name (read again at every
+// frame, so a freed one shows under the address sanitizer) and its hooks.
+struct DomeLog {
+  std::vector<std::string> names;
+  std::map<std::string, LumoPluginParameter *> held;
+  int renderBegins = 0, frameBegins = 0, renderEnds = 0, made = 0, deleted = 0;
+  bool answersLight = true;
+};
+
+class RecordingDome : public LumoPlugin {
+public:
+  RecordingDome(LumoPluginDesc *d, DomeLog *log) : LumoPlugin(d), log(log), lightPart(this) { log->made++; }
+  ~RecordingDome() override { log->deleted++; }
+  PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_LIGHT) return log->answersLight ? &lightPart : nullptr;
+    return LumoPlugin::newInterface(id);
+  }
+  int setParameter(LumoPluginParameter *p) override {
+    log->names.push_back(p->getName());
+    log->held[p->getName()] = p;
+    return 1;
+  }
+  void renderBegin(LumoRenderer *) override { log->renderBegins++; }
+  void frameBegin(LumoRenderer *) override {
+    log->frameBegins++;
+    for (auto &kv : log->held) EXPECT_STREQ(kv.second->getName(), kv.first.c_str());
+  }
+  void renderEnd(LumoRenderer *) override { log->renderEnds++; }
+
+private:
+  struct LightPart : PluginInterface {
+    explicit LightPart(RecordingDome *o) : owner(o) {}
+    uint64_t getInterfaceID() override { return EXT_LIGHT; }
+    PluginBase *getPlugin() override { return owner->getPlugin(); }
+    RecordingDome *owner;
+  };
+  DomeLog *log;
+  LightPart lightPart;
+};
+
+struct RecordingDomeDesc : LumoPluginDesc {
+  explicit RecordingDomeDesc(DomeLog *log) : log(log) {}
+  uint64_t getPluginID() override { return 0x77F29A77; }
+  Plugin *newPlugin(PluginHost *) override { return new RecordingDome(this, log); }
+  void deletePlugin(Plugin *p) override { delete p; }
+  int supportsInterface(uint64_t id) override { return id == EXT_LUMO_PLUGIN || id == EXT_LIGHT; }
+  const char *getName() override { return "LightDome"; }
+  DomeLog *log;
+};
+
+// The renderer's dome step on its own, frame after frame, over a recording
+// dome; the scene's bounds come from the sequence (no ray server).
+struct DomeFrames {
+  DomeLog log;
+  RecordingDomeDesc desc{&log};
+  PluginManager *manager = newDefaultPluginManager();
+  LumoTest::FakeRenderer fake{1};
+  BackgroundRecord background{Color(0.0f, 0.0f, 0.001f)};
+  NewGIRenderer gi;
+  DomeFrames(const Vector &lo, const Vector &hi) {
+    manager->registerPluginDesc(&desc, nullptr);
+    fake.sd.addInterface(&background, 0);
+    fake.sd.sceneBoundsMin = lo;
+    fake.sd.sceneBoundsMax = hi;
+    gi.pluginManager = manager;
+    gi.sdata = &fake.sd;
+  }
+  ~DomeFrames() {
+    fake.sd.removeInterface(&background);
+    manager->deleteAll();
+    manager->unregisterPluginDesc(&desc, nullptr);
+    deleteDefaultPluginManager(manager);
+  }
+  void frame() { gi.createEnvironmentLight(&fake); }
+};
+
+TEST(NewGIDome, TheParametersReachTheOneDomeInTheirOrderEveryFrame) {
+  struct Bounds {
+    const char *what;
+    Vector lo, hi, centre;
+    float inner, outer;
+  };
+  const float d = std::sqrt(12.0f); // half the diagonal of a 4 x 4 x 4 box
+  const Bounds cases[] = {
+      {"a point: the empty scene's size about it", Vector(3, 4, 5), Vector(3, 4, 5), Vector(3, 4, 5), 120.0f, 180.0f},
+      {"a box", Vector(-1, -2, -3), Vector(3, 2, 1), Vector(1, 0, -1), 1.2f * d, 1.8f * d}};
+  // Slots 0 to 9, 11 to 14, 16, then 10 and 15; ints, floats, the colour
+  // (background x 2.7) and the transform.
+  struct Slot {
+    const char *name;
+    LumoParameterType type;
+    float value;
+  };
+  for (const Bounds &b : cases) {
+    SCOPED_TRACE(b.what);
+    const Slot slots[] = {{"photonSubdivs", paramtype_int, 500},
+                          {"causticSubdivs", paramtype_int, 1000},
+                          {"subdivs", paramtype_int, 8},
+                          {"texResolution", paramtype_int, 512},
+                          {"invisible", paramtype_int, 0},
+                          {"storeWithIrradianceMap", paramtype_int, 0},
+                          {"use_dome_tex", paramtype_int, 0},
+                          {"dome_spherical", paramtype_int, 1},
+                          {"shadows", paramtype_int, 1},
+                          {"texAdaptive", paramtype_int, 1},
+                          {"dome_targetRadius", paramtype_float, b.inner},
+                          {"dome_emitDistance", paramtype_float, b.outer},
+                          {"shadowBias", paramtype_float, 0.02f},
+                          {"cutoffThreshold", paramtype_float, 0.005f},
+                          {"transform", paramtype_transform, 0},
+                          {"enabled", paramtype_int, 1},
+                          {"color", paramtype_color, 0.0027f}};
+    DomeFrames f(b.lo, b.hi);
+    std::vector<std::string> order;
+    for (const Slot &s : slots) order.push_back(s.name);
+    std::map<std::string, LumoPluginParameter *> previous;
+    for (int frame = 0; frame < 3; ++frame) {
+      f.log.names.clear();
+      f.frame();
+      EXPECT_EQ(f.log.names, order) << "frame " << frame;
+      for (auto &kv : previous) EXPECT_NE(f.log.held[kv.first], kv.second) << "a new object for " << kv.first;
+      previous = f.log.held;
+    }
+    EXPECT_EQ(f.log.made, 1) << "one dome for the sequence";
+    EXPECT_EQ(f.log.renderBegins, 1);
+    EXPECT_EQ(f.log.frameBegins, 3);
+    for (const Slot &s : slots) {
+      LumoPluginParameter *p = f.log.held[s.name];
+      ASSERT_NE(p, nullptr) << s.name;
+      EXPECT_EQ(p->getType(0, 0.0), s.type) << s.name;
+      if (s.type == paramtype_int) {
+        EXPECT_EQ(p->getInt(0, 0.0), int(s.value)) << s.name;
+      }
+      if (s.type == paramtype_float) {
+        EXPECT_NEAR(p->getFloat(0, 0.0), s.value, 1e-5f * s.value) << s.name;
+      }
+      if (s.type == paramtype_color) {
+        EXPECT_EQ(p->getColor(0, 0.0).r, 0.0f);
+        EXPECT_NEAR(p->getColor(0, 0.0).b, s.value, 1e-8f);
+      }
+      if (s.type == paramtype_transform) {
+        const Transform t = p->getTransform(0, 0.0);
+        EXPECT_EQ(t.m, Matrix(1));
+        EXPECT_LT((t.offs - b.centre).length(), 1e-5f);
+      }
+    }
+    f.gi.renderEnd(&f.fake);
+    EXPECT_EQ(f.log.renderEnds, 1);
+    EXPECT_EQ(f.log.deleted, 1) << "deleted at render end";
+    for (DefParamBase *p : f.gi.domeParams.slots) EXPECT_EQ(p, nullptr);
+  }
+}
+
+TEST(NewGIDome, ALaterFramesBackgroundReachesTheDome) {
+  DomeFrames f(Vector(0, 0, 0), Vector(1, 1, 1));
+  f.frame();
+  f.background.slots[SequenceDataBgMap::Background].color = Color(0.4f);
+  f.frame();
+  EXPECT_EQ(f.log.made, 1);
+  EXPECT_NEAR(f.log.held["color"]->getColor(0, 0.0).g, 0.4f * 2.7f, 1e-6f);
+  f.gi.renderEnd(&f.fake);
+}
+
+TEST(NewGIDome, ADomeWithoutTheLightInterfaceIsDeletedAtOnce) {
+  DomeFrames f(Vector(0, 0, 0), Vector(1, 1, 1));
+  f.log.answersLight = false;
+  f.frame();
+  EXPECT_EQ(f.log.made, 1);
+  EXPECT_EQ(f.log.deleted, 1);
+  EXPECT_TRUE(f.log.names.empty());
+  EXPECT_EQ(f.gi.dome, nullptr);
+  f.gi.renderEnd(&f.fake);
+  EXPECT_EQ(f.log.renderEnds, 0);
 }
 
 } // namespace
