@@ -58,8 +58,11 @@ void NewGIRenderer::createEnvironmentLight(LumoRenderer *r) {
   auto *bg = static_cast<SequenceDataBgMap *>(sdata->newInterface(EXT_SDATA_BGMAP));
   if (!bg) return;
   const Color background = bg->slots[SequenceDataBgMap::Background].color;
-  // A NaN channel is not black.
-  if (background.r == 0.0f && background.g == 0.0f && background.b == 0.0f) return;
+  // A black background makes no dome; once the sequence has one, it is
+  // handed the black colour, so it stops lighting the frame rather than
+  // keeping an earlier frame's sky. A NaN channel is not black.
+  const bool black = background.r == 0.0f && background.g == 0.0f && background.b == 0.0f;
+  if (black && !dome) return;
 
   float box[6] = {sdata->sceneBoundsMin.x, sdata->sceneBoundsMin.y, sdata->sceneBoundsMin.z,
                   sdata->sceneBoundsMax.x, sdata->sceneBoundsMax.y, sdata->sceneBoundsMax.z};

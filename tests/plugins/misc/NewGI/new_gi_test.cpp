@@ -877,6 +877,12 @@ TEST(NewGIDome, ALaterFramesBackgroundReachesTheDome) {
   f.frame();
   EXPECT_EQ(f.log.made, 1);
   EXPECT_NEAR(f.log.held["color"]->getColor(0, 0.0).g, 0.4f * 2.7f, 1e-6f);
+  // A background that turns black darkens the sequence's dome.
+  f.background.slots[SequenceDataBgMap::Background].color = Color(0.0f);
+  f.frame();
+  EXPECT_EQ(f.log.made, 1);
+  const Color dark = f.log.held["color"]->getColor(0, 0.0);
+  EXPECT_EQ(dark.r + dark.g + dark.b, 0.0f);
   f.gi.renderEnd(&f.fake);
 }
 
