@@ -75,7 +75,11 @@ class MtlTormak : public LumoMaterial,
                   public KelVolumeProviderInterface {
 public:
   explicit MtlTormak(LumoPluginDesc *desc) : LumoMaterial(desc) {}
-  ~MtlTormak() override { pool.freeAll(); }
+  ~MtlTormak() override {
+    pool.freeAll();
+    // The combined volume holds this material's list of volumes.
+    multiVolume.release();
+  }
 
   static void params(LumoSDK::Params<MtlTormak> p) {
     using T = MtlTormak;

@@ -279,16 +279,24 @@ TEST_F(MaterialLibraryTest, ABackgroundOverrideFillsTheReflectionAndRefractionSl
     int flags, answer;
     Color colour;
   };
-  for (const Case &c : std::vector<Case>{{0, 1, Color(1, 0, 0)},
-                                         {LumoContext::flagReflection, 1, Color(1, 0, 0)},
-                                         {LumoContext::flagRefraction, 1, Color(0, 0, 1)},
-                                         // The GI slot is the sequence's own, not overridden.
-                                         {LumoContext::flagGI | LumoContext::flagReflection, 0, Color(-1.0f)}}) {
-    LumoContext rc;
-    rc.rayFlags = c.flags;
-    Color out(-1.0f);
-    EXPECT_EQ(o->getOverrideEnvironment(rc, out), c.answer) << c.flags;
-    EXPECT_EQ(out, c.colour) << c.flags;
+  // The switch the first frame turns on for the reflection slot is the
+  // parameter's again at the next: the second frame fills the slot alike.
+  for (int frame = 0; frame < 2; ++frame) {
+    if (frame) {
+      lumo(m)->frameEnd(&r);
+      lumo(m)->frameBegin(&r);
+    }
+    for (const Case &c : std::vector<Case>{{0, 1, Color(1, 0, 0)},
+                                           {LumoContext::flagReflection, 1, Color(1, 0, 0)},
+                                           {LumoContext::flagRefraction, 1, Color(0, 0, 1)},
+                                           // The GI slot is the sequence's own, not overridden.
+                                           {LumoContext::flagGI | LumoContext::flagReflection, 0, Color(-1.0f)}}) {
+      LumoContext rc;
+      rc.rayFlags = c.flags;
+      Color out(-1.0f);
+      EXPECT_EQ(o->getOverrideEnvironment(rc, out), c.answer) << c.flags << " frame " << frame;
+      EXPECT_EQ(out, c.colour) << c.flags << " frame " << frame;
+    }
   }
   LumoContext gi;
   gi.rayFlags = LumoContext::flagGI;
@@ -432,6 +440,42 @@ TEST_F(MaterialLibraryTest, VolumesOfTheLayersAreOneEntryOrOneCombinedVolumePerM
   }
   r.sd.removeInterface(&managed);
   ASSERT_TRUE(r.sd.addInterface(&access, 0));
+}
+
+// The combined volume holds the material's list of volumes: deleting the
+// material deletes it too, so nothing is left reading the freed list.
+TEST_F(MaterialLibraryTest, ADeletedMaterialTakesItsCombinedVolumeAlong) {
+  LumoScene withManager(manager, nullptr);
+  SceneAccess managed(&withManager);
+  ASSERT_TRUE(r.sd.addInterface(&managed, 0));
+  Plugin *glassA = make("BRDFRefraction");
+  Plugin *glassB = make("BRDFRefraction");
+  Plugin *m = make("MtlTormak");
+  auto *list = new DefPluginListParam("brdfs");
+  list->addPlugin(glassA);
+  list->addPlugin(glassB);
+  set(m, list);
+  const auto combined = [&]() {
+    struct Count : EnumPluginCallback {
+      int call(Plugin *p) override {
+        n += dynamic_cast<VolumeMultiStandIn *>(p) ? 1 : 0;
+        return 1;
+      }
+      int n = 0;
+    } c;
+    manager->enumPlugins(&c);
+    return c.n;
+  };
+  for (Plugin *p : {glassA, glassB}) lumo(p)->renderBegin(&r);
+  begin(m);
+  auto *v = static_cast<KelVolumeProviderInterface *>(m->newInterface(EXT_KEL_VOLUME_PROVIDER));
+  ASSERT_NE(v->getVolumePlugin(), nullptr);
+  end(m);
+  EXPECT_EQ(combined(), 1);
+  manager->deletePlugin(m);
+  EXPECT_EQ(combined(), 0);
+  for (Plugin *p : {glassA, glassB}) lumo(p)->renderEnd(&r);
+  r.sd.removeInterface(&managed);
 }
 
 TEST_F(MaterialLibraryTest, DisplacementSettingsAreCopiedOut) {

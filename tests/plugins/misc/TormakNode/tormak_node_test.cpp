@@ -148,6 +148,75 @@ TEST_F(TormakNodeTest, ADisplacingMaterialGetsOneDisplacedMeshWithItsTenValuesOv
   r.sd.removeInterface(&managed);
 }
 
+// The displaced mesh keeps the parameter objects the node handed it, so a
+// displacement texture changed between renders (colour, float, none, colour
+// again) leaves nothing of the texture before it.
+TEST_F(TormakNodeTest, ADisplacementTextureChangedBetweenRendersLeavesNothingOfTheLastOne) {
+  LumoScene withManager(manager, nullptr);
+  NodeSceneAccess managed(&withManager);
+  ASSERT_TRUE(r.sd.addInterface(&managed, 0));
+  Plugin *source = manager->newPlugin("GeomStaticMesh", &host, 0);
+  Plugin *mtl = manager->newPlugin("MtlTormak", &host, 0);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(mtl, nullptr);
+  DefColorParam colour("colour", Color(0.5f));
+  DefFloatParam height("height", 0.5f);
+  set(mtl, new DefIntParam("displace_on", 1));
+  set(node, new DefPluginParam("geometry", source));
+  set(node, new DefPluginParam("material", mtl));
+  struct Step {
+    PluginBase *texture;
+    PluginBase *colourHeld, *floatHeld;
+  };
+  for (const Step &step : std::vector<Step>{{&colour, &colour, nullptr},
+                                            {&height, nullptr, &height},
+                                            {nullptr, nullptr, nullptr},
+                                            {&colour, &colour, nullptr}}) {
+    set(mtl, new DefPluginParam("displace_tex", step.texture));
+    lumo(mtl)->renderBegin(&r);
+    lumo(node)->renderBegin(&r);
+    const std::vector<Plugin *> meshes = pluginsOfType(manager, "GeomDisplacedMesh");
+    ASSERT_EQ(meshes.size(), 1u);
+    LumoPluginInterface *mesh = lumo(meshes[0]);
+    const auto held = [&](const char *name) {
+      LumoPluginParameter *p = mesh->getParameter(name);
+      return p ? p->getObject(0, 0.0) : nullptr;
+    };
+    EXPECT_EQ(held("displacement_tex_color"), step.colourHeld);
+    EXPECT_EQ(held("displacement_tex_float"), step.floatHeld);
+    lumo(node)->renderEnd(&r);
+    lumo(mtl)->renderEnd(&r);
+  }
+  r.sd.removeInterface(&managed);
+}
+
+// The mesh reads the node's parameter objects: deleting the node deletes
+// the mesh too, so the core's next frameBegin over the scene's plug-ins reads
+// nothing freed (the sanitizer tree shows it).
+TEST_F(TormakNodeTest, ADeletedNodeTakesItsDisplacedMeshAlong) {
+  LumoScene withManager(manager, nullptr);
+  NodeSceneAccess managed(&withManager);
+  ASSERT_TRUE(r.sd.addInterface(&managed, 0));
+  Plugin *source = manager->newPlugin("GeomStaticMesh", &host, 0);
+  Plugin *mtl = manager->newPlugin("MtlTormak", &host, 0);
+  DefFloatParam height("height", 0.5f);
+  set(mtl, new DefIntParam("displace_on", 1));
+  set(mtl, new DefPluginParam("displace_tex", &height));
+  set(node, new DefPluginParam("geometry", source));
+  set(node, new DefPluginParam("material", mtl));
+  lumo(mtl)->renderBegin(&r);
+  lumo(node)->renderBegin(&r);
+  lumo(node)->renderEnd(&r);
+  lumo(mtl)->renderEnd(&r);
+  ASSERT_EQ(pluginsOfType(manager, "GeomDisplacedMesh").size(), 1u);
+  manager->deletePlugin(node);
+  node = nullptr;
+  EXPECT_TRUE(pluginsOfType(manager, "GeomDisplacedMesh").empty());
+  for (Plugin *p : pluginsOfType(manager, ""))
+    if (LumoPluginInterface *l = lumo(p)) l->frameBegin(&r);
+  r.sd.removeInterface(&managed);
+}
+
 TEST_F(TormakNodeTest, AManagerWithoutTheDisplacedMeshLeavesTheGeometryAndSaysSo) {
   // The scene's manager knows no "GeomDisplacedMesh".
   PluginManager *bare = newDefaultPluginManager();
