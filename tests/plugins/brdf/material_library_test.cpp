@@ -478,6 +478,69 @@ TEST_F(MaterialLibraryTest, ADeletedMaterialTakesItsCombinedVolumeAlong) {
   r.sd.removeInterface(&managed);
 }
 
+// A normal map in world space over BRDFDiffuse: the deprecated bump_tex
+// wins over bump_tex_color; (0.5, 0.5, 1) is the normal (0, 0, 1) and
+// (0.8, 0.5, 0.9) the normal (0.6, 0, 0.8).
+TEST_F(MaterialLibraryTest, TheDeprecatedBumpTextureWinsOverTheColourOne) {
+  DefColorParam up("up", Color(0.5f, 0.5f, 1.0f)), tilted("tilted", Color(0.8f, 0.5f, 0.9f));
+  struct Case {
+    bool colour, deprecated;
+    Vector expected;
+  };
+  for (const Case &c : std::vector<Case>{{true, false, Vector(0, 0, 1)},
+                                         {false, true, Vector(0.6f, 0, 0.8f)},
+                                         {true, true, Vector(0.6f, 0, 0.8f)}}) {
+    Plugin *diffuse = make("BRDFDiffuse");
+    Plugin *b = make("BRDFBump");
+    set(b, new DefPluginParam("base_brdf", diffuse));
+    set(b, new DefIntParam("map_type", 4));
+    if (c.colour) set(b, new DefPluginParam("bump_tex_color", &up));
+    if (c.deprecated) set(b, new DefPluginParam("bump_tex", &tilted));
+    begin(diffuse);
+    begin(b);
+    ThreadContext t(0);
+    setPlaneHit(t.rc, 0.0f);
+    BSDFSampler *s = bsdfOf(b)->newBSDF(t.rc, 0);
+    ASSERT_NE(s, nullptr);
+    const Vector n = s->getBRDF(BSDFSideFront)->getDiffuseNormal(t.rc);
+    EXPECT_NEAR(n.x, c.expected.x, 1e-6f) << c.colour << c.deprecated;
+    EXPECT_NEAR(n.z, c.expected.z, 1e-6f) << c.colour << c.deprecated;
+    bsdfOf(b)->deleteBSDF(t.rc, s);
+    end(b);
+    end(diffuse);
+  }
+}
+
+// double_sided is registered and kept, and nothing reads it: a back-side
+// hit gets the same layered sampler either way.
+TEST_F(MaterialLibraryTest, DoubleSidedChangesNothingOfTheIntegrationMaterial) {
+  std::vector<Vector> normals;
+  std::vector<Color> transparencies;
+  for (int doubleSided : {0, 1}) {
+    Plugin *diffuse = make("BRDFDiffuse");
+    Plugin *m = make("MtlTormak");
+    auto *list = new DefPluginListParam("brdfs");
+    list->addPlugin(diffuse);
+    set(m, list);
+    set(m, new DefIntParam("double_sided", doubleSided));
+    begin(diffuse);
+    begin(m);
+    ThreadContext t(0);
+    setPlaneHit(t.rc, 20.0f, true);
+    BSDFSampler *s = bsdfOf(m)->newBSDF(t.rc, 0);
+    ASSERT_NE(s, nullptr);
+    BRDFSampler *brdf = s->getBRDF(BSDFSideBack);
+    ASSERT_NE(brdf, nullptr);
+    normals.push_back(brdf->getDiffuseNormal(t.rc));
+    transparencies.push_back(s->getBSDFTransparency(t.rc));
+    bsdfOf(m)->deleteBSDF(t.rc, s);
+    end(m);
+    end(diffuse);
+  }
+  EXPECT_EQ(normals[0], normals[1]);
+  EXPECT_EQ(transparencies[0], transparencies[1]);
+}
+
 TEST_F(MaterialLibraryTest, DisplacementSettingsAreCopiedOut) {
   offerServices();
   DefFloatParam height("height", 0.5f);
