@@ -18,11 +18,11 @@
 #include "plugins/brdf/base/material_shading.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/sdk/managed_plugin.h"
+#include "plugins/sdk/render_threads.h"
 #include "utils/containers/table.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/list_params.h"
 #include "utils/params/texture_interfaces.h"
-#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 

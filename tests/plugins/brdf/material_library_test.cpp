@@ -487,9 +487,8 @@ TEST_F(MaterialLibraryTest, TheDeprecatedBumpTextureWinsOverTheColourOne) {
     bool colour, deprecated;
     Vector expected;
   };
-  for (const Case &c : std::vector<Case>{{true, false, Vector(0, 0, 1)},
-                                         {false, true, Vector(0.6f, 0, 0.8f)},
-                                         {true, true, Vector(0.6f, 0, 0.8f)}}) {
+  for (const Case &c : std::vector<Case>{
+           {true, false, Vector(0, 0, 1)}, {false, true, Vector(0.6f, 0, 0.8f)}, {true, true, Vector(0.6f, 0, 0.8f)}}) {
     Plugin *diffuse = make("BRDFDiffuse");
     Plugin *b = make("BRDFBump");
     set(b, new DefPluginParam("base_brdf", diffuse));

@@ -29,9 +29,8 @@ class HostSceneRenderer : public TmkLumoCore::AdvancedPluginRenderer {
 public:
   static constexpr int size = 9;
   HostSceneRenderer() {
-    for (const char *lib :
-         {"GeomStaticMesh", "GeomSphere", "GeomPlane", "TormakNode", "MtlTormak", "BRDFReflection", "BRDFDiffuse",
-                            "LightOmni", "GeomStaticDisplacedMesh"})
+    for (const char *lib : {"GeomStaticMesh", "GeomSphere", "GeomPlane", "TormakNode", "MtlTormak", "BRDFReflection",
+                            "BRDFDiffuse", "LightOmni", "GeomStaticDisplacedMesh"})
       EXPECT_TRUE(load_library((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so").c_str())) << lib;
   }
   ~HostSceneRenderer() override {
@@ -97,6 +96,16 @@ public:
     set(node, new DefPluginParam("geometry", g));
     set(node, new DefPluginParam("material", material));
     set(node, new DefTransformParam("transform", Transform(Matrix(1), at)));
+  }
+  // A white diffuse layer.
+  Plugin *white() {
+    Plugin *d = make("BRDFDiffuse");
+    set(d, new DefColorParam("color", Color(1.0f)));
+    return d;
+  }
+  void omniLight(const Vector &at) {
+    Plugin *light = make("LightOmni");
+    set(light, new DefTransformParam("transform", Transform(Matrix(1), at)));
   }
   // The centre pixel's colour.
   Color centre() {
@@ -171,12 +180,10 @@ TEST(HostSceneRender, AMaterialThatCastsNoShadowLeavesTheGroundLit) {
   std::vector<float> lit;
   for (int cast : {1, 0}) {
     HostSceneRenderer r;
-    Plugin *white = r.make("BRDFDiffuse");
-    r.set(white, new DefColorParam("color", Color(1.0f)));
+    Plugin *white = r.white();
     r.plane(r.hostMaterial(white), Vector(0.0f, 0.0f, -4.0f));
     r.plane(r.hostMaterial(white, {new DefIntParam("cast_shadow", cast)}), Vector(1.0f, 0.0f, -3.0f), 0.5);
-    Plugin *light = r.make("LightOmni");
-    r.set(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(2.0f, 0.0f, -2.0f))));
+    r.omniLight(Vector(2.0f, 0.0f, -2.0f));
     lit.push_back(r.centre().r);
   }
   EXPECT_LT(lit[0], 1e-4f) << "shadowed";
@@ -194,8 +201,6 @@ TEST(HostSceneRender, ADisplacingMaterialRendersItsGeometryDisplaced) {
   std::vector<float> lit;
   for (int displace : {0, 1}) {
     HostSceneRenderer r;
-    Plugin *white = r.make("BRDFDiffuse");
-    r.set(white, new DefColorParam("color", Color(1.0f)));
     Plugin *mesh = r.make("GeomStaticMesh");
     const float h = 20.0f;
     auto *verts = new DefVectorListParam("vertices");
@@ -211,16 +216,16 @@ TEST(HostSceneRender, ADisplacingMaterialRendersItsGeometryDisplaced) {
     auto *normals = new DefVectorListParam("normals");
     normals->setCount(1);
     *normals->item(0) = Vector(0, 0, 1);
-    for (LumoPluginParameter *v : std::vector<LumoPluginParameter *>{verts, faces, normals, faceNormals}) r.set(mesh, v);
+    for (LumoPluginParameter *v : std::vector<LumoPluginParameter *>{verts, faces, normals, faceNormals})
+      r.set(mesh, v);
     auto *height = new DefFloatParam("height", 0.5f);
     r.values.emplace_back(height);
-    Plugin *m = r.hostMaterial(white, {new DefIntParam("displace_on", displace), new DefPluginParam("displace_tex", height),
-                                       new DefFloatParam("displace_tex_mult", 2.0f),
-                                       new DefIntParam("displace_use_globals", 0),
-                                       new DefIntParam("displace_view_dependent", 0)});
+    Plugin *m = r.hostMaterial(
+        r.white(), {new DefIntParam("displace_on", displace), new DefPluginParam("displace_tex", height),
+                    new DefFloatParam("displace_tex_mult", 2.0f), new DefIntParam("displace_use_globals", 0),
+                    new DefIntParam("displace_view_dependent", 0)});
     r.place(mesh, m, Vector(0.0f, 0.0f, -4.0f));
-    Plugin *light = r.make("LightOmni");
-    r.set(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(0.0f, 0.0f, -2.0f))));
+    r.omniLight(Vector(0.0f, 0.0f, -2.0f));
     lit.push_back(r.centre().r);
   }
   EXPECT_NEAR(lit[0], 0.25f, 0.002f) << "flat";
