@@ -1,7 +1,9 @@
 // ManagedPlugin: a plug-in that a plug-in creates by type name through the
 // scene's plug-in manager, made once per manager and made again only when the
 // manager no longer holds it, so that repeated renders do not grow the
-// manager. The manager owns the plug-in; this only remembers it.
+// manager. The manager owns the plug-in; this remembers it and, when the
+// creator goes, deletes it: the parameters the creator hands it live in the
+// creator, and a plug-in left behind would read them after they are gone.
 #pragma once
 
 #include "utils/plugin/enum_callbacks.h"
@@ -12,6 +14,11 @@ namespace LUtils {
 // Used on the thread that drives the render (renderBegin and what it calls).
 class ManagedPlugin {
 public:
+  ManagedPlugin() = default;
+  ManagedPlugin(const ManagedPlugin &) = delete;
+  ManagedPlugin &operator=(const ManagedPlugin &) = delete;
+  ~ManagedPlugin() { release(); }
+
   // The plug-in of typeName for manager (creating it when needed), or null
   // without a manager or when the manager cannot make it.
   Plugin *get(PluginManager *manager, const char *typeName) {
@@ -24,6 +31,13 @@ public:
   }
   // The plug-in last made, or null.
   Plugin *current() const { return plugin; }
+  // Deletes the plug-in made when its manager still holds it (a manager
+  // clearing its scene deletes it with everything else).
+  void release() {
+    if (plugin && owner && holds(owner, plugin)) owner->deletePlugin(plugin);
+    plugin = nullptr;
+    owner = nullptr;
+  }
 
 private:
   // Whether the manager still has p: a scene cleared between renders

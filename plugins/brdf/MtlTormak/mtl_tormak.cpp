@@ -18,11 +18,11 @@
 #include "plugins/brdf/base/material_shading.h"
 #include "plugins/sdk/lib_desc.h"
 #include "plugins/sdk/managed_plugin.h"
+#include "plugins/sdk/render_threads.h"
 #include "utils/containers/table.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/list_params.h"
 #include "utils/params/texture_interfaces.h"
-#include "plugins/sdk/render_threads.h"
 
 using namespace LUtils;
 
@@ -75,7 +75,11 @@ class MtlTormak : public LumoMaterial,
                   public KelVolumeProviderInterface {
 public:
   explicit MtlTormak(LumoPluginDesc *desc) : LumoMaterial(desc) {}
-  ~MtlTormak() override { pool.freeAll(); }
+  ~MtlTormak() override {
+    pool.freeAll();
+    // The combined volume holds this material's list of volumes.
+    multiVolume.release();
+  }
 
   static void params(LumoSDK::Params<MtlTormak> p) {
     using T = MtlTormak;

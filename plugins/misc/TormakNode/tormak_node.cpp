@@ -43,6 +43,8 @@ public:
   ~TormakSceneNode() override {
     freeSamples();
     delete lightTable;
+    // The displaced mesh holds this node's parameter values.
+    displacedMesh.release();
   }
 
   template <class N> friend void LUtils::addNodePlacementParams(LumoSDK::Params<N> p);
@@ -199,6 +201,10 @@ private:
     auto *lumo = static_cast<LumoPluginInterface *>(mesh->newInterface(EXT_LUMO_PLUGIN));
     if (!lumo) return;
     meshParam.setUserObject(geometry ? pluginOf(geometry->newInterface(EXT_LUMO_PLUGIN)) : nullptr, 0, 0.0);
+    // Both textures are emptied first: the mesh keeps the parameter objects
+    // of an earlier render, and a texture of that render must not stay.
+    texColorParam.setUserObject(nullptr, 0, 0.0);
+    texFloatParam.setUserObject(nullptr, 0, 0.0);
     LumoPluginParameter *texture = nullptr;
     if (s.colorTex) {
       texColorParam.setUserObject(pluginOf(s.colorTex), 0, 0.0);

@@ -279,16 +279,24 @@ TEST_F(MaterialLibraryTest, ABackgroundOverrideFillsTheReflectionAndRefractionSl
     int flags, answer;
     Color colour;
   };
-  for (const Case &c : std::vector<Case>{{0, 1, Color(1, 0, 0)},
-                                         {LumoContext::flagReflection, 1, Color(1, 0, 0)},
-                                         {LumoContext::flagRefraction, 1, Color(0, 0, 1)},
-                                         // The GI slot is the sequence's own, not overridden.
-                                         {LumoContext::flagGI | LumoContext::flagReflection, 0, Color(-1.0f)}}) {
-    LumoContext rc;
-    rc.rayFlags = c.flags;
-    Color out(-1.0f);
-    EXPECT_EQ(o->getOverrideEnvironment(rc, out), c.answer) << c.flags;
-    EXPECT_EQ(out, c.colour) << c.flags;
+  // The switch the first frame turns on for the reflection slot is the
+  // parameter's again at the next: the second frame fills the slot alike.
+  for (int frame = 0; frame < 2; ++frame) {
+    if (frame) {
+      lumo(m)->frameEnd(&r);
+      lumo(m)->frameBegin(&r);
+    }
+    for (const Case &c : std::vector<Case>{{0, 1, Color(1, 0, 0)},
+                                           {LumoContext::flagReflection, 1, Color(1, 0, 0)},
+                                           {LumoContext::flagRefraction, 1, Color(0, 0, 1)},
+                                           // The GI slot is the sequence's own, not overridden.
+                                           {LumoContext::flagGI | LumoContext::flagReflection, 0, Color(-1.0f)}}) {
+      LumoContext rc;
+      rc.rayFlags = c.flags;
+      Color out(-1.0f);
+      EXPECT_EQ(o->getOverrideEnvironment(rc, out), c.answer) << c.flags << " frame " << frame;
+      EXPECT_EQ(out, c.colour) << c.flags << " frame " << frame;
+    }
   }
   LumoContext gi;
   gi.rayFlags = LumoContext::flagGI;
@@ -432,6 +440,104 @@ TEST_F(MaterialLibraryTest, VolumesOfTheLayersAreOneEntryOrOneCombinedVolumePerM
   }
   r.sd.removeInterface(&managed);
   ASSERT_TRUE(r.sd.addInterface(&access, 0));
+}
+
+// The combined volume holds the material's list of volumes: deleting the
+// material deletes it too, so nothing is left reading the freed list.
+TEST_F(MaterialLibraryTest, ADeletedMaterialTakesItsCombinedVolumeAlong) {
+  LumoScene withManager(manager, nullptr);
+  SceneAccess managed(&withManager);
+  ASSERT_TRUE(r.sd.addInterface(&managed, 0));
+  Plugin *glassA = make("BRDFRefraction");
+  Plugin *glassB = make("BRDFRefraction");
+  Plugin *m = make("MtlTormak");
+  auto *list = new DefPluginListParam("brdfs");
+  list->addPlugin(glassA);
+  list->addPlugin(glassB);
+  set(m, list);
+  const auto combined = [&]() {
+    struct Count : EnumPluginCallback {
+      int call(Plugin *p) override {
+        n += dynamic_cast<VolumeMultiStandIn *>(p) ? 1 : 0;
+        return 1;
+      }
+      int n = 0;
+    } c;
+    manager->enumPlugins(&c);
+    return c.n;
+  };
+  for (Plugin *p : {glassA, glassB}) lumo(p)->renderBegin(&r);
+  begin(m);
+  auto *v = static_cast<KelVolumeProviderInterface *>(m->newInterface(EXT_KEL_VOLUME_PROVIDER));
+  ASSERT_NE(v->getVolumePlugin(), nullptr);
+  end(m);
+  EXPECT_EQ(combined(), 1);
+  manager->deletePlugin(m);
+  EXPECT_EQ(combined(), 0);
+  for (Plugin *p : {glassA, glassB}) lumo(p)->renderEnd(&r);
+  r.sd.removeInterface(&managed);
+}
+
+// A normal map in world space over BRDFDiffuse: the deprecated bump_tex
+// wins over bump_tex_color; (0.5, 0.5, 1) is the normal (0, 0, 1) and
+// (0.8, 0.5, 0.9) the normal (0.6, 0, 0.8).
+TEST_F(MaterialLibraryTest, TheDeprecatedBumpTextureWinsOverTheColourOne) {
+  DefColorParam up("up", Color(0.5f, 0.5f, 1.0f)), tilted("tilted", Color(0.8f, 0.5f, 0.9f));
+  struct Case {
+    bool colour, deprecated;
+    Vector expected;
+  };
+  for (const Case &c : std::vector<Case>{
+           {true, false, Vector(0, 0, 1)}, {false, true, Vector(0.6f, 0, 0.8f)}, {true, true, Vector(0.6f, 0, 0.8f)}}) {
+    Plugin *diffuse = make("BRDFDiffuse");
+    Plugin *b = make("BRDFBump");
+    set(b, new DefPluginParam("base_brdf", diffuse));
+    set(b, new DefIntParam("map_type", 4));
+    if (c.colour) set(b, new DefPluginParam("bump_tex_color", &up));
+    if (c.deprecated) set(b, new DefPluginParam("bump_tex", &tilted));
+    begin(diffuse);
+    begin(b);
+    ThreadContext t(0);
+    setPlaneHit(t.rc, 0.0f);
+    BSDFSampler *s = bsdfOf(b)->newBSDF(t.rc, 0);
+    ASSERT_NE(s, nullptr);
+    const Vector n = s->getBRDF(BSDFSideFront)->getDiffuseNormal(t.rc);
+    EXPECT_NEAR(n.x, c.expected.x, 1e-6f) << c.colour << c.deprecated;
+    EXPECT_NEAR(n.z, c.expected.z, 1e-6f) << c.colour << c.deprecated;
+    bsdfOf(b)->deleteBSDF(t.rc, s);
+    end(b);
+    end(diffuse);
+  }
+}
+
+// double_sided is registered and kept, and nothing reads it: a back-side
+// hit gets the same layered sampler either way.
+TEST_F(MaterialLibraryTest, DoubleSidedChangesNothingOfTheIntegrationMaterial) {
+  std::vector<Vector> normals;
+  std::vector<Color> transparencies;
+  for (int doubleSided : {0, 1}) {
+    Plugin *diffuse = make("BRDFDiffuse");
+    Plugin *m = make("MtlTormak");
+    auto *list = new DefPluginListParam("brdfs");
+    list->addPlugin(diffuse);
+    set(m, list);
+    set(m, new DefIntParam("double_sided", doubleSided));
+    begin(diffuse);
+    begin(m);
+    ThreadContext t(0);
+    setPlaneHit(t.rc, 20.0f, true);
+    BSDFSampler *s = bsdfOf(m)->newBSDF(t.rc, 0);
+    ASSERT_NE(s, nullptr);
+    BRDFSampler *brdf = s->getBRDF(BSDFSideBack);
+    ASSERT_NE(brdf, nullptr);
+    normals.push_back(brdf->getDiffuseNormal(t.rc));
+    transparencies.push_back(s->getBSDFTransparency(t.rc));
+    bsdfOf(m)->deleteBSDF(t.rc, s);
+    end(m);
+    end(diffuse);
+  }
+  EXPECT_EQ(normals[0], normals[1]);
+  EXPECT_EQ(transparencies[0], transparencies[1]);
 }
 
 TEST_F(MaterialLibraryTest, DisplacementSettingsAreCopiedOut) {

@@ -50,7 +50,8 @@ class TormakNodeTest : public ::testing::Test {
 protected:
   void SetUp() override {
     manager = newDefaultPluginManager();
-    for (const char *lib : {"/lumo_TormakNode.so", "/lumo_MtlTormak.so", "/lumo_GeomStaticDisplacedMesh.so", "/lumo_GeomStaticMesh.so"})
+    for (const char *lib :
+         {"/lumo_TormakNode.so", "/lumo_MtlTormak.so", "/lumo_GeomStaticDisplacedMesh.so", "/lumo_GeomStaticMesh.so"})
       ASSERT_NE(manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + lib).c_str(), &host, nullptr), nullptr)
           << lib;
     node = manager->newPlugin("TormakNode", &host, 0);
@@ -59,6 +60,7 @@ protected:
   }
   void TearDown() override {
     r.sd.removeInterface(&access);
+    if (managedAccess) r.sd.removeInterface(managedAccess.get());
     manager->deleteAll();
     manager->unloadAll(&host);
     deleteDefaultPluginManager(manager);
@@ -70,6 +72,22 @@ protected:
   void set(PluginBase *p, LumoPluginParameter *v) {
     owned.emplace_back(v);
     ASSERT_EQ(lumo(p)->setParameter(v), 1) << v->getName();
+  }
+  // Scene access over the test's manager, a GeomStaticMesh as the node's
+  // geometry and, as its material, a MtlTormak displacing it by `texture`.
+  Plugin *displacingNode(PluginBase *texture) {
+    managedScene = std::make_unique<LumoScene>(manager, nullptr);
+    managedAccess = std::make_unique<NodeSceneAccess>(managedScene.get());
+    EXPECT_TRUE(r.sd.addInterface(managedAccess.get(), 0));
+    Plugin *source = manager->newPlugin("GeomStaticMesh", &host, 0);
+    Plugin *mtl = manager->newPlugin("MtlTormak", &host, 0);
+    EXPECT_NE(source, nullptr);
+    EXPECT_NE(mtl, nullptr);
+    set(mtl, new DefIntParam("displace_on", 1));
+    set(mtl, new DefPluginParam("displace_tex", texture));
+    set(node, new DefPluginParam("geometry", source));
+    set(node, new DefPluginParam("material", mtl));
+    return mtl;
   }
   std::vector<std::string> warnings() {
     std::vector<std::string> out;
@@ -87,6 +105,8 @@ protected:
   LumoScene scene{nullptr, nullptr};
   NodeSceneAccess access{&scene};
   std::vector<std::unique_ptr<LumoPluginParameter>> owned;
+  std::unique_ptr<LumoScene> managedScene;
+  std::unique_ptr<NodeSceneAccess> managedAccess;
 };
 
 TEST_F(TormakNodeTest, ADisplacingMaterialGetsOneDisplacedMeshWithItsTenValuesOverEveryRender) {
@@ -146,6 +166,56 @@ TEST_F(TormakNodeTest, ADisplacingMaterialGetsOneDisplacedMeshWithItsTenValuesOv
   // Only the material misses front-end services here.
   for (const std::string &w : warnings()) EXPECT_EQ(w.find("node"), std::string::npos) << w;
   r.sd.removeInterface(&managed);
+}
+
+// The displaced mesh keeps the parameter objects the node handed it, so a
+// displacement texture changed between renders (colour, float, none, colour
+// again) leaves nothing of the texture before it.
+TEST_F(TormakNodeTest, ADisplacementTextureChangedBetweenRendersLeavesNothingOfTheLastOne) {
+  DefColorParam colour("colour", Color(0.5f));
+  DefFloatParam height("height", 0.5f);
+  Plugin *mtl = displacingNode(nullptr);
+  struct Step {
+    PluginBase *texture;
+    PluginBase *colourHeld, *floatHeld;
+  };
+  for (const Step &step : std::vector<Step>{{&colour, &colour, nullptr},
+                                            {&height, nullptr, &height},
+                                            {nullptr, nullptr, nullptr},
+                                            {&colour, &colour, nullptr}}) {
+    set(mtl, new DefPluginParam("displace_tex", step.texture));
+    lumo(mtl)->renderBegin(&r);
+    lumo(node)->renderBegin(&r);
+    const std::vector<Plugin *> meshes = pluginsOfType(manager, "GeomDisplacedMesh");
+    ASSERT_EQ(meshes.size(), 1u);
+    LumoPluginInterface *mesh = lumo(meshes[0]);
+    const auto held = [&](const char *name) {
+      LumoPluginParameter *p = mesh->getParameter(name);
+      return p ? p->getObject(0, 0.0) : nullptr;
+    };
+    EXPECT_EQ(held("displacement_tex_color"), step.colourHeld);
+    EXPECT_EQ(held("displacement_tex_float"), step.floatHeld);
+    lumo(node)->renderEnd(&r);
+    lumo(mtl)->renderEnd(&r);
+  }
+}
+
+// The mesh reads the node's parameter objects: deleting the node deletes
+// the mesh too, so the core's next frameBegin over the scene's plug-ins reads
+// nothing freed (the sanitizer tree shows it).
+TEST_F(TormakNodeTest, ADeletedNodeTakesItsDisplacedMeshAlong) {
+  DefFloatParam height("height", 0.5f);
+  Plugin *mtl = displacingNode(&height);
+  lumo(mtl)->renderBegin(&r);
+  lumo(node)->renderBegin(&r);
+  lumo(node)->renderEnd(&r);
+  lumo(mtl)->renderEnd(&r);
+  ASSERT_EQ(pluginsOfType(manager, "GeomDisplacedMesh").size(), 1u);
+  manager->deletePlugin(node);
+  node = nullptr;
+  EXPECT_TRUE(pluginsOfType(manager, "GeomDisplacedMesh").empty());
+  for (Plugin *p : pluginsOfType(manager, ""))
+    if (LumoPluginInterface *l = lumo(p)) l->frameBegin(&r);
 }
 
 TEST_F(TormakNodeTest, AManagerWithoutTheDisplacedMeshLeavesTheGeometryAndSaysSo) {

@@ -29,9 +29,8 @@ class HostSceneRenderer : public TmkLumoCore::AdvancedPluginRenderer {
 public:
   static constexpr int size = 9;
   HostSceneRenderer() {
-    for (const char *lib :
-         {"GeomStaticMesh", "GeomSphere", "GeomPlane", "TormakNode", "MtlTormak", "BRDFReflection", "BRDFDiffuse",
-                            "LightOmni"})
+    for (const char *lib : {"GeomStaticMesh", "GeomSphere", "GeomPlane", "TormakNode", "MtlTormak", "BRDFReflection",
+                            "BRDFDiffuse", "LightOmni", "GeomStaticDisplacedMesh"})
       EXPECT_TRUE(load_library((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_" + lib + ".so").c_str())) << lib;
   }
   ~HostSceneRenderer() override {
@@ -97,6 +96,16 @@ public:
     set(node, new DefPluginParam("geometry", g));
     set(node, new DefPluginParam("material", material));
     set(node, new DefTransformParam("transform", Transform(Matrix(1), at)));
+  }
+  // A white diffuse layer.
+  Plugin *white() {
+    Plugin *d = make("BRDFDiffuse");
+    set(d, new DefColorParam("color", Color(1.0f)));
+    return d;
+  }
+  void omniLight(const Vector &at) {
+    Plugin *light = make("LightOmni");
+    set(light, new DefTransformParam("transform", Transform(Matrix(1), at)));
   }
   // The centre pixel's colour.
   Color centre() {
@@ -171,18 +180,56 @@ TEST(HostSceneRender, AMaterialThatCastsNoShadowLeavesTheGroundLit) {
   std::vector<float> lit;
   for (int cast : {1, 0}) {
     HostSceneRenderer r;
-    Plugin *white = r.make("BRDFDiffuse");
-    r.set(white, new DefColorParam("color", Color(1.0f)));
+    Plugin *white = r.white();
     r.plane(r.hostMaterial(white), Vector(0.0f, 0.0f, -4.0f));
     r.plane(r.hostMaterial(white, {new DefIntParam("cast_shadow", cast)}), Vector(1.0f, 0.0f, -3.0f), 0.5);
-    Plugin *light = r.make("LightOmni");
-    r.set(light, new DefTransformParam("transform", Transform(Matrix(1), Vector(2.0f, 0.0f, -2.0f))));
+    r.omniLight(Vector(2.0f, 0.0f, -2.0f));
     lit.push_back(r.centre().r);
   }
   EXPECT_LT(lit[0], 1e-4f) << "shadowed";
   // Unshadowed: 0.25 at distance 2 straight below, here at distance 2 sqrt 2
   // and 45 degrees.
   EXPECT_NEAR(lit[1], 0.25f * 0.5f * 0.70710678f, 0.002f) << "lit";
+}
+
+// A mesh square at z = -4 placed by TormakNode under an omni light at
+// (0, 0, -2); its material displaces it by a constant 0.5 times 2 towards the
+// camera. Rendered as the displaced mesh the node makes, the centre lies at
+// z = -3, lit from distance 1: four times as bright as the flat square lit
+// from distance 2.
+TEST(HostSceneRender, ADisplacingMaterialRendersItsGeometryDisplaced) {
+  std::vector<float> lit;
+  for (int displace : {0, 1}) {
+    HostSceneRenderer r;
+    Plugin *mesh = r.make("GeomStaticMesh");
+    const float h = 20.0f;
+    auto *verts = new DefVectorListParam("vertices");
+    verts->setCount(4);
+    const Vector corners[4] = {Vector(-h, -h, 0), Vector(h, -h, 0), Vector(h, h, 0), Vector(-h, h, 0)};
+    for (int i = 0; i < 4; ++i) *verts->item(i) = corners[i];
+    auto *faces = new DefIntListParam("faces");
+    auto *faceNormals = new DefIntListParam("faceNormals");
+    faces->setCount(6);
+    faceNormals->setCount(6);
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i) *faces->item(i) = order[i], *faceNormals->item(i) = 0;
+    auto *normals = new DefVectorListParam("normals");
+    normals->setCount(1);
+    *normals->item(0) = Vector(0, 0, 1);
+    for (LumoPluginParameter *v : std::vector<LumoPluginParameter *>{verts, faces, normals, faceNormals})
+      r.set(mesh, v);
+    auto *height = new DefFloatParam("height", 0.5f);
+    r.values.emplace_back(height);
+    Plugin *m = r.hostMaterial(
+        r.white(), {new DefIntParam("displace_on", displace), new DefPluginParam("displace_tex", height),
+                    new DefFloatParam("displace_tex_mult", 2.0f), new DefIntParam("displace_use_globals", 0),
+                    new DefIntParam("displace_view_dependent", 0)});
+    r.place(mesh, m, Vector(0.0f, 0.0f, -4.0f));
+    r.omniLight(Vector(0.0f, 0.0f, -2.0f));
+    lit.push_back(r.centre().r);
+  }
+  EXPECT_NEAR(lit[0], 0.25f, 0.002f) << "flat";
+  EXPECT_NEAR(lit[1], 1.0f, 0.008f) << "displaced";
 }
 
 } // namespace
