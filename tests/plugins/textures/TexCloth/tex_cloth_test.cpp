@@ -170,7 +170,9 @@ TEST_F(TexClothTest, ValuesStayWithinTheirColoursAndBounds) {
         for (int k = 0; k < 3; k++) {
           EXPECT_GE(c.color[k], lo.color[k] - 1e-6f) << i << " " << j;
           EXPECT_LE(c.color[k], hi.color[k] + 1e-6f) << i << " " << j;
-          if (!spread) EXPECT_GE(c.color[k], 0.0f) << i << " " << j;
+          if (!spread) {
+            EXPECT_GE(c.color[k], 0.0f) << i << " " << j;
+          }
           least = std::fmin(least, c.color[k]);
         }
       }
