@@ -40,6 +40,22 @@ private:
   const int *faces_;
 };
 
+// The faces of a mesh whose vertex indices name no vertices, in order, and
+// numFaces after them; found in chunks on the compile's workers.
+std::vector<int> facesWithoutVertices(MeshInfo &mesh, int numFaces, ThreadManager *threads, int threadCount) {
+  constexpr size_t kChunk = 1 << 16;
+  std::vector<std::vector<int>> found((size_t(numFaces) + kChunk - 1) / kChunk);
+  parallelChunks(threads, threadCount, size_t(numFaces), kChunk, [&](size_t first, size_t last) {
+    std::vector<int> &out = found[first / kChunk];
+    for (size_t k = first; k < last; k++)
+      if (!(mesh.getFaceValidity(int(k)) & meshface_vertices)) out.push_back(int(k));
+  });
+  std::vector<int> all;
+  for (const std::vector<int> &f : found) all.insert(all.end(), f.begin(), f.end());
+  all.push_back(numFaces);
+  return all;
+}
+
 // The record's head on a generator's face.
 template <class Gen> void fillHead(Gen &g, GenericPrimitive *prim, int hitID, IntersectionData &hit) {
   fillHitHead(hit, prim, hitID, &g.shadeData, &g.shadeInstance, g.ownerInstance->volume);
@@ -88,8 +104,7 @@ void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
   // ends a run.
   if (server->addTrianglesFrom(this, firstPrimitive, 0, FaceCorners(tm, verts, faces, 0), threads, threadCount) >= 0) {
     int runStart = 0;
-    for (int k = 0; k <= numFaces; k++) {
-      if (k < numFaces && (meshData->getFaceValidity(k) & meshface_vertices)) continue;
+    for (int k : facesWithoutVertices(*meshData, numFaces, threads, threadCount)) {
       if (k > runStart)
         server->addTrianglesFrom(this, firstPrimitive + runStart, k - runStart, FaceCorners(tm, verts, faces, runStart),
                                  threads, threadCount);
