@@ -164,6 +164,16 @@ void PrimitiveMeshData::sumVertexNormals() {
   // that chunk's thread; the few that several chunks share are summed after
   // them, chunk after chunk, from what each chunk put aside in its order.
   const size_t verts = size_t(numVertices), chunks = (size_t(numFaces) + faceChunk - 1) / faceChunk;
+  if (!threadManager || threadCount < 2 || chunks < 2) {
+    // One thread sums directly, to the same bits, without the bookkeeping.
+    for (size_t v = 0; v < verts; v++) vertexNormals[v] = Vector(0.0f, 0.0f, 0.0f);
+    for (size_t k = 0; k < size_t(numFaces); k++) {
+      const Vector n = faceNormals[k] * crossLengths[k];
+      for (int j = 0; j < 3; j++) vertexNormals[size_t(faces[k].v[j])] += n;
+    }
+    normalizeVertexNormals();
+    return;
+  }
   std::unique_ptr<std::atomic<int>[]> owner(new std::atomic<int>[verts]);
   std::unique_ptr<std::atomic<unsigned char>[]> shared(new std::atomic<unsigned char>[verts]);
   eachChunk(verts, itemGrain, [&](size_t first, size_t last) {
@@ -203,6 +213,10 @@ void PrimitiveMeshData::sumVertexNormals() {
   });
   for (const std::vector<Part> &parts : aside)
     for (const Part &p : parts) vertexNormals[p.vertex] += p.n;
+  normalizeVertexNormals();
+}
+
+void PrimitiveMeshData::normalizeVertexNormals() {
   eachChunk(size_t(numVertices), itemGrain, [&](size_t first, size_t last) {
     for (size_t v = first; v < last; v++) {
       Vector &n = vertexNormals[v];
