@@ -19,7 +19,9 @@ public:
 
 // One free list per render thread, indexed by the render-thread index of the
 // context's thread data. get and put touch only the caller's list and take no
-// lock: the core never runs two threads under one index. init and freeAll run
+// lock: the core never runs two threads under one index. Each list's head is
+// on a cache line of its own, since every hit of every thread writes its
+// thread's head. init and freeAll run
 // while no render thread shades. Objects are built with placement new on the
 // plug-in library's allocator and destroyed explicitly.
 template <class T> class BRDFPool {
@@ -33,7 +35,7 @@ public:
   void init(int n) {
     freeAll();
     if (n <= 0) return;
-    heads = new CachedBRDF<T> *[size_t(n)]();
+    heads = new Head[size_t(n)]();
     count = n;
   }
 
@@ -42,9 +44,9 @@ public:
   CachedBRDF<T> *get(const LumoContext &rc) {
     const int t = rc.getRenderThreadIndex();
     if (!heads || t < 0 || t >= count) return nullptr;
-    CachedBRDF<T> *obj = heads[t];
+    CachedBRDF<T> *obj = heads[t].first;
     if (obj) {
-      heads[t] = obj->next;
+      heads[t].first = obj->next;
       obj->next = nullptr;
       return obj;
     }
@@ -61,14 +63,14 @@ public:
       destroy(obj);
       return;
     }
-    obj->next = heads[t];
-    heads[t] = obj;
+    obj->next = heads[t].first;
+    heads[t].first = obj;
   }
 
   // Destroys every pooled object and the lists.
   void freeAll() {
     for (int t = 0; t < count; ++t) {
-      CachedBRDF<T> *obj = heads[t];
+      CachedBRDF<T> *obj = heads[t].first;
       while (obj) {
         CachedBRDF<T> *next = obj->next;
         destroy(obj);
@@ -89,7 +91,11 @@ private:
     ::operator delete(obj);
   }
 
-  CachedBRDF<T> **heads = nullptr;
+  struct alignas(64) Head {
+    CachedBRDF<T> *first = nullptr;
+  };
+
+  Head *heads = nullptr;
   int count = 0;
 };
 

@@ -20,6 +20,13 @@ int CoreRayServer::addTriangles(GeometryGenerator *owner, int firstIndex, int co
   return count;
 }
 
+int CoreRayServer::addTrianglesFrom(GeometryGenerator *owner, int firstIndex, int count,
+                                    const TriangleCornerSource &source, ThreadManager *threadManager, int threadCount) {
+  if (count < 0) return 0;
+  staticTris_.addFrom(owner, firstIndex, count, source, threadManager, threadCount);
+  return count;
+}
+
 int CoreRayServer::addMovingTriangle(GeometryGenerator *owner, int index, const float start[9], const float end[9],
                                      float t0, float t1) {
   if (!start || !end) return 0;

@@ -42,6 +42,8 @@ public:
   int nextTag() override;
   int reserveTags(int n) override;
   int addTriangles(GeometryGenerator *owner, int firstIndex, int count, const float *corners) override;
+  int addTrianglesFrom(GeometryGenerator *owner, int firstIndex, int count, const TriangleCornerSource &source,
+                       ThreadManager *threadManager, int threadCount) override;
 
   // Tree tuning (the render settings' maxLevels, minLeafSize, faceLevelCoef).
   void setBuildSettings(const BvhBuildSettings &settings);

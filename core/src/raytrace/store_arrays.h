@@ -55,6 +55,16 @@ public:
     size_++;
     return t;
   }
+  // Room for n more entries, left for the caller to write (from as many
+  // threads as it likes, each entry once); the index of the first.
+  size_t appendMany(size_t n) {
+    const size_t first = size_;
+    size_ += n;
+    while ((blocks_.size() << blockBits) < size_) blocks_.push_back(std::unique_ptr<T[]>(new T[blockSize]));
+    return first;
+  }
+  // Drops the entries from n on (n <= size()), keeping the blocks.
+  void truncate(size_t n) { size_ = n; }
   T &operator[](size_t i) { return blocks_[i >> blockBits][i & (blockSize - 1)]; }
   const T &operator[](size_t i) const { return blocks_[i >> blockBits][i & (blockSize - 1)]; }
   size_t size() const { return size_; }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/src/raytrace/static_leaf_tests.h"
+#include "utils/threads/parallel_chunks.h"
 
 namespace LUtils {
 
@@ -19,6 +20,10 @@ constexpr size_t pendingChunk = BlockList<int>::blockSize;
 constexpr size_t recordChunk = 1 << 12;
 // Leaves are visited through their nodes, a few hundred nodes to a chunk.
 constexpr size_t nodeChunk = 256;
+// Triangles filled in place go to the threads in chunks, and come from their
+// source a batch (on the stack) at a time.
+constexpr size_t fillChunk = 4096;
+constexpr size_t fillBatch = 128;
 
 bool finiteCorners(const float *c, int n) {
   for (int k = 0; k < n; k++)
@@ -146,6 +151,36 @@ void StaticTriangleSet::add(GeometryGenerator *owner, int index, const float cor
 
 void StaticTriangleSet::addMany(GeometryGenerator *owner, int firstIndex, int count, const float *corners) {
   for (int i = 0; i < count; i++) add(owner, firstIndex + i, corners + 9 * size_t(i));
+}
+
+void StaticTriangleSet::addFrom(GeometryGenerator *owner, int firstIndex, int count, const TriangleCornerSource &source,
+                                ThreadManager *manager, int threads) {
+  if (count <= 0) return;
+  const size_t first = pending_.appendMany(size_t(count));
+  // Each entry is written once by whichever thread has its chunk, so the
+  // store does not depend on the threads; the workers also take the first
+  // touch of the fresh pages.
+  auto fill = [&](size_t begin, size_t end) {
+    float c[9 * fillBatch];
+    for (size_t b = begin; b < end; b += fillBatch) {
+      const size_t n = std::min(end - b, fillBatch);
+      source.corners(b, n, c);
+      for (size_t i = 0; i < n; i++) {
+        Pending &p = pending_[first + b + i];
+        std::copy(c + 9 * i, c + 9 * i + 9, p.c);
+        p.id = firstIndex + int(b + i);
+        p.owner = owner;
+      }
+    }
+  };
+  try {
+    parallelChunks(manager, threads, size_t(count), fillChunk, fill);
+  } catch (...) {
+    // A source that fails leaves no half-written triangles behind.
+    pending_.truncate(first);
+    throw;
+  }
+  registered_ += size_t(count);
 }
 
 template <class Fn> void StaticTriangleSet::eachLeaf(BuildTasks &tasks, Fn &&fn) {

@@ -10,6 +10,7 @@
 #include "core/src/raytrace/store_arrays.h"
 #include "core/src/raytrace/watertight.h"
 #include "core/src/raytrace/wide_traversal.h"
+#include "lumo/geometry/ray_server.h"
 #include "lumo/geometry/ray_server_triangle.h"
 
 namespace LUtils {
@@ -40,6 +41,10 @@ public:
   void add(GeometryGenerator *owner, int index, const float corners[9]);
   // `count` triangles with ids firstIndex, firstIndex + 1, ...; nine floats each.
   void addMany(GeometryGenerator *owner, int firstIndex, int count, const float *corners);
+  // `count` triangles whose corners `source` writes into the store on up to
+  // `threads` threads of `manager`; the same store as addMany of the corners.
+  void addFrom(GeometryGenerator *owner, int firstIndex, int count, const TriangleCornerSource &source,
+               ThreadManager *manager, int threads);
   void build(const BvhBuildSettings &settings, BuildTasks &tasks);
   // The nearest hit (any hit when tr.anyHit) into the ray; true on a hit.
   bool intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const;
@@ -49,6 +54,7 @@ public:
   uint64_t bytes() const;
 
   const TriangleBlock *blocks() const { return blocks_.data(); }
+  size_t blockCount() const { return blocks_.size(); }
   // The record of a block's lane.
   const RayServerTriangle &record(uint32_t block, unsigned lane) const {
     return records_[blocks_[block].firstRecord + lane].tri;

@@ -7,7 +7,10 @@
 
 namespace LUtils {
 
-class RenderThreadRecord final : public LumoThreadData, public LumoThreadContextSource {
+// Each on cache lines of its own: a render thread writes its context for
+// every sample and shading step, and records made one after another would
+// otherwise share the lines where one ends and the next begins.
+class alignas(64) RenderThreadRecord final : public LumoThreadData, public LumoThreadContextSource {
 public:
   LumoContext *getContext() override { return &context; }
   int trace(LumoContext &rc) override { return rc.renderer ? rc.renderer->traceRay(rc) : 0; }

@@ -25,6 +25,37 @@ void cornersOf(const Transform &tm, const Vector *verts, const int *face, float 
   }
 }
 
+// The corners of a run of faces [first, first + count) through a placement.
+class FaceCorners final : public TriangleCornerSource {
+public:
+  FaceCorners(const Transform &tm, const Vector *verts, const int *faces, int first)
+      : tm_(tm), verts_(verts), faces_(faces + 3 * size_t(first)) {}
+  void corners(size_t first, size_t count, float *out) const override {
+    for (size_t i = 0; i < count; i++) cornersOf(tm_, verts_, faces_ + 3 * (first + i), out + 9 * i);
+  }
+
+private:
+  const Transform &tm_;
+  const Vector *verts_;
+  const int *faces_;
+};
+
+// The faces of a mesh whose vertex indices name no vertices, in order, and
+// numFaces after them; found in chunks on the compile's workers.
+std::vector<int> facesWithoutVertices(MeshInfo &mesh, int numFaces, ThreadManager *threads, int threadCount) {
+  constexpr size_t kChunk = 1 << 16;
+  std::vector<std::vector<int>> found((size_t(numFaces) + kChunk - 1) / kChunk);
+  parallelChunks(threads, threadCount, size_t(numFaces), kChunk, [&](size_t first, size_t last) {
+    std::vector<int> &out = found[first / kChunk];
+    for (size_t k = first; k < last; k++)
+      if (!(mesh.getFaceValidity(int(k)) & meshface_vertices)) out.push_back(int(k));
+  });
+  std::vector<int> all;
+  for (const std::vector<int> &f : found) all.insert(all.end(), f.begin(), f.end());
+  all.push_back(numFaces);
+  return all;
+}
+
 // The record's head on a generator's face.
 template <class Gen> void fillHead(Gen &g, GenericPrimitive *prim, int hitID, IntersectionData &hit) {
   fillHitHead(hit, prim, hitID, &g.shadeData, &g.shadeInstance, g.ownerInstance->volume);
@@ -65,9 +96,24 @@ void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
   const Vector *verts = meshData->getVertices();
   const int *faces = meshData->getFaces();
   const Transform &tm = ownerInstance->tm[0];
-  // Runs of valid faces go to the server in bulk, a bounded block at a time;
-  // a face whose vertex indices name no vertices keeps its index unused and
-  // ends a run. The corners of a window of faces are computed on the
+  ThreadManager *threads = ownerInstance->compileThreads();
+  const int threadCount = ownerInstance->compileThreadCount();
+  // A server that fills its store in place takes each run of valid faces
+  // whole, its corners made on the compile's workers where they are kept; a
+  // face whose vertex indices name no vertices keeps its index unused and
+  // ends a run.
+  if (server->addTrianglesFrom(this, firstPrimitive, 0, FaceCorners(tm, verts, faces, 0), threads, threadCount) >= 0) {
+    int runStart = 0;
+    for (int k : facesWithoutVertices(*meshData, numFaces, threads, threadCount)) {
+      if (k > runStart)
+        server->addTrianglesFrom(this, firstPrimitive + runStart, k - runStart, FaceCorners(tm, verts, faces, runStart),
+                                 threads, threadCount);
+      runStart = k + 1;
+    }
+    return;
+  }
+  // Otherwise runs of valid faces go to the server in bulk, a bounded block at
+  // a time. The corners of a window of faces are computed on the
   // compile's workers, each face's as on one thread; the runs are then cut and
   // handed over on this thread, so the server sees the same calls on any
   // thread count.
@@ -82,7 +128,8 @@ void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
   int runStart = 0;
   auto flush = [&](int end) {
     if (end > runStart)
-      server->addTriangles(this, firstPrimitive + runStart, end - runStart, corners.data() + 9 * size_t(runStart - base));
+      server->addTriangles(this, firstPrimitive + runStart, end - runStart,
+                           corners.data() + 9 * size_t(runStart - base));
   };
   for (int w0 = 0; w0 < numFaces; w0 += kWindowFaces) {
     const int w1 = std::min(numFaces, w0 + kWindowFaces);
@@ -92,14 +139,12 @@ void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
     base = runStart;
     corners.resize(9 * size_t(w1 - base));
     float *out = corners.data() + kept;
-    parallelChunks(ownerInstance->compileThreads(), ownerInstance->compileThreadCount(), size_t(w1 - w0), kFaceGrain,
-                   [&](size_t first, size_t last) {
-                     for (size_t i = first; i < last; i++) {
-                       const int k = w0 + int(i);
-                       if (meshData->getFaceValidity(k) & meshface_vertices)
-                         cornersOf(tm, verts, faces + 3 * size_t(k), out + 9 * i);
-                     }
-                   });
+    parallelChunks(threads, threadCount, size_t(w1 - w0), kFaceGrain, [&](size_t first, size_t last) {
+      for (size_t i = first; i < last; i++) {
+        const int k = w0 + int(i);
+        if (meshData->getFaceValidity(k) & meshface_vertices) cornersOf(tm, verts, faces + 3 * size_t(k), out + 9 * i);
+      }
+    });
     for (int k = w0; k < w1; k++) {
       if (!(meshData->getFaceValidity(k) & meshface_vertices)) {
         flush(k);

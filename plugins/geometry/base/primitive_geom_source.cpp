@@ -16,6 +16,7 @@
 #include "utils/params/list_params.h"
 #include "utils/params/map_channel_param.h"
 #include "utils/pluginmanager/plugin_manager.h"
+#include "utils/threads/parallel_chunks.h"
 
 namespace LUtils {
 
@@ -139,7 +140,14 @@ void PrimitiveGeomSource::createMesh(ProgressCallback *log) {
     MapChannel &channel = *channels->getChannel(1);
     const int n = faces->getCount(0.0);
     channel.faces.setCount(n, true);
-    if (n > 0) std::memcpy(channel.faces.data(), faces->item(0), size_t(n) * sizeof(int));
+    // Copied in chunks on the workers, which also take the fresh pages.
+    if (n > 0) {
+      int *to = channel.faces.data();
+      const int *from = faces->item(0);
+      parallelChunks(threads, threadsUsed, size_t(n), size_t(1) << 16, [&](size_t first, size_t last) {
+        std::memcpy(to + first, from + first, (last - first) * sizeof(int));
+      });
+    }
     makeUVW(*vertices, *normals, channel);
   }
   mesh.clear();

@@ -4,8 +4,10 @@
 #include "plugins/geometry/base/primitive_mesh_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "utils/params/list_params.h"
@@ -19,6 +21,9 @@ namespace {
 // Items per chunk of the parallel steps: enough to outweigh handing a chunk
 // out, few enough that a million faces keep eight threads busy.
 constexpr size_t itemGrain = 1u << 14;
+// Faces per chunk of the vertex-normal sums: larger, since the vertices that
+// two chunks share are summed on one thread.
+constexpr size_t faceChunk = 1u << 16;
 
 } // namespace
 
@@ -123,8 +128,7 @@ void PrimitiveMeshData::computeCrossLengths() {
       const Face &f = faces[k];
       const Vector a = vertices[size_t(f.v[0])], b = vertices[size_t(f.v[1])], c = vertices[size_t(f.v[2])];
       const Vector e1 = b - a, e2 = c - a;
-      const Vector n(float(double(e1.y) * e2.z - double(e1.z) * e2.y),
-                     float(double(e1.z) * e2.x - double(e1.x) * e2.z),
+      const Vector n(float(double(e1.y) * e2.z - double(e1.z) * e2.y), float(double(e1.z) * e2.x - double(e1.x) * e2.z),
                      float(double(e1.x) * e2.y - double(e1.y) * e2.x));
       const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
       crossLengths[k] = l;
@@ -155,12 +159,64 @@ void PrimitiveMeshData::computeNormals() {
 }
 
 void PrimitiveMeshData::sumVertexNormals() {
-  // The sums stay on one thread: a vertex's faces are added in face order.
-  for (int v = 0; v < numVertices; v++) vertexNormals[size_t(v)] = Vector(0.0f, 0.0f, 0.0f);
-  for (int k = 0; k < numFaces; k++) {
-    const Vector n = faceNormals[size_t(k)] * crossLengths[size_t(k)];
-    for (int j = 0; j < 3; j++) vertexNormals[size_t(faces[size_t(k)].v[j])] += n;
+  // Each vertex's faces are added in face order, from zero, whatever the
+  // threads. A vertex whose faces all lie in one chunk of faces is summed by
+  // that chunk's thread; the few that several chunks share are summed after
+  // them, chunk after chunk, from what each chunk put aside in its order.
+  const size_t verts = size_t(numVertices), chunks = (size_t(numFaces) + faceChunk - 1) / faceChunk;
+  if (!threadManager || threadCount < 2 || chunks < 2) {
+    // One thread sums directly, to the same bits, without the bookkeeping.
+    for (size_t v = 0; v < verts; v++) vertexNormals[v] = Vector(0.0f, 0.0f, 0.0f);
+    for (size_t k = 0; k < size_t(numFaces); k++) {
+      const Vector n = faceNormals[k] * crossLengths[k];
+      for (int j = 0; j < 3; j++) vertexNormals[size_t(faces[k].v[j])] += n;
+    }
+    normalizeVertexNormals();
+    return;
   }
+  std::unique_ptr<std::atomic<int>[]> owner(new std::atomic<int>[verts]);
+  std::unique_ptr<std::atomic<unsigned char>[]> shared(new std::atomic<unsigned char>[verts]);
+  eachChunk(verts, itemGrain, [&](size_t first, size_t last) {
+    for (size_t v = first; v < last; v++) {
+      vertexNormals[v] = Vector(0.0f, 0.0f, 0.0f);
+      owner[v].store(-1, std::memory_order_relaxed);
+      shared[v].store(0, std::memory_order_relaxed);
+    }
+  });
+  // Whether a vertex is shared does not depend on which chunk came first.
+  eachChunk(size_t(numFaces), faceChunk, [&](size_t first, size_t last) {
+    const int c = int(first / faceChunk);
+    for (size_t k = first; k < last; k++)
+      for (int j = 0; j < 3; j++) {
+        const size_t v = size_t(faces[k].v[j]);
+        int seen = owner[v].load(std::memory_order_relaxed);
+        if (seen == c) continue;
+        if (seen == -1 && owner[v].compare_exchange_strong(seen, c, std::memory_order_relaxed)) continue;
+        if (seen != c) shared[v].store(1, std::memory_order_relaxed);
+      }
+  });
+  struct Part {
+    size_t vertex;
+    Vector n;
+  };
+  std::vector<std::vector<Part>> aside(chunks);
+  eachChunk(size_t(numFaces), faceChunk, [&](size_t first, size_t last) {
+    std::vector<Part> &out = aside[first / faceChunk];
+    for (size_t k = first; k < last; k++) {
+      const Vector n = faceNormals[k] * crossLengths[k];
+      for (int j = 0; j < 3; j++) {
+        const size_t v = size_t(faces[k].v[j]);
+        if (shared[v].load(std::memory_order_relaxed)) out.push_back({v, n});
+        else vertexNormals[v] += n;
+      }
+    }
+  });
+  for (const std::vector<Part> &parts : aside)
+    for (const Part &p : parts) vertexNormals[p.vertex] += p.n;
+  normalizeVertexNormals();
+}
+
+void PrimitiveMeshData::normalizeVertexNormals() {
   eachChunk(size_t(numVertices), itemGrain, [&](size_t first, size_t last) {
     for (size_t v = first; v < last; v++) {
       Vector &n = vertexNormals[v];

@@ -63,6 +63,8 @@ private:
   void computeCrossLengths();
   // Vertex normals from the current face normals and cross lengths.
   void sumVertexNormals();
+  // Makes them unit (a zero sum stays zero).
+  void normalizeVertexNormals();
 };
 
 // The uvw table of channel from a list parameter read at time 0: the plane's
@@ -71,7 +73,6 @@ private:
 // The sphere's table is computed on up to `threads` workers of manager (null:
 // on the calling thread), to the same values.
 void makePlaneUVW(DefVectorListParam &vertices, MapChannel &channel);
-void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel, ThreadManager *manager = nullptr,
-                   int threads = 1);
+void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel, ThreadManager *manager = nullptr, int threads = 1);
 
 } // namespace LUtils

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/core/raytrace/scene_fixtures.h"
+#include "utils/threads/thread_manager.h"
 
 namespace raytrace_test {
 namespace {
@@ -385,6 +389,106 @@ TEST(RayServerTrace, BulkRegistrationAndRebuildKeepEveryTriangle) {
   EXPECT_GT(hits, 300);
   EXPECT_EQ(bulk.addTriangles(nullptr, 1, 1, nullptr), 0);
   EXPECT_EQ(bulk.addTriangles(nullptr, 1, -1, corners.data()), 0);
+}
+
+// Corners from a list, each triangle counted as it is asked for; asking for
+// triangle failAt throws.
+class ListedCorners final : public LUtils::TriangleCornerSource {
+public:
+  ListedCorners(const std::vector<float> &c, size_t first, std::vector<std::atomic<int>> &asked,
+                size_t failAt = ~size_t(0))
+      : c_(c), first_(first), asked_(asked), failAt_(failAt) {}
+  void corners(size_t first, size_t count, float *out) const override {
+    for (size_t i = 0; i < count; i++) {
+      const size_t k = first_ + first + i;
+      if (k == failAt_) throw std::runtime_error("no corners");
+      asked_[k]++;
+      std::copy(&c_[9 * k], &c_[9 * k + 9], out + 9 * i);
+    }
+  }
+
+private:
+  const std::vector<float> &c_;
+  size_t first_;
+  std::vector<std::atomic<int>> &asked_;
+  size_t failAt_;
+};
+
+// The triangle stores of two built servers, byte by byte: the leaf blocks,
+// then every lane's record.
+int storeDifferences(const CoreRayServer &a, const CoreRayServer &b) {
+  const LUtils::StaticTriangleSet &x = a.staticTriangles(), &y = b.staticTriangles();
+  if (x.size() != y.size() || x.blockCount() != y.blockCount()) return -1;
+  int differ = 0;
+  for (size_t k = 0; k < x.blockCount(); k++) {
+    differ += std::memcmp(&x.blocks()[k], &y.blocks()[k], sizeof(LUtils::TriangleBlock)) != 0;
+    for (unsigned lane = 0; lane < 4; lane++) {
+      if (x.blocks()[k].id[lane] < 0) continue;
+      const LUtils::RayServerTriangle &p = x.record(uint32_t(k), lane), &q = y.record(uint32_t(k), lane);
+      differ += p.owner != q.owner || p.id != q.id || std::memcmp(p.tri, q.tri, sizeof p.tri) != 0;
+    }
+  }
+  return differ;
+}
+
+// Runs filled in place, of sizes around the fill's batches and chunks and the
+// store's blocks, each after a triangle added alone, make the store that the
+// same corners handed over as copies make, on any number of threads; every
+// triangle is asked for once, and a source that fails midway leaves nothing.
+TEST(RayServerTrace, TrianglesFilledInPlaceMakeTheCopiedStore) {
+  const int runs[] = {0, 1, 127, 128, 129, 4095, 4096, 4097, 9000, 16385};
+  std::mt19937 g(31);
+  std::vector<float> corners;
+  size_t total = 0;
+  for (int n : runs) total += 1 + size_t(n);
+  for (size_t i = 0; i < total; i++) {
+    Tri t = randomTriangle(g, 20.0f, 0.5f);
+    corners.insert(corners.end(), t.c, t.c + 9);
+  }
+  GeometryGenerator *owner = reinterpret_cast<GeometryGenerator *>(uintptr_t(64));
+  CoreRayServer copied;
+  size_t at = 0;
+  for (int n : runs) {
+    copied.addTriangle(owner, int(at) + 1, &corners[9 * at]);
+    copied.addTriangles(owner, int(at) + 2, n, &corners[9 * (at + 1)]);
+    at += 1 + size_t(n);
+  }
+  copied.build(1, 0, nullptr, nullptr);
+  ASSERT_EQ(copied.staticTriangles().size(), total);
+
+  LUtils::ThreadManager *tm = LUtils::newThreadManager();
+  for (int threads : {1, 2, 4, 8}) {
+    std::vector<std::atomic<int>> asked(total), spoiled(total);
+    CoreRayServer filled;
+    at = 0;
+    for (int n : runs) {
+      filled.addTriangle(owner, int(at) + 1, &corners[9 * at]);
+      if (n > 1) {
+        const size_t before = filled.staticTriangles().size();
+        EXPECT_THROW(filled.addTrianglesFrom(owner, int(at) + 2, n, ListedCorners(corners, at + 1, spoiled, at + n), tm,
+                                             threads),
+                     std::runtime_error);
+        EXPECT_EQ(filled.staticTriangles().size(), before) << n;
+      }
+      EXPECT_EQ(filled.addTrianglesFrom(owner, int(at) + 2, n, ListedCorners(corners, at + 1, asked), tm, threads), n);
+      at += 1 + size_t(n);
+    }
+    filled.build(1, 0, nullptr, nullptr);
+    EXPECT_EQ(storeDifferences(filled, copied), 0) << threads;
+    int wrong = 0;
+    at = 0;
+    for (int n : runs) {
+      wrong += asked[at] != 0; // the one added alone
+      for (size_t k = at + 1; k <= at + size_t(n); k++) wrong += asked[k] != 1;
+      at += 1 + size_t(n);
+    }
+    EXPECT_EQ(wrong, 0) << threads;
+  }
+  LUtils::deleteThreadManager(tm);
+  CoreRayServer rs;
+  std::vector<std::atomic<int>> asked(total);
+  EXPECT_EQ(rs.addTrianglesFrom(owner, 1, -1, ListedCorners(corners, 0, asked), nullptr, 1), 0);
+  EXPECT_EQ(rs.staticTriangles().size(), 0u);
 }
 
 // Every ray counts once in raysTraced, on its thread's counter, from any

@@ -10,6 +10,7 @@
 #include "plugins/geometry/base/mesh_info.h"
 #include "tests/support/mesh_render_fixture.h"
 #include "utils/params/def_params.h"
+#include "utils/threads/thread_manager.h"
 
 using namespace meshrender;
 
@@ -329,6 +330,31 @@ TEST(PrimitivePlugins, InvertMappingOnAPlacedPlane) {
   EXPECT_EQ(inv->invertMapping(&uvw, 1, hit, 0.0f), 0);
   EXPECT_EQ(hit.shadeData, nullptr);
   s.end();
+}
+
+// A sphere of a few hundred thousand faces made on a thread manager's
+// workers gives its mapping channel its own face list, every index in place.
+TEST(PrimitivePlugins, FineSphereOnWorkersGivesItsChannelItsFaceList) {
+  ThreadManager *tm = newThreadManager();
+  for (int threads : {1, 4}) {
+    MeshScene s;
+    s.sdata->threadManager = tm;
+    s.sdata->threadCount = threads;
+    Plugin *sphere = s.manager->newPlugin("GeomSphere", nullptr, 0);
+    setInt(s, sphere, "subdivs", 300);
+    ASSERT_EQ(s.begin(), 1);
+    std::vector<Plugin *> meshes = s.pluginsOfType("GeomStaticMesh");
+    ASSERT_EQ(meshes.size(), 1u);
+    MeshParams m = paramsOf(meshes[0]);
+    ASSERT_GT(m.faces, 3 * (1 << 16));
+    Channel c = readChannel(m.ch);
+    ASSERT_EQ(c.faces.size(), size_t(m.faces));
+    int differ = 0;
+    for (int i = 0; i < m.faces; i++) differ += c.faces[size_t(i)] != m.f->getInt(i, 0.0);
+    EXPECT_EQ(differ, 0) << threads;
+    s.end();
+  }
+  deleteThreadManager(tm);
 }
 
 TEST(PrimitivePlugins, FineSphereRendersTheAnalyticDisc) {

@@ -12,6 +12,20 @@ namespace LUtils {
 class ProgressCallback;
 class ThreadManager;
 
+// The corners of a run of static triangles, written where the ray server
+// keeps them (see RayServerInterface::addTrianglesFrom).
+class TriangleCornerSource {
+public:
+  // The corners of the run's triangles [first, first + count), nine floats
+  // each as addTriangle takes them, into out. Called on any thread, for
+  // disjoint ranges at the same time; a triangle's corners must not depend on
+  // the range it comes in.
+  virtual void corners(size_t first, size_t count, float *out) const = 0;
+
+protected:
+  ~TriangleCornerSource() = default;
+};
+
 // The sequence's ray server (the core's own unless a plug-in installs one).
 // Registration, build and freeTree run on the one compile thread while no ray
 // is traced; tracing and the id operations may run on any thread. Triangles
@@ -57,6 +71,17 @@ public:
     int taken = 0;
     for (int i = 0; i < count; i++) taken += addTriangle(owner, firstIndex + i, corners + 9 * size_t(i)) ? 1 : 0;
     return taken;
+  }
+  // `count` static triangles with indices firstIndex, firstIndex + 1, ...,
+  // whose corners `source` writes straight into the server's store, on up to
+  // threadCount threads of threadManager (the calling thread alone when it is
+  // null); answers how many were taken. The server holds the same triangles
+  // on any thread count. -1: this server has no such fill, and the caller
+  // hands the corners to addTriangles instead (a count of 0 asks only that).
+  virtual int addTrianglesFrom(GeometryGenerator *owner, int firstIndex, int count, const TriangleCornerSource &source,
+                               ThreadManager *threadManager, int threadCount) {
+    (void)owner, (void)firstIndex, (void)count, (void)source, (void)threadManager, (void)threadCount;
+    return -1;
   }
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/src/raytrace/core_ray_server.h"
 #include "lumo/geometry/ray_server_triangle.h"
 #include "lumo/shading/shade_instance.h"
 #include "plugins/geometry/base/def_mesh_info.h"
@@ -261,6 +262,35 @@ public:
   std::vector<std::pair<int, int>> blocks;
 };
 
+// A large grid mesh with bad faces spread over it (alone, in pairs, at the
+// ends of blocks and windows), under a placement.
+struct BadFaceGrid {
+  std::vector<Vector> verts;
+  std::vector<int> faces;
+  std::vector<bool> bad;
+  int numFaces = 0;
+  Transform place{Matrix(Vector(0.6f, 0.8f, 0.0f), Vector(-0.8f, 0.6f, 0.0f), Vector(0.0f, 0.0f, 1.5f)),
+                  Vector(0.3f, -1.7f, 2.1f)};
+
+  BadFaceGrid() {
+    constexpr int side = 320;
+    for (int j = 0; j < side; j++)
+      for (int i = 0; i < side; i++) verts.push_back(Vector(float(i) * 0.37f, float(j) * 0.21f, float((i * j) % 17)));
+    for (int j = 0; j + 1 < side; j++) {
+      for (int i = 0; i + 1 < side; i++) {
+        const int a = j * side + i;
+        for (int q : {a, a + 1, a + side, a + 1, a + side + 1, a + side}) faces.push_back(q);
+      }
+    }
+    numFaces = int(faces.size()) / 3;
+    bad.assign(size_t(numFaces), false);
+    for (int f : {0, 4095, 4096, 4097, 65535, 65536, 70000, 70001, numFaces - 1}) bad[size_t(f)] = true;
+    for (int f = 100000; f < numFaces; f += 3001) bad[size_t(f)] = true;
+    for (int f = 0; f < numFaces; f++)
+      if (bad[size_t(f)]) faces[size_t(3 * f + f % 3)] = int(verts.size()) + f;
+  }
+};
+
 } // namespace
 
 // Compiled on a thread manager's workers, a large mesh with bad faces spread
@@ -269,26 +299,13 @@ public:
 // each triangle is its face's vertices through the placement, valid faces
 // only, in face order.
 TEST(MeshRender, CompilesOnWorkersEqualTheOneThreadCompile) {
-  constexpr int side = 320;
-  std::vector<Vector> verts;
-  for (int j = 0; j < side; j++)
-    for (int i = 0; i < side; i++) verts.push_back(Vector(float(i) * 0.37f, float(j) * 0.21f, float((i * j) % 17)));
-  std::vector<int> faces;
-  for (int j = 0; j + 1 < side; j++) {
-    for (int i = 0; i + 1 < side; i++) {
-      const int a = j * side + i;
-      for (int q : {a, a + 1, a + side, a + 1, a + side + 1, a + side}) faces.push_back(q);
-    }
-  }
-  const int numFaces = int(faces.size()) / 3;
+  const BadFaceGrid grid;
+  const std::vector<Vector> &verts = grid.verts;
+  const std::vector<int> &faces = grid.faces;
+  const std::vector<bool> &bad = grid.bad;
+  const int numFaces = grid.numFaces;
   ASSERT_GT(numFaces, 3 * 65536);
-  std::vector<bool> bad(size_t(numFaces), false);
-  for (int f : {0, 4095, 4096, 4097, 65535, 65536, 70000, 70001, numFaces - 1}) bad[size_t(f)] = true;
-  for (int f = 100000; f < numFaces; f += 3001) bad[size_t(f)] = true;
-  for (int f = 0; f < numFaces; f++)
-    if (bad[size_t(f)]) faces[size_t(3 * f + f % 3)] = int(verts.size()) + f;
-  const Transform place(Matrix(Vector(0.6f, 0.8f, 0.0f), Vector(-0.8f, 0.6f, 0.0f), Vector(0.0f, 0.0f, 1.5f)),
-                        Vector(0.3f, -1.7f, 2.1f));
+  const Transform &place = grid.place;
 
   auto compileOn = [&](ThreadManager *tm, int threads, std::vector<std::pair<int, int>> &blocks) {
     MeshScene s;
@@ -333,6 +350,70 @@ TEST(MeshRender, CompilesOnWorkersEqualTheOneThreadCompile) {
     for (size_t k = 0; k < one.size(); k++)
       differ += many[k].index != one[k].index || std::memcmp(many[k].c, one[k].c, sizeof one[k].c) != 0;
     EXPECT_EQ(differ, 0) << threads;
+  }
+  deleteThreadManager(tm);
+}
+
+namespace {
+
+// The core's server with no in-place fill, so that meshes hand it copies.
+class CopiedCoreServer : public CoreRayServer {
+public:
+  int addTrianglesFrom(GeometryGenerator *, int, int, const TriangleCornerSource &, ThreadManager *, int) override {
+    return -1;
+  }
+};
+
+// A built server's static triangles: the leaf blocks' bytes, then each
+// lane's index and stored floats.
+std::vector<unsigned char> storeBytes(const CoreRayServer &server) {
+  const StaticTriangleSet &set = server.staticTriangles();
+  std::vector<unsigned char> out;
+  auto put = [&](const void *p, size_t n) {
+    const unsigned char *b = static_cast<const unsigned char *>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  for (size_t k = 0; k < set.blockCount(); k++) {
+    put(&set.blocks()[k], sizeof(TriangleBlock));
+    for (unsigned lane = 0; lane < 4; lane++) {
+      if (set.blocks()[k].id[lane] < 0) continue;
+      const RayServerTriangle &t = set.record(uint32_t(k), lane);
+      put(&t.id, sizeof t.id);
+      put(t.tri, sizeof t.tri);
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// The core's server fills the triangles of the mesh with bad faces in place
+// on the compile's workers: the store it builds holds every valid face once,
+// byte for byte the store of the compile that hands it copies, on one thread
+// and on 2, 4 and 8.
+TEST(MeshRender, FillsOnWorkersTheStoreOfTheCopiedCompile) {
+  const BadFaceGrid grid;
+  int valid = 0;
+  for (int f = 0; f < grid.numFaces; f++) valid += !grid.bad[size_t(f)];
+  auto compileOn = [&](CoreRayServer &server, ThreadManager *tm, int threads) {
+    MeshScene s;
+    s.sdata->rayServer = &server;
+    s.sdata->threadManager = tm;
+    s.sdata->threadCount = threads;
+    s.addNode(s.addMesh(grid.verts, grid.faces), {grid.place});
+    EXPECT_EQ(s.begin(), 1);
+    EXPECT_EQ(server.staticTriangles().size(), size_t(valid)) << threads;
+    std::vector<unsigned char> bytes = storeBytes(server);
+    s.end();
+    return bytes;
+  };
+  CopiedCoreServer copiedServer;
+  const std::vector<unsigned char> copied = compileOn(copiedServer, nullptr, 1);
+  ASSERT_FALSE(copied.empty());
+  ThreadManager *tm = newThreadManager();
+  for (int threads : {1, 2, 4, 8}) {
+    CoreRayServer server;
+    EXPECT_TRUE(compileOn(server, threads > 1 ? tm : nullptr, threads) == copied) << threads;
   }
   deleteThreadManager(tm);
 }

@@ -3,9 +3,11 @@
 // that cannot be built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "plugins/geometry/base/primitive_mesh_data.h"
@@ -141,6 +143,38 @@ TEST(PrimitiveMesh, DegenerateFacesAreReplacedByTheLastAndNaNStays) {
   const int order[3][3] = {{0, 3, 1}, {1, 4, 2}, {1, 2, 5}};
   for (int k = 0; k < 3; k++)
     for (int j = 0; j < 3; j++) EXPECT_EQ(m.faces[size_t(k)].v[j], order[k][j]) << k;
+}
+
+// On a thread manager's workers the vertex normals are each vertex's face
+// normals times cross lengths summed in face order from zero, then made unit,
+// to the bit; also with the faces shuffled, so that most vertices lie on
+// faces far apart in the order.
+TEST(PrimitiveMesh, VertexNormalsAreTheFaceOrderSums) {
+  ThreadManager *tm = newThreadManager();
+  for (int shuffled = 0; shuffled < 2; shuffled++) {
+    PrimitiveMeshData m;
+    m.setThreads(tm, 4);
+    ASSERT_TRUE(m.buildSphere(1.3f, 300));
+    ASSERT_GT(m.numFaces, 2 * (1 << 16));
+    if (shuffled) {
+      std::mt19937 g(5);
+      std::shuffle(m.faces.get(), m.faces.get() + m.numFaces, g);
+      m.computeNormals();
+    }
+    std::vector<Vector> sum(size_t(m.numVertices), Vector(0.0f, 0.0f, 0.0f));
+    for (int k = 0; k < m.numFaces; k++) {
+      const Vector n = m.faceNormals[size_t(k)] * m.crossLengths[size_t(k)];
+      for (int j = 0; j < 3; j++) sum[size_t(m.faces[size_t(k)].v[j])] += n;
+    }
+    int differ = 0;
+    for (int v = 0; v < m.numVertices; v++) {
+      const float l = sum[size_t(v)].length();
+      const Vector want = l > 0.0f ? sum[size_t(v)] / l : Vector(0.0f, 0.0f, 0.0f);
+      differ += std::memcmp(&want, &m.vertexNormals[size_t(v)], sizeof(Vector)) != 0;
+    }
+    EXPECT_EQ(differ, 0) << shuffled;
+  }
+  deleteThreadManager(tm);
 }
 
 // Made on a thread manager's workers, in many chunks, the meshes and the
