@@ -1,6 +1,7 @@
 // QuickArchive: block storage, little-endian field codecs, dump and load.
 #include "scenemodel/archive/quick_archive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -47,7 +48,7 @@ QuickArchive::QuickArchive(int blockCount) {
 
 QuickArchive::QuickArchive(const char *data, unsigned size) {
   Clear();
-  for (unsigned i = 0; i < size; ++i) PutByte(data[i]);
+  WriteBytes(data, size);
   readPos_ = 0;
 }
 
@@ -108,6 +109,14 @@ void QuickArchive::LeaveNested() {
 // Writers.
 
 void QuickArchive::WriteUInt(uint32_t v) {
+  // Every record field passes here; a word inside one block is stored at once.
+  const unsigned offset = writePos_ & 0xFFF;
+  if (offset <= kBlockSize - 4) {
+    while ((writePos_ >> 12) >= blocks_.size()) AppendBlock();
+    StoreWord(blocks_[writePos_ >> 12]->data() + offset, v);
+    writePos_ += 4;
+    return;
+  }
   for (int i = 0; i < 4; ++i) PutByte(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 void QuickArchive::WriteInt(int32_t v) { WriteUInt(static_cast<uint32_t>(v)); }
@@ -155,7 +164,16 @@ void QuickArchive::WriteString(const std::string &s) {
 }
 void QuickArchive::WriteWString(const std::wstring &s) { WriteString(WideToUtf8(s)); }
 void QuickArchive::WriteBytes(const char *data, unsigned n) {
-  for (unsigned i = 0; i < n; ++i) PutByte(data[i]);
+  // Block by block: the bytes PutByte would store, in one copy per block.
+  while (n > 0) {
+    while ((writePos_ >> 12) >= blocks_.size()) AppendBlock();
+    const unsigned offset = writePos_ & 0xFFF;
+    const unsigned chunk = std::min(n, kBlockSize - offset);
+    std::memcpy(blocks_[writePos_ >> 12]->data() + offset, data, chunk);
+    writePos_ += chunk;
+    data += chunk;
+    n -= chunk;
+  }
 }
 unsigned QuickArchive::WriteByteBlock(const char *data, unsigned n) {
   WriteLength(n);
@@ -166,6 +184,13 @@ unsigned QuickArchive::WriteByteBlock(const char *data, unsigned n) {
 // Readers. Bytes that are not there leave the matching bytes of `current`.
 
 uint32_t QuickArchive::ReadWord(uint32_t current) {
+  // A word inside one block and before the data end reads at once; anything
+  // else goes byte by byte, with its overrun counting.
+  if ((readPos_ & 0xFFF) <= kBlockSize - 4 && uint64_t(readPos_) + 4 <= DataEnd()) {
+    const uint32_t v = LoadWord(blocks_[readPos_ >> 12]->data() + (readPos_ & 0xFFF));
+    readPos_ += 4;
+    return v;
+  }
   for (int i = 0; i < 4; ++i) {
     char c;
     if (GetByte(&c)) {
@@ -241,15 +266,24 @@ void QuickArchive::ReadRegion(ImageRegion &r) {
 }
 
 void QuickArchive::ReadBytes(unsigned char *out, unsigned n) {
-  for (unsigned i = 0; i < n; ++i) {
+  // Block by block, as GetByte would read them: bytes past the data end are
+  // still copied from their block and each counts as an overrun.
+  unsigned i = 0;
+  while (i < n) {
     if ((readPos_ >> 12) >= blocks_.size()) {
       // Nothing more is stored: skip the rest in one step.
       ++overruns_;
       readPos_ += n - i;
       return;
     }
-    char c;
-    if (GetByte(&c)) out[i] = static_cast<unsigned char>(c);
+    const unsigned offset = readPos_ & 0xFFF;
+    unsigned chunk = std::min(n - i, kBlockSize - offset);
+    const uint64_t end = DataEnd();
+    if (readPos_ < end) chunk = static_cast<unsigned>(std::min<uint64_t>(chunk, end - readPos_));
+    else overruns_ += chunk;
+    std::memcpy(out + i, blocks_[readPos_ >> 12]->data() + offset, chunk);
+    readPos_ += chunk;
+    i += chunk;
   }
 }
 

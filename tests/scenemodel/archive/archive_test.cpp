@@ -260,6 +260,81 @@ TEST(QuickArchive, ReadsPastTheDataKeepTheirValuesAndSetTheOverrunFlag) {
   EXPECT_EQ(a.ReadPosition(), 4128u);
 }
 
+// Words and byte runs are stored and read a block at a time; the truth is
+// the same archive written and read one byte at a time, at every start
+// around a block boundary and around the data end, overrun counts included.
+TEST(QuickArchive, WordsAndByteRunsMatchSingleBytesAcrossBlocksAndTheDataEnd) {
+  const unsigned kEdge = QuickArchive::kBlockSize;
+  std::vector<char> pattern(40);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(0xA0 + i);
+  for (unsigned start = kEdge - 9; start <= kEdge + 1; ++start) {
+    for (unsigned length : {1u, 3u, 4u, 5u, 17u, 40u}) {
+      SCOPED_TRACE("start " + std::to_string(start) + ", length " + std::to_string(length));
+      QuickArchive fast, slow;
+      for (unsigned i = 0; i < start; ++i) {
+        fast.PutByte('.');
+        slow.PutByte('.');
+      }
+      fast.WriteBytes(pattern.data(), length);
+      fast.WriteUInt(0x04030201u);
+      for (unsigned i = 0; i < length; ++i) slow.PutByte(pattern[i]);
+      for (char b : {1, 2, 3, 4}) slow.PutByte(b);
+      ASSERT_EQ(fast.WritePosition(), slow.WritePosition());
+      ASSERT_EQ(fast.BlockCount(), slow.BlockCount());
+      EXPECT_EQ(Dump(fast), Dump(slow));
+
+      // Reads from each position near the data end: a run of bytes, then a
+      // word, each against bytes taken one at a time.
+      const unsigned end = fast.WritePosition();
+      for (unsigned from = end - std::min(end, 6u); from <= end + 2; ++from) {
+        QuickArchive reader = fast, byByte = fast;
+        reader.SetReadPosition(from);
+        byByte.SetReadPosition(from);
+        std::vector<unsigned char> run(length, 0x55), truth(length, 0x55);
+        reader.ReadBytes(run.data(), length);
+        // Past the last block a run counts one overrun and skips its rest.
+        uint64_t skipped = 0;
+        for (unsigned i = 0; i < length; ++i) {
+          if (byByte.ReadPosition() / QuickArchive::kBlockSize >= byByte.BlockCount()) {
+            skipped = 1;
+            byByte.SetReadPosition(byByte.ReadPosition() + (length - i));
+            break;
+          }
+          char c;
+          if (byByte.GetByte(&c)) truth[i] = static_cast<unsigned char>(c);
+        }
+        EXPECT_EQ(run, truth) << "from " << from;
+        uint32_t word = 0xDEADBEEFu, truthWord = 0xDEADBEEFu;
+        reader.ReadUInt(word);
+        for (int i = 0; i < 4; ++i) {
+          char c;
+          if (byByte.GetByte(&c)) {
+            truthWord &= ~(uint32_t(0xFF) << (8 * i));
+            truthWord |= uint32_t(static_cast<unsigned char>(c)) << (8 * i);
+          }
+        }
+        EXPECT_EQ(word, truthWord) << "from " << from;
+        EXPECT_EQ(reader.ReadPosition(), byByte.ReadPosition());
+        EXPECT_EQ(reader.OverrunCount(), byByte.OverrunCount() + skipped) << "from " << from;
+      }
+    }
+  }
+}
+
+// A byte image fills its blocks as single bytes would.
+TEST(QuickArchive, AByteImageAcrossBlocksReadsBackWhole) {
+  std::string image(3 * QuickArchive::kBlockSize + 7, '\0');
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 31 + 5);
+  QuickArchive a(image.data(), static_cast<unsigned>(image.size()));
+  EXPECT_EQ(a.BlockCount(), 4u);
+  EXPECT_EQ(a.WritePosition(), image.size());
+  EXPECT_EQ(a.ReadPosition(), 0u);
+  std::string back(image.size(), '\0');
+  for (char &c : back) ASSERT_TRUE(a.GetByte(&c));
+  EXPECT_EQ(back, image);
+  EXPECT_FALSE(a.Overrun());
+}
+
 TEST(QuickArchive, LengthsBeyondTheDataReadAsEmpty) {
   for (uint32_t length : {5u, 4096u, 0xFFFFFFF0u}) {
     QuickArchive a(1);
