@@ -305,8 +305,9 @@ void printTable() {
   }
   std::printf(
       "(eff: the one-thread time over n times the n-thread time; bucket cpu, geometry cpu: the processor\n"
-      " time of all threads in the bucket pass and the geometry stage, and cpu buckets the one-thread figure over it: below 1 when threads\n"
-      " do extra work or wait spinning, where the wall-clock efficiency also counts the machine's other load)\n");
+      " time of all threads in the bucket pass and in the geometry stage; cpu buckets: the one-thread\n"
+      " bucket cpu over the n-thread one, below 1 when threads do extra work or wait spinning, where the\n"
+      " wall-clock efficiency also counts the machine's other load)\n");
 }
 
 } // namespace
