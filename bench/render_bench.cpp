@@ -78,7 +78,8 @@ struct Stages {
   double buckets = 0;  // renderImage: the bucket pass
   double end = 0;      // endFrame and endSequence
   double whole = 0;
-  double bucketsCpu = 0; // processor time of all threads during the bucket pass
+  double bucketsCpu = 0;  // processor time of all threads during the bucket pass
+  double geometryCpu = 0; // and during the geometry stage (the tree build's idle threads show here)
 };
 
 // The front end's renderer with the thread count set and each stage timed.
@@ -101,7 +102,10 @@ public:
     return timed(stages.begin, [&] { return AdvancedPluginRenderer::beginSequence(sd); });
   }
   int beginFrame(LumoFrameData *fd) override {
-    return timed(stages.geometry, [&] { return AdvancedPluginRenderer::beginFrame(fd); });
+    const double cpu0 = processSeconds();
+    int r = timed(stages.geometry, [&] { return AdvancedPluginRenderer::beginFrame(fd); });
+    stages.geometryCpu = processSeconds() - cpu0;
+    return r;
   }
   int renderImage(LumoImageData *id) override {
     const double cpu0 = processSeconds();
@@ -264,6 +268,7 @@ void BM_Render(benchmark::State &state) {
   state.counters["end_ms"] = f.stage(i, &Stages::end) * 1e3;
   state.counters["whole_ms"] = f.stage(i, &Stages::whole) * 1e3;
   state.counters["buckets_cpu_ms"] = f.stage(i, &Stages::bucketsCpu) * 1e3;
+  state.counters["geometry_cpu_ms"] = f.stage(i, &Stages::geometryCpu) * 1e3;
 }
 
 // Argument: the index of the thread count (1, 2, 4, 8).
@@ -281,16 +286,17 @@ void printTable() {
               best ? "each stage's fastest" : "medians", rounds);
   std::printf("(load averages over 1, 5, 15 minutes: %s before, %s after)\n", f.loadBefore.c_str(),
               f.loadAfter.c_str());
-  std::printf("%7s %8s %9s %8s %6s %8s %11s %12s %10s %12s\n", "threads", "begin", "geometry", "buckets", "end",
-              "whole", "bucket cpu", "eff buckets", "eff whole", "cpu buckets");
+  std::printf("%7s %8s %9s %8s %6s %8s %11s %13s %12s %10s %12s\n", "threads", "begin", "geometry", "buckets", "end",
+              "whole", "bucket cpu", "geometry cpu", "eff buckets", "eff whole", "cpu buckets");
   const double b1 = f.stage(0, &Stages::buckets), w1 = f.stage(0, &Stages::whole);
   const double c1 = f.stage(0, &Stages::bucketsCpu);
   for (int i = 0; i < 4; i++) {
     if (f.times[i].empty()) continue;
     const int n = threadCounts[i];
     const double b = f.stage(i, &Stages::buckets), w = f.stage(i, &Stages::whole), c = f.stage(i, &Stages::bucketsCpu);
-    std::printf("%7d %8.1f %9.1f %8.1f %6.1f %8.1f %11.1f", n, f.stage(i, &Stages::begin) * 1e3,
-                f.stage(i, &Stages::geometry) * 1e3, b * 1e3, f.stage(i, &Stages::end) * 1e3, w * 1e3, c * 1e3);
+    std::printf("%7d %8.1f %9.1f %8.1f %6.1f %8.1f %11.1f %13.1f", n, f.stage(i, &Stages::begin) * 1e3,
+                f.stage(i, &Stages::geometry) * 1e3, b * 1e3, f.stage(i, &Stages::end) * 1e3, w * 1e3, c * 1e3,
+                f.stage(i, &Stages::geometryCpu) * 1e3);
     // Without the one-thread renders (--only) there is nothing to compare with.
     if (f.times[0].empty())
       std::printf(" %12s %10s %12s\n", "-", "-", "-");
@@ -298,9 +304,10 @@ void printTable() {
       std::printf(" %12.2f %10.2f %12.2f\n", b1 / (n * b), w1 / (n * w), c1 / c);
   }
   std::printf(
-      "(eff: the one-thread time over n times the n-thread time; bucket cpu: the processor time of all\n"
-      " threads in the bucket pass, and cpu buckets the one-thread figure over it: below 1 when threads\n"
-      " do extra work or wait spinning, where the wall-clock efficiency also counts the machine's other load)\n");
+      "(eff: the one-thread time over n times the n-thread time; bucket cpu, geometry cpu: the processor\n"
+      " time of all threads in the bucket pass and in the geometry stage; cpu buckets: the one-thread\n"
+      " bucket cpu over the n-thread one, below 1 when threads do extra work or wait spinning, where the\n"
+      " wall-clock efficiency also counts the machine's other load)\n");
 }
 
 } // namespace

@@ -31,7 +31,17 @@ public:
   // Address of pixel i, or null outside the store.
   unsigned char *pixel(int64_t i) {
     if (i < 0 || i >= pixelCount_) return nullptr;
+    // A region's store is one block: every pixel written and copied goes
+    // through here, and the division is most of its cost.
+    if (i < pixelsPerBlock_) return blocks_[0] + i * bytesPerPixel_;
     return blocks_[int(i / pixelsPerBlock_)] + (i % pixelsPerBlock_) * bytesPerPixel_;
+  }
+  // Address of pixel i when pixels i to i + n - 1 lie one after the other in
+  // one block, else null.
+  unsigned char *run(int64_t i, int64_t n) {
+    if (i < 0 || n <= 0 || i + n > pixelCount_) return nullptr;
+    if (i / pixelsPerBlock_ != (i + n - 1) / pixelsPerBlock_) return nullptr;
+    return pixel(i);
   }
   const unsigned char *pixel(int64_t i) const { return const_cast<ChannelStore *>(this)->pixel(i); }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/src/framebuffer/channel_store.h"
 #include "core/src/framebuffer/color_mapper.h"
 #include "core/src/framebuffer/lm_region_data.h"
 #include "core/src/framebuffer/png_file.h"
@@ -284,25 +285,47 @@ public:
     window_->setPixels(x0, y0, x1, y1, rows.data());
   }
 
+  // Every render thread hands its regions in here, one at a time under the
+  // lock: the destination of each channel is found once and the rows whose
+  // pixels lie one after the other are copied whole.
   void copyChannels(LMRegionData *region, const RegionInfo &info) {
+    static_assert(sizeof(Color) == 12, "image colours are three packed floats");
     std::lock_guard<std::mutex> lock(mutex_);
+    const int xa = std::max(0, info.x0), xb = std::min(width_, info.x1);
+    const int ya = std::max(0, info.y0), yb = std::min(height_, info.y1);
+    if (xa >= xb || ya >= yb) return;
+    const int64_t n = xb - xa, regionWidth = int64_t(info.x1) - info.x0;
     for (int c = 0; c < region->getNumChannels(); ++c) {
       ChannelBufferInfo *rec = region->channelRecord(c);
       if (!rec || !rec->store) continue;
-      for (int y = std::max(0, info.y0); y < std::min(height_, info.y1); ++y)
-        for (int x = std::max(0, info.x0); x < std::min(width_, info.x1); ++x) {
-          const unsigned char *p = rec->store->pixel(int64_t(y - info.y0) * (info.x1 - info.x0) + (x - info.x0));
-          if (!p) continue;
-          const size_t i = size_t(y) * size_t(width_) + size_t(x);
-          if (rec->alias == kAliasRGB) std::memcpy(&rgb_[i], p, 12);
-          else if (rec->alias == kAliasBackground) std::memcpy(&background_[i], p, 12);
-          else if (rec->alias == kAliasZDepth) std::memcpy(&depth_[i], p, 4);
-          else {
-            const auto e = extra_.find(rec->alias);
-            if (e == extra_.end()) continue;
-            e->second[i] = readChannelPixel(rec->type, p);
-          }
+      ChannelStore &store = *rec->store;
+      unsigned char *to = nullptr;
+      size_t size = 0; // bytes a pixel takes in the image, 0: an extra channel's colours
+      std::vector<Color> *extra = nullptr;
+      if (rec->alias == kAliasRGB) to = reinterpret_cast<unsigned char *>(rgb_.data()), size = 12;
+      else if (rec->alias == kAliasBackground) to = reinterpret_cast<unsigned char *>(background_.data()), size = 12;
+      else if (rec->alias == kAliasZDepth) to = reinterpret_cast<unsigned char *>(depth_.data()), size = 4;
+      else {
+        const auto e = extra_.find(rec->alias);
+        if (e == extra_.end()) continue;
+        extra = &e->second;
+      }
+      const size_t bpp = size_t(store.bytesPerPixel());
+      for (int y = ya; y < yb; ++y) {
+        const int64_t first = int64_t(y - info.y0) * regionWidth + (xa - info.x0);
+        const size_t i = size_t(y) * size_t(width_) + size_t(xa);
+        const unsigned char *row = store.run(first, n);
+        if (row && size == bpp) {
+          std::memcpy(to + i * size, row, size_t(n) * size);
+          continue;
         }
+        for (int64_t k = 0; k < n; ++k) {
+          const unsigned char *p = row ? row + size_t(k) * bpp : store.pixel(first + k);
+          if (!p) continue;
+          if (extra) (*extra)[i + size_t(k)] = readChannelPixel(rec->type, p);
+          else std::memcpy(to + (i + size_t(k)) * size, p, size);
+        }
+      }
     }
   }
 

@@ -12,9 +12,9 @@ namespace LUtils {
 
 namespace {
 
-// Spins a little, then gives the core away, then sleeps in short naps: the
-// waits are for loop indices or tasks that are about to appear, but an idle
-// thread must not keep a core of a shared machine busy for long.
+// A loop's owner waiting for its helpers' last indices: spins a little, then
+// gives the core away, then sleeps in short naps (the wait is short, but it
+// must not keep a core of a shared machine busy for long).
 class Backoff {
 public:
   void pause() {
@@ -61,9 +61,46 @@ void BuildTasks::run(std::function<void()> first) {
 
 void BuildTasks::spawn(std::function<void()> task) {
   unfinished_.fetch_add(1);
-  std::lock_guard<std::mutex> g(lock_);
-  tasks_.push_back(std::move(task));
-  queued_.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    tasks_.push_back(std::move(task));
+    queued_.fetch_add(1);
+  }
+  wakeIdle(false);
+}
+
+void BuildTasks::wakeIdle(bool all) {
+  news_.fetch_add(1);
+  if (sleepers_.load() == 0) return;
+  // Taken and dropped so that a thread between its last look and its wait
+  // cannot miss the notification.
+  { std::lock_guard<std::mutex> g(idleLock_); }
+  if (all) idle_.notify_all();
+  else idle_.notify_one();
+}
+
+void BuildTasks::idleWait(int &spins) {
+  if (++spins < 64) {
+    __builtin_ia32_pause();
+    return;
+  }
+  if (spins < 80) {
+    std::this_thread::yield();
+    return;
+  }
+  // Counted as a sleeper before the last look: an event after the look
+  // sees the sleeper and notifies, an event before it is found by the look.
+  sleepers_.fetch_add(1);
+  const uint64_t seen = news_.load();
+  const bool work = openLoops_.load() != 0 || queued_.load() != 0 || unfinished_.load() == 0;
+  if (!work) {
+    std::unique_lock<std::mutex> g(idleLock_);
+    idle_.wait(g, [&] { return news_.load() != seen; });
+  }
+  sleepers_.fetch_sub(1);
+  // Woken: a short spin again for the burst that follows. Not asleep (an
+  // open loop whose last indices are being run, say): yield, then look again.
+  spins = work ? 64 : 0;
 }
 
 bool BuildTasks::takeTask(std::function<void()> &task) {
@@ -86,7 +123,8 @@ void BuildTasks::runTask(std::function<void()> &task) {
     if (!failure_) failure_ = std::current_exception();
   }
   task = nullptr;
-  unfinished_.fetch_sub(1);
+  // The last task's end lets the idle threads leave.
+  if (unfinished_.fetch_sub(1) == 1) wakeIdle(true);
 }
 
 BuildTasks::Loop *BuildTasks::joinLoop() {
@@ -116,7 +154,7 @@ void BuildTasks::runLoop(Loop &loop) {
 }
 
 void BuildTasks::work() {
-  Backoff backoff;
+  int spins = 0;
   std::function<void()> task;
   for (;;) {
     if (Loop *l = joinLoop()) {
@@ -124,14 +162,14 @@ void BuildTasks::work() {
       // The loop's owner frees it once no helper is left: nothing of it is
       // read after this.
       l->helpers.fetch_sub(1);
-      backoff.reset();
+      spins = 0;
     } else if (takeTask(task)) {
       runTask(task);
-      backoff.reset();
+      spins = 0;
     } else if (unfinished_.load() == 0) {
       return;
     } else {
-      backoff.pause();
+      idleWait(spins);
     }
   }
 }
@@ -154,6 +192,7 @@ void BuildTasks::parallelFor(size_t count, const std::function<void(size_t)> &bo
     loops_.push_back(&loop);
     openLoops_.fetch_add(1);
   }
+  wakeIdle(true);
   runLoop(loop);
   {
     std::lock_guard<std::mutex> g(lock_);

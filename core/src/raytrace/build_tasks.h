@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -54,6 +56,11 @@ private:
   Loop *joinLoop();
   void runLoop(Loop &loop);
   void finishInline();
+  // Idle threads spin briefly, then sleep until something is queued, a loop
+  // opens or the run ends: on a shared machine a spinning or napping idle
+  // thread takes processor time from the threads that have work.
+  void idleWait(int &spins);
+  void wakeIdle(bool all);
 
   int threads_;
   ThreadManager *tm_;
@@ -65,6 +72,10 @@ private:
   std::atomic<size_t> queued_{0}; // tasks_.size(), read without the lock
   std::atomic<int> openLoops_{0}; // loops_.size(), read without the lock
   std::exception_ptr failure_;    // the first task's exception, rethrown by run
+  std::mutex idleLock_;
+  std::condition_variable idle_;
+  std::atomic<uint64_t> news_{0};  // bumped by every event an idle thread waits for
+  std::atomic<int> sleepers_{0};   // threads in (or about to enter) the idle wait
 };
 
 } // namespace LUtils

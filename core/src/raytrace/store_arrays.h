@@ -17,8 +17,14 @@ namespace LUtils {
 // boundary and the kernel is asked to back them with huge pages: rays read
 // the trees and triangles at random, and with small pages most visits to a
 // node of a large tree would also walk the page tables. Free with freeStore.
+// Freed blocks of 2 MB and more are kept, up to an eighth of the machine's
+// memory (at most 1 GB), and handed out again to requests of at least half
+// their size, without the kernel's zeroing of fresh pages: a kept block
+// holds what it held before. Not in sanitizer builds, nor with the
+// environment variable LUMO_NO_KEPT_STORES set.
 void *allocateStore(size_t bytes, size_t alignment);
 void freeStore(void *p);
+bool keepsFreedStores();
 
 // A vector allocator over allocateStore that default-initialises what the
 // vector makes (resize without zeroing for types without initialisers), so

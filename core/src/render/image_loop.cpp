@@ -360,15 +360,20 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
   region->setRegionInfo(&info);
   const LumoParams::ImageSampler &is = sd.params.image_sampler;
   const int w = info.width, h = info.height;
-  std::vector<PixelSum> sums(size_t(w) * size_t(h));
-  lists.assign(sums.size(), FragmentList(region));
+  const size_t pixels = size_t(w) * size_t(h);
+  lists.assign(pixels, FragmentList(region));
+  // A pixel's sums are only read into its fragment list, so one set serves
+  // every pixel in turn: a bucket's worth of them (some 400 bytes a pixel)
+  // would be zeroed and streamed through the cache by every render thread.
+  PixelSum sum;
   const int base = is.type == 2 ? 1 << std::max(0, is.subdivision_minRate) : std::max(1, is.fixed_subdivs);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const size_t k = size_t(y) * size_t(w) + size_t(x);
-      if (is.type == 1) samplePixelDMC(rc, b.x0 + x, b.y0 + y, sums[k]);
-      else samplePixel(rc, b.x0 + x, b.y0 + y, base, sums[k]);
-      fillList(lists[k], sums[k]);
+      sum = PixelSum();
+      if (is.type == 1) samplePixelDMC(rc, b.x0 + x, b.y0 + y, sum);
+      else samplePixel(rc, b.x0 + x, b.y0 + y, base, sum);
+      fillList(lists[k], sum);
     }
     // An abort drops the unfinished bucket.
     if (abortedNow()) return false;
@@ -376,7 +381,7 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
   if (is.type == 2) {
     // Pixels that differ from a neighbour get the maximum rate.
     const int most = 1 << std::max(0, is.subdivision_maxRate);
-    std::vector<char> more(sums.size(), 0);
+    std::vector<char> more(pixels, 0);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const size_t k = size_t(y) * size_t(w) + size_t(x);
@@ -388,9 +393,9 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
       for (int x = 0; x < w; ++x) {
         const size_t k = size_t(y) * size_t(w) + size_t(x);
         if (!more[k] || most <= base) continue;
-        sums[k] = PixelSum();
-        samplePixel(rc, b.x0 + x, b.y0 + y, most, sums[k]);
-        fillList(lists[k], sums[k]);
+        sum = PixelSum();
+        samplePixel(rc, b.x0 + x, b.y0 + y, most, sum);
+        fillList(lists[k], sum);
       }
   }
   for (int y = 0; y < h; ++y)

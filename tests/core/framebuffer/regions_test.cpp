@@ -459,6 +459,29 @@ TEST(ChannelStoreTest, BlockSizesAndTheFactorOfFourRule) {
   EXPECT_EQ(s.blockCount(), 1);
 }
 
+// Pixel addresses and runs against the block layout: pixel i in block
+// i / pixelsPerBlock at (i mod pixelsPerBlock) * bytesPerPixel; a run only
+// when its pixels share a block.
+TEST(ChannelStoreTest, PixelsAndRunsFollowTheBlocks) {
+  ChannelStore s;
+  ASSERT_TRUE(s.resize(100, 12));
+  ASSERT_TRUE(s.resize(350, 12)); // blocks of 100 pixels kept, four of them
+  ASSERT_EQ(s.pixelsPerBlock(), 100);
+  ASSERT_EQ(s.blockCount(), 4);
+  int wrong = 0;
+  for (int64_t i = 0; i < 350; ++i) wrong += s.pixel(i) != s.block(int(i / 100)) + (i % 100) * 12;
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(s.pixel(-1), nullptr);
+  EXPECT_EQ(s.pixel(350), nullptr);
+  const struct {
+    int64_t first, count;
+    bool run;
+  } runs[] = {{0, 100, true}, {0, 101, false}, {99, 1, true}, {99, 2, false}, {100, 100, true},
+              {300, 50, true}, {300, 51, false}, {349, 1, true}, {-1, 2, false}, {5, 0, false}};
+  for (const auto &r : runs)
+    EXPECT_EQ(s.run(r.first, r.count), r.run ? s.pixel(r.first) : nullptr) << r.first << " " << r.count;
+}
+
 TEST(RegionChannels, RecordsOffsetsNamesAndMarks) {
   RecordingChannel colour(channelColor, 126, "RGB color", 0, 0.5f);
   RecordingChannel noData(channelFloat, 117, "ZDepth", channelNoFragmentData);

@@ -1,0 +1,98 @@
+// BuildTasks: every spawned task and every loop index runs exactly once on
+// any thread count, also when the idle threads have gone to sleep between
+// one piece of work and the next, and a failure is rethrown after the rest.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/src/raytrace/build_tasks.h"
+#include "utils/threads/thread_manager.h"
+
+using namespace LUtils;
+
+namespace {
+
+struct Manager {
+  ThreadManager *tm = newThreadManager();
+  ~Manager() { deleteThreadManager(tm); }
+};
+
+// A binary tree of tasks `depth` deep; every node runs a loop of `width`
+// indices and counts them into its own slots.
+void spawnTree(BuildTasks &tasks, std::vector<std::atomic<int>> &hits, size_t node, int depth, size_t width) {
+  tasks.parallelFor(width, [&, node](size_t i) { hits[node * width + i]++; });
+  if (depth == 0) return;
+  for (size_t child : {2 * node + 1, 2 * node + 2})
+    tasks.spawn([&tasks, &hits, child, depth, width] { spawnTree(tasks, hits, child, depth - 1, width); });
+}
+
+} // namespace
+
+TEST(BuildTasks, EveryTaskAndLoopIndexRunsOnceOnAnyThreadCount) {
+  Manager m;
+  struct Case {
+    int depth;
+    size_t width;
+  } cases[] = {{0, 1}, {0, 1000}, {3, 0}, {6, 5}, {9, 64}};
+  for (const Case &c : cases)
+    for (int threads : {1, 2, 3, 8}) {
+      const size_t nodes = (size_t(1) << (c.depth + 1)) - 1;
+      std::vector<std::atomic<int>> hits(nodes * c.width);
+      BuildTasks tasks(threads, m.tm, nullptr);
+      tasks.run([&] { spawnTree(tasks, hits, 0, c.depth, c.width); });
+      int wrong = 0;
+      for (auto &h : hits) wrong += h.load() != 1;
+      EXPECT_EQ(wrong, 0) << c.depth << " " << c.width << " " << threads;
+    }
+}
+
+// One task at a time, each queued by the one before only after its loop:
+// between them every other thread finds nothing and waits, and must come
+// back for the next loop and leave once the chain ends (the test hangs if
+// the end does not wake them).
+TEST(BuildTasks, IdleThreadsComeBackForLaterWorkAndLeaveAtTheEnd) {
+  Manager m;
+  constexpr int kLinks = 300;
+  constexpr size_t kWidth = 40;
+  for (int threads : {2, 8}) {
+    std::vector<std::atomic<int>> hits(kLinks * kWidth);
+    BuildTasks tasks(threads, m.tm, nullptr);
+    std::function<void(int)> link = [&](int k) {
+      tasks.parallelFor(kWidth, [&, k](size_t i) { hits[size_t(k) * kWidth + i]++; });
+      if (k + 1 < kLinks) {
+        tasks.spawn([&link, k] { link(k + 1); });
+        return;
+      }
+      // The last link works on alone long enough for the others to be
+      // asleep when the run ends.
+      volatile double x = 0;
+      for (int i = 0; i < 20000000; i++) x = x + 1e-9;
+    };
+    tasks.run([&] { link(0); });
+    int wrong = 0;
+    for (auto &h : hits) wrong += h.load() != 1;
+    EXPECT_EQ(wrong, 0) << threads;
+  }
+}
+
+TEST(BuildTasks, AFailingTaskIsRethrownAfterTheOthersFinish) {
+  Manager m;
+  for (int threads : {1, 4}) {
+    std::atomic<int> done{0};
+    BuildTasks tasks(threads, m.tm, nullptr);
+    auto run = [&] {
+      tasks.run([&] {
+        for (int k = 0; k < 50; k++)
+          tasks.spawn([&, k] {
+            if (k == 17) throw std::runtime_error("task 17");
+            tasks.parallelFor(10, [&](size_t) { done++; });
+          });
+      });
+    };
+    EXPECT_THROW(run(), std::runtime_error) << threads;
+    EXPECT_EQ(done.load(), 49 * 10) << threads;
+  }
+}
