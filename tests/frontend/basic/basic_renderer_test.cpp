@@ -1,7 +1,8 @@
 // BasicLumoRenderer's C++ parts: the distributed-render client's scene
 // streams, the colour conversion of the region redirect, the save dialog of
 // the frame buffer's notify callback. Python runs embedded (the client calls
-// the Tormak stand-in); Qt runs offscreen.
+// the Tormak stand-in); Qt runs offscreen. A render on the application's
+// thread serves its Qt events.
 #include <gtest/gtest.h>
 
 #include <Python.h>
@@ -13,6 +14,8 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +25,7 @@
 #include "frontend/basic/region_redirect.h"
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_client.h"
+#include "frontend/renderer/qt_render_event_pump.h"
 #include "lumo/lumo_plugin.h"
 #include "tests/support/build_paths.h"
 #include "utils/messages/debug.h"
@@ -479,3 +483,26 @@ TEST(FrameBufferWindow, ShowsTheImageAndPassesCommandsOn) {
 }
 
 } // namespace
+
+namespace {
+
+// Its sequence ends only once the application has run a queued call.
+class QueuedCallAwaitingRenderer : public AdvancedPluginRenderer {
+public:
+  int renderSequence() override {
+    while (!served.load()) std::this_thread::yield();
+    return 1;
+  }
+  std::atomic<bool> served{false};
+};
+
+} // namespace
+
+TEST(QtRenderEventPump, ARenderOnTheApplicationThreadServesItsQueuedCalls) {
+  installQtRenderEventPump();
+  QueuedCallAwaitingRenderer r;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&r] { r.served.store(true); }, Qt::QueuedConnection);
+  r.render();
+  EXPECT_TRUE(r.served.load());
+}

@@ -1,16 +1,19 @@
 // The front end's renderer end to end and its ray hooks: the empty scene's
 // background, the sequence loop, frame times, environment of GI and excluded
-// rays, depth, scene export, failures that end a render.
+// rays, depth, scene export, failures that end a render, the waiting
+// thread's event pump.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/progress/simplified_progress_callback.h"
@@ -324,4 +327,46 @@ TEST(AdvancedPluginRenderer, AnImageTooLargeForMemoryFailsItsSequence) {
   EXPECT_EQ(r.log,
             (std::vector<std::string>{"beginSequence", "beginFrame 0", "renderImage", "endFrame", "endSequence"}));
   EXPECT_EQ(r.vfb->getWidth(), 0);
+}
+
+namespace {
+
+// The sequence does not end until the waiting thread's pump has run: a
+// render that never pumped would not return.
+class PumpAwaitingRenderer : public AdvancedPluginRenderer {
+public:
+  int renderSequence() override {
+    while (!pumped.load()) std::this_thread::yield();
+    return 1;
+  }
+  static std::atomic<bool> pumped;
+  static std::atomic<int> sourceCalls;
+  static std::thread::id pumpThread;
+};
+std::atomic<bool> PumpAwaitingRenderer::pumped{false};
+std::atomic<int> PumpAwaitingRenderer::sourceCalls{0};
+std::thread::id PumpAwaitingRenderer::pumpThread;
+
+TmkLumoCore::RenderEventPump CountingPumpSource() {
+  PumpAwaitingRenderer::sourceCalls++;
+  return [] {
+    PumpAwaitingRenderer::pumpThread = std::this_thread::get_id();
+    PumpAwaitingRenderer::pumped.store(true);
+  };
+}
+
+} // namespace
+
+TEST(AdvancedPluginRenderer, RenderRunsTheInstalledPumpOnTheWaitingThreadUntilTheSequenceEnds) {
+  TmkLumoCore::setRenderEventPumpSource(CountingPumpSource);
+  PumpAwaitingRenderer::pumped = false;
+  PumpAwaitingRenderer::sourceCalls = 0;
+  {
+    PumpAwaitingRenderer r;
+    r.render();
+  }
+  TmkLumoCore::setRenderEventPumpSource(nullptr);
+  EXPECT_TRUE(PumpAwaitingRenderer::pumped.load());
+  EXPECT_EQ(PumpAwaitingRenderer::sourceCalls.load(), 1);
+  EXPECT_EQ(PumpAwaitingRenderer::pumpThread, std::this_thread::get_id());
 }
