@@ -14,8 +14,6 @@
 #include <QTimer>
 
 #include <array>
-#include <atomic>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +25,7 @@
 #include "frontend/dr/xml_dr_client.h"
 #include "frontend/renderer/qt_render_event_pump.h"
 #include "lumo/lumo_plugin.h"
+#include "tests/frontend/renderer/release_awaiting_renderer.h"
 #include "tests/support/build_paths.h"
 #include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
@@ -484,25 +483,11 @@ TEST(FrameBufferWindow, ShowsTheImageAndPassesCommandsOn) {
 
 } // namespace
 
-namespace {
-
-// Its sequence ends only once the application has run a queued call.
-class QueuedCallAwaitingRenderer : public AdvancedPluginRenderer {
-public:
-  int renderSequence() override {
-    while (!served.load()) std::this_thread::yield();
-    return 1;
-  }
-  std::atomic<bool> served{false};
-};
-
-} // namespace
-
 TEST(QtRenderEventPump, ARenderOnTheApplicationThreadServesItsQueuedCalls) {
   installQtRenderEventPump();
-  QueuedCallAwaitingRenderer r;
+  render_wait::ReleaseAwaitingRenderer r;
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [&r] { r.served.store(true); }, Qt::QueuedConnection);
+      QCoreApplication::instance(), [&r] { r.released.store(true); }, Qt::QueuedConnection);
   r.render();
-  EXPECT_TRUE(r.served.load());
+  EXPECT_TRUE(r.released.load());
 }

@@ -18,6 +18,7 @@
 
 #include "frontend/progress/simplified_progress_callback.h"
 #include "tests/frontend/renderer/empty_scene_renderer.h"
+#include "tests/frontend/renderer/release_awaiting_renderer.h"
 
 using namespace LUtils;
 using empty_scene::EmptySceneRenderer;
@@ -331,27 +332,15 @@ TEST(AdvancedPluginRenderer, AnImageTooLargeForMemoryFailsItsSequence) {
 
 namespace {
 
-// The sequence does not end until the waiting thread's pump has run: a
-// render that never pumped would not return.
-class PumpAwaitingRenderer : public AdvancedPluginRenderer {
-public:
-  int renderSequence() override {
-    while (!pumped.load()) std::this_thread::yield();
-    return 1;
-  }
-  static std::atomic<bool> pumped;
-  static std::atomic<int> sourceCalls;
-  static std::thread::id pumpThread;
-};
-std::atomic<bool> PumpAwaitingRenderer::pumped{false};
-std::atomic<int> PumpAwaitingRenderer::sourceCalls{0};
-std::thread::id PumpAwaitingRenderer::pumpThread;
+render_wait::ReleaseAwaitingRenderer *thePumpTarget = nullptr;
+std::atomic<int> thePumpSourceCalls{0};
+std::thread::id thePumpThread;
 
 TmkLumoCore::RenderEventPump CountingPumpSource() {
-  PumpAwaitingRenderer::sourceCalls++;
+  thePumpSourceCalls++;
   return [] {
-    PumpAwaitingRenderer::pumpThread = std::this_thread::get_id();
-    PumpAwaitingRenderer::pumped.store(true);
+    thePumpThread = std::this_thread::get_id();
+    thePumpTarget->released.store(true);
   };
 }
 
@@ -359,14 +348,15 @@ TmkLumoCore::RenderEventPump CountingPumpSource() {
 
 TEST(AdvancedPluginRenderer, RenderRunsTheInstalledPumpOnTheWaitingThreadUntilTheSequenceEnds) {
   TmkLumoCore::setRenderEventPumpSource(CountingPumpSource);
-  PumpAwaitingRenderer::pumped = false;
-  PumpAwaitingRenderer::sourceCalls = 0;
+  thePumpSourceCalls = 0;
   {
-    PumpAwaitingRenderer r;
+    render_wait::ReleaseAwaitingRenderer r;
+    thePumpTarget = &r;
     r.render();
+    EXPECT_TRUE(r.released.load());
   }
+  thePumpTarget = nullptr;
   TmkLumoCore::setRenderEventPumpSource(nullptr);
-  EXPECT_TRUE(PumpAwaitingRenderer::pumped.load());
-  EXPECT_EQ(PumpAwaitingRenderer::sourceCalls.load(), 1);
-  EXPECT_EQ(PumpAwaitingRenderer::pumpThread, std::this_thread::get_id());
+  EXPECT_EQ(thePumpSourceCalls.load(), 1);
+  EXPECT_EQ(thePumpThread, std::this_thread::get_id());
 }
