@@ -7,6 +7,7 @@
 
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
+#include "frontend/renderer/qt_render_event_pump.h"
 #include "frontend/progress/simplified_progress_callback.h"
 #include "lumo/lumo_init.h"
 #include "python/pylumo.h"
@@ -34,6 +35,8 @@ void ensureApplication() {
 using namespace pylumo;
 
 PYBIND11_MODULE(PyLumo, m) {
+  // Python's renders wait on the GUI thread, whose Qt events they serve.
+  TmkLumoCore::installQtRenderEventPump();
   LUtilsClass lutils(m, "LUtils");
   bindValues(m, lutils);
   bindFunctions(m, lutils);

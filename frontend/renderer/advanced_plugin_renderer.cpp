@@ -1,9 +1,6 @@
 // The front end's renderer: sequence loop, worker-thread render, ray hooks.
 #include "frontend/renderer/advanced_plugin_renderer.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <exception>
 #include <string>
 #include <thread>
@@ -13,6 +10,12 @@
 namespace TmkLumoCore {
 
 using namespace LUtils;
+
+namespace {
+std::atomic<RenderEventPumpSource> theRenderEventPumpSource{nullptr};
+} // namespace
+
+void setRenderEventPumpSource(RenderEventPumpSource source) { theRenderEventPumpSource.store(source); }
 
 int AdvancedPluginRenderer::RenderThread::run(void *argument) {
   auto *renderer = static_cast<AdvancedPluginRenderer *>(argument);
@@ -158,12 +161,12 @@ int AdvancedPluginRenderer::renderSequence() {
 void AdvancedPluginRenderer::render() {
   auto thread = std::make_unique<RenderThread>();
   threadManager_->postJob(thread.get(), this);
-  // No window-message queue here: serve Qt's posted events when this
-  // thread runs the application, else just yield.
-  QCoreApplication *app = QCoreApplication::instance();
-  const bool serveQt = app && app->thread() == QThread::currentThread();
+  // No window-message queue here: the installed pump serves the waiting
+  // thread's events (Qt's, when this thread runs the application).
+  const RenderEventPumpSource source = theRenderEventPumpSource.load();
+  const RenderEventPump pump = source ? source() : nullptr;
   while (!thread->finished.load(std::memory_order_acquire)) {
-    if (serveQt) QCoreApplication::processEvents();
+    if (pump) pump();
     std::this_thread::yield();
   }
 }

@@ -16,6 +16,16 @@
 
 namespace TmkLumoCore {
 
+// What render() does for the thread that waits on the render: a pump called
+// between its looks at the render thread, or null to only yield. The source
+// is asked once per render, on the waiting thread. This library stays free of
+// any toolkit; the Qt side installs a source that serves the application's
+// events when the waiting thread runs the application
+// (frontend/renderer/qt_render_event_pump.h).
+using RenderEventPump = void (*)();
+using RenderEventPumpSource = RenderEventPump (*)();
+void setRenderEventPumpSource(RenderEventPumpSource source);
+
 // render is called on the caller's thread (the GUI thread from Python); the
 // sequence and every set-up operation run on one worker of the thread
 // manager; the ray hooks run on all render threads at once and keep no state
@@ -48,8 +58,8 @@ public:
   virtual void setupSequenceData(SequenceData *sdata);
   // Frame time and shutter interval, in double precision.
   virtual void setupFrameData(FrameData *fdata, SequenceData *sdata);
-  // The whole sequence on a worker thread; returns when it ended, keeping
-  // the caller's Qt events served meanwhile.
+  // The whole sequence on a worker thread; returns when it ended, running the
+  // installed event pump meanwhile (the caller's Qt events, from the Qt side).
   virtual void render();
   // The scene file of every plug-in; true only when the exporter wrote it.
   virtual bool exportScene(const char *path);

@@ -1,7 +1,8 @@
 // BasicLumoRenderer's C++ parts: the distributed-render client's scene
 // streams, the colour conversion of the region redirect, the save dialog of
 // the frame buffer's notify callback. Python runs embedded (the client calls
-// the Tormak stand-in); Qt runs offscreen.
+// the Tormak stand-in); Qt runs offscreen. A render on the application's
+// thread serves its Qt events.
 #include <gtest/gtest.h>
 
 #include <Python.h>
@@ -22,7 +23,9 @@
 #include "frontend/basic/region_redirect.h"
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_client.h"
+#include "frontend/renderer/qt_render_event_pump.h"
 #include "lumo/lumo_plugin.h"
+#include "tests/frontend/renderer/release_awaiting_renderer.h"
 #include "tests/support/build_paths.h"
 #include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
@@ -479,3 +482,12 @@ TEST(FrameBufferWindow, ShowsTheImageAndPassesCommandsOn) {
 }
 
 } // namespace
+
+TEST(QtRenderEventPump, ARenderOnTheApplicationThreadServesItsQueuedCalls) {
+  installQtRenderEventPump();
+  render_wait::ReleaseAwaitingRenderer r;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&r] { r.released.store(true); }, Qt::QueuedConnection);
+  r.render();
+  EXPECT_TRUE(r.released.load());
+}

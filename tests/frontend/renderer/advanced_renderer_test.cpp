@@ -1,20 +1,24 @@
 // The front end's renderer end to end and its ray hooks: the empty scene's
 // background, the sequence loop, frame times, environment of GI and excluded
-// rays, depth, scene export, failures that end a render.
+// rays, depth, scene export, failures that end a render, the waiting
+// thread's event pump.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/progress/simplified_progress_callback.h"
 #include "tests/frontend/renderer/empty_scene_renderer.h"
+#include "tests/frontend/renderer/release_awaiting_renderer.h"
 
 using namespace LUtils;
 using empty_scene::EmptySceneRenderer;
@@ -324,4 +328,35 @@ TEST(AdvancedPluginRenderer, AnImageTooLargeForMemoryFailsItsSequence) {
   EXPECT_EQ(r.log,
             (std::vector<std::string>{"beginSequence", "beginFrame 0", "renderImage", "endFrame", "endSequence"}));
   EXPECT_EQ(r.vfb->getWidth(), 0);
+}
+
+namespace {
+
+render_wait::ReleaseAwaitingRenderer *thePumpTarget = nullptr;
+std::atomic<int> thePumpSourceCalls{0};
+std::thread::id thePumpThread;
+
+TmkLumoCore::RenderEventPump CountingPumpSource() {
+  thePumpSourceCalls++;
+  return [] {
+    thePumpThread = std::this_thread::get_id();
+    thePumpTarget->released.store(true);
+  };
+}
+
+} // namespace
+
+TEST(AdvancedPluginRenderer, RenderRunsTheInstalledPumpOnTheWaitingThreadUntilTheSequenceEnds) {
+  TmkLumoCore::setRenderEventPumpSource(CountingPumpSource);
+  thePumpSourceCalls = 0;
+  {
+    render_wait::ReleaseAwaitingRenderer r;
+    thePumpTarget = &r;
+    r.render();
+    EXPECT_TRUE(r.released.load());
+  }
+  thePumpTarget = nullptr;
+  TmkLumoCore::setRenderEventPumpSource(nullptr);
+  EXPECT_EQ(thePumpSourceCalls.load(), 1);
+  EXPECT_EQ(thePumpThread, std::this_thread::get_id());
 }

@@ -180,19 +180,10 @@ template <class R> void KeepTableIdentity(R &, const R &) {}
 void KeepTableIdentity(SunLight &r, const SunLight &from) { r.id = from.id; }
 void KeepTableIdentity(SkyTexture &r, const SkyTexture &from) { r.id = from.id; }
 
-template <class R> std::vector<unsigned char> TableRecordBytes(R &record) {
-  QuickArchive a(1);
-  EXPECT_TRUE(record.Serialize(a));
-  return WrittenBytes(a);
-}
-
 // The parameter names of the last asset of the record's document (its own;
 // children's assets come first).
-template <class R> std::vector<std::string> OwnAssetParameterNames(R &record) {
-  std::wostringstream text;
-  XMLAssetWriter writer(text);
-  record.WriteXML(writer, L"/M");
-  const std::string xml = WideToUtf8(text.str());
+std::vector<std::string> OwnAssetParameterNames(const std::wstring &document) {
+  const std::string xml = WideToUtf8(document);
   std::vector<std::string> names;
   const size_t own = xml.rfind("<Asset ");
   if (own == std::string::npos) return names;
@@ -202,27 +193,75 @@ template <class R> std::vector<std::string> OwnAssetParameterNames(R &record) {
   return names;
 }
 
-template <class R> class RecordTableTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    SceneMaterials::GetInstance()->Clear();
-    *DefaultSunLight = SunLight(kDefaultSunName, kDefaultSunId);
-  }
+// What the checks below do to a record of one kind, behind plain function
+// pointers: the checks are compiled once, not once per kind.
+struct RecordTableKind {
+  std::shared_ptr<void> (*make)();
+  std::shared_ptr<void> (*copy)(const void *record);
+  std::vector<TableEntryFacts> (*entries)(void *record);
+  std::vector<std::pair<int, std::string>> (*assetEntries)(void *record);
+  void (*complete)(void *record);
+  std::wstring (*document)(void *record);
+  void (*mutate)(void *record, size_t entry);
+  // a->IsEqual(b)
+  bool (*isEqual)(const std::shared_ptr<void> &a, const std::shared_ptr<void> &b);
+  bool (*serialize)(void *record, std::vector<unsigned char> &bytes);
+  bool (*deserialize)(void *record, const std::vector<unsigned char> &bytes);
+  // Reset, then what Reset leaves out: the required children and the id.
+  void (*resetLike)(void *record, const void *from);
 };
 
-using TableRecords =
-    ::testing::Types<Glass_BRDF, Diffuse_BRDF, Blinn_BRDF, Phong_BRDF, Mirror_BRDF, Light_BRDF, BitmapTexture,
-                     FresnelTexture, UVWTexture, NoiseTexture, CheckerTexture, AColorTexture, GridTexture, ClothTexture,
-                     BulgeTexture, InvertTexture, BlendTexture, RampTexture, SkyTexture, GenPlanarWorldUVW,
-                     GenObjectUVW, GenEnvironmentUVW, GenChannelUVW, BitmapBuffer, MayaDirectLight, OmniLight,
-                     RectangleLight, SpotLight, SunLight, IESLight, SphereLight, TableMaterial>;
-TYPED_TEST_SUITE(RecordTableTest, TableRecords);
+template <class R> const RecordTableKind &TableKindOf() {
+  static const RecordTableKind kind = {
+      [] { return std::shared_ptr<void>(std::make_shared<R>()); },
+      [](const void *r) { return std::shared_ptr<void>(std::make_shared<R>(*static_cast<const R *>(r))); },
+      [](void *r) { return InspectTable(*static_cast<R *>(r)).entries; },
+      [](void *r) { return TableAssetEntries(*static_cast<R *>(r)); },
+      [](void *r) { CompleteChildren(*static_cast<R *>(r)); },
+      [](void *r) {
+        std::wostringstream text;
+        XMLAssetWriter writer(text);
+        static_cast<R *>(r)->WriteXML(writer, L"/M");
+        return text.str();
+      },
+      [](void *r, size_t entry) {
+        TableMutator mutate(entry);
+        static_cast<R *>(r)->fields(mutate);
+      },
+      [](const std::shared_ptr<void> &a, const std::shared_ptr<void> &b) {
+        return std::static_pointer_cast<R>(a)->IsEqual(std::static_pointer_cast<R>(b));
+      },
+      [](void *r, std::vector<unsigned char> &bytes) {
+        QuickArchive a(1);
+        const bool written = static_cast<R *>(r)->Serialize(a);
+        bytes = WrittenBytes(a);
+        return written;
+      },
+      [](void *r, const std::vector<unsigned char> &bytes) {
+        QuickArchive archive(reinterpret_cast<const char *>(bytes.data()), static_cast<unsigned>(bytes.size()));
+        return static_cast<R *>(r)->Deserialize(archive);
+      },
+      [](void *r, const void *from) {
+        R &record = *static_cast<R *>(r);
+        record.Reset();
+        CompleteChildren(record);
+        KeepTableIdentity(record, *static_cast<const R *>(from));
+      },
+  };
+  return kind;
+}
 
-TYPED_TEST(RecordTableTest, AssetNamesAreUniqueAndPlacesAllOrNone) {
-  TypeParam record;
+std::vector<unsigned char> TableRecordBytes(const RecordTableKind &kind, void *record) {
+  std::vector<unsigned char> bytes;
+  EXPECT_TRUE(kind.serialize(record, bytes));
+  return bytes;
+}
+
+void AssetNamesAreUniqueAndPlacesAllOrNone(const RecordTableKind &kind) {
+  const std::shared_ptr<void> record = kind.make();
   std::set<std::string> names;
   std::vector<int> places;
-  for (const auto &[place, name] : TableAssetEntries(record)) {
+  for (const auto &[place, name] : kind.assetEntries(record.get())) {
     EXPECT_TRUE(names.insert(name).second) << name;
     places.push_back(place);
   }
@@ -232,48 +271,92 @@ TYPED_TEST(RecordTableTest, AssetNamesAreUniqueAndPlacesAllOrNone) {
   else EXPECT_TRUE(places.empty() || places.back() == 0) << "some parameters have a place, others none";
 }
 
-TYPED_TEST(RecordTableTest, AssetHoldsTheTableParametersInOrder) {
-  auto record = std::make_shared<TypeParam>();
-  CompleteChildren(*record);
-  auto table = TableAssetEntries(*record);
+void AssetHoldsTheTableParametersInOrder(const RecordTableKind &kind) {
+  const std::shared_ptr<void> record = kind.make();
+  kind.complete(record.get());
+  auto table = kind.assetEntries(record.get());
   std::stable_sort(table.begin(), table.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   std::vector<std::string> want;
   for (const auto &t : table) want.push_back(t.second);
-  EXPECT_EQ(OwnAssetParameterNames(*record), want);
+  EXPECT_EQ(OwnAssetParameterNames(kind.document(record.get())), want);
 }
 
-TYPED_TEST(RecordTableTest, EachFieldShowsInEqualityAndRecordAndReadsBackAndResets) {
-  auto base = std::make_shared<TypeParam>();
-  CompleteChildren(*base);
-  const std::vector<unsigned char> baseBytes = TableRecordBytes(*base);
-  const std::vector<TableEntryFacts> facts = InspectTable(*base).entries;
+void EachFieldShowsInEqualityAndRecordAndReadsBackAndResets(const RecordTableKind &kind) {
+  const std::shared_ptr<void> base = kind.make();
+  kind.complete(base.get());
+  const std::vector<unsigned char> baseBytes = TableRecordBytes(kind, base.get());
+  const std::vector<TableEntryFacts> facts = kind.entries(base.get());
   for (size_t i = 0; i < facts.size(); ++i) {
     const TableEntryFacts &e = facts[i];
     SCOPED_TRACE("entry " + std::to_string(i) + (e.name.empty() ? "" : " (" + e.name + ")"));
-    auto changed = std::make_shared<TypeParam>(*base);
-    TableMutator mutate(i);
-    changed->fields(mutate);
+    const std::shared_ptr<void> changed = kind.copy(base.get());
+    kind.mutate(changed.get(), i);
     const bool compared = e.compared && !e.baseRecord;
-    EXPECT_EQ(base->IsEqual(changed), !compared);
-    EXPECT_EQ(changed->IsEqual(base), !compared);
+    EXPECT_EQ(kind.isEqual(base, changed), !compared);
+    EXPECT_EQ(kind.isEqual(changed, base), !compared);
 
     // A field stored only alongside an absent child leaves the record as it was.
-    const bool stored = InspectTable(*changed).entries[i].stored;
-    const std::vector<unsigned char> bytes = TableRecordBytes(*changed);
+    const bool stored = kind.entries(changed.get())[i].stored;
+    const std::vector<unsigned char> bytes = TableRecordBytes(kind, changed.get());
     EXPECT_EQ(bytes != baseBytes, stored);
     if (stored) {
-      auto back = std::make_shared<TypeParam>();
-      QuickArchive archive(reinterpret_cast<const char *>(bytes.data()), static_cast<unsigned>(bytes.size()));
-      EXPECT_TRUE(back->Deserialize(archive));
-      EXPECT_TRUE(back->IsEqual(changed));
-      EXPECT_EQ(TableRecordBytes(*back), bytes);
+      const std::shared_ptr<void> back = kind.make();
+      EXPECT_TRUE(kind.deserialize(back.get(), bytes));
+      EXPECT_TRUE(kind.isEqual(back, changed));
+      EXPECT_EQ(TableRecordBytes(kind, back.get()), bytes);
     }
 
-    changed->Reset();
-    CompleteChildren(*changed);
-    KeepTableIdentity(*changed, *base);
-    EXPECT_TRUE(changed->IsEqual(base));
+    kind.resetLike(changed.get(), base.get());
+    EXPECT_TRUE(kind.isEqual(changed, base));
   }
 }
+
+class RecordTableTest : public ::testing::Test {
+public:
+  using Check = void (*)(const RecordTableKind &);
+  RecordTableTest(const RecordTableKind &kind, Check check) : kind_(kind), check_(check) {}
+
+protected:
+  void SetUp() override {
+    SceneMaterials::GetInstance()->Clear();
+    *DefaultSunLight = SunLight(kDefaultSunName, kDefaultSunId);
+  }
+  void TestBody() override { check_(kind_); }
+
+private:
+  const RecordTableKind &kind_;
+  Check check_;
+};
+
+// Each kind gets the suite "RecordTableTest/<index>" with its type named, as
+// a typed suite would, so every kind's checks stay tests of their own.
+template <class... R> struct RecordTableKinds {
+  static bool Register() {
+    const std::pair<const RecordTableKind *, std::string> kinds[] = {
+        {&TableKindOf<R>(), ::testing::internal::GetTypeName<R>()}...};
+    const std::pair<const char *, RecordTableTest::Check> checks[] = {
+        {"AssetNamesAreUniqueAndPlacesAllOrNone", AssetNamesAreUniqueAndPlacesAllOrNone},
+        {"AssetHoldsTheTableParametersInOrder", AssetHoldsTheTableParametersInOrder},
+        {"EachFieldShowsInEqualityAndRecordAndReadsBackAndResets",
+         EachFieldShowsInEqualityAndRecordAndReadsBackAndResets},
+    };
+    for (size_t k = 0; k < sizeof...(R); ++k)
+      for (const auto &[name, check] : checks) {
+        const RecordTableKind *kind = kinds[k].first;
+        const RecordTableTest::Check run = check;
+        ::testing::RegisterTest(("RecordTableTest/" + std::to_string(k)).c_str(), name, kinds[k].second.c_str(),
+                                nullptr, __FILE__, __LINE__,
+                                [kind, run]() -> ::testing::Test * { return new RecordTableTest(*kind, run); });
+      }
+    return true;
+  }
+};
+
+const bool kRecordTableTestsRegistered =
+    RecordTableKinds<Glass_BRDF, Diffuse_BRDF, Blinn_BRDF, Phong_BRDF, Mirror_BRDF, Light_BRDF, BitmapTexture,
+                     FresnelTexture, UVWTexture, NoiseTexture, CheckerTexture, AColorTexture, GridTexture, ClothTexture,
+                     BulgeTexture, InvertTexture, BlendTexture, RampTexture, SkyTexture, GenPlanarWorldUVW,
+                     GenObjectUVW, GenEnvironmentUVW, GenChannelUVW, BitmapBuffer, MayaDirectLight, OmniLight,
+                     RectangleLight, SpotLight, SunLight, IESLight, SphereLight, TableMaterial>::Register();
 
 } // namespace

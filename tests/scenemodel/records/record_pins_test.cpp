@@ -169,11 +169,14 @@ template <class Base> struct PinKind {
   std::function<void(PinFiller &, Base &)> fill;
 };
 
+template <class Concrete, class Base> std::shared_ptr<Base> MakePinRecord() { return std::make_shared<Concrete>(); }
+
+// A plain function as the default maker: one std::function wrapper per
+// family, not one per kind.
 template <class Concrete, class Base, class Fill>
-PinKind<Base> Pin(
-    const std::string &name, Fill fill,
-    std::function<std::shared_ptr<Base>()> make = [] { return std::make_shared<Concrete>(); }) {
-  return {name, make, [fill](PinFiller &f, Base &r) { fill(f, static_cast<Concrete &>(r)); }};
+PinKind<Base> Pin(const std::string &name, Fill fill,
+                  std::function<std::shared_ptr<Base>()> make = MakePinRecord<Concrete, Base>) {
+  return {name, std::move(make), [fill](PinFiller &f, Base &r) { fill(f, static_cast<Concrete &>(r)); }};
 }
 
 // "== <kind> <state>" sections: the Serialize result and record, the read

@@ -3,6 +3,7 @@
 // while the core expands and collapses their owners.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,9 +16,15 @@ namespace LUtils {
 // released the moment its last slot comes back, and a full block that gets a
 // slot back becomes the first one the next allocate tries.
 //
-// Threads: with threadSafe every operation holds the pool's lock (a spinning
-// critical section), and free locks the pool that owns the slot, so any
-// thread may free what another allocated. Ownership: the pool owns its
+// Threads: with threadSafe every change to the lists holds the pool's lock (a
+// spinning critical section), and free goes to the pool that owns the slot,
+// so any thread may free what another allocated. A free that finds the lock
+// taken does not wait: it leaves the slot on the pool's list of returns, and
+// whoever holds the lock applies every waiting return before it leaves (and
+// right after it enters), so countBlocks sees them all. An allocate that
+// finds the lock taken hands out a waiting return if there is one. Blocks
+// are taken from and given back to the system outside the lock. Ownership:
+// the pool owns its
 // blocks; objects in them are constructed and destroyed by their class, and
 // freeAll or the destructor release blocks without running any destructor.
 //
@@ -67,12 +74,17 @@ public:
 
 private:
   char *slot(Block *b, uint32_t index) const;
-  void lock() {
-    if (threadSafe) section.enter();
-  }
-  void unlock() {
-    if (threadSafe) section.leave();
-  }
+  // Enters the lock and applies the waiting returns.
+  void lock();
+  // Applies the waiting returns, leaves the lock, then releases the blocks
+  // that emptied; takes the lock again for returns that came in meanwhile.
+  void unlock();
+  // Puts one slot back on its block's free list (lock held); the block is
+  // unlinked and chained onto `released` when that was its last slot.
+  void returnSlot(Block *b, char *object, Block *&released);
+  void applyReturns(Block *&released);
+  // Takes one waiting return off the list for a new allocation, or null.
+  void *takeWaitingReturn();
 
   size_t headerBytes;
   size_t elementSize;
@@ -81,7 +93,13 @@ private:
   Block *firstBlock = nullptr;
   Block *availableBlock = nullptr;
   bool threadSafe;
+  bool returnsWait; // the object has room for the returns' link word
   SpinCriticalSection section;
+  // Frees that found the lock taken, chained through the word at the start
+  // of each object; taken whole by the lock's holder.
+  std::atomic<void *> returns{nullptr};
+  // Set by lock, cleared by unlock: blocks emptied under the lock.
+  Block *releasedUnderLock = nullptr;
 };
 
 } // namespace LUtils
