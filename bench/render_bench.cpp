@@ -6,13 +6,15 @@
 // round running every thread count once, so that a shared machine's load
 // falls on all of them alike).
 //
-// render_bench [--rounds=N] [--plugins=DIR] [--subdivs=N] [Google Benchmark flags]
+// render_bench [--rounds=N] [--plugins=DIR] [--subdivs=N] [--image=PATH] [Google Benchmark flags]
 //   --rounds=N   rounds (default 3)
 //   --plugins=D  the plug-in libraries (default: the build tree's)
-//   --subdivs=N  the sphere's subdivisions (default 707: 999 698 triangles)
+//   --subdivs=N  the sphere's subdivisions (default 707: 999 672 triangles)
 //   --only=N     render with N threads only, the warm-up too (to profile one count)
 //   --best       each stage's fastest round instead of the median: on a
 //                shared machine, the round the other work disturbed least
+//   --image=P    the last render's image saved to P (".png"), to set beside
+//                other renderers' images of the scene (bench/compare)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,8 +29,10 @@
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/enlarged_scene.h"
 #include "frontend/progress/simplified_progress_callback.h"
 #include "frontend/renderer/advanced_plugin_renderer.h"
+#include "lumo/geometry/ray_server.h"
 #include "lumo/lumo_plugin.h"
 #include "lumo/lumo_vfb.h"
 #include "utils/params/def_params.h"
@@ -45,9 +49,10 @@ using Clock = BenchClock;
 
 int rounds = 3;
 std::string pluginDir = LUMO_PLUGIN_DIR;
-int subdivs = 707;
+int subdivs = EnlargedScene::ballSubdivs;
 int only = 0; // one thread count alone (for profiling), 0: all
 bool best = false;
+std::string imagePath;
 const int threadCounts[] = {1, 2, 4, 8};
 
 // The machine's load averages over 1, 5 and 15 minutes, as the kernel gives them.
@@ -80,6 +85,7 @@ struct Stages {
   double whole = 0;
   double bucketsCpu = 0;  // processor time of all threads during the bucket pass
   double geometryCpu = 0; // and during the geometry stage (the tree build's idle threads show here)
+  uint64_t rays = 0;      // rays the ray server traced in the bucket pass (camera and shadow rays)
 };
 
 // The front end's renderer with the thread count set and each stage timed.
@@ -108,9 +114,12 @@ public:
     return r;
   }
   int renderImage(LumoImageData *id) override {
+    LUtils::RayServerInterface *server = getRayServer();
+    const uint64_t rays0 = server ? server->raysTraced() : 0;
     const double cpu0 = processSeconds();
     int r = timed(stages.buckets, [&] { return AdvancedPluginRenderer::renderImage(id); });
     stages.bucketsCpu = processSeconds() - cpu0;
+    stages.rays = server ? server->raysTraced() - rays0 : 0;
     return r;
   }
   int endFrame() override {
@@ -131,6 +140,9 @@ public:
     return stages;
   }
 
+  // False, with the frame buffer's reason on stderr, when it cannot be written.
+  bool saveImage(const std::string &path) { return vfb_->saveImage(path.c_str()); }
+
   int threads = 1;
   Stages stages;
 
@@ -148,39 +160,39 @@ private:
   RegionDoneCallback *receiver_ = vfb_->newRegionDoneCallback(1);
 };
 
-Transform lookAt(Vector eye, Vector target) {
-  Vector f = normalize(target - eye);
-  Vector right = normalize(crossf(f, Vector(0, 0, 1)));
-  Vector up = crossf(right, f);
-  return Transform(Matrix(right, up, -f), eye);
-}
-
-Transform at(float x, float y, float z) { return Transform(Matrix(1), Vector(x, y, z)); }
+Transform at(const Vector &p) { return Transform(Matrix(1), p); }
 
 // The example scene (examples/make_scene_xml.py) at 800 x 600 with a finer sphere.
 class Scene {
 public:
   explicit Scene(TimedRenderer &r) : r_(r) {
+    namespace S = EnlargedScene;
     if (!r.load_library((pluginDir + "/lumo_*.so").c_str())) return;
-    set(make("SettingsOutput", L"output"), {new DefIntParam("img_width", 800), new DefIntParam("img_height", 600),
-                                            new DefStringParam("img_file", ""), new DefStringParam("img_dir", "")});
+    // The render region, the bitmap and the region rectangle keep their
+    // defaults (640 x 480) unless set: the image would be rendered in part.
+    set(make("SettingsOutput", L"output"),
+        {new DefIntParam("img_width", S::width), new DefIntParam("img_height", S::height),
+         new DefIntParam("bmp_width", S::width), new DefIntParam("bmp_height", S::height),
+         new DefIntParam("r_width", S::width), new DefIntParam("r_height", S::height),
+         new DefRealParam("rgn_width", S::width), new DefRealParam("rgn_height", S::height),
+         new DefStringParam("img_file", ""), new DefStringParam("img_dir", "")});
     set(make("SettingsEnvironment", L"environment"),
-        {new DefBoolParam("use_bg", 1), new DefColorParam("bg_color", Color(0.25f, 0.35f, 0.5f))});
+        {new DefBoolParam("use_bg", 1), new DefColorParam("bg_color", S::background)});
     set(make("RenderView", L"camera"),
-        {new DefTransformParam("transform", lookAt(Vector(0, -7, 2.2f), Vector(0, 0, 0.7f))),
-         new DefRealParam("fov", 0.75)});
+        {new DefTransformParam("transform", S::camera()), new DefRealParam("fov", S::fov)});
     LumoPlugin *light = make("LightOmni", L"light");
-    set(light, {new DefTransformParam("transform", at(-4, -3, 5)), new DefColorParam("color", Color(1.0f)),
-                new DefRealParam("intensity", 40.0), new DefRealParam("decay", 2.0), new DefBoolParam("shadows", 1)});
+    set(light, {new DefTransformParam("transform", at(S::lightPosition)), new DefColorParam("color", Color(1.0f)),
+                new DefRealParam("intensity", S::lightIntensity), new DefRealParam("decay", S::lightDecay),
+                new DefBoolParam("shadows", 1)});
     LumoPlugin *grey = make("BRDFDiffuse", L"grey"), *red = make("BRDFDiffuse", L"red");
-    set(grey, {new DefColorParam("color", Color(0.7f))});
-    set(red, {new DefColorParam("color", Color(0.8f, 0.25f, 0.2f))});
+    set(grey, {new DefColorParam("color", S::floorColor)});
+    set(red, {new DefColorParam("color", S::ballColor)});
     LumoPlugin *floor = make("GeomPlane", L"floor"), *ball = make("GeomSphere", L"ball");
-    set(floor, {new DefRealParam("a", 12.0), new DefRealParam("b", 12.0), new DefIntParam("subdivsX", 1),
-                new DefIntParam("subdivsY", 1)});
-    set(ball, {new DefRealParam("radius", 1.0), new DefIntParam("subdivs", subdivs)});
-    node(L"floor_node", at(0, 0, 0), floor, grey, light);
-    node(L"ball_node", at(0, 0, 1), ball, red, light);
+    set(floor, {new DefRealParam("a", S::floorSize), new DefRealParam("b", S::floorSize),
+                new DefIntParam("subdivsX", 1), new DefIntParam("subdivsY", 1)});
+    set(ball, {new DefRealParam("radius", S::ballRadius), new DefIntParam("subdivs", subdivs)});
+    node(L"floor_node", at(Vector(0, 0, 0)), floor, grey, light);
+    node(L"ball_node", at(S::ballCentre), ball, red, light);
   }
   // Empty when the scene is whole, else what is missing.
   const std::string &problem() const { return problem_; }
@@ -236,6 +248,8 @@ struct Fixture {
         times[i].push_back(renderer.renderTimed());
       }
     loadAfter = loadAverages();
+    if (!imagePath.empty() && !renderer.saveImage(imagePath))
+      std::fprintf(stderr, "render_bench: could not write %s\n", imagePath.c_str());
   }
   double stage(int i, double Stages::*s) {
     std::vector<double> v;
@@ -269,6 +283,7 @@ void BM_Render(benchmark::State &state) {
   state.counters["whole_ms"] = f.stage(i, &Stages::whole) * 1e3;
   state.counters["buckets_cpu_ms"] = f.stage(i, &Stages::bucketsCpu) * 1e3;
   state.counters["geometry_cpu_ms"] = f.stage(i, &Stages::geometryCpu) * 1e3;
+  state.counters["rays"] = double(f.times[i].empty() ? 0 : f.times[i].back().rays);
 }
 
 // Argument: the index of the thread count (1, 2, 4, 8).
@@ -308,6 +323,13 @@ void printTable() {
       " time of all threads in the bucket pass and in the geometry stage; cpu buckets: the one-thread\n"
       " bucket cpu over the n-thread one, below 1 when threads do extra work or wait spinning, where the\n"
       " wall-clock efficiency also counts the machine's other load)\n");
+  // Every render traces the same rays, whatever the thread count.
+  for (int i = 0; i < 4; i++)
+    if (!f.times[i].empty()) {
+      std::printf("rays traced in a bucket pass: %llu, of them %d camera rays (one a pixel)\n",
+                  static_cast<unsigned long long>(f.times[i].back().rays), EnlargedScene::width * EnlargedScene::height);
+      break;
+    }
 }
 
 } // namespace
@@ -318,6 +340,7 @@ int main(int argc, char **argv) {
     if (flagValue(flag, "--plugins=", v)) pluginDir = v;
     else if (flagValue(flag, "--only=", v)) only = std::atoi(v);
     else if (flagValue(flag, "--subdivs=", v)) subdivs = std::max(1, std::atoi(v));
+    else if (flagValue(flag, "--image=", v)) imagePath = v;
     else if (std::strcmp(flag, "--best") == 0) best = true;
     else return false;
     return true;
