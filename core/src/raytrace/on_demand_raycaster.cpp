@@ -42,7 +42,10 @@ OnDemandRaycaster::HitSlot &OnDemandRaycaster::slotOfThisThread() {
 }
 
 void OnDemandRaycaster::unpin(HitSlot &slot) {
-  for (DynamicNode *n : slot.pinned) n->inside.fetch_sub(1);
+  // Deepest first: the pins run from a top node down, and once an ancestor's
+  // count reaches 0 another thread may collapse it and free the nodes below,
+  // so none of those may still be touched after it.
+  for (auto n = slot.pinned.rbegin(); n != slot.pinned.rend(); ++n) (*n)->inside.fetch_sub(1);
   slot.pinned.clear();
   slot.pinnedHit = nullptr;
 }
