@@ -20,8 +20,19 @@ set(LUMO_CODE_OPTIONS "")
 # normal tree's, so test code compiles alike in both (tests/CMakeLists.txt).
 set(CMAKE_C_FLAGS_SANITIZE "-g1")
 set(CMAKE_CXX_FLAGS_SANITIZE "-g1")
+# UndefinedBehaviorSanitizer's checks trap where they fail (the test dies of
+# SIGILL at the faulty instruction) unless LUMO_UBSAN_RUNTIME is on. The
+# runtime's messages cost every process of the tree its library and megabytes
+# of check records, all relocated at start-up and scanned by the leak check at
+# exit, which on a virtual machine, where page faults are dear, doubled the
+# cost of a short test. Turn it on to read what a trap found, and for the
+# dynamic-type (vptr) check, which only the runtime makes.
+option(LUMO_UBSAN_RUNTIME "Report undefined behaviour through the sanitizer runtime instead of a trap" OFF)
 if(LUMO_SANITIZE)
   set(_lumo_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  if(NOT LUMO_UBSAN_RUNTIME)
+    list(APPEND _lumo_san -fsanitize-undefined-trap-on-error)
+  endif()
   set(CMAKE_C_FLAGS_DEBUG "-g1")
   set(CMAKE_CXX_FLAGS_DEBUG "-g1")
   # -Og: the optimiser's cheap passes only. It compiles in about two thirds

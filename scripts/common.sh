@@ -1,6 +1,11 @@
 # Shared by run-main.sh and run-tests.sh: stage timing and the configure/build step.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
+# Tests run on at most four jobs. Most of them are short processes, bound by
+# start-up and page faults, and on a virtual machine those contend with each
+# other: on 8 cores, 8 jobs took a third more CPU time than 4 for a tenth less
+# wall time. Compiling scales, and keeps every core.
+TEST_JOBS=$((JOBS < 4 ? JOBS : 4))
 CPU_TOTAL=0
 
 # Sets CHILDREN_CPU to the CPU time (user + system, in hundredths of a

@@ -11,8 +11,8 @@ stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=Release
 stage "build (build-asan/)" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Sanitize -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF
 
 status=0
-stage "tests (build/)" ctest --test-dir build --output-on-failure -j "$JOBS" || status=1
-stage "tests (build-asan/)" ctest --test-dir build-asan --output-on-failure -j "$JOBS" || status=1
+stage "tests (build/)" ctest --test-dir build --output-on-failure -j "$TEST_JOBS" || status=1
+stage "tests (build-asan/)" ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS" || status=1
 
 report_total $((SECONDS - t_all))
 exit $status
