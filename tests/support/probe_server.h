@@ -34,26 +34,25 @@ namespace probeserver {
 
 // The server uses no stdio or iostream of its own: a forked command starts
 // with empty stream buffers and finds its stdin at the start of its input.
-inline bool ReadExactly(int fd, char *to, size_t n) {
+
+// Repeats a read or write until all n bytes have gone.
+template <class Bytes, class Step> bool Whole(Bytes at, size_t n, Step step) {
   while (n > 0) {
-    const ssize_t got = ::read(fd, to, n);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    to += got;
-    n -= static_cast<size_t>(got);
+    const ssize_t done = step(at, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    at += done;
+    n -= static_cast<size_t>(done);
   }
   return true;
 }
 
+inline bool ReadExactly(int fd, char *to, size_t n) {
+  return Whole(to, n, [fd](char *at, size_t left) { return ::read(fd, at, left); });
+}
+
 inline bool WriteAll(int fd, const char *from, size_t n) {
-  while (n > 0) {
-    const ssize_t put = ::write(fd, from, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    from += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
+  return Whole(from, n, [fd](const char *at, size_t left) { return ::write(fd, at, left); });
 }
 
 inline bool ReadLine(int fd, std::string &line) {

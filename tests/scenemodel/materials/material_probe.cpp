@@ -254,7 +254,6 @@ int Lines(const std::string &command, int kind, int argc, char **argv) {
   return 0;
 }
 
-
 int Probe(int argc, char **argv) {
   if (argc < 2) return 2;
   const std::string command = argv[1];
