@@ -2,7 +2,7 @@
 with --serve runs each command in a child of its own, forked from the
 untouched program, and answers as subprocess.run would have.
 
-    server = ProbeServer(path)
+    server = ProbeServer(path)          # or ProbeServer(path, env={...}): the server's environment
     done = server.run(["read", "3"], input=b"...", timeout=120, limit_as=1 << 30)
     done.returncode, done.stdout, done.stderr     # bytes, as from subprocess.run
     server.close()      # the server's own exit status and stderr; 0 when all went well
@@ -13,8 +13,9 @@ import tempfile
 
 
 class ProbeServer:
-    def __init__(self, path):
+    def __init__(self, path, env=None):
         self.path = path
+        self.env = env
         self.process = None
         self.errors = None
 
@@ -23,7 +24,7 @@ class ProbeServer:
         # say at its exit; a file holds that without a reader.
         self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([self.path, "--serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=self.errors)
+                                        stderr=self.errors, env=self.env)
 
     def run(self, args, input=b"", timeout=120, limit_as=0):
         """One command: its arguments (str() of each), stdin bytes, the seconds
@@ -57,17 +58,18 @@ class ProbeServer:
         return status, text
 
 
-def serving(variable):
+def serving(variable, env=None):
     """The body of a module-scoped pytest fixture: yields the server of the
     probe program the environment variable names, and after the module's
     tests checks that the server itself ended cleanly (its leak check, in the
-    sanitizer tree). Without the variable the tests are skipped."""
+    sanitizer tree). Without the variable the tests are skipped; env is the
+    server's environment, by default this process's."""
     import pytest
 
     path = os.environ.get(variable)
     if not path:
         pytest.skip("%s is not set" % variable)
-    server = ProbeServer(path)
+    server = ProbeServer(path, env)
     yield server
     status, errors = server.close()
     assert status in (None, 0), errors
