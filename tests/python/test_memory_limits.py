@@ -1,9 +1,11 @@
-"""Hostile input under a 1 GiB address-space limit, each case in a child
-process: the render server survives 32 maximum-size frame headers, the
-bitmap plug-in refuses an oversized PNG with a message, a 100000 x 100000
-scene ends as failed with a message and the finished callback, and an archive
-dump larger than memory fails to load. None of them aborts."""
+"""Hostile input under an address-space limit, each case in a child process:
+the render server survives 32 maximum-size frame headers and a 100000 x
+100000 scene ends as failed with a message and the finished callback, both
+under 1 GiB; the bitmap plug-in refuses a PNG whose tables do not fit with a
+message, and an archive dump larger than memory fails to load, both under
+256 MiB. None of them aborts."""
 
+import math
 import os
 import pathlib
 import resource
@@ -14,11 +16,15 @@ import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 LIMIT = 1 << 30
+# The cases that fill memory up to the limit before they fail pay for every
+# byte they fill; a quarter of the limit is still ten times what the programs
+# need at start-up.
+FILL_LIMIT = 256 << 20
 
 
-def limited(args, **kwargs):
+def limited(args, limit_as=LIMIT, **kwargs):
     def limit():
-        resource.setrlimit(resource.RLIMIT_AS, (LIMIT, LIMIT))
+        resource.setrlimit(resource.RLIMIT_AS, (limit_as, limit_as))
     # The C library reserves address space for a heap per busy thread; with
     # a few of them, the thirty-odd threads of a server would fill the limit
     # by reservations alone, so the limit would no longer measure what the
@@ -40,14 +46,17 @@ def chunk(kind, data):
 
 
 def test_the_bitmap_plugin_refuses_an_oversized_png(tmp_path):
-    # 5792 x 5792 pixels of 1-bit grey in a 4 KB file: well over a gigabyte
-    # with the summed-area table.
-    raw = b"".join(b"\0" + bytes(724) for _ in range(5792))
-    ihdr = struct.pack(">IIBBBBB", 5792, 5792, 1, 0, 0, 0, 0)
+    # 1-bit grey in a file of a few KB: the decoded samples and pixels (24
+    # bytes a pixel) take some 60 % of the limit, the summed-area table (32
+    # more) does not fit beside them.
+    side = 8 * int(math.sqrt(0.6 * FILL_LIMIT / 24) / 8)
+    raw = b"".join(b"\0" + bytes(side // 8) for _ in range(side))
+    ihdr = struct.pack(">IIBBBBB", side, side, 1, 0, 0, 0, 0)
     path = tmp_path / "large.png"
     path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw))
                      + chunk(b"IEND", b""))
-    out = limited([os.environ["BITMAP_BUFFER_DRIVER"], str(path), "1.0", "2", "0.15"], input="size\n")
+    out = limited([os.environ["BITMAP_BUFFER_DRIVER"], str(path), "1.0", "2", "0.15"], limit_as=FILL_LIMIT,
+                  input="size\n")
     messages = [l for l in out.splitlines() if l.startswith("MSG ")]
     assert len(messages) == 1 and "[BitmapBuffer] Not enough memory for" in messages[0], out
     assert out.splitlines()[-1] == "0 0"
@@ -61,5 +70,5 @@ def test_a_scene_too_large_for_memory_ends_as_failed_with_the_finished_callback(
 
 
 def test_an_archive_dump_larger_than_memory_fails_to_load():
-    out = limited([os.environ["SCENEMODEL_TEST"], "--gtest_filter=QuickArchive.ADump*"])
+    out = limited([os.environ["SCENEMODEL_TEST"], "--gtest_filter=QuickArchive.ADump*"], limit_as=FILL_LIMIT)
     assert "[  PASSED  ] 2 tests" in out and "SKIPPED" not in out, out

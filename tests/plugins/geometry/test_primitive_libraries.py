@@ -4,17 +4,29 @@ infinite plane and the particle system their descriptor alone; the plane,
 sphere and infinite plane allocate with the C++ runtime (no operator new of
 their own), the static mesh and particle libraries carry the plug-in
 allocator."""
+import functools
 import os
-import subprocess
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from nm_symbols import symbols  # noqa: E402
+
+LIBRARIES = ("GeomStaticMesh", "GeomPlane", "GeomSphere", "GeomParticleInstance", "GeomInfinitePlane")
+
+
+def library(name):
+    return os.path.join(os.environ["LUMO_PLUGIN_DIR"], "lumo_%s.so" % name)
+
+
+@functools.lru_cache(maxsize=None)
+def listed(*options):
+    """The nm listing of each library above, all read by one nm run."""
+    return symbols([library(name) for name in LIBRARIES], *options)
 
 
 def defines_operator_new(path):
-    out = subprocess.run(["nm", "-C", path], capture_output=True, text=True, check=True).stdout
-    for line in out.splitlines():
-        fields = line.split(None, 2)
-        if len(fields) == 3 and fields[1] != "U" and fields[2].startswith("operator new(unsigned long)"):
-            return True
-    return False
+    return any(kind != "U" and name.startswith("operator new(unsigned long)") for kind, name in listed()[path])
 
 
 def test_proxies_use_the_standard_allocator():
@@ -25,14 +37,7 @@ def test_proxies_use_the_standard_allocator():
 
 
 def defined_dynamic_functions(path):
-    out = subprocess.run(["nm", "-D", "-C", "--defined-only", path], capture_output=True, text=True,
-                         check=True).stdout
-    names = set()
-    for line in out.splitlines():
-        fields = line.split(None, 2)
-        if len(fields) == 3 and fields[1] in ("T", "W"):
-            names.add(fields[2].split("(")[0])
-    return names
+    return {name.split("(")[0] for kind, name in listed("-D", "--defined-only")[path] if kind in ("T", "W")}
 
 
 def test_proxies_export_their_contract():

@@ -1,9 +1,14 @@
 """Every plug-in library of the build exports getLibDesc and nothing else,
 except KelSequenceDataEnvironment::computeEnvironment where it was built to."""
+import functools
 import os
-import subprocess
+import pathlib
+import sys
 
 import pytest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from nm_symbols import symbols  # noqa: E402
 
 ENVIRONMENT_SYMBOL = "TmkLumoCore::KelSequenceDataEnvironment::computeEnvironment"
 
@@ -14,15 +19,14 @@ def plugin_libraries():
     return [(kind, path) for kind, path in rows]
 
 
+@functools.lru_cache(maxsize=None)
+def defined_dynamic_symbols():
+    """The defined dynamic symbols of every plug-in library, read by one nm run."""
+    return symbols([path for _, path in plugin_libraries()], "-D", "--defined-only")
+
+
 def exported(path):
-    out = subprocess.run(["nm", "-D", "--defined-only", "-C", path], check=True,
-                         capture_output=True, text=True).stdout
-    names = []
-    for line in out.splitlines():
-        parts = line.split(" ", 2)
-        if len(parts) == 3:
-            names.append(parts[2])
-    return names
+    return [name for _, name in defined_dynamic_symbols()[path]]
 
 
 def test_the_build_has_plugin_libraries():

@@ -8,6 +8,7 @@
 //   prefixes K     how many proper prefixes of the record read successfully
 //   xml K          the asset document of a new layer, or of the one record
 //                  read, written twice, the two documents split by "----"
+// With --serve alone, the commands come from stdin (tests/support/probe_server.h).
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "scenemodel/text/text_conversion.h"
 #include "scenemodel/xml/xml_asset_writer.h"
 #include "tests/scenemodel/probe_hex.h"
+#include "tests/support/probe_server.h"
 
 using namespace TmkLumoCore;
 
@@ -44,9 +46,7 @@ std::string Document(Base_BRDF &layer) {
   return WideToUtf8(text.str());
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int Probe(int argc, char **argv) {
   if (argc != 3) return 2;
   const std::string command = argv[1];
   const int kind = std::stoi(argv[2]);
@@ -89,3 +89,7 @@ int main(int argc, char **argv) {
   }
   return 0;
 }
+
+} // namespace
+
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }

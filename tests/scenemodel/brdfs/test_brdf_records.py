@@ -1,27 +1,32 @@
 # BRDF layer records checked against Python's own reading: struct builds every
 # record (new, older and random ones) from the layouts below, xml.etree and
 # xmllint read the asset documents.
-import os
+import pathlib
 import random
 import shutil
 import struct
 import subprocess
+import sys
 import xml.etree.ElementTree as ET
 
 import pytest
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from probe_server import serving  # noqa: E402
+
 GLASS, DIFFUSE, BLINN, PHONG, MIRROR, LIGHT = 1, 2, 4, 8, 16, 32
 
 
-@pytest.fixture
-def probe():
-    path = os.environ.get("BRDF_PROBE")
-    if not path:
-        pytest.skip("BRDF_PROBE is not set")
+@pytest.fixture(scope="module")
+def probe_server():
+    yield from serving("BRDF_PROBE")
 
+
+@pytest.fixture
+def probe(probe_server):
     def run(command, kind, *records):
         text = "".join(r.hex() + "\n" for r in records)
-        done = subprocess.run([path, command, str(kind)], input=text.encode(), capture_output=True, timeout=120)
+        done = probe_server.run([command, kind], input=text.encode(), timeout=120)
         assert done.returncode == 0, done.stderr.decode(errors="replace")
         return done.stdout.decode()
 

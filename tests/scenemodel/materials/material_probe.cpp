@@ -29,6 +29,7 @@
 //                        equal: each material equals the library's
 //   kelmat-xml PATH      the file's XML text
 //   kelmat-mode PATH     "text" or "binary": the mode to open the file with
+// With --serve alone, the commands come from stdin (tests/support/probe_server.h).
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -42,6 +43,7 @@
 #include "scenemodel/xml/xml_asset_writer.h"
 #include "tests/scenemodel/material_tree.h"
 #include "tests/scenemodel/probe_hex.h"
+#include "tests/support/probe_server.h"
 
 using namespace TmkLumoCore;
 
@@ -252,9 +254,7 @@ int Lines(const std::string &command, int kind, int argc, char **argv) {
   return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int Probe(int argc, char **argv) {
   if (argc < 2) return 2;
   const std::string command = argv[1];
   if (command == "tree" || command == "tree-xml") {
@@ -314,3 +314,7 @@ int main(int argc, char **argv) {
       SceneMaterials::GetInstance()->AddMaterial(materialtree::Named<MaterialMulti>(Utf8OrAnsiToWide(argv[i])));
   return Lines(command, kind, argc, argv);
 }
+
+} // namespace
+
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }

@@ -3,13 +3,17 @@
 # material files from their layouts, and xml.etree and xmllint read the asset
 # documents of material trees and their layouts.
 import os
-import resource
+import pathlib
 import shutil
 import struct
 import subprocess
+import sys
 import xml.etree.ElementTree as ET
 
 import pytest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from probe_server import serving  # noqa: E402
 
 SINGLE, LAYERED, MULTI, BUMP, INSTANCE, TWO_SIDED, LINKED, SKP, OVERRIDE, DISPLACED, EXCLUSION, ALPHA, BLEND, \
     REFERENCE, TOON = range(15)
@@ -20,23 +24,21 @@ def sanitized():
     return os.environ.get("LUMO_SANITIZE", "0") in ("1", "ON", "TRUE")
 
 
-def limit_memory():
-    # Outside the sanitizer tree a probe that sizes anything from a damaged
-    # count fails to allocate instead of passing.
-    if not sanitized():
-        resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+# Outside the sanitizer tree a probe that sizes anything from a damaged count
+# fails to allocate instead of passing.
+ADDRESS_SPACE = 0 if sanitized() else 1 << 30
+
+
+@pytest.fixture(scope="module")
+def probe_server():
+    yield from serving("MATERIAL_PROBE")
 
 
 @pytest.fixture
-def probe():
-    path = os.environ.get("MATERIAL_PROBE")
-    if not path:
-        pytest.skip("MATERIAL_PROBE is not set")
-
+def probe(probe_server):
     def run(*args, records=()):
         text = "".join(r.hex() + "\n" for r in records)
-        done = subprocess.run([path, *map(str, args)], input=text.encode(), capture_output=True, timeout=120,
-                              preexec_fn=limit_memory)
+        done = probe_server.run(args, input=text.encode(), timeout=120, limit_as=ADDRESS_SPACE)
         assert done.returncode == 0, done.stderr.decode(errors="replace")
         return done.stdout.decode()
 

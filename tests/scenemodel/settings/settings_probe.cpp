@@ -19,6 +19,7 @@
 //                 that make the record longer than a block) as an options
 //                 file; exit status 0 when written
 //   kelopt-xml PATH       the options file's settings document
+// With --serve alone, the commands come from stdin (tests/support/probe_server.h).
 #include <iostream>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "tests/scenemodel/asset_document.h"
 #include "tests/scenemodel/probe_hex.h"
 #include "tests/scenemodel/settings_filler.h"
+#include "tests/support/probe_server.h"
 
 using namespace TmkLumoCore;
 using settingsfill::SequenceFiller;
@@ -125,9 +127,7 @@ int Options(int argc, char **argv) {
   return 2;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int Probe(int argc, char **argv) {
   const std::string first = argc >= 2 ? argv[1] : "";
   if (first.compare(0, 6, "kelopt") == 0 || first.compare(0, 8, "document") == 0) return Options(argc, argv);
   if (argc != 3) return 2;
@@ -144,3 +144,7 @@ int main(int argc, char **argv) {
   if (record == "all") return Run<AllOptions>(command, FillAllOptions);
   return 3;
 }
+
+} // namespace
+
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }

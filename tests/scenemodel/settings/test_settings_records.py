@@ -3,39 +3,44 @@
 # of each record; struct builds records of every minor from them and reads what
 # the probe writes, and xml.etree reads the assets.
 import math
-import os
-import resource
+import pathlib
 import struct
 import subprocess
+import sys
 import xml.etree.ElementTree as ET
 
 import pytest
 
 from conftest import sanitized
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from probe_server import serving  # noqa: E402
 
-def probe_runner(statuses):
-    """Runs the probe with its arguments and one line of hex per record on
-    stdin; the exit status must be one of statuses."""
-    path = os.environ.get("SETTINGS_PROBE")
-    if not path:
-        pytest.skip("SETTINGS_PROBE is not set")
 
-    def run(args, records, limit_memory=False):
-        def limit():
-            resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
-
-        text = "".join(r.hex() + "\n" for r in records)
-        done = subprocess.run([path, *map(str, args)], input=text.encode(), capture_output=True, timeout=60,
-                              preexec_fn=limit if limit_memory and not sanitized() else None)
-        assert done.returncode in statuses, done.stderr.decode(errors="replace")
-        return done.returncode, done.stdout.decode()
-
-    return run
+@pytest.fixture(scope="module")
+def settings_server():
+    yield from serving("SETTINGS_PROBE")
 
 
 @pytest.fixture
-def settings_probe():
+def probe_runner(settings_server):
+    """Runs the probe with its arguments and one line of hex per record on
+    stdin; the exit status must be one of statuses."""
+    def runner(statuses):
+        def run(args, records, limit_memory=False):
+            text = "".join(r.hex() + "\n" for r in records)
+            done = settings_server.run(args, input=text.encode(), timeout=60,
+                                       limit_as=1 << 30 if limit_memory and not sanitized() else 0)
+            assert done.returncode in statuses, done.stderr.decode(errors="replace")
+            return done.returncode, done.stdout.decode()
+
+        return run
+
+    return runner
+
+
+@pytest.fixture
+def settings_probe(probe_runner):
     run = probe_runner((0,))
     return lambda command, record, *records, limit_memory=False: run([command, record], records, limit_memory)[1]
 
@@ -1298,7 +1303,7 @@ def check_document(root, values, where=""):
 
 
 @pytest.fixture
-def settings_tool():
+def settings_tool(probe_runner):
     """The probe's document and options-file commands: (exit status, stdout)."""
     run = probe_runner((0, 1))
     return lambda *args, records=(): run(args, records)

@@ -3,8 +3,13 @@ struct, the list_plugins order checked against Python's own listing, and the
 exported symbols of every plug-in library."""
 import glob
 import os
+import pathlib
 import struct
 import subprocess
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from nm_symbols import symbols  # noqa: E402
 
 DRIVER = os.environ["LUMO_PLUGIN_MANAGER_DRIVER"]
 LIST_PLUGINS = os.environ["LUMO_LIST_PLUGINS"]
@@ -39,24 +44,25 @@ def test_loading_counter_records(tmp_path):
         assert driver("load", str(path)) == expected, record
 
 
-def exported(path):
-    out = subprocess.run(["nm", "-D", "--defined-only", "-C", path],
-                         check=True, capture_output=True, text=True).stdout
-    return {line.split(" ", 2)[2] for line in out.splitlines() if line.strip()}
+def exported(*paths):
+    """{path: the names of its defined dynamic symbols}, from one nm run."""
+    return {path: {name for _, name in listed} for path, listed in symbols(paths, "-D", "--defined-only").items()}
 
 
-def loadable(path):
-    """Whether the file is a shared object that exports getLibDesc."""
-    with open(path, "rb") as f:
-        if f.read(4) != b"\x7fELF":
-            return False
-    return "getLibDesc" in exported(path)
+def loadable(paths):
+    """Those of the files that are shared objects exporting getLibDesc."""
+    def elf(path):
+        with open(path, "rb") as f:
+            return f.read(4) == b"\x7fELF"
+    shared = [p for p in paths if elf(p)]
+    names = exported(*shared) if shared else {}
+    return [p for p in paths if p in names and "getLibDesc" in names[p]]
 
 
 def test_list_plugins_order_follows_sorted_listing():
     files = sorted(os.path.basename(p) for p in glob.glob(os.path.join(FIXTURES, "lumo_*.so")))
     assert files == ["lumo_a.so", "lumo_b.so", "lumo_nodesc.so", "lumo_text.so"]
-    libs = [f for f in files if loadable(os.path.join(FIXTURES, f))]
+    libs = [os.path.basename(p) for p in loadable([os.path.join(FIXTURES, f) for f in files])]
     names = {"lumo_a.so": "LibA", "lumo_b.so": "LibB"}
     out = subprocess.run([LIST_PLUGINS, FIXTURES], check=True, capture_output=True, text=True).stdout
     lines = out.splitlines()
@@ -74,7 +80,7 @@ def test_plugin_libraries_export_only_their_contract():
     # The library without getLibDesc and the text file are not made by add_lumo_plugin.
     libraries = [p for p in libraries if os.path.basename(p) not in ("lumo_nodesc.so", "lumo_text.so")]
     assert len(libraries) >= 6
-    for path in libraries:
-        extra = {s for s in exported(path) - allowed
+    for path, names in exported(*libraries).items():
+        extra = {s for s in names - allowed
                  if not s.startswith("TmkLumoCore::KelSequenceDataEnvironment::computeEnvironment")}
         assert not extra, (path, extra)

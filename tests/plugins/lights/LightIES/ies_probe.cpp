@@ -5,6 +5,7 @@
 //       after, the error text and the whole profile, floats as their bits
 //   ies_probe eval <file> <mode>   intensities for the directions "x y z" on
 //       stdin, one line each, as float bits
+// With --serve alone, the commands come from stdin (tests/support/probe_server.h).
 #include <charconv>
 #include <clocale>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "plugins/lights/LightIES/ies_profile.h"
+#include "tests/support/probe_server.h"
 
 using LumoTextures::IESProfile;
 
@@ -68,11 +70,13 @@ int eval(const char *path, int mode) {
   return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int Probe(int argc, char **argv) {
   if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return dump(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "eval") == 0) return eval(argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "usage: ies_probe dump <file> | eval <file> <mode>\n");
   return 1;
 }
+
+} // namespace
+
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }

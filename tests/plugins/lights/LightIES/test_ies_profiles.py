@@ -9,13 +9,13 @@ import pathlib
 import random
 import re
 import struct
-import subprocess
 import sys
 
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "support"))
 from comma_locale import comma_locale_env  # noqa: E402
+from probe_server import ProbeServer, serving  # noqa: E402
 
 PROBE = os.environ["LUMO_IES_PROBE"]
 DATA = pathlib.Path(__file__).parent / "data"
@@ -110,11 +110,24 @@ class Profile:
         return max(0.0, value) / math.pi
 
 
-def dump(name, env=None):
+@pytest.fixture(scope="module")
+def ies_probe():
+    yield from serving("LUMO_IES_PROBE")
+
+
+def dump(probe, name):
     """The probe's listing of a file of the data folder, or of any path."""
-    out = subprocess.run([PROBE, "dump", str(DATA / name) if name and "/" not in name else name], env=env,
-                         check=True, capture_output=True, text=True).stdout
-    return dict(line.split(" ", 1) for line in out.splitlines())
+    done = probe.run(["dump", str(DATA / name) if name and "/" not in name else name])
+    assert done.returncode == 0, done.stderr.decode(errors="replace")
+    return dict(line.split(" ", 1) for line in done.stdout.decode().splitlines())
+
+
+def intensities(probe, name, mode, dirs):
+    """The probe's intensities of the file for the directions, as float bits."""
+    text = "".join(f"{x!r} {y!r} {z!r}\n" for x, y, z in dirs)
+    done = probe.run(["eval", str(DATA / name), mode], input=text.encode())
+    assert done.returncode == 0, done.stderr.decode(errors="replace")
+    return done.stdout.decode().split()
 
 
 def floats(field):
@@ -124,9 +137,9 @@ def floats(field):
 
 
 @pytest.mark.parametrize("name", FILES)
-def test_real_files_read_as_the_reference_reads_them(name):
+def test_real_files_read_as_the_reference_reads_them(ies_probe, name):
     ref = Profile((DATA / name).read_bytes())
-    got = dump(name)
+    got = dump(ies_probe, name)
     assert got["error"] == "No error"
     for field, want in (("vertical", ref.v), ("horizontal", ref.q), ("candela", ref.cd)):
         values = floats(got[field])
@@ -139,7 +152,7 @@ def test_real_files_read_as_the_reference_reads_them(name):
 
 
 @pytest.mark.parametrize("name", FILES)
-def test_bilinear_intensities_match_over_ten_thousand_directions(name):
+def test_bilinear_intensities_match_over_ten_thousand_directions(ies_probe, name):
     ref = Profile((DATA / name).read_bytes())
     rng = random.Random(61)
     dirs = []
@@ -148,9 +161,7 @@ def test_bilinear_intensities_match_over_ten_thousand_directions(name):
         phi = rng.uniform(0.0, 2.0 * math.pi)
         r = math.sqrt(max(0.0, 1.0 - z * z))
         dirs.append((f32(r * math.cos(phi)), f32(r * math.sin(phi)), f32(z)))
-    text = "".join(f"{x!r} {y!r} {z!r}\n" for x, y, z in dirs)
-    out = subprocess.run([PROBE, "eval", str(DATA / name), "1"], input=text, check=True, capture_output=True,
-                         text=True).stdout.split()
+    out = intensities(ies_probe, name, 1, dirs)
     assert len(out) == len(dirs)
     for d, bits in zip(dirs, out):
         want, got = ref.bilinear(*d), from_bits(bits)
@@ -160,11 +171,15 @@ def test_bilinear_intensities_match_over_ten_thousand_directions(name):
 def test_same_profile_under_a_decimal_comma_locale(tmp_path):
     env = comma_locale_env(tmp_path)
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    servers = ProbeServer(PROBE, dict(env, LC_ALL="C")), ProbeServer(PROBE, env)
     for name in FILES:
-        plain, comma = dump(name, dict(env, LC_ALL="C")), dump(name, env)
+        plain, comma = (dump(server, name) for server in servers)
         assert plain.pop("locale") == "C C"
         assert comma.pop("locale") == "comma comma"  # in effect, and as it was
         assert comma == plain, name
+    for server in servers:
+        status, errors = server.close()
+        assert status == 0, errors
 
 
 def header_and_body(name):
@@ -215,19 +230,20 @@ MALFORMED = [
 ]
 
 
-def asan_bounded():
+@pytest.fixture(scope="module")
+def bounded_ies_probe():
     """Allocations above 64 MB end a sanitized run: nothing may be sized by a count alone."""
     env = dict(os.environ)
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":max_allocation_size_mb=64:allocator_may_return_null=0"
-    return env
+    yield from serving("LUMO_IES_PROBE", env)
 
 
 @pytest.mark.parametrize("case", MALFORMED, ids=[c[0] for c in MALFORMED])
-def test_malformed_files_give_their_message_and_no_table(tmp_path, case):
+def test_malformed_files_give_their_message_and_no_table(bounded_ies_probe, tmp_path, case):
     _, make, text = case
     path = tmp_path / "profile.ies"
     path.write_bytes(make())
-    got = dump(str(path), asan_bounded())
+    got = dump(bounded_ies_probe, str(path))
     assert got["error"] == text.format(path)
     assert got["vertical"] == "0" and got["horizontal"] == "0" and got["candela"] == "0"
 
@@ -238,15 +254,15 @@ def test_malformed_files_give_their_message_and_no_table(tmp_path, case):
     ("%s%n%s.ies", 'Cannot open IES profile "{}"'),
     (".", 'Cannot open IES profile "{}"'),
 ])
-def test_paths_that_cannot_be_read(tmp_path, path, text):
+def test_paths_that_cannot_be_read(bounded_ies_probe, tmp_path, path, text):
     full = str(tmp_path / path) if path else ""
-    assert dump(full, asan_bounded())["error"] == text.format(full)
+    assert dump(bounded_ies_probe, full)["error"] == text.format(full)
 
 
-def test_a_short_value_list_ends_in_zeros(tmp_path):
+def test_a_short_value_list_ends_in_zeros(ies_probe, tmp_path):
     path = tmp_path / "short.ies"
     path.write_bytes(rebuilt("luminaire-3.ies", lambda t: t[:-10]))
-    got = dump(str(path))
+    got = dump(ies_probe, str(path))
     assert got["error"] == "No error"
     values = floats(got["candela"])
     full = Profile((DATA / "luminaire-3.ies").read_bytes()).cd
@@ -256,7 +272,7 @@ def test_a_short_value_list_ends_in_zeros(tmp_path):
 
 
 @pytest.mark.parametrize("name", FILES)
-def test_table_nodes_in_every_mode(name):
+def test_table_nodes_in_every_mode(ies_probe, name):
     """At a node of the table, straight down, every mode reads the node; so does
     a direction behind a type B flood light (below its first horizontal angle,
     which holds)."""
@@ -264,9 +280,7 @@ def test_table_nodes_in_every_mode(name):
     dirs = [(0.0, 0.0, -1.0)]
     if ref.type == 2:
         dirs.append((0.0, f32(-math.sqrt(0.5)), f32(math.sqrt(0.5))))
-    text = "".join(f"{x!r} {y!r} {z!r}\n" for x, y, z in dirs)
     for mode in (0, 1, 2):
-        out = subprocess.run([PROBE, "eval", str(DATA / name), str(mode)], input=text, check=True,
-                             capture_output=True, text=True).stdout.split()
+        out = intensities(ies_probe, name, mode, dirs)
         for d, bits in zip(dirs, out):
             assert math.isclose(from_bits(bits), ref.bilinear(*d), rel_tol=1e-6), (mode, d)
