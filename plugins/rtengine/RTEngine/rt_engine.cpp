@@ -3,6 +3,7 @@
 
 #include "lumo/sequence_data.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
+#include "plugins/rtengine/RTEngine/rt_window.h"
 #include "plugins/sdk/lib_desc.h"
 
 namespace LUtils {
@@ -32,6 +33,7 @@ int RTEngine::setupSequence(LumoSequenceData *sdata) {
   sdata->params.options.gi_dontRenderImage = 1;
   if (separateWindow) sdata->engineFlag = 0;
   renderer.separateWindow = separateWindow;
+  renderer.openWindow = &openRTRunWindow;
   sdata->params.moblur.on = 0;
   sdata->rayServer = static_cast<RayServerInterface *>(&rayserver);
   sdata->globalLightManager = &renderer;

@@ -21,19 +21,12 @@
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_render_thread.h"
-#include "plugins/rtengine/RTEngine/rt_window.h"
-#include "plugins/rtengine/genwnd_wx/wx_wnd_ops.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
 #include "plugins/sdk/render_threads.h"
 
 namespace LUtils {
-
-namespace {
-// Caption, system menu and close box, minimize box, resizable frame, top-level.
-constexpr uint32_t kRTWindowStyle = 0x1A05;
-} // namespace
 
 RTRenderer::RTRenderer() : data(std::make_unique<RTRendererData>(this)), statsStart(std::chrono::steady_clock::now()) {}
 
@@ -79,8 +72,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
   }
   // A run that wants its own window ends here when it cannot have one, and
   // says so.
-  std::unique_ptr<RTWindow> window;
-  std::unique_ptr<RTWindowOutput> windowOutput;
+  std::unique_ptr<RTRunWindow> window;
   if (!isSlave && separateWindow) {
     GUIHandler *gui = lumoGetGUIHandler();
     if (!gui) {
@@ -89,26 +81,21 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
                              "the RTEngine does not run.\n");
       return;
     }
-    window = std::make_unique<RTWindow>(progress, this);
-    window->imageBuffer = image;
-    window->rayServer = rayServer;
-    std::snprintf(window->className, sizeof window->className, "RTWindow");
-    if (LumoWx::Create(window.get(), gui, nullptr, "RTWindow", kRTWindowStyle, 0, 0, -1, -1, width + 30,
-                       height + 80, -1, -1) != 0) {
+    if (openWindow) window = openWindow(this, gui, progress, image, rayServer, core, width, height);
+    if (!window) {
       if (progress) progress->msgWarning("[RTRenderer::runRTEngine] Cannot create the RTEngine window.\n");
       return;
     }
-    windowOutput = std::make_unique<RTWindowOutput>(window.get(), core);
   }
   initLowDiscrepancyTables();
   threadManager->setLowPriority(1);
   // Without a window of its own the run shows its image in the frame buffer.
   FrameBufferImageOutput frameBufferOutput(data->frameBuffer, core);
   RTImageOutput *const previousOutput = image->output;
-  if (windowOutput) image->output = windowOutput.get();
+  if (window) image->output = window->output();
   else if (!image->output) image->output = &frameBufferOutput;
-  image->setup(width, height, window.get(), threadManager, this);
-  if (window) LumoWx::Show(window.get(), 1);
+  image->setup(width, height, window ? window->window() : nullptr, threadManager, this);
+  if (window) window->show();
   const int threads = renderThreadCount(sd);
   image->setThreadEvents(threads);
   threadManager->setLowPriority(1);
@@ -120,10 +107,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
     stopRun();
     image->stop();
     image->output = previousOutput;
-    if (window) {
-      window->imageBuffer = nullptr;
-      LumoWx::DestroyWnd(window.get());
-    }
+    if (window) window->close();
     const int aborted = progress ? progress->GetAbort() : 0;
     if (progress) progress->msgInfo("Closing RTEngine%s\n", aborted ? " (cancelled)" : "");
   }

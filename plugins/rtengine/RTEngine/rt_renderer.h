@@ -13,16 +13,43 @@
 #include "plugins/rtengine/RTEngine/changes/scene_change_applier.h"
 #include "utils/threads/locks.h"
 
+class GUIHandler;
+
 namespace LUtils {
 
+class LumoRenderer;
 class ProgressCallback;
 class RayServerInterface;
 class RTEngine;
 class RTEngineCallback;
 class RTImageBuffer;
+class RTImageOutput;
+class RTRenderer;
 class SceneChangeStream;
 class RTRendererData;
 class ThreadManager;
+
+// A run's own preview window as the run sees it: a native window made on the
+// GUI handler, the output that shows the image there, shown once the image
+// buffer is set up and closed when the render threads have left; deleting
+// it frees what is left.
+class RTRunWindow {
+public:
+  virtual ~RTRunWindow() = default;
+  // What the image buffer keeps as its window.
+  virtual void *window() = 0;
+  virtual RTImageOutput *output() = 0;
+  virtual void show() = 0;
+  // Leaves the image buffer and takes the native window down.
+  virtual void close() = 0;
+};
+
+// Makes the run's window of width x height for the image; null when no
+// native window could be made.
+using RTRunWindowOpener = std::unique_ptr<RTRunWindow> (*)(RTRenderer *renderer, GUIHandler *gui,
+                                                           ProgressCallback *progress, RTImageBuffer *image,
+                                                           RayServerInterface *rayServer, LumoRenderer *core,
+                                                           int width, int height);
 
 // The hooks run on the core's sequence thread; imageBegin blocks there in
 // the thread manager while the render threads run. The settings are written
@@ -77,6 +104,12 @@ public:
 
   uint8_t isSlave = 0;
   int separateWindow = 1;
+  // Opens the run's own window (separateWindow on a client): the preview
+  // window of the window part (openRTRunWindow, rt_window.h), which the
+  // plug-in installs, so that the rest of the engine links without a window
+  // system. Without an opener such a run cannot have its window and does
+  // not run.
+  RTRunWindowOpener openWindow = nullptr;
   // The engine settings, bound to the plug-in's parameters.
   int traceDepth = 5;
   int useGI = 1;

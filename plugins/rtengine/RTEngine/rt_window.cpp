@@ -264,4 +264,42 @@ void RTWindowOutput::refresh(RTImageBuffer &) {
   if (window) LumoWx::InvalidateRect(window, nullptr, 0);
 }
 
+namespace {
+
+// Caption, system menu and close box, minimize box, resizable frame, top-level.
+constexpr uint32_t kRTWindowStyle = 0x1A05;
+
+// The preview window and its output for one run; the output goes first.
+class WxRunWindow final : public RTRunWindow {
+public:
+  WxRunWindow(RTRenderer *renderer, ProgressCallback *progress, LumoRenderer *core)
+      : wnd(progress, renderer), out(&wnd, core) {}
+  void *window() override { return &wnd; }
+  RTImageOutput *output() override { return &out; }
+  void show() override { LumoWx::Show(&wnd, 1); }
+  void close() override {
+    wnd.imageBuffer = nullptr;
+    LumoWx::DestroyWnd(&wnd);
+  }
+
+  RTWindow wnd;
+  RTWindowOutput out;
+};
+
+} // namespace
+
+std::unique_ptr<RTRunWindow> openRTRunWindow(RTRenderer *renderer, GUIHandler *gui, ProgressCallback *progress,
+                                             RTImageBuffer *image, RayServerInterface *rayServer, LumoRenderer *core,
+                                             int width, int height) {
+  auto run = std::make_unique<WxRunWindow>(renderer, progress, core);
+  RTWindow &wnd = run->wnd;
+  wnd.imageBuffer = image;
+  wnd.rayServer = rayServer;
+  std::snprintf(wnd.className, sizeof wnd.className, "RTWindow");
+  if (LumoWx::Create(&wnd, gui, nullptr, "RTWindow", kRTWindowStyle, 0, 0, -1, -1, width + 30, height + 80, -1, -1) !=
+      0)
+    return nullptr;
+  return run;
+}
+
 } // namespace LUtils

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "lumo/gui/gen_wnd.h"
 #include "plugins/rtengine/RTEngine/image/rt_image_buffer.h"
+#include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "utils/math/vector.h"
 
 namespace LUtils {
@@ -78,6 +80,13 @@ private:
   RTWindow *window;
   LumoRenderer *core;
 };
+
+// The run's preview window (RTRenderer::openWindow): an RTWindow named
+// "RTWindow" of the image's size plus its frame, on the wx back end through
+// the GUI handler, painting the image through an RTWindowOutput.
+std::unique_ptr<RTRunWindow> openRTRunWindow(RTRenderer *renderer, GUIHandler *gui, ProgressCallback *progress,
+                                             RTImageBuffer *image, RayServerInterface *rayServer, LumoRenderer *core,
+                                             int width, int height);
 
 // Turns v counter-clockwise about the axis (right-hand rule) by degrees.
 Vector rotateAbout(const Vector &v, const Vector &axis, float degrees);

@@ -383,11 +383,13 @@ TEST(SDTreeParallelBuild, BuildThreadsFindTheNearestHitsOfOneThread) {
 }
 
 // Triangles across the whole scene: every cut keeps most of them on both
-// sides, so the lists outgrow the first thread's buffer.
+// sides, so the lists outgrow the first thread's buffer. A thousand of them
+// make the uncapped tree as deep as four thousand do (28 levels), at an
+// eighth of the build's work.
 std::vector<SDFaceRecord> crossingTriangles(std::mt19937 &random) {
   std::uniform_real_distribution<float> pos(-50.0f, 50.0f);
   std::vector<SDFaceRecord> faces;
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     float v[9];
     for (float &x : v) x = pos(random);
     addTriangle(faces, v);
