@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -205,7 +206,15 @@ std::string XmlLint(const std::string &document, const std::string &xpath) {
   FILE *out = popen(("xmllint --xpath \"" + xpath + "\" " + file).c_str(), "r");
   std::string text;
   char buffer[256];
-  while (size_t n = fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+  // The interpreter's timer signals may cut a read short; only the end of
+  // the output ends it.
+  for (;;) {
+    const size_t n = fread(buffer, 1, sizeof buffer, out);
+    text.append(buffer, n);
+    if (n > 0) continue;
+    if (!ferror(out) || errno != EINTR) break;
+    clearerr(out);
+  }
   pclose(out);
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;

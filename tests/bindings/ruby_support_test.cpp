@@ -1,5 +1,7 @@
 // The extension's Ruby plumbing inside an embedded interpreter: value pools,
 // the keep-alive store, protected calls, conversions, attribute access.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -357,20 +359,54 @@ TEST(ModuleFunction, ConversionErrorsReachTheCallerAfterCleanup) {
   EXPECT_EQ(RunModuleFunction([]() -> VALUE { throw std::bad_alloc(); }), Qnil);
 }
 
+namespace {
+
+// Suites of plain C++ that need no interpreter. Every case runs as a process
+// of its own, and the interpreter's start-up is most of such a case's cost;
+// any other suite gets the interpreter.
+const char *const kRubyFreeSuites[] = {"SequenceEnvironment", "ValuePool", "DebugTrace", "BridgePaths",
+                                       "BridgeModuleName", "HostBackup"};
+
+// Starts the interpreter before the first suite that needs it. The stack's
+// base is main's frame (RUBY_INIT_STACK there), so the collector scans every
+// frame the cases run in.
+class RubyStart : public ::testing::EmptyTestEventListener {
+public:
+  bool started() const { return started_; }
+
+private:
+  void OnTestSuiteStart(const ::testing::TestSuite &suite) override {
+    if (started_) return;
+    for (const char *name : kRubyFreeSuites)
+      if (std::strcmp(suite.name(), name) == 0) return;
+    started_ = true;
+    ruby_init();
+    // The interpreter's own Ruby parts (such as GC.compact) as the ruby
+    // program loads them before running a script, without RubyGems, which
+    // no case uses and which is most of the start-up.
+    static char program[] = "ruby", noGems[] = "--disable-gems", evalFlag[] = "-e", script[] = "";
+    static char *options[] = {program, noGems, evalFlag, script};
+    ruby_options(4, options);
+    InternMethodNames();
+    CreateKeepAliveArray();
+    if (!EvalRubyProtected(kFixtures)) {
+      std::fprintf(stderr, "the fixture classes did not load\n");
+      std::exit(2);
+    }
+  }
+
+  bool started_ = false;
+};
+
+} // namespace
+
 int main(int argc, char **argv) {
   ruby_sysinit(&argc, &argv);
   RUBY_INIT_STACK;
-  ruby_init();
-  // Full start-up (the interpreter's own Ruby parts, such as GC.compact),
-  // as the ruby program does before running a script.
-  static char program[] = "ruby", evalFlag[] = "-e", script[] = "";
-  static char *options[] = {program, evalFlag, script};
-  ruby_options(3, options);
-  InternMethodNames();
-  CreateKeepAliveArray();
-  if (!EvalRubyProtected(kFixtures)) return 2;
   ::testing::InitGoogleTest(&argc, argv);
+  auto *start = new RubyStart;
+  ::testing::UnitTest::GetInstance()->listeners().Append(start);
   const int result = RUN_ALL_TESTS();
-  ruby_cleanup(0);
+  if (start->started()) ruby_cleanup(0);
   return result;
 }

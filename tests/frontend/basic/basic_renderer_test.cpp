@@ -25,19 +25,36 @@
 #include "frontend/dr/xml_dr_client.h"
 #include "frontend/renderer/qt_render_event_pump.h"
 #include "lumo/lumo_plugin.h"
+#include "tests/frontend/basic/embedded_python.h"
 #include "tests/frontend/renderer/release_awaiting_renderer.h"
 #include "tests/support/build_paths.h"
 #include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
 #include "utils/streams/file_stream.h"
 
+namespace basic_test {
+
+// The main thread's state while it has given the interpreter's lock up.
+PyThreadState *pythonState = nullptr;
+
+void startPython() {
+  if (pythonState) return;
+  Py_Initialize();
+  PyRun_SimpleString(("import sys\nsys.path.insert(0, '" + LumoTest::inBuild(TORMAK_PARENT) + "')\n").c_str());
+  pythonState = PyEval_SaveThread();
+}
+
+} // namespace basic_test
+
 namespace {
 
 using namespace TmkLumoCore;
+using basic_test::PythonCase;
+using basic_test::startPython;
 namespace fs = std::filesystem;
 
-// One interpreter (with the stand-in package on its path) and one Qt
-// application for the whole run.
+// One Qt application for the whole run, and the interpreter when a case
+// started it.
 class Runtime : public ::testing::Environment {
 public:
   void SetUp() override {
@@ -46,17 +63,15 @@ public:
     static char *argv[] = {name, nullptr};
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app = new QApplication(argc, argv);
-    Py_Initialize();
-    PyRun_SimpleString(("import sys\nsys.path.insert(0, '" + LumoTest::inBuild(TORMAK_PARENT) + "')\n").c_str());
-    state = PyEval_SaveThread();
   }
   void TearDown() override {
-    PyEval_RestoreThread(state);
-    Py_FinalizeEx();
+    if (basic_test::pythonState) {
+      PyEval_RestoreThread(basic_test::pythonState);
+      Py_FinalizeEx();
+    }
     delete app;
   }
   QApplication *app = nullptr;
-  PyThreadState *state = nullptr;
 };
 const auto *theRuntime = ::testing::AddGlobalTestEnvironment(new Runtime);
 
@@ -79,7 +94,7 @@ public:
   explicit TestClient(BasicLumoRenderer *r) : XMLDRClient(r, nullptr) {}
 };
 
-class ClientStreams : public ::testing::Test {
+class ClientStreams : public PythonCase {
 protected:
   void SetUp() override {
     setPackCalls("import Tormak.kelutils as k\nk.set_pack_calls('', 1, None)\n");
@@ -217,6 +232,7 @@ void answerDialog(const QString &file) {
 }
 
 TEST(SaveDialog, CancelKeepsTheFolderAndAPngIsWritten) {
+  startPython();
   BasicLumoRenderer::setDefaultProgress(nullptr);
   BasicLumoRenderer renderer;
   renderer.setup_vfb(nullptr);
@@ -439,6 +455,7 @@ TEST(PreviewProgress, FlagsAndDroppedMessages) {
 namespace {
 
 TEST(FrameBufferWindow, ShowsTheImageAndPassesCommandsOn) {
+  startPython(); // renders as in a host, with the interpreter running
   ASSERT_EQ(LUtils::lumoInit(0, &QtGuiHandler::instance()), 1);
   {
     BasicLumoRenderer renderer;
@@ -484,6 +501,7 @@ TEST(FrameBufferWindow, ShowsTheImageAndPassesCommandsOn) {
 } // namespace
 
 TEST(QtRenderEventPump, ARenderOnTheApplicationThreadServesItsQueuedCalls) {
+  startPython(); // renders as in a host, with the interpreter running
   installQtRenderEventPump();
   render_wait::ReleaseAwaitingRenderer r;
   QMetaObject::invokeMethod(

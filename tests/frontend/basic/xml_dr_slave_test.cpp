@@ -27,6 +27,7 @@
 #include "lumo/transport.h"
 #include "scenemodel/text/text_conversion.h"
 #include "tests/core/transport/dr_hooks.h"
+#include "tests/frontend/basic/embedded_python.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/messages/debug.h"
@@ -78,7 +79,7 @@ void receive(XMLDRSlave &slave, LUtils::PStream *stream, const std::string &byte
   slave.setScene(stream);
 }
 
-class SlaveJobs : public ::testing::Test {
+class SlaveJobs : public basic_test::PythonCase {
 protected:
   void SetUp() override {
     runPython("import os, tarfile\n"

@@ -15,22 +15,24 @@ using namespace TmkLumoCore;
 
 namespace {
 
-// One interpreter for the whole program; the main thread gives the lock up
-// between tests, as a host's GUI thread does while it waits.
-class Interpreter : public ::testing::Environment {
-public:
-  void SetUp() override {
+// One interpreter for the suite; the main thread gives the lock up between
+// tests, as a host's GUI thread does while it waits. The other suites of this
+// program use no Python, and every case runs as a process of its own, so
+// only these cases pay for the interpreter's start-up.
+class PythonSupport : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
     Py_InitializeEx(0);
     saved = PyEval_SaveThread();
   }
-  void TearDown() override {
+  static void TearDownTestSuite() {
     PyEval_RestoreThread(saved);
     Py_FinalizeEx();
   }
-  PyThreadState *saved = nullptr;
+  static PyThreadState *saved;
 };
 
-::testing::Environment *const interpreter = ::testing::AddGlobalTestEnvironment(new Interpreter);
+PyThreadState *PythonSupport::saved = nullptr;
 
 PyObject *Eval(const char *expr) {
   PyObject *globals = PyModule_GetDict(PyImport_AddModule("__main__"));
@@ -46,7 +48,7 @@ void Exec(const char *code) {
 
 } // namespace
 
-TEST(PythonSupport, GuardsNestOnAThreadPythonHasNeverSeen) {
+TEST_F(PythonSupport, GuardsNestOnAThreadPythonHasNeverSeen) {
   bool held[3] = {false, false, false};
   std::thread t([&] {
     {
@@ -63,7 +65,7 @@ TEST(PythonSupport, GuardsNestOnAThreadPythonHasNeverSeen) {
   EXPECT_TRUE(held[0] && held[1] && held[2]);
 }
 
-TEST(PythonSupport, StrConversions) {
+TEST_F(PythonSupport, StrConversions) {
   GILGuard lock;
   const struct {
     const char *expr;
@@ -89,7 +91,7 @@ TEST(PythonSupport, StrConversions) {
   EXPECT_STREQ(PyUnicode_AsUTF8(back.get()), "x");
 }
 
-TEST(PythonSupport, ProgressCallablesRunOnTheReportingThreadWithTheLock) {
+TEST_F(PythonSupport, ProgressCallablesRunOnTheReportingThreadWithTheLock) {
   PyQtProgressCallback cb;
   {
     GILGuard lock;
