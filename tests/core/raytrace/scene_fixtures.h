@@ -36,9 +36,14 @@ template <class Real> inline bool mollerTrumbore(Vec3d o, Vec3d d, const Real *c
   Vec3d p = cross(d, e2);
   double det = dot(e1, p);
   if (det == 0.0) return false;
-  double inv = 1.0 / det;
   Vec3d s = sub(o, p0);
-  u = dot(s, p) * inv;
+  double sp = dot(s, p);
+  // Most faces miss by the first weight. They are turned away before the
+  // division, without a branch the processor would guess wrong half the time,
+  // and with a margin, so that nothing the quotient's test keeps is dropped.
+  if (int(sp * det < 0) | int(std::fabs(sp) > std::fabs(det) * (1 + 1e-9))) return false;
+  double inv = 1.0 / det;
+  u = sp * inv;
   if (u < 0.0 || u > 1.0) return false;
   Vec3d q = cross(s, e1);
   v = dot(d, q) * inv;

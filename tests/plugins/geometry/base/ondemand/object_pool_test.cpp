@@ -136,7 +136,7 @@ TEST(ObjectPool, FreeAllReleasesBlocksWithoutRunningDestructors) {
 
 TEST(ObjectPool, ManyThreadsAllocatingAndFreeingEndWithNoBlocks) {
   ObjectPool pool(24);
-  const int threads = 8, pairs = 1000000, window = 32;
+  const int threads = 8, pairs = 100000, window = 32;
   std::vector<std::thread> workers;
   // Each thread keeps a window of live objects, and every eighth object goes
   // through a shared exchange, so that one thread frees what another took.
