@@ -43,11 +43,8 @@ public:
   }
   bool any() const { return any_; }
   // The lines of a leaf's blocks, for the walk to fetch before it tests them.
-  void prefetch(uint32_t first, uint32_t count) const {
-    const char *p = reinterpret_cast<const char *>(set_.blocks() + first);
-    const size_t bytes = sizeof(TriangleBlock) * ((count + 3) / 4);
-    for (size_t at = 0; at < bytes; at += 64) _mm_prefetch(p + at, _MM_HINT_T0);
-    _mm_prefetch(p + bytes - 1, _MM_HINT_T0);
+  __attribute__((always_inline)) void prefetch(uint32_t first, uint32_t count) const {
+    prefetchLines(set_.blocks() + first, sizeof(TriangleBlock) * ((count + 3) / 4));
   }
 
 protected:
