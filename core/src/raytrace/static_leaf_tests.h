@@ -42,6 +42,10 @@ public:
     return tr_.anyHit;
   }
   bool any() const { return any_; }
+  // The lines of a leaf's blocks, for the walk to fetch before it tests them.
+  __attribute__((always_inline)) void prefetch(uint32_t first, uint32_t count) const {
+    prefetchLines(set_.blocks() + first, sizeof(TriangleBlock) * ((count + 3) / 4));
+  }
 
 protected:
   // The lanes of the leaf's block `k` (from 0) that the leaf uses.

@@ -92,6 +92,31 @@ enum WalkStep {
 constexpr int wideMaxDepth = 128;
 constexpr int wideStackSize = 7 * wideMaxDepth + 8;
 
+// Asks for the cache lines of `bytes` from p on, to be read soon. Forced
+// inline, here and in the helpers below: a function that only prefetches
+// counts as free of side effects, and the compiler drops calls to it.
+__attribute__((always_inline)) inline void prefetchLines(const void *p, size_t bytes) {
+  const char *c = static_cast<const char *>(p);
+  for (size_t at = 0; at < bytes; at += 64) _mm_prefetch(c + at, _MM_HINT_T0);
+  _mm_prefetch(c + bytes - 1, _MM_HINT_T0);
+}
+
+// Asks for the lines of a child the walk will likely visit: all of an inner
+// node, and those of a leaf's items when the leaf test says where they are
+// (a prefetch(first, count) member).
+template <class Leaf>
+__attribute__((always_inline)) inline auto prefetchLeaf(const Leaf &leaf, uint32_t first, uint32_t count, int)
+    -> decltype(leaf.prefetch(first, count)) {
+  return leaf.prefetch(first, count);
+}
+template <class Leaf> inline void prefetchLeaf(const Leaf &, uint32_t, uint32_t, long) {}
+
+template <class Leaf>
+__attribute__((always_inline)) inline void prefetchChild(const WideNode *nodes, uint64_t ref, const Leaf &leaf) {
+  if (WideRef::isLeaf(ref)) prefetchLeaf(leaf, WideRef::first(ref), WideRef::count(ref), 0);
+  else prefetchLines(nodes + ref, sizeof(WideNode));
+}
+
 // Child boxes of a node against the ray, four lanes at a time: the lanes it
 // enters within the range set last as bits, their entry distances in `dist`.
 class SseBoxes {

@@ -28,6 +28,9 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         cur = n.child[first];
         continue;
       }
+      // All but one of the children the ray enters wait on the stack: their
+      // lines are fetched while the walk goes on with the one it picks.
+      for (unsigned m = mask | (1u << first); m; m &= m - 1) prefetchChild(nodes, n.child[__builtin_ctz(m)], leaf);
       if (tr.anyHit) {
         // Any hit ends the walk, so the order of the others does not matter.
         do {
