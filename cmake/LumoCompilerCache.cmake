@@ -15,9 +15,13 @@ if(LUMO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUN
     # the checksums of its headers, so one fetched for a header whose comments
     # alone changed would no longer match it. It also saves the preprocessor
     # run that each compile the cache does not hold would otherwise cost.
+    # The inode cache keeps each file's digest by device, inode, size and
+    # times, so that a precompiled header (up to 90 MB) is read and hashed
+    # once, not for every compile that includes it: a hit took 600 ms and
+    # 28,000 page faults with it hashed anew, 150 ms and 5,500 without.
     set(_launcher ${CMAKE_BINARY_DIR}/ccache-launcher)
     file(CONFIGURE OUTPUT ${_launcher}.in CONTENT [[#!/bin/sh
-CCACHE_BASEDIR='@PROJECT_SOURCE_DIR@' CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 \
+CCACHE_BASEDIR='@PROJECT_SOURCE_DIR@' CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 CCACHE_INODECACHE=1 \
 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
 exec '@LUMO_CCACHE_PROGRAM@' "$@"
 ]] @ONLY)
