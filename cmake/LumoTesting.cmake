@@ -5,7 +5,7 @@ find_package(Python3 COMPONENTS Interpreter)
 
 set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
 
-# lumo_add_gtest(<name> SOURCES ... [LIBS ...] [OPTIMIZED])
+# lumo_add_gtest(<name> SOURCES ... [LIBS ...] [OPTIMIZED] [ALONE <regex>...])
 # Test code is built with the test folders' flags (tests/CMakeLists.txt:
 # unoptimised, no debug info, -fPIC as Qt's targets ask for it); the libraries
 # under test keep their tree's. OPTIMIZED compiles the test's own code at -O2,
@@ -21,7 +21,7 @@ function(_lumo_gtest_pch)
     file(WRITE ${anchor} "// Anchors the shared precompiled GoogleTest header.\n")
   endif()
   add_executable(lumo_gtest_pch ${anchor})
-  target_link_libraries(lumo_gtest_pch PRIVATE GTest::gtest GTest::gtest_main)
+  target_link_libraries(lumo_gtest_pch PRIVATE lumo_gtest_main)
   target_include_directories(lumo_gtest_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(lumo_gtest_pch PRIVATE lumo_sdk_headers)
   # GoogleTest, the standard headers most tests use and the SDK headers they
@@ -36,9 +36,9 @@ function(_lumo_gtest_pch)
 endfunction()
 
 function(lumo_add_gtest name)
-  cmake_parse_arguments(T "OPTIMIZED" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "OPTIMIZED" "" "SOURCES;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} lumo_gtest_main)
   if(T_OPTIMIZED)
     # Optimised alike in every tree, so the sanitizer tree shares the object.
     target_compile_options(${name} PRIVATE -O2)
@@ -47,9 +47,37 @@ function(lumo_add_gtest name)
     target_precompile_headers(${name} REUSE_FROM lumo_gtest_pch)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests LUMO_TEST_CODE ON)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${LUMO_TEST_ENV}")
+  lumo_discover_gtest(${name} ENVIRONMENT ${LUMO_TEST_ENV} ALONE ${T_ALONE})
+endfunction()
+
+# lumo_discover_gtest(<target> [ENVIRONMENT VAR=value ...] [ALONE <regex>...])
+# One CTest test for each case of a GoogleTest program linked with
+# lumo_gtest_main, listed when CTest starts (cmake/LumoGtestDiscover.cmake).
+# Its cases run in batches of at most LUMO_GTEST_BATCH, a process a batch,
+# each case still a test of its own with its own outcome and output. A case
+# whose batch crashed, or ended with an error found at exit such as a leak,
+# runs again in a process of its own. Cases that ALONE matches always run in
+# a process of their own: those that leave the process in a state that other
+# cases must not meet.
+set(LUMO_GTEST_BATCH 40 CACHE STRING "Cases of a test program run in one process, at most (0: one process a case)")
+function(lumo_discover_gtest target)
+  cmake_parse_arguments(T "" "" "ENVIRONMENT;ALONE" ${ARGN})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(LUMO_GTEST_SETTINGS [==[${include_file}]==])
+set(LUMO_GTEST_TARGET [==[${target}]==])
+set(LUMO_GTEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(LUMO_GTEST_RUNNER [==[$<TARGET_FILE:lumo_gtest_case>]==])
+set(LUMO_GTEST_FOLDER [==[${CMAKE_BINARY_DIR}/tests/batches/${target}]==])
+set(LUMO_GTEST_TESTS [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake]==])
+set(LUMO_GTEST_ENVIRONMENT [==[${T_ENVIRONMENT}]==])
+set(LUMO_GTEST_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(LUMO_GTEST_BATCH [==[${LUMO_GTEST_BATCH}]==])
+set(LUMO_GTEST_ALONE [==[${T_ALONE}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/LumoGtestDiscover.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  add_dependencies(${target} lumo_gtest_case)
 endfunction()
 
 # lumo_test_paths(<target> <MACRO> <path> [<MACRO> <path> ...])

@@ -19,6 +19,7 @@
 #include "scenemodel/textures/bitmap_texture.h"
 #include "scenemodel/textures/texture_factory.h"
 #include "utils/messages/debug.h"
+#include "tests/support/gtest_run.h"
 
 using namespace TmkLumoCore;
 
@@ -403,10 +404,10 @@ private:
 int main(int argc, char **argv) {
   ruby_sysinit(&argc, &argv);
   RUBY_INIT_STACK;
-  ::testing::InitGoogleTest(&argc, argv);
+  LumoTest::initTests(&argc, argv);
   auto *start = new RubyStart;
   ::testing::UnitTest::GetInstance()->listeners().Append(start);
-  const int result = RUN_ALL_TESTS();
+  const int result = LumoTest::runTests();
   if (start->started()) ruby_cleanup(0);
   return result;
 }
