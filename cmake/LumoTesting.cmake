@@ -1,7 +1,6 @@
 # Test helpers: GoogleTest executables and pytest suites, all run through CTest.
 find_package(GTest REQUIRED)
 include(GoogleTest)
-find_package(Python3 COMPONENTS Interpreter)
 
 set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
 
