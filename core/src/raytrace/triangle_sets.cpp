@@ -278,7 +278,7 @@ bool StaticTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWater
   if (bvh_.empty()) return false;
   if (tr.path == SimdPath::avx2) {
     StaticLeafAvx2 leaf(*this, ray, tr, exact);
-    walkWideAvx2ByOctant(bvh_, ray, tr, leaf);
+    walkWideAvx2(bvh_, ray, tr, leaf);
     return leaf.any();
   }
   StaticLeafSse leaf(*this, ray, tr, exact);
