@@ -54,7 +54,7 @@ struct Split {
   int bin = 0;
   float cost = INFINITY;
   uint32_t nl = 0, nr = 0;
-  StaticBox lbox, rbox, lcbox, rcbox;
+  StaticBox lbox, rbox;
 };
 
 inline __m128 loadMin(const BuildRef &r) { return _mm_loadu_ps(&r.box.min.x); }
@@ -118,19 +118,20 @@ private:
   __m128 vlo_, vscale_, vlast_;
 };
 
-// Boxes, centroid boxes and counts of the references in each bin.
+// Boxes and counts of the references in each bin. The sides' centroid
+// boxes are measured after the partition, one pass over the references
+// instead of two more bin updates per reference and axis.
 struct Bins {
   int count;
   __m128 lo[3][objectBins], hi[3][objectBins];
-  __m128 clo[3][objectBins], chi[3][objectBins];
   uint32_t refs[3][objectBins];
 
   explicit Bins(int n = objectBins) : count(n) {
     const __m128 big = _mm_set1_ps(INFINITY), small = _mm_set1_ps(-INFINITY);
     for (int a = 0; a < 3; a++)
       for (int i = 0; i < count; i++) {
-        lo[a][i] = clo[a][i] = big;
-        hi[a][i] = chi[a][i] = small;
+        lo[a][i] = big;
+        hi[a][i] = small;
         refs[a][i] = 0;
       }
   }
@@ -144,8 +145,6 @@ struct Bins {
         int i = b[a];
         lo[a][i] = _mm_min_ps(lo[a][i], l);
         hi[a][i] = _mm_max_ps(hi[a][i], h);
-        clo[a][i] = _mm_min_ps(clo[a][i], c);
-        chi[a][i] = _mm_max_ps(chi[a][i], c);
         refs[a][i]++;
       }
     }
@@ -155,8 +154,6 @@ struct Bins {
       for (int i = 0; i < count; i++) {
         lo[a][i] = _mm_min_ps(lo[a][i], o.lo[a][i]);
         hi[a][i] = _mm_max_ps(hi[a][i], o.hi[a][i]);
-        clo[a][i] = _mm_min_ps(clo[a][i], o.clo[a][i]);
-        chi[a][i] = _mm_max_ps(chi[a][i], o.chi[a][i]);
         refs[a][i] += o.refs[a][i];
       }
   }
@@ -170,10 +167,10 @@ inline float halfArea4(__m128 lo, __m128 hi) {
   return _mm_cvtss_f32(sum);
 }
 
-// The bins of one axis as a sweep reads them: boxes, centroid boxes (null
-// for spatial bins) and the references entering and leaving each bin.
+// The bins of one axis as a sweep reads them: boxes and the references
+// entering and leaving each bin.
 struct BinRow {
-  const __m128 *lo, *hi, *clo, *chi;
+  const __m128 *lo, *hi;
   const uint32_t *enter, *leave;
   int count;
 };
@@ -333,16 +330,12 @@ private:
       }
     }
     if (plane < 0) return;
-    __m128 l[4] = {big, small, big, small}, r[4] = {big, small, big, small};
+    __m128 l[2] = {big, small}, r[2] = {big, small};
     uint32_t nl = 0, nr = 0;
     for (int i = 0; i < b.count; i++) {
       __m128 *side = i < plane ? l : r;
       side[0] = _mm_min_ps(side[0], b.lo[i]);
       side[1] = _mm_max_ps(side[1], b.hi[i]);
-      if (b.clo) {
-        side[2] = _mm_min_ps(side[2], b.clo[i]);
-        side[3] = _mm_max_ps(side[3], b.chi[i]);
-      }
       (i < plane ? nl : nr) += i < plane ? b.enter[i] : b.leave[i];
     }
     s.cost = cost;
@@ -353,8 +346,6 @@ private:
     s.nr = nr;
     s.lbox = boxOf(l[0], l[1]);
     s.rbox = boxOf(r[0], r[1]);
-    s.lcbox = boxOf(l[2], l[3]);
-    s.rcbox = boxOf(r[2], r[3]);
   }
 
   void objectSplit(const Range &r, Split &s) const {
@@ -375,7 +366,7 @@ private:
     }
     for (int a = 0; a < 3; a++) {
       if (!map.valid[a]) continue;
-      BinRow row{bins.lo[a], bins.hi[a], bins.clo[a], bins.chi[a], bins.refs[a], bins.refs[a], map.count};
+      BinRow row{bins.lo[a], bins.hi[a], bins.refs[a], bins.refs[a], map.count};
       sweep(row, a, Split::object, s);
     }
   }
@@ -423,7 +414,7 @@ private:
       bhi[i] = _mm_setr_ps(bins[i].max.x, bins[i].max.y, bins[i].max.z, 0.0f);
     }
     Split t = s;
-    sweep(BinRow{blo, bhi, nullptr, nullptr, entry, exit, spatialBins}, axis, Split::spatial, t);
+    sweep(BinRow{blo, bhi, entry, exit, spatialBins}, axis, Split::spatial, t);
     if (t.kind == Split::spatial && t.nl + t.nr <= r.cap - r.begin) s = t;
   }
 
@@ -542,12 +533,13 @@ private:
     uint32_t rightAt = r.begin + s.nl + leftRoom;
     if (leftRoom > 0)
       std::memmove(refs_.data() + rightAt, refs_.data() + r.begin + s.nl, size_t(s.nr) * sizeof(BuildRef));
-    l = Range{r.begin, r.begin + s.nl, rightAt, s.lbox, s.lcbox, r.depth + 1};
-    rr = Range{rightAt, rightAt + s.nr, r.cap, s.rbox, s.rcbox, r.depth + 1};
-    if (s.kind != Split::object) {
-      measure(l);
-      measure(rr);
-    }
+    l = Range{r.begin, r.begin + s.nl, rightAt, StaticBox(), StaticBox(), r.depth + 1};
+    rr = Range{rightAt, rightAt + s.nr, r.cap, StaticBox(), StaticBox(), r.depth + 1};
+    // An object split's bins give its sides' boxes already, but measuring
+    // them again with their centroid boxes costs less than binning the
+    // centroids; the boxes come out the same.
+    measure(l);
+    measure(rr);
   }
 
   struct Kid {

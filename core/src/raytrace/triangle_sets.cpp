@@ -31,10 +31,14 @@ bool finiteCorners(const float *c, int n) {
   return true;
 }
 
+// Of finite corners. Minima and maxima rather than the box's extend, whose
+// branches a store in no spatial order mispredicts.
 StaticBox cornerBox(const float *c) {
   StaticBox b;
-  b.makeEmpty();
-  for (int k = 0; k < 3; k++) b.extend(Vector(c[3 * k], c[3 * k + 1], c[3 * k + 2]));
+  for (int k = 0; k < 3; k++) {
+    b.min[k] = std::min(c[k], std::min(c[3 + k], c[6 + k]));
+    b.max[k] = std::max(c[k], std::max(c[3 + k], c[6 + k]));
+  }
   return b;
 }
 
@@ -234,6 +238,9 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
   records_.allocate(refs.size() + refused.size());
   eachLeaf(tasks, [&](uint64_t &ref) {
     const uint32_t first = WideRef::first(ref), count = WideRef::count(ref), b0 = at[first];
+    // The registrations a leaf gathers lie anywhere when the store came in
+    // no spatial order: their lines are asked for together.
+    for (uint32_t k = 0; k < count; k++) prefetchLines(&pending_[refs[first + k].item], sizeof(Pending));
     for (uint32_t k = 0; k < 4 * ((count + 3) / 4); k++) {
       TriangleBlock &b = blocks_[b0 + k / 4];
       const unsigned lane = k % 4;
@@ -278,7 +285,7 @@ bool StaticTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWater
   if (bvh_.empty()) return false;
   if (tr.path == SimdPath::avx2) {
     StaticLeafAvx2 leaf(*this, ray, tr, exact);
-    walkWideAvx2ByOctant(bvh_, ray, tr, leaf);
+    walkWideAvx2(bvh_, ray, tr, leaf);
     return leaf.any();
   }
   StaticLeafSse leaf(*this, ray, tr, exact);

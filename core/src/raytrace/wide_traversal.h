@@ -174,10 +174,11 @@ inline void walkWideSse(const WideBvh &bvh, const RayHit &ray, const TraversalRa
 // The same test on all eight lanes at once, each slab distance one fused
 // multiply-add: (b - o) / d as b / d - o / d. The rounding of o / d is
 // allowed for by taking it four roundings high for entries and low for
-// exits, so that the test stays as forgiving as the two-step form. Octant
-// fixes the ray's direction signs (bit k: down axis k) at compile time, or
-// is -1 to read them from the ray.
-template <int Octant = -1> class Avx2Boxes {
+// exits, so that the test stays as forgiving as the two-step form. The rows
+// a ray reads come from its direction's signs at run time: a copy of the
+// walk per octant of directions would be eight copies of the leaf test too,
+// more code than the instruction cache keeps when rays point every way.
+class Avx2Boxes {
 public:
   explicit Avx2Boxes(const TraversalRay &r) {
     const __m128 inv = _mm_load_ps(r.inv), oi = _mm_mul_ps(_mm_load_ps(r.org), inv);
@@ -204,12 +205,12 @@ public:
   }
   unsigned test(const WideNode &n, float *dist) const {
     const float *b = &n.box[0][0];
-    __m256 tn = _mm256_fmsub_ps(_mm256_load_ps(b + nearAt(0)), inv_[0], entry_[0]);
-    __m256 tf = _mm256_fmsub_ps(_mm256_load_ps(b + farAt(0)), inv_[0], exit_[0]);
-    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + nearAt(1)), inv_[1], entry_[1]));
-    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + farAt(1)), inv_[1], exit_[1]));
-    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + nearAt(2)), inv_[2], entry_[2]));
-    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + farAt(2)), inv_[2], exit_[2]));
+    __m256 tn = _mm256_fmsub_ps(_mm256_load_ps(b + near_[0]), inv_[0], entry_[0]);
+    __m256 tf = _mm256_fmsub_ps(_mm256_load_ps(b + far_[0]), inv_[0], exit_[0]);
+    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + near_[1]), inv_[1], entry_[1]));
+    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + far_[1]), inv_[1], exit_[1]));
+    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + near_[2]), inv_[2], entry_[2]));
+    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + far_[2]), inv_[2], exit_[2]));
     tn = _mm256_max_ps(tn, lo_);
     tf = _mm256_min_ps(tf, hi_);
     _mm256_store_ps(dist, tn);
@@ -217,9 +218,6 @@ public:
   }
 
 private:
-  int nearAt(int k) const { return Octant < 0 ? near_[k] : ((Octant >> k) & 1 ? 3 + k : k) * wideArity; }
-  int farAt(int k) const { return Octant < 0 ? far_[k] : ((Octant >> k) & 1 ? k : 3 + k) * wideArity; }
-
   __m256 inv_[3], entry_[3], exit_[3], widen_, lo_, hi_;
   int near_[3], far_[3];
 };
@@ -230,23 +228,7 @@ private:
 
 template <class Leaf>
 inline void walkWideAvx2(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
-  walkWideAvx2With<Avx2Boxes<>>(bvh, ray, tr, leaf);
-}
-
-// The same with a copy of the walk for each octant of directions, whose box
-// test then reads fixed rows: for the store most rays spend their time in.
-template <class Leaf>
-inline void walkWideAvx2ByOctant(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
-  switch (tr.negative) {
-  case 0: walkWideAvx2With<Avx2Boxes<0>>(bvh, ray, tr, leaf); break;
-  case 1: walkWideAvx2With<Avx2Boxes<1>>(bvh, ray, tr, leaf); break;
-  case 2: walkWideAvx2With<Avx2Boxes<2>>(bvh, ray, tr, leaf); break;
-  case 3: walkWideAvx2With<Avx2Boxes<3>>(bvh, ray, tr, leaf); break;
-  case 4: walkWideAvx2With<Avx2Boxes<4>>(bvh, ray, tr, leaf); break;
-  case 5: walkWideAvx2With<Avx2Boxes<5>>(bvh, ray, tr, leaf); break;
-  case 6: walkWideAvx2With<Avx2Boxes<6>>(bvh, ray, tr, leaf); break;
-  default: walkWideAvx2With<Avx2Boxes<7>>(bvh, ray, tr, leaf); break;
-  }
+  walkWideAvx2With<Avx2Boxes>(bvh, ray, tr, leaf);
 }
 
 #pragma GCC pop_options
