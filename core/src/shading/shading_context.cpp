@@ -18,19 +18,12 @@
 
 namespace LUtils {
 
-namespace {
-// The record of a miss, copied rather than built: every camera sample and
-// every pooled context clears its hit, and a temporary record built on the
-// stack and copied over costs a string store and a forwarding stall each time.
-const IntersectionData kNoHit;
-} // namespace
-
 int LumoContext::finishHit(int hitType, const IntersectionData *record, int) {
   flipped = 0;
   this->hitType = hitType;
   const Vector *diff = static_cast<const Vector *>(rayDifferentials);
   if (hitType == 0) {
-    hit = kNoHit;
+    hit = noIntersection;
     currentObject = nullptr;
     hitObjectId = 0;
     hitDistance = farT;
