@@ -71,9 +71,11 @@ void AdvancedPluginRenderer::shadeEnvironment(LumoContext &rc) {
   if (rc.channelWriter && !(rc.rayFlags & LumoContext::flagGI)) rc.channelWriter->writeColor(aliasBackground, colour);
 }
 
+// The depth of misses too; the core's writes it for hits, once.
 void AdvancedPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
   LumoPluginRenderer::setDefaultRenderChannels(rc);
-  if (rc.channelWriter) rc.channelWriter->writeFloat(aliasZDepth, -float(rc.hitDistance) * rc.rawDirection.length());
+  if (rc.channelWriter && rc.hitType == 0)
+    rc.channelWriter->writeFloat(aliasZDepth, -float(rc.hitDistance) * rc.rawDirection.length());
 }
 
 int AdvancedPluginRenderer::traceRay(LumoContext &rc) {

@@ -185,10 +185,17 @@ private:
   void orderPlugins();
   void eachPlugin(void (*op)(LumoPluginRenderer *, Plugin *), const char *what);
   void prepareThreads(int count);
+  // tan of half the field of view fov (radians; 0 and below: 45 degrees).
+  static float pinholeTangent(float fov);
 
   PluginManager *pluginManager = nullptr;
   LumoSequenceData *sequenceData = nullptr;
   LumoFrameData *frameData = nullptr;
+  // The tangent of half the frame's field of view for the pinhole without a
+  // camera plug-in, set by renderImage before the render threads run, and the
+  // field of view it is of: a camera ray reads it instead of a tan of its own.
+  float pinholeFov = -1.0f;
+  float pinholeHalfTan = 0.0f;
   std::vector<Plugin *> ordered;
   std::vector<std::unique_ptr<RenderThreadRecord>> threads;
   std::atomic<int> aborted{0};

@@ -69,7 +69,7 @@ int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
     if (len > 0.0) ray.minDist = std::max(ray.minDist, kSpawnOffset * scale / len);
   }
   if (!r->getCoreRayServer()->traceRay(ray) || !ray.hitPrim) return 0;
-  IntersectionData rec;
+  IntersectionData rec = noIntersection;
   try {
     fillCoreHit(ray, rec);
     ray.hitPrim->fillHit(ray, rec);

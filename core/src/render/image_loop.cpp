@@ -69,9 +69,22 @@ constexpr int kIndexedChannels = 16;
 // writer or through its G-buffer fragment (by alias, or by the index of a
 // colour callback in the sequence's output channels); a second write to a
 // channel replaces the first. Channel values are colours: a float channel
-// value (the depth) is read as the first component.
+// value (the depth) is read as the first component. One record serves a
+// bucket's samples in turn: restart clears what the last sample may have
+// left, where zeroing all of it for every sample would cost more than the
+// shading of a simple surface.
 struct SampleChannels final : LumoChannelWriter, Fragment {
   explicit SampleChannels(SequenceDataOutputChannels *record) : outputs(record) {}
+
+  // The state of a new record: no tag, nothing written, every value black.
+  void restart() {
+    tag = 0;
+    background = Color(0.0f);
+    depth = 0.0f;
+    for (unsigned m = touched; m; m &= m - 1) values[lowestBit(m)] = Color(0.0f);
+    for (unsigned m = indexedWritten; m; m &= m - 1) indexed[lowestBit(m)] = Color(0.0f);
+    touched = written = indexedWritten = 0;
+  }
 
   void writeColor(int alias, const Color &value) override {
     if (alias == aliasBackground) background = value;
@@ -79,6 +92,7 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
     if (i < 0) return;
     values[i] = value;
     written |= 1u << i;
+    touched |= 1u << i;
   }
   void writeFloat(int alias, float value) override {
     if (alias == aliasZDepth) depth = value;
@@ -90,6 +104,7 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
   void accumulate(Fragment *, const Color &, int) override {}
   void scale(const Color &factor, int) override {
     for (Color &v : values) v *= factor;
+    touched = kAllValues;
   }
   void setColor(const Color &) override {}
   void readChannelData(int channel, void *out) override {
@@ -108,10 +123,7 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
     }
     writeColor(alias, c);
   }
-  void *channelData(int channel) override {
-    const int i = outputAliasIndex(indexedAlias(channel));
-    return i >= 0 ? &values[i] : nullptr;
-  }
+  void *channelData(int channel) override { return writableValue(outputAliasIndex(indexedAlias(channel))); }
   void getValue(int kind, void *out) override {
     const int i = outputAliasIndex(kind);
     if (out && i >= 0) std::memcpy(out, &values[i], sizeof(Color));
@@ -122,14 +134,11 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
     std::memcpy(&c, value, sizeof c);
     writeColor(kind, c);
   }
-  void *valuePointer(int kind) override {
-    const int i = outputAliasIndex(kind);
-    return i >= 0 ? &values[i] : nullptr;
-  }
+  void *valuePointer(int kind) override { return writableValue(outputAliasIndex(kind)); }
   void reset(int) override {
     for (Color &v : values) v = Color(0.0f);
     for (Color &v : indexed) v = Color(0.0f);
-    written = 0;
+    touched = written = 0;
     indexedWritten = 0;
   }
   void totals(AColor *out) override {
@@ -142,33 +151,66 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
     RegionChannelCallback *cb = outputs->channels[channel];
     return cb && cb->getValueType() == channelColor ? cb->getAlias() : -1;
   }
+  // Value i for the caller to write through (it counts as touched), or null.
+  Color *writableValue(int i) {
+    if (i < 0) return nullptr;
+    touched |= 1u << i;
+    return &values[i];
+  }
+  static int lowestBit(unsigned m) { return __builtin_ctz(m); }
 
+  static constexpr unsigned kAllValues = (1u << kOutputAliasCount) - 1;
   SequenceDataOutputChannels *outputs;
   int tag = 0;
   Color background{0.0f};
   float depth = 0.0f;
   Color values[kOutputAliasCount] = {};
   unsigned written = 0;
+  // Values that may differ from black: the written ones and those handed out
+  // by pointer.
+  unsigned touched = 0;
   Color indexed[kIndexedChannels] = {};
   unsigned indexedWritten = 0;
 };
 
 } // namespace
 
-// The sums of one pixel's samples.
+// The sums of one pixel's samples, and the record its current sample writes
+// its channels into. Only the sums of the written channels hold values:
+// restart leaves the others as they are, so that starting a pixel costs a
+// few stores rather than zeroing some 400 bytes.
 struct ImageLoop::PixelSum {
+  explicit PixelSum(SequenceDataOutputChannels *record) : current(record) {}
+
+  void restart() {
+    color = alpha = background = Color(0.0f);
+    depth = weight = 0.0f;
+    samples = 0;
+    written = indexedWritten = 0;
+    renderID = -1;
+    normal = Vector(0.0f, 0.0f, 0.0f);
+  }
+  // Adds w times value to the sum of entry i of sums, whose written entries
+  // are flagged in mask.
+  static void add(Color *sums, unsigned &mask, int i, const Color &value, float w) {
+    const unsigned bit = 1u << i;
+    sums[i] = ((mask & bit) ? sums[i] : Color(0.0f)) + value * w;
+    mask |= bit;
+  }
+
   Color color{0.0f}, alpha{0.0f}, background{0.0f};
   float depth = 0.0f;
   float weight = 0.0f;
   int samples = 0;
-  Color channels[kOutputAliasCount] = {};
+  Color channels[kOutputAliasCount];
   unsigned written = 0;
-  Color indexed[kIndexedChannels] = {};
+  Color indexed[kIndexedChannels];
   unsigned indexedWritten = 0;
   // The render id of the pixel's first sample that hit something (-1: none
   // did) and the weighted sum of the hit samples' shading normals.
   int renderID = -1;
   Vector normal{0.0f, 0.0f, 0.0f};
+  SampleChannels current;
 };
 
 ImageLoop::ImageLoop(LumoPluginRenderer &renderer, LumoSequenceData &sd, LumoFrameData &fd, bool moblur,
@@ -220,7 +262,8 @@ void ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum
   // its index there, whatever thread renders it.
   rc.pathKey = dmcHash(dmcHash(uint32_t(int(std::floor(x))), uint32_t(int(std::floor(y)))), uint32_t(sum.samples));
   rc.dmcKey = dmcStreamKey(rc.pathKey, 0, 0);
-  SampleChannels channels(outputRecord);
+  SampleChannels &channels = sum.current;
+  channels.restart();
   rc.channelWriter = &channels;
   rc.gbufferFragment = &channels;
   rc.imageX = x;
@@ -239,12 +282,14 @@ void ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum
   sum.background += channels.background * w;
   sum.depth += channels.depth * w;
   // A channel a sample did not write counts as black in the pixel's mean.
-  for (int i = 0; i < kOutputAliasCount; ++i)
-    if (channels.written & (1u << i)) sum.channels[i] += channels.values[i] * w;
-  sum.written |= channels.written;
-  for (int i = 0; i < kIndexedChannels; ++i)
-    if (channels.indexedWritten & (1u << i)) sum.indexed[i] += channels.indexed[i] * w;
-  sum.indexedWritten |= channels.indexedWritten;
+  for (unsigned m = channels.written; m; m &= m - 1) {
+    const int i = SampleChannels::lowestBit(m);
+    PixelSum::add(sum.channels, sum.written, i, channels.values[i], w);
+  }
+  for (unsigned m = channels.indexedWritten; m; m &= m - 1) {
+    const int i = SampleChannels::lowestBit(m);
+    PixelSum::add(sum.indexed, sum.indexedWritten, i, channels.indexed[i], w);
+  }
   if (rc.hitType != 0) {
     sum.normal += rc.normal * w;
     if (sum.renderID < 0) sum.renderID = hitRenderID(rc);
@@ -315,23 +360,25 @@ void ImageLoop::fillList(FragmentList &list, const PixelSum &s) const {
   const Vector normal = normalize(s.normal);
   f->setValue(kKindNormal, &normal);
   // Into the data part of each region channel of a written alias.
-  for (int i = 0; i < kOutputAliasCount; ++i)
-    if (s.written & (1u << i)) {
-      const Color v = s.channels[i] * inv;
-      f->setValue(kOutputAliases[i], &v);
-    }
-  for (int i = 0; i < kIndexedChannels; ++i)
-    if ((s.indexedWritten & (1u << i)) && outputRecord && i < outputRecord->channels.count())
+  for (unsigned m = s.written; m; m &= m - 1) {
+    const int i = SampleChannels::lowestBit(m);
+    const Color v = s.channels[i] * inv;
+    f->setValue(kOutputAliases[i], &v);
+  }
+  for (unsigned m = s.indexedWritten; m; m &= m - 1) {
+    const int i = SampleChannels::lowestBit(m);
+    if (outputRecord && i < outputRecord->channels.count())
       if (RegionChannelCallback *cb = outputRecord->channels[i]) {
         const Color v = s.indexed[i] * inv;
         f->setValue(cb->getAlias(), &v);
       }
+  }
 }
 
 // True when the bucket reached the output whole.
 bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
   if (!output) {
-    PixelSum sum;
+    PixelSum sum(outputRecord);
     for (int y = b.y0; y < b.y1; ++y)
       for (int x = b.x0; x < b.x1; ++x) samplePixel(rc, x, y, 1, sum);
     return true;
@@ -365,12 +412,12 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
   // A pixel's sums are only read into its fragment list, so one set serves
   // every pixel in turn: a bucket's worth of them (some 400 bytes a pixel)
   // would be zeroed and streamed through the cache by every render thread.
-  PixelSum sum;
+  PixelSum sum(outputRecord);
   const int base = is.type == 2 ? 1 << std::max(0, is.subdivision_minRate) : std::max(1, is.fixed_subdivs);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const size_t k = size_t(y) * size_t(w) + size_t(x);
-      sum = PixelSum();
+      sum.restart();
       if (is.type == 1) samplePixelDMC(rc, b.x0 + x, b.y0 + y, sum);
       else samplePixel(rc, b.x0 + x, b.y0 + y, base, sum);
       fillList(lists[k], sum);
@@ -393,7 +440,7 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
       for (int x = 0; x < w; ++x) {
         const size_t k = size_t(y) * size_t(w) + size_t(x);
         if (!more[k] || most <= base) continue;
-        sum = PixelSum();
+        sum.restart();
         samplePixel(rc, b.x0 + x, b.y0 + y, most, sum);
         fillList(lists[k], sum);
       }

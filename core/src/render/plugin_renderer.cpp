@@ -384,6 +384,8 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   LumoFrameData *fd = frameData;
   // The settings plug-ins have set up the sequence by now.
   moblurOn = sd->params.moblur.on ? 1 : 0;
+  pinholeFov = fd->fov;
+  pinholeHalfTan = pinholeTangent(fd->fov);
   const ImageSize size = resolveImageSize(*sd, *fd);
 
   ImageLoop loop(*this, *sd, *fd, moblurOn != 0, progress, aborted, doneBuckets);

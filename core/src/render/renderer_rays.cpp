@@ -25,6 +25,8 @@ Color LumoPluginRenderer::getEnvironment(LumoContext &rc) {
   return c;
 }
 
+float LumoPluginRenderer::pinholeTangent(float fov) { return std::tan(fov > 0.0f ? fov * 0.5f : 0.3926991f); }
+
 int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double time) {
   CameraRay ray;
   double nearDist = 0.0, farDist = 1e18;
@@ -47,7 +49,7 @@ int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double
     weight *= sd->camera->getColorMultiplier();
   } else if (const ImageSize size = frameImageSize(fd); size.width > 0) {
     // Pinhole with a horizontal field of view.
-    const float half = std::tan(fd->fov > 0.0f ? fd->fov * 0.5f : 0.3926991f);
+    const float half = fd->fov == pinholeFov ? pinholeHalfTan : pinholeTangent(fd->fov);
     const float s = 2.0f * half / float(size.width);
     const Vector cam((x - 0.5f * size.width) * s, (0.5f * size.height - y) * s, -1.0f);
     ray.origin = fd->camToWorld.offs;

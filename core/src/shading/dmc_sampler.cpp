@@ -44,20 +44,6 @@ float toUnit(uint32_t v) { return float(v >> 8) * (1.0f / 16777216.0f); }
 
 } // namespace
 
-uint32_t dmcHash(uint32_t a, uint32_t b) {
-  uint64_t x = (uint64_t(a) << 32) | b;
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDull;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ull;
-  x ^= x >> 33;
-  return uint32_t(x) ^ uint32_t(x >> 32);
-}
-
-uint32_t dmcStreamKey(uint32_t pathKey, uint32_t samplerId, int depth) {
-  return dmcHash(dmcHash(pathKey, samplerId), uint32_t(depth) * 0x2545F491u + 0x6A09E667u);
-}
-
 float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
   const uint32_t seed = dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u);
   uint32_t v;

@@ -23,7 +23,7 @@ int LumoContext::finishHit(int hitType, const IntersectionData *record, int) {
   this->hitType = hitType;
   const Vector *diff = static_cast<const Vector *>(rayDifferentials);
   if (hitType == 0) {
-    hit = IntersectionData();
+    hit = noIntersection;
     currentObject = nullptr;
     hitObjectId = 0;
     hitDistance = farT;

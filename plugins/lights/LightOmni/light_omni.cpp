@@ -40,7 +40,10 @@ public:
   Color getAttenuation(const LumoContext &rc) override {
     const Vector d = lightVectorAtOrigin(rc);
     const float d2 = std::fmax(dotf(d, d), 1e-12f);
-    const float a = 1.0f / std::pow(d2, decay * 0.5f);
+    // Inverse-square decay, the usual one, is pow's exponent 1: the distance
+    // squared itself, without the call.
+    const float e = decay * 0.5f;
+    const float a = 1.0f / (e == 1.0f ? d2 : std::pow(d2, e));
     return Color(a, a, a);
   }
 

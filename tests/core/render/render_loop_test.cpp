@@ -238,12 +238,22 @@ public:
 
 } // namespace
 
+// Fixed and adaptive (rates 2^min, and 2^max where neighbours differ) alike,
+// every pixel of every bucket reaches the image.
 TEST(RenderLoop, StratifiedSamplesAverageToThePixelCentre) {
-  for (int subdivs : {1, 2, 4}) {
+  const struct {
+    int type, subdivs, minRate, maxRate;
+  } cases[] = {{0, 1, 0, 0}, {0, 2, 0, 0}, {0, 4, 0, 0}, {2, 1, 0, 2}, {2, 1, 1, 3}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "sampler " << c.type << ", subdivs " << c.subdivs << ", rates " << c.minRate
+                                    << " to " << c.maxRate);
     RenderSetup s(6, 4, 4, 2);
     PositionRenderer r;
     r.init(s.manager);
-    s.sdata.params.image_sampler.fixed_subdivs = subdivs;
+    s.sdata.params.image_sampler.type = c.type;
+    s.sdata.params.image_sampler.fixed_subdivs = c.subdivs;
+    s.sdata.params.image_sampler.subdivision_minRate = c.minRate;
+    s.sdata.params.image_sampler.subdivision_maxRate = c.maxRate;
     ASSERT_EQ(r.beginSequence(&s.sdata), 1);
     ASSERT_EQ(r.beginFrame(&s.fdata), 1);
     LumoImageData image;
@@ -252,10 +262,10 @@ TEST(RenderLoop, StratifiedSamplesAverageToThePixelCentre) {
     r.endSequence();
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 6; ++x) {
-        Color c;
-        ASSERT_TRUE(s.vfb->getPixel(126, x, y, c));
-        EXPECT_NEAR(c.r, x + 0.5f, 1e-5f) << subdivs;
-        EXPECT_NEAR(c.g, y + 0.5f, 1e-5f) << subdivs;
+        Color px;
+        ASSERT_TRUE(s.vfb->getPixel(126, x, y, px));
+        EXPECT_NEAR(px.r, x + 0.5f, 1e-5f);
+        EXPECT_NEAR(px.g, y + 0.5f, 1e-5f);
       }
   }
 }

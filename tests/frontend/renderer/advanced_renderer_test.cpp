@@ -217,17 +217,21 @@ TEST(AdvancedPluginRenderer, ExcludedRaysSeeTheEnvironmentOnlyWhenAsked) {
   sd->ObjectExclusionHostInterface::renderEnd(&r);
 }
 
+// Written once, for a miss (the far end) and for a hit alike.
 TEST(AdvancedPluginRenderer, DepthIsTheNegatedHitDistanceAlongTheRawDirection) {
   EmptySceneRenderer r(8, 8);
-  LumoContext rc;
-  Writer w;
-  rc.channelWriter = &w;
-  rc.hitDistance = 2.5;
-  rc.rawDirection = Vector(0.0f, 3.0f, 4.0f);
-  r.setDefaultRenderChannels(rc);
-  ASSERT_EQ(w.floats.size(), 1u);
-  EXPECT_EQ(w.floats[0].first, 117);
-  EXPECT_FLOAT_EQ(w.floats[0].second, -12.5f);
+  for (int hitType : {0, 1, 2}) {
+    LumoContext rc;
+    Writer w;
+    rc.channelWriter = &w;
+    rc.hitType = hitType;
+    rc.hitDistance = 2.5;
+    rc.rawDirection = Vector(0.0f, 3.0f, 4.0f);
+    r.setDefaultRenderChannels(rc);
+    ASSERT_EQ(w.floats.size(), 1u) << hitType;
+    EXPECT_EQ(w.floats[0].first, 117);
+    EXPECT_FLOAT_EQ(w.floats[0].second, -12.5f);
+  }
 }
 
 TEST(AdvancedPluginRenderer, AbortAfterTheThirdBucketStillEndsTheSequence) {

@@ -47,4 +47,9 @@ struct IntersectionData {
   }
 };
 
+// The record of no hit, every field at its default. Records reset for every
+// ray copy it: building a default record on the stack and copying that costs
+// a string store and a store-forwarding stall each time.
+inline const IntersectionData noIntersection{};
+
 } // namespace LUtils

@@ -85,10 +85,21 @@ public:
 // Sobol' dimension (1), and Owen-style scrambling keyed by (key, dim). The
 // first 2^k indices of any dimension fall one in each of 2^k strata.
 float dmcValue(uint32_t key, uint32_t index, uint32_t dim);
+// A 32-bit hash of two words (deterministic, no global state). Inline: a
+// camera sample and its shadow ray hash some ten times on their way.
+inline uint32_t dmcHash(uint32_t a, uint32_t b) {
+  uint64_t x = (uint64_t(a) << 32) | b;
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  return uint32_t(x) ^ uint32_t(x >> 32);
+}
 // The stream key of a sampling step: a hash of the context's path key, the
 // sampler id and the ray depth.
-uint32_t dmcStreamKey(uint32_t pathKey, uint32_t samplerId, int depth);
-// A 32-bit hash of two words (deterministic, no global state).
-uint32_t dmcHash(uint32_t a, uint32_t b);
+inline uint32_t dmcStreamKey(uint32_t pathKey, uint32_t samplerId, int depth) {
+  return dmcHash(dmcHash(pathKey, samplerId), uint32_t(depth) * 0x2545F491u + 0x6A09E667u);
+}
 
 } // namespace LUtils
