@@ -10,6 +10,7 @@ import struct
 import subprocess
 import sys
 import tarfile
+import zlib
 
 import pytest
 
@@ -101,6 +102,61 @@ def plain_tar(members):
     return out.getvalue()
 
 
+_ZERO_CHUNK = bytes(1 << 20)
+
+
+class _Zeros(object):
+    """size zero bytes, read without holding them: a read of a whole chunk
+    is the one chunk."""
+
+    def __init__(self, size):
+        self.left = size
+
+    def read(self, n):
+        n = min(n, self.left)
+        self.left -= n
+        return _ZERO_CHUNK if n == len(_ZERO_CHUNK) else bytes(n)
+
+
+class _Gzipped(io.RawIOBase):
+    """The gzip stream of what is written to it, compressed as it comes:
+    gzip.compress(written, mtime=0) without holding the written bytes."""
+
+    def __init__(self):
+        self.deflate = zlib.compressobj(9, zlib.DEFLATED, 31)
+        self.parts, self.size = [], 0
+
+    def writable(self):
+        return True
+
+    def tell(self):
+        return self.size
+
+    def write(self, data):
+        self.size += len(data)
+        self.parts.append(self.deflate.compress(data))
+        return len(data)
+
+    def value(self):
+        return b"".join(self.parts) + self.deflate.flush()
+
+
+def gzipped_tar_of_zeros(name, size):
+    """gzip.compress(plain_tar([(name, bytes(size))]), mtime=0), made without
+    the tens of megabytes in between."""
+    out = _Gzipped()
+    with tarfile.open(fileobj=out, mode="w", copybufsize=len(_ZERO_CHUNK)) as tar:
+        info = tarfile.TarInfo(name)
+        info.size = size
+        tar.addfile(info, _Zeros(size))
+    return out.value()
+
+
+def test_the_gzipped_tar_of_zeros_is_the_one_of_the_whole_bytes():
+    assert gzipped_tar_of_zeros("zeros.bin", 70000) == gzip.compress(plain_tar([("zeros.bin", bytes(70000))]),
+                                                                     mtime=0)
+
+
 def lzma_alone_header():
     # An lzma stream's properties ask for a 4 GiB dictionary; 29 bytes.
     return bytes([0x5D]) + struct.pack("<I", 0xFFFFFFFF) + struct.pack("<Q", 2 ** 63) + bytes(16)
@@ -114,7 +170,7 @@ def test_only_plain_tar_is_unpacked(tmp_path, kind):
     if kind == "gzip":
         # 56 MiB of zeros in a few dozen kilobytes. A fixed time stamp in the
         # gzip header: with some stamps the first block passes as a tar header.
-        pack.write_bytes(gzip.compress(plain_tar([("zeros.bin", bytes(56 << 20))]), mtime=0))
+        pack.write_bytes(gzipped_tar_of_zeros("zeros.bin", 56 << 20))
         assert len(pack.read_bytes()) < 64 << 10
     else:
         pack.write_bytes(lzma_alone_header())

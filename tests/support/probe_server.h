@@ -7,15 +7,24 @@
 // suite of a hundred commands pays the start-up of the program and its
 // libraries once. Python's side is tests/support/probe_server.py.
 //
-// Request:  "<argc> <len arg 1> ... <len arg argc> <stdin length> <seconds> <address-space limit>\n",
-//           then the argument bytes and the stdin bytes, back to back. A
-//           limit of 0 leaves the address space as it is.
+// Request:  "<argc> <len arg 1> ... <len arg argc> <stdin length> <seconds> <address-space limit>
+//            <file-size limit> <envc> <len env 1> ... <len env envc>\n" (one line),
+//           then the argument bytes, the stdin bytes and the environment
+//           entries, back to back. A limit of 0 leaves the address space or
+//           the file size as it is; under a file-size limit a write past it
+//           fails instead of raising SIGXFSZ. An environment entry
+//           "NAME=value" sets the variable for the command, "NAME" alone
+//           removes it.
 // Response: "<status> <stdout length> <stderr length>\n", stdout, stderr.
 //           The status is the exit code, or minus the signal that ended the
 //           command.
-// Without --serve the program runs its command as it always did.
+// Without --serve the program runs its command as it always did. A program
+// whose start-up is worth sharing (an embedded interpreter, say) does it
+// before calling Serve itself (see Serving); every command then starts from
+// that state.
 #pragma once
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -72,7 +81,20 @@ inline std::string Contents(int fd) {
   return text;
 }
 
+// In the sanitizer tree each command's exit runs the leak check, which reads
+// the runtime's large zero-filled tables. Read once here, they are mapped in
+// the server and so in every forked command, which no longer takes a page
+// fault for each of their pages (a thousand and more, the bulk of a short
+// command's cost). Any leak this early check finds is reported on the
+// server's stderr.
+inline void MapLeakCheckTables() {
+  using Check = int (*)();
+  if (const auto check = reinterpret_cast<Check>(::dlsym(RTLD_DEFAULT, "__lsan_do_recoverable_leak_check")))
+    check();
+}
+
 template <class Run> int Serve(const char *program, Run run) {
+  MapLeakCheckTables();
   std::string header;
   while (ReadLine(0, header)) {
     std::istringstream fields(header);
@@ -80,10 +102,12 @@ template <class Run> int Serve(const char *program, Run run) {
     fields >> argc;
     std::vector<size_t> lengths(argc);
     for (size_t &n : lengths) fields >> n;
-    size_t input_length = 0;
+    size_t input_length = 0, envc = 0;
     unsigned seconds = 0;
-    unsigned long long limit = 0;
-    fields >> input_length >> seconds >> limit;
+    unsigned long long limit = 0, file_limit = 0;
+    fields >> input_length >> seconds >> limit >> file_limit >> envc;
+    std::vector<size_t> env_lengths(envc);
+    for (size_t &n : env_lengths) fields >> n;
     if (!fields) return 2;
     std::vector<std::string> args{program};
     for (size_t n : lengths) {
@@ -92,6 +116,11 @@ template <class Run> int Serve(const char *program, Run run) {
     }
     std::string input(input_length, '\0');
     if (!ReadExactly(0, input.data(), input.size())) return 2;
+    std::vector<std::string> env;
+    for (size_t n : env_lengths) {
+      env.emplace_back(n, '\0');
+      if (!ReadExactly(0, env.back().data(), n)) return 2;
+    }
     const int in = ::memfd_create("probe-stdin", 0), out = ::memfd_create("probe-stdout", 0),
               err = ::memfd_create("probe-stderr", 0);
     if (in < 0 || out < 0 || err < 0 || !WriteAll(in, input.data(), input.size())) return 3;
@@ -106,6 +135,18 @@ template <class Run> int Serve(const char *program, Run run) {
       if (limit > 0) {
         const rlimit space{limit, limit};
         ::setrlimit(RLIMIT_AS, &space);
+      }
+      if (file_limit > 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{file_limit, file_limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+      }
+      for (const std::string &entry : env) {
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+          ::unsetenv(entry.c_str());
+        else
+          ::setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
       }
       if (seconds > 0) ::alarm(seconds);
       std::vector<char *> argv;
@@ -128,8 +169,10 @@ template <class Run> int Serve(const char *program, Run run) {
 
 // The probe's main: `return probeserver::Main(argc, argv, Probe);` with
 // Probe the program's former main.
+inline bool Serving(int argc, char **argv) { return argc == 2 && std::strcmp(argv[1], "--serve") == 0; }
+
 template <class Run> int Main(int argc, char **argv, Run run) {
-  if (argc == 2 && std::strcmp(argv[1], "--serve") == 0) return Serve(argv[0], run);
+  if (Serving(argc, argv)) return Serve(argv[0], run);
   return run(argc, argv);
 }
 

@@ -3,7 +3,8 @@ with --serve runs each command in a child of its own, forked from the
 untouched program, and answers as subprocess.run would have.
 
     server = ProbeServer(path)          # or ProbeServer(path, env={...}): the server's environment
-    done = server.run(["read", "3"], input=b"...", timeout=120, limit_as=1 << 30)
+    done = server.run(["read", "3"], input=b"...", timeout=120, limit_as=1 << 30,
+                      limit_fsize=2000, env={"NAME": "value", "GONE": None})
     done.returncode, done.stdout, done.stderr     # bytes, as from subprocess.run
     server.close()      # the server's own exit status and stderr; 0 when all went well
 """
@@ -26,14 +27,19 @@ class ProbeServer:
         self.process = subprocess.Popen([self.path, "--serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=self.errors, env=self.env)
 
-    def run(self, args, input=b"", timeout=120, limit_as=0):
+    def run(self, args, input=b"", timeout=120, limit_as=0, limit_fsize=0, env=None):
         """One command: its arguments (str() of each), stdin bytes, the seconds
-        after which it is killed and an address-space limit (0: none)."""
+        after which it is killed, an address-space limit and a file-size
+        limit (0: none; writes past the file size fail) and the variables
+        the command's environment changes from the server's (a value of
+        None removes the variable)."""
         if self.process is None:
             self._start()
         args = [str(a).encode() for a in args]
-        header = " ".join(str(n) for n in [len(args), *map(len, args), len(input), int(timeout), int(limit_as)])
-        self.process.stdin.write(header.encode() + b"\n" + b"".join(args) + input)
+        entries = [(k if v is None else "%s=%s" % (k, v)).encode() for k, v in (env or {}).items()]
+        header = " ".join(str(n) for n in [len(args), *map(len, args), len(input), int(timeout), int(limit_as),
+                                           int(limit_fsize), len(entries), *map(len, entries)])
+        self.process.stdin.write(header.encode() + b"\n" + b"".join(args) + input + b"".join(entries))
         self.process.stdin.flush()
         line = self.process.stdout.readline()
         if not line:

@@ -6,23 +6,56 @@
 //                                             unpacked packs and search paths
 // The pack calls answer the environment's PACK (path), COLL (collection type)
 // and SEND (reference) through Tormak.kelutils.set_pack_calls.
+// With --serve alone the commands come from stdin
+// (tests/support/probe_server.h); the server starts the interpreter and
+// imports the package once, and each command, forked from it, sets its pack
+// calls, runs and ends the interpreter as a program of its own would.
 #include <Python.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "frontend/dr/xml_dr_scene.h"
 #include "scenemodel/text/text_conversion.h"
+#include "tests/support/probe_server.h"
 #include "utils/messages/debug.h"
 
-int main(int argc, char **argv) {
+namespace {
+
+bool StartPython() {
+  Py_Initialize();
+  return PyRun_SimpleString("import os\n"
+                            "import Tormak.kelutils as k\n") == 0;
+}
+
+// os.environ is the interpreter's copy of the environment at its start; a
+// served command's variables are its own.
+bool TakeVariables() {
+  PyObject *os = PyImport_ImportModule("os");
+  PyObject *environ = os ? PyObject_GetAttrString(os, "environ") : nullptr;
+  bool ok = environ != nullptr;
+  for (const char *name : {"PACK", "COLL", "SEND"}) {
+    if (!ok) break;
+    if (const char *value = std::getenv(name)) {
+      PyObject *text = PyUnicode_DecodeFSDefault(value);
+      ok = text && PyMapping_SetItemString(environ, name, text) == 0;
+      Py_XDECREF(text);
+    } else if (PyMapping_HasKeyString(environ, name)) {
+      ok = PyMapping_DelItemString(environ, name) == 0;
+    }
+  }
+  Py_XDECREF(environ);
+  Py_XDECREF(os);
+  return ok;
+}
+
+int Run(int argc, char **argv) {
   if (argc != 4) return 2;
   const std::string command = argv[1];
-  Py_Initialize();
-  if (PyRun_SimpleString("import os\n"
-                         "import Tormak.kelutils as k\n"
-                         "k.set_pack_calls(os.environ.get('PACK', ''), int(os.environ.get('COLL', '1')),\n"
+  if (!TakeVariables() ||
+      PyRun_SimpleString("k.set_pack_calls(os.environ.get('PACK', ''), int(os.environ.get('COLL', '1')),\n"
                          "                 os.environ.get('SEND'))\n") != 0)
     return 3;
   int rc = 0;
@@ -43,6 +76,19 @@ int main(int argc, char **argv) {
     rc = 2;
   }
   std::fflush(stdout);
+  Py_FinalizeEx();
+  return rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (!probeserver::Serving(argc, argv)) return StartPython() ? Run(argc, argv) : 3;
+  if (!StartPython()) return 3;
+  const int rc = probeserver::Serve(argv[0], [](int n, char **args) {
+    PyOS_AfterFork_Child();
+    return Run(n, args);
+  });
   Py_FinalizeEx();
   return rc;
 }

@@ -5,35 +5,36 @@ import gzip
 import io
 import os
 import pathlib
-import resource
-import signal
 import struct
-import subprocess
+import sys
 import tarfile
 
 import pytest
 
-DRIVER = os.environ.get("DR_ARCHIVE_DRIVER")
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from probe_server import serving  # noqa: E402
+
 VERSION = 0x00010000
+_server = None
+
+
+@pytest.fixture(scope="module", autouse=True)
+def driver_server():
+    """The driver, started once with the interpreter and the package; each
+    run is a process of its own forked from it."""
+    global _server
+    for _server in serving("DR_ARCHIVE_DRIVER"):
+        yield _server
+    _server = None
 
 
 def run_driver(args, env, file_bytes=None):
-    """(stdout lines, stderr) of the driver; file_bytes: the largest file it
-    may write (a file-size limit, so that its writes fail past it)."""
-    full = dict(os.environ)
-    full.update({k: str(v) for k, v in env.items() if v is not None})
-    for k, v in env.items():
-        if v is None:
-            full.pop(k, None)
-
-    def limit():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (file_bytes, file_bytes))
-
-    out = subprocess.run([DRIVER] + [str(a) for a in args], capture_output=True, text=True, env=full,
-                         timeout=120, preexec_fn=limit if file_bytes else None)
-    assert out.returncode == 0, out.stderr
-    return out.stdout.splitlines(), out.stderr
+    """(stdout lines, stderr) of the driver; env: the variables it sees
+    changed (None: removed); file_bytes: the largest file it may write (a
+    file-size limit, so that its writes fail past it)."""
+    out = _server.run(args, timeout=120, limit_fsize=file_bytes or 0, env=env)
+    assert out.returncode == 0, out.stderr.decode(errors="replace")
+    return out.stdout.decode().splitlines(), out.stderr.decode(errors="replace")
 
 
 def run(*args, **env):

@@ -34,7 +34,7 @@ def probe_server():
     yield from serving("MATERIAL_PROBE")
 
 
-@pytest.fixture
+@pytest.fixture(scope="module")
 def probe(probe_server):
     def run(*args, records=()):
         text = "".join(r.hex() + "\n" for r in records)
@@ -245,7 +245,7 @@ def test_material_nesting_is_bounded(probe, depth, ok):
 
 # The tree of material_tree.h: every kind, children of every family.
 
-@pytest.fixture
+@pytest.fixture(scope="module")
 def tree(probe):
     record, roundtrip = probe("tree").split("\n")[:2]
     assert roundtrip == "1 1"
@@ -263,10 +263,11 @@ def test_damaged_trees_fail_or_read_without_harm(probe, tree):
     assert failed > 0
 
 
-@pytest.fixture
-def document(probe, tmp_path):
+@pytest.fixture(scope="module")
+def document(probe, tmp_path_factory):
+    """The tree's asset document, checked by xmllint; the cases only read it."""
     text = probe("tree-xml")
-    path = tmp_path / "tree.xml"
+    path = tmp_path_factory.mktemp("document") / "tree.xml"
     path.write_text(text, encoding="utf-8")
     if shutil.which("xmllint") is None:
         pytest.fail("xmllint is missing (libxml2-utils)")

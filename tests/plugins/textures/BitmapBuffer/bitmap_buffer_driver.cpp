@@ -6,6 +6,10 @@
 //   bitmap_buffer_driver <file> <gamma> <filter_type> <filter_blur>
 // or, for the library and its parameter table,
 //   bitmap_buffer_driver --describe
+// With --serve alone the runs come from stdin (tests/support/probe_server.h),
+// the plug-in's library loaded once by the server.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,6 +24,7 @@
 #include "lumo/sdk.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
+#include "tests/support/probe_server.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
@@ -60,7 +65,7 @@ int describe() {
   return 0;
 }
 
-int main(int argc, char **argv) {
+int drive(int argc, char **argv) {
   if (argc == 2 && std::string(argv[1]) == "--describe") return describe();
   if (argc != 5) {
     std::fprintf(stderr, "usage: %s file gamma filter_type filter_blur\n", argv[0]);
@@ -144,4 +149,13 @@ int main(int argc, char **argv) {
   manager->unloadAll(&host);
   deleteDefaultPluginManager(manager);
   return 0;
+}
+
+int main(int argc, char **argv) {
+  // The library and those it needs are mapped and relocated once; each run's
+  // own load finds them there.
+  if (probeserver::Serving(argc, argv) &&
+      !::dlopen(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so").c_str(), RTLD_NOW))
+    return 1;
+  return probeserver::Main(argc, argv, drive);
 }

@@ -3,12 +3,16 @@ struct: lookups at pixel centres, tiling, bounds, size, filtering, the
 PNG colour types, interlacing, files that cannot be read and images whose
 memory cannot be had."""
 import os
-import resource
+import pathlib
 import struct
 import subprocess
+import sys
 import zlib
 
 import pytest
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[3] / "support"))
+from probe_server import serving  # noqa: E402
 
 DRIVER = os.environ["BITMAP_BUFFER_DRIVER"]
 SANITIZED = os.environ.get("SANITIZED") == "ON"
@@ -49,18 +53,34 @@ def rgba_png():
     return png(2, 2, 8, 6, [bytes(sum(TOP, ())), bytes(sum(BOTTOM, ()))])
 
 
+_server = None
+
+
+@pytest.fixture(scope="module", autouse=True)
+def server():
+    """The driver, started once with its plug-in's library; each run is a
+    process of its own forked from it."""
+    global _server
+    for _server in serving("BITMAP_BUFFER_DRIVER"):
+        yield _server
+    _server = None
+
+
 def run(path, commands, gamma=1.0, filter_type=1, blur=0.15, memory_mb=None):
     """memory_mb: the memory the driver may have (an address-space limit, or
-    under the sanitizers the largest block it may allocate)."""
-    env, limit = dict(os.environ), None
+    under the sanitizers the largest block it may allocate, an option of the
+    runtime read at a process's start: such runs start a driver of their
+    own). The others are served by the module's driver."""
+    args = [str(path), repr(gamma), str(filter_type), repr(blur)]
+    stdin = "\n".join(commands) + "\n"
     if memory_mb and SANITIZED:
-        env["ASAN_OPTIONS"] = f"allocator_may_return_null=1:max_allocation_size_mb={memory_mb}"
-    elif memory_mb:
-        def limit():
-            resource.setrlimit(resource.RLIMIT_AS, (memory_mb << 20, memory_mb << 20))
-    out = subprocess.run([DRIVER, str(path), repr(gamma), str(filter_type), repr(blur)],
-                         input="\n".join(commands) + "\n", capture_output=True, text=True, check=True,
-                         timeout=60, env=env, preexec_fn=limit).stdout
+        env = dict(os.environ, ASAN_OPTIONS=f"allocator_may_return_null=1:max_allocation_size_mb={memory_mb}")
+        out = subprocess.run([DRIVER, *args], input=stdin, capture_output=True, text=True, check=True, timeout=60,
+                             env=env).stdout
+    else:
+        done = _server.run(args, input=stdin.encode(), timeout=60, limit_as=(memory_mb or 0) << 20)
+        assert done.returncode == 0, done.stderr.decode(errors="replace")
+        out = done.stdout.decode()
     messages = [l[4:] for l in out.splitlines() if l.startswith("MSG ")]
     values = [l for l in out.splitlines() if not l.startswith("MSG ")]
     return messages, values
@@ -86,7 +106,9 @@ def linear(p, gamma):
 
 
 def test_library_type_and_parameters():
-    out = subprocess.run([DRIVER, "--describe"], capture_output=True, text=True, check=True, timeout=60).stdout
+    done = _server.run(["--describe"], timeout=60)
+    assert done.returncode == 0, done.stderr.decode(errors="replace")
+    out = done.stdout.decode()
     lines = out.splitlines()
     assert lines[0] == "library BitmapBuffer|Bitmap buffer plugin for Lumo|1"
     assert lines[1] == "type 200412010301 1 1 0"
