@@ -50,13 +50,17 @@ if(NOT EXISTS "${LUMO_GTEST_TESTS}" OR "${LUMO_GTEST_PROGRAM}" IS_NEWER_THAN "${
     endif()
   endforeach()
 
+  # What every case's test and every batch's test share.
+  set(where " ENVIRONMENT [==[${LUMO_GTEST_ENVIRONMENT}]==] WORKING_DIRECTORY [==[${LUMO_GTEST_DIRECTORY}]==]")
+  set(skip " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+  if(LUMO_GTEST_BATCH LESS 1)
+    set(LUMO_GTEST_ALONE ".*")
+  endif()
+
   set(script "")
   set(batched "")
   foreach(name IN LISTS cases)
     set(alone OFF)
-    if(LUMO_GTEST_BATCH LESS 1)
-      set(alone ON)
-    endif()
     foreach(pattern IN LISTS LUMO_GTEST_ALONE)
       if(name MATCHES "${pattern}")
         set(alone ON)
@@ -65,8 +69,7 @@ if(NOT EXISTS "${LUMO_GTEST_TESTS}" OR "${LUMO_GTEST_PROGRAM}" IS_NEWER_THAN "${
     if(alone)
       string(APPEND script
         "add_test([==[${name}]==] [==[${LUMO_GTEST_PROGRAM}]==] [==[--gtest_filter=${name}]==] --gtest_also_run_disabled_tests)\n"
-        "set_tests_properties([==[${name}]==] PROPERTIES SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]"
-        " ENVIRONMENT [==[${LUMO_GTEST_ENVIRONMENT}]==] WORKING_DIRECTORY [==[${LUMO_GTEST_DIRECTORY}]==])\n")
+        "set_tests_properties([==[${name}]==] PROPERTIES${skip}${where})\n")
     else()
       list(APPEND batched "${name}")
     endif()
@@ -93,15 +96,13 @@ if(NOT EXISTS "${LUMO_GTEST_TESTS}" OR "${LUMO_GTEST_PROGRAM}" IS_NEWER_THAN "${
       set(fixture "${LUMO_GTEST_TARGET}/${batch}")
       string(APPEND script
         "add_test([==[${LUMO_GTEST_TARGET}:batch${batch}]==] [==[${LUMO_GTEST_RUNNER}]==] batch [==[${folder}]==] [==[${LUMO_GTEST_PROGRAM}]==])\n"
-        "set_tests_properties([==[${LUMO_GTEST_TARGET}:batch${batch}]==] PROPERTIES FIXTURES_SETUP [==[${fixture}]==]"
-        " ENVIRONMENT [==[${LUMO_GTEST_ENVIRONMENT}]==] WORKING_DIRECTORY [==[${LUMO_GTEST_DIRECTORY}]==])\n")
+        "set_tests_properties([==[${LUMO_GTEST_TARGET}:batch${batch}]==] PROPERTIES"
+        " FIXTURES_SETUP [==[${fixture}]==]${where})\n")
     endif()
     string(APPEND names "${name}\n")
     string(APPEND script
       "add_test([==[${name}]==] [==[${LUMO_GTEST_RUNNER}]==] case [==[${folder}]==] [==[${name}]==] [==[${LUMO_GTEST_PROGRAM}]==])\n"
-      "set_tests_properties([==[${name}]==] PROPERTIES FIXTURES_REQUIRED [==[${fixture}]==]"
-      " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]"
-      " ENVIRONMENT [==[${LUMO_GTEST_ENVIRONMENT}]==] WORKING_DIRECTORY [==[${LUMO_GTEST_DIRECTORY}]==])\n")
+      "set_tests_properties([==[${name}]==] PROPERTIES FIXTURES_REQUIRED [==[${fixture}]==]${skip}${where})\n")
     math(EXPR in_batch "${in_batch} + 1")
     if(in_batch EQUAL size)
       file(WRITE "${folder}/cases" "${names}")
@@ -110,9 +111,6 @@ if(NOT EXISTS "${LUMO_GTEST_TESTS}" OR "${LUMO_GTEST_PROGRAM}" IS_NEWER_THAN "${
       math(EXPR batch "${batch} + 1")
     endif()
   endforeach()
-  if(NOT in_batch EQUAL 0)
-    file(WRITE "${folder}/cases" "${names}")
-  endif()
   file(WRITE "${LUMO_GTEST_TESTS}" "${script}")
 endif()
 

@@ -22,11 +22,16 @@
 
 enum { kPathSize = 4096 };
 
+/* A path that does not fit is no path of ours: the run ends, not a cut file name. */
 static void joinPath(char* out, const char* folder, const char* name) {
-  snprintf(out, kPathSize, "%s/%s", folder, name);
+  const int n = snprintf(out, kPathSize, "%s/%s", folder, name);
+  if (n < 0 || n >= kPathSize) {
+    fprintf(stderr, "path too long: %s/%s\n", folder, name);
+    exit(2);
+  }
 }
 
-/* argv of the program: its arguments and one more, then a null. */
+/* argv of the program: its arguments, up to two more, then a null. */
 static char** programArguments(char** args, int count, const char* extra1, const char* extra2) {
   char** out = calloc((size_t)count + 3, sizeof *out);
   if (out == NULL) return NULL;

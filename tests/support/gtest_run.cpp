@@ -1,10 +1,10 @@
 // How every test program runs its cases (gtest_run.h). Run as usual it is as
-// GoogleTest's own main. Given --lumo_batch=<folder>, it runs the cases that <folder>/cases names,
-// one a line, in this one process, and leaves each case's output and outcome
-// in a file of its own under <folder>/results, which that case's CTest test
-// reads (gtest_case.c). Starting a test program costs far more than most of
-// its cases, the more so under the sanitizers, so a test program starts once
-// for a batch of its cases instead of once for each.
+// GoogleTest's own main. Given --lumo_batch=<folder>, it runs the cases that
+// <folder>/cases names, one a line, in this one process, and leaves each
+// case's output and outcome in a file of its own under <folder>/results,
+// which that case's CTest test reads (gtest_case.c). Starting a test program
+// costs far more than most of its cases, the more so under the sanitizers, so
+// a test program starts once for a batch of its cases instead of once for each.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -104,21 +104,21 @@ void initTests(int* argc, char** argv) {
 
 int runTests() {
   if (batchFolder.empty()) return RUN_ALL_TESTS();
-  const std::string& batch = batchFolder;
-  std::ifstream list(batch + "/cases");
+  std::ifstream list(batchFolder + "/cases");
   std::string filter, line;
   while (std::getline(list, line))
     if (!line.empty()) filter += (filter.empty() ? "" : ":") + line;
   if (filter.empty()) {
-    std::fprintf(stderr, "no cases in %s/cases\n", batch.c_str());
+    std::fprintf(stderr, "no cases in %s/cases\n", batchFolder.c_str());
     return 1;
   }
   GTEST_FLAG_SET(filter, filter);
-  testing::UnitTest::GetInstance()->listeners().Append(new CaseResultWriter(batch + "/results"));
+  testing::UnitTest::GetInstance()->listeners().Append(new CaseResultWriter(batchFolder + "/results"));
   // A failed case is reported by its own test; the batch fails only when it
   // cannot run, or when the process ends badly (a crash, a leak found at
   // exit), which makes every case of the batch run again on its own.
-  RUN_ALL_TESTS();
+  const int failedCases = RUN_ALL_TESTS();
+  static_cast<void>(failedCases);
   return 0;
 }
 

@@ -167,9 +167,11 @@ template <class Run> int Serve(const char *program, Run run) {
   return 0;
 }
 
+// Whether the program was started as a server.
+inline bool Serving(int argc, char **argv) { return argc == 2 && std::strcmp(argv[1], "--serve") == 0; }
+
 // The probe's main: `return probeserver::Main(argc, argv, Probe);` with
 // Probe the program's former main.
-inline bool Serving(int argc, char **argv) { return argc == 2 && std::strcmp(argv[1], "--serve") == 0; }
 
 template <class Run> int Main(int argc, char **argv, Run run) {
   if (Serving(argc, argv)) return Serve(argv[0], run);
