@@ -2,7 +2,19 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1" "UBSAN_OPTIONS=print_stacktrace=1")
+# The address sanitizer records the stack of every allocation and free for its
+# reports; at the default depth of 30 frames the unwinding and the stack store
+# cost a fifth of a heavily allocating sanitizer test's CPU time. Eight frames
+# name the caller well enough; every check stays as it is, only the allocation
+# and free stacks printed in a report are shorter. Each test, suite or script
+# that sets its own ASAN_OPTIONS takes this too, except the programs whose
+# leak check leans on suppressions by module or function (the embedded
+# interpreter's and the window libraries' leftovers): a suppression sees only
+# the recorded frames, so they keep the full depth. The quarantine keeps its
+# default size: a smaller one would save a little more, but hands freed
+# blocks out again sooner, and a late use after free would go unseen.
+set(LUMO_ASAN_STACKS "malloc_context_size=8")
+set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:${LUMO_ASAN_STACKS}" "UBSAN_OPTIONS=print_stacktrace=1")
 
 # lumo_add_gtest(<name> SOURCES ... [LIBS ...] [OPTIMIZED] [ALONE <regex>...])
 # Test code is built with the test folders' flags (tests/CMakeLists.txt:

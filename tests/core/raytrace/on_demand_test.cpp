@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/core/raytrace/scene_fixtures.h"
+#include "tests/support/sanitizer.h"
 
 namespace raytrace_test {
 namespace {
@@ -78,7 +79,11 @@ void traceParallel(CoreRayServer &rs, std::vector<RayHit> &rays, int threads) {
 }
 
 TEST(OnDemand, BudgetBelowFullExpansionGivesTheUnlimitedHits) {
-  const int rayCount = 4000;
+  // Under the sanitizers a quarter of the rays: at the smallest budget every
+  // ray still expands and collapses on eight threads at once, a thousand
+  // rays some thousands of times, which is what an access to a collapsed
+  // primitive needs to show; the hits are compared ray for ray all the same.
+  const int rayCount = LumoTest::underAddressSanitizer() ? 1000 : 4000;
   // Scenes outlive their servers: a server may still collapse at destruction.
   OnDemandScene a(12, 3);
   CoreRayServer full;

@@ -19,11 +19,14 @@ _server = None
 
 
 @pytest.fixture(scope="module", autouse=True)
-def driver_server():
+def driver_server(tmp_path_factory):
     """The driver, started once with the interpreter and the package; each
-    run is a process of its own forked from it."""
+    run is a process of its own forked from it. Its temporary folder is the
+    suite's: a load leaves its unpacked pack file in the package's temporary
+    folder, as the slave does, which would otherwise stay behind in /tmp."""
     global _server
-    for _server in serving("DR_ARCHIVE_DRIVER"):
+    env = dict(os.environ, TMPDIR=str(tmp_path_factory.mktemp("tmpdir")))
+    for _server in serving("DR_ARCHIVE_DRIVER", env):
         yield _server
     _server = None
 

@@ -366,12 +366,21 @@ public:
 
 // A built server's static triangles: the leaf blocks' bytes, then each
 // lane's index and stored floats.
+// The bytes go into a buffer sized once: a store of 200,000 triangles is
+// some 20 MB, and growing it piece by piece would copy it over and over.
 std::vector<unsigned char> storeBytes(const CoreRayServer &server) {
   const StaticTriangleSet &set = server.staticTriangles();
-  std::vector<unsigned char> out;
+  size_t total = 0;
+  for (size_t k = 0; k < set.blockCount(); k++) {
+    total += sizeof(TriangleBlock);
+    for (unsigned lane = 0; lane < 4; lane++)
+      if (set.blocks()[k].id[lane] >= 0) total += sizeof(RayServerTriangle::id) + sizeof(RayServerTriangle::tri);
+  }
+  std::vector<unsigned char> out(total);
+  unsigned char *at = out.data();
   auto put = [&](const void *p, size_t n) {
-    const unsigned char *b = static_cast<const unsigned char *>(p);
-    out.insert(out.end(), b, b + n);
+    std::memcpy(at, p, n);
+    at += n;
   };
   for (size_t k = 0; k < set.blockCount(); k++) {
     put(&set.blocks()[k], sizeof(TriangleBlock));

@@ -74,7 +74,8 @@ def run(path, commands, gamma=1.0, filter_type=1, blur=0.15, memory_mb=None):
     args = [str(path), repr(gamma), str(filter_type), repr(blur)]
     stdin = "\n".join(commands) + "\n"
     if memory_mb and SANITIZED:
-        env = dict(os.environ, ASAN_OPTIONS=f"allocator_may_return_null=1:max_allocation_size_mb={memory_mb}")
+        options = os.environ.get("ASAN_OPTIONS", "") + f":allocator_may_return_null=1:max_allocation_size_mb={memory_mb}"
+        env = dict(os.environ, ASAN_OPTIONS=options)
         out = subprocess.run([DRIVER, *args], input=stdin, capture_output=True, text=True, check=True, timeout=60,
                              env=env).stdout
     else:

@@ -14,6 +14,7 @@
 #include "plugins/rtengine/RTEngine/tree/sd_tree.h"
 #include "utils/threads/thread_manager.h"
 #include "tests/plugins/rtengine/RTEngine/tree/brute_force_triangles.h"
+#include "tests/support/sanitizer.h"
 
 using namespace LUtils;
 
@@ -164,7 +165,13 @@ TEST(SDTreeTraversal, FindsTheBruteForceNearestHitsOnRandomScenes) {
   std::mt19937 random(20261217);
   std::uniform_real_distribution<double> pick(0.0, 1.0);
   Checked checked;
-  for (int scene = 0; scene < 200; ++scene) {
+  // Under the sanitizers a quarter of the scenes: the builds are what costs
+  // there, and 50 scenes still take every kind of scene and of packet many
+  // times over, five of them of up to 5 * 10^4 faces (the first of exactly
+  // that many), which is all a bad access in the build or the traversal
+  // needs to show.
+  const int scenes = LumoTest::underAddressSanitizer() ? 50 : 200;
+  for (int scene = 0; scene < scenes; ++scene) {
     // Sizes spread evenly on a log scale from 1 to 5 * 10^4 faces for every
     // tenth scene, to 5000 for the others.
     const double largest = scene % 10 == 0 ? 50000.0 : 5000.0;
