@@ -44,15 +44,30 @@ endif()
 
 # LLVM's linker links in under half the default linker's CPU time; every
 # target links through it where it is installed (scripts/install-deps.sh
-# installs it).
+# installs it). The compiler runs it by the name ld.lld, found as a program is
+# (a test link to ask the compiler would cost more than the search). It links
+# on one thread: the build runs links side by side, and a small link spent a
+# third more CPU time starting and waiting on threads than it saved.
 option(LUMO_LLD "Link with lld when it is installed" ON)
 if(LUMO_LLD)
-  include(CheckLinkerFlag)
-  check_linker_flag(CXX -fuse-ld=lld LUMO_HAS_LLD)
-  if(LUMO_HAS_LLD)
-    add_link_options(-fuse-ld=lld)
+  find_program(LUMO_LLD_PROGRAM ld.lld)
+  if(LUMO_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld LINKER:--threads=1)
   endif()
 endif()
+
+# Static libraries are archived with the symbol index written in the same
+# run. Plain ar and ranlib load every plug-in in bfd-plugins, LLVM's among
+# them and with it its whole library, for a tenth of a CPU-second a run;
+# the compiler's own wrapper (gcc-ar) names its plug-in, and runs in a
+# hundredth. The separate ranlib run goes.
+foreach(_lang C CXX)
+  if(CMAKE_${_lang}_COMPILER_AR)
+    set(CMAKE_${_lang}_ARCHIVE_CREATE "\"${CMAKE_${_lang}_COMPILER_AR}\" qcs <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${_lang}_ARCHIVE_APPEND "\"${CMAKE_${_lang}_COMPILER_AR}\" qs <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${_lang}_ARCHIVE_FINISH "")
+  endif()
+endforeach()
 
 # With clang: every target gets libFuzzer's coverage and both sanitizers, and
 # the harnesses in tests/fuzz are built as libFuzzer programs as well.
