@@ -13,10 +13,11 @@ namespace LUtils {
 
 namespace {
 
-// Registrations are read in chunks of one registration block, records made in
-// chunks of a multiple of 64, so that no two threads write one word of the
-// corner flags.
-constexpr size_t pendingChunk = BlockList<int>::blockSize;
+// Registrations are read in chunks within one registration block, records
+// made in chunks of a multiple of 64, so that no two threads write one word
+// of the corner flags.
+constexpr size_t pendingChunk = size_t(1) << 14;
+static_assert(BlockList<int>::blockSize % pendingChunk == 0, "a chunk lies in one block");
 constexpr size_t recordChunk = 1 << 12;
 // Leaves are visited through their nodes, a few hundred nodes to a chunk.
 constexpr size_t nodeChunk = 256;
