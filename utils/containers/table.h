@@ -14,9 +14,9 @@ namespace LUtils {
 // Owns its element array and nothing the elements point to. Elements are
 // constructed when the array is allocated (numbers and math values stay unset)
 // and destroyed only when the array is replaced or freed; shrinking the count
-// keeps them. An array of 2 MB or more of elements without destructors (a
-// mesh's vertices, faces, normals) is a large block: on huge pages, and its
-// memory kept for the next one when freed. No lock: one thread changes a
+// keeps them. An array of 64 KB or more of elements without destructors (a
+// mesh's vertices, faces, normals) is a large block (utils/memory/large_blocks.h):
+// on huge pages from 2 MB, and its memory kept for the next one when freed. No lock: one thread changes a
 // table at a time.
 template <class T> class Table {
 public:
@@ -66,7 +66,7 @@ private:
   // Whether an array of n elements is a large block; the same answer at its
   // allocation and its release.
   static bool large(int64_t n) {
-    return std::is_trivially_destructible<T>::value && uint64_t(n) * sizeof(T) >= largeBlockBytes;
+    return std::is_trivially_destructible<T>::value && uint64_t(n) * sizeof(T) >= keptBlockBytes;
   }
   static T *make(int64_t n) {
     if (!large(n)) return new T[size_t(n)];

@@ -85,7 +85,7 @@ private:
     void *p;
     size_t bytes;
   };
-  static constexpr size_t maxBlocks = 128;
+  static constexpr size_t maxBlocks = 512;
   // An eighth of the machine's memory, at most 1 GB.
   static size_t bound() {
     static const size_t b = [] {
@@ -117,12 +117,18 @@ void KeptBlocks::drop() {
   for (const Block &b : kept) unmap(readHead(b.p));
 }
 
-// Whole huge pages on a huge-page boundary, the head on the small page below.
+// A block that is kept when freed, the head on the small page below it.
+// From 2 MB: whole huge pages on a huge-page boundary.
 void *mapBlock(size_t bytes) {
-  const size_t length = bytes + largeBlockBytes;
+  const bool huge = bytes >= largeBlockBytes;
+  const size_t length = bytes + (huge ? largeBlockBytes : headPage);
   void *m = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) return nullptr;
   char *base = static_cast<char *>(m);
+  if (!huge) {
+    writeHead(base + headPage, Head{base, length, bytes, Head::mapped});
+    return base + headPage;
+  }
   char *p = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(base) + headPage + largeBlockBytes - 1) &
                                      ~uintptr_t(largeBlockBytes - 1));
   // The mapping keeps the head's page and the block alone.
@@ -152,15 +158,18 @@ bool keepsFreedLargeBlocks() { return KeptBlocks::enabled(); }
 
 void *allocateLargeBlock(size_t bytes, size_t alignment) {
   alignment = std::max(alignment, alignof(std::max_align_t));
-  const bool large = bytes >= largeBlockBytes;
-  if (large) {
-    // Whole huge pages, so that blocks of nearly equal requests are alike.
+  // Kept blocks below 2 MB are only page aligned.
+  const bool kept = bytes >= largeBlockBytes || (bytes >= keptBlockBytes && alignment <= headPage);
+  if (kept) {
+    // Whole huge pages (or 16 KB steps below them), so that blocks of nearly
+    // equal requests are alike.
     if (bytes > SIZE_MAX - 2 * largeBlockBytes) throw std::bad_alloc();
-    bytes = (bytes + largeBlockBytes - 1) / largeBlockBytes * largeBlockBytes;
+    const size_t step = bytes >= largeBlockBytes ? largeBlockBytes : size_t(16) << 10;
+    bytes = (bytes + step - 1) / step * step;
     if (void *p = keptBlocks().take(bytes)) return p;
-    alignment = std::max(alignment, largeBlockBytes);
+    if (bytes >= largeBlockBytes) alignment = std::max(alignment, largeBlockBytes);
   }
-  auto make = [&] { return large && mapsLargeBlocks ? mapBlock(bytes) : mallocBlock(bytes, alignment); };
+  auto make = [&] { return kept && mapsLargeBlocks ? mapBlock(bytes) : mallocBlock(bytes, alignment); };
   void *p = make();
   if (!p) {
     // The kept blocks give way to a request that finds no memory.

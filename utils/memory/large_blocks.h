@@ -8,24 +8,28 @@
 
 namespace LUtils {
 
-// A block of `bytes` at a multiple of `alignment` (a power of two). Blocks of 2 MB and more start on a 2 MB boundary and the kernel is
-// asked to back them with huge pages: a large array read at random walks the
-// page tables on most visits with small pages, and a fresh huge page costs a
-// fraction of the faults of its small ones. Throws std::bad_alloc when no
-// memory is left. Free with freeLargeBlock only, from any thread and any
-// library: a block carries what its release needs.
+// A block of `bytes` at a multiple of `alignment` (a power of two). Blocks of
+// 2 MB and more start on a 2 MB boundary and the kernel is asked to back them
+// with huge pages: a large array read at random walks the page tables on most
+// visits with small pages, and a fresh huge page costs a fraction of the
+// faults of its small ones. Throws std::bad_alloc when no memory is left.
+// Free with freeLargeBlock only, from any thread and any library: a block
+// carries what its release needs.
 //
-// Freed blocks of 2 MB and more are kept, up to an eighth of the machine's
+// Freed blocks of 64 KB and more are kept, up to an eighth of the machine's
 // memory (at most 1 GB) for each library that frees them, and handed out
 // again to requests of at least half their size, without the kernel's
-// zeroing of fresh pages: a kept block holds what it held before. Not in
+// zeroing of fresh pages (malloc would give such blocks back to the system
+// and fault them in anew): a kept block holds what it held before. Not in
 // sanitizer builds, nor with the environment variable LUMO_NO_KEPT_STORES set.
 void *allocateLargeBlock(size_t bytes, size_t alignment);
 // Null is allowed.
 void freeLargeBlock(void *p);
 // Whether freed large blocks are kept in this build and environment.
 bool keepsFreedLargeBlocks();
-// The size from which blocks are huge-page aligned and kept.
+// The size from which blocks are kept.
+constexpr size_t keptBlockBytes = size_t(64) << 10;
+// The size from which blocks are huge-page aligned.
 constexpr size_t largeBlockBytes = size_t(2) << 20;
 
 // `count` elements of a trivially destructible T on 64-byte boundaries in a

@@ -227,10 +227,17 @@ void StaticTriangleSet::takeBackRecords() {
 void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused) {
   // Each leaf's first reference learns its leaf's size, then, in reference
   // order, where its blocks start.
-  std::vector<uint32_t> at(refs.size(), 0);
+  LargeArray<uint32_t> at;
+  at.allocate(refs.size());
+  tasks.run([&] {
+    tasks.parallelFor(chunksOf(refs.size(), recordChunk), [&](size_t c) {
+      std::fill(at.data() + c * recordChunk, at.data() + std::min(refs.size(), (c + 1) * recordChunk), 0u);
+    });
+  });
   eachLeaf(tasks, [&](uint64_t &ref) { at[WideRef::first(ref)] = WideRef::count(ref); });
   uint32_t total = 0;
-  for (uint32_t &a : at) {
+  for (size_t i = 0; i < at.size(); i++) {
+    uint32_t &a = at[i];
     uint32_t count = a;
     a = total;
     total += (count + 3) / 4;
