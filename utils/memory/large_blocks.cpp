@@ -54,7 +54,6 @@ public:
     return on;
   }
   void *take(size_t bytes) {
-    if (!enabled()) return nullptr;
     std::lock_guard<std::mutex> g(lock_);
     size_t best = kept_.size();
     // The smallest that fits; of equal ones the last kept.
@@ -70,12 +69,20 @@ public:
   }
   // False: not kept; release it.
   bool give(void *p, size_t bytes) {
-    if (!enabled()) return false;
     std::lock_guard<std::mutex> g(lock_);
     if (keptBytes_ + bytes > bound() || kept_.size() >= maxBlocks) return false;
     kept_.push_back({p, bytes});
     keptBytes_ += bytes;
     return true;
+  }
+  ~KeptBlocks() {
+    drop();
+    gone() = true;
+  }
+  // Outlives the pool: a flag without a destructor.
+  static bool &gone() {
+    static bool g = false;
+    return g;
   }
   // Releases every kept block.
   void drop();
@@ -100,9 +107,13 @@ private:
   size_t keptBytes_ = 0;
 };
 
-KeptBlocks &keptBlocks() {
-  static KeptBlocks *k = new KeptBlocks; // never destroyed: blocks may be freed at exit
-  return *k;
+// The pool of this library's copy, null when blocks are not kept or once
+// the pool is gone (at exit, or when the library is unloaded, its kept
+// blocks go back to the system; blocks freed after that are released).
+KeptBlocks *keptBlocks() {
+  if (!KeptBlocks::enabled()) return nullptr;
+  static KeptBlocks pool;
+  return KeptBlocks::gone() ? nullptr : &pool;
 }
 
 void unmap(const Head &h) { munmap(h.base, h.length); }
@@ -166,14 +177,15 @@ void *allocateLargeBlock(size_t bytes, size_t alignment) {
     if (bytes > SIZE_MAX - 2 * largeBlockBytes) throw std::bad_alloc();
     const size_t step = bytes >= largeBlockBytes ? largeBlockBytes : size_t(16) << 10;
     bytes = (bytes + step - 1) / step * step;
-    if (void *p = keptBlocks().take(bytes)) return p;
+    if (KeptBlocks *pool = keptBlocks())
+      if (void *p = pool->take(bytes)) return p;
     if (bytes >= largeBlockBytes) alignment = std::max(alignment, largeBlockBytes);
   }
   auto make = [&] { return kept && mapsLargeBlocks ? mapBlock(bytes) : mallocBlock(bytes, alignment); };
   void *p = make();
   if (!p) {
     // The kept blocks give way to a request that finds no memory.
-    keptBlocks().drop();
+    if (KeptBlocks *pool = keptBlocks()) pool->drop();
     p = make();
     if (!p) throw std::bad_alloc();
   }
@@ -187,7 +199,8 @@ void freeLargeBlock(void *p) {
     std::free(h.base);
     return;
   }
-  if (!keptBlocks().give(p, h.bytes)) unmap(h);
+  KeptBlocks *pool = keptBlocks();
+  if (!pool || !pool->give(p, h.bytes)) unmap(h);
 }
 
 } // namespace LUtils
