@@ -2,6 +2,7 @@
 // how to release it, and the freed ones kept for requests of about their size.
 #include "utils/memory/large_blocks.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -166,6 +167,16 @@ void *mallocBlock(size_t bytes, size_t alignment) {
 } // namespace
 
 bool keepsFreedLargeBlocks() { return KeptBlocks::enabled(); }
+
+void keepFreedHeapMemory() {
+#if defined(__GLIBC__)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  });
+#endif
+}
 
 void *allocateLargeBlock(size_t bytes, size_t alignment) {
   alignment = std::max(alignment, alignof(std::max_align_t));

@@ -27,6 +27,12 @@ void *allocateLargeBlock(size_t bytes, size_t alignment);
 void freeLargeBlock(void *p);
 // Whether freed large blocks are kept in this build and environment.
 bool keepsFreedLargeBlocks();
+// Asks the C library's heap to keep what is freed below 32 MB rather than
+// give it back to the system (at most 64 MB at the top of each heap): a
+// renderer's frames make and free the same smaller arrays every frame, which
+// would otherwise fault in anew each time. Process-wide, set once; what the
+// C library would come to by itself after the first large array it freed.
+void keepFreedHeapMemory();
 // The size from which blocks are kept.
 constexpr size_t keptBlockBytes = size_t(64) << 10;
 // The size from which blocks are huge-page aligned.
