@@ -5,13 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
+
+#include "utils/memory/large_blocks.h"
 
 namespace LUtils {
 
 // Owns its element array and nothing the elements point to. Elements are
 // constructed when the array is allocated (numbers and math values stay unset)
 // and destroyed only when the array is replaced or freed; shrinking the count
-// keeps them. No lock: one thread changes a table at a time.
+// keeps them. An array of 64 KB or more of elements without destructors (a
+// mesh's vertices, faces, normals) is a large block (utils/memory/large_blocks.h):
+// on huge pages from 2 MB, and its memory kept for the next one when freed. No lock: one thread changes a
+// table at a time.
 template <class T> class Table {
 public:
   explicit Table(int step = 100) : num(0), growStep(step > 0 ? step : 1), cap(0), elems(nullptr) {}
@@ -44,7 +50,7 @@ public:
   T &operator[](int i) { return elems[i]; }
   const T &operator[](int i) const { return elems[i]; }
   void freeMem() {
-    delete[] elems;
+    release(elems, cap);
     elems = nullptr;
     num = 0;
     cap = 0;
@@ -57,6 +63,22 @@ public:
   const T *data() const { return elems; }
 
 private:
+  // Whether an array of n elements is a large block; the same answer at its
+  // allocation and its release.
+  static bool large(int64_t n) {
+    return std::is_trivially_destructible<T>::value && uint64_t(n) * sizeof(T) >= keptBlockBytes;
+  }
+  static T *make(int64_t n) {
+    if (!large(n)) return new T[size_t(n)];
+    T *p = static_cast<T *>(allocateLargeBlock(size_t(n) * sizeof(T), alignof(T)));
+    for (int64_t i = 0; i < n; i++) ::new (static_cast<void *>(p + i)) T;
+    return p;
+  }
+  static void release(T *p, int n) {
+    if (large(n)) freeLargeBlock(p);
+    else delete[] p;
+  }
+
   int num;
   int growStep;
   int cap;
@@ -70,9 +92,9 @@ template <class T> void Table<T>::setCount(int n, bool exact) {
   }
   int64_t want = exact ? int64_t(n) : int64_t(n) + growStep - int64_t(n) % growStep;
   if (want > INT32_MAX || uint64_t(want) * sizeof(T) > UINT32_MAX) throw std::bad_alloc();
-  T *fresh = new T[size_t(want)];
+  T *fresh = make(want);
   for (int i = 0; i < num; i++) fresh[i] = elems[i];
-  delete[] elems;
+  release(elems, cap);
   elems = fresh;
   cap = int(want);
   num = n;

@@ -32,6 +32,14 @@ constexpr uint32_t chunkRefs = 1u << 13;
 // longest wait.
 constexpr uint32_t parallelBinRefs = 1u << 13;
 constexpr uint32_t binChunkRefs = 1u << 11;
+// At most this many chunks: each has bins of its own, which the loop's
+// owner makes and merges alone.
+constexpr uint32_t maxBinChunks = 64;
+
+// The references of each chunk of a range binned or measured in parallel.
+size_t binChunkOf(uint32_t refs) {
+  return std::max<size_t>(binChunkRefs, (size_t(refs) + maxBinChunks - 1) / maxBinChunks);
+}
 // Subtrees of fewer references are built inside their parent's task.
 constexpr uint32_t minTaskRefs = 1024;
 // A child reference naming the tree of another task until the pieces are
@@ -211,11 +219,12 @@ WideNode emptyNode() {
 }
 
 // The nodes one task made; child references inside are local to the piece
-// or name another piece (pieceBit) until the pieces are joined.
+// or name another piece (pieceBit) until the pieces are joined. In the
+// stores' memory, so that a build reuses the last one's as its pieces grow.
 struct Piece {
   uint32_t index = 0;
   uint64_t root = WideRef::leaf(0, 0);
-  std::vector<WideNode> nodes;
+  StoreVector<WideNode> nodes;
 };
 
 class WideBuilder {
@@ -354,10 +363,10 @@ private:
     Bins bins(map.count);
     const BuildRef *first = refs_.data() + r.begin;
     if (r.size() >= parallelBinRefs) {
-      size_t chunks = (r.size() + binChunkRefs - 1) / binChunkRefs;
+      const size_t chunk = binChunkOf(r.size()), chunks = (r.size() + chunk - 1) / chunk;
       std::vector<Bins> parts(chunks, Bins(map.count));
       tasks_.parallelFor(chunks, [&](size_t c) {
-        size_t b = c * binChunkRefs, e = std::min<size_t>(r.size(), b + binChunkRefs);
+        size_t b = c * chunk, e = std::min<size_t>(r.size(), b + chunk);
         parts[c].add(first + b, e - b, map);
       });
       for (const Bins &p : parts) bins.merge(p);
@@ -420,21 +429,33 @@ private:
 
   bool goesLeft(const BuildRef &ref, const Split &s, const BinMap &map) const { return map.bin(ref, s.axis) < s.bin; }
 
-  // Object split: the references of bins left of the plane first.
-  void partition(const Range &r, const Split &s) {
+  // Object split: the references of bins left of the plane first. A long
+  // range is partitioned by chunks and measured on the way (true then, with
+  // the sides' boxes and centroid boxes in `sides`): the first splits of a
+  // build move the most memory, so each reference is read from memory once
+  // and written twice, and the second buffer is read from cache.
+  bool partition(const Range &r, const Split &s, BoxPair sides[2]) {
     BinMap map(r.cbox, r.size());
     BuildRef *a = refs_.data();
     // The choice depends on the size alone: both ways give the same sides,
     // but not the same order within them.
     if (r.size() >= parallelRefs) {
-      // Chunk by chunk into the second buffer and back, keeping the order
-      // within each side.
+      // Each chunk into its own place in the second buffer, its left
+      // references first, then its right ones, each side in order; then both
+      // sides back, chunk after chunk.
       size_t chunks = (r.size() + chunkRefs - 1) / chunkRefs;
       std::vector<uint32_t> lefts(chunks);
+      std::vector<BoxPair> boxes(2 * chunks);
+      BuildRef *t = scratch_.data();
       tasks_.parallelFor(chunks, [&](size_t c) {
-        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs), n = 0;
-        for (uint32_t k = b; k < e; k++) n += goesLeft(a[k], s, map);
-        lefts[c] = n;
+        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs), n = b;
+        for (uint32_t k = b; k < e; k++)
+          if (goesLeft(a[k], s, map)) t[n++] = a[k];
+        lefts[c] = n - b;
+        for (uint32_t k = b; k < e; k++)
+          if (!goesLeft(a[k], s, map)) t[n++] = a[k];
+        boxes[2 * c].add(t + b, lefts[c]);
+        boxes[2 * c + 1].add(t + b + lefts[c], (e - b) - lefts[c]);
       });
       std::vector<uint32_t> leftAt(chunks), rightAt(chunks);
       uint32_t l = r.begin, rr = r.begin + s.nl;
@@ -444,18 +465,15 @@ private:
         uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
         l += lefts[c];
         rr += (e - b) - lefts[c];
+        sides[0].merge(boxes[2 * c]);
+        sides[1].merge(boxes[2 * c + 1]);
       }
-      BuildRef *t = scratch_.data();
       tasks_.parallelFor(chunks, [&](size_t c) {
         uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
-        uint32_t li = leftAt[c], ri = rightAt[c];
-        for (uint32_t k = b; k < e; k++) t[goesLeft(a[k], s, map) ? li++ : ri++] = a[k];
+        std::memcpy(a + leftAt[c], t + b, size_t(lefts[c]) * sizeof(BuildRef));
+        std::memcpy(a + rightAt[c], t + b + lefts[c], size_t((e - b) - lefts[c]) * sizeof(BuildRef));
       });
-      tasks_.parallelFor(chunks, [&](size_t c) {
-        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
-        std::memcpy(a + b, t + b, size_t(e - b) * sizeof(BuildRef));
-      });
-      return;
+      return true;
     }
     uint32_t i = r.begin, j = r.end;
     for (;;) {
@@ -466,6 +484,7 @@ private:
       i++;
       j--;
     }
+    return false;
   }
 
   // Spatial split: references wholly on one side stay whole, the others are
@@ -505,16 +524,19 @@ private:
     BoxPair p;
     const BuildRef *first = refs_.data() + r.begin;
     if (r.size() >= parallelBinRefs) {
-      size_t chunks = (r.size() + binChunkRefs - 1) / binChunkRefs;
+      const size_t chunk = binChunkOf(r.size()), chunks = (r.size() + chunk - 1) / chunk;
       std::vector<BoxPair> parts(chunks);
       tasks_.parallelFor(chunks, [&](size_t c) {
-        size_t b = c * binChunkRefs, e = std::min<size_t>(r.size(), b + binChunkRefs);
+        size_t b = c * chunk, e = std::min<size_t>(r.size(), b + chunk);
         parts[c].add(first + b, e - b);
       });
       for (const BoxPair &q : parts) p.merge(q);
     } else {
       p.add(first, r.size());
     }
+    setBoxes(r, p);
+  }
+  static void setBoxes(Range &r, const BoxPair &p) {
     r.box = boxOf(p.lo, p.hi);
     r.cbox = boxOf(p.clo, p.chi);
   }
@@ -522,7 +544,8 @@ private:
   // Splits r by s into l and rr, sharing the room left over between them in
   // proportion to their sizes.
   void apply(const Range &r, Split &s, Range &l, Range &rr) {
-    if (s.kind == Split::object) partition(r, s);
+    BoxPair sides[2];
+    const bool measured = s.kind == Split::object && partition(r, s, sides);
     if (s.kind == Split::spatial) partitionSpatial(r, s);
     if (s.kind == Split::median) {
       s.nl = r.size() / 2;
@@ -538,8 +561,13 @@ private:
     // An object split's bins give its sides' boxes already, but measuring
     // them again with their centroid boxes costs less than binning the
     // centroids; the boxes come out the same.
-    measure(l);
-    measure(rr);
+    if (measured) {
+      setBoxes(l, sides[0]);
+      setBoxes(rr, sides[1]);
+    } else {
+      measure(l);
+      measure(rr);
+    }
   }
 
   struct Kid {

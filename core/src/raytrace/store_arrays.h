@@ -11,20 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "utils/memory/large_blocks.h"
+
 namespace LUtils {
 
-// Memory for the stores and trees. Blocks of 2 MB and more start on a 2 MB
-// boundary and the kernel is asked to back them with huge pages: rays read
-// the trees and triangles at random, and with small pages most visits to a
-// node of a large tree would also walk the page tables. Free with freeStore.
-// Freed blocks of 2 MB and more are kept, up to an eighth of the machine's
-// memory (at most 1 GB), and handed out again to requests of at least half
-// their size, without the kernel's zeroing of fresh pages: a kept block
-// holds what it held before. Not in sanitizer builds, nor with the
-// environment variable LUMO_NO_KEPT_STORES set.
-void *allocateStore(size_t bytes, size_t alignment);
-void freeStore(void *p);
-bool keepsFreedStores();
+// Memory for the stores and trees: large blocks (utils/memory/large_blocks.h),
+// on huge pages from 2 MB, the freed ones kept for the next build.
+inline void *allocateStore(size_t bytes, size_t alignment) { return allocateLargeBlock(bytes, alignment); }
+inline void freeStore(void *p) { freeLargeBlock(p); }
+inline bool keepsFreedStores() { return keepsFreedLargeBlocks(); }
 
 // A vector allocator over allocateStore that default-initialises what the
 // vector makes (resize without zeroing for types without initialisers), so
@@ -48,15 +43,23 @@ template <class T> struct StoreAllocator {
 template <class T> using StoreVector = std::vector<T, StoreAllocator<T>>;
 
 // Appends in blocks of 2^blockBits entries: no entry is copied again when it
-// grows, and no allocation is made per entry. T is trivially copyable.
+// grows, and no allocation is made per entry. The blocks are large blocks
+// (a few MB), so that a large store's registrations reuse the memory of the
+// build before. T is trivially copyable.
 template <class T> class BlockList {
+  static_assert(std::is_trivially_destructible<T>::value, "entries are never destroyed");
+
 public:
-  static constexpr size_t blockBits = 14;
+  static constexpr size_t blockBits = 16;
   static constexpr size_t blockSize = size_t(1) << blockBits;
 
+  BlockList() = default;
+  BlockList(const BlockList &) = delete;
+  BlockList &operator=(const BlockList &) = delete;
+  ~BlockList() { clear(); }
+
   T &append() {
-    if ((size_ & (blockSize - 1)) == 0 && (size_ >> blockBits) == blocks_.size())
-      blocks_.push_back(std::unique_ptr<T[]>(new T[blockSize]));
+    if ((size_ & (blockSize - 1)) == 0 && (size_ >> blockBits) == blocks_.size()) addBlock();
     T &t = blocks_[size_ >> blockBits][size_ & (blockSize - 1)];
     size_++;
     return t;
@@ -65,8 +68,8 @@ public:
   // threads as it likes, each entry once); the index of the first.
   size_t appendMany(size_t n) {
     const size_t first = size_;
+    while ((blocks_.size() << blockBits) < first + n) addBlock();
     size_ += n;
-    while ((blocks_.size() << blockBits) < size_) blocks_.push_back(std::unique_ptr<T[]>(new T[blockSize]));
     return first;
   }
   // Drops the entries from n on (n <= size()), keeping the blocks.
@@ -76,45 +79,22 @@ public:
   size_t size() const { return size_; }
   uint64_t bytes() const { return blocks_.size() * blockSize * sizeof(T); }
   void clear() {
-    std::vector<std::unique_ptr<T[]>>().swap(blocks_);
+    for (T *b : blocks_) freeLargeBlock(b);
+    std::vector<T *>().swap(blocks_);
     size_ = 0;
   }
 
 private:
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  void addBlock() {
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back(static_cast<T *>(allocateLargeBlock(blockSize * sizeof(T), alignof(T))));
+  }
+
+  std::vector<T *> blocks_;
   size_t size_ = 0;
 };
 
-// `count` records of a trivially destructible T on 64-byte boundaries, left
-// unconstructed by allocate: the caller constructs each one (from as many
-// threads as it likes) before anything reads it.
-template <class T> class RecordArray {
-public:
-  RecordArray() = default;
-  RecordArray(const RecordArray &) = delete;
-  RecordArray &operator=(const RecordArray &) = delete;
-  ~RecordArray() { release(); }
-
-  void allocate(size_t count) {
-    release();
-    data_ = static_cast<T *>(allocateStore(count * sizeof(T), 64));
-    size_ = count;
-  }
-  void release() {
-    freeStore(data_);
-    data_ = nullptr;
-    size_ = 0;
-  }
-  T *data() { return data_; }
-  const T *data() const { return data_; }
-  T &operator[](size_t i) { return data_[i]; }
-  const T &operator[](size_t i) const { return data_[i]; }
-  size_t size() const { return size_; }
-  uint64_t bytes() const { return size_ * sizeof(T); }
-
-private:
-  T *data_ = nullptr;
-  size_t size_ = 0;
-};
+// `count` records on 64-byte boundaries, left unconstructed by allocate.
+template <class T> using RecordArray = LargeArray<T>;
 
 } // namespace LUtils

@@ -13,10 +13,11 @@ namespace LUtils {
 
 namespace {
 
-// Registrations are read in chunks of one registration block, records made in
-// chunks of a multiple of 64, so that no two threads write one word of the
-// corner flags.
-constexpr size_t pendingChunk = BlockList<int>::blockSize;
+// Registrations are read in chunks within one registration block, records
+// made in chunks of a multiple of 64, so that no two threads write one word
+// of the corner flags.
+constexpr size_t pendingChunk = size_t(1) << 14;
+static_assert(BlockList<int>::blockSize % pendingChunk == 0, "a chunk lies in one block");
 constexpr size_t recordChunk = 1 << 12;
 // Leaves are visited through their nodes, a few hundred nodes to a chunk.
 constexpr size_t nodeChunk = 256;
@@ -226,10 +227,17 @@ void StaticTriangleSet::takeBackRecords() {
 void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused) {
   // Each leaf's first reference learns its leaf's size, then, in reference
   // order, where its blocks start.
-  std::vector<uint32_t> at(refs.size(), 0);
+  LargeArray<uint32_t> at;
+  at.allocate(refs.size());
+  tasks.run([&] {
+    tasks.parallelFor(chunksOf(refs.size(), recordChunk), [&](size_t c) {
+      std::fill(at.data() + c * recordChunk, at.data() + std::min(refs.size(), (c + 1) * recordChunk), 0u);
+    });
+  });
   eachLeaf(tasks, [&](uint64_t &ref) { at[WideRef::first(ref)] = WideRef::count(ref); });
   uint32_t total = 0;
-  for (uint32_t &a : at) {
+  for (size_t i = 0; i < at.size(); i++) {
+    uint32_t &a = at[i];
     uint32_t count = a;
     a = total;
     total += (count + 3) / 4;

@@ -28,6 +28,7 @@
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_interfaces.h"
 #include "utils/memory/allocation_failure.h"
+#include "utils/memory/large_blocks.h"
 #include "utils/memory/memory_ceiling.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/plugin_parameter.h"
@@ -176,6 +177,7 @@ void LumoPluginRenderer::eachPlugin(void (*op)(LumoPluginRenderer *, Plugin *), 
 // --- The sequence.
 
 int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
+  keepFreedHeapMemory();
   sequenceData = sdata;
   progress = sdata ? sdata->progress : nullptr;
   aborted.store(0);

@@ -89,7 +89,7 @@ void DefMeshInfo::clear() {
   edgeVisList.freeMem();
   mtlList.freeMem();
   mtlIDs = nullptr;
-  faceValid.reset();
+  faceValid.release();
   delete[] vertexNormals.exchange(nullptr);
   delete edgeData.exchange(nullptr);
 }
@@ -255,8 +255,8 @@ void DefMeshInfo::load(ProgressCallback *log) {
 
 void DefMeshInfo::recordValidity() {
   if (numFaces <= 0) return;
-  faceValid.reset(new unsigned char[size_t(numFaces)]);
-  unsigned char *valid = faceValid.get();
+  faceValid.allocate(size_t(numFaces));
+  unsigned char *valid = faceValid.data();
   eachChunk(numFaces, [&](size_t first, size_t last) {
     for (size_t f = first; f < last; f++) {
       unsigned char bits = 0;
@@ -269,8 +269,8 @@ void DefMeshInfo::recordValidity() {
   for (int i = 0; i < numChannels; i++) {
     mesh::MapChannel &ch = channels[size_t(i)];
     if (ch.numFaces <= 0) continue;
-    ch.faceValid.reset(new unsigned char[size_t(ch.numFaces)]);
-    unsigned char *chValid = ch.faceValid.get();
+    ch.faceValid.allocate(size_t(ch.numFaces));
+    unsigned char *chValid = ch.faceValid.data();
     eachChunk(ch.numFaces, [&](size_t first, size_t last) {
       for (size_t f = first; f < last; f++) chValid[f] = faceInRange(ch.faces + 3 * f, ch.numVerts) ? 1 : 0;
     });

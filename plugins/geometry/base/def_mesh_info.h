@@ -10,6 +10,7 @@
 #include "plugins/geometry/base/mesh_info.h"
 #include "plugins/geometry/base/mesh_param_handles.h"
 #include "utils/containers/ref_list.h"
+#include "utils/memory/large_blocks.h"
 #include "utils/threads/locks.h"
 
 namespace LUtils {
@@ -110,7 +111,7 @@ private:
   IntRefList edgeVisList;
   IntRefList mtlList;
   int *mtlIDs = nullptr;
-  std::unique_ptr<unsigned char[]> faceValid;
+  LargeArray<unsigned char> faceValid;
 
   // The normalized stored normal of face f at vertex v; zero without one.
   Vector storedNormal(int f, int v);

@@ -7,6 +7,7 @@
 
 #include "utils/containers/ref_list.h"
 #include "utils/math/math.h"
+#include "utils/memory/large_blocks.h"
 #include "utils/threads/locks.h"
 
 namespace LUtils {
@@ -55,7 +56,7 @@ public:
     verts = nullptr;
     faces = nullptr;
     smooth = 0;
-    faceValid.reset();
+    faceValid.release();
     releaseArrays();
   }
 
@@ -71,7 +72,7 @@ public:
   Vector *verts = nullptr;
   int *faces = nullptr;
   int smooth = 0;
-  std::unique_ptr<unsigned char[]> faceValid;
+  LargeArray<unsigned char> faceValid;
   std::atomic<Matrix *> smoothDerivs{nullptr};
   std::atomic<UvwFaceTree *> faceTree{nullptr};
   CriticalSection lock;

@@ -32,22 +32,22 @@ template <class F> void PrimitiveMeshData::eachChunk(size_t count, size_t grain,
 }
 
 void PrimitiveMeshData::clear() {
-  faces.reset();
-  vertices.reset();
-  vertexNormals.reset();
-  faceNormals.reset();
-  crossLengths.reset();
+  faces.release();
+  vertices.release();
+  vertexNormals.release();
+  faceNormals.release();
+  crossLengths.release();
   numFaces = numVertices = 0;
 }
 
 bool PrimitiveMeshData::allocate(long long vertexCount, long long faceCount) {
   // The parameters hold three face indices per face in int-counted lists.
   if (vertexCount > INT_MAX || faceCount * 3 > INT_MAX) return false;
-  vertices.reset(new Vector[size_t(vertexCount)]);
-  vertexNormals.reset(new Vector[size_t(vertexCount)]);
-  faces.reset(new Face[size_t(faceCount)]);
-  faceNormals.reset(new Vector[size_t(faceCount)]);
-  crossLengths.reset(new float[size_t(faceCount)]);
+  vertices.allocate(size_t(vertexCount));
+  vertexNormals.allocate(size_t(vertexCount));
+  faces.allocate(size_t(faceCount));
+  faceNormals.allocate(size_t(faceCount));
+  crossLengths.allocate(size_t(faceCount));
   numVertices = int(vertexCount);
   numFaces = int(faceCount);
   return true;
@@ -174,8 +174,10 @@ void PrimitiveMeshData::sumVertexNormals() {
     normalizeVertexNormals();
     return;
   }
-  std::unique_ptr<std::atomic<int>[]> owner(new std::atomic<int>[verts]);
-  std::unique_ptr<std::atomic<unsigned char>[]> shared(new std::atomic<unsigned char>[verts]);
+  LargeArray<std::atomic<int>> owner;
+  LargeArray<std::atomic<unsigned char>> shared;
+  owner.allocate(verts);
+  shared.allocate(verts);
   eachChunk(verts, itemGrain, [&](size_t first, size_t last) {
     for (size_t v = first; v < last; v++) {
       vertexNormals[v] = Vector(0.0f, 0.0f, 0.0f);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "utils/math/math.h"
+#include "utils/memory/large_blocks.h"
 
 namespace LUtils {
 
@@ -47,11 +48,11 @@ public:
 
   int numFaces = 0;
   int numVertices = 0;
-  std::unique_ptr<Face[]> faces;
-  std::unique_ptr<Vector[]> vertices;
-  std::unique_ptr<Vector[]> vertexNormals;
-  std::unique_ptr<Vector[]> faceNormals;
-  std::unique_ptr<float[]> crossLengths;
+  LargeArray<Face> faces;
+  LargeArray<Vector> vertices;
+  LargeArray<Vector> vertexNormals;
+  LargeArray<Vector> faceNormals;
+  LargeArray<float> crossLengths;
 
 private:
   ThreadManager *threadManager = nullptr;
