@@ -37,9 +37,10 @@
 #include "lumo/lumo_vfb.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
+#include "utils/system/program_info.h"
 
-#ifndef LUMO_PLUGIN_DIR
-#define LUMO_PLUGIN_DIR "plugins"
+#ifndef LUMO_PLUGIN_DIR_FROM_BIN
+#define LUMO_PLUGIN_DIR_FROM_BIN "../plugins"
 #endif
 
 namespace {
@@ -48,7 +49,13 @@ using namespace LUtils;
 using Clock = BenchClock;
 
 int rounds = 3;
-std::string pluginDir = LUMO_PLUGIN_DIR;
+// The build's plug-ins, found from the program's own folder (--plugins= names others).
+std::string defaultPluginDir() {
+  char folder[4096];
+  if (!getProgramFolder(folder, int(sizeof folder))) return "plugins";
+  return std::string(folder) + LUMO_PLUGIN_DIR_FROM_BIN;
+}
+std::string pluginDir = defaultPluginDir();
 int subdivs = EnlargedScene::ballSubdivs;
 int only = 0; // one thread count alone (for profiling), 0: all
 bool best = false;
