@@ -1,11 +1,14 @@
 # Shared by run-main.sh and run-tests.sh: stage timing and the configure/build step.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
-# Tests run on at most four jobs. Most of them are short processes, bound by
-# start-up and page faults, and on a virtual machine those contend with each
-# other: on 8 cores, 8 jobs took a third more CPU time than 4 for a tenth less
-# wall time. Compiling scales, and keeps every core.
-TEST_JOBS=$((JOBS < 4 ? JOBS : 4))
+# Builds and tests run on at most four jobs. On a virtual machine processes
+# running side by side slow each other down, the more so the shorter they are
+# (start-up and page faults contend): on 8 cores, 8 jobs took a third more CPU
+# time than 4 to run the tests for a tenth less wall time, 90% more to take a
+# tree's objects from the compiler cache for the same wall time, and 12% more
+# to compile them for a third less.
+BUILD_JOBS=$((JOBS < 4 ? JOBS : 4))
+TEST_JOBS=$BUILD_JOBS
 CPU_TOTAL=0
 
 # Sets CHILDREN_CPU to the CPU time (user + system, in hundredths of a
@@ -43,5 +46,5 @@ report_total() {
 configure_and_build() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" || return
-  cmake --build "$ROOT/$dir" -j "$JOBS" || return
+  cmake --build "$ROOT/$dir" -j "$BUILD_JOBS" || return
 }
