@@ -558,9 +558,9 @@ private:
       std::memmove(refs_.data() + rightAt, refs_.data() + r.begin + s.nl, size_t(s.nr) * sizeof(BuildRef));
     l = Range{r.begin, r.begin + s.nl, rightAt, StaticBox(), StaticBox(), r.depth + 1};
     rr = Range{rightAt, rightAt + s.nr, r.cap, StaticBox(), StaticBox(), r.depth + 1};
-    // An object split's bins give its sides' boxes already, but measuring
-    // them again with their centroid boxes costs less than binning the
-    // centroids; the boxes come out the same.
+    // A long object split measured its sides as it partitioned them; other
+    // splits measure them here, with their centroid boxes, which costs less
+    // than binning the centroids.
     if (measured) {
       setBoxes(l, sides[0]);
       setBoxes(rr, sides[1]);

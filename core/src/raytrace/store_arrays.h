@@ -15,21 +15,18 @@
 
 namespace LUtils {
 
-// Memory for the stores and trees: large blocks (utils/memory/large_blocks.h),
-// on huge pages from 2 MB, the freed ones kept for the next build.
-inline void *allocateStore(size_t bytes, size_t alignment) { return allocateLargeBlock(bytes, alignment); }
-inline void freeStore(void *p) { freeLargeBlock(p); }
-inline bool keepsFreedStores() { return keepsFreedLargeBlocks(); }
+// The stores and trees live in large blocks (utils/memory/large_blocks.h): on
+// huge pages from 2 MB, the freed ones kept for the next build.
 
-// A vector allocator over allocateStore that default-initialises what the
+// A vector allocator over allocateLargeBlock that default-initialises what the
 // vector makes (resize without zeroing for types without initialisers), so
 // that the threads that fill a large array also first touch it.
 template <class T> struct StoreAllocator {
   using value_type = T;
   StoreAllocator() = default;
   template <class U> StoreAllocator(const StoreAllocator<U> &) noexcept {}
-  T *allocate(size_t n) { return static_cast<T *>(allocateStore(n * sizeof(T), alignof(T))); }
-  void deallocate(T *p, size_t) noexcept { freeStore(p); }
+  T *allocate(size_t n) { return static_cast<T *>(allocateLargeBlock(n * sizeof(T), alignof(T))); }
+  void deallocate(T *p, size_t) noexcept { freeLargeBlock(p); }
   template <class U> void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value) {
     ::new (static_cast<void *>(p)) U;
   }
