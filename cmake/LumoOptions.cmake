@@ -40,6 +40,13 @@ if(LUMO_SANITIZE)
   set(LUMO_CODE_OPTIONS ${_lumo_san} -Og)
   add_compile_options(${LUMO_CODE_OPTIONS})
   add_link_options(${_lumo_san})
+  # Every program gets the start-up hook that maps the runtime's tables at
+  # once for the leak check (utils/system/sanitizer_start.c). It is itself
+  # uninstrumented, so a program built without the sanitizers (the static
+  # test runner) links it too, and it does nothing there.
+  add_library(lumo_sanitizer_start OBJECT ${PROJECT_SOURCE_DIR}/utils/system/sanitizer_start.c)
+  set_target_properties(lumo_sanitizer_start PROPERTIES COMPILE_OPTIONS "-O2;-Wall;-Wextra;-fno-sanitize=all")
+  link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:lumo_sanitizer_start>")
 endif()
 
 # LLVM's linker links in under half the default linker's CPU time; every

@@ -82,11 +82,13 @@ inline std::string Contents(int fd) {
 }
 
 // In the sanitizer tree each command's exit runs the leak check, which reads
-// the runtime's large zero-filled tables. Read once here, they are mapped in
-// the server and so in every forked command, which no longer takes a page
-// fault for each of their pages (a thousand and more, the bulk of a short
-// command's cost). Any leak this early check finds is reported on the
-// server's stderr.
+// the runtime's large zero-filled tables (every program of that tree maps
+// them at start, utils/system/sanitizer_start.c) and builds its working
+// memory, the lists and stacks of the runtime's internal allocator. Run once
+// here, it leaves that memory mapped in the server and so in every forked
+// command, which takes some 180 page faults fewer at its exit (300 instead of
+// 480 for a short command). Any leak this early check finds is reported on
+// the server's stderr.
 inline void MapLeakCheckTables() {
   using Check = int (*)();
   if (const auto check = reinterpret_cast<Check>(::dlsym(RTLD_DEFAULT, "__lsan_do_recoverable_leak_check")))

@@ -1,0 +1,61 @@
+// Commands that end in a memory fault the sanitizers must report, and two
+// that must end cleanly, run on their own or forked by the probe server: the
+// check that what the sanitizer tree does to make its processes cheaper (the
+// start-up hook, the server's early leak check) hides none of the reports.
+#include "tests/support/probe_server.h"
+#include "tests/support/sanitizer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Reachable to the end from a global: the leak check must not count it.
+void *held = nullptr;
+
+// Out of line, so that no copy of the pointer stays in the caller's frame.
+__attribute__((noinline)) void Drop(size_t size) {
+  void *volatile block = std::malloc(size);
+  std::memset(block, 1, size);
+  block = nullptr;
+}
+
+// Test code is not instrumented; the faults go through the runtime's
+// interceptors of memset and memcpy, with sizes the compiler cannot see.
+int Probe(int argc, char **argv) {
+  if (argc < 2) return 2;
+  const std::string command = argv[1];
+  const size_t size = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 16;
+  if (command == "sanitized") {
+    std::printf("%d\n", LumoTest::underAddressSanitizer() ? 1 : 0);
+    return 0;
+  }
+  char *block = static_cast<char *>(std::malloc(size));
+  std::memset(block, 1, size);
+  if (command == "clean") {
+    std::free(block);
+  } else if (command == "held") {
+    held = block;
+  } else if (command == "leak") {
+    std::free(block);
+    Drop(size);
+  } else if (command == "overflow") {
+    std::memset(block, 2, size + 1);
+    std::free(block);
+  } else if (command == "use-after-free") {
+    char *volatile freed = block;
+    std::free(block);
+    char copy[64];
+    std::memcpy(copy, freed, size < sizeof copy ? size : sizeof copy);
+    std::printf("%d\n", copy[0]);
+  } else {
+    return 2;
+  }
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }
