@@ -38,8 +38,15 @@ bool Event::wait(int timeoutMs) {
   if (!state_) return false;
   std::unique_lock<std::mutex> g(state_->mutex);
   auto ready = [this] { return state_->signalled; };
-  if (timeoutMs < 0) state_->cond.wait(g, ready);
-  else if (!state_->cond.wait_for(g, std::chrono::milliseconds(timeoutMs), ready)) return false;
+  // A zero time-out is a poll: the flag under the lock is the whole answer,
+  // and a timed wait would still go through the kernel to expire at once.
+  if (timeoutMs == 0) {
+    if (!ready()) return false;
+  } else if (timeoutMs < 0) {
+    state_->cond.wait(g, ready);
+  } else if (!state_->cond.wait_for(g, std::chrono::milliseconds(timeoutMs), ready)) {
+    return false;
+  }
   if (!state_->manualReset) state_->signalled = false;
   return true;
 }

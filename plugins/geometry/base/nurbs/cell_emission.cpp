@@ -11,7 +11,8 @@ namespace LUtils {
 
 void NurbsPartition::sidePoints(const LatticePoint &a, const LatticePoint &b, std::vector<LatticePoint> &out) {
   const CellRect seg{a.x, a.y, b.x, b.y};
-  std::vector<PartitionNode *> stack{root};
+  std::vector<PartitionNode *> &stack = walkScratch;
+  stack.assign(1, root);
   while (!stack.empty()) {
     PartitionNode *n = stack.back();
     stack.pop_back();
@@ -37,7 +38,8 @@ void NurbsPartition::cellBoundaryChains(PartitionNode &cell, std::vector<Lattice
                                         std::vector<LatticePoint> &chainB) {
   const CellRect r = cell.rect;
   const LatticePoint c0{r.x0, r.y0}, c1{r.x0, r.y1}, c2{r.x1, r.y1}, c3{r.x1, r.y0};
-  std::vector<LatticePoint> side[4];
+  std::vector<LatticePoint> *side = sideScratch;
+  for (int k = 0; k < 4; ++k) side[k].clear();
   sidePoints(c0, c1, side[0]);
   sidePoints(c1, c2, side[1]);
   sidePoints(c3, c2, side[2]);
@@ -62,7 +64,7 @@ void NurbsPartition::emitLatticeTriangle(const LatticePoint &p, const LatticePoi
 }
 
 void NurbsPartition::emitCell(PartitionNode &cell) {
-  std::vector<LatticePoint> A, B;
+  std::vector<LatticePoint> &A = chainScratch[0], &B = chainScratch[1];
   cellBoundaryChains(cell, A, B);
   const int nA = int(A.size()), nB = int(B.size());
   emitLatticeTriangle(A[1], A[0], B[1]);

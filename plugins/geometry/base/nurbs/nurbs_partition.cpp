@@ -69,18 +69,19 @@ void PartitionNode::decideSplit() {
   }
 
   const int lastU = surface.lastU, lastV = surface.lastV;
-  std::vector<std::vector<Vector>> P(size_t(lastU + 1));
-  for (int i = 0; i <= lastU; ++i) {
-    P[i].resize(size_t(lastV + 1));
-    for (int j = 0; j <= lastV; ++j) P[i][j] = dehomogenize(surface.cvs[i][j]);
-  }
+  // The net's points in one block, row i from i * (lastV + 1).
+  const size_t rowLength = size_t(lastV + 1);
+  std::vector<Vector> net(size_t(lastU + 1) * rowLength);
+  auto P = [&](int i, int j) -> Vector & { return net[size_t(i) * rowLength + size_t(j)]; };
+  for (int i = 0; i <= lastU; ++i)
+    for (int j = 0; j <= lastV; ++j) P(i, j) = dehomogenize(surface.cvs[i][j]);
   double devV = 0.0, devU = 0.0;
   for (int i = 0; i <= lastU; ++i)
     for (int j = 1; j <= lastV - 1; ++j)
-      devV = std::max(devV, double(pt.evaluator->evaluate(P[i][0], P[i][lastV], P[i][j])));
+      devV = std::max(devV, double(pt.evaluator->evaluate(P(i, 0), P(i, lastV), P(i, j))));
   for (int j = 0; j <= lastV; ++j)
     for (int i = 1; i <= lastU - 1; ++i)
-      devU = std::max(devU, double(pt.evaluator->evaluate(P[0][j], P[lastU][j], P[i][j])));
+      devU = std::max(devU, double(pt.evaluator->evaluate(P(0, j), P(lastU, j), P(i, j))));
   flatness = std::max(devV, devU);
   const double tol = pt.tolerance;
   if (tol > devV && tol > devU && !wholeLoop) {

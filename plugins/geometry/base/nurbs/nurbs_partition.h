@@ -118,6 +118,13 @@ public:
   PartitionNode *root;
   std::vector<std::vector<int>> holesOfOuter;
   bool hasTrims = false;
+
+private:
+  // Scratch of the cell emission, kept between cells so that emitting one
+  // does not allocate.
+  std::vector<PartitionNode *> walkScratch;
+  std::vector<LatticePoint> sideScratch[4];
+  std::vector<LatticePoint> chainScratch[2];
 };
 
 } // namespace LUtils

@@ -51,7 +51,9 @@ namespace {
 // Splits every curve of one direction (rows along u when inU, else columns
 // along v) at t; the other direction's knots are copied unchanged.
 bool splitAlong(const NurbsSurfaceData &s, bool inU, double t, NurbsSurfaceData &left, NurbsSurfaceData &right) {
-  NurbsWorkArray<HomogeneousPoint> curve, l, r;
+  // Per-thread curves: their storage outlives the call, so the splits of a
+  // tessellation do not allocate three curves each time.
+  thread_local NurbsWorkArray<HomogeneousPoint> curve, l, r;
   const int lastOther = inU ? s.lastV : s.lastU;
   const int other = lastOther + 1;
   for (int k = 0; k <= lastOther; ++k) {

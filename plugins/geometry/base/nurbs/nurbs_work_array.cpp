@@ -105,7 +105,8 @@ template <class P> DeBoorTable<P>::DeBoorTable(int degree) : data(local) {
 }
 
 template <class P> void NurbsWorkArray<P>::setup(int degree_, int count, bool uniform) {
-  clear();
+  // assign keeps the storage of an earlier setup: a curve reused per row of
+  // a split does not allocate again.
   degree = degree_;
   cvCount = std::max(count, 0);
   lastCv = cvCount - 1;
@@ -184,8 +185,6 @@ template <class P> void NurbsWorkArray<P>::makeDerivative(NurbsWorkArray &out) c
 }
 
 template <class P> bool NurbsWorkArray<P>::splitAt(double t, NurbsWorkArray &left, NurbsWorkArray &right) const {
-  left.clear();
-  right.clear();
   const int p = degree;
   const int n = lastCv;
   const int m = lastKnot;
@@ -201,35 +200,42 @@ template <class P> bool NurbsWorkArray<P>::splitAt(double t, NurbsWorkArray &lef
   }
   const double d = knots[size_t(k)] - t;
   const int s = (-kNurbsParamTolerance < d && d < kNurbsParamTolerance) ? 1 : 0;
-  if (p < 1 || k - p < 0 || k - s > n || s > p) return false;
+  if (p < 1 || k - p < 0 || k - s > n || s > p) {
+    left.clear();
+    right.clear();
+    return false;
+  }
   const int r = p - s;
 
-  // Q: the refined polygon; work holds one level of the insertion triangle,
-  // indexed by control point (k - p .. k - s).
-  std::vector<P> q(size_t(n + 1 + r));
-  for (int i = 0; i <= k - p; ++i) q[size_t(i)] = cvs[size_t(i)];
-  for (int i = k - s; i <= n; ++i) q[size_t(i + r)] = cvs[size_t(i)];
-  std::vector<P> work(cvs.begin() + (k - p), cvs.begin() + (k - s + 1));
-  auto at = [&](int i) -> P & { return work[size_t(i - (k - p))]; };
+  // The refined polygon Q has n + 1 + r points; left takes Q[0 .. k - s] and
+  // right Q[k - s .. n + r], so each point goes straight to its halves. work
+  // holds one level of the insertion triangle, indexed by control point
+  // (k - p .. k - s): p - s + 1 points, within a de Boor table of degree p.
+  left.setup(p, k - s + 1, false);
+  right.setup(p, n - k + p + 1, false);
+  const int cut = k - s;
+  auto put = [&](int i, const P &v) {
+    if (i <= cut) left.cvs[size_t(i)] = v;
+    if (i >= cut) right.cvs[size_t(i - cut)] = v;
+  };
+  for (int i = 0; i <= k - p; ++i) put(i, cvs[size_t(i)]);
+  for (int i = k - s; i <= n; ++i) put(i + r, cvs[size_t(i)]);
+  DeBoorTable<P> table(p);
+  P *work = table.get();
+  for (int i = k - p; i <= k - s; ++i) work[i - (k - p)] = cvs[size_t(i)];
+  auto at = [&](int i) -> P & { return work[i - (k - p)]; };
   for (int j = 1; j <= r; ++j) {
     for (int i = k - s; i >= k - p + j; --i) {
       const double alpha = (t - knots[size_t(i)]) / (knots[size_t(i + p - j + 1)] - knots[size_t(i)]);
       at(i) = insertBlend(at(i - 1), at(i), alpha);
     }
-    q[size_t(k - p + j)] = at(k - p + j);
-    q[size_t(k - s + r - j)] = at(k - s);
+    put(k - p + j, at(k - p + j));
+    put(k - s + r - j, at(k - s));
   }
-  for (int i = k - p + r; i <= k - s; ++i) q[size_t(i)] = at(i);
+  for (int i = k - p + r; i <= k - s; ++i) put(i, at(i));
 
-  left.setup(p, k - s + 1, false);
-  for (int i = 0; i <= k - s; ++i) {
-    left.cvs[size_t(i)] = q[size_t(i)];
-    left.knots[size_t(i)] = knots[size_t(i)];
-  }
+  for (int i = 0; i <= k - s; ++i) left.knots[size_t(i)] = knots[size_t(i)];
   for (int i = 0; i <= p; ++i) left.knots[size_t(k - s + 1 + i)] = t;
-
-  right.setup(p, n - k + p + 1, false);
-  for (int i = k - s; i <= n + r; ++i) right.cvs[size_t(i - (k - s))] = q[size_t(i)];
   for (int i = 0; i <= p; ++i) right.knots[size_t(i)] = t;
   for (int i = k + 1; i <= m; ++i) right.knots[size_t(p + 1 + i - (k + 1))] = knots[size_t(i)];
   return true;

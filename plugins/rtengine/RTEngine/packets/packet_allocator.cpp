@@ -27,10 +27,12 @@ struct PacketAllocator::Block {
         (reinterpret_cast<uintptr_t>(raw) + sizeof(void *) + kPacketAlign - 1) & ~(kPacketAlign - 1);
     reinterpret_cast<void **>(start)[-1] = raw;
     packets = reinterpret_cast<RayPacket *>(start);
-    for (int i = 0; i < n; ++i) new (&packets[i]) RayPacket();
   }
+  // A packet is made when it is first handed out: a block is large, and the
+  // pages of packets a render never takes are then never touched.
+  RayPacket *take() { return new (&packets[used++]) RayPacket(); }
   ~Block() {
-    for (int i = 0; i < capacity; ++i) packets[i].~RayPacket();
+    for (int i = 0; i < used; ++i) packets[i].~RayPacket();
     std::free(reinterpret_cast<void **>(packets)[-1]);
   }
   Block(const Block &) = delete;
@@ -54,7 +56,7 @@ RayPacket *PacketAllocator::fromBlock() {
     last = b;
     ++blockCount;
   }
-  return &last->packets[last->used++];
+  return last->take();
 }
 
 PacketHandle PacketAllocator::get() {
