@@ -123,5 +123,10 @@ function(lumo_add_pytest name)
     COMMAND ${Python3_EXECUTABLE} -m pytest -q -p no:cacheprovider --basetemp=${CMAKE_BINARY_DIR}/pytest-tmp/${name}
             ${T_FILES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${LUMO_TEST_ENV};${T_ENV}")
+  # The suites keep Python's bytecode and pytest's rewritten test modules
+  # beside the sources (__pycache__, which git ignores), as Python does by
+  # default, even where the environment turns that off: otherwise each suite
+  # compiles and rewrites its test modules anew, over a third of the start of
+  # a large one.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${LUMO_TEST_ENV};PYTHONDONTWRITEBYTECODE=;${T_ENV}")
 endfunction()
