@@ -265,13 +265,25 @@ void makePlaneUVW(DefVectorListParam &vertices, MapChannel &channel) {
     channel.verts[i] = Vector(dx > 0.0f ? (v[i].x - minX) / dx : 0.0f, dy > 0.0f ? (v[i].y - minY) / dy : 0.0f, 0.0f);
 }
 
+float roundedAsin(float x) {
+  const double d = std::asin(double(x));
+  const float f = float(d);
+  // The midpoint between f and its neighbour on d's side: both arcsines are
+  // within a few steps of 2^-63 and 2^-52 of the true value, so past 2^-40 of
+  // it (relatively) they round to the same float.
+  const float g = std::nextafter(f, double(f) < d ? INFINITY : -INFINITY);
+  const double mid = 0.5 * (double(f) + double(g));
+  if (std::fabs(d - mid) > std::ldexp(std::fabs(d), -40) || !std::isfinite(g)) return f;
+  return float(std::asin(static_cast<long double>(x)));
+}
+
 void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel, ThreadManager *manager, int threads) {
   const int n = normals.getCount(0.0);
   VectorList list = normals.getVectorList(0.0);
   const Vector *v = list.data();
   const float k = 0.31830987f;
   // A unit normal's components may round a step past 1, where asin has no value.
-  auto angle = [](float x) { return float(std::asin(static_cast<long double>(std::fmax(-1.0f, std::fmin(1.0f, x))))); };
+  auto angle = [](float x) { return roundedAsin(std::fmax(-1.0f, std::fmin(1.0f, x))); };
   channel.verts.setCount(n < 0 ? 0 : n, true);
   Vector *out = channel.verts.data();
   parallelChunks(manager, threads, size_t(n < 0 ? 0 : n), itemGrain, [&](size_t first, size_t last) {

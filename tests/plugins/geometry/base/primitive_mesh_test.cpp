@@ -128,6 +128,23 @@ TEST(PrimitiveMesh, SphereUvwFromNormals) {
   EXPECT_EQ(ch.verts[4], Vector(0.5f, 1.0f, 0.0f)) << "a component rounded past 1 maps to the pole";
 }
 
+// The fast arcsine gives the extended one's float bits, here for every 997th
+// float of [-1, 1] and the ends.
+TEST(PrimitiveMesh, RoundedAsinIsTheExtendedArcsineInSinglePrecision) {
+  std::vector<float> xs = {1.0f, -1.0f};
+  for (uint32_t bits = 0; bits < 0x3f800000u; bits += 997) {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    xs.push_back(x);
+    xs.push_back(-x);
+  }
+  for (float x : xs) {
+    const float want = float(std::asin(static_cast<long double>(x))), got = roundedAsin(x);
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "x = " << x << ": " << got << " for " << want;
+  }
+  EXPECT_TRUE(std::isnan(roundedAsin(std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST(PrimitiveMesh, DegenerateFacesAreReplacedByTheLastAndNaNStays) {
   PrimitiveMeshData m;
   ASSERT_TRUE(m.buildPlane(1.0f, 1.0f, 2, 1)); // six vertices, then replaced faces
