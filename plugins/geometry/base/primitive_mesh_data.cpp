@@ -7,6 +7,8 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -268,12 +270,17 @@ void makePlaneUVW(DefVectorListParam &vertices, MapChannel &channel) {
 float roundedAsin(float x) {
   const double d = std::asin(double(x));
   const float f = float(d);
-  // The midpoint between f and its neighbour on d's side: both arcsines are
-  // within a few steps of 2^-63 and 2^-52 of the true value, so past 2^-40 of
-  // it (relatively) they round to the same float.
-  const float g = std::nextafter(f, double(f) < d ? INFINITY : -INFINITY);
+  // The midpoint between f and its neighbour on d's side (one step of the
+  // bits away from zero or towards it): both arcsines are within a few steps
+  // of 2^-63 and 2^-52 of the true value, so past 2^-40 of it (relatively)
+  // they round to the same float. Past zero the bits give NaN, and f stands.
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  bits += std::fabs(d) > std::fabs(double(f)) ? 1u : ~0u;
+  float g;
+  std::memcpy(&g, &bits, sizeof g);
   const double mid = 0.5 * (double(f) + double(g));
-  if (std::fabs(d - mid) > std::ldexp(std::fabs(d), -40) || !std::isfinite(g)) return f;
+  if (std::fabs(d - mid) > std::fabs(d) * 0x1p-40 || !std::isfinite(g)) return f;
   return float(std::asin(static_cast<long double>(x)));
 }
 
