@@ -238,6 +238,9 @@ struct Piece {
   uint32_t index = 0;
   uint64_t root = WideRef::leaf(0, 0);
   StoreVector<WideNode> nodes;
+  // The pieces its nodes name: (node * wideArity + lane, piece), in the
+  // order they were made.
+  std::vector<std::pair<uint64_t, uint32_t>> named;
 };
 
 class WideBuilder {
@@ -669,6 +672,7 @@ private:
         Piece *q = newPiece();
         tasks_.spawn([this, q, k] { q->root = subtree(*q, k.range, k.split); });
         ref = pieceBit | q->index;
+        p.named.emplace_back(uint64_t(node) * wideArity + uint64_t(i), q->index);
       } else {
         ref = subtree(p, k.range, k.split);
       }
@@ -684,13 +688,13 @@ private:
 };
 
 // The pieces in one array: each piece's nodes after those of the pieces
-// found before it, references made global.
+// found before it (a piece's own in the order of its nodes and lanes),
+// references made global.
 void joinPieces(BuildTasks &tasks, std::deque<Piece> &pieces, const Piece &root, WideBvh &out) {
   std::vector<const Piece *> order{&root};
+  for (Piece &p : pieces) std::sort(p.named.begin(), p.named.end());
   for (size_t k = 0; k < order.size(); k++)
-    for (const WideNode &n : order[k]->nodes)
-      for (uint64_t c : n.child)
-        if (!WideRef::isLeaf(c) && (c & pieceBit)) order.push_back(&pieces[uint32_t(c)]);
+    for (const auto &n : order[k]->named) order.push_back(&pieces[n.second]);
   std::vector<uint64_t> base(pieces.size(), 0);
   uint64_t total = 0;
   for (const Piece *p : order) {
