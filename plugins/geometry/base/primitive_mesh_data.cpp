@@ -141,18 +141,27 @@ void PrimitiveMeshData::computeCrossLengths() {
 
 void PrimitiveMeshData::removeDegenerateFaces(float threshold) {
   computeCrossLengths();
-  int k = 0;
-  while (k < numFaces) {
-    if (threshold > crossLengths[size_t(k)]) {
-      const int last = numFaces - 1;
-      faces[size_t(k)] = faces[size_t(last)];
-      faceNormals[size_t(k)] = faceNormals[size_t(last)];
-      crossLengths[size_t(k)] = crossLengths[size_t(last)];
-      numFaces--;
-    } else {
-      k++;
+  // The degenerate faces, found by chunks in parallel: a face moves only
+  // from the end into the place of a degenerate one found before it, so the
+  // faces between the places taken are never read.
+  const size_t chunks = (size_t(numFaces) + itemGrain - 1) / itemGrain;
+  std::vector<std::vector<int>> found(chunks);
+  auto degenerate = [&](int k) { return threshold > crossLengths[size_t(k)]; };
+  eachChunk(size_t(numFaces), itemGrain, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; k++)
+      if (degenerate(int(k))) found[first / itemGrain].push_back(int(k));
+  });
+  for (const std::vector<int> &places : found)
+    for (int k : places) {
+      // A face moved here is degenerate too when it was so at the end.
+      while (k < numFaces && degenerate(k)) {
+        const int last = numFaces - 1;
+        faces[size_t(k)] = faces[size_t(last)];
+        faceNormals[size_t(k)] = faceNormals[size_t(last)];
+        crossLengths[size_t(k)] = crossLengths[size_t(last)];
+        numFaces--;
+      }
     }
-  }
 }
 
 void PrimitiveMeshData::computeNormals() {
