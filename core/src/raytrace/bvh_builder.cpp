@@ -46,12 +46,22 @@ constexpr uint32_t minTaskRefs = 1024;
 // joined.
 constexpr uint64_t pieceBit = uint64_t(1) << 62;
 
-// References [begin, end) of the build's array; [end, cap) is room for the
-// copies spatial splits make. `depth` counts the binary splits above.
+// The references of each chunk of a range binned for a parallel partition:
+// whole partition chunks, so that the bins also count each partition chunk's
+// references.
+size_t partitionBinChunkOf(uint32_t refs) {
+  return (binChunkOf(refs) + chunkRefs - 1) / chunkRefs * chunkRefs;
+}
+
+// References [begin, end) of the build's array, or of the same places in the
+// second buffer (`second`: where a parallel partition left them); [end, cap)
+// is room for the copies spatial splits make. `depth` counts the binary
+// splits above.
 struct Range {
   uint32_t begin, end, cap;
   StaticBox box, cbox;
   int depth;
+  bool second = false;
   uint32_t size() const { return end - begin; }
 };
 
@@ -63,6 +73,9 @@ struct Split {
   float cost = INFINITY;
   uint32_t nl = 0, nr = 0;
   StaticBox lbox, rbox;
+  // An object split of a range long enough for the parallel partition: the
+  // left side's references in each of its partition chunks, as binned.
+  std::vector<uint32_t> chunkLefts;
 };
 
 inline __m128 loadMin(const BuildRef &r) { return _mm_loadu_ps(&r.box.min.x); }
@@ -225,6 +238,9 @@ struct Piece {
   uint32_t index = 0;
   uint64_t root = WideRef::leaf(0, 0);
   StoreVector<WideNode> nodes;
+  // The pieces its nodes name: (node * wideArity + lane, piece), in the
+  // order they were made.
+  std::vector<std::pair<uint64_t, uint32_t>> named;
 };
 
 class WideBuilder {
@@ -237,6 +253,8 @@ public:
     itemCost_ = s.faceLevelCoef > 0 ? 0.5f * s.faceLevelCoef : 1.0f;
     taskRefs_ = std::max(minTaskRefs, count / 256);
     if (count >= parallelRefs) scratch_.resize(refs.size());
+    buffers_[0] = refs_.data();
+    buffers_[1] = scratch_.data();
   }
 
   // Builds everything under `all` (boxes not yet measured) into the pieces;
@@ -257,6 +275,7 @@ private:
   BuildTasks &tasks_;
   BuildRefs &refs_;
   BuildRefs scratch_; // the parallel partition's second buffer
+  BuildRef *buffers_[2]; // refs_ and scratch_
   const RefSplitter *splitter_;
   LeafShape shape_;
   float rootArea_ = 0.0f;
@@ -275,6 +294,17 @@ private:
   }
 
   float blocks(uint32_t n) const { return float((n + shape_.block - 1) / shape_.block); }
+
+  // The buffer that holds a range's references.
+  BuildRef *refsOf(const Range &r) const { return buffers_[r.second ? 1 : 0]; }
+
+  // A leaf's reference; a leaf the partitions left in the second buffer goes
+  // back to the build's array, where the tree's leaves are read.
+  uint64_t leaf(const Range &r) {
+    if (r.second)
+      std::memcpy(refs_.data() + r.begin, buffers_[1] + r.begin, size_t(r.size()) * sizeof(BuildRef));
+    return WideRef::leaf(r.begin, r.size());
+  }
 
   // The best split of a range and whether the cost model would rather keep
   // it whole; kind leaf when it must stay whole (one item, too deep, too
@@ -357,17 +387,36 @@ private:
     s.rbox = boxOf(r[0], r[1]);
   }
 
+  // A range that the partition splits in parallel is binned in whole
+  // partition chunks, and each partition chunk's counts are kept (per axis
+  // and bin), so that the chosen plane gives every chunk's left references.
   void objectSplit(const Range &r, Split &s) const {
     BinMap map(r.cbox, r.size());
     if (!map.valid[0] && !map.valid[1] && !map.valid[2]) return;
     Bins bins(map.count);
-    const BuildRef *first = refs_.data() + r.begin;
+    const BuildRef *first = refsOf(r) + r.begin;
+    const size_t row = 3 * size_t(map.count);
+    std::vector<uint32_t> counts; // per partition chunk, axis and bin
     if (r.size() >= parallelBinRefs) {
-      const size_t chunk = binChunkOf(r.size()), chunks = (r.size() + chunk - 1) / chunk;
+      const bool partitioned = r.size() >= parallelRefs;
+      const size_t chunk = partitioned ? partitionBinChunkOf(r.size()) : binChunkOf(r.size());
+      const size_t chunks = (r.size() + chunk - 1) / chunk;
+      if (partitioned) counts.resize((r.size() + chunkRefs - 1) / chunkRefs * row);
       std::vector<Bins> parts(chunks, Bins(map.count));
       tasks_.parallelFor(chunks, [&](size_t c) {
-        size_t b = c * chunk, e = std::min<size_t>(r.size(), b + chunk);
-        parts[c].add(first + b, e - b, map);
+        const size_t b = c * chunk, e = std::min<size_t>(r.size(), b + chunk);
+        if (!partitioned) {
+          parts[c].add(first + b, e - b, map);
+          return;
+        }
+        for (size_t p = b; p < e; p += chunkRefs) {
+          uint32_t *out = counts.data() + p / chunkRefs * row;
+          for (int a = 0; a < 3; a++)
+            for (int i = 0; i < map.count; i++) out[a * map.count + i] = parts[c].refs[a][i];
+          parts[c].add(first + p, std::min<size_t>(e, p + chunkRefs) - p, map);
+          for (int a = 0; a < 3; a++)
+            for (int i = 0; i < map.count; i++) out[a * map.count + i] = parts[c].refs[a][i] - out[a * map.count + i];
+        }
       });
       for (const Bins &p : parts) bins.merge(p);
     } else {
@@ -377,6 +426,11 @@ private:
       if (!map.valid[a]) continue;
       BinRow row{bins.lo[a], bins.hi[a], bins.refs[a], bins.refs[a], map.count};
       sweep(row, a, Split::object, s);
+    }
+    if (s.kind == Split::object && !counts.empty()) {
+      s.chunkLefts.assign(counts.size() / row, 0);
+      for (size_t c = 0; c < s.chunkLefts.size(); c++)
+        for (int i = 0; i < s.bin; i++) s.chunkLefts[c] += counts[c * row + size_t(s.axis) * map.count + i];
     }
   }
 
@@ -396,8 +450,9 @@ private:
     StaticBox bins[spatialBins];
     uint32_t entry[spatialBins] = {}, exit[spatialBins] = {};
     for (auto &b : bins) b.makeEmpty();
+    const BuildRef *a = refsOf(r);
     for (uint32_t k = r.begin; k < r.end; k++) {
-      const BuildRef &ref = refs_[k];
+      const BuildRef &ref = a[k];
       if (splitter_->canSplit(ref.item)) {
         int b0 = spatialBin(ref.box.min[axis], lo, scale), b1 = spatialBin(ref.box.max[axis], lo, scale);
         StaticBox cur = ref.box;
@@ -430,49 +485,50 @@ private:
   bool goesLeft(const BuildRef &ref, const Split &s, const BinMap &map) const { return map.bin(ref, s.axis) < s.bin; }
 
   // Object split: the references of bins left of the plane first. A long
-  // range is partitioned by chunks and measured on the way (true then, with
-  // the sides' boxes and centroid boxes in `sides`): the first splits of a
-  // build move the most memory, so each reference is read from memory once
-  // and written twice, and the second buffer is read from cache.
+  // range is partitioned by chunks into the other buffer and measured on the
+  // way (true then, with the sides' boxes and centroid boxes in `sides`):
+  // the binning counted each chunk's left references, so every reference is
+  // read once and written once, straight to its side's place, and the sides
+  // stay in that buffer. The first splits of a build move the most memory.
   bool partition(const Range &r, const Split &s, BoxPair sides[2]) {
     BinMap map(r.cbox, r.size());
-    BuildRef *a = refs_.data();
+    BuildRef *a = refsOf(r);
     // The choice depends on the size alone: both ways give the same sides,
     // but not the same order within them.
     if (r.size() >= parallelRefs) {
-      // Each chunk into its own place in the second buffer, its left
-      // references first, then its right ones, each side in order; then both
-      // sides back, chunk after chunk.
-      size_t chunks = (r.size() + chunkRefs - 1) / chunkRefs;
-      std::vector<uint32_t> lefts(chunks);
-      std::vector<BoxPair> boxes(2 * chunks);
-      BuildRef *t = scratch_.data();
-      tasks_.parallelFor(chunks, [&](size_t c) {
-        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs), n = b;
-        for (uint32_t k = b; k < e; k++)
-          if (goesLeft(a[k], s, map)) t[n++] = a[k];
-        lefts[c] = n - b;
-        for (uint32_t k = b; k < e; k++)
-          if (!goesLeft(a[k], s, map)) t[n++] = a[k];
-        boxes[2 * c].add(t + b, lefts[c]);
-        boxes[2 * c + 1].add(t + b + lefts[c], (e - b) - lefts[c]);
-      });
+      // Each side in chunk order, each chunk's part of it in order.
+      const size_t chunks = (r.size() + chunkRefs - 1) / chunkRefs;
       std::vector<uint32_t> leftAt(chunks), rightAt(chunks);
       uint32_t l = r.begin, rr = r.begin + s.nl;
       for (size_t c = 0; c < chunks; c++) {
         leftAt[c] = l;
         rightAt[c] = rr;
-        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
-        l += lefts[c];
-        rr += (e - b) - lefts[c];
+        const uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
+        l += s.chunkLefts[c];
+        rr += (e - b) - s.chunkLefts[c];
+      }
+      std::vector<BoxPair> boxes(2 * chunks);
+      BuildRef *t = buffers_[r.second ? 0 : 1];
+      tasks_.parallelFor(chunks, [&](size_t c) {
+        const uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
+        BuildRef *lt = t + leftAt[c], *rt = t + rightAt[c];
+        BoxPair lb, rb;
+        for (uint32_t k = b; k < e; k++) {
+          if (goesLeft(a[k], s, map)) {
+            lb.add(a + k, 1);
+            *lt++ = a[k];
+          } else {
+            rb.add(a + k, 1);
+            *rt++ = a[k];
+          }
+        }
+        boxes[2 * c] = lb;
+        boxes[2 * c + 1] = rb;
+      });
+      for (size_t c = 0; c < chunks; c++) {
         sides[0].merge(boxes[2 * c]);
         sides[1].merge(boxes[2 * c + 1]);
       }
-      tasks_.parallelFor(chunks, [&](size_t c) {
-        uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
-        std::memcpy(a + leftAt[c], t + b, size_t(lefts[c]) * sizeof(BuildRef));
-        std::memcpy(a + rightAt[c], t + b + lefts[c], size_t((e - b) - lefts[c]) * sizeof(BuildRef));
-      });
       return true;
     }
     uint32_t i = r.begin, j = r.end;
@@ -495,8 +551,9 @@ private:
     float scale = float(spatialBins) / ext;
     float pos = lo + float(s.bin) * (ext / float(spatialBins));
     BuildRefs left, right;
+    BuildRef *a = refsOf(r);
     for (uint32_t k = r.begin; k < r.end; k++) {
-      const BuildRef &ref = refs_[k];
+      const BuildRef &ref = a[k];
       if (splitter_->canSplit(ref.item)) {
         int b0 = spatialBin(ref.box.min[axis], lo, scale), b1 = spatialBin(ref.box.max[axis], lo, scale);
         if (b1 < s.bin) {
@@ -514,15 +571,15 @@ private:
         (b < s.bin ? left : right).push_back(ref);
       }
     }
-    std::copy(left.begin(), left.end(), refs_.begin() + r.begin);
-    std::copy(right.begin(), right.end(), refs_.begin() + r.begin + left.size());
+    std::copy(left.begin(), left.end(), a + r.begin);
+    std::copy(right.begin(), right.end(), a + r.begin + left.size());
     s.nl = uint32_t(left.size());
     s.nr = uint32_t(right.size());
   }
 
   void measure(Range &r) const {
     BoxPair p;
-    const BuildRef *first = refs_.data() + r.begin;
+    const BuildRef *first = refsOf(r) + r.begin;
     if (r.size() >= parallelBinRefs) {
       const size_t chunk = binChunkOf(r.size()), chunks = (r.size() + chunk - 1) / chunk;
       std::vector<BoxPair> parts(chunks);
@@ -554,10 +611,12 @@ private:
     uint32_t room = r.cap - (r.begin + s.nl + s.nr);
     uint32_t leftRoom = uint32_t(uint64_t(room) * s.nl / (uint64_t(s.nl) + s.nr));
     uint32_t rightAt = r.begin + s.nl + leftRoom;
-    if (leftRoom > 0)
-      std::memmove(refs_.data() + rightAt, refs_.data() + r.begin + s.nl, size_t(s.nr) * sizeof(BuildRef));
-    l = Range{r.begin, r.begin + s.nl, rightAt, StaticBox(), StaticBox(), r.depth + 1};
-    rr = Range{rightAt, rightAt + s.nr, r.cap, StaticBox(), StaticBox(), r.depth + 1};
+    // A long object split left both sides in the other buffer.
+    const bool second = measured ? !r.second : r.second;
+    BuildRef *a = buffers_[second ? 1 : 0];
+    if (leftRoom > 0) std::memmove(a + rightAt, a + r.begin + s.nl, size_t(s.nr) * sizeof(BuildRef));
+    l = Range{r.begin, r.begin + s.nl, rightAt, StaticBox(), StaticBox(), r.depth + 1, second};
+    rr = Range{rightAt, rightAt + s.nr, r.cap, StaticBox(), StaticBox(), r.depth + 1, second};
     // A long object split measured its sides as it partitioned them; other
     // splits measure them here, with their centroid boxes, which costs less
     // than binning the centroids.
@@ -577,7 +636,7 @@ private:
 
   // The subtree of r (whose split is s) into piece p; returns its reference.
   uint64_t subtree(Piece &p, const Range &r, const Split &s) {
-    if (s.kind == Split::leaf || s.whole) return WideRef::leaf(r.begin, r.size());
+    if (s.kind == Split::leaf || s.whole) return leaf(r);
     // The node's lanes fill by splitting its largest child while any child
     // holds more than a block, whatever the cost model says of the child as a
     // leaf: a lane costs little next to a node of its own.
@@ -608,11 +667,12 @@ private:
       const Kid &k = kids[i];
       uint64_t ref;
       if (k.split.kind == Split::leaf || k.split.whole) {
-        ref = WideRef::leaf(k.range.begin, k.range.size());
+        ref = leaf(k.range);
       } else if (k.range.size() >= taskRefs_) {
         Piece *q = newPiece();
         tasks_.spawn([this, q, k] { q->root = subtree(*q, k.range, k.split); });
         ref = pieceBit | q->index;
+        p.named.emplace_back(uint64_t(node) * wideArity + uint64_t(i), q->index);
       } else {
         ref = subtree(p, k.range, k.split);
       }
@@ -628,13 +688,13 @@ private:
 };
 
 // The pieces in one array: each piece's nodes after those of the pieces
-// found before it, references made global.
+// found before it (a piece's own in the order of its nodes and lanes),
+// references made global.
 void joinPieces(BuildTasks &tasks, std::deque<Piece> &pieces, const Piece &root, WideBvh &out) {
   std::vector<const Piece *> order{&root};
+  for (Piece &p : pieces) std::sort(p.named.begin(), p.named.end());
   for (size_t k = 0; k < order.size(); k++)
-    for (const WideNode &n : order[k]->nodes)
-      for (uint64_t c : n.child)
-        if (!WideRef::isLeaf(c) && (c & pieceBit)) order.push_back(&pieces[uint32_t(c)]);
+    for (const auto &n : order[k]->named) order.push_back(&pieces[n.second]);
   std::vector<uint64_t> base(pieces.size(), 0);
   uint64_t total = 0;
   for (const Piece *p : order) {

@@ -235,14 +235,27 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
     });
   });
   eachLeaf(tasks, [&](uint64_t &ref) { at[WideRef::first(ref)] = WideRef::count(ref); });
-  uint32_t total = 0;
-  for (size_t i = 0; i < at.size(); i++) {
-    uint32_t &a = at[i];
-    uint32_t count = a;
-    a = total;
-    total += (count + 3) / 4;
-  }
-  blocks_.resize(total);
+  // The blocks of each chunk of references, then each chunk's leaves
+  // numbered on from the blocks of the chunks before it.
+  const size_t chunks = chunksOf(at.size(), recordChunk);
+  std::vector<uint32_t> chunkAt(chunks + 1, 0);
+  tasks.run([&] {
+    tasks.parallelFor(chunks, [&](size_t c) {
+      uint32_t sum = 0;
+      for (size_t i = c * recordChunk, e = std::min(at.size(), i + recordChunk); i < e; i++) sum += (at[i] + 3) / 4;
+      chunkAt[c + 1] = sum;
+    });
+    for (size_t c = 0; c < chunks; c++) chunkAt[c + 1] += chunkAt[c];
+    tasks.parallelFor(chunks, [&](size_t c) {
+      uint32_t total = chunkAt[c];
+      for (size_t i = c * recordChunk, e = std::min(at.size(), i + recordChunk); i < e; i++) {
+        const uint32_t count = at[i];
+        at[i] = total;
+        total += (count + 3) / 4;
+      }
+    });
+  });
+  blocks_.resize(chunkAt[chunks]);
   records_.allocate(refs.size() + refused.size());
   eachLeaf(tasks, [&](uint64_t &ref) {
     const uint32_t first = WideRef::first(ref), count = WideRef::count(ref), b0 = at[first];

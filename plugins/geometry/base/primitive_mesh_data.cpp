@@ -7,6 +7,8 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -139,18 +141,27 @@ void PrimitiveMeshData::computeCrossLengths() {
 
 void PrimitiveMeshData::removeDegenerateFaces(float threshold) {
   computeCrossLengths();
-  int k = 0;
-  while (k < numFaces) {
-    if (threshold > crossLengths[size_t(k)]) {
-      const int last = numFaces - 1;
-      faces[size_t(k)] = faces[size_t(last)];
-      faceNormals[size_t(k)] = faceNormals[size_t(last)];
-      crossLengths[size_t(k)] = crossLengths[size_t(last)];
-      numFaces--;
-    } else {
-      k++;
+  // The degenerate faces, found by chunks in parallel: a face moves only
+  // from the end into the place of a degenerate one found before it, so the
+  // faces between the places taken are never read.
+  const size_t chunks = (size_t(numFaces) + itemGrain - 1) / itemGrain;
+  std::vector<std::vector<int>> found(chunks);
+  auto degenerate = [&](int k) { return threshold > crossLengths[size_t(k)]; };
+  eachChunk(size_t(numFaces), itemGrain, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; k++)
+      if (degenerate(int(k))) found[first / itemGrain].push_back(int(k));
+  });
+  for (const std::vector<int> &places : found)
+    for (int k : places) {
+      // A face moved here is degenerate too when it was so at the end.
+      while (k < numFaces && degenerate(k)) {
+        const int last = numFaces - 1;
+        faces[size_t(k)] = faces[size_t(last)];
+        faceNormals[size_t(k)] = faceNormals[size_t(last)];
+        crossLengths[size_t(k)] = crossLengths[size_t(last)];
+        numFaces--;
+      }
     }
-  }
 }
 
 void PrimitiveMeshData::computeNormals() {
@@ -265,13 +276,30 @@ void makePlaneUVW(DefVectorListParam &vertices, MapChannel &channel) {
     channel.verts[i] = Vector(dx > 0.0f ? (v[i].x - minX) / dx : 0.0f, dy > 0.0f ? (v[i].y - minY) / dy : 0.0f, 0.0f);
 }
 
+float roundedAsin(float x) {
+  const double d = std::asin(double(x));
+  const float f = float(d);
+  // The midpoint between f and its neighbour on d's side (one step of the
+  // bits away from zero or towards it): both arcsines are within a few steps
+  // of 2^-63 and 2^-52 of the true value, so past 2^-40 of it (relatively)
+  // they round to the same float. Past zero the bits give NaN, and f stands.
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  bits += std::fabs(d) > std::fabs(double(f)) ? 1u : ~0u;
+  float g;
+  std::memcpy(&g, &bits, sizeof g);
+  const double mid = 0.5 * (double(f) + double(g));
+  if (std::fabs(d - mid) > std::fabs(d) * 0x1p-40 || !std::isfinite(g)) return f;
+  return float(std::asin(static_cast<long double>(x)));
+}
+
 void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel, ThreadManager *manager, int threads) {
   const int n = normals.getCount(0.0);
   VectorList list = normals.getVectorList(0.0);
   const Vector *v = list.data();
   const float k = 0.31830987f;
   // A unit normal's components may round a step past 1, where asin has no value.
-  auto angle = [](float x) { return float(std::asin(static_cast<long double>(std::fmax(-1.0f, std::fmin(1.0f, x))))); };
+  auto angle = [](float x) { return roundedAsin(std::fmax(-1.0f, std::fmin(1.0f, x))); };
   channel.verts.setCount(n < 0 ? 0 : n, true);
   Vector *out = channel.verts.data();
   parallelChunks(manager, threads, size_t(n < 0 ? 0 : n), itemGrain, [&](size_t first, size_t last) {

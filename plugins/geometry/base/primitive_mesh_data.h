@@ -74,6 +74,11 @@ private:
 // The sphere's table is computed on up to `threads` workers of manager (null:
 // on the calling thread), to the same values.
 void makePlaneUVW(DefVectorListParam &vertices, MapChannel &channel);
+// asin(x) in extended precision rounded to single precision, x in [-1, 1]
+// (NaN gives NaN): the double arcsine rounds the same way unless it lies
+// within a far smaller distance of a rounding midpoint than the float step,
+// and only then is the extended one taken.
+float roundedAsin(float x);
 void makeSphereUVW(DefVectorListParam &normals, MapChannel &channel, ThreadManager *manager = nullptr, int threads = 1);
 
 } // namespace LUtils

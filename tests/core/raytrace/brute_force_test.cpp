@@ -275,6 +275,9 @@ const SceneCase sceneCases[] = {
     {"soup", 600, 1, 0, 0, 0, 0, 0, 100000},      {"large", LUMO_RAYTRACE_LARGE, 1, 0, 0, 0, 0, 0, 1000},
     {"moving", 0, 0, 700, 0, 0, 0, 0, 100000},    {"mixed", 400, 0, 200, 6, 1, 0, 300, 100000},
     {"expanding", 200, 0, 0, 2, 0, 1, 0, 100000},
+    // Enough primitives for the parallel partition, whose sides move to the
+    // second buffer, with spatial splits below it.
+    {"split_large", 0, 0, 0, 0, 0, 0, 40000, 1000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, BruteForce, ::testing::ValuesIn(sceneCases),

@@ -128,6 +128,23 @@ TEST(PrimitiveMesh, SphereUvwFromNormals) {
   EXPECT_EQ(ch.verts[4], Vector(0.5f, 1.0f, 0.0f)) << "a component rounded past 1 maps to the pole";
 }
 
+// The fast arcsine gives the extended one's float bits, here for every 997th
+// float of [-1, 1] and the ends.
+TEST(PrimitiveMesh, RoundedAsinIsTheExtendedArcsineInSinglePrecision) {
+  std::vector<float> xs = {1.0f, -1.0f};
+  for (uint32_t bits = 0; bits < 0x3f800000u; bits += 997) {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    xs.push_back(x);
+    xs.push_back(-x);
+  }
+  for (float x : xs) {
+    const float want = float(std::asin(static_cast<long double>(x))), got = roundedAsin(x);
+    ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << "x = " << x << ": " << got << " for " << want;
+  }
+  EXPECT_TRUE(std::isnan(roundedAsin(std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST(PrimitiveMesh, DegenerateFacesAreReplacedByTheLastAndNaNStays) {
   PrimitiveMeshData m;
   ASSERT_TRUE(m.buildPlane(1.0f, 1.0f, 2, 1)); // six vertices, then replaced faces
@@ -143,6 +160,52 @@ TEST(PrimitiveMesh, DegenerateFacesAreReplacedByTheLastAndNaNStays) {
   const int order[3][3] = {{0, 3, 1}, {1, 4, 2}, {1, 2, 5}};
   for (int k = 0; k < 3; k++)
     for (int j = 0; j < 3; j++) EXPECT_EQ(m.faces[size_t(k)].v[j], order[k][j]) << k;
+}
+
+// Degenerate faces in chunks of the parallel search, at the end (so that a
+// degenerate face moves into a degenerate one's place) and at the last
+// place: the faces left are those of removing them one by one on a thread.
+TEST(PrimitiveMesh, DegenerateFacesFoundOnWorkersAreRemovedInOrder) {
+  ThreadManager *tm = newThreadManager();
+  struct Case {
+    const char *name;
+    std::vector<int> degenerate; // face indices; negative: from the end
+  };
+  const Case cases[] = {
+      {"none", {}},
+      {"first and last", {0, -1}},
+      {"the end's run", {5, 17000, -1, -2, -3, -4}},
+      {"every chunk", {3, 16383, 16384, 16385, 30000, 40000, -2}},
+      {"the last chunk whole", {-1, -2, -3, -5, -8, -13, -21}},
+  };
+  for (const Case &c : cases) {
+    PrimitiveMeshData m;
+    m.setThreads(tm, 4);
+    ASSERT_TRUE(m.buildPlane(1.0f, 1.0f, 250, 100)); // 50 000 faces
+    const int n = m.numFaces;
+    std::vector<bool> flat(size_t(n), false);
+    for (int k : c.degenerate) flat[size_t(k < 0 ? n + k : k)] = true;
+    for (int k = 0; k < n; k++)
+      if (flat[size_t(k)]) m.faces[size_t(k)].v[2] = m.faces[size_t(k)].v[1];
+    // Removal one by one, by the faces' original places.
+    std::vector<int> want(static_cast<size_t>(n));
+    for (int k = 0; k < n; k++) want[size_t(k)] = k;
+    std::vector<PrimitiveMeshData::Face> original(m.faces.data(), m.faces.data() + n);
+    for (size_t k = 0; k < want.size();) {
+      if (flat[size_t(want[k])]) {
+        want[k] = want.back();
+        want.pop_back();
+      } else {
+        k++;
+      }
+    }
+    m.removeDegenerateFaces(1e-12f);
+    ASSERT_EQ(m.numFaces, int(want.size())) << c.name;
+    for (size_t k = 0; k < want.size(); k++)
+      for (int j = 0; j < 3; j++)
+        ASSERT_EQ(m.faces[k].v[j], original[size_t(want[k])].v[j]) << c.name << " face " << k;
+  }
+  deleteThreadManager(tm);
 }
 
 // On a thread manager's workers the vertex normals are each vertex's face
