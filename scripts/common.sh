@@ -9,6 +9,11 @@ JOBS="$(nproc)"
 # to compile them for a third less.
 BUILD_JOBS=$((JOBS < 4 ? JOBS : 4))
 TEST_JOBS=$BUILD_JOBS
+# The sanitizer tree's tests run on two: its processes take several times the
+# page faults of the normal tree's, and faults of processes side by side wait
+# on each other. On 8 cores its tests took 242 CPU-s in 116 s on two jobs
+# against 298 CPU-s in 86 s on four; the normal tree's cost the same on both.
+SANITIZER_TEST_JOBS=$((JOBS < 2 ? JOBS : 2))
 CPU_TOTAL=0
 
 # Sets CHILDREN_CPU to the CPU time (user + system, in hundredths of a

@@ -12,7 +12,7 @@ stage "build (build-asan/)" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Sa
 
 status=0
 stage "tests (build/)" ctest --test-dir build --output-on-failure -j "$TEST_JOBS" || status=1
-stage "tests (build-asan/)" ctest --test-dir build-asan --output-on-failure -j "$TEST_JOBS" || status=1
+stage "tests (build-asan/)" ctest --test-dir build-asan --output-on-failure -j "$SANITIZER_TEST_JOBS" || status=1
 
 report_total $((SECONDS - t_all))
 exit $status
