@@ -261,7 +261,9 @@ void RTWindowOutput::show(RTImageBuffer &image, bool) {
 }
 
 void RTWindowOutput::refresh(RTImageBuffer &) {
-  if (window) LumoWx::InvalidateRect(window, nullptr, 0);
+  // The refresh loop never waits for the GUI thread: the run may stop the
+  // image buffer on the GUI thread, which then waits for this loop.
+  if (window) LumoWx::PostRepaint(window);
 }
 
 namespace {
