@@ -280,8 +280,10 @@ public:
   RTImageOutput *output() override { return &out; }
   void show() override { LumoWx::Show(&wnd, 1); }
   void close() override {
-    wnd.imageBuffer = nullptr;
+    // The GUI thread paints from the image buffer until the native window
+    // has forgotten its owner; only then may this thread let go of it.
     LumoWx::DestroyWnd(&wnd);
+    wnd.imageBuffer = nullptr;
   }
 
   RTWindow wnd;
