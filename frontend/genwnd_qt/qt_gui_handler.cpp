@@ -42,6 +42,12 @@ void QtGuiHandler::RemoveMessageLoop(MessageLoop *loop) { mainFrame->removeMessa
 
 bool QtGuiHandler::InitGuiThread(int32_t) {
   lock.enter();
+  // The core is started anew on the same GUI thread: the main frame and its
+  // registry of message loops stay as they are.
+  if (mainFrame && guiThread == QThread::currentThread()) {
+    lock.leave();
+    return true;
+  }
   guiThread = QThread::currentThread();
   mainFrame = new MyQtMainFrame(this);
   mainFrame->addMessageLoop(&QtMessageLoop::instance());

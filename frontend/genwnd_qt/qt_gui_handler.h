@@ -11,7 +11,8 @@ class QThread;
 // lock is held for the whole of a cross-thread Execute and by InitGuiThread,
 // and is always taken before the registry lock of the main frame. mainFrame
 // and guiThread are null until InitGuiThread, which must run on the Qt event
-// loop's thread before any other thread uses the handler. The main frame is
+// loop's thread before any other thread uses the handler; called again on
+// that thread it keeps the main frame it made. The main frame is
 // left to Qt when the handler goes away. A window's nativeWindow always holds
 // the QWidget this handler made for it.
 class QtGuiHandler : public GUIHandler {

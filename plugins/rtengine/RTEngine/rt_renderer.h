@@ -40,7 +40,7 @@ public:
   virtual void *window() = 0;
   virtual RTImageOutput *output() = 0;
   virtual void show() = 0;
-  // Leaves the image buffer and takes the native window down.
+  // Takes the native window down, then leaves the image buffer.
   virtual void close() = 0;
 };
 

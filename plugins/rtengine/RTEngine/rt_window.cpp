@@ -261,7 +261,9 @@ void RTWindowOutput::show(RTImageBuffer &image, bool) {
 }
 
 void RTWindowOutput::refresh(RTImageBuffer &) {
-  if (window) LumoWx::InvalidateRect(window, nullptr, 0);
+  // The refresh loop never waits for the GUI thread: the run may stop the
+  // image buffer on the GUI thread, which then waits for this loop.
+  if (window) LumoWx::PostRepaint(window);
 }
 
 namespace {
@@ -278,8 +280,10 @@ public:
   RTImageOutput *output() override { return &out; }
   void show() override { LumoWx::Show(&wnd, 1); }
   void close() override {
-    wnd.imageBuffer = nullptr;
+    // The GUI thread paints from the image buffer until the native window
+    // has forgotten its owner; only then may this thread let go of it.
     LumoWx::DestroyWnd(&wnd);
+    wnd.imageBuffer = nullptr;
   }
 
   RTWindow wnd;

@@ -175,6 +175,16 @@ int32_t InvalidateRect(GenWnd *wnd, ZO_GUI::Rect *rect, int32_t erase) {
   });
 }
 
+int32_t PostRepaint(GenWnd *wnd) {
+  if (!wnd || !wnd->nativeWindow || wnd->kind == ZO_GUI::KIND_DESTROYED) return 0;
+  wxWindow *w = native(wnd);
+  // The call is queued on the window's own event handler, so wx drops it
+  // with the window, and wakes the idle source that the handler's loop
+  // dispatches.
+  w->CallAfter([w] { w->Refresh(false); });
+  return -1;
+}
+
 int32_t Redraw(GenWnd *wnd, ZO_GUI::Rect *rect) {
   return onNative(wnd, [&](wxWindow *w) {
     if (rect) {

@@ -44,6 +44,13 @@ int32_t ScreenToClient(GenWnd *wnd, ZO_GUI::Point *point);
 int32_t SetCursorPos(GenWnd *wnd, const ZO_GUI::Point *point);
 int32_t GetClientSize(GenWnd *wnd, int32_t *width, int32_t *height);
 int32_t InvalidateRect(GenWnd *wnd, ZO_GUI::Rect *rect, int32_t erase);
+// Any thread, without waiting for the GUI thread: queues a repaint of the
+// whole window (no erase) that the GUI thread does at its next idle time,
+// and which is dropped if the native window goes first. For loops that
+// must never block on a GUI thread that may be waiting for them; the native
+// window must stay alive while the call runs. 0 without a native window,
+// else -1.
+int32_t PostRepaint(GenWnd *wnd);
 int32_t Redraw(GenWnd *wnd, ZO_GUI::Rect *rect);
 // -1: wx draws no background; otherwise 0x00RRGGBB.
 int32_t SetBackgroundColor(GenWnd *wnd, int32_t color);

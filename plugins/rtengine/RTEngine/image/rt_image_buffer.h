@@ -28,7 +28,8 @@ struct WorkOrder;
 
 // What shows the image: merged samples to the window image or the frame
 // buffer, and the refresh loop's redraw. Called under the image buffer's lock
-// (show) or from the refresh loop (refresh).
+// (show) or from the refresh loop (refresh). refresh must not wait for the
+// GUI thread: a run on the GUI thread waits there for the loop in stop().
 class RTImageOutput {
 public:
   // fromClients: the merge of mergeClients (rows to the frame buffer where

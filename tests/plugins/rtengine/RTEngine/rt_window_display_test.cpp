@@ -3,9 +3,15 @@
 // xdotool.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -24,6 +30,7 @@
 #include "tests/plugins/rtengine/RTEngine/wx_display_session.h"
 #include "tests/plugins/rtengine/RTEngine/x_client.h"
 #include "tests/support/recording_progress.h"
+#include "utils/threads/thread_manager.h"
 
 namespace {
 
@@ -360,6 +367,86 @@ TEST(WxDisplay, ControlsByMessageNumber) {
   EXPECT_EQ(LumoWx::Exec(&report, 5, 0, 0), 0);
 
   EXPECT_EQ(LumoWx::DestroyWnd(&top), -1);
+}
+
+// A repaint posted from another thread reaches the window once the GUI
+// thread serves its events; the posting thread does not wait for that.
+TEST(WxDisplay, APostedRepaintArrivesWithoutTheCallerWaiting) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  GUIHandler *handler = &QtGuiHandler::instance();
+  CountingWnd top;
+  EXPECT_EQ(LumoWx::PostRepaint(&top), 0); // no native window yet
+  ASSERT_EQ(LumoWx::Create(&top, handler, nullptr, "repainted", 0x1A05, 0, 0, -1, -1, 120, 90, -1, -1), 0);
+  LumoWx::Show(&top, 1);
+  ASSERT_TRUE(serveUntil([&] { return top.calls > 0; })) << "the window was never painted";
+  serveUntil([] { return false; }, 1);
+  top.calls = 0;
+  int32_t posted = 0;
+  // This thread serves nothing while the other one posts.
+  std::thread([&] { posted = LumoWx::PostRepaint(&top); }).join();
+  EXPECT_EQ(posted, -1);
+  EXPECT_TRUE(serveUntil([&] { return top.calls > 0; })) << "the posted repaint never arrived";
+  EXPECT_EQ(LumoWx::DestroyWnd(&top), -1);
+  EXPECT_EQ(LumoWx::PostRepaint(&top), 0);
+}
+
+// Ends the process with a message unless disarmed within the time: a test
+// that would hang fails instead.
+class Watchdog {
+public:
+  Watchdog(int seconds, const char *what) : thread([this, seconds, what] {
+      std::unique_lock<std::mutex> hold(mutex);
+      if (!wake.wait_for(hold, std::chrono::seconds(seconds), [this] { return disarmed; })) {
+        std::fprintf(stderr, "Watchdog: %s did not return within %d s\n", what, seconds);
+        std::abort();
+      }
+    }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      disarmed = true;
+    }
+    wake.notify_one();
+    thread.join();
+  }
+
+private:
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool disarmed = false;
+  std::thread thread;
+};
+
+// A run on the GUI thread stops its image buffer there, waiting for the
+// refresh loop, while nothing serves the GUI thread's events: the loop's
+// repaints of the run's window must not wait for the GUI thread.
+TEST(WxDisplay, StoppingTheImageOnTheGuiThreadEndsItsRefreshLoop) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  RecordingProgress progress;
+  RTRenderer renderer;
+  RTImageBuffer &image = renderer.data->imageBuffer;
+  std::unique_ptr<RTRunWindow> run =
+      openRTRunWindow(&renderer, &QtGuiHandler::instance(), &progress, &image, nullptr, nullptr, 16, 8);
+  ASSERT_NE(run, nullptr);
+  ThreadManager *threads = newThreadManager();
+  image.output = run->output();
+  image.setup(16, 8, run->window(), threads, &renderer);
+  run->show();
+  EXPECT_TRUE(serveUntil([&] { return image.running.load() != 0; }));
+  // Several refresh intervals without serving: the loop has asked for
+  // repaints meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5 * RTEngineState::instance().refreshInterval()));
+  {
+    Watchdog watchdog(30, "RTImageBuffer::stop on the GUI thread");
+    image.stop();
+  }
+  EXPECT_EQ(image.running.load(), 0);
+  image.output = nullptr;
+  run->close();
+  EXPECT_TRUE(serveUntil([] { return runTool("xwininfo -name RTWindow").find("IsViewable") == std::string::npos; }));
+  deleteThreadManager(threads);
 }
 
 } // namespace

@@ -46,6 +46,7 @@ public:
 TEST(WxDisplay, ClosingTheWindowCancelsARealRun) {
   WxDisplaySession &session = WxDisplaySession::shared();
   ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  CoreGuiHandler coreHandler;
   ASSERT_EQ(lumoGetGUIHandler(), &QtGuiHandler::instance());
 
   meshrender::LitPlaneScene scene;

@@ -92,6 +92,9 @@ inline bool serveUntil(const std::function<bool()> &done, int seconds = 60) {
 
 // An Xvfb, then Qt's application with the GUI handler on this thread: one
 // for the process, as wx starts once (the server ends with the process).
+// The core does not keep the handler: a test that runs the engine through
+// the core hands it over for its own time with CoreGuiHandler, so that the
+// tests after it see a core without one.
 struct WxDisplaySession {
   static WxDisplaySession &shared() {
     static auto *session = new WxDisplaySession;
@@ -101,9 +104,8 @@ struct WxDisplaySession {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (server.display.empty()) return;
     app = std::make_unique<QApplication>(argc, argv);
-    // The core keeps the handler for the engine's own window, and the
-    // handler learns this thread as its GUI thread.
-    initialised = LUtils::lumoInit(0, &QtGuiHandler::instance()) == 1;
+    // The handler learns this thread as its GUI thread.
+    initialised = QtGuiHandler::instance().InitGuiThread(0);
   }
   bool ready() const { return initialised; }
   XvfbServer server;
@@ -112,6 +114,15 @@ struct WxDisplaySession {
   char *argv[2] = {name, nullptr};
   std::unique_ptr<QApplication> app;
   bool initialised = false;
+};
+
+// The core keeps the session's GUI handler (for the engine's own window)
+// while this lives; the core must not be started when it is made.
+struct CoreGuiHandler {
+  CoreGuiHandler() { LUtils::lumoInit(0, &QtGuiHandler::instance()); }
+  ~CoreGuiHandler() { LUtils::lumoDone(); }
+  CoreGuiHandler(const CoreGuiHandler &) = delete;
+  CoreGuiHandler &operator=(const CoreGuiHandler &) = delete;
 };
 
 } // namespace wxdisplay
