@@ -21,6 +21,9 @@ namespace {
 
 wxWindow *native(GenWnd *wnd) { return static_cast<wxWindow *>(wnd->nativeWindow); }
 
+// A native window that is not being taken down.
+bool live(const GenWnd *wnd) { return wnd && wnd->nativeWindow && wnd->kind != ZO_GUI::KIND_DESTROYED; }
+
 // Runs f(native window) on the GUI thread; 0 without a native window.
 template <class F> int32_t onNative(GenWnd *wnd, F &&f) {
   if (!wnd || !wnd->nativeWindow || !wnd->guiHandler) return 0;
@@ -122,7 +125,7 @@ int32_t DestroyWnd(GenWnd *wnd) {
     wnd->DeleteThis();
     return 0;
   }
-  if (!wnd->nativeWindow || wnd->kind == ZO_GUI::KIND_DESTROYED) return 0;
+  if (!live(wnd)) return 0;
   return onNative(wnd, [&](wxWindow *w) {
     wnd->kind = ZO_GUI::KIND_DESTROYED;
     // The native window and those inside it, which go with it, forget their
@@ -138,7 +141,7 @@ int32_t DestroyWnd(GenWnd *wnd) {
 }
 
 int32_t Show(GenWnd *wnd, int32_t) {
-  if (!wnd || !wnd->nativeWindow || wnd->kind == ZO_GUI::KIND_DESTROYED) return 0;
+  if (!live(wnd)) return 0;
   if (wnd->OnShow() == 0) return -1;
   return onNative(wnd, [](wxWindow *w) { w->Show(true); });
 }
@@ -176,7 +179,7 @@ int32_t InvalidateRect(GenWnd *wnd, ZO_GUI::Rect *rect, int32_t erase) {
 }
 
 int32_t PostRepaint(GenWnd *wnd) {
-  if (!wnd || !wnd->nativeWindow || wnd->kind == ZO_GUI::KIND_DESTROYED) return 0;
+  if (!live(wnd)) return 0;
   wxWindow *w = native(wnd);
   // The call is queued on the window's own event handler, so wx drops it
   // with the window, and wakes the idle source that the handler's loop
