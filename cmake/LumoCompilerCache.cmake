@@ -19,15 +19,18 @@ if(LUMO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUN
     # times, so that a precompiled header (up to 90 MB) is read and hashed
     # once, not for every compile that includes it: a hit took 600 ms and
     # 28,000 page faults with it hashed anew, 150 ms and 5,500 without.
-    set(_launcher ${CMAKE_BINARY_DIR}/ccache-launcher)
-    file(CONFIGURE OUTPUT ${_launcher}.in CONTENT [[#!/bin/sh
-CCACHE_BASEDIR='@PROJECT_SOURCE_DIR@' CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 CCACHE_INODECACHE=1 \
-CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime \
-exec '@LUMO_CCACHE_PROGRAM@' "$@"
-]] @ONLY)
-    file(COPY_FILE ${_launcher}.in ${_launcher} ONLY_IF_DIFFERENT)
-    file(CHMOD ${_launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-         WORLD_READ WORLD_EXECUTE)
+    # The variables stand before ccache on the command line, which the build
+    # tool's shell reads as assignments for that command alone: one program
+    # starts a compile, where a wrapper script cost a shell of its own. A
+    # checkout whose path the shell would need quoted (a space, say) passes
+    # them through env instead, for which a quoted word is as good.
+    set(_launcher)
+    if(NOT PROJECT_SOURCE_DIR MATCHES "^[-+,./0-9:@A-Z_a-z]+$")
+      find_program(LUMO_ENV_PROGRAM env REQUIRED)
+      set(_launcher ${LUMO_ENV_PROGRAM})
+    endif()
+    list(APPEND _launcher "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 CCACHE_INODECACHE=1
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${LUMO_CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
   endif()

@@ -1,18 +1,19 @@
 # Shared by run-main.sh and run-tests.sh: stage timing and the configure/build step.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc)"
-# Builds and tests run on at most four jobs. On a virtual machine processes
-# running side by side slow each other down, the more so the shorter they are
-# (start-up and page faults contend): on 8 cores, 8 jobs took a third more CPU
-# time than 4 to run the tests for a tenth less wall time, 90% more to take a
-# tree's objects from the compiler cache for the same wall time, and 12% more
-# to compile them for a third less.
-BUILD_JOBS=$((JOBS < 4 ? JOBS : 4))
-TEST_JOBS=$BUILD_JOBS
+# On a virtual machine, processes running side by side slow each other down,
+# the more so the shorter they are: start-up and page faults contend. So the
+# builds run on at most two jobs. On 8 cores, under a load of 4 to 6, a
+# tree's objects taken from the compiler cache and linked cost 66-74 CPU-s on
+# two jobs against 83-102 on four, and 32 compiles without the cache 46
+# against 53, for about half as much wall time again. The normal tree's tests
+# run on four, which cost the same CPU time as two (154-171 CPU-s both ways)
+# in two thirds of the wall time.
+BUILD_JOBS=$((JOBS < 2 ? JOBS : 2))
+TEST_JOBS=$((JOBS < 4 ? JOBS : 4))
 # The sanitizer tree's tests run on two: its processes take several times the
-# page faults of the normal tree's, and faults of processes side by side wait
-# on each other. On 8 cores its tests took 242 CPU-s in 116 s on two jobs
-# against 298 CPU-s in 86 s on four; the normal tree's cost the same on both.
+# page faults of the normal tree's. On 8 cores its tests took 242 CPU-s in
+# 116 s on two jobs against 298 CPU-s in 86 s on four.
 SANITIZER_TEST_JOBS=$((JOBS < 2 ? JOBS : 2))
 CPU_TOTAL=0
 
