@@ -10,6 +10,7 @@
 //                 then the line), writes "error" to stderr, leaves the rest
 //                 of stdin unread and exits with CODE
 //   hang          waits for a signal
+//   allocate SIZE "1" when SIZE bytes could be allocated, else "0"
 //   change        changes the state the commands share (a global the
 //                 server checks after each command run in it)
 #include "tests/support/probe_server.h"
@@ -44,6 +45,12 @@ int Probe(int argc, char **argv) {
   if (argc < 2) return 2;
   const std::string command = argv[1];
   const size_t size = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 16;
+  if (command == "allocate") {
+    void *block = std::malloc(size);
+    std::printf("%d\n", block != nullptr);
+    std::free(block);
+    return 0;
+  }
   if (command == "hang") {
     ::pause();
     return 0;

@@ -104,6 +104,19 @@ def test_a_command_in_the_server_that_changes_the_shared_state_ends_it():
         own.run(["change", 0, "here"])
 
 
+@pytest.mark.parametrize("where", [["here"], []], ids=["in the server", "forked"])
+def test_the_servers_address_space_limit_is_every_commands(where):
+    if sanitized():
+        pytest.skip("the sanitizers' shadow memory needs an unlimited address space")
+    limited = ProbeServer(PROBE, limit_as=1 << 30)
+    free = ProbeServer(PROBE)
+    try:
+        assert limited.run(["allocate", 2 << 30, *where]).stdout == b"0\n"
+        assert free.run(["allocate", 2 << 30, *where]).stdout == b"1\n"
+    finally:
+        assert limited.close()[0] == 0 and free.close()[0] == 0
+
+
 @pytest.mark.parametrize("request_", [{"env": {"NAME": "value"}}, {"limit_as": 1 << 47}, {"limit_fsize": 1 << 20}],
                          ids=["environment", "address-space", "file-size"])
 def test_a_request_with_a_limit_or_an_environment_gets_a_child(server, request_):
