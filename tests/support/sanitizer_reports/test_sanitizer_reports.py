@@ -14,6 +14,10 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 from probe_server import ProbeServer, serving  # noqa: E402
 
 PROBE = os.environ.get("FAULT_PROBE")
+# The checks read a report's kind and size, not its frames: unsymbolised, the
+# faulting processes take a third of the CPU time they took (this suite's
+# servers and programs inherit the variable).
+os.environ["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":symbolize=0"
 
 # (command, size, what the report must say; None: the command ends cleanly)
 CASES = [
@@ -65,7 +69,12 @@ def test_a_forked_command(server, command, size, report):
 
 @needs_sanitizers
 @pytest.mark.parametrize("command,size,report", CASES, ids=[c[0] for c in CASES])
-def test_a_command_in_the_server(command, size, report):
+def test_a_command_in_the_server(server, command, size, report):
+    if report is None:
+        # The module's server, whose clean end the fixture checks.
+        done = server.run([command, size, "here"])
+        check(done.returncode, done.stderr, None)
+        return
     # A fault ends the server at once, which the run reports; a leak is
     # found by the server's own leak check at its exit.
     own = ProbeServer(PROBE)
