@@ -7,6 +7,17 @@
 // suite of a hundred commands pays the start-up of the program and its
 // libraries once. Python's side is tests/support/probe_server.py.
 //
+// A program may let some of its commands run in the server itself (see
+// Serve): those that leave nothing behind in the process (no global, locale,
+// signal handler or registry changed, no early exit) and whose request needs
+// nothing only a child gives (no limit, no environment change). Such a
+// command skips the fork, the child's page faults and the leak check at the
+// child's exit, most of a short command's cost in the sanitizer tree, and
+// still has streams of its own and the same reply. A leak of it is reported
+// by the server's own leak check at its exit, which the suites' fixture
+// (probe_server.serving) fails on; a fault or a timeout ends the server,
+// which the Python side reports.
+//
 // Request:  "<argc> <len arg 1> ... <len arg argc> <stdin length> <seconds> <address-space limit>
 //            <file-size limit> <envc> <len env 1> ... <len env envc>\n" (one line),
 //           then the argument bytes, the stdin bytes and the environment
@@ -32,9 +43,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdio_ext.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,7 +58,8 @@
 namespace probeserver {
 
 // The server uses no stdio or iostream of its own: a forked command starts
-// with empty stream buffers and finds its stdin at the start of its input.
+// with empty stream buffers and finds its stdin at the start of its input. A
+// command run in the server leaves them empty again (RunHere).
 
 // Repeats a read or write until all n bytes have gone.
 template <class Bytes, class Step> bool Whole(Bytes at, size_t n, Step step) {
@@ -95,7 +112,92 @@ inline void MapLeakCheckTables() {
     check();
 }
 
-template <class Run> int Serve(const char *program, Run run) {
+// The server's own stderr while a command runs in it, -1 otherwise.
+inline int &ServerStderr() {
+  static int fd = -1;
+  return fd;
+}
+
+// Ends a command run in the server that takes the server with it (a
+// sanitizer's report, an uncaught exception): what the command wrote to its
+// stderr, the report among it, goes to the server's, which the Python side
+// shows when the server ends, and stderr is the server's again for what
+// follows.
+inline void HandBackStderr() {
+  if (ServerStderr() < 0) return;
+  const std::string text = Contents(2);
+  ::dup2(ServerStderr(), 2);
+  ServerStderr() = -1;
+  WriteAll(2, text.data(), text.size());
+}
+
+inline void SetDeathCallback(void (*callback)()) {
+  using Set = void (*)(void (*)());
+  if (const auto set = reinterpret_cast<Set>(::dlsym(RTLD_DEFAULT, "__sanitizer_set_death_callback"))) set(callback);
+}
+
+// Runs a command in this process with fds 0, 1 and 2 on the command's own
+// files, and leaves the standard streams as a fresh process has them: what it
+// wrote flushed to its files, what it left unread of its input dropped, the
+// streams' states and formats back as they were. Returns its exit status as
+// exit() would have passed it on. A command still running after the seconds
+// ends the server (SIGALRM).
+template <class Run> int RunHere(Run &run, std::vector<char *> &argv, const int (&files)[3], unsigned seconds) {
+  std::ios *const streams[] = {&std::cin, &std::cout, &std::cerr, &std::clog};
+  std::ios formats[4] = {std::ios(nullptr), std::ios(nullptr), std::ios(nullptr), std::ios(nullptr)};
+  for (int i = 0; i < 4; ++i) formats[i].copyfmt(*streams[i]);
+  int server[3];
+  for (int fd = 0; fd < 3; ++fd) {
+    server[fd] = ::dup(fd);
+    ::dup2(files[fd], fd);
+  }
+  ServerStderr() = server[2];
+  SetDeathCallback(HandBackStderr);
+  static std::terminate_handler next;
+  next = std::set_terminate([] {
+    HandBackStderr();
+    next();
+  });
+  if (seconds > 0) ::alarm(seconds);
+  const int code = run(static_cast<int>(argv.size()) - 1, argv.data());
+  ::alarm(0);
+  std::set_terminate(next);
+  SetDeathCallback(nullptr);
+  ServerStderr() = -1;
+  for (std::ostream *stream : {&std::cout, &std::cerr, &std::clog}) stream->flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  __fpurge(stdin);
+  for (FILE *file : {stdin, stdout, stderr}) std::clearerr(file);
+  for (int i = 0; i < 4; ++i) {
+    streams[i]->clear();
+    streams[i]->copyfmt(formats[i]);
+  }
+  for (int fd = 0; fd < 3; ++fd) {
+    ::dup2(server[fd], fd);
+    ::close(server[fd]);
+  }
+  return code & 0xFF;
+}
+
+// Which commands of the program may run in the server (see the top): none.
+struct NoneHere {
+  bool operator()(int, char **) const { return false; }
+};
+
+// Whether the process state the commands share is as the server started:
+// nothing to check.
+struct NothingShared {
+  bool operator()() const { return true; }
+};
+
+// Serves the requests on stdin. here(argc, argv) says which commands may run
+// in the server when their request asks for no limit and no environment;
+// intact() whether such a command has left the state the commands share as
+// it found it. When one has not, the server says so on its stderr and ends
+// (status 5), before any other command can see the change.
+template <class Run, class Here = NoneHere, class Intact = NothingShared>
+int Serve(const char *program, Run run, Here here = Here(), Intact intact = Intact()) {
   MapLeakCheckTables();
   std::string header;
   while (ReadLine(0, header)) {
@@ -127,39 +229,51 @@ template <class Run> int Serve(const char *program, Run run) {
               err = ::memfd_create("probe-stderr", 0);
     if (in < 0 || out < 0 || err < 0 || !WriteAll(in, input.data(), input.size())) return 3;
     ::lseek(in, 0, SEEK_SET);
-    const pid_t child = ::fork();
-    if (child < 0) return 3;
-    if (child == 0) {
-      ::dup2(in, 0);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      for (int fd : {in, out, err}) ::close(fd);
-      if (limit > 0) {
-        const rlimit space{limit, limit};
-        ::setrlimit(RLIMIT_AS, &space);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int code = 0;
+    if (limit == 0 && file_limit == 0 && env.empty() && here(static_cast<int>(args.size()), argv.data())) {
+      code = RunHere(run, argv, {in, out, err}, seconds);
+      if (!intact()) {
+        std::string said = "probe server: the command";
+        for (size_t i = 1; i < args.size(); ++i) said += " " + args[i];
+        said += " changed the state the commands share\n";
+        WriteAll(2, said.data(), said.size());
+        return 5;
       }
-      if (file_limit > 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{file_limit, file_limit};
-        ::setrlimit(RLIMIT_FSIZE, &size);
+    } else {
+      const pid_t child = ::fork();
+      if (child < 0) return 3;
+      if (child == 0) {
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        for (int fd : {in, out, err}) ::close(fd);
+        if (limit > 0) {
+          const rlimit space{limit, limit};
+          ::setrlimit(RLIMIT_AS, &space);
+        }
+        if (file_limit > 0) {
+          ::signal(SIGXFSZ, SIG_IGN);
+          const rlimit size{file_limit, file_limit};
+          ::setrlimit(RLIMIT_FSIZE, &size);
+        }
+        for (const std::string &entry : env) {
+          const size_t equals = entry.find('=');
+          if (equals == std::string::npos)
+            ::unsetenv(entry.c_str());
+          else
+            ::setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+        }
+        if (seconds > 0) ::alarm(seconds);
+        std::exit(run(static_cast<int>(args.size()), argv.data()));
       }
-      for (const std::string &entry : env) {
-        const size_t equals = entry.find('=');
-        if (equals == std::string::npos)
-          ::unsetenv(entry.c_str());
-        else
-          ::setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
-      if (seconds > 0) ::alarm(seconds);
-      std::vector<char *> argv;
-      for (std::string &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      std::exit(run(static_cast<int>(args.size()), argv.data()));
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     const std::string stdout_text = Contents(out), stderr_text = Contents(err);
     for (int fd : {in, out, err}) ::close(fd);
     const std::string reply = std::to_string(code) + " " + std::to_string(stdout_text.size()) + " " +
@@ -173,10 +287,12 @@ template <class Run> int Serve(const char *program, Run run) {
 inline bool Serving(int argc, char **argv) { return argc == 2 && std::strcmp(argv[1], "--serve") == 0; }
 
 // The probe's main: `return probeserver::Main(argc, argv, Probe);` with
-// Probe the program's former main.
+// Probe the program's former main, or Main(argc, argv, Probe, Here, Intact)
+// for a program some of whose commands may run in the server (see Serve).
 
-template <class Run> int Main(int argc, char **argv, Run run) {
-  if (Serving(argc, argv)) return Serve(argv[0], run);
+template <class Run, class Here = NoneHere, class Intact = NothingShared>
+int Main(int argc, char **argv, Run run, Here here = Here(), Intact intact = Intact()) {
+  if (Serving(argc, argv)) return Serve(argv[0], run, here, intact);
   return run(argc, argv);
 }
 

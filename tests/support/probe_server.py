@@ -3,20 +3,23 @@ with --serve runs each command in a child of its own, forked from the
 untouched program, and answers as subprocess.run would have.
 
     server = ProbeServer(path)          # or ProbeServer(path, env={...}): the server's environment
+    server = ProbeServer(path, limit_as=1 << 30)    # the server, and so every command, under that limit
     done = server.run(["read", "3"], input=b"...", timeout=120, limit_as=1 << 30,
                       limit_fsize=2000, env={"NAME": "value", "GONE": None})
     done.returncode, done.stdout, done.stderr     # bytes, as from subprocess.run
     server.close()      # the server's own exit status and stderr; 0 when all went well
 """
 import os
+import resource
 import subprocess
 import tempfile
 
 
 class ProbeServer:
-    def __init__(self, path, env=None):
+    def __init__(self, path, env=None, limit_as=0):
         self.path = path
         self.env = env
+        self.limit_as = limit_as
         self.process = None
         self.errors = None
 
@@ -26,6 +29,10 @@ class ProbeServer:
         self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([self.path, "--serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=self.errors, env=self.env)
+        # Set before the first request: a limit the server has is every
+        # command's, and a command needs no child of its own for it.
+        if self.limit_as:
+            resource.prlimit(self.process.pid, resource.RLIMIT_AS, (self.limit_as, self.limit_as))
 
     def run(self, args, input=b"", timeout=120, limit_as=0, limit_fsize=0, env=None):
         """One command: its arguments (str() of each), stdin bytes, the seconds
@@ -64,18 +71,19 @@ class ProbeServer:
         return status, text
 
 
-def serving(variable, env=None):
+def serving(variable, env=None, limit_as=0):
     """The body of a module-scoped pytest fixture: yields the server of the
     probe program the environment variable names, and after the module's
     tests checks that the server itself ended cleanly (its leak check, in the
     sanitizer tree). Without the variable the tests are skipped; env is the
-    server's environment, by default this process's."""
+    server's environment, by default this process's, and limit_as an
+    address-space limit of the server and every command (0: none)."""
     import pytest
 
     path = os.environ.get(variable)
     if not path:
         pytest.skip("%s is not set" % variable)
-    server = ProbeServer(path, env)
+    server = ProbeServer(path, env, limit_as)
     yield server
     status, errors = server.close()
     assert status in (None, 0), errors

@@ -8,7 +8,8 @@
 //   prefixes K     how many proper prefixes of the record read successfully
 //   xml K          the asset document of a new layer, or of the one record
 //                  read, written twice, the two documents split by "----"
-// With --serve alone, the commands come from stdin (tests/support/probe_server.h).
+// With --serve alone, the commands come from stdin (tests/support/probe_server.h)
+// and run in the server itself: none of them changes the process.
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "scenemodel/text/text_conversion.h"
 #include "scenemodel/xml/xml_asset_writer.h"
 #include "tests/scenemodel/probe_hex.h"
+#include "tests/scenemodel/probe_state.h"
 #include "tests/support/probe_server.h"
 
 using namespace TmkLumoCore;
@@ -90,6 +92,8 @@ int Probe(int argc, char **argv) {
   return 0;
 }
 
+bool Here(int, char **) { return true; }
+
 } // namespace
 
-int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe, Here, probestate::Unchanged()); }

@@ -29,7 +29,9 @@
 //                        equal: each material equals the library's
 //   kelmat-xml PATH      the file's XML text
 //   kelmat-mode PATH     "text" or "binary": the mode to open the file with
-// With --serve alone, the commands come from stdin (tests/support/probe_server.h).
+// With --serve alone, the commands come from stdin (tests/support/probe_server.h);
+// those that leave the scene collection and the default sun alone run in the
+// server itself.
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -43,6 +45,7 @@
 #include "scenemodel/xml/xml_asset_writer.h"
 #include "tests/scenemodel/material_tree.h"
 #include "tests/scenemodel/probe_hex.h"
+#include "tests/scenemodel/probe_state.h"
 #include "tests/support/probe_server.h"
 
 using namespace TmkLumoCore;
@@ -315,6 +318,17 @@ int Probe(int argc, char **argv) {
   return Lines(command, kind, argc, argv);
 }
 
+// Not the commands that fill or empty the scene collection (tree, collection,
+// read with names), nor mutate, whose changed bytes may make any record of a
+// texture, the sky's among them, which takes over the default sun it reads.
+// Nor prefixes: its thousands of trees would leave the server's heap large,
+// and every later child's leak check walks all of it.
+bool Here(int argc, char **argv) {
+  const std::string command = argv[1] ? argv[1] : "";
+  return command == "new" || command == "xml" || command == "layout" || command == "roundtrip" ||
+         (command == "read" && argc == 3) || command.rfind("kelmat-", 0) == 0;
+}
+
 } // namespace
 
-int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe, Here, probestate::Unchanged()); }

@@ -25,20 +25,21 @@ def sanitized():
 
 
 # Outside the sanitizer tree a probe that sizes anything from a damaged count
-# fails to allocate instead of passing.
+# fails to allocate instead of passing. The limit is the server's, so that the
+# commands that may run in it need no child for it.
 ADDRESS_SPACE = 0 if sanitized() else 1 << 30
 
 
 @pytest.fixture(scope="module")
 def probe_server():
-    yield from serving("MATERIAL_PROBE")
+    yield from serving("MATERIAL_PROBE", limit_as=ADDRESS_SPACE)
 
 
 @pytest.fixture(scope="module")
 def probe(probe_server):
     def run(*args, records=()):
         text = "".join(r.hex() + "\n" for r in records)
-        done = probe_server.run(args, input=text.encode(), timeout=120, limit_as=ADDRESS_SPACE)
+        done = probe_server.run(args, input=text.encode(), timeout=120)
         assert done.returncode == 0, done.stderr.decode(errors="replace")
         return done.stdout.decode()
 

@@ -19,7 +19,8 @@
 //                 that make the record longer than a block) as an options
 //                 file; exit status 0 when written
 //   kelopt-xml PATH       the options file's settings document
-// With --serve alone, the commands come from stdin (tests/support/probe_server.h).
+// With --serve alone, the commands come from stdin (tests/support/probe_server.h)
+// and run in the server itself: none of them changes the process.
 #include <iostream>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "scenemodel/textures/texture_tree.h"
 #include "tests/scenemodel/asset_document.h"
 #include "tests/scenemodel/probe_hex.h"
+#include "tests/scenemodel/probe_state.h"
 #include "tests/scenemodel/settings_filler.h"
 #include "tests/support/probe_server.h"
 
@@ -145,6 +147,8 @@ int Probe(int argc, char **argv) {
   return 3;
 }
 
+bool Here(int, char **) { return true; }
+
 } // namespace
 
-int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe, Here, probestate::Unchanged()); }

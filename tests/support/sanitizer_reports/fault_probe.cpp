@@ -1,19 +1,36 @@
 // Commands that end in a memory fault the sanitizers must report, and two
-// that must end cleanly, run on their own or forked by the probe server: the
-// check that what the sanitizer tree does to make its processes cheaper (the
-// start-up hook, the server's early leak check) hides none of the reports.
+// that must end cleanly, run on their own, forked by the probe server or, with
+// the last argument "here", in the server itself: the check that what the
+// sanitizer tree does to make its processes cheaper (the start-up hook, the
+// server's early leak check, the commands run in the server) hides none of
+// the reports. The command "echo" checks that a command run in the server
+// still has streams of its own:
+//   echo CODE     prints the id of its parent process, then the first line
+//                 of stdin through iostream and stdio (its length in hex,
+//                 then the line), writes "error" to stderr, leaves the rest
+//                 of stdin unread and exits with CODE
+//   hang          waits for a signal
+//   allocate SIZE "1" when SIZE bytes could be allocated, else "0"
+//   change        changes the state the commands share (a global the
+//                 server checks after each command run in it)
 #include "tests/support/probe_server.h"
 #include "tests/support/sanitizer.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 namespace {
 
 // Reachable to the end from a global: the leak check must not count it.
 void *held = nullptr;
+
+// The state the commands share: changed by the command "change" alone.
+int changed = 0;
 
 // Out of line, so that no copy of the pointer stays in the caller's frame.
 __attribute__((noinline)) void Drop(size_t size) {
@@ -28,6 +45,28 @@ int Probe(int argc, char **argv) {
   if (argc < 2) return 2;
   const std::string command = argv[1];
   const size_t size = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 16;
+  if (command == "allocate") {
+    void *block = std::malloc(size);
+    std::printf("%d\n", block != nullptr);
+    std::free(block);
+    return 0;
+  }
+  if (command == "hang") {
+    ::pause();
+    return 0;
+  }
+  if (command == "change") {
+    changed = 1;
+    return 0;
+  }
+  if (command == "echo") {
+    std::string line;
+    std::getline(std::cin, line);
+    std::cout << ::getppid() << "\n" << std::hex << line.size() << " ";
+    std::printf("%s\n", line.c_str());
+    std::fprintf(stderr, "error");
+    return static_cast<int>(size);
+  }
   if (command == "sanitized") {
     std::printf("%d\n", LumoTest::underAddressSanitizer() ? 1 : 0);
     return 0;
@@ -56,6 +95,10 @@ int Probe(int argc, char **argv) {
   return 0;
 }
 
+bool Here(int argc, char **argv) { return argc == 4 && std::strcmp(argv[3], "here") == 0; }
+
 } // namespace
 
-int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }
+bool Unchanged() { return changed == 0; }
+
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe, Here, Unchanged); }

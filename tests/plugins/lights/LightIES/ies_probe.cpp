@@ -5,7 +5,8 @@
 //       after, the error text and the whole profile, floats as their bits
 //   ies_probe eval <file> <mode>   intensities for the directions "x y z" on
 //       stdin, one line each, as float bits
-// With --serve alone, the commands come from stdin (tests/support/probe_server.h).
+// With --serve alone, the commands come from stdin (tests/support/probe_server.h);
+// eval, which leaves the process as it found it, runs in the server itself.
 #include <charconv>
 #include <clocale>
 #include <cstdint>
@@ -77,6 +78,9 @@ int Probe(int argc, char **argv) {
   return 1;
 }
 
+// Not dump, which takes the locale from the environment.
+bool Here(int argc, char **argv) { return argc == 4 && std::strcmp(argv[1], "eval") == 0; }
+
 } // namespace
 
-int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe); }
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe, Here); }

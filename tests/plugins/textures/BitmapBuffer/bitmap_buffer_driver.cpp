@@ -7,7 +7,9 @@
 // or, for the library and its parameter table,
 //   bitmap_buffer_driver --describe
 // With --serve alone the runs come from stdin (tests/support/probe_server.h),
-// the plug-in's library loaded once by the server.
+// the plug-in's library loaded once by the server, and run in the server
+// itself: each run's plug-in manager attaches the library's descriptors to
+// its host and detaches them again, and the library stays loaded.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -157,5 +159,5 @@ int main(int argc, char **argv) {
   if (probeserver::Serving(argc, argv) &&
       !::dlopen(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so").c_str(), RTLD_NOW))
     return 1;
-  return probeserver::Main(argc, argv, drive);
+  return probeserver::Main(argc, argv, drive, [](int, char **) { return true; });
 }
