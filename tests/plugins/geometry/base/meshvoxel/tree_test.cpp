@@ -65,23 +65,47 @@ bool triangleHit(const Soup &s, int f, double tau, const RayHit &ray, double *t,
   return *margin >= -1e-7 && *t > ray.minDist && *t < ray.maxDist;
 }
 
-// Every face's corners at one time, two faces a pair, coordinate k of corner
-// j of both in c[3 * j + k], for the brute force's pass over two faces at once.
+// Every face's corners, two faces a pair, coordinate k of corner j of both
+// in lane k = 3 * j + k of the pair, for the brute force's pass over two faces
+// at once. A moving soup keeps each coordinate at time 0 and its change over
+// the frame in single precision, and gives the pair at any time with the
+// arithmetic of faceCorners.
 typedef double Double2 __attribute__((vector_size(16)));
+typedef float Float2 __attribute__((vector_size(8)));
 typedef long long Mask2 __attribute__((vector_size(16)));
 struct FaceCorners {
   struct Pair {
     Double2 c[9];
   };
-  std::vector<Pair> pairs;
-  FaceCorners(const Soup &s, double tau) { at(s, tau); }
-  void at(const Soup &s, double tau) {
-    pairs.assign(size_t(s.numFaces() + 1) / 2, Pair{});
-    for (int f = 0; f < s.numFaces(); f++) {
-      double P[3][3];
-      faceCorners(s, f, tau, P);
-      for (int k = 0; k < 9; k++) pairs[size_t(f / 2)].c[k][f % 2] = P[k / 3][k % 3];
-    }
+  struct MovingPair {
+    Float2 p[9], change[9]; // p and (p + m) - p
+  };
+  std::vector<Pair> pairs;        // a soup without velocities
+  std::vector<MovingPair> moving; // a soup with them
+  explicit FaceCorners(const Soup &s) {
+    const size_t n = size_t(s.numFaces() + 1) / 2;
+    if (s.velocities.empty()) pairs.resize(n);
+    else moving.resize(n);
+    for (int f = 0; f < s.numFaces(); f++)
+      for (int k = 0; k < 9; k++) {
+        const int vi = s.faces[size_t(3 * f + k / 3)];
+        const float p = s.vertices[size_t(3 * vi + k % 3)];
+        if (s.velocities.empty()) {
+          pairs[size_t(f / 2)].c[k][f % 2] = p;
+        } else {
+          const float m = s.velocities[size_t(3 * vi + k % 3)];
+          moving[size_t(f / 2)].p[k][f % 2] = p;
+          moving[size_t(f / 2)].change[k][f % 2] = (p + m) - p;
+        }
+      }
+  }
+  size_t size() const { return pairs.size() + moving.size(); }
+  Pair at(size_t pair, double tau) const {
+    if (moving.empty()) return pairs[pair];
+    const MovingPair &m = moving[pair];
+    Pair out;
+    for (int k = 0; k < 9; k++) out.c[k] = __builtin_convertvector(m.p[k] + float(tau) * m.change[k], Double2);
+    return out;
   }
 };
 
@@ -108,8 +132,8 @@ Mask2 pairHit(const FaceCorners::Pair &p, const RayHit &ray) {
 
 BruteHit bruteForce(const Soup &s, const FaceCorners &corners, double tau, const RayHit &ray, int skipFace = -1) {
   BruteHit best;
-  for (size_t pair = 0; pair < corners.pairs.size(); pair++) {
-    const Mask2 hit = pairHit(corners.pairs[pair], ray);
+  for (size_t pair = 0; pair < corners.size(); pair++) {
+    const Mask2 hit = pairHit(corners.at(pair, tau), ray);
     if (!(hit[0] | hit[1])) continue;
     for (int f = int(2 * pair); f < std::min(int(2 * pair) + 2, s.numFaces()); f++) {
       double t, margin;
@@ -161,7 +185,7 @@ TEST_F(Trees, StaticTreeMatchesBruteForce) {
     Soup s = randomSoup(n, unsigned(n), false);
     MeshVoxel v;
     fillVoxel(v, s);
-    const FaceCorners corners(s, 0);
+    const FaceCorners corners(s);
     for (int threads : {1, 8}) {
       VoxelTree tree(0, 0, 1);
       v.bindTreeData();
@@ -195,7 +219,7 @@ TEST_F(Trees, MotionBlurTreeMatchesBruteForceAtTheRayTime) {
     MeshVoxel v;
     fillVoxel(v, s);
     v.bindTreeData();
-    FaceCorners corners(s, 0);
+    const FaceCorners corners(s);
     for (int threads : {1, 8}) {
       VoxelTree tree(1, 2.0f, 4.0f);
       tree.setVoxel(&v);
@@ -209,7 +233,6 @@ TEST_F(Trees, MotionBlurTreeMatchesBruteForceAtTheRayTime) {
         float tau = ray.time;
         ray.time = 2.0f + 2.0f * tau; // the frame runs from 2 to 4
         float mapped = (ray.time - 2.0f) / (4.0f - 2.0f);
-        corners.at(s, mapped);
         BruteHit b = bruteForce(s, corners, mapped, ray);
         int hit = tree.mbtree.intersect(ray, 5, 2.0f, 4.0f);
         expectAgrees(s, mapped, ray, hit, b, "moving", i);
