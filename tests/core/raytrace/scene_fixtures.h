@@ -259,8 +259,9 @@ struct Reference {
     double minWeight = 1;
   };
 
-  // The faces in double, a coordinate an array and two faces a pair, for
-  // mollerTrumbore2; trace makes them again whenever faces were added.
+  // The faces in double, two faces a pair (corner coordinate k of both in
+  // lane k), for mollerTrumbore2; trace makes them again whenever faces were
+  // added. A lane past the last face is never read.
   struct StaticPair {
     Double2 c[9];
   };
