@@ -152,6 +152,7 @@ int rayCount(const SceneCase &sc) { return int(int64_t(sc.rays) * LUMO_RAYTRACE_
 std::vector<RayHit> traceAll(CoreRayServer &rs, const SceneCase &sc, uint32_t seed) {
   std::mt19937 g(seed);
   std::vector<RayHit> out;
+  out.reserve(size_t(rayCount(sc)));
   for (int i = 0; i < rayCount(sc); i++) {
     RayHit r = randomRay(g, i, sc.moving > 0);
     rs.traceRay(r);

@@ -52,6 +52,27 @@ template <class Real> inline bool mollerTrumbore(Vec3d o, Vec3d d, const Real *c
   return true;
 }
 
+// mollerTrumbore on two faces at once, corner coordinate k of both in c[k]:
+// the same arithmetic in the same order, so a lane is set exactly where
+// mollerTrumbore accepts the face (its t, u and v then come from there).
+typedef double Double2 __attribute__((vector_size(16)));
+typedef long long Mask2 __attribute__((vector_size(16)));
+inline Mask2 mollerTrumbore2(Vec3d o, Vec3d d, const Double2 *c) {
+  const Mask2 magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  const Double2 e1x = c[3] - c[0], e1y = c[4] - c[1], e1z = c[5] - c[2];
+  const Double2 e2x = c[6] - c[0], e2y = c[7] - c[1], e2z = c[8] - c[2];
+  const Double2 px = d.y * e2z - d.z * e2y, py = d.z * e2x - d.x * e2z, pz = d.x * e2y - d.y * e2x;
+  const Double2 det = e1x * px + e1y * py + e1z * pz;
+  const Double2 sx = o.x - c[0], sy = o.y - c[1], sz = o.z - c[2];
+  const Double2 sp = sx * px + sy * py + sz * pz;
+  const Mask2 turned = (sp * det < 0) | (Double2(Mask2(sp) & magnitude) > Double2(Mask2(det) & magnitude) * (1 + 1e-9));
+  const Double2 inv = 1.0 / det;
+  const Double2 u = sp * inv;
+  const Double2 qx = sy * e1z - sz * e1y, qy = sz * e1x - sx * e1z, qz = sx * e1y - sy * e1x;
+  const Double2 v = (d.x * qx + d.y * qy + d.z * qz) * inv;
+  return (det != 0.0) & ~turned & ~((u < 0.0) | (u > 1.0)) & ~((v < 0.0) | (u + v > 1.0));
+}
+
 inline bool sphereHit(Vec3d o, Vec3d d, Vec3d c, double r, double tmin, double tmax, double &t) {
   Vec3d oc = sub(o, c);
   double a = dot(d, d), b = dot(oc, d), cc = dot(oc, oc) - r * r;
@@ -238,7 +259,46 @@ struct Reference {
     double minWeight = 1;
   };
 
+  // The faces in double, two faces a pair (corner coordinate k of both in
+  // lane k), for mollerTrumbore2; trace makes them again whenever faces were
+  // added. A lane past the last face is never read.
+  struct StaticPair {
+    Double2 c[9];
+  };
+  struct MovingPair {
+    Double2 start[9], change[9]; // s and e - s
+    Double2 t0, span;            // t0 and t1 - t0
+  };
+  struct Packed {
+    size_t faces = 0, movingFaces = 0;
+    std::vector<StaticPair> faced;
+    std::vector<MovingPair> moved;
+  };
+  mutable Packed packed;
+
+  void pack() const {
+    Packed &pk = packed;
+    pk.faces = triangles.size();
+    pk.faced.assign((pk.faces + 1) / 2, StaticPair{});
+    for (size_t i = 0; i < pk.faces; i++)
+      for (int k = 0; k < 9; k++) pk.faced[i / 2].c[k][i % 2] = triangles[i].first.c[k];
+    pk.movingFaces = moving.size();
+    pk.moved.assign((pk.movingFaces + 1) / 2, MovingPair{});
+    for (size_t i = 0; i < pk.movingFaces; i++) {
+      const Moving &m = moving[i];
+      MovingPair &p = pk.moved[i / 2];
+      for (int k = 0; k < 9; k++) {
+        p.start[k][i % 2] = m.s[k];
+        p.change[k][i % 2] = double(m.e[k]) - m.s[k];
+      }
+      p.t0[i % 2] = m.t0;
+      p.span[i % 2] = double(m.t1) - m.t0;
+    }
+  }
+
   Hit trace(const RayHit &r) const {
+    if (packed.faces != triangles.size() || packed.movingFaces != moving.size()) pack();
+    const Packed &pk = packed;
     Hit h;
     Vec3d o = toD(r.origin), d = toD(r.direction);
     double tmin = r.minDist, tmax = r.maxDist;
@@ -260,22 +320,35 @@ struct Reference {
         h.second = std::min(h.second, t);
       }
     };
-    for (auto &tr : triangles) {
-      double t, u, v;
-      if (mollerTrumbore(o, d, tr.first.c, t, u, v)) {
-        double w[3] = {1 - u - v, u, v};
-        consider(t, tr.second, w);
+    for (size_t pair = 0; pair < pk.faced.size(); pair++) {
+      const Mask2 accepted = mollerTrumbore2(o, d, pk.faced[pair].c);
+      if (!(accepted[0] | accepted[1])) continue;
+      for (size_t i = 2 * pair; i < std::min(2 * pair + 2, triangles.size()); i++) {
+        double t, u, v;
+        if (accepted[i % 2] && mollerTrumbore(o, d, triangles[i].first.c, t, u, v)) {
+          double w[3] = {1 - u - v, u, v};
+          consider(t, triangles[i].second, w);
+        }
       }
     }
-    for (auto &m : moving) {
-      if (!(m.t0 <= r.time && r.time < m.t1)) continue;
-      double f = (double(r.time) - m.t0) / (double(m.t1) - m.t0);
-      double c[9];
-      for (int k = 0; k < 9; k++) c[k] = m.s[k] + (double(m.e[k]) - m.s[k]) * f;
-      double t, u, v;
-      if (mollerTrumbore(o, d, c, t, u, v)) {
-        double w[3] = {1 - u - v, u, v};
-        consider(t, m.id, w);
+    const double time = r.time;
+    for (const MovingPair &p : pk.moved) {
+      const Double2 f = (time - p.t0) / p.span;
+      Double2 c[9];
+      for (int k = 0; k < 9; k++) c[k] = p.start[k] + p.change[k] * f;
+      const Mask2 accepted = mollerTrumbore2(o, d, c);
+      if (!(accepted[0] | accepted[1])) continue;
+      const size_t pair = size_t(&p - pk.moved.data());
+      for (size_t i = 2 * pair; i < std::min(2 * pair + 2, moving.size()); i++) {
+        const Moving &m = moving[i];
+        if (!accepted[i % 2] || !(m.t0 <= r.time && r.time < m.t1)) continue;
+        double ci[9];
+        for (int k = 0; k < 9; k++) ci[k] = c[k][i % 2];
+        double t, u, v;
+        if (mollerTrumbore(o, d, ci, t, u, v)) {
+          double w[3] = {1 - u - v, u, v};
+          consider(t, m.id, w);
+        }
       }
     }
     for (auto &s : spheres) {

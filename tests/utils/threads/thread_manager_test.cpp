@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -206,14 +207,16 @@ TEST(ThreadManager, NegativeCountMeansOnePerProcessor) {
   EXPECT_EQ(progress.messages.front().text, "Setting up " + std::to_string(getNumProcessors()) + " thread(s)\n");
 }
 
-// Slices that publish progress and then wait for the abort word.
+// Slices that publish progress and then wait for the abort word. The run
+// polls for the abort every 200 ms, so the slices look at the word every
+// millisecond instead of keeping their processors busy meanwhile.
 struct AbortableJob : MultiThreaded {
   std::atomic<int> ready{0}, ended{0}, called{0};
   void threadProc(int *abortFlag, int *progress, int, int) override {
     called++;
     *progress = 1;
     ready++;
-    while (atomicRead(abortFlag) == 0) std::this_thread::yield();
+    while (atomicRead(abortFlag) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ended++;
   }
 };

@@ -26,9 +26,8 @@ struct BruteHit {
   double margin = 0; // smallest barycentric weight of the hit
 };
 
-// Moller-Trumbore in double over the triangle's corners at time tau.
-bool triangleHit(const Soup &s, int f, double tau, const RayHit &ray, double *t, double *margin) {
-  double P[3][3];
+// The corners of face f at time tau, in double.
+void faceCorners(const Soup &s, int f, double tau, double P[3][3]) {
   for (int j = 0; j < 3; j++) {
     int vi = s.faces[size_t(3 * f + j)];
     for (int k = 0; k < 3; k++) {
@@ -40,6 +39,12 @@ bool triangleHit(const Soup &s, int f, double tau, const RayHit &ray, double *t,
       P[j][k] = p;
     }
   }
+}
+
+// Moller-Trumbore in double over the triangle's corners at time tau.
+bool triangleHit(const Soup &s, int f, double tau, const RayHit &ray, double *t, double *margin) {
+  double P[3][3];
+  faceCorners(s, f, tau, P);
   double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z}, d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
   double e1[3], e2[3], pv[3], tv[3], qv[3];
   for (int k = 0; k < 3; k++) e1[k] = P[1][k] - P[0][k], e2[k] = P[2][k] - P[0][k], tv[k] = o[k] - P[0][k];
@@ -60,11 +65,80 @@ bool triangleHit(const Soup &s, int f, double tau, const RayHit &ray, double *t,
   return *margin >= -1e-7 && *t > ray.minDist && *t < ray.maxDist;
 }
 
-BruteHit bruteForce(const Soup &s, double tau, const RayHit &ray, int skipFace = -1) {
+// Every face's corners, two faces a pair, coordinate k of corner j of both
+// in lane k = 3 * j + k of the pair, for the brute force's pass over two faces
+// at once. A moving soup keeps each coordinate at time 0 and its change over
+// the frame in single precision, and gives the pair at any time with the
+// arithmetic of faceCorners.
+typedef double Double2 __attribute__((vector_size(16)));
+typedef float Float2 __attribute__((vector_size(8)));
+typedef long long Mask2 __attribute__((vector_size(16)));
+struct FaceCorners {
+  struct Pair {
+    Double2 c[9];
+  };
+  struct MovingPair {
+    Float2 p[9], change[9]; // p and (p + m) - p
+  };
+  std::vector<Pair> pairs;        // a soup without velocities
+  std::vector<MovingPair> moving; // a soup with them
+  explicit FaceCorners(const Soup &s) {
+    const size_t n = size_t(s.numFaces() + 1) / 2;
+    if (s.velocities.empty()) pairs.resize(n);
+    else moving.resize(n);
+    for (int f = 0; f < s.numFaces(); f++)
+      for (int k = 0; k < 9; k++) {
+        const int vi = s.faces[size_t(3 * f + k / 3)];
+        const float p = s.vertices[size_t(3 * vi + k % 3)];
+        if (s.velocities.empty()) {
+          pairs[size_t(f / 2)].c[k][f % 2] = p;
+        } else {
+          const float m = s.velocities[size_t(3 * vi + k % 3)];
+          moving[size_t(f / 2)].p[k][f % 2] = p;
+          moving[size_t(f / 2)].change[k][f % 2] = (p + m) - p;
+        }
+      }
+  }
+  size_t size() const { return pairs.size() + moving.size(); }
+  Pair at(size_t pair, double tau) const {
+    if (moving.empty()) return pairs[pair];
+    const MovingPair &m = moving[pair];
+    Pair out;
+    for (int k = 0; k < 9; k++) out.c[k] = __builtin_convertvector(m.p[k] + float(tau) * m.change[k], Double2);
+    return out;
+  }
+};
+
+// triangleHit's test on both faces of a pair: the same arithmetic in the same
+// order, so a lane is set exactly where triangleHit finds a hit.
+Mask2 pairHit(const FaceCorners::Pair &p, const RayHit &ray) {
+  const Double2 *c = p.c;
+  const double ox = ray.origin.x, oy = ray.origin.y, oz = ray.origin.z;
+  const double dx = ray.direction.x, dy = ray.direction.y, dz = ray.direction.z;
+  const Double2 e1x = c[3] - c[0], e1y = c[4] - c[1], e1z = c[5] - c[2];
+  const Double2 e2x = c[6] - c[0], e2y = c[7] - c[1], e2z = c[8] - c[2];
+  const Double2 tx = ox - c[0], ty = oy - c[1], tz = oz - c[2];
+  const Double2 px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
+  const Double2 det = e1x * px + e1y * py + e1z * pz;
+  const Mask2 magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  const Double2 u = (tx * px + ty * py + tz * pz) / det;
+  const Double2 qx = ty * e1z - tz * e1y, qy = tz * e1x - tx * e1z, qz = tx * e1y - ty * e1x;
+  const Double2 v = (dx * qx + dy * qy + dz * qz) / det;
+  const Double2 t = (e2x * qx + e2y * qy + e2z * qz) / det;
+  const Double2 uv = v < u ? v : u, w = 1 - u - v;
+  const Double2 margin = w < uv ? w : uv;
+  return ~(Double2(Mask2(det) & magnitude) < 1e-300) & (margin >= -1e-7) & (t > ray.minDist) & (t < ray.maxDist);
+}
+
+BruteHit bruteForce(const Soup &s, const FaceCorners &corners, double tau, const RayHit &ray, int skipFace = -1) {
   BruteHit best;
-  for (int f = 0; f < s.numFaces(); f++) {
-    double t, margin;
-    if (f != skipFace && triangleHit(s, f, tau, ray, &t, &margin) && t < best.t) best = {t, f, margin};
+  for (size_t pair = 0; pair < corners.size(); pair++) {
+    const Mask2 hit = pairHit(corners.at(pair, tau), ray);
+    if (!(hit[0] | hit[1])) continue;
+    for (int f = int(2 * pair); f < std::min(int(2 * pair) + 2, s.numFaces()); f++) {
+      double t, margin;
+      if (hit[f % 2] && f != skipFace && triangleHit(s, f, tau, ray, &t, &margin) && t < best.t) best = {t, f, margin};
+    }
   }
   return best;
 }
@@ -111,6 +185,7 @@ TEST_F(Trees, StaticTreeMatchesBruteForce) {
     Soup s = randomSoup(n, unsigned(n), false);
     MeshVoxel v;
     fillVoxel(v, s);
+    const FaceCorners corners(s);
     for (int threads : {1, 8}) {
       VoxelTree tree(0, 0, 1);
       v.bindTreeData();
@@ -122,7 +197,7 @@ TEST_F(Trees, StaticTreeMatchesBruteForce) {
       int rays = n > 10000 ? 150 : 1000, hits = 0;
       for (int i = 0; i < rays; i++) {
         RayHit ray = randomRay(rng, i);
-        BruteHit b = bruteForce(s, 0, ray);
+        BruteHit b = bruteForce(s, corners, 0, ray);
         int hit = tree.sdtree.intersect(ray, 5);
         hits += hit;
         expectAgrees(s, 0, ray, hit, b, "static", i);
@@ -144,6 +219,7 @@ TEST_F(Trees, MotionBlurTreeMatchesBruteForceAtTheRayTime) {
     MeshVoxel v;
     fillVoxel(v, s);
     v.bindTreeData();
+    const FaceCorners corners(s);
     for (int threads : {1, 8}) {
       VoxelTree tree(1, 2.0f, 4.0f);
       tree.setVoxel(&v);
@@ -157,7 +233,7 @@ TEST_F(Trees, MotionBlurTreeMatchesBruteForceAtTheRayTime) {
         float tau = ray.time;
         ray.time = 2.0f + 2.0f * tau; // the frame runs from 2 to 4
         float mapped = (ray.time - 2.0f) / (4.0f - 2.0f);
-        BruteHit b = bruteForce(s, mapped, ray);
+        BruteHit b = bruteForce(s, corners, mapped, ray);
         int hit = tree.mbtree.intersect(ray, 5, 2.0f, 4.0f);
         expectAgrees(s, mapped, ray, hit, b, "moving", i);
         if (::testing::Test::HasFatalFailure()) return;

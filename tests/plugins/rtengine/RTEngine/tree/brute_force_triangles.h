@@ -28,7 +28,20 @@ struct Hit {
 // rounded to single precision. A hit lies in (near, far]. `slack` widens the
 // triangle, for grazing rays.
 bool mollerTrumbore(const LUtils::SDFaceRecord &f, const Ray &r, double slack, Hit &h);
+
+// A scene's faces as nearestHit reads them: besides the records, the first
+// corner and the two edges of every face in double, two faces a pair.
+struct SceneFaces {
+  typedef double Double2 __attribute__((vector_size(16)));
+  struct Pair {
+    Double2 c[9]; // first corner, edge 1, edge 2; x y z each
+  };
+  const std::vector<LUtils::SDFaceRecord> &faces;
+  std::vector<Pair> pairs;
+  explicit SceneFaces(const std::vector<LUtils::SDFaceRecord> &faces);
+};
+
 // The nearest hit of any face whose tag is not the ray's skip tag.
-Hit nearestHit(const std::vector<LUtils::SDFaceRecord> &faces, const Ray &r);
+Hit nearestHit(const SceneFaces &scene, const Ray &r);
 
 } // namespace sdtrav

@@ -131,8 +131,9 @@ struct Checked {
 // The traversal's answer for ray j against the brute force's. A different
 // face is accepted only when both lie at the same distance (coplanar
 // overlaps) or the brute force's hit grazes an edge.
-void compare(const std::vector<SDFaceRecord> &faces, const Ray &ray, const RayPacket &p, int j, Checked &c) {
-  const Hit bf = nearestHit(faces, ray);
+void compare(const SceneFaces &scene, const Ray &ray, const RayPacket &p, int j, Checked &c) {
+  const std::vector<SDFaceRecord> &faces = scene.faces;
+  const Hit bf = nearestHit(scene, ray);
   ++c.rays;
   if (!p.hit[j]) {
     EXPECT_TRUE(!bf.found || bf.edge < 1e-6) << "missed tag " << bf.tag << " at " << bf.t;
@@ -182,18 +183,19 @@ TEST(SDTreeTraversal, FindsTheBruteForceNearestHitsOnRandomScenes) {
     tree.leafFactor = 1.0f;
     buildOver(tree, faces);
     ASSERT_TRUE(tree.rootNode()) << scene;
+    const SceneFaces packed(faces);
     for (int packet = 0; packet < 2; ++packet) {
       const bool coherent = (scene + packet) % 2 == 0, shared = (scene / 2 + packet) % 2 == 0;
       std::vector<Ray> rays = makeRays(coherent, shared, random);
       auto p = makePacket(rays, shared);
       tree.traceRays(*p, 0);
-      for (int j = 0; j < 64; ++j) compare(faces, asTraced(rays[size_t(j)]), *p, j, checked);
+      for (int j = 0; j < 64; ++j) compare(packed, asTraced(rays[size_t(j)]), *p, j, checked);
       // Again with each ray skipping the face it hit: never that face.
       if (packet == 1) continue;
       for (int j = 0; j < 64; ++j) rays[size_t(j)].skip = p->hit[j] ? p->hitTag[j] : 0;
       auto again = makePacket(rays, shared);
       tree.traceRays(*again, 0);
-      for (int j = 0; j < 64; ++j) compare(faces, asTraced(rays[size_t(j)]), *again, j, checked);
+      for (int j = 0; j < 64; ++j) compare(packed, asTraced(rays[size_t(j)]), *again, j, checked);
     }
   }
   // The lenient cases stay rare: nearly every hit is the brute force's face
