@@ -491,6 +491,73 @@ TEST(RayServerTrace, TrianglesFilledInPlaceMakeTheCopiedStore) {
   EXPECT_EQ(rs.staticTriangles().size(), 0u);
 }
 
+// Faces with non-finite corners scattered over a large store, at the edges
+// of the chunks its references are made in and in a run: every other face is
+// hit through its centre, with its id, and keeps its record, the same store
+// is built on one thread and on eight, and a second build after more
+// registrations keeps them all.
+TEST(RayServerTrace, FacesLeftOutOfTheTreeLeaveTheOthersWhole) {
+  const int columns = 200, total = 40000;
+  const float nan = NAN, inf = INFINITY;
+  std::vector<bool> bad(total, false);
+  for (int k : {0, 1, 16383, 16384, 16385, 20000, 32767, 32768, total - 1}) bad[size_t(k)] = true;
+  for (int k = 30000; k < 30050; k++) bad[size_t(k)] = true;
+  std::vector<float> corners;
+  for (int i = 0; i < total; i++) {
+    const float x = float(i % columns), y = float(i / columns);
+    float c[9] = {x, y, 0, x + 0.9f, y, 0, x, y + 0.9f, 0};
+    if (bad[size_t(i)]) c[3 * (i % 3) + i % 2] = i % 2 ? nan : inf;
+    corners.insert(corners.end(), c, c + 9);
+  }
+  // Each face through its centre: its id, or nothing where it is bad.
+  auto wrongHits = [&](CoreRayServer &rs) {
+    int wrong = 0;
+    for (int i = 0; i < total; i++) {
+      RayHit r = downRay(float(i % columns) + 0.3f, float(i / columns) + 0.3f);
+      const int hit = rs.traceRay(r);
+      wrong += bad[size_t(i)] ? hit != 0 : hit != 1 || r.hitID != 1 + i;
+    }
+    return wrong;
+  };
+  LUtils::ThreadManager *tm = LUtils::newThreadManager();
+  CoreRayServer one, eight, twice;
+  one.addTriangles(nullptr, 1, total, corners.data());
+  eight.addTriangles(nullptr, 1, total, corners.data());
+  const int half = 17000;
+  twice.addTriangles(nullptr, 1, half, corners.data());
+  one.build(1, 0, nullptr, tm);
+  eight.build(8, 0, nullptr, tm);
+  twice.build(8, 0, nullptr, tm);
+  twice.addTriangles(nullptr, 1 + half, total - half, &corners[9 * size_t(half)]);
+  twice.build(8, 0, nullptr, tm);
+  EXPECT_EQ(storeDifferences(one, eight), 0);
+  // Every record holds its face in the stored form: the first corner and the
+  // edges from it.
+  const LUtils::StaticTriangleSet &store = eight.staticTriangles();
+  int badRecords = 0;
+  for (size_t k = 0; k < store.blockCount(); k++)
+    for (unsigned lane = 0; lane < 4; lane++) {
+      if (store.blocks()[k].id[lane] < 0) continue;
+      const LUtils::RayServerTriangle &t = store.record(uint32_t(k), lane);
+      const float *c = &corners[9 * size_t(t.id - 1)];
+      bool same = t.t0 == 0.0f && t.t1 == 1.0f && t.owner == nullptr;
+      for (int j = 0; j < 3; j++)
+        same = same && t.tri[j] == c[j] && t.tri[3 + j] == c[3 + j] - c[j] && t.tri[6 + j] == c[6 + j] - c[j];
+      badRecords += !same;
+    }
+  EXPECT_EQ(badRecords, 0);
+  for (CoreRayServer *rs : {&one, &eight, &twice}) {
+    EXPECT_EQ(rs->staticTriangles().size(), size_t(total));
+    EXPECT_EQ(wrongHits(*rs), 0);
+  }
+  float box[6];
+  eight.getBounds(box);
+  EXPECT_EQ(box[0], 0.0f);
+  EXPECT_EQ(box[3], float(columns - 1) + 0.9f);
+  EXPECT_EQ(box[4], float(total / columns - 1) + 0.9f);
+  LUtils::deleteThreadManager(tm);
+}
+
 // Every ray counts once in raysTraced, on its thread's counter, from any
 // number of threads at once.
 TEST(RayServerTrace, RaysTracedSumsEveryThread) {
