@@ -5,8 +5,9 @@ JOBS="$(nproc)"
 # the more so the shorter they are: start-up and page faults contend. So the
 # builds run on at most two jobs. On 8 cores, under a load of 4 to 6, a
 # tree's objects taken from the compiler cache and linked cost 66-74 CPU-s on
-# two jobs against 83-102 on four, and 32 compiles without the cache 46
-# against 53, for about half as much wall time again. The normal tree's tests
+# two jobs against 83-102 on four, for about a third more wall time; a cold
+# build of both trees costs a little less on two (1,003 CPU-s against 1,023)
+# and takes 506 s instead of 296. The normal tree's tests
 # run on four, which cost the same CPU time as two (154-171 CPU-s both ways)
 # in two thirds of the wall time.
 BUILD_JOBS=$((JOBS < 2 ? JOBS : 2))
