@@ -11,6 +11,7 @@
 
 #include "core/src/raytrace/core_ray_server.h"
 #include "lumo/geometry/dynamic_primitive.h"
+#include "tests/support/two_lanes.h"
 
 namespace raytrace_test {
 
@@ -55,8 +56,8 @@ template <class Real> inline bool mollerTrumbore(Vec3d o, Vec3d d, const Real *c
 // mollerTrumbore on two faces at once, corner coordinate k of both in c[k]:
 // the same arithmetic in the same order, so a lane is set exactly where
 // mollerTrumbore accepts the face (its t, u and v then come from there).
-typedef double Double2 __attribute__((vector_size(16)));
-typedef long long Mask2 __attribute__((vector_size(16)));
+using LumoTest::Double2;
+using LumoTest::Mask2;
 inline Mask2 mollerTrumbore2(Vec3d o, Vec3d d, const Double2 *c) {
   const Mask2 magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
   const Double2 e1x = c[3] - c[0], e1y = c[4] - c[1], e1z = c[5] - c[2];

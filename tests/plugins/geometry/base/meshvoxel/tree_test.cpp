@@ -11,6 +11,7 @@
 #include "tests/support/recording_progress.h"
 #include "tests/support/sanitizer.h"
 #include "utils/threads/thread_manager.h"
+#include "tests/support/two_lanes.h"
 
 using namespace LUtils;
 using namespace meshtest;
@@ -70,9 +71,9 @@ bool triangleHit(const Soup &s, int f, double tau, const RayHit &ray, double *t,
 // at once. A moving soup keeps each coordinate at time 0 and its change over
 // the frame in single precision, and gives the pair at any time with the
 // arithmetic of faceCorners.
-typedef double Double2 __attribute__((vector_size(16)));
-typedef float Float2 __attribute__((vector_size(8)));
-typedef long long Mask2 __attribute__((vector_size(16)));
+using LumoTest::Double2;
+using LumoTest::Float2;
+using LumoTest::Mask2;
 struct FaceCorners {
   struct Pair {
     Double2 c[9];

@@ -70,7 +70,9 @@ TEST(PacketImageTask, OrdersBecomePacketsOfAtMost64ThenOneBundle) {
     EXPECT_EQ(calls, int(c.packets.size())) << c.samples;
     EXPECT_EQ(s.drain(), c.packets) << c.samples;
     ASSERT_EQ(s.core.counts.size(), c.bundles) << c.samples;
-    if (c.bundles) EXPECT_EQ(s.core.sizes[0], s.core.counts[0] * 17);
+    if (c.bundles) {
+      EXPECT_EQ(s.core.sizes[0], s.core.counts[0] * 17);
+    }
   }
 }
 

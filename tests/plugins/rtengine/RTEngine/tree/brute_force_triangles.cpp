@@ -2,6 +2,7 @@
 #include "tests/plugins/rtengine/RTEngine/tree/brute_force_triangles.h"
 
 #include <algorithm>
+#include "tests/support/two_lanes.h"
 
 namespace sdtrav {
 
@@ -47,7 +48,7 @@ SceneFaces::SceneFaces(const std::vector<LUtils::SDFaceRecord> &faces) : faces(f
 
 namespace {
 
-typedef long long Mask2 __attribute__((vector_size(16)));
+using LumoTest::Mask2;
 
 // mollerTrumbore without slack on both faces of a pair: the same arithmetic
 // in the same order, so a lane is set exactly where it finds a hit.

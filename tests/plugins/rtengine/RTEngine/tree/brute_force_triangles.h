@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugins/rtengine/RTEngine/tree/sd_face.h"
+#include "tests/support/two_lanes.h"
 
 namespace sdtrav {
 
@@ -32,7 +33,7 @@ bool mollerTrumbore(const LUtils::SDFaceRecord &f, const Ray &r, double slack, H
 // A scene's faces as nearestHit reads them: besides the records, the first
 // corner and the two edges of every face in double, two faces a pair.
 struct SceneFaces {
-  typedef double Double2 __attribute__((vector_size(16)));
+  typedef LumoTest::Double2 Double2;
   struct Pair {
     Double2 c[9]; // first corner, edge 1, edge 2; x y z each
   };
