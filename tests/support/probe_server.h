@@ -185,6 +185,11 @@ struct NoneHere {
   bool operator()(int, char **) const { return false; }
 };
 
+// Every command of the program may: none of them changes the process.
+struct AllHere {
+  bool operator()(int, char **) const { return true; }
+};
+
 // Whether the process state the commands share is as the server started:
 // nothing to check.
 struct NothingShared {

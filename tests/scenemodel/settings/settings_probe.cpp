@@ -147,8 +147,6 @@ int Probe(int argc, char **argv) {
   return 3;
 }
 
-bool Here(int, char **) { return true; }
-
 } // namespace
 
-int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe, Here, probestate::Unchanged()); }
+int main(int argc, char **argv) { return probeserver::Main(argc, argv, Probe, probeserver::AllHere(), probestate::Unchanged()); }

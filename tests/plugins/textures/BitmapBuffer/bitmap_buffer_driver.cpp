@@ -159,5 +159,5 @@ int main(int argc, char **argv) {
   if (probeserver::Serving(argc, argv) &&
       !::dlopen(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_BitmapBuffer.so").c_str(), RTLD_NOW))
     return 1;
-  return probeserver::Main(argc, argv, drive, [](int, char **) { return true; });
+  return probeserver::Main(argc, argv, drive, probeserver::AllHere());
 }
