@@ -31,6 +31,12 @@ Vector &storedNormal(const float *s, Vector &out) {
   return out;
 }
 
+Vector &baseNormal(const RayServerTriangle &t, Vector &out) {
+  float s[9];
+  t.baseTriangle(s);
+  return storedNormal(s, out);
+}
+
 template <class Real> int intersectCorners(GenericPrimitive *self, const Real *c, RayHit &ray) {
   if (self->id == ray.skipID) return 0;
   WatertightRay wr(ray);
@@ -48,28 +54,31 @@ template <class Real> int intersectCorners(GenericPrimitive *self, const Real *c
 
 } // namespace
 
-void RayServerTriangle::set(GeometryGenerator *ownerGen, int index, const float corners[9]) {
+static_assert(sizeof(RayServerTriangle) == 32, "a stored triangle is its owner, id and corners' address");
+
+void RayServerTriangle::set(GeometryGenerator *ownerGen, int index, const float *corners, int stride) {
   owner = ownerGen;
   id = index;
-  toStoredForm(corners, tri);
-  t0 = 0.0f;
-  t1 = 1.0f;
+  corners_ = corners;
+  stride_ = stride;
 }
 
-Vector RayServerTriangle::corner(int k) const {
-  if (k == 0) return Vector(tri[0], tri[1], tri[2]);
-  const float *e = tri + 3 * k;
-  return Vector(tri[0] + e[0], tri[1] + e[1], tri[2] + e[2]);
+Vector RayServerTriangle::corner(int k) const { return Vector(at(3 * k), at(3 * k + 1), at(3 * k + 2)); }
+
+void RayServerTriangle::baseTriangle(float out[9]) const {
+  float c[9];
+  for (int k = 0; k < 9; k++) c[k] = at(k);
+  toStoredForm(c, out);
 }
 
 int RayServerTriangle::intersect(RayHit &ray) {
   float c[9];
-  fromStoredForm(tri, c);
+  for (int k = 0; k < 9; k++) c[k] = at(k);
   return intersectCorners(this, c, ray);
 }
 
-Vector &RayServerTriangle::getGeomNormalBundle(Vector &out, const RayBundle &) { return storedNormal(tri, out); }
-Vector &RayServerTriangle::getGeomNormal(Vector &out, const RayHit &) { return storedNormal(tri, out); }
+Vector &RayServerTriangle::getGeomNormalBundle(Vector &out, const RayBundle &) { return baseNormal(*this, out); }
+Vector &RayServerTriangle::getGeomNormal(Vector &out, const RayHit &) { return baseNormal(*this, out); }
 
 void RayServerMovingTriangle::set(GeometryGenerator *ownerGen, int index, const float startCorners[9],
                                   const float endCorners[9], float time0, float time1) {

@@ -212,11 +212,10 @@ void StaticTriangleSet::takeBackRecords() {
       p.owner = record(b0 + k / 4, k % 4).owner;
     }
   });
-  // Those left out of the tree have non-finite corners, which the stored
-  // form keeps non-finite.
+  // Those left out of the tree have non-finite corners.
   for (size_t i = inTree; i < inTree + leftOut_; i++) {
     Pending &p = pending_.append();
-    const RayServerTriangle &t = records_[i].tri;
+    const RayServerTriangle &t = records_[i];
     for (int c = 0; c < 3; c++)
       for (int k = 0; k < 3; k++) p.c[3 * c + k] = t.corner(c)[k];
     p.id = t.id;
@@ -274,19 +273,23 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
       const Pending &p = pending_[refs[first + k].item];
       for (int j = 0; j < 9; j++) b.c[j][lane] = p.c[j];
       b.id[lane] = p.id;
-      (new (&records_[first + k]) Record())->tri.set(p.owner, p.id, p.c);
+      (new (&records_[first + k]) RayServerTriangle())->set(p.owner, p.id, &b.c[0][lane], 4);
     }
     ref = WideRef::leaf(b0, count);
   });
+  leftOutCorners_.resize(9 * refused.size());
   for (size_t i = 0; i < refused.size(); i++) {
     const Pending &p = pending_[refused[i]];
-    (new (&records_[refs.size() + i]) Record())->tri.set(p.owner, p.id, p.c);
+    float *c = &leftOutCorners_[9 * i];
+    std::copy(p.c, p.c + 9, c);
+    (new (&records_[refs.size() + i]) RayServerTriangle())->set(p.owner, p.id, c);
   }
 }
 
 void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &tasks) {
   if (records_.data()) takeBackRecords();
   records_.release();
+  std::vector<float>().swap(leftOutCorners_);
   StoreVector<TriangleBlock>().swap(blocks_);
   bvh_.clear();
   leftOut_ = 0;
@@ -317,6 +320,7 @@ bool StaticTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWater
 void StaticTriangleSet::clear() {
   pending_.clear();
   records_.release();
+  std::vector<float>().swap(leftOutCorners_);
   StoreVector<TriangleBlock>().swap(blocks_);
   bvh_.clear();
   registered_ = 0;
@@ -324,7 +328,8 @@ void StaticTriangleSet::clear() {
 }
 
 uint64_t StaticTriangleSet::bytes() const {
-  return pending_.bytes() + records_.bytes() + blocks_.capacity() * sizeof(TriangleBlock) + bvh_.bytes();
+  return pending_.bytes() + records_.bytes() + leftOutCorners_.capacity() * sizeof(float) +
+         blocks_.capacity() * sizeof(TriangleBlock) + bvh_.bytes();
 }
 
 // --- MovingTriangleSet --------------------------------------------------------

@@ -15,14 +15,10 @@
 
 namespace LUtils {
 
-// A static triangle as hits see it, one cache line each.
-struct alignas(64) StaticTriangleRecord {
-  RayServerTriangle tri;
-};
-
 // Four triangles of one leaf as the leaf tests read them: the registered
 // corners lane by lane, c[3 * corner + axis][lane], the ids, and the record
-// of lane 0 (the others follow it), so that a hit needs nothing else. Lanes
+// of lane 0 (the others follow it), so that a hit needs nothing else. The
+// records read their corners from here: each triangle is kept once. Lanes
 // a leaf does not fill hold zeros and id -1. Packed: the rows are read with
 // unaligned loads.
 struct TriangleBlock {
@@ -57,7 +53,7 @@ public:
   size_t blockCount() const { return blocks_.size(); }
   // The record of a block's lane.
   const RayServerTriangle &record(uint32_t block, unsigned lane) const {
-    return records_[blocks_[block].firstRecord + lane].tri;
+    return records_[blocks_[block].firstRecord + lane];
   }
 
 private:
@@ -66,7 +62,6 @@ private:
     int id;
     GeometryGenerator *owner;
   };
-  using Record = StaticTriangleRecord;
 
   void takeBackRecords();
   void makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused);
@@ -74,7 +69,8 @@ private:
 
   BlockList<Pending> pending_;
   StoreVector<TriangleBlock> blocks_;
-  RecordArray<Record> records_; // in leaf order, then those left out of the tree
+  RecordArray<RayServerTriangle> records_; // in leaf order, then those left out of the tree
+  std::vector<float> leftOutCorners_;      // nine floats for each of those left out
   size_t registered_ = 0;
   size_t leftOut_ = 0;
   WideBvh bvh_;

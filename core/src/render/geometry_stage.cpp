@@ -31,16 +31,12 @@ void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
   prim->getNormal(rec.normal, ray);
   rec.point = ray.origin + ray.direction * float(ray.hitDist);
   const int type = prim->getPrimitiveType();
-  const float *tri = nullptr;
-  float moving[9];
   if (type == primitiveStoredTriangle) {
-    tri = static_cast<RayServerTriangle *>(prim)->tri;
+    static_cast<RayServerTriangle *>(prim)->baseTriangle(rec.baseTriangle);
   } else if (type == primitiveStoredMovingTriangle) {
-    static_cast<RayServerMovingTriangle *>(prim)->trianglesAt(ray.time, moving);
-    tri = moving;
+    static_cast<RayServerMovingTriangle *>(prim)->trianglesAt(ray.time, rec.baseTriangle);
   }
-  if (tri) {
-    for (int i = 0; i < 9; ++i) rec.baseTriangle[i] = tri[i];
+  if (type == primitiveStoredTriangle || type == primitiveStoredMovingTriangle) {
     // On the face itself rather than where float steps along the ray land.
     rec.point = rec.corner(0) * ray.w0 + rec.corner(1) * ray.w1 + rec.corner(2) * ray.w2;
   }

@@ -47,8 +47,7 @@ void fillHitRayPart(const RayValues &r, int mirrored, IntersectionData &hit) {
 
 void copyStoredTriangle(const RayValues &r, IntersectionData &hit) {
   if (!r.prim || r.prim->getPrimitiveType() != primitiveStoredTriangle) return;
-  const float *tri = static_cast<RayServerTriangle *>(r.prim)->tri;
-  for (int i = 0; i < 9; i++) hit.baseTriangle[i] = tri[i];
+  static_cast<RayServerTriangle *>(r.prim)->baseTriangle(hit.baseTriangle);
 }
 
 float blendStoredTriangle(const RayValues &r, IntersectionData &hit) {

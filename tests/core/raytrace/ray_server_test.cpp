@@ -191,10 +191,12 @@ TEST(RayServerTrace, StoredFormAndWeightsGiveTheHitPoint) {
   ASSERT_EQ(rs.traceRay(r), 1);
   auto *tri = static_cast<LUtils::RayServerTriangle *>(r.hitPrim);
   // The stored form: first corner and the two edges from it.
+  float base[9];
+  tri->baseTriangle(base);
   for (int k = 0; k < 3; k++) {
-    EXPECT_EQ(tri->tri[k], corners[k]);
-    EXPECT_EQ(tri->tri[3 + k], corners[3 + k] - corners[k]);
-    EXPECT_EQ(tri->tri[6 + k], corners[6 + k] - corners[k]);
+    EXPECT_EQ(base[k], corners[k]);
+    EXPECT_EQ(base[3 + k], corners[3 + k] - corners[k]);
+    EXPECT_EQ(base[6 + k], corners[6 + k] - corners[k]);
   }
   EXPECT_EQ(tri->getIndex(), 3);
   for (int k = 0; k < 3; k++) {
@@ -209,6 +211,22 @@ TEST(RayServerTrace, StoredFormAndWeightsGiveTheHitPoint) {
   EXPECT_NEAR(n.x, expect.x, 1e-5);
   EXPECT_NEAR(n.y, expect.y, 1e-5);
   EXPECT_NEAR(n.z, expect.z, 1e-5);
+}
+
+// A hit's triangle gives back the corners as registered, bit for bit, also
+// where first corner plus edge rounds to another float.
+TEST(RayServerTrace, HitTriangleKeepsItsRegisteredCorners) {
+  CoreRayServer rs;
+  const float corners[9] = {1e7f, 0.0f, 0.0f, 0.1f, 0.3f, 0.0f, 0.2f, -0.7f, 0.0f};
+  ASSERT_NE(corners[0] + (corners[3] - corners[0]), corners[3]);
+  rs.addTriangle(nullptr, 0, corners);
+  rs.build(1, 0, nullptr, nullptr);
+  RayHit r;
+  r.init(Vector(0.15f, 0.0f, 5.0f), Vector(0.0f, 0.0f, -1.0f), 0.0, 1e9);
+  ASSERT_EQ(rs.traceRay(r), 1);
+  auto *tri = static_cast<LUtils::RayServerTriangle *>(r.hitPrim);
+  for (int k = 0; k < 3; k++)
+    for (int a = 0; a < 3; a++) EXPECT_EQ(tri->corner(k)[a], corners[3 * k + a]) << k << " " << a;
 }
 
 TEST(RayServerTrace, BadTrianglesAreNeverHit) {
@@ -425,7 +443,10 @@ int storeDifferences(const CoreRayServer &a, const CoreRayServer &b) {
     for (unsigned lane = 0; lane < 4; lane++) {
       if (x.blocks()[k].id[lane] < 0) continue;
       const LUtils::RayServerTriangle &p = x.record(uint32_t(k), lane), &q = y.record(uint32_t(k), lane);
-      differ += p.owner != q.owner || p.id != q.id || std::memcmp(p.tri, q.tri, sizeof p.tri) != 0;
+      float pc[9], qc[9];
+      p.baseTriangle(pc);
+      q.baseTriangle(qc);
+      differ += p.owner != q.owner || p.id != q.id || std::memcmp(pc, qc, sizeof pc) != 0;
     }
   }
   return differ;
@@ -540,9 +561,11 @@ TEST(RayServerTrace, FacesLeftOutOfTheTreeLeaveTheOthersWhole) {
       if (store.blocks()[k].id[lane] < 0) continue;
       const LUtils::RayServerTriangle &t = store.record(uint32_t(k), lane);
       const float *c = &corners[9 * size_t(t.id - 1)];
-      bool same = t.t0 == 0.0f && t.t1 == 1.0f && t.owner == nullptr;
+      float base[9];
+      t.baseTriangle(base);
+      bool same = t.owner == nullptr;
       for (int j = 0; j < 3; j++)
-        same = same && t.tri[j] == c[j] && t.tri[3 + j] == c[3 + j] - c[j] && t.tri[6 + j] == c[6 + j] - c[j];
+        same = same && base[j] == c[j] && base[3 + j] == c[3 + j] - c[j] && base[6 + j] == c[6 + j] - c[j];
       badRecords += !same;
     }
   EXPECT_EQ(badRecords, 0);

@@ -1,24 +1,23 @@
 // The triangles of the core's store, as a hit on one is seen by its owner:
-// the primitive index, the nine floats and the time interval.
+// the primitive index, the corners and, for a moving one, the time interval.
 #pragma once
 
 #include "lumo/geometry/generic_primitive.h"
 
 namespace LUtils {
 
-// A static triangle registered with addTriangle. `tri` holds the first corner
-// and the two edge vectors from it (p0, p1 - p0, p2 - p0), the form of a hit
-// record's base triangle; generators copy it through. `id` is the index given
-// at registration. The core owns these objects.
+// A static triangle registered with addTriangle. It reads its corners, as
+// registered, from storage that outlives it (the core's leaf blocks): corner
+// k's axis a at corners[stride * (3 * k + a)]. `id` is the index given at
+// registration. The core owns these objects.
 class RayServerTriangle : public GenericPrimitive {
 public:
-  float tri[9];
-  float t0 = 0.0f, t1 = 1.0f;
-
-  void set(GeometryGenerator *ownerGen, int index, const float corners[9]);
+  void set(GeometryGenerator *ownerGen, int index, const float *corners, int stride = 1);
   int getIndex() const { return id; }
-  // Corner k (0..2) rebuilt from the stored form.
   Vector corner(int k) const;
+  // The form of a hit record's base triangle: the first corner and the two
+  // edge vectors from it (p0, p1 - p0, p2 - p0); generators copy it through.
+  void baseTriangle(float out[9]) const;
 
   int intersect(RayHit &ray) override;
   int getPrimitiveType() override { return primitiveStoredTriangle; }
@@ -27,10 +26,16 @@ public:
   Vector &getGeomNormal(Vector &out, const RayHit &ray) override;
 
   ~RayServerTriangle() = default;
+
+private:
+  float at(int k) const { return corners_[stride_ * k]; }
+
+  int stride_ = 1;
+  const float *corners_ = nullptr;
 };
 
 // A moving triangle registered with addMovingTriangle: `start` and `end` in the
-// same form as RayServerTriangle::tri, at times t0 and t1. It exists for ray
+// form of RayServerTriangle::baseTriangle, at times t0 and t1. It exists for ray
 // times t0 <= t < t1; its nine floats at time t are the linear blend.
 class RayServerMovingTriangle : public GenericPrimitive {
 public:

@@ -374,7 +374,7 @@ std::vector<unsigned char> storeBytes(const CoreRayServer &server) {
   for (size_t k = 0; k < set.blockCount(); k++) {
     total += sizeof(TriangleBlock);
     for (unsigned lane = 0; lane < 4; lane++)
-      if (set.blocks()[k].id[lane] >= 0) total += sizeof(RayServerTriangle::id) + sizeof(RayServerTriangle::tri);
+      if (set.blocks()[k].id[lane] >= 0) total += sizeof(int) + 9 * sizeof(float);
   }
   std::vector<unsigned char> out(total);
   unsigned char *at = out.data();
@@ -387,8 +387,10 @@ std::vector<unsigned char> storeBytes(const CoreRayServer &server) {
     for (unsigned lane = 0; lane < 4; lane++) {
       if (set.blocks()[k].id[lane] < 0) continue;
       const RayServerTriangle &t = set.record(uint32_t(k), lane);
+      float base[9];
+      t.baseTriangle(base);
       put(&t.id, sizeof t.id);
-      put(t.tri, sizeof t.tri);
+      put(base, sizeof base);
     }
   }
   return out;
