@@ -31,7 +31,7 @@ public:
 
 // One sample: colour (channel 1), a second colour added on output (channel
 // 4), the transparency (channel 3) and the tag.
-class PreviewFragment : public LUtils::Fragment {
+class PreviewFragment final : public LUtils::Fragment {
 public:
   int getTag() override { return tag; }
   void setTag(int t) override { tag = t; }

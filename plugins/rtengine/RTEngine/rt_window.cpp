@@ -1,3 +1,4 @@
+// The engine's preview window: its camera controls, its paint and the run's window.
 #include "plugins/rtengine/RTEngine/rt_window.h"
 
 #include <chrono>
@@ -221,8 +222,15 @@ int32_t RTWindow::OnPaint(ZO_GUI::PaintStruct *ps) {
   ps->DrawRectangle(0, y0 + ih, cw, ch);
   ps->DrawRectangle(0, y0, x0, y0 + ih);
   ps->DrawRectangle(x0 + iw, y0, cw, y0 + ih);
-  if (imageBuffer->rgbImage.size() >= size_t(iw) * size_t(ih) * 3)
-    ps->DrawBitmap(x0, y0, iw, ih, imageBuffer->rgbImage.data());
+  // Render threads write the window image under the buffer's lock; the
+  // paint draws a copy taken under it, so that it never shows half a merge.
+  float samplesPerSecond;
+  {
+    SectionGuard<SpinCriticalSection> guard(imageBuffer->lock);
+    shown_ = imageBuffer->rgbImage;
+    samplesPerSecond = imageBuffer->samplesPerSecond;
+  }
+  if (shown_.size() >= size_t(iw) * size_t(ih) * 3) ps->DrawBitmap(x0, y0, iw, ih, shown_.data());
   if (renderer) {
     RTRenderer &r = *renderer;
     const auto micros = [&r] {
@@ -248,8 +256,7 @@ int32_t RTWindow::OnPaint(ZO_GUI::PaintStruct *ps) {
     const double pixels = iw > 0 && ih > 0 ? double(iw) * double(ih) : 1.0;
     char text[200];
     std::snprintf(text, sizeof text, "FPS: %5.2f; bounces: %i; Kpaths/sec: %7.2f; Krays/sec: %7.2f",
-                  double(imageBuffer->samplesPerSecond) / pixels, r.traceDepth,
-                  double(imageBuffer->samplesPerSecond) / 1000.0, rps / 1000.0);
+                  double(samplesPerSecond) / pixels, r.traceDepth, double(samplesPerSecond) / 1000.0, rps / 1000.0);
     ps->SetFont(13, 0, 0, 0, "");
     ps->DrawText(5, 5, text, 0, nullptr);
   }

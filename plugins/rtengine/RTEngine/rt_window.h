@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "lumo/gui/gen_wnd.h"
 #include "plugins/rtengine/RTEngine/image/rt_image_buffer.h"
@@ -64,6 +65,9 @@ public:
 private:
   void restart();
   void startDrag(int32_t x, int32_t y);
+
+  // The window image as the last paint took it from the image buffer.
+  std::vector<uint8_t> shown_;
 };
 
 // Shows every merge in the window image and has the window repaint it on

@@ -2,8 +2,11 @@
 // a native window: keys, drags, close, and the pauses after input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
+#include "lumo/gui/paint_struct.h"
 #include "lumo/shading/engine_services.h"
 #include "plugins/rtengine/RTEngine/hub/le_bytes.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
@@ -70,8 +73,8 @@ TEST_F(RTWindowTest, MovementKeysMoveEyeAndTargetAndPauseTwice) {
   const struct {
     int key;
     Vector delta; // for moveSpeed 1: 0.6 along view, up or right
-  } cases[] = {{'w', {0, 0.6f, 0}},  {'W', {0, 0.6f, 0}},  {'s', {0, -0.6f, 0}}, {'a', {-0.6f, 0, 0}},
-               {'d', {0.6f, 0, 0}},  {' ', {0, 0, 0.6f}},  {'b', {0, 0, -0.6f}}, {'B', {0, 0, -0.6f}}};
+  } cases[] = {{'w', {0, 0.6f, 0}}, {'W', {0, 0.6f, 0}}, {'s', {0, -0.6f, 0}}, {'a', {-0.6f, 0, 0}},
+               {'d', {0.6f, 0, 0}}, {' ', {0, 0, 0.6f}}, {'b', {0, 0, -0.6f}}, {'B', {0, 0, -0.6f}}};
   for (const auto &c : cases) {
     SCOPED_TRACE(char(c.key));
     const RTCamera before = state().camera();
@@ -177,6 +180,68 @@ TEST_F(RTWindowTest, DragsOrbitDollyAndPan) {
 }
 
 // A pixel transform that scales every channel.
+// A surface that keeps whether every bitmap drawn on it was of one value.
+class UniformBitmapSurface : public ZO_GUI::PaintStruct {
+public:
+  void SetBrushColor(int32_t) override {}
+  void SetPen(int32_t, int32_t) override {}
+  void SetFontDesc(const ZO_GUI::FontDesc *) override {}
+  void SetFont(int32_t, int32_t, int32_t, int32_t, const char *) override {}
+  void SetDefaultFont() override {}
+  void SetTextColor(int32_t) override {}
+  void SetBackgroundColor(int32_t) override {}
+  void DrawRectangle(int32_t, int32_t, int32_t, int32_t) override {}
+  void DrawRect(int32_t, int32_t, int32_t, int32_t) override {}
+  void DrawRoundRect(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  void DrawBitmap(int32_t, int32_t, int32_t width, int32_t height, const uint8_t *pixels) override {
+    ++bitmaps;
+    for (size_t i = 1, n = size_t(width) * size_t(height) * 3; i < n; ++i)
+      if (pixels[i] != pixels[0]) {
+        ++mixed;
+        return;
+      }
+  }
+  void DrawPolygon(const ZO_GUI::Point *, int32_t) override {}
+  void DrawText(int32_t, int32_t, const char *, int32_t, const ZO_GUI::Rect *) override {}
+  void DrawLine(int32_t, int32_t, int32_t, int32_t) override {}
+  void DrawCircle(int32_t, int32_t, int32_t) override {}
+  void SetClipRect(int32_t, int32_t, int32_t, int32_t) override {}
+  void DrawPaintStruct(ZO_GUI::PaintStruct *) override {}
+  void GetTextExtent(const char *, int32_t *, int32_t *) override {}
+  int32_t GetPixel(int32_t, int32_t) override { return 0; }
+  int32_t GetBits(uint8_t *, int32_t, int32_t) override { return 0; }
+
+  int bitmaps = 0;
+  int mixed = 0;
+};
+
+// Merges write the window image under the image buffer's lock while the GUI
+// thread paints: every paint shows one whole image, never parts of two.
+TEST_F(RTWindowTest, PaintsNeverShowHalfAMerge) {
+  RTImageBuffer image;
+  image.width = 64;
+  image.height = 64;
+  image.rgbImage.assign(64 * 64 * 3, 0);
+  window.imageBuffer = &image;
+  std::atomic<bool> stop{false};
+  std::thread merges([&] {
+    for (uint8_t v = 0xFF; !stop.load(); v ^= 0xFF) {
+      {
+        SectionGuard<SpinCriticalSection> guard(image.lock);
+        for (uint8_t &b : image.rgbImage) b = v;
+      }
+      std::this_thread::yield();
+    }
+  });
+  UniformBitmapSurface surface;
+  for (int i = 0; i < 300; ++i) window.OnPaint(&surface);
+  stop.store(true);
+  merges.join();
+  window.imageBuffer = nullptr;
+  EXPECT_EQ(surface.bitmaps, 300);
+  EXPECT_EQ(surface.mixed, 0);
+}
+
 class ScalingTransform : public PixelColorTransform {
 public:
   explicit ScalingTransform(float f) : f(f) {}
