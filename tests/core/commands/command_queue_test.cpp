@@ -121,7 +121,9 @@ TEST(CommandQueue, CopiesStayWithinTheSizeAskedFor) {
     EXPECT_LE(n, c.capacity);
     EXPECT_EQ(out[size_t(c.capacity)], 0xCD);
     EXPECT_EQ(next, c.next) << c.from << " " << c.capacity;
-    if (n >= 8) EXPECT_EQ(u32(out.data()), c.records);
+    if (n >= 8) {
+      EXPECT_EQ(u32(out.data()), c.records);
+    }
   }
 }
 

@@ -112,7 +112,9 @@ TEST(AssetPath, ABoundFolderKeepsEveryReadInsideIt) {
     EXPECT_EQ(checkAssetPath(buffer, sizeof buffer, &progress), c.found) << c.given;
     EXPECT_EQ(std::string(buffer), c.result.empty() ? c.given : c.result) << c.given;
     EXPECT_EQ(progress.messages.size(), c.warnings) << c.given;
-    if (c.warnings == 2) EXPECT_NE(progress.messages[0].text.find("outside the job's folder"), std::string::npos);
+    if (c.warnings == 2) {
+      EXPECT_NE(progress.messages[0].text.find("outside the job's folder"), std::string::npos);
+    }
   }
 
   // A removed job folder leaves nothing to read.

@@ -145,7 +145,9 @@ TEST(RegionChannelCallback, SampleRecordComesFromThePixelFragment) {
     EXPECT_EQ(cb.sample.normal.y, 0.6f);
     EXPECT_EQ(cb.sample.normal.z, 0.8f);
     EXPECT_EQ(cb.hasHit, c.hasHit);
-    if (c.hasHit) EXPECT_EQ(cb.hit, c.renderId);
+    if (c.hasHit) {
+      EXPECT_EQ(cb.hit, c.renderId);
+    }
     EXPECT_EQ(stored, 0.75f);
   }
 }

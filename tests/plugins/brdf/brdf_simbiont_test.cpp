@@ -51,7 +51,9 @@ TEST(SimbiontEngine, ComponentFolderSitsBesideTheLibraryAndABareNameHasNone) {
   for (const auto &r : rows) {
     std::string folder;
     EXPECT_EQ(Simbiont::componentFolderOf(r.library, folder), r.found) << r.library;
-    if (r.found) EXPECT_EQ(folder, r.folder);
+    if (r.found) {
+      EXPECT_EQ(folder, r.folder);
+    }
   }
   RecordingProgress progress;
   Simbiont::resetEngineStartForTests();

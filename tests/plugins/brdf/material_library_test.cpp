@@ -421,8 +421,12 @@ TEST_F(MaterialLibraryTest, VolumesOfTheLayersAreOneEntryOrOneCombinedVolumePerM
       begin(m);
       EXPECT_EQ(v->hasVolume(), c.has) << c.layers.size();
       PluginBase *vol = v->getVolumePlugin();
-      if (c.layers.empty()) EXPECT_EQ(vol, nullptr);
-      if (c.layers.size() == 1) EXPECT_STREQ(static_cast<Plugin *>(vol)->getPluginDesc()->getName(), "VolumeFog");
+      if (c.layers.empty()) {
+        EXPECT_EQ(vol, nullptr);
+      }
+      if (c.layers.size() == 1) {
+        EXPECT_STREQ(static_cast<Plugin *>(vol)->getPluginDesc()->getName(), "VolumeFog");
+      }
       if (c.layers.size() == 2) {
         auto *multi = dynamic_cast<VolumeMultiStandIn *>(vol);
         ASSERT_NE(multi, nullptr);
@@ -625,7 +629,9 @@ TEST_F(MaterialLibraryTest, RoundEdgesTurnTheNormalsTowardsTheRoundedEdgeAndRest
     EXPECT_NEAR(base.seen.diffuseNormal.y, c.expected.y, 1e-4f);
     EXPECT_EQ(t.rc.normal, Vector(1, 0, 0));
     EXPECT_EQ(t.rc.diffuseNormal, Vector(1, 0, 0));
-    if (c.edges) EXPECT_EQ(data.radius, 0.1f);
+    if (c.edges) {
+      EXPECT_EQ(data.radius, 0.1f);
+    }
   }
   end(m);
 }

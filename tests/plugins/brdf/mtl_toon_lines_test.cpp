@@ -266,7 +266,9 @@ TEST(MtlToonLines, TwoTouchingToonSpheresAtOneDistanceDrawNothingBetweenThem) {
   for (size_t i = 0; i < pair.size(); ++i) {
     inPair += pair[i];
     alone += left[i] || right[i];
-    if (pair[i]) EXPECT_TRUE(left[i] || right[i]) << i % kSize << "," << i / kSize;
+    if (pair[i]) {
+      EXPECT_TRUE(left[i] || right[i]) << i % kSize << "," << i / kSize;
+    }
   }
   EXPECT_GT(inPair, 0);
   EXPECT_LT(inPair, alone);

@@ -48,7 +48,9 @@ TEST(LargeBlocks, TablesKeepTheirElementsAcrossTheLargeSize) {
     for (int i = 0; i < filled; i++) ASSERT_EQ(t[i], 3 * i + 1) << "count " << n << " element " << i;
     for (int i = filled; i < n; i++) t[i] = 3 * i + 1;
     filled = n;
-    if (size_t(n) * sizeof(int) >= largeBlockBytes) EXPECT_EQ(address(t.data()) % (2 * MB), 0u) << n;
+    if (size_t(n) * sizeof(int) >= largeBlockBytes) {
+      EXPECT_EQ(address(t.data()) % (2 * MB), 0u) << n;
+    }
   }
   // Shrinking keeps the array and its elements.
   t.setCount(10, true);

@@ -188,7 +188,9 @@ TEST(SSS2LightMap, TheSettingsRecordHoldsItsWordsInOrder) {
   EXPECT_FLOAT_EQ(s.getFloat(3), 0.8f);
   const int ints[22] = {-1, -1, 0, -1, 0, 1, 15, 1, 0, 7, 0, 0, 1, -2, -2, 0, 0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 22; ++i)
-    if (ints[i] != -1 || i >= 13) EXPECT_EQ(s.getInt(i), ints[i]) << i;
+    if (ints[i] != -1 || i >= 13) {
+      EXPECT_EQ(s.getInt(i), ints[i]) << i;
+    }
 }
 
 // A model at the origin of the plane z = 0, with the settings of ior 1.3.

@@ -255,7 +255,9 @@ TEST(MeshFileRender, MovingPlacementRegistersVoxelsPerIntervalAndRejectsOtherTim
   RayHit late;
   late.init(Vector(0.25f, 0, 0), Vector(0, 0, -1), 0.0, 1e18, 0.75f, 0);
   MovingMeshVoxelPrimitive &first = prim.voxels[0];
-  if (first.voxel) EXPECT_EQ(first.tree.intersect(late), 0);
+  if (first.voxel) {
+    EXPECT_EQ(first.tree.intersect(late), 0);
+  }
   // The cube at x = 0 is not there at 0.75; at x = 1.5 nothing is in the way at time 0.
   EXPECT_EQ(s.trace(Vector(0, 0, 0), Vector(0, 0, -1), 0.75f).hit, 0);
   EXPECT_EQ(s.trace(Vector(1.7f, 0, 0), Vector(0, 0, -1), 0.0f).hit, 0);
@@ -425,7 +427,9 @@ TEST(MeshFileRender, FrameSelectionFollowsThePlaybackType) {
   for (const Case &c : cases) {
     const MeshFrameChoice r = selectMeshFrame(c.frame, c.frames, c.type, c.speed, c.offset);
     EXPECT_NEAR(r.frame, c.expect, 1e-9) << c.frame << " type " << c.type;
-    if (!std::isnan(c.multiplier)) EXPECT_EQ(r.multiplier, c.multiplier) << c.frame << " type " << c.type;
+    if (!std::isnan(c.multiplier)) {
+      EXPECT_EQ(r.multiplier, c.multiplier) << c.frame << " type " << c.type;
+    }
     if (c.frames > 1) {
       EXPECT_GE(r.frame, 0.0);
       EXPECT_LT(r.frame, double(c.frames));

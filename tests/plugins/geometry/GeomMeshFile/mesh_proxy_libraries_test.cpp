@@ -91,9 +91,15 @@ TEST(MeshProxyLibraries, DescriptorsInterfacesAndParameterTables) {
       EXPECT_EQ(pd->getParamHints(i), nullptr);
       LumoPluginParameter *def = pd->getParamDefault(i);
       ASSERT_NE(def, nullptr);
-      if (r.type == paramtype_string) EXPECT_STREQ(def->getString(0, 0.0), "");
-      if (r.type == paramtype_float) EXPECT_EQ(def->getFloat(0, 0.0), float(r.value));
-      if (r.type == paramtype_int) EXPECT_EQ(def->getInt(0, 0.0), int(r.value));
+      if (r.type == paramtype_string) {
+        EXPECT_STREQ(def->getString(0, 0.0), "");
+      }
+      if (r.type == paramtype_float) {
+        EXPECT_EQ(def->getFloat(0, 0.0), float(r.value));
+      }
+      if (r.type == paramtype_int) {
+        EXPECT_EQ(def->getInt(0, 0.0), int(r.value));
+      }
     }
     manager->deletePlugin(plugin);
     manager->deleteAll();

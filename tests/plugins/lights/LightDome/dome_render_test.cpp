@@ -40,8 +40,12 @@ TEST(DomeRender, WhiteFurnaceSphere) {
   const int c = LitPlaneScene::width / 2;
   for (int x = 0; x < LitPlaneScene::width; ++x) {
     const int off = std::abs(x - c);
-    if (off <= 24) EXPECT_NEAR(row[size_t(x)], domeFurnaceColor, 0.01f * domeFurnaceColor) << x;
-    if (off >= 28) EXPECT_FLOAT_EQ(row[size_t(x)], domeFurnaceColor) << x;
+    if (off <= 24) {
+      EXPECT_NEAR(row[size_t(x)], domeFurnaceColor, 0.01f * domeFurnaceColor) << x;
+    }
+    if (off >= 28) {
+      EXPECT_FLOAT_EQ(row[size_t(x)], domeFurnaceColor) << x;
+    }
   }
 }
 

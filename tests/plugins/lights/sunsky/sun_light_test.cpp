@@ -219,7 +219,9 @@ TEST_F(SunLightTest, HorizonCutsTheDisc) {
     RecordingBRDF brdf;
     const Color c = light->sampleIllumination(rc, brdf, nullptr);
     EXPECT_EQ(c.r > 0.0f, r.lit);
-    if (!r.lit) EXPECT_TRUE(brdf.calls.empty());
+    if (!r.lit) {
+      EXPECT_TRUE(brdf.calls.empty());
+    }
   }
 }
 
@@ -271,7 +273,9 @@ TEST_F(SunLightTest, SampleCounts) {
     EXPECT_EQ(grid.requested, std::vector<int>{r.want});
     ASSERT_FALSE(brdf.calls.empty());
     // A point sun is a delta direction for the BRDF.
-    if (r.size < 1.0f) EXPECT_EQ(brdf.calls[0].density, 1e18f);
+    if (r.size < 1.0f) {
+      EXPECT_EQ(brdf.calls[0].density, 1e18f);
+    }
   }
 }
 

@@ -49,8 +49,12 @@ TEST(ScatterLobe, CosinesFollowTheirDistribution) {
     EXPECT_EQ(back.empty(), backward == 0.0f);
     EXPECT_EQ(forward.empty(), backward == 1.0f);
     // The 1% critical value of the one-sample test.
-    if (!back.empty()) EXPECT_LT(ksDistance(back, k), 1.63 / std::sqrt(double(back.size())));
-    if (!forward.empty()) EXPECT_LT(ksDistance(forward, k), 1.63 / std::sqrt(double(forward.size())));
+    if (!back.empty()) {
+      EXPECT_LT(ksDistance(back, k), 1.63 / std::sqrt(double(back.size())));
+    }
+    if (!forward.empty()) {
+      EXPECT_LT(ksDistance(forward, k), 1.63 / std::sqrt(double(forward.size())));
+    }
   }
 }
 

@@ -399,10 +399,11 @@ TEST(RTEngineRender, AClientAndOneSlaveOnLoopbackGiveTheEnginesImage) {
     // The run ends with an abort, which gives the slave still at work up at
     // once: the loss of its connection is all the client may report.
     for (const auto &m : client.s.progress.messages)
-      if (m.level == MSG_WARNING)
+      if (m.level == MSG_WARNING) {
         EXPECT_TRUE(m.text.find("connection closed") != std::string::npos ||
                     m.text.find("receive failed") != std::string::npos)
             << m.text;
+      }
   }
   EXPECT_GE(shown, kLoopbackSamples);
   ASSERT_EQ(viaSlave.size(), alone.size());

@@ -105,8 +105,9 @@ TEST(WxDisplay, PreviewWindowOnXvfb) {
     return true;
   };
   EXPECT_TRUE(serveUntil(painted));
-  if (sw == 70 && sh == 100)
+  if (sw == 70 && sh == 100) {
     for (const auto &p : shot) EXPECT_EQ(screen[size_t(p.y * sw + p.x)], p.colour) << p.x << ", " << p.y;
+  }
 
   // Keys typed on the X server. Without a window manager nobody gives the
   // window the X focus: the test sets it (XSetInputFocus), then types. Each

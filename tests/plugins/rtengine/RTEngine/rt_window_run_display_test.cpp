@@ -84,7 +84,9 @@ TEST(WxDisplay, ClosingTheWindowCancelsARealRun) {
   const bool running = serveUntil([&] { return progress.saw("Running RTEngine\n") && progress.polls > 0; });
   EXPECT_TRUE(running);
   const unsigned long id = std::strtoul(info.c_str() + info.find("Window id: ") + 11, nullptr, 16);
-  if (shown && running) EXPECT_TRUE(sendDeleteWindow(id));
+  if (shown && running) {
+    EXPECT_TRUE(sendDeleteWindow(id));
+  }
   const bool closed = serveUntil([&] { return ended.load(); });
   EXPECT_TRUE(closed) << "the close request did not end the run";
   // A stuck run still ends, so that the test does not hang.

@@ -1411,8 +1411,9 @@ TEST_F(SettingsLibraryTest, SequenceDataTakesEachValueInItsField) {
       EXPECT_NE(row->field(defaults.params), want) << "the value does not show a write";
       EXPECT_EQ(row->field(sd.params), want);
       for (const TargetRow *other : rows)
-        if (std::string(other->param) != row->param)
+        if (std::string(other->param) != row->param) {
           EXPECT_EQ(other->field(sd.params), other->field(defaults.params)) << other->param;
+        }
     }
   }
   for (const auto &t : kTextTargets) {
@@ -1426,8 +1427,9 @@ TEST_F(SettingsLibraryTest, SequenceDataTakesEachValueInItsField) {
     settingsOf(p)->setupSequenceData(&sd);
     EXPECT_EQ(t.field(sd.params), text);
     for (const auto &other : kTextTargets)
-      if (std::string(other.type) == t.type && std::string(other.param) != t.param)
+      if (std::string(other.type) == t.type && std::string(other.param) != t.param) {
         EXPECT_EQ(other.field(sd.params), "");
+      }
   }
 }
 

@@ -73,7 +73,9 @@ TEST(TexGradRamp, InterpolationsBlendBetweenTheNeighbouringKeys) {
     const AColor c = t->evalGradient(rc, 0.25f, 0.5f);
     EXPECT_NEAR(c.color.b, r.blue, 1e-6f);
     EXPECT_NEAR(c.alpha, r.alpha, 1e-6f);
-    if (r.alpha > 0.0f) EXPECT_NEAR(c.color.r + c.color.b, 1.0f, 1e-6f);
+    if (r.alpha > 0.0f) {
+      EXPECT_NEAR(c.color.r + c.color.b, 1.0f, 1e-6f);
+    }
   }
 }
 
