@@ -212,12 +212,10 @@ void StaticTriangleSet::takeBackRecords() {
       p.owner = record(b0 + k / 4, k % 4).owner;
     }
   });
-  // Those left out of the tree have non-finite corners.
-  for (size_t i = inTree; i < inTree + leftOut_; i++) {
+  for (size_t i = 0; i < leftOut_; i++) {
     Pending &p = pending_.append();
-    const RayServerTriangle &t = records_[i];
-    for (int c = 0; c < 3; c++)
-      for (int k = 0; k < 3; k++) p.c[3 * c + k] = t.corner(c)[k];
+    const RayServerTriangle &t = records_[inTree + i];
+    std::copy(&leftOutCorners_[9 * i], &leftOutCorners_[9 * i] + 9, p.c);
     p.id = t.id;
     p.owner = t.owner;
   }
