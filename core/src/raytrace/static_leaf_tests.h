@@ -120,9 +120,9 @@ private:
   void prepare() {
     const WatertightRay &r = exact_.get();
     const double o[3] = {r.ox, r.oy, r.oz};
-    rx_ = r.kx;
-    ry_ = r.ky;
-    rz_ = r.kz;
+    rx_ = r.kx * kRowBytes;
+    ry_ = r.ky * kRowBytes;
+    rz_ = r.kz * kRowBytes;
     ox_ = _mm256_set1_pd(o[r.kx]);
     oy_ = _mm256_set1_pd(o[r.ky]);
     oz_ = _mm256_set1_pd(o[r.kz]);
@@ -132,23 +132,28 @@ private:
     ready_ = true;
   }
 
-  // One corner's coordinate on a sheared-frame axis (row), relative to the
-  // origin, in double.
-  static __m256d relative(const TriangleBlock &b, int corner, int row, __m256d o) {
-    return _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(b.c[3 * corner + row])), o);
+  // The row of corner 0 on a sheared-frame axis (a byte offset of rx_'s
+  // kind); corner k's row is 3 k rows on.
+  static const float *axisRows(const TriangleBlock &b, ptrdiff_t axis) {
+    return reinterpret_cast<const float *>(reinterpret_cast<const char *>(b.c) + axis);
+  }
+  // One corner's coordinate on that axis, relative to the origin, in double.
+  static __m256d relative(const float *rows, int corner, __m256d o) {
+    return _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(rows + 3 * kRowFloats * corner)), o);
   }
 
   // The lanes of the block that hit strictly inside the range, with each
   // lane's distance, edge functions and their sum.
   __attribute__((always_inline)) unsigned four(const TriangleBlock &b, double *tt, double *u, double *v, double *w,
                                                double *det) const {
-    const __m256d az = relative(b, 0, rz_, oz_), bz = relative(b, 1, rz_, oz_), cz = relative(b, 2, rz_, oz_);
-    const __m256d ax = _mm256_sub_pd(relative(b, 0, rx_, ox_), _mm256_mul_pd(sx_, az));
-    const __m256d ay = _mm256_sub_pd(relative(b, 0, ry_, oy_), _mm256_mul_pd(sy_, az));
-    const __m256d bx = _mm256_sub_pd(relative(b, 1, rx_, ox_), _mm256_mul_pd(sx_, bz));
-    const __m256d by = _mm256_sub_pd(relative(b, 1, ry_, oy_), _mm256_mul_pd(sy_, bz));
-    const __m256d cx = _mm256_sub_pd(relative(b, 2, rx_, ox_), _mm256_mul_pd(sx_, cz));
-    const __m256d cy = _mm256_sub_pd(relative(b, 2, ry_, oy_), _mm256_mul_pd(sy_, cz));
+    const float *px = axisRows(b, rx_), *py = axisRows(b, ry_), *pz = axisRows(b, rz_);
+    const __m256d az = relative(pz, 0, oz_), bz = relative(pz, 1, oz_), cz = relative(pz, 2, oz_);
+    const __m256d ax = _mm256_sub_pd(relative(px, 0, ox_), _mm256_mul_pd(sx_, az));
+    const __m256d ay = _mm256_sub_pd(relative(py, 0, oy_), _mm256_mul_pd(sy_, az));
+    const __m256d bx = _mm256_sub_pd(relative(px, 1, ox_), _mm256_mul_pd(sx_, bz));
+    const __m256d by = _mm256_sub_pd(relative(py, 1, oy_), _mm256_mul_pd(sy_, bz));
+    const __m256d cx = _mm256_sub_pd(relative(px, 2, ox_), _mm256_mul_pd(sx_, cz));
+    const __m256d cy = _mm256_sub_pd(relative(py, 2, oy_), _mm256_mul_pd(sy_, cz));
     const __m256d U = _mm256_sub_pd(_mm256_mul_pd(cx, by), _mm256_mul_pd(cy, bx));
     const __m256d V = _mm256_sub_pd(_mm256_mul_pd(ax, cy), _mm256_mul_pd(ay, cx));
     const __m256d W = _mm256_sub_pd(_mm256_mul_pd(bx, ay), _mm256_mul_pd(by, ax));
@@ -181,7 +186,13 @@ private:
   }
 
   bool ready_ = false;
-  int rx_ = 0, ry_ = 1, rz_ = 2; // the block rows of the sheared frame's axes
+  // A block's rows are 3 * corner + axis. The sheared frame's axes are kept
+  // as the byte offsets of corner 0's rows, so that a block's nine loads
+  // take three offsets, not nine the walk would have to keep on the stack.
+  static constexpr int kRowFloats = 4;
+  static constexpr ptrdiff_t kRowBytes = kRowFloats * sizeof(float);
+  static_assert(sizeof(TriangleBlock::c[0]) == kRowBytes, "a row is a block's four lanes");
+  ptrdiff_t rx_ = 0, ry_ = kRowBytes, rz_ = 2 * kRowBytes;
   __m256d ox_, oy_, oz_, sx_, sy_, sz_;
 };
 
