@@ -67,13 +67,13 @@ Vector RayServerTriangle::corner(int k) const { return Vector(at(3 * k), at(3 * 
 
 void RayServerTriangle::baseTriangle(float out[9]) const {
   float c[9];
-  for (int k = 0; k < 9; k++) c[k] = at(k);
+  corners(c);
   toStoredForm(c, out);
 }
 
 int RayServerTriangle::intersect(RayHit &ray) {
   float c[9];
-  for (int k = 0; k < 9; k++) c[k] = at(k);
+  corners(c);
   return intersectCorners(this, c, ray);
 }
 

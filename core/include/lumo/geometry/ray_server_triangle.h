@@ -29,6 +29,10 @@ public:
 
 private:
   float at(int k) const { return corners_[stride_ * k]; }
+  // The nine floats of the corners, corner by corner.
+  void corners(float c[9]) const {
+    for (int k = 0; k < 9; k++) c[k] = at(k);
+  }
 
   int stride_ = 1;
   const float *corners_ = nullptr;
