@@ -36,7 +36,7 @@ private:
 class TaskSlices : public MultiThreaded {
 public:
   explicit TaskSlices(BuildTasks &tasks) : tasks_(tasks) {}
-  void threadProc(int *, int *, int, int) override { tasks_.work(); }
+  void threadProc(int *, int *, int, int) override { tasks_.work(0); }
 
 private:
   BuildTasks &tasks_;
@@ -48,6 +48,11 @@ BuildTasks::BuildTasks(int threadCount, ThreadManager *threadManager, ProgressCa
     : threads_(threadManager && threadCount > 1 ? threadCount : 1), tm_(threadManager), progress_(progress) {}
 
 void BuildTasks::run(std::function<void()> first) {
+  if (running_) {
+    runPhase(first);
+    return;
+  }
+  running_ = true;
   spawn(std::move(first));
   if (threads_ > 1) {
     TaskSlices slices(*this);
@@ -56,6 +61,21 @@ void BuildTasks::run(std::function<void()> first) {
   // An aborted run skips the slices that had not started; whatever they
   // left is finished here, so the tree is always complete.
   finishInline();
+  running_ = false;
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void BuildTasks::runPhase(const std::function<void()> &first) {
+  // What the phase spawned may point into the frames an exception leaves,
+  // so it is finished before anything is thrown on.
+  std::exception_ptr thrown;
+  try {
+    first();
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  work(1);
+  if (thrown) std::rethrow_exception(thrown);
   if (failure_) std::rethrow_exception(failure_);
 }
 
@@ -79,28 +99,28 @@ void BuildTasks::wakeIdle(bool all) {
   else idle_.notify_one();
 }
 
-void BuildTasks::idleWait(int &spins) {
-  if (++spins < 64) {
+void BuildTasks::idleWait(IdleSpin &idle, size_t until) {
+  // The clock is read every 64 pauses (a pause is some 10 to 40 ns).
+  if (idle.spins++ == 0) idle.since = std::chrono::steady_clock::now();
+  if (idle.spins % 64 != 0 || std::chrono::steady_clock::now() - idle.since < idleSpinTime) {
     __builtin_ia32_pause();
-    return;
-  }
-  if (spins < 80) {
-    std::this_thread::yield();
     return;
   }
   // Counted as a sleeper before the last look: an event after the look
   // sees the sleeper and notifies, an event before it is found by the look.
   sleepers_.fetch_add(1);
   const uint64_t seen = news_.load();
-  const bool work = openLoops_.load() != 0 || queued_.load() != 0 || unfinished_.load() == 0;
+  const bool work = openLoops_.load() != 0 || queued_.load() != 0 || unfinished_.load() <= until;
   if (!work) {
     std::unique_lock<std::mutex> g(idleLock_);
     idle_.wait(g, [&] { return news_.load() != seen; });
   }
   sleepers_.fetch_sub(1);
-  // Woken: a short spin again for the burst that follows. Not asleep (an
-  // open loop whose last indices are being run, say): yield, then look again.
-  spins = work ? 64 : 0;
+  // Woken: a spin again for the burst that follows. Not asleep (an open
+  // loop whose last indices are being run, say): the core is given away
+  // before the next look.
+  if (work) std::this_thread::yield();
+  else idle.spins = 0;
 }
 
 bool BuildTasks::takeTask(std::function<void()> &task) {
@@ -123,8 +143,9 @@ void BuildTasks::runTask(std::function<void()> &task) {
     if (!failure_) failure_ = std::current_exception();
   }
   task = nullptr;
-  // The last task's end lets the idle threads leave.
-  if (unfinished_.fetch_sub(1) == 1) wakeIdle(true);
+  // The last task's end lets the idle threads leave; the end of the last
+  // but one ends a phase, which its first task waits for.
+  if (unfinished_.fetch_sub(1) <= 2) wakeIdle(true);
 }
 
 BuildTasks::Loop *BuildTasks::joinLoop() {
@@ -153,8 +174,8 @@ void BuildTasks::runLoop(Loop &loop) {
   }
 }
 
-void BuildTasks::work() {
-  int spins = 0;
+void BuildTasks::work(size_t until) {
+  IdleSpin idle;
   std::function<void()> task;
   for (;;) {
     if (Loop *l = joinLoop()) {
@@ -162,14 +183,14 @@ void BuildTasks::work() {
       // The loop's owner frees it once no helper is left: nothing of it is
       // read after this.
       l->helpers.fetch_sub(1);
-      spins = 0;
+      idle.spins = 0;
     } else if (takeTask(task)) {
       runTask(task);
-      spins = 0;
-    } else if (unfinished_.load() == 0) {
+      idle.spins = 0;
+    } else if (unfinished_.load() <= until) {
       return;
     } else {
-      idleWait(spins);
+      idleWait(idle, until);
     }
   }
 }

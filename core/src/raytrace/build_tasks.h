@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +24,19 @@ class ThreadManager;
 // write what they own. With one thread, or no thread manager, the same work
 // runs on the calling thread in the same order of results (tasks write into
 // slots their parent gave them, so nothing depends on which thread ran what).
+//
+// A build of several phases runs them all in one run: run() called again
+// from the run's first task is a phase, which executes its first task on the
+// calling thread and returns once everything it spawned is done. The run's
+// threads stay with it from phase to phase, instead of being handed a new
+// run (and waited for at its end) each time.
 class BuildTasks {
 public:
   BuildTasks(int threadCount, ThreadManager *threadManager, ProgressCallback *progress);
 
   // Rethrows the first exception a task or loop body threw, once every
-  // other task has finished.
+  // other task has finished. Called from another task than the run's
+  // first, or from a loop body, a phase would wait for that task itself.
   void run(std::function<void()> first);
   // Queues a task; it may start on another thread at once.
   void spawn(std::function<void()> task);
@@ -38,8 +46,10 @@ public:
   // Whether loops and tasks can run on more than one thread.
   bool parallel() const { return threads_ > 1; }
 
-  // One thread's share of the run; called by the thread manager's slices.
-  void work();
+  // One thread's share of the run, until no more than `until` tasks are
+  // unfinished; called by the thread manager's slices (0) and by a phase
+  // (1: the run's first task, which waits in it).
+  void work(size_t until);
 
 private:
   struct Loop {
@@ -56,10 +66,19 @@ private:
   Loop *joinLoop();
   void runLoop(Loop &loop);
   void finishInline();
-  // Idle threads spin briefly, then sleep until something is queued, a loop
-  // opens or the run ends: on a shared machine a spinning or napping idle
-  // thread takes processor time from the threads that have work.
-  void idleWait(int &spins);
+  // Idle threads spin for up to idleSpinTime, then sleep until something
+  // is queued, a loop opens or the run ends. Most gaps between a build's
+  // loops and phases are shorter than the spin, and a sleeping thread takes
+  // a wake-up (tens of microseconds on a virtual machine) to come back; but
+  // on a shared machine a spinning idle thread takes processor time from
+  // the threads that have work, so the spin stays short.
+  struct IdleSpin {
+    unsigned spins = 0;
+    std::chrono::steady_clock::time_point since;
+  };
+  static constexpr std::chrono::microseconds idleSpinTime{200};
+  void idleWait(IdleSpin &idle, size_t until);
+  void runPhase(const std::function<void()> &first);
   void wakeIdle(bool all);
 
   int threads_;
@@ -72,6 +91,7 @@ private:
   std::atomic<size_t> queued_{0}; // tasks_.size(), read without the lock
   std::atomic<int> openLoops_{0}; // loops_.size(), read without the lock
   std::exception_ptr failure_;    // the first task's exception, rethrown by run
+  bool running_ = false;          // inside run(): a further run() is a phase
   std::mutex idleLock_;
   std::condition_variable idle_;
   std::atomic<uint64_t> news_{0};  // bumped by every event an idle thread waits for

@@ -115,11 +115,11 @@ public:
     vlast_ = _mm_set1_ps(float(count - 1));
   }
   // The bins of a centroid on the three axes (clamped before the
-  // conversion, the way bin() does it).
-  void bins(__m128 c, int out[4]) const {
+  // conversion, the way bin() does it), in lanes 0 to 2.
+  __m128i bins(__m128 c) const {
     __m128 x = _mm_mul_ps(_mm_sub_ps(c, vlo_), vscale_);
     x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), vlast_);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_cvttps_epi32(x));
+    return _mm_cvttps_epi32(x);
   }
   // The bin of a reference on one axis: the same operations on that lane.
   int bin(const BuildRef &r, int axis) const {
@@ -157,18 +157,22 @@ struct Bins {
       }
   }
   void add(const BuildRef *r, size_t n, const BinMap &map) {
-    for (size_t k = 0; k < n; k++) {
-      __m128 l = loadMin(r[k]), h = loadMax(r[k]);
-      __m128 c = _mm_mul_ps(_mm_add_ps(l, h), _mm_set1_ps(0.5f));
-      int b[4];
-      map.bins(c, b);
-      for (int a = 0; a < 3; a++) {
-        int i = b[a];
-        lo[a][i] = _mm_min_ps(lo[a][i], l);
-        hi[a][i] = _mm_max_ps(hi[a][i], h);
-        refs[a][i]++;
-      }
-    }
+    for (size_t k = 0; k < n; k++) put(r[k], map);
+  }
+  void put(const BuildRef &r, const BinMap &map) {
+    __m128 l = loadMin(r), h = loadMax(r);
+    __m128 c = _mm_mul_ps(_mm_add_ps(l, h), _mm_set1_ps(0.5f));
+    // The lanes are taken out in registers: read back from memory, a
+    // vector store's lanes would wait for the store to complete.
+    const __m128i b = map.bins(c);
+    update(0, _mm_cvtsi128_si32(b), l, h);
+    update(1, _mm_cvtsi128_si32(_mm_shuffle_epi32(b, _MM_SHUFFLE(1, 1, 1, 1))), l, h);
+    update(2, _mm_cvtsi128_si32(_mm_shuffle_epi32(b, _MM_SHUFFLE(2, 2, 2, 2))), l, h);
+  }
+  void update(int a, int i, __m128 l, __m128 h) {
+    lo[a][i] = _mm_min_ps(lo[a][i], l);
+    hi[a][i] = _mm_max_ps(hi[a][i], h);
+    refs[a][i]++;
   }
   void merge(const Bins &o) {
     for (int a = 0; a < 3; a++)
@@ -484,10 +488,10 @@ private:
 
   bool goesLeft(const BuildRef &ref, const Split &s, const BinMap &map) const { return map.bin(ref, s.axis) < s.bin; }
 
-  // Object split: the references of bins left of the plane first. A long
-  // range is partitioned by chunks into the other buffer and measured on the
-  // way (true then, with the sides' boxes and centroid boxes in `sides`):
-  // the binning counted each chunk's left references, so every reference is
+  // Object split: the references of bins left of the plane first, with the
+  // sides' boxes and centroid boxes measured into `sides`. A long
+  // range is partitioned by chunks into the other buffer (true then): the
+  // binning counted each chunk's left references, so every reference is
   // read once and written once, straight to its side's place, and the sides
   // stay in that buffer. The first splits of a build move the most memory.
   bool partition(const Range &r, const Split &s, BoxPair sides[2]) {
@@ -531,6 +535,8 @@ private:
       }
       return true;
     }
+    // In place; then each side measured in one pass over it, while it is
+    // still in the cache.
     uint32_t i = r.begin, j = r.end;
     for (;;) {
       while (i < j && goesLeft(a[i], s, map)) i++;
@@ -540,6 +546,8 @@ private:
       i++;
       j--;
     }
+    sides[0].add(a + r.begin, i - r.begin);
+    sides[1].add(a + i, r.end - i);
     return false;
   }
 
@@ -602,7 +610,8 @@ private:
   // proportion to their sizes.
   void apply(const Range &r, Split &s, Range &l, Range &rr) {
     BoxPair sides[2];
-    const bool measured = s.kind == Split::object && partition(r, s, sides);
+    const bool object = s.kind == Split::object;
+    const bool moved = object && partition(r, s, sides);
     if (s.kind == Split::spatial) partitionSpatial(r, s);
     if (s.kind == Split::median) {
       s.nl = r.size() / 2;
@@ -611,16 +620,16 @@ private:
     uint32_t room = r.cap - (r.begin + s.nl + s.nr);
     uint32_t leftRoom = uint32_t(uint64_t(room) * s.nl / (uint64_t(s.nl) + s.nr));
     uint32_t rightAt = r.begin + s.nl + leftRoom;
-    // A long object split left both sides in the other buffer.
-    const bool second = measured ? !r.second : r.second;
+    // An object split left both sides in the other buffer.
+    const bool second = moved ? !r.second : r.second;
     BuildRef *a = buffers_[second ? 1 : 0];
     if (leftRoom > 0) std::memmove(a + rightAt, a + r.begin + s.nl, size_t(s.nr) * sizeof(BuildRef));
     l = Range{r.begin, r.begin + s.nl, rightAt, StaticBox(), StaticBox(), r.depth + 1, second};
     rr = Range{rightAt, rightAt + s.nr, r.cap, StaticBox(), StaticBox(), r.depth + 1, second};
-    // A long object split measured its sides as it partitioned them; other
+    // An object split measured its sides as it partitioned them; other
     // splits measure them here, with their centroid boxes, which costs less
     // than binning the centroids.
-    if (measured) {
+    if (object) {
       setBoxes(l, sides[0]);
       setBoxes(rr, sides[1]);
     } else {

@@ -61,11 +61,17 @@ int CoreRayServer::addInfinitePrimitive(InfinitePrimitive *prim, GeometryGenerat
 }
 
 int CoreRayServer::build(int threadCount, int, ProgressCallback *progress, ThreadManager *threadManager) {
+  // Every store's phases in one run of the thread manager, when there is
+  // anything to build at all.
   BuildTasks tasks(threadCount, threadManager, progress);
-  staticTris_.build(settings_, tasks);
-  movingTris_.build(settings_, tasks);
-  staticPrims_.build(settings_, tasks);
-  movingPrims_.build(settings_, tasks);
+  auto buildStores = [&] {
+    staticTris_.build(settings_, tasks);
+    movingTris_.build(settings_, tasks);
+    staticPrims_.build(settings_, tasks);
+    movingPrims_.build(settings_, tasks);
+  };
+  if (staticTris_.size() + movingTris_.size() + staticPrims_.size() + movingPrims_.size() == 0) buildStores();
+  else tasks.run(buildStores);
   raycaster_.setChildBuildSettings(settings_);
   filled_ = (staticTris_.bounds().isEmpty() ? 0 : staticTriangleStore) |
             (movingTris_.bounds().isEmpty() ? 0 : movingTriangleStore) |

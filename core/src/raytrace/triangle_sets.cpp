@@ -16,7 +16,7 @@ namespace {
 // Registrations are read in chunks within one registration block, records
 // made in chunks of a multiple of 64, so that no two threads write one word
 // of the corner flags.
-constexpr size_t pendingChunk = size_t(1) << 14;
+constexpr size_t pendingChunk = size_t(1) << 12;
 static_assert(BlockList<int>::blockSize % pendingChunk == 0, "a chunk lies in one block");
 constexpr size_t recordChunk = 1 << 12;
 // Leaves are visited through their nodes, a few hundred nodes to a chunk.

@@ -96,3 +96,67 @@ TEST(BuildTasks, AFailingTaskIsRethrownAfterTheOthersFinish) {
     EXPECT_EQ(done.load(), 49 * 10) << threads;
   }
 }
+
+// A build runs its phases as runs inside the first task of one run: each
+// phase returns only once everything it spawned is done, also when its last
+// task works on long enough for the phase's own thread to fall asleep (the
+// test hangs if the end of the phase does not wake it).
+TEST(BuildTasks, EachPhaseOfARunFinishesBeforeTheNextBegins) {
+  Manager m;
+  constexpr int kPhases = 12, kTasks = 30;
+  for (int threads : {1, 2, 8}) {
+    std::vector<std::atomic<int>> hits(kPhases * kTasks);
+    int unfinished = 0; // tasks of the phase before found not yet run
+    BuildTasks tasks(threads, m.tm, nullptr);
+    tasks.run([&] {
+      for (int p = 0; p < kPhases; p++) {
+        if (p > 0)
+          for (int k = 0; k < kTasks; k++) unfinished += hits[size_t((p - 1) * kTasks + k)].load() != 1;
+        tasks.run([&, p] {
+          for (int k = 0; k < kTasks; k++)
+            tasks.spawn([&, p, k] {
+              tasks.parallelFor(8, [](size_t) {});
+              if (p == kPhases / 2 && k == kTasks - 1) {
+                volatile double x = 0;
+                for (int i = 0; i < 20000000; i++) x = x + 1e-9;
+              }
+              hits[size_t(p * kTasks + k)]++;
+            });
+        });
+      }
+    });
+    int wrong = 0;
+    for (auto &h : hits) wrong += h.load() != 1;
+    EXPECT_EQ(wrong, 0) << threads;
+    EXPECT_EQ(unfinished, 0) << threads;
+  }
+}
+
+// A phase whose task fails throws once its other tasks are done, and the run
+// throws it on.
+TEST(BuildTasks, AFailingPhaseThrowsAfterItsOtherTasksAndSoDoesItsRun) {
+  Manager m;
+  for (int threads : {1, 4}) {
+    std::atomic<int> done{0};
+    int doneWhenThrown = -1;
+    BuildTasks tasks(threads, m.tm, nullptr);
+    auto run = [&] {
+      tasks.run([&] {
+        try {
+          tasks.run([&] {
+            for (int k = 0; k < 50; k++)
+              tasks.spawn([&, k] {
+                if (k == 17) throw std::runtime_error("task 17");
+                tasks.parallelFor(10, [&](size_t) { done++; });
+              });
+          });
+        } catch (const std::runtime_error &) {
+          doneWhenThrown = done.load();
+          throw;
+        }
+      });
+    };
+    EXPECT_THROW(run(), std::runtime_error) << threads;
+    EXPECT_EQ(doneWhenThrown, 49 * 10) << threads;
+  }
+}
