@@ -620,7 +620,7 @@ private:
     uint32_t room = r.cap - (r.begin + s.nl + s.nr);
     uint32_t leftRoom = uint32_t(uint64_t(room) * s.nl / (uint64_t(s.nl) + s.nr));
     uint32_t rightAt = r.begin + s.nl + leftRoom;
-    // An object split left both sides in the other buffer.
+    // A long object split left both sides in the other buffer.
     const bool second = moved ? !r.second : r.second;
     BuildRef *a = buffers_[second ? 1 : 0];
     if (leftRoom > 0) std::memmove(a + rightAt, a + r.begin + s.nl, size_t(s.nr) * sizeof(BuildRef));
