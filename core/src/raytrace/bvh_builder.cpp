@@ -22,36 +22,24 @@ constexpr int spatialBins = 16;
 constexpr float spatialOverlap = 1e-5f;
 // Below this many references a spatial split rarely pays for its clipping.
 constexpr uint32_t minSpatialItems = 16;
-// Ranges at least this long are binned and partitioned by parallel loops over
-// chunks of chunkRefs. Both are fixed, so that the tree never depends on the
-// number of threads.
-constexpr uint32_t parallelRefs = 1u << 15;
-constexpr uint32_t chunkRefs = 1u << 13;
-// Binning and measuring give the same boxes however the references are
-// chunked, so they go parallel earlier: the first splits of a build are its
-// longest wait.
-constexpr uint32_t parallelBinRefs = 1u << 13;
-constexpr uint32_t binChunkRefs = 1u << 11;
-// At most this many chunks: each has bins of its own, which the loop's
-// owner makes and merges alone.
-constexpr uint32_t maxBinChunks = 64;
+// Ranges at least this long are binned, measured and partitioned by
+// parallel loops over chunks of chunkOf(their length): at least minChunkRefs,
+// at most maxChunks of them (each has bins of its own, which the loop's owner
+// makes and merges alone). Both depend on the length alone, so that the tree
+// never depends on the number of threads; the first splits of a build are
+// its longest wait, so they go parallel early and in small chunks.
+constexpr uint32_t parallelRefs = 1u << 13;
+constexpr uint32_t minChunkRefs = 1u << 11;
+constexpr uint32_t maxChunks = 64;
 
-// The references of each chunk of a range binned or measured in parallel.
-size_t binChunkOf(uint32_t refs) {
-  return std::max<size_t>(binChunkRefs, (size_t(refs) + maxBinChunks - 1) / maxBinChunks);
-}
+size_t chunkOf(uint32_t refs) { return std::max<size_t>(minChunkRefs, (size_t(refs) + maxChunks - 1) / maxChunks); }
+size_t chunksOf(uint32_t refs) { return (refs + chunkOf(refs) - 1) / chunkOf(refs); }
+
 // Subtrees of fewer references are built inside their parent's task.
 constexpr uint32_t minTaskRefs = 1024;
 // A child reference naming the tree of another task until the pieces are
 // joined.
 constexpr uint64_t pieceBit = uint64_t(1) << 62;
-
-// The references of each chunk of a range binned for a parallel partition:
-// whole partition chunks, so that the bins also count each partition chunk's
-// references.
-size_t partitionBinChunkOf(uint32_t refs) {
-  return (binChunkOf(refs) + chunkRefs - 1) / chunkRefs * chunkRefs;
-}
 
 // References [begin, end) of the build's array, or of the same places in the
 // second buffer (`second`: where a parallel partition left them); [end, cap)
@@ -74,13 +62,10 @@ struct Split {
   uint32_t nl = 0, nr = 0;
   StaticBox lbox, rbox;
   // An object split of a range long enough for the parallel partition: the
-  // left side's references in each of its partition chunks, as binned.
+  // left side's references in each of its chunks, as binned.
   std::vector<uint32_t> chunkLefts;
 };
 
-inline __m128 loadMin(const BuildRef &r) { return _mm_loadu_ps(&r.box.min.x); }
-inline __m128 loadMax(const BuildRef &r) { return _mm_loadu_ps(&r.box.max.x); }
-inline __m128 centroid(const BuildRef &r) { return _mm_mul_ps(_mm_add_ps(loadMin(r), loadMax(r)), _mm_set1_ps(0.5f)); }
 
 StaticBox boxOf(__m128 lo, __m128 hi) {
   alignas(16) float l[4], h[4];
@@ -200,29 +185,6 @@ struct BinRow {
   int count;
 };
 
-// Box and centroid box of references, accumulated.
-struct BoxPair {
-  __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
-  __m128 clo = _mm_set1_ps(INFINITY), chi = _mm_set1_ps(-INFINITY);
-
-  void add(const BuildRef *refs, size_t n) {
-    for (size_t k = 0; k < n; k++) {
-      __m128 l = loadMin(refs[k]), h = loadMax(refs[k]);
-      __m128 c = _mm_mul_ps(_mm_add_ps(l, h), _mm_set1_ps(0.5f));
-      lo = _mm_min_ps(lo, l);
-      hi = _mm_max_ps(hi, h);
-      clo = _mm_min_ps(clo, c);
-      chi = _mm_max_ps(chi, c);
-    }
-  }
-  void merge(const BoxPair &o) {
-    lo = _mm_min_ps(lo, o.lo);
-    hi = _mm_max_ps(hi, o.hi);
-    clo = _mm_min_ps(clo, o.clo);
-    chi = _mm_max_ps(chi, o.chi);
-  }
-};
-
 WideNode emptyNode() {
   WideNode n;
   for (int i = 0; i < wideArity; i++) {
@@ -261,12 +223,15 @@ public:
     buffers_[1] = scratch_.data();
   }
 
-  // Builds everything under `all` (boxes not yet measured) into the pieces;
-  // returns the root piece.
-  Piece *build(Range &all) {
+  // Builds everything under `all` (its boxes measured here, unless the
+  // caller's `measured` gives them) into the pieces; returns the root piece.
+  Piece *build(Range &all, const RefBounds *measured) {
     Piece *root = newPiece();
-    tasks_.run([this, root, &all] {
-      measure(all);
+    tasks_.run([this, root, &all, measured] {
+      if (measured)
+        setBoxes(all, *measured);
+      else
+        measure(all);
       rootArea_ = halfArea(all.box);
       root->root = subtree(*root, all, decide(all));
     });
@@ -310,14 +275,18 @@ private:
     return WideRef::leaf(r.begin, r.size());
   }
 
+  // One item, too deep or too small to split.
+  bool mustStayWhole(const Range &r) const {
+    return r.size() <= 1 || r.depth >= maxLevels_ || (r.box.max - r.box.min).length() < minLeafSize_;
+  }
+
   // The best split of a range and whether the cost model would rather keep
   // it whole; kind leaf when it must stay whole (one item, too deep, too
   // small) or holds no more than one block.
   Split decide(const Range &r) const {
     Split s;
     uint32_t n = r.size();
-    float diag = (r.box.max - r.box.min).length();
-    if (n <= 1 || r.depth >= maxLevels_ || diag < minLeafSize_) return s;
+    if (mustStayWhole(r)) return s;
     if (n <= shape_.block) {
       s.whole = true;
       return s;
@@ -391,36 +360,20 @@ private:
     s.rbox = boxOf(r[0], r[1]);
   }
 
-  // A range that the partition splits in parallel is binned in whole
-  // partition chunks, and each partition chunk's counts are kept (per axis
-  // and bin), so that the chosen plane gives every chunk's left references.
+  // A long range is binned by the chunks its partition will use, and each
+  // chunk's counts give the chosen plane's left references in that chunk.
   void objectSplit(const Range &r, Split &s) const {
     BinMap map(r.cbox, r.size());
     if (!map.valid[0] && !map.valid[1] && !map.valid[2]) return;
     Bins bins(map.count);
     const BuildRef *first = refsOf(r) + r.begin;
-    const size_t row = 3 * size_t(map.count);
-    std::vector<uint32_t> counts; // per partition chunk, axis and bin
-    if (r.size() >= parallelBinRefs) {
-      const bool partitioned = r.size() >= parallelRefs;
-      const size_t chunk = partitioned ? partitionBinChunkOf(r.size()) : binChunkOf(r.size());
-      const size_t chunks = (r.size() + chunk - 1) / chunk;
-      if (partitioned) counts.resize((r.size() + chunkRefs - 1) / chunkRefs * row);
-      std::vector<Bins> parts(chunks, Bins(map.count));
-      tasks_.parallelFor(chunks, [&](size_t c) {
+    std::vector<Bins> parts;
+    if (r.size() >= parallelRefs) {
+      const size_t chunk = chunkOf(r.size());
+      parts.assign(chunksOf(r.size()), Bins(map.count));
+      tasks_.parallelFor(parts.size(), [&](size_t c) {
         const size_t b = c * chunk, e = std::min<size_t>(r.size(), b + chunk);
-        if (!partitioned) {
-          parts[c].add(first + b, e - b, map);
-          return;
-        }
-        for (size_t p = b; p < e; p += chunkRefs) {
-          uint32_t *out = counts.data() + p / chunkRefs * row;
-          for (int a = 0; a < 3; a++)
-            for (int i = 0; i < map.count; i++) out[a * map.count + i] = parts[c].refs[a][i];
-          parts[c].add(first + p, std::min<size_t>(e, p + chunkRefs) - p, map);
-          for (int a = 0; a < 3; a++)
-            for (int i = 0; i < map.count; i++) out[a * map.count + i] = parts[c].refs[a][i] - out[a * map.count + i];
-        }
+        parts[c].add(first + b, e - b, map);
       });
       for (const Bins &p : parts) bins.merge(p);
     } else {
@@ -431,10 +384,10 @@ private:
       BinRow row{bins.lo[a], bins.hi[a], bins.refs[a], bins.refs[a], map.count};
       sweep(row, a, Split::object, s);
     }
-    if (s.kind == Split::object && !counts.empty()) {
-      s.chunkLefts.assign(counts.size() / row, 0);
-      for (size_t c = 0; c < s.chunkLefts.size(); c++)
-        for (int i = 0; i < s.bin; i++) s.chunkLefts[c] += counts[c * row + size_t(s.axis) * map.count + i];
+    if (s.kind == Split::object && !parts.empty()) {
+      s.chunkLefts.assign(parts.size(), 0);
+      for (size_t c = 0; c < parts.size(); c++)
+        for (int i = 0; i < s.bin; i++) s.chunkLefts[c] += parts[c].refs[s.axis][i];
     }
   }
 
@@ -494,29 +447,29 @@ private:
   // binning counted each chunk's left references, so every reference is
   // read once and written once, straight to its side's place, and the sides
   // stay in that buffer. The first splits of a build move the most memory.
-  bool partition(const Range &r, const Split &s, BoxPair sides[2]) {
+  bool partition(const Range &r, const Split &s, RefBounds sides[2]) {
     BinMap map(r.cbox, r.size());
     BuildRef *a = refsOf(r);
     // The choice depends on the size alone: both ways give the same sides,
     // but not the same order within them.
     if (r.size() >= parallelRefs) {
       // Each side in chunk order, each chunk's part of it in order.
-      const size_t chunks = (r.size() + chunkRefs - 1) / chunkRefs;
+      const size_t chunk = chunkOf(r.size()), chunks = chunksOf(r.size());
       std::vector<uint32_t> leftAt(chunks), rightAt(chunks);
       uint32_t l = r.begin, rr = r.begin + s.nl;
       for (size_t c = 0; c < chunks; c++) {
         leftAt[c] = l;
         rightAt[c] = rr;
-        const uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
+        const uint32_t b = r.begin + uint32_t(c * chunk), e = std::min(r.end, b + uint32_t(chunk));
         l += s.chunkLefts[c];
         rr += (e - b) - s.chunkLefts[c];
       }
-      std::vector<BoxPair> boxes(2 * chunks);
+      std::vector<RefBounds> boxes(2 * chunks);
       BuildRef *t = buffers_[r.second ? 0 : 1];
       tasks_.parallelFor(chunks, [&](size_t c) {
-        const uint32_t b = r.begin + uint32_t(c * chunkRefs), e = std::min(r.end, b + chunkRefs);
+        const uint32_t b = r.begin + uint32_t(c * chunk), e = std::min(r.end, b + uint32_t(chunk));
         BuildRef *lt = t + leftAt[c], *rt = t + rightAt[c];
-        BoxPair lb, rb;
+        RefBounds lb, rb;
         for (uint32_t k = b; k < e; k++) {
           if (goesLeft(a[k], s, map)) {
             lb.add(a + k, 1);
@@ -586,22 +539,22 @@ private:
   }
 
   void measure(Range &r) const {
-    BoxPair p;
+    RefBounds p;
     const BuildRef *first = refsOf(r) + r.begin;
-    if (r.size() >= parallelBinRefs) {
-      const size_t chunk = binChunkOf(r.size()), chunks = (r.size() + chunk - 1) / chunk;
-      std::vector<BoxPair> parts(chunks);
+    if (r.size() >= parallelRefs) {
+      const size_t chunk = chunkOf(r.size()), chunks = chunksOf(r.size());
+      std::vector<RefBounds> parts(chunks);
       tasks_.parallelFor(chunks, [&](size_t c) {
         size_t b = c * chunk, e = std::min<size_t>(r.size(), b + chunk);
         parts[c].add(first + b, e - b);
       });
-      for (const BoxPair &q : parts) p.merge(q);
+      for (const RefBounds &q : parts) p.merge(q);
     } else {
       p.add(first, r.size());
     }
     setBoxes(r, p);
   }
-  static void setBoxes(Range &r, const BoxPair &p) {
+  static void setBoxes(Range &r, const RefBounds &p) {
     r.box = boxOf(p.lo, p.hi);
     r.cbox = boxOf(p.clo, p.chi);
   }
@@ -609,7 +562,7 @@ private:
   // Splits r by s into l and rr, sharing the room left over between them in
   // proportion to their sizes.
   void apply(const Range &r, Split &s, Range &l, Range &rr) {
-    BoxPair sides[2];
+    RefBounds sides[2];
     const bool object = s.kind == Split::object;
     const bool moved = object && partition(r, s, sides);
     if (s.kind == Split::spatial) partitionSpatial(r, s);
@@ -638,10 +591,31 @@ private:
     }
   }
 
+  // A child of the node being filled. The split of a child long enough for
+  // a task of its own is found when the node splits it or else in that task,
+  // so that the binning of a node's last children runs in their tasks, side
+  // by side, rather than on the node's thread; such a child is too long to
+  // be kept whole, so filling the node needs only mustStayWhole of it.
   struct Kid {
     Range range;
     Split split;
+    bool decided = true;
+
+    // A leaf of the node.
+    bool leaf() const { return decided && (split.kind == Split::leaf || split.whole); }
   };
+
+  Kid kid(const Range &r) const {
+    if (r.size() < taskRefs_ || r.size() <= shape_.maxItems || mustStayWhole(r)) return Kid{r, decide(r), true};
+    return Kid{r, Split(), false};
+  }
+  Split &splitOf(Kid &k) const {
+    if (!k.decided) {
+      k.split = decide(k.range);
+      k.decided = true;
+    }
+    return k.split;
+  }
 
   // The subtree of r (whose split is s) into piece p; returns its reference.
   uint64_t subtree(Piece &p, const Range &r, const Split &s) {
@@ -651,14 +625,15 @@ private:
     // leaf: a lane costs little next to a node of its own.
     Kid kids[wideArity];
     int count = 1;
-    kids[0] = Kid{r, s};
+    kids[0] = Kid{r, s, true};
     kids[0].split.whole = false;
     while (count < wideArity) {
       int pick = -1;
       float best = -1.0f;
       for (int i = 0; i < count; i++) {
-        if (kids[i].split.kind == Split::leaf || kids[i].range.size() <= shape_.block) continue;
-        float a = halfArea(kids[i].range.box);
+        const Kid &k = kids[i];
+        if ((k.decided && k.split.kind == Split::leaf) || k.range.size() <= shape_.block) continue;
+        float a = halfArea(k.range.box);
         if (a > best) {
           best = a;
           pick = i;
@@ -666,20 +641,20 @@ private:
       }
       if (pick < 0) break;
       Range l, rr;
-      apply(kids[pick].range, kids[pick].split, l, rr);
-      kids[pick] = Kid{l, decide(l)};
-      kids[count++] = Kid{rr, decide(rr)};
+      apply(kids[pick].range, splitOf(kids[pick]), l, rr);
+      kids[pick] = kid(l);
+      kids[count++] = kid(rr);
     }
     uint32_t node = uint32_t(p.nodes.size());
     p.nodes.push_back(emptyNode());
     for (int i = 0; i < count; i++) {
       const Kid &k = kids[i];
       uint64_t ref;
-      if (k.split.kind == Split::leaf || k.split.whole) {
+      if (k.leaf()) {
         ref = leaf(k.range);
       } else if (k.range.size() >= taskRefs_) {
         Piece *q = newPiece();
-        tasks_.spawn([this, q, k] { q->root = subtree(*q, k.range, k.split); });
+        tasks_.spawn([this, q, c = Kid(k)]() mutable { q->root = subtree(*q, c.range, splitOf(c)); });
         ref = pieceBit | q->index;
         p.named.emplace_back(uint64_t(node) * wideArity + uint64_t(i), q->index);
       } else {
@@ -755,7 +730,7 @@ void closeGaps(WideBvh &bvh, BuildRefs &refs) {
 } // namespace
 
 void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &settings, const RefSplitter *splitter,
-                  const LeafShape &shape, WideBvh &out) {
+                  const LeafShape &shape, WideBvh &out, const RefBounds *measured) {
   out.clear();
   if (refs.empty()) return;
   uint32_t n = uint32_t(refs.size());
@@ -767,7 +742,7 @@ void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &se
     refs.resize(all.cap);
   }
   WideBuilder builder(tasks, refs, n, settings, splitter, shape);
-  Piece *root = builder.build(all);
+  Piece *root = builder.build(all, measured);
   joinPieces(tasks, builder.pieces(), *root, out);
   if (splitter) closeGaps(out, refs);
   out.bounds = all.box;

@@ -2,6 +2,8 @@
 // items that can be clipped, run on the thread manager from the first split.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -23,6 +25,34 @@ struct BuildRef {
 
 // The references of a build; resizing leaves new ones unwritten.
 using BuildRefs = StoreVector<BuildRef>;
+
+// A reference's box corners in lanes 0 to 2.
+inline __m128 loadMin(const BuildRef &r) { return _mm_loadu_ps(&r.box.min.x); }
+inline __m128 loadMax(const BuildRef &r) { return _mm_loadu_ps(&r.box.max.x); }
+
+// The box of references and the box of their centroids, accumulated (the
+// corners in lanes 0 to 2).
+struct RefBounds {
+  __m128 lo = _mm_set1_ps(INFINITY), hi = _mm_set1_ps(-INFINITY);
+  __m128 clo = _mm_set1_ps(INFINITY), chi = _mm_set1_ps(-INFINITY);
+
+  void add(const BuildRef *refs, size_t n) {
+    for (size_t k = 0; k < n; k++) {
+      __m128 l = loadMin(refs[k]), h = loadMax(refs[k]);
+      __m128 c = _mm_mul_ps(_mm_add_ps(l, h), _mm_set1_ps(0.5f));
+      lo = _mm_min_ps(lo, l);
+      hi = _mm_max_ps(hi, h);
+      clo = _mm_min_ps(clo, c);
+      chi = _mm_max_ps(chi, c);
+    }
+  }
+  void merge(const RefBounds &o) {
+    lo = _mm_min_ps(lo, o.lo);
+    hi = _mm_max_ps(hi, o.hi);
+    clo = _mm_min_ps(clo, o.clo);
+    chi = _mm_max_ps(chi, o.chi);
+  }
+};
 
 // Tree tuning. maxLevels bounds the depth; a node whose box diagonal is below
 // minLeafSize becomes a leaf; faceLevelCoef weighs intersecting an item
@@ -60,8 +90,10 @@ protected:
 // order the leaves index them; with a splitter, spatial splits may have added
 // references to items cut in two. The tree depends only on the references,
 // settings and shape, never on the number of threads behind `tasks`.
+// `measured`, when given, holds the bounds of all the references, which the
+// caller accumulated as it made them.
 void buildWideBvh(BuildTasks &tasks, BuildRefs &refs, const BvhBuildSettings &settings, const RefSplitter *splitter,
-                  const LeafShape &shape, WideBvh &out);
+                  const LeafShape &shape, WideBvh &out, const RefBounds *measured = nullptr);
 
 // Half the surface area of a box.
 inline float halfArea(const StaticBox &b) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "core/src/raytrace/static_leaf_tests.h"
@@ -46,35 +47,38 @@ StaticBox cornerBox(const float *c) {
 size_t chunksOf(size_t n, size_t chunk) { return (n + chunk - 1) / chunk; }
 
 // The references of the registrations `placed` accepts, in registration
-// order, and the indices of those it refuses. box(p) gives the box.
+// order, their bounds, and the indices of those it refuses. box(p) gives the
+// box. One pass: each chunk writes its references where they go when nothing
+// is refused, and only a store with refusals closes the gaps afterwards.
 template <class Pending, class Accept, class Box>
 void referencesOf(BuildTasks &tasks, const BlockList<Pending> &pending, Accept &&placed, Box &&box, BuildRefs &refs,
-                  std::vector<uint32_t> &refused) {
+                  RefBounds &bounds, std::vector<uint32_t> &refused) {
   const size_t n = pending.size(), chunks = chunksOf(n, pendingChunk);
   std::vector<std::vector<uint32_t>> out(chunks);
-  std::vector<size_t> at(chunks + 1, 0);
+  std::vector<RefBounds> parts(chunks);
+  refs.resize(n);
   tasks.run([&] {
     tasks.parallelFor(chunks, [&](size_t c) {
-      for (size_t i = c * pendingChunk, e = std::min(n, i + pendingChunk); i < e; i++)
-        if (!placed(pending[i])) out[c].push_back(uint32_t(i));
-    });
-    for (size_t c = 0; c < chunks; c++) {
-      size_t len = std::min(n, (c + 1) * pendingChunk) - c * pendingChunk;
-      at[c + 1] = at[c] + len - out[c].size();
-    }
-    refs.resize(at[chunks]);
-    tasks.parallelFor(chunks, [&](size_t c) {
-      size_t k = at[c], skip = 0;
-      for (size_t i = c * pendingChunk, e = std::min(n, i + pendingChunk); i < e; i++) {
-        if (skip < out[c].size() && out[c][skip] == i) {
-          skip++;
-          continue;
-        }
-        refs[k++] = BuildRef{box(pending[i]), uint32_t(i), 0};
+      const size_t first = c * pendingChunk, end = std::min(n, first + pendingChunk);
+      size_t k = first;
+      for (size_t i = first; i < end; i++) {
+        if (placed(pending[i]))
+          refs[k++] = BuildRef{box(pending[i]), uint32_t(i), 0};
+        else
+          out[c].push_back(uint32_t(i));
       }
+      parts[c].add(refs.data() + first, k - first);
     });
   });
-  for (auto &o : out) refused.insert(refused.end(), o.begin(), o.end());
+  size_t at = 0;
+  for (size_t c = 0; c < chunks; c++) {
+    const size_t first = c * pendingChunk, kept = std::min(n, first + pendingChunk) - first - out[c].size();
+    if (at != first) std::memmove(refs.data() + at, refs.data() + first, kept * sizeof(BuildRef));
+    at += kept;
+    bounds.merge(parts[c]);
+    refused.insert(refused.end(), out[c].begin(), out[c].end());
+  }
+  refs.resize(at);
 }
 
 // Makes every record from its registration and marks the ones whose stored
@@ -293,11 +297,12 @@ void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &task
   leftOut_ = 0;
   if (pending_.size() == 0) return;
   BuildRefs refs;
+  RefBounds bounds;
   std::vector<uint32_t> refused;
   referencesOf(
       tasks, pending_, [](const Pending &p) { return finiteCorners(p.c, 9); },
-      [](const Pending &p) { return cornerBox(p.c); }, refs, refused);
-  buildWideBvh(tasks, refs, settings, nullptr, LeafShape{4, 8}, bvh_);
+      [](const Pending &p) { return cornerBox(p.c); }, refs, bounds, refused);
+  buildWideBvh(tasks, refs, settings, nullptr, LeafShape{4, 8}, bvh_, &bounds);
   makeBlocks(tasks, refs, refused);
   leftOut_ = refused.size();
   pending_.clear();
@@ -385,6 +390,7 @@ void MovingTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &task
   inTree_ = 0;
   if (pending_.size() == 0) return;
   BuildRefs refs;
+  RefBounds bounds;
   std::vector<uint32_t> refused;
   referencesOf(
       tasks, pending_, [](const Pending &p) { return finiteCorners(p.s, 9) && finiteCorners(p.e, 9) && p.t0 < p.t1; },
@@ -393,8 +399,8 @@ void MovingTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &task
         b.extend(cornerBox(p.e));
         return b;
       },
-      refs, refused);
-  buildWideBvh(tasks, refs, settings, nullptr, LeafShape{1, 16}, bvh_);
+      refs, bounds, refused);
+  buildWideBvh(tasks, refs, settings, nullptr, LeafShape{1, 16}, bvh_, &bounds);
   inTree_ = refs.size();
   records_.resize(inTree_ + refused.size());
   makeRecords(
