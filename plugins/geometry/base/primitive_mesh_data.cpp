@@ -24,8 +24,10 @@ namespace {
 // out, few enough that a million faces keep eight threads busy.
 constexpr size_t itemGrain = 1u << 14;
 // Faces per chunk of the vertex-normal sums: larger, since the vertices that
-// two chunks share are summed on one thread.
+// two chunks share are summed on one thread, and the vertices of a block all
+// on the chunk's thread or all after the chunks.
 constexpr size_t faceChunk = 1u << 16;
+constexpr size_t vertexBlock = 256;
 
 } // namespace
 
@@ -171,62 +173,85 @@ void PrimitiveMeshData::computeNormals() {
 
 void PrimitiveMeshData::sumVertexNormals() {
   // Each vertex's faces are added in face order, from zero, whatever the
-  // threads. A vertex whose faces all lie in one chunk of faces is summed by
-  // that chunk's thread; the few that several chunks share are summed after
-  // them, chunk after chunk, from what each chunk put aside in its order.
-  const size_t verts = size_t(numVertices), chunks = (size_t(numFaces) + faceChunk - 1) / faceChunk;
-  if (!threadManager || threadCount < 2 || chunks < 2) {
-    // One thread sums directly, to the same bits, without the bookkeeping.
+  // threads. The vertices go in blocks: a block whose vertices only one
+  // chunk of faces touches is summed and made unit by that chunk's thread;
+  // the vertices of blocks that several chunks touch are summed after them,
+  // chunk after chunk, from what each chunk put aside in its order. The
+  // plane's and sphere's faces run along their rows of vertices, so only the
+  // blocks where two chunks meet are shared.
+  const size_t verts = size_t(numVertices), faceCount = size_t(numFaces);
+  const size_t chunks = (faceCount + faceChunk - 1) / faceChunk, blocks = (verts + vertexBlock - 1) / vertexBlock;
+  auto serial = [&] {
+    // To the same bits, without the bookkeeping.
     for (size_t v = 0; v < verts; v++) vertexNormals[v] = Vector(0.0f, 0.0f, 0.0f);
-    for (size_t k = 0; k < size_t(numFaces); k++) {
+    for (size_t k = 0; k < faceCount; k++) {
       const Vector n = faceNormals[k] * crossLengths[k];
       for (int j = 0; j < 3; j++) vertexNormals[size_t(faces[k].v[j])] += n;
     }
     normalizeVertexNormals();
+  };
+  if (!threadManager || threadCount < 2 || chunks < 2) {
+    serial();
     return;
   }
-  LargeArray<std::atomic<int>> owner;
-  LargeArray<std::atomic<unsigned char>> shared;
-  owner.allocate(verts);
-  shared.allocate(verts);
-  eachChunk(verts, itemGrain, [&](size_t first, size_t last) {
-    for (size_t v = first; v < last; v++) {
-      vertexNormals[v] = Vector(0.0f, 0.0f, 0.0f);
-      owner[v].store(-1, std::memory_order_relaxed);
-      shared[v].store(0, std::memory_order_relaxed);
-    }
-  });
-  // Whether a vertex is shared does not depend on which chunk came first.
-  eachChunk(size_t(numFaces), faceChunk, [&](size_t first, size_t last) {
-    const int c = int(first / faceChunk);
+  // The blocks each chunk touches; the vertices are zeroed on the way.
+  std::vector<std::vector<unsigned char>> touched(chunks, std::vector<unsigned char>(blocks, 0));
+  eachChunk(faceCount, faceChunk, [&](size_t first, size_t last) {
+    const size_t c = first / faceChunk;
+    std::vector<unsigned char> &mine = touched[c];
     for (size_t k = first; k < last; k++)
-      for (int j = 0; j < 3; j++) {
-        const size_t v = size_t(faces[k].v[j]);
-        int seen = owner[v].load(std::memory_order_relaxed);
-        if (seen == c) continue;
-        if (seen == -1 && owner[v].compare_exchange_strong(seen, c, std::memory_order_relaxed)) continue;
-        if (seen != c) shared[v].store(1, std::memory_order_relaxed);
-      }
+      for (int j = 0; j < 3; j++) mine[size_t(faces[k].v[j]) / vertexBlock] = 1;
+    for (size_t v = verts * c / chunks, e = verts * (c + 1) / chunks; v < e; v++)
+      vertexNormals[v] = Vector(0.0f, 0.0f, 0.0f);
   });
+  constexpr int none = -1, several = -2;
+  std::vector<int> owner(blocks, none);
+  size_t shared = 0;
+  for (size_t c = 0; c < chunks; c++)
+    for (size_t b = 0; b < blocks; b++) {
+      if (!touched[c][b]) continue;
+      if (owner[b] == none) {
+        owner[b] = int(c);
+      } else if (owner[b] != several) {
+        owner[b] = several;
+        shared++;
+      }
+    }
+  if (2 * shared > blocks) {
+    // Faces in no order along the vertices: one thread does better.
+    serial();
+    return;
+  }
   struct Part {
     size_t vertex;
     Vector n;
   };
   std::vector<std::vector<Part>> aside(chunks);
-  eachChunk(size_t(numFaces), faceChunk, [&](size_t first, size_t last) {
-    std::vector<Part> &out = aside[first / faceChunk];
+  auto unit = [this](size_t block) {
+    for (size_t v = block * vertexBlock, e = std::min(size_t(numVertices), v + vertexBlock); v < e; v++) {
+      Vector &n = vertexNormals[v];
+      const float l = n.length();
+      n = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
+    }
+  };
+  eachChunk(faceCount, faceChunk, [&](size_t first, size_t last) {
+    const int c = int(first / faceChunk);
+    std::vector<Part> &out = aside[size_t(c)];
     for (size_t k = first; k < last; k++) {
       const Vector n = faceNormals[k] * crossLengths[k];
       for (int j = 0; j < 3; j++) {
         const size_t v = size_t(faces[k].v[j]);
-        if (shared[v].load(std::memory_order_relaxed)) out.push_back({v, n});
-        else vertexNormals[v] += n;
+        if (owner[v / vertexBlock] == c) vertexNormals[v] += n;
+        else out.push_back({v, n});
       }
     }
+    for (size_t b = 0; b < blocks; b++)
+      if (owner[b] == c) unit(b);
   });
   for (const std::vector<Part> &parts : aside)
     for (const Part &p : parts) vertexNormals[p.vertex] += p.n;
-  normalizeVertexNormals();
+  for (size_t b = 0; b < blocks; b++)
+    if (owner[b] == several) unit(b);
 }
 
 void PrimitiveMeshData::normalizeVertexNormals() {
