@@ -19,6 +19,7 @@
 #include "utils/threads/atomics.h"
 #include "utils/threads/locks.h"
 #include "utils/threads/processors.h"
+#include "utils/threads/spin_wait.h"
 
 namespace LUtils {
 
@@ -27,6 +28,11 @@ namespace {
 // The calling thread's record; compared with the asking manager, so that two
 // managers never see each other's indexes.
 thread_local ThreadRecord *tCurrentRecord = nullptr;
+
+// How long an idle worker, and a run's caller waiting for its last slices,
+// spin before they sleep. Short: on a shared machine a spinning thread takes
+// processor time from the threads that have work.
+constexpr std::chrono::microseconds idleSpin{200};
 
 void destroyRecord(ThreadRecord *t) {
   t->~ThreadRecord();
@@ -95,6 +101,10 @@ void ThreadRecord::post(int code) {
 
 int ThreadRecord::take() {
   for (;;) {
+    // Between runs a worker watches its queue for a while before it sleeps:
+    // the runs of one piece of work (the steps of a mesh's set-up, the
+    // phases of a tree build) often follow within microseconds.
+    spinFor(idleSpin, [this] { return queued.load(std::memory_order_relaxed) != 0; });
     queueLock.enter();
     if (ThreadMessage *m = head) {
       head = m->next;
@@ -291,6 +301,8 @@ int WinThreadManager::run(int numThreads, MultiThreaded *job, ProgressCallback *
     t->post(MSG_RUN_SLICE);
   }
 
+  // Slices of a short run end close together.
+  spinFor(idleSpin, [completion] { return __atomic_load_n(&completion->remaining, __ATOMIC_ACQUIRE) == 0; });
   if (!progress) {
     while (!completion->done->wait(200)) {
     }

@@ -71,7 +71,7 @@ struct alignas(128) ThreadRecord {
   ThreadMessage *head = nullptr;
   ThreadMessage *tail = nullptr;
   ThreadMessage *freeNodes = nullptr;
-  int queued = 0;
+  std::atomic<int> queued{0}; // changed under queueLock, read without it
   Event wakeUp{0};
   SpinCriticalSection queueLock;
   // Holders: the manager and the running thread; the last one frees it.
