@@ -225,9 +225,28 @@ void StaticTriangleSet::takeBackRecords() {
   }
 }
 
+void StaticTriangleSet::makeLeafBlocks(const BuildRefs &refs, uint32_t first, uint32_t count, uint32_t block) {
+  for (uint32_t k = 0; k < 4 * ((count + 3) / 4); k++) {
+    TriangleBlock &b = blocks_[block + k / 4];
+    const unsigned lane = k % 4;
+    if (lane == 0) b.firstRecord = first + k;
+    if (k >= count) {
+      for (int j = 0; j < 9; j++) b.c[j][lane] = 0.0f;
+      b.id[lane] = -1;
+      continue;
+    }
+    const Pending &p = pending_[refs[first + k].item];
+    for (int j = 0; j < 9; j++) b.c[j][lane] = p.c[j];
+    b.id[lane] = p.id;
+    (new (&records_[first + k]) RayServerTriangle())->set(p.owner, p.id, &b.c[0][lane], 4);
+  }
+}
+
 void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused) {
-  // Each leaf's first reference learns its leaf's size, then, in reference
-  // order, where its blocks start.
+  // Each leaf's first reference learns its leaf's size. Then, chunk by chunk
+  // of references in order, each leaf's blocks are made after those of the
+  // leaves before it, and its first reference learns where they start, which
+  // the leaf's own reference in the tree then takes.
   LargeArray<uint32_t> at;
   at.allocate(refs.size());
   tasks.run([&] {
@@ -236,8 +255,6 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
     });
   });
   eachLeaf(tasks, [&](uint64_t &ref) { at[WideRef::first(ref)] = WideRef::count(ref); });
-  // The blocks of each chunk of references, then each chunk's leaves
-  // numbered on from the blocks of the chunks before it.
   const size_t chunks = chunksOf(at.size(), recordChunk);
   std::vector<uint32_t> chunkAt(chunks + 1, 0);
   tasks.run([&] {
@@ -246,39 +263,29 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
       for (size_t i = c * recordChunk, e = std::min(at.size(), i + recordChunk); i < e; i++) sum += (at[i] + 3) / 4;
       chunkAt[c + 1] = sum;
     });
-    for (size_t c = 0; c < chunks; c++) chunkAt[c + 1] += chunkAt[c];
+  });
+  for (size_t c = 0; c < chunks; c++) chunkAt[c + 1] += chunkAt[c];
+  blocks_.resize(chunkAt[chunks]);
+  records_.allocate(refs.size() + refused.size());
+  tasks.run([&] {
     tasks.parallelFor(chunks, [&](size_t c) {
-      uint32_t total = chunkAt[c];
+      uint32_t block = chunkAt[c];
+      // The registrations lie anywhere when the store came in no spatial
+      // order: their lines are asked for some references ahead.
+      constexpr size_t ahead = 32;
+      size_t asked = c * recordChunk;
       for (size_t i = c * recordChunk, e = std::min(at.size(), i + recordChunk); i < e; i++) {
         const uint32_t count = at[i];
-        at[i] = total;
-        total += (count + 3) / 4;
+        if (count == 0) continue;
+        for (const size_t until = std::min(refs.size(), i + count + ahead); asked < until; asked++)
+          prefetchLines(&pending_[refs[asked].item], sizeof(Pending));
+        at[i] = block;
+        makeLeafBlocks(refs, uint32_t(i), count, block);
+        block += (count + 3) / 4;
       }
     });
   });
-  blocks_.resize(chunkAt[chunks]);
-  records_.allocate(refs.size() + refused.size());
-  eachLeaf(tasks, [&](uint64_t &ref) {
-    const uint32_t first = WideRef::first(ref), count = WideRef::count(ref), b0 = at[first];
-    // The registrations a leaf gathers lie anywhere when the store came in
-    // no spatial order: their lines are asked for together.
-    for (uint32_t k = 0; k < count; k++) prefetchLines(&pending_[refs[first + k].item], sizeof(Pending));
-    for (uint32_t k = 0; k < 4 * ((count + 3) / 4); k++) {
-      TriangleBlock &b = blocks_[b0 + k / 4];
-      const unsigned lane = k % 4;
-      if (lane == 0) b.firstRecord = first + k;
-      if (k >= count) {
-        for (int j = 0; j < 9; j++) b.c[j][lane] = 0.0f;
-        b.id[lane] = -1;
-        continue;
-      }
-      const Pending &p = pending_[refs[first + k].item];
-      for (int j = 0; j < 9; j++) b.c[j][lane] = p.c[j];
-      b.id[lane] = p.id;
-      (new (&records_[first + k]) RayServerTriangle())->set(p.owner, p.id, &b.c[0][lane], 4);
-    }
-    ref = WideRef::leaf(b0, count);
-  });
+  eachLeaf(tasks, [&](uint64_t &ref) { ref = WideRef::leaf(at[WideRef::first(ref)], WideRef::count(ref)); });
   leftOutCorners_.resize(9 * refused.size());
   for (size_t i = 0; i < refused.size(); i++) {
     const Pending &p = pending_[refused[i]];

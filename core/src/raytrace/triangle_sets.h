@@ -65,6 +65,9 @@ private:
 
   void takeBackRecords();
   void makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused);
+  // The blocks from `block` on and the records of the leaf of `count`
+  // references from `first`.
+  void makeLeafBlocks(const BuildRefs &refs, uint32_t first, uint32_t count, uint32_t block);
   template <class Fn> void eachLeaf(BuildTasks &tasks, Fn &&fn);
 
   BlockList<Pending> pending_;
