@@ -53,6 +53,8 @@ void BuildTasks::run(std::function<void()> first) {
     return;
   }
   running_ = true;
+  // A run reports its own failures only.
+  failure_ = nullptr;
   spawn(std::move(first));
   if (threads_ > 1) {
     TaskSlices slices(*this);
@@ -220,8 +222,18 @@ void BuildTasks::parallelFor(size_t count, const std::function<void(size_t)> &bo
     loops_.erase(std::find(loops_.begin(), loops_.end(), &loop));
     openLoops_.fetch_sub(1);
   }
+  // While its last indices run elsewhere, the owner helps other loops: those
+  // that the bodies of its own loop opened, when loops are nested.
   Backoff backoff;
-  while (loop.done.load() < count || loop.helpers.load() > 0) backoff.pause();
+  while (loop.done.load() < count || loop.helpers.load() > 0) {
+    if (Loop *l = joinLoop()) {
+      runLoop(*l);
+      l->helpers.fetch_sub(1);
+      backoff.reset();
+    } else {
+      backoff.pause();
+    }
+  }
   if (loop.failure) std::rethrow_exception(loop.failure);
 }
 

@@ -41,7 +41,9 @@ public:
   // Queues a task; it may start on another thread at once.
   void spawn(std::function<void()> task);
   // body(i) for every i in [0, count); the calling thread takes part and the
-  // call returns when every index is done.
+  // call returns when every index is done. A body may open loops of its own:
+  // a loop's owner helps the other open loops while it waits for its last
+  // indices.
   void parallelFor(size_t count, const std::function<void(size_t)> &body);
   // Whether loops and tasks can run on more than one thread.
   bool parallel() const { return threads_ > 1; }

@@ -1,6 +1,7 @@
 // BuildTasks: every spawned task and every loop index runs exactly once on
-// any thread count, also when the idle threads have gone to sleep between
-// one piece of work and the next, and a failure is rethrown after the rest.
+// any thread count, also in loops that loop bodies open and when the idle
+// threads have gone to sleep between one piece of work and the next, and a
+// failure is rethrown after the rest.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -47,6 +48,46 @@ TEST(BuildTasks, EveryTaskAndLoopIndexRunsOnceOnAnyThreadCount) {
       for (auto &h : hits) wrong += h.load() != 1;
       EXPECT_EQ(wrong, 0) << c.depth << " " << c.width << " " << threads;
     }
+}
+
+// Loops opened inside loop bodies, three deep and beside tasks that open
+// loops too: every index of every loop runs once, and a failure in an inner
+// body reaches the run's caller, after which the tasks work as before.
+TEST(BuildTasks, LoopsInsideLoopBodiesRunEveryIndexOnce) {
+  Manager m;
+  constexpr size_t kOuter = 6, kMiddle = 5, kInner = 300;
+  for (int threads : {1, 2, 8}) {
+    std::vector<std::atomic<int>> hits(kOuter * kMiddle * kInner), taskHits(kOuter * kInner);
+    BuildTasks tasks(threads, m.tm, nullptr);
+    tasks.run([&] {
+      for (size_t t = 0; t < kOuter; t++)
+        tasks.spawn([&, t] { tasks.parallelFor(kInner, [&, t](size_t i) { taskHits[t * kInner + i]++; }); });
+      tasks.parallelFor(kOuter, [&](size_t a) {
+        tasks.parallelFor(kMiddle, [&, a](size_t b) {
+          tasks.parallelFor(kInner, [&, a, b](size_t c) { hits[(a * kMiddle + b) * kInner + c]++; });
+        });
+      });
+    });
+    int wrong = 0;
+    for (auto &h : hits) wrong += h.load() != 1;
+    for (auto &h : taskHits) wrong += h.load() != 1;
+    EXPECT_EQ(wrong, 0) << threads;
+
+    auto failing = [&] {
+      tasks.run([&] {
+        tasks.parallelFor(kOuter, [&](size_t a) {
+          tasks.parallelFor(kInner, [&, a](size_t c) {
+            if (a == 3 && c == 100) throw std::runtime_error("inner");
+          });
+        });
+      });
+    };
+    EXPECT_THROW(failing(), std::runtime_error) << threads;
+    // and the tasks run on as before
+    std::atomic<int> after{0};
+    tasks.run([&] { tasks.parallelFor(kOuter, [&](size_t) { tasks.parallelFor(kInner, [&](size_t) { after++; }); }); });
+    EXPECT_EQ(after.load(), int(kOuter * kInner)) << threads;
+  }
 }
 
 // One task at a time, each queued by the one before only after its loop:
