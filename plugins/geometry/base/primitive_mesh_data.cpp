@@ -195,14 +195,21 @@ void PrimitiveMeshData::sumVertexNormals() {
     return;
   }
   // The blocks each chunk touches; the vertices are zeroed on the way.
+  // (Through plain pointers: a store of a byte may change anything, as far
+  // as the compiler knows, and the arrays' addresses would be read anew.)
   std::vector<std::vector<unsigned char>> touched(chunks, std::vector<unsigned char>(blocks, 0));
-  eachChunk(faceCount, faceChunk, [&](size_t first, size_t last) {
+  const Face *fs = faces.data();
+  Vector *normals = vertexNormals.data();
+  eachChunk(faceCount, faceChunk, [&, fs, normals](size_t first, size_t last) {
     const size_t c = first / faceChunk;
-    std::vector<unsigned char> &mine = touched[c];
-    for (size_t k = first; k < last; k++)
-      for (int j = 0; j < 3; j++) mine[size_t(faces[k].v[j]) / vertexBlock] = 1;
-    for (size_t v = verts * c / chunks, e = verts * (c + 1) / chunks; v < e; v++)
-      vertexNormals[v] = Vector(0.0f, 0.0f, 0.0f);
+    unsigned char *const mine = touched[c].data();
+    for (size_t k = first; k < last; k++) {
+      const Face f = fs[k];
+      mine[size_t(f.v[0]) / vertexBlock] = 1;
+      mine[size_t(f.v[1]) / vertexBlock] = 1;
+      mine[size_t(f.v[2]) / vertexBlock] = 1;
+    }
+    for (size_t v = verts * c / chunks, e = verts * (c + 1) / chunks; v < e; v++) normals[v] = Vector(0.0f, 0.0f, 0.0f);
   });
   constexpr int none = -1, several = -2;
   std::vector<int> owner(blocks, none);
@@ -234,19 +241,23 @@ void PrimitiveMeshData::sumVertexNormals() {
       n = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
     }
   };
-  eachChunk(faceCount, faceChunk, [&](size_t first, size_t last) {
+  const Vector *faceNs = faceNormals.data();
+  const float *lengths = crossLengths.data();
+  const int *owners = owner.data();
+  eachChunk(faceCount, faceChunk, [&, fs, normals, faceNs, lengths, owners](size_t first, size_t last) {
     const int c = int(first / faceChunk);
     std::vector<Part> &out = aside[size_t(c)];
     for (size_t k = first; k < last; k++) {
-      const Vector n = faceNormals[k] * crossLengths[k];
+      const Vector n = faceNs[k] * lengths[k];
+      const Face f = fs[k];
       for (int j = 0; j < 3; j++) {
-        const size_t v = size_t(faces[k].v[j]);
-        if (owner[v / vertexBlock] == c) vertexNormals[v] += n;
+        const size_t v = size_t(f.v[j]);
+        if (owners[v / vertexBlock] == c) normals[v] += n;
         else out.push_back({v, n});
       }
     }
     for (size_t b = 0; b < blocks; b++)
-      if (owner[b] == c) unit(b);
+      if (owners[b] == c) unit(b);
   });
   for (const std::vector<Part> &parts : aside)
     for (const Part &p : parts) vertexNormals[p.vertex] += p.n;
