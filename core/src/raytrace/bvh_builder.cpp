@@ -66,7 +66,6 @@ struct Split {
   std::vector<uint32_t> chunkLefts;
 };
 
-
 StaticBox boxOf(__m128 lo, __m128 hi) {
   alignas(16) float l[4], h[4];
   _mm_store_ps(l, lo);
