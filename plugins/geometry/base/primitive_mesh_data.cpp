@@ -126,8 +126,11 @@ bool PrimitiveMeshData::buildSphere(float radius, int subdivs) {
   return true;
 }
 
-void PrimitiveMeshData::computeCrossLengths() {
+void PrimitiveMeshData::computeCrossLengths() { crossLengthsFinding(0.0f, nullptr); }
+
+void PrimitiveMeshData::crossLengthsFinding(float threshold, std::vector<std::vector<int>> *below) {
   eachChunk(size_t(numFaces), itemGrain, [&](size_t first, size_t last) {
+    std::vector<int> *found = below ? &(*below)[first / itemGrain] : nullptr;
     for (size_t k = first; k < last; k++) {
       const Face &f = faces[k];
       const Vector a = vertices[size_t(f.v[0])], b = vertices[size_t(f.v[1])], c = vertices[size_t(f.v[2])];
@@ -137,22 +140,19 @@ void PrimitiveMeshData::computeCrossLengths() {
       const float l = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
       crossLengths[k] = l;
       faceNormals[k] = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
+      if (found && threshold > l) found->push_back(int(k));
     }
   });
 }
 
 void PrimitiveMeshData::removeDegenerateFaces(float threshold) {
-  computeCrossLengths();
-  // The degenerate faces, found by chunks in parallel: a face moves only
-  // from the end into the place of a degenerate one found before it, so the
-  // faces between the places taken are never read.
-  const size_t chunks = (size_t(numFaces) + itemGrain - 1) / itemGrain;
-  std::vector<std::vector<int>> found(chunks);
+  // The degenerate faces, found by chunks in parallel as the cross lengths
+  // are computed: a face moves only from the end into the place of a
+  // degenerate one found before it, so the faces between the places taken
+  // are never read.
+  std::vector<std::vector<int>> found((size_t(numFaces) + itemGrain - 1) / itemGrain);
+  crossLengthsFinding(threshold, &found);
   auto degenerate = [&](int k) { return threshold > crossLengths[size_t(k)]; };
-  eachChunk(size_t(numFaces), itemGrain, [&](size_t first, size_t last) {
-    for (size_t k = first; k < last; k++)
-      if (degenerate(int(k))) found[first / itemGrain].push_back(int(k));
-  });
   for (const std::vector<int> &places : found)
     for (int k : places) {
       // A face moved here is degenerate too when it was so at the end.

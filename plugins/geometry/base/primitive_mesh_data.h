@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "utils/math/math.h"
 #include "utils/memory/large_blocks.h"
@@ -62,6 +63,9 @@ private:
   template <class F> void eachChunk(size_t count, size_t grain, F &&body) const;
   bool allocate(long long vertexCount, long long faceCount);
   void computeCrossLengths();
+  // The same, and into (*below)[c] the faces of the parallel steps' chunk c
+  // whose cross length is below threshold, in order.
+  void crossLengthsFinding(float threshold, std::vector<std::vector<int>> *below);
   // Vertex normals from the current face normals and cross lengths.
   void sumVertexNormals();
   // Makes them unit (a zero sum stays zero).
