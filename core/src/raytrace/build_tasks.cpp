@@ -101,13 +101,8 @@ void BuildTasks::wakeIdle(bool all) {
   else idle_.notify_one();
 }
 
-void BuildTasks::idleWait(IdleSpin &idle, size_t until) {
-  // The clock is read every 64 pauses (a pause is some 10 to 40 ns).
-  if (idle.spins++ == 0) idle.since = std::chrono::steady_clock::now();
-  if (idle.spins % 64 != 0 || std::chrono::steady_clock::now() - idle.since < idleSpinTime) {
-    __builtin_ia32_pause();
-    return;
-  }
+void BuildTasks::idleWait(SpinBudget &idle, size_t until) {
+  if (idle.pause()) return;
   // Counted as a sleeper before the last look: an event after the look
   // sees the sleeper and notifies, an event before it is found by the look.
   sleepers_.fetch_add(1);
@@ -122,7 +117,7 @@ void BuildTasks::idleWait(IdleSpin &idle, size_t until) {
   // loop whose last indices are being run, say): the core is given away
   // before the next look.
   if (work) std::this_thread::yield();
-  else idle.spins = 0;
+  else idle.restart();
 }
 
 bool BuildTasks::takeTask(std::function<void()> &task) {
@@ -177,7 +172,7 @@ void BuildTasks::runLoop(Loop &loop) {
 }
 
 void BuildTasks::work(size_t until) {
-  IdleSpin idle;
+  SpinBudget idle(idleSpinTime);
   std::function<void()> task;
   for (;;) {
     if (Loop *l = joinLoop()) {
@@ -185,10 +180,10 @@ void BuildTasks::work(size_t until) {
       // The loop's owner frees it once no helper is left: nothing of it is
       // read after this.
       l->helpers.fetch_sub(1);
-      idle.spins = 0;
+      idle.restart();
     } else if (takeTask(task)) {
       runTask(task);
-      idle.spins = 0;
+      idle.restart();
     } else if (unfinished_.load() <= until) {
       return;
     } else {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include "utils/threads/spin_wait.h"
+
 namespace LUtils {
 
 class ProgressCallback;
@@ -74,12 +76,8 @@ private:
   // a wake-up (tens of microseconds on a virtual machine) to come back; but
   // on a shared machine a spinning idle thread takes processor time from
   // the threads that have work, so the spin stays short.
-  struct IdleSpin {
-    unsigned spins = 0;
-    std::chrono::steady_clock::time_point since;
-  };
   static constexpr std::chrono::microseconds idleSpinTime{200};
-  void idleWait(IdleSpin &idle, size_t until);
+  void idleWait(SpinBudget &idle, size_t until);
   void runPhase(const std::function<void()> &first);
   void wakeIdle(bool all);
 

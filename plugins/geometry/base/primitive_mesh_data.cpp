@@ -235,11 +235,7 @@ void PrimitiveMeshData::sumVertexNormals() {
   };
   std::vector<std::vector<Part>> aside(chunks);
   auto unit = [this](size_t block) {
-    for (size_t v = block * vertexBlock, e = std::min(size_t(numVertices), v + vertexBlock); v < e; v++) {
-      Vector &n = vertexNormals[v];
-      const float l = n.length();
-      n = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
-    }
+    makeUnit(block * vertexBlock, std::min(size_t(numVertices), (block + 1) * vertexBlock));
   };
   const Vector *faceNs = faceNormals.data();
   const float *lengths = crossLengths.data();
@@ -266,13 +262,15 @@ void PrimitiveMeshData::sumVertexNormals() {
 }
 
 void PrimitiveMeshData::normalizeVertexNormals() {
-  eachChunk(size_t(numVertices), itemGrain, [&](size_t first, size_t last) {
-    for (size_t v = first; v < last; v++) {
-      Vector &n = vertexNormals[v];
-      const float l = n.length();
-      n = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
-    }
-  });
+  eachChunk(size_t(numVertices), itemGrain, [this](size_t first, size_t last) { makeUnit(first, last); });
+}
+
+void PrimitiveMeshData::makeUnit(size_t first, size_t last) {
+  for (size_t v = first; v < last; v++) {
+    Vector &n = vertexNormals[v];
+    const float l = n.length();
+    n = l > 0.0f ? n / l : Vector(0.0f, 0.0f, 0.0f);
+  }
 }
 
 void PrimitiveMeshData::fillMeshParams(DefVectorListParam &verts, DefIntListParam &faceList,

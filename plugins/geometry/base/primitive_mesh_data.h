@@ -68,8 +68,10 @@ private:
   void crossLengthsFinding(float threshold, std::vector<std::vector<int>> *below);
   // Vertex normals from the current face normals and cross lengths.
   void sumVertexNormals();
-  // Makes them unit (a zero sum stays zero).
+  // Makes them unit (a zero sum stays zero); makeUnit does vertices
+  // [first, last) on the calling thread.
   void normalizeVertexNormals();
+  void makeUnit(size_t first, size_t last);
 };
 
 // The uvw table of channel from a list parameter read at time 0: the plane's
