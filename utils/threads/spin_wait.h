@@ -1,11 +1,13 @@
 // Short busy waits for something another thread is about to do, before a
 // caller falls back on a sleeping wait. On a virtual machine a thread woken
-// from sleep takes tens of microseconds to run again, more than most of the
-// gaps these are used for.
+// from sleep takes tens to hundreds of microseconds to run again (its
+// processor has to be woken by the host), more than most of the gaps these
+// are used for.
 #pragma once
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace LUtils {
@@ -23,6 +25,10 @@ public:
     return true;
   }
   void restart() { spins_ = 0; }
+  void restart(std::chrono::microseconds limit) {
+    limit_ = limit;
+    spins_ = 0;
+  }
 
 private:
   std::chrono::microseconds limit_;
@@ -37,5 +43,32 @@ template <class Ready> bool spinFor(std::chrono::microseconds limit, Ready &&rea
     if (!budget.pause()) return ready();
   return true;
 }
+
+// How long a thread that waits for work spins before it sleeps, learnt from
+// how its sleeps end, the way a guest kernel's halt polling learns: a sleep
+// that a longer spin would have covered (the next work came within the
+// longest spin) lengthens the spin to twice the gap, so that the steps of a
+// burst of work (a mesh's set-up, the phases of a tree build), whose gaps
+// are often a few hundred microseconds, find their threads awake; a longer
+// sleep halves it again, so that a thread that waits for work between
+// longer pauses spins little. Each thread learns its own.
+class IdleSpin {
+public:
+  static constexpr std::chrono::microseconds shortest{200}, longest{4000};
+
+  std::chrono::microseconds limit() const { return limit_; }
+  // After a spin of limit() and a sleep of `slept` that ended with work.
+  void slept(std::chrono::steady_clock::duration slept) {
+    const auto gap = limit_ + std::chrono::duration_cast<std::chrono::microseconds>(slept);
+    if (gap < longest) limit_ = std::min(longest, 2 * gap);
+    else limit_ = std::max(shortest, limit_ / 2);
+  }
+
+  // The calling thread's.
+  static IdleSpin &ofThisThread();
+
+private:
+  std::chrono::microseconds limit_ = shortest;
+};
 
 } // namespace LUtils

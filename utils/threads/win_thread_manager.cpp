@@ -29,11 +29,6 @@ namespace {
 // managers never see each other's indexes.
 thread_local ThreadRecord *tCurrentRecord = nullptr;
 
-// How long an idle worker, and a run's caller waiting for its last slices,
-// spin before they sleep. Short: on a shared machine a spinning thread takes
-// processor time from the threads that have work.
-constexpr std::chrono::microseconds idleSpin{200};
-
 void destroyRecord(ThreadRecord *t) {
   t->~ThreadRecord();
   alignedFree(t);
@@ -100,11 +95,12 @@ void ThreadRecord::post(int code) {
 }
 
 int ThreadRecord::take() {
+  IdleSpin &spin = IdleSpin::ofThisThread();
   for (;;) {
     // Between runs a worker watches its queue for a while before it sleeps:
     // the runs of one piece of work (the steps of a mesh's set-up, the
     // phases of a tree build) often follow within microseconds.
-    spinFor(idleSpin, [this] { return queued.load(std::memory_order_relaxed) != 0; });
+    spinFor(spin.limit(), [this] { return queued.load(std::memory_order_relaxed) != 0; });
     queueLock.enter();
     if (ThreadMessage *m = head) {
       head = m->next;
@@ -120,7 +116,9 @@ int ThreadRecord::take() {
     // the event again, so the wait below cannot miss it.
     wakeUp.reset();
     queueLock.leave();
+    const auto since = std::chrono::steady_clock::now();
     wakeUp.wait(-1);
+    spin.slept(std::chrono::steady_clock::now() - since);
   }
 }
 
@@ -302,7 +300,10 @@ int WinThreadManager::run(int numThreads, MultiThreaded *job, ProgressCallback *
   }
 
   // Slices of a short run end close together.
-  spinFor(idleSpin, [completion] { return __atomic_load_n(&completion->remaining, __ATOMIC_ACQUIRE) == 0; });
+  IdleSpin &spin = IdleSpin::ofThisThread();
+  const bool ended =
+      spinFor(spin.limit(), [completion] { return __atomic_load_n(&completion->remaining, __ATOMIC_ACQUIRE) == 0; });
+  const auto since = std::chrono::steady_clock::now();
   if (!progress) {
     while (!completion->done->wait(200)) {
     }
@@ -329,6 +330,7 @@ int WinThreadManager::run(int numThreads, MultiThreaded *job, ProgressCallback *
     }
   }
 
+  if (!ended) spin.slept(std::chrono::steady_clock::now() - since);
   {
     SectionGuard<SpinCriticalSection> g(completion->lock);
     completion->inUse = 0;

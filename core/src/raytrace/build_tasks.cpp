@@ -108,16 +108,19 @@ void BuildTasks::idleWait(SpinBudget &idle, size_t until) {
   sleepers_.fetch_add(1);
   const uint64_t seen = news_.load();
   const bool work = openLoops_.load() != 0 || queued_.load() != 0 || unfinished_.load() <= until;
+  IdleSpin &spin = IdleSpin::ofThisThread();
   if (!work) {
+    const auto since = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> g(idleLock_);
     idle_.wait(g, [&] { return news_.load() != seen; });
+    spin.slept(std::chrono::steady_clock::now() - since);
   }
   sleepers_.fetch_sub(1);
   // Woken: a spin again for the burst that follows. Not asleep (an open
   // loop whose last indices are being run, say): the core is given away
   // before the next look.
   if (work) std::this_thread::yield();
-  else idle.restart();
+  else idle.restart(spin.limit());
 }
 
 bool BuildTasks::takeTask(std::function<void()> &task) {
@@ -172,7 +175,8 @@ void BuildTasks::runLoop(Loop &loop) {
 }
 
 void BuildTasks::work(size_t until) {
-  SpinBudget idle(idleSpinTime);
+  IdleSpin &spin = IdleSpin::ofThisThread();
+  SpinBudget idle(spin.limit());
   std::function<void()> task;
   for (;;) {
     if (Loop *l = joinLoop()) {
@@ -180,10 +184,10 @@ void BuildTasks::work(size_t until) {
       // The loop's owner frees it once no helper is left: nothing of it is
       // read after this.
       l->helpers.fetch_sub(1);
-      idle.restart();
+      idle.restart(spin.limit());
     } else if (takeTask(task)) {
       runTask(task);
-      idle.restart();
+      idle.restart(spin.limit());
     } else if (unfinished_.load() <= until) {
       return;
     } else {

@@ -70,13 +70,11 @@ private:
   Loop *joinLoop();
   void runLoop(Loop &loop);
   void finishInline();
-  // Idle threads spin for up to idleSpinTime, then sleep until something
-  // is queued, a loop opens or the run ends. Most gaps between a build's
-  // loops and phases are shorter than the spin, and a sleeping thread takes
-  // a wake-up (tens of microseconds on a virtual machine) to come back; but
-  // on a shared machine a spinning idle thread takes processor time from
-  // the threads that have work, so the spin stays short.
-  static constexpr std::chrono::microseconds idleSpinTime{200};
+  // Idle threads spin for a while (each its IdleSpin), then sleep until
+  // something is queued, a loop opens or the run ends. Most gaps between a
+  // build's loops and phases are shorter than the spin, and a sleeping
+  // thread takes a wake-up (up to hundreds of microseconds on a virtual
+  // machine) to come back.
   void idleWait(SpinBudget &idle, size_t until);
   void runPhase(const std::function<void()> &first);
   void wakeIdle(bool all);
