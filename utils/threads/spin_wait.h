@@ -54,7 +54,7 @@ template <class Ready> bool spinFor(std::chrono::microseconds limit, Ready &&rea
 // longer pauses spins little. Each thread learns its own.
 class IdleSpin {
 public:
-  static constexpr std::chrono::microseconds shortest{200}, longest{4000};
+  static constexpr std::chrono::microseconds shortest{200}, longest{2000};
 
   std::chrono::microseconds limit() const { return limit_; }
   // After a spin of limit() and a sleep of `slept` that ended with work.

@@ -18,8 +18,8 @@ TEST(IdleSpin, ShortSleepsLengthenTheSpinAndLongOnesHalveIt) {
   // gap longer than it.
   const struct {
     long sleptUs, limitUs;
-  } steps[] = {{300, 1000},   {500, 3000},   {800, 4000},   {100, 2000},   {900, 4000},   {20000, 2000},
-               {50000, 1000}, {50000, 500},  {50000, 250},  {50000, 200},  {50000, 200}};
+  } steps[] = {{100, 600},    {300, 1800},   {100, 2000},   {100, 1000},   {400, 2000},   {20000, 1000},
+               {50000, 500},  {50000, 250},  {50000, 200},  {50000, 200}};
   for (const auto &s : steps) {
     spin.slept(microseconds(s.sleptUs));
     EXPECT_EQ(spin.limit().count(), s.limitUs) << "after a sleep of " << s.sleptUs << " us";
