@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/bench_main.h"
 #include "bench/enlarged_scene.h"
 #include "frontend/progress/simplified_progress_callback.h"
@@ -76,6 +78,20 @@ std::string loadAverages() {
   return s.substr(0, at);
 }
 
+// The time the host gave to other work while this machine's processors
+// wanted to run (the steal time of /proc/stat, summed over all processors),
+// in seconds; 0 on a machine that is not virtual.
+double stolenSeconds() {
+  FILE *f = std::fopen("/proc/stat", "r");
+  if (!f) return 0.0;
+  unsigned long long v[8] = {};
+  const int got = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
+                              &v[5], &v[6], &v[7]);
+  std::fclose(f);
+  const long tick = sysconf(_SC_CLK_TCK);
+  return got == 8 && tick > 0 ? double(v[7]) / double(tick) : 0.0;
+}
+
 // Processor time of every thread of the process.
 double processSeconds() {
   timespec t;
@@ -93,6 +109,7 @@ struct Stages {
   double bucketsCpu = 0;  // processor time of all threads during the bucket pass
   double geometryCpu = 0; // and during the geometry stage (the tree build's idle threads show here)
   uint64_t rays = 0;      // rays the ray server traced in the bucket pass (camera and shadow rays)
+  double stolen = 0;      // the host's steal time during the render, all processors
 };
 
 // The front end's renderer with the thread count set and each stage timed.
@@ -141,9 +158,11 @@ public:
 
   Stages renderTimed() {
     stages = Stages();
+    const double stolen0 = stolenSeconds();
     Clock::time_point t0 = Clock::now();
     renderSequence();
     stages.whole = secondsSince(t0);
+    stages.stolen = stolenSeconds() - stolen0;
     return stages;
   }
 
@@ -265,6 +284,14 @@ struct Fixture {
     if (best) return *std::min_element(v.begin(), v.end());
     return median(v);
   }
+  // The median share of the threads' time the host took: the steal time
+  // over n times the whole render.
+  double stolenShare(int i) {
+    std::vector<double> v;
+    for (const Stages &t : times[i])
+      if (t.whole > 0) v.push_back(t.stolen / (threadCounts[i] * t.whole));
+    return v.empty() ? 0.0 : median(v);
+  }
   std::string loadBefore, loadAfter;
 };
 
@@ -308,8 +335,8 @@ void printTable() {
               best ? "each stage's fastest" : "medians", rounds);
   std::printf("(load averages over 1, 5, 15 minutes: %s before, %s after)\n", f.loadBefore.c_str(),
               f.loadAfter.c_str());
-  std::printf("%7s %8s %9s %8s %6s %8s %11s %13s %12s %10s %12s\n", "threads", "begin", "geometry", "buckets", "end",
-              "whole", "bucket cpu", "geometry cpu", "eff buckets", "eff whole", "cpu buckets");
+  std::printf("%7s %8s %9s %8s %6s %8s %11s %13s %12s %10s %12s %7s\n", "threads", "begin", "geometry", "buckets",
+              "end", "whole", "bucket cpu", "geometry cpu", "eff buckets", "eff whole", "cpu buckets", "stolen");
   const double b1 = f.stage(0, &Stages::buckets), w1 = f.stage(0, &Stages::whole);
   const double c1 = f.stage(0, &Stages::bucketsCpu);
   for (int i = 0; i < 4; i++) {
@@ -321,15 +348,18 @@ void printTable() {
                 f.stage(i, &Stages::geometryCpu) * 1e3);
     // Without the one-thread renders (--only) there is nothing to compare with.
     if (f.times[0].empty())
-      std::printf(" %12s %10s %12s\n", "-", "-", "-");
+      std::printf(" %12s %10s %12s", "-", "-", "-");
     else
-      std::printf(" %12.2f %10.2f %12.2f\n", b1 / (n * b), w1 / (n * w), c1 / c);
+      std::printf(" %12.2f %10.2f %12.2f", b1 / (n * b), w1 / (n * w), c1 / c);
+    std::printf(" %6.1f%%\n", 100.0 * f.stolenShare(i));
   }
   std::printf(
       "(eff: the one-thread time over n times the n-thread time; bucket cpu, geometry cpu: the processor\n"
       " time of all threads in the bucket pass and in the geometry stage; cpu buckets: the one-thread\n"
       " bucket cpu over the n-thread one, below 1 when threads do extra work or wait spinning, where the\n"
-      " wall-clock efficiency also counts the machine's other load)\n");
+      " wall-clock efficiency also counts the machine's other load; stolen: on a virtual machine, the\n"
+      " host's steal time during a render over n times the render, the median of the rounds: the share\n"
+      " of the threads' time the host gave to other guests, which the wall-clock figures count too)\n");
   // Every render traces the same rays, whatever the thread count.
   for (int i = 0; i < 4; i++)
     if (!f.times[i].empty()) {
