@@ -51,12 +51,17 @@ template <class Ready> bool spinFor(std::chrono::microseconds limit, Ready &&rea
 // burst of work (a mesh's set-up, the phases of a tree build), whose gaps
 // are often a few hundred microseconds, find their threads awake; a longer
 // sleep halves it again, so that a thread that waits for work between
-// longer pauses spins little. Each thread learns its own.
+// longer pauses spins little. Each thread learns its own. Where the threads
+// that take part (a run's workers and its caller) are more than the
+// machine's processors, the spin stays the shortest: a spinning thread
+// would take a processor from one that has work.
 class IdleSpin {
 public:
   static constexpr std::chrono::microseconds shortest{200}, longest{2000};
 
   std::chrono::microseconds limit() const { return limit_; }
+  // The spin of a wait among `threads` threads that each want a processor.
+  std::chrono::microseconds limitAmong(int threads) const { return threads > processors() ? shortest : limit_; }
   // After a spin of limit() and a sleep of `slept` that ended with work.
   void slept(std::chrono::steady_clock::duration slept) {
     const auto gap = limit_ + std::chrono::duration_cast<std::chrono::microseconds>(slept);
@@ -66,6 +71,8 @@ public:
 
   // The calling thread's.
   static IdleSpin &ofThisThread();
+  // The machine's processors.
+  static int processors();
 
 private:
   std::chrono::microseconds limit_ = shortest;

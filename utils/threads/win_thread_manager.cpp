@@ -94,13 +94,13 @@ void ThreadRecord::post(int code) {
   wakeUp.set();
 }
 
-int ThreadRecord::take() {
+int ThreadRecord::take(int among) {
   IdleSpin &spin = IdleSpin::ofThisThread();
   for (;;) {
     // Between runs a worker watches its queue for a while before it sleeps:
     // the runs of one piece of work (the steps of a mesh's set-up, the
     // phases of a tree build) often follow within microseconds.
-    spinFor(spin.limit(), [this] { return queued.load(std::memory_order_relaxed) != 0; });
+    spinFor(spin.limitAmong(among), [this] { return queued.load(std::memory_order_relaxed) != 0; });
     queueLock.enter();
     if (ThreadMessage *m = head) {
       head = m->next;
@@ -157,9 +157,11 @@ void *WinThreadManager::threadMain(void *record) {
   if (errno != 0) baseNice = 0;
   atomicExchange(&t->state, THREAD_HANDED_OUT);
 
+  int among = 1;
   for (;;) {
-    int code = t->take();
+    int code = t->take(among);
     if (code == MSG_RUN_SLICE) {
+      among = t->threadCount + 1;
       atomicExchange(&t->state, THREAD_WORKING);
       applyPriority(tid, baseNice, t->lowPriority);
       JobRecord *completion = t->completion;
@@ -301,8 +303,9 @@ int WinThreadManager::run(int numThreads, MultiThreaded *job, ProgressCallback *
 
   // Slices of a short run end close together.
   IdleSpin &spin = IdleSpin::ofThisThread();
-  const bool ended =
-      spinFor(spin.limit(), [completion] { return __atomic_load_n(&completion->remaining, __ATOMIC_ACQUIRE) == 0; });
+  const bool ended = spinFor(spin.limitAmong(n + 1), [completion] {
+    return __atomic_load_n(&completion->remaining, __ATOMIC_ACQUIRE) == 0;
+  });
   const auto since = std::chrono::steady_clock::now();
   if (!progress) {
     while (!completion->done->wait(200)) {

@@ -81,7 +81,10 @@ struct alignas(128) ThreadRecord {
 
   explicit ThreadRecord(WinThreadManager *owner) : manager(owner) {}
   void post(int code);
-  int take();
+  // The next message's code; waits for one. `among`: the threads of the
+  // last run this thread served, its caller included, which the idle spin
+  // is weighed against.
+  int take(int among);
 };
 
 class WinThreadManager final : public ThreadManager {

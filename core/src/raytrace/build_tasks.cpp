@@ -120,7 +120,7 @@ void BuildTasks::idleWait(SpinBudget &idle, size_t until) {
   // loop whose last indices are being run, say): the core is given away
   // before the next look.
   if (work) std::this_thread::yield();
-  else idle.restart(spin.limit());
+  else idle.restart(spin.limitAmong(threads_ + 1));
 }
 
 bool BuildTasks::takeTask(std::function<void()> &task) {
@@ -176,7 +176,8 @@ void BuildTasks::runLoop(Loop &loop) {
 
 void BuildTasks::work(size_t until) {
   IdleSpin &spin = IdleSpin::ofThisThread();
-  SpinBudget idle(spin.limit());
+  // The run's threads and its caller.
+  SpinBudget idle(spin.limitAmong(threads_ + 1));
   std::function<void()> task;
   for (;;) {
     if (Loop *l = joinLoop()) {
@@ -184,10 +185,10 @@ void BuildTasks::work(size_t until) {
       // The loop's owner frees it once no helper is left: nothing of it is
       // read after this.
       l->helpers.fetch_sub(1);
-      idle.restart(spin.limit());
+      idle.restart(spin.limitAmong(threads_ + 1));
     } else if (takeTask(task)) {
       runTask(task);
-      idle.restart(spin.limit());
+      idle.restart(spin.limitAmong(threads_ + 1));
     } else if (unfinished_.load() <= until) {
       return;
     } else {

@@ -34,3 +34,13 @@ TEST(IdleSpin, ShortSleepsLengthenTheSpinAndLongOnesHalveIt) {
   EXPECT_EQ(learnt, 600);
   EXPECT_EQ(fresh, IdleSpin::shortest.count());
 }
+
+TEST(IdleSpin, ThreadsThatFillTheMachineSpinTheShortest) {
+  IdleSpin spin;
+  spin.slept(microseconds(100));
+  const int processors = IdleSpin::processors();
+  ASSERT_GE(processors, 1);
+  EXPECT_EQ(spin.limitAmong(1).count(), 600);
+  EXPECT_EQ(spin.limitAmong(processors).count(), 600);
+  EXPECT_EQ(spin.limitAmong(processors + 1), IdleSpin::shortest);
+}
