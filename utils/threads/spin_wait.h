@@ -53,8 +53,8 @@ template <class Ready> bool spinFor(std::chrono::microseconds limit, Ready &&rea
 // sleep halves it again, so that a thread that waits for work between
 // longer pauses spins little. Each thread learns its own. Where the threads
 // that take part (a run's workers and its caller) are more than the
-// machine's processors, the spin stays the shortest: a spinning thread
-// would take a processor from one that has work.
+// processors the process may run on, the spin stays the shortest: a
+// spinning thread would take a processor from one that has work.
 class IdleSpin {
 public:
   static constexpr std::chrono::microseconds shortest{200}, longest{2000};
@@ -71,7 +71,7 @@ public:
 
   // The calling thread's.
   static IdleSpin &ofThisThread();
-  // The machine's processors.
+  // The processors the process may run on (its affinity), read once.
   static int processors();
 
 private:
