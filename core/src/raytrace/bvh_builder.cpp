@@ -32,6 +32,20 @@ constexpr uint32_t parallelRefs = 1u << 13;
 constexpr uint32_t minChunkRefs = 1u << 11;
 constexpr uint32_t maxChunks = 64;
 
+// From this length a partition writes its sides past the caches: they are
+// larger than the caches hold, and a store that misses the caches would first
+// read the line it fills.
+constexpr uint32_t streamRefs = 1u << 18;
+
+// A reference stored past the caches (16-byte aligned `to`).
+inline void streamRef(BuildRef *to, const BuildRef &from) {
+  static_assert(sizeof(BuildRef) == 32, "two 16-byte stores");
+  const __m128i *in = reinterpret_cast<const __m128i *>(&from);
+  __m128i *out = reinterpret_cast<__m128i *>(to);
+  _mm_stream_si128(out, _mm_loadu_si128(in));
+  _mm_stream_si128(out + 1, _mm_loadu_si128(in + 1));
+}
+
 size_t chunkOf(uint32_t refs) { return std::max<size_t>(minChunkRefs, (size_t(refs) + maxChunks - 1) / maxChunks); }
 size_t chunksOf(uint32_t refs) { return (refs + chunkOf(refs) - 1) / chunkOf(refs); }
 
@@ -465,18 +479,28 @@ private:
       }
       std::vector<RefBounds> boxes(2 * chunks);
       BuildRef *t = buffers_[r.second ? 0 : 1];
+      const bool stream = r.size() >= streamRefs && reinterpret_cast<uintptr_t>(t) % 16 == 0;
       tasks_.parallelFor(chunks, [&](size_t c) {
         const uint32_t b = r.begin + uint32_t(c * chunk), e = std::min(r.end, b + uint32_t(chunk));
         BuildRef *lt = t + leftAt[c], *rt = t + rightAt[c];
         RefBounds lb, rb;
-        for (uint32_t k = b; k < e; k++) {
-          if (goesLeft(a[k], s, map)) {
-            lb.add(a + k, 1);
-            *lt++ = a[k];
-          } else {
-            rb.add(a + k, 1);
-            *rt++ = a[k];
+        auto sides = [&](auto store) {
+          for (uint32_t k = b; k < e; k++) {
+            if (goesLeft(a[k], s, map)) {
+              lb.add(a + k, 1);
+              store(lt++, a[k]);
+            } else {
+              rb.add(a + k, 1);
+              store(rt++, a[k]);
+            }
           }
+        };
+        if (stream) {
+          sides([](BuildRef *to, const BuildRef &from) { streamRef(to, from); });
+          // Seen by the threads that read the sides once the loop is done.
+          _mm_sfence();
+        } else {
+          sides([](BuildRef *to, const BuildRef &from) { *to = from; });
         }
         boxes[2 * c] = lb;
         boxes[2 * c + 1] = rb;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -600,6 +602,39 @@ TEST(RayServerTrace, RaysTracedSumsEveryThread) {
     });
   for (auto &th : pool) th.join();
   EXPECT_EQ(rs.raysTraced(), uint64_t(threads * perThread));
+}
+
+// Long enough that the first splits write their sides past the caches: a
+// grid of cells of two triangles each, the rays straight down onto random
+// points inside the cells, each of which must come back with its own face.
+TEST(RayServerTrace, ALargeGridFindsEachRaysOwnFace) {
+  const int side = 400; // 320,000 triangles
+  std::vector<float> corners;
+  corners.reserve(size_t(side) * side * 18);
+  for (int y = 0; y < side; y++)
+    for (int x = 0; x < side; x++) {
+      const float x0 = float(x), x1 = float(x + 1), y0 = float(y), y1 = float(y + 1);
+      const float lower[9] = {x0, y0, 0, x1, y0, 0, x1, y1, 0}, upper[9] = {x0, y0, 0, x1, y1, 0, x0, y1, 0};
+      corners.insert(corners.end(), lower, lower + 9);
+      corners.insert(corners.end(), upper, upper + 9);
+    }
+  LUtils::ThreadManager *tm = LUtils::newThreadManager();
+  CoreRayServer rs;
+  rs.addTriangles(nullptr, 0, 2 * side * side, corners.data());
+  rs.build(8, 0, nullptr, tm);
+  std::mt19937 g(5);
+  std::uniform_real_distribution<float> at(0.05f, 0.95f);
+  for (int i = 0; i < 2000; i++) {
+    const int x = int(g() % side), y = int(g() % side);
+    const float u = at(g), v = at(g);
+    if (std::fabs(u - v) < 0.02f) continue; // near the cell's diagonal
+    RayHit r = downRay(float(x) + u, float(y) + v);
+    ASSERT_TRUE(rs.traceRay(r)) << "ray " << i;
+    EXPECT_EQ(r.hitID, 2 * (y * side + x) + (v > u ? 1 : 0)) << "ray " << i;
+    EXPECT_DOUBLE_EQ(r.hitDist, 5.0) << "ray " << i;
+  }
+  rs.freeTree();
+  LUtils::deleteThreadManager(tm);
 }
 
 } // namespace
