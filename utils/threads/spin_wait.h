@@ -24,7 +24,6 @@ public:
     _mm_pause();
     return true;
   }
-  void restart() { spins_ = 0; }
   void restart(std::chrono::microseconds limit) {
     limit_ = limit;
     spins_ = 0;
@@ -67,6 +66,12 @@ public:
     const auto gap = limit_ + std::chrono::duration_cast<std::chrono::microseconds>(slept);
     if (gap < longest) limit_ = std::min(longest, 2 * gap);
     else limit_ = std::max(shortest, limit_ / 2);
+  }
+  // Calls wait(), a sleep that ends with work, and learns from its length.
+  template <class Wait> void sleep(Wait &&wait) {
+    const auto since = std::chrono::steady_clock::now();
+    wait();
+    slept(std::chrono::steady_clock::now() - since);
   }
 
   // The calling thread's.

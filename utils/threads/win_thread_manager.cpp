@@ -116,9 +116,7 @@ int ThreadRecord::take(int among) {
     // the event again, so the wait below cannot miss it.
     wakeUp.reset();
     queueLock.leave();
-    const auto since = std::chrono::steady_clock::now();
-    wakeUp.wait(-1);
-    spin.slept(std::chrono::steady_clock::now() - since);
+    spin.sleep([this] { wakeUp.wait(-1); });
   }
 }
 
@@ -332,7 +330,7 @@ int WinThreadManager::run(int numThreads, MultiThreaded *job, ProgressCallback *
       if (progress->DoesMessageProcessing()) progress->ProcessMessages();
     }
   }
-
+  // A wait that the spin did not cover is a sleep to learn from.
   if (!ended) spin.slept(std::chrono::steady_clock::now() - since);
   {
     SectionGuard<SpinCriticalSection> g(completion->lock);

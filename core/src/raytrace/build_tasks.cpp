@@ -109,18 +109,17 @@ void BuildTasks::idleWait(SpinBudget &idle, size_t until) {
   const uint64_t seen = news_.load();
   const bool work = openLoops_.load() != 0 || queued_.load() != 0 || unfinished_.load() <= until;
   IdleSpin &spin = IdleSpin::ofThisThread();
-  if (!work) {
-    const auto since = std::chrono::steady_clock::now();
-    std::unique_lock<std::mutex> g(idleLock_);
-    idle_.wait(g, [&] { return news_.load() != seen; });
-    spin.slept(std::chrono::steady_clock::now() - since);
-  }
+  if (!work)
+    spin.sleep([&] {
+      std::unique_lock<std::mutex> g(idleLock_);
+      idle_.wait(g, [&] { return news_.load() != seen; });
+    });
   sleepers_.fetch_sub(1);
   // Woken: a spin again for the burst that follows. Not asleep (an open
   // loop whose last indices are being run, say): the core is given away
   // before the next look.
   if (work) std::this_thread::yield();
-  else idle.restart(spin.limitAmong(threads_ + 1));
+  else idle.restart(spinLimit(spin));
 }
 
 bool BuildTasks::takeTask(std::function<void()> &task) {
@@ -176,8 +175,7 @@ void BuildTasks::runLoop(Loop &loop) {
 
 void BuildTasks::work(size_t until) {
   IdleSpin &spin = IdleSpin::ofThisThread();
-  // The run's threads and its caller.
-  SpinBudget idle(spin.limitAmong(threads_ + 1));
+  SpinBudget idle(spinLimit(spin));
   std::function<void()> task;
   for (;;) {
     if (Loop *l = joinLoop()) {
@@ -185,10 +183,10 @@ void BuildTasks::work(size_t until) {
       // The loop's owner frees it once no helper is left: nothing of it is
       // read after this.
       l->helpers.fetch_sub(1);
-      idle.restart(spin.limitAmong(threads_ + 1));
+      idle.restart(spinLimit(spin));
     } else if (takeTask(task)) {
       runTask(task);
-      idle.restart(spin.limitAmong(threads_ + 1));
+      idle.restart(spinLimit(spin));
     } else if (unfinished_.load() <= until) {
       return;
     } else {

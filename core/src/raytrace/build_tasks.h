@@ -76,6 +76,8 @@ private:
   // thread takes a wake-up (up to hundreds of microseconds on a virtual
   // machine) to come back.
   void idleWait(SpinBudget &idle, size_t until);
+  // A thread's idle spin among the run's threads and its caller.
+  std::chrono::microseconds spinLimit(const IdleSpin &spin) const { return spin.limitAmong(threads_ + 1); }
   void runPhase(const std::function<void()> &first);
   void wakeIdle(bool all);
 
