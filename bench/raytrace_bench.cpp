@@ -1,6 +1,7 @@
 // Ray throughput, tree build time and memory of the core's ray server against
 // Embree 3, on the same meshes, the same rays (in the same layout for both:
-// an array each engine copies one ray at a time from) and the same build
+// one array of origins and directions, from which each engine makes its own
+// record as a renderer makes a ray it casts) and the same build
 // quality (binned SAH without spatial splits, Embree's medium). What it is
 // about are the ratios ours / Embree, measured in alternating rounds so that
 // the load of a shared machine falls on both alike, and timed by the tracing
@@ -100,12 +101,16 @@ Mesh soupMesh(const char *name, uint32_t n) {
   return m;
 }
 
+// A ray as both engines start from it: origin and direction.
+struct SourceRay {
+  float o[3], d[3];
+};
+
 // Coherent: a 512 x 512 pinhole camera looking at the origin. Random:
 // origins on a sphere of radius 3 aimed at random points of the mesh's cube.
 struct RaySet {
   std::string name;
-  std::vector<RayHit> ours;
-  std::vector<RTCRayHit> embree;
+  std::vector<SourceRay> rays;
 };
 
 RaySet makeRays(bool coherent) {
@@ -127,20 +132,31 @@ RaySet makeRays(bool coherent) {
       o = o * (3.0f / (len > 0 ? len : 1.0f));
       d = t - o;
     }
-    RayHit r;
-    r.init(o, d, 0, INFINITY);
-    s.ours.push_back(r);
-    RTCRayHit e;
-    std::memset(&e, 0, sizeof e);
-    e.ray.org_x = o.x, e.ray.org_y = o.y, e.ray.org_z = o.z;
-    e.ray.dir_x = d.x, e.ray.dir_y = d.y, e.ray.dir_z = d.z;
-    e.ray.tnear = 0.0f;
-    e.ray.tfar = INFINITY;
-    e.ray.mask = 0xFFFFFFFFu;
-    e.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    s.embree.push_back(e);
+    s.rays.push_back({{o.x, o.y, o.z}, {d.x, d.y, d.z}});
   }
   return s;
+}
+
+// Each engine's record of a source ray, searched from 0 to infinity.
+RayHit ourRay(const SourceRay &s, int thread) {
+  RayHit r;
+  r.init(Vector(s.o[0], s.o[1], s.o[2]), Vector(s.d[0], s.d[1], s.d[2]), 0, INFINITY, 0.0f, thread);
+  return r;
+}
+
+RTCRayHit embreeRay(const SourceRay &s) {
+  RTCRayHit e;
+  e.ray.org_x = s.o[0], e.ray.org_y = s.o[1], e.ray.org_z = s.o[2];
+  e.ray.dir_x = s.d[0], e.ray.dir_y = s.d[1], e.ray.dir_z = s.d[2];
+  e.ray.tnear = 0.0f;
+  e.ray.tfar = INFINITY;
+  e.ray.time = 0.0f;
+  e.ray.mask = 0xFFFFFFFFu;
+  e.ray.id = 0;
+  e.ray.flags = 0;
+  e.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  e.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+  return e;
 }
 
 struct LumoScene {
@@ -287,16 +303,15 @@ bool hitsInDouble(const Mesh &m, size_t face, const Vector &org, const Vector &d
   return u >= 0 && v >= 0 && u + v <= 1 && t > 0;
 }
 
-// One trace of ray i: ours writes into a copy of the ray, Embree into a
-// copy of its own record. Both answer hit (1) or miss (0).
-int traceOurs(CoreRayServer &s, const RayHit &ray, int thread, bool any) {
-  RayHit r = ray;
-  r.threadIndex = thread;
+// One trace of a source ray by each engine, into a record of its own. Both
+// answer hit (1) or miss (0).
+int traceOurs(CoreRayServer &s, const SourceRay &ray, int thread, bool any) {
+  RayHit r = ourRay(ray, thread);
   return any ? s.traceAnyHit(r) : s.traceRay(r);
 }
 
-int traceEmbree(RTCScene scene, const RTCRayHit &ray, bool any) {
-  RTCRayHit r = ray;
+int traceEmbree(RTCScene scene, const SourceRay &ray, bool any) {
+  RTCRayHit r = embreeRay(ray);
   RTCIntersectContext ctx;
   rtcInitIntersectContext(&ctx);
   if (any) {
@@ -320,15 +335,15 @@ void BM_Trace(benchmark::State &state) {
   CoreRayServer &ours = *f.lumo[mesh]->server;
   RTCScene theirs = f.embree[mesh]->scene;
   const RaySet &rs = f.rays[set];
-  const size_t n = rs.ours.size();
+  const size_t n = rs.rays.size();
 
   // Where the two disagree, the face one of them hit is tested in double
   // precision: a disagreement counts against ours when that test sides with
   // Embree.
   long mismatches = 0, oursWrong = 0;
   for (size_t i = 0; i < n; i++) {
-    RayHit a = rs.ours[i];
-    RTCRayHit b = rs.embree[i];
+    RayHit a = ourRay(rs.rays[i], 0);
+    RTCRayHit b = embreeRay(rs.rays[i]);
     RTCIntersectContext ctx;
     rtcInitIntersectContext(&ctx);
     rtcIntersect1(theirs, &ctx, &b);
@@ -341,13 +356,13 @@ void BM_Trace(benchmark::State &state) {
   }
 
   // Enough passes over the rays for about a fifth of a second per round.
-  double once = traceAll(threads, n, 1, [&](size_t i, int) { traceEmbree(theirs, rs.embree[i], any); });
+  double once = traceAll(threads, n, 1, [&](size_t i, int) { traceEmbree(theirs, rs.rays[i], any); });
   int passes = std::max(1, int(0.2 / std::max(once, 1e-6)));
   std::vector<double> mine, other, ratio;
   for (auto _ : state) {
     for (int r = 0; r < rounds; r++) {
-      double a = traceAll(threads, n, passes, [&](size_t i, int t) { traceOurs(ours, rs.ours[i], t, any); });
-      double b = traceAll(threads, n, passes, [&](size_t i, int) { traceEmbree(theirs, rs.embree[i], any); });
+      double a = traceAll(threads, n, passes, [&](size_t i, int t) { traceOurs(ours, rs.rays[i], t, any); });
+      double b = traceAll(threads, n, passes, [&](size_t i, int) { traceEmbree(theirs, rs.rays[i], any); });
       double rays = double(n) * passes;
       mine.push_back(rays / a);
       other.push_back(rays / b);
