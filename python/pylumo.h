@@ -148,5 +148,6 @@ void bindManagers(py::module_ &m, LUtilsClass &lutils);
 void bindLights(py::module_ &m, LUtilsClass &lutils);
 void bindProgress(py::module_ &m, LUtilsClass &lutils);
 void bindPreview(py::module_ &m, LUtilsClass &lutils);
+void bindMessages(py::module_ &m, LUtilsClass &lutils);
 
 } // namespace pylumo

@@ -47,6 +47,7 @@ PYBIND11_MODULE(PyLumo, m) {
   bindLights(m, lutils);
   bindProgress(m, lutils);
   bindPreview(m, lutils);
+  bindMessages(m, lutils);
 
   m.def("init_lumo", [](const std::string &) {
     if (!theNotStarted) return true;
