@@ -4,6 +4,15 @@
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
+# OpenImageIO, for the image codec module, by its library and header alone:
+# the package's own CMake file names include folders of libraries it was
+# built with (OpenCV's) that its development package does not install.
+find_library(LUMO_OIIO_LIBRARY OpenImageIO REQUIRED)
+find_library(LUMO_OIIO_UTIL_LIBRARY OpenImageIO_Util REQUIRED)
+find_path(LUMO_OIIO_INCLUDE_DIR OpenImageIO/imageio.h REQUIRED)
+add_library(LumoOpenImageIO INTERFACE)
+target_link_libraries(LumoOpenImageIO INTERFACE ${LUMO_OIIO_LIBRARY} ${LUMO_OIIO_UTIL_LIBRARY})
+target_include_directories(LumoOpenImageIO SYSTEM INTERFACE ${LUMO_OIIO_INCLUDE_DIR})
 # The interpreter's searches ask it for its settings through distutils, five
 # times; setuptools' replacement of distutils, which the interpreter loads by
 # default, takes half a CPU-second a run, the standard library's a twentieth.

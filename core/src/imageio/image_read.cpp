@@ -1,0 +1,184 @@
+// readImageFile: the format told by the file's first bytes, an OpenEXR
+// header checked against the limits before any reader allocates for it,
+// then the codec's bounded decode.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/src/imageio/image_backend.h"
+#include "core/src/imageio/pic_file.h"
+#include "lumo/image_file.h"
+#include "utils/memory/allocation_failure.h"
+
+namespace LUtils {
+
+namespace {
+
+// An OpenEXR header may hold previews and long attribute lists; beyond
+// this it is refused rather than searched.
+constexpr size_t kMaxExrHeader = size_t(1) << 20;
+constexpr int64_t kMaxExrTilePixels = int64_t(1) << 24;
+
+struct Magic {
+  const char *format;
+  size_t size;
+  const char *bytes;
+};
+
+// The reader's name for the file, or null.
+const char *sniff(const unsigned char *head, size_t n, const std::string &path) {
+  static const Magic table[] = {
+      {"png", 8, "\x89PNG\r\n\x1a\n"},
+      {"jpeg", 3, "\xFF\xD8\xFF"},
+      {"openexr", 4, "\x76\x2F\x31\x01"},
+      {"tiff", 4, "II*\0"},
+      {"tiff", 4, "MM\0*"},
+      {"softimage", 4, "\x53\x80\xF6\x34"},
+      {"sgi", 2, "\x01\xDA"},
+      {"hdr", 2, "#?"},
+      {"bmp", 2, "BM"},
+  };
+  for (const Magic &m : table)
+    if (n >= m.size && std::memcmp(head, m.bytes, m.size) == 0) return m.format;
+  // Targa files begin with no signature.
+  const ImageFormat *byName = imageFormatForPath(path);
+  if (byName && std::strcmp(byName->name, "Targa") == 0) return "targa";
+  return nullptr;
+}
+
+int32_t le32(const unsigned char *p) {
+  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// Each part's data window and tile size within the limits. The header is
+// attributes (name, type, 32-bit size, value) ending in an empty name; a
+// multi-part file has one such list per part, then one more empty name.
+bool checkExrHeader(FILE *f, const ImageReadLimits &limits, std::string &error) {
+  std::vector<unsigned char> h(kMaxExrHeader);
+  std::rewind(f);
+  const size_t n = std::fread(h.data(), 1, h.size(), f);
+  if (n < 8) {
+    error = "the OpenEXR header is cut short";
+    return false;
+  }
+  const uint32_t flags = uint32_t(le32(&h[4]));
+  const bool multipart = flags & 0x1000;
+  if (flags & 0x800 && !multipart) { // deep data in a single part
+    error = "the OpenEXR file holds deep data";
+    return false;
+  }
+  size_t at = 8;
+  int windows = 0;
+  auto text = [&](std::string &out) {
+    if (at >= n || !std::memchr(&h[at], 0, n - at)) return false;
+    out.assign(reinterpret_cast<const char *>(&h[at]));
+    at += out.size() + 1;
+    return true;
+  };
+  auto cut = [&] {
+    error = n == h.size() ? "the OpenEXR header is too large" : "the OpenEXR header is cut short or damaged";
+    return false;
+  };
+  for (bool partEnded = false;;) {
+    std::string name, type;
+    if (at >= n || !text(name)) return cut();
+    if (name.empty()) {
+      if (!multipart || partEnded) break;
+      partEnded = true;
+      continue;
+    }
+    partEnded = false;
+    if (!text(type) || n - at < 4) return cut();
+    const int32_t size = le32(&h[at]);
+    at += 4;
+    if (size < 0 || size_t(size) > n - at) return cut();
+    const unsigned char *v = &h[at];
+    if (name == "dataWindow" && type == "box2i" && size == 16) {
+      const int64_t w = int64_t(le32(v + 8)) - le32(v) + 1, ht = int64_t(le32(v + 12)) - le32(v + 4) + 1;
+      if (w <= 0 || ht <= 0) {
+        error = "the OpenEXR data window is empty";
+        return false;
+      }
+      if (w > limits.maxSide || ht > limits.maxSide || w * ht > limits.maxPixels) {
+        error = "the image of " + std::to_string(w) + " x " + std::to_string(ht) + " pixels is too large";
+        return false;
+      }
+      ++windows;
+    } else if (name == "tiles" && type == "tiledesc" && size == 9) {
+      const int64_t tw = uint32_t(le32(v)), th = uint32_t(le32(v + 4));
+      if (tw <= 0 || th <= 0 || tw * th > kMaxExrTilePixels) {
+        error = "the OpenEXR file's tiles are too large";
+        return false;
+      }
+    }
+    at += size_t(size);
+  }
+  if (windows == 0) {
+    error = "the OpenEXR header has no data window";
+    return false;
+  }
+  return true;
+}
+
+// The PIC file mapped rather than read into memory.
+bool readPic(FILE *f, const ImageReadLimits &limits, ImageFileData &out, std::string &error) {
+  struct stat st;
+  if (::fstat(fileno(f), &st) != 0 || st.st_size <= 0) {
+    error = "cannot read the file";
+    return false;
+  }
+  const size_t size = size_t(st.st_size);
+  void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(f), 0);
+  if (map == MAP_FAILED) {
+    error = std::string("cannot map the file: ") + std::strerror(errno);
+    return false;
+  }
+  std::string why;
+  bool ok = false;
+  if (!withinMemory([&] { ok = decodePic(static_cast<const unsigned char *>(map), size, limits, out, error); }, &why)) {
+    out = ImageFileData();
+    error = why + " for the image";
+  }
+  ::munmap(map, size);
+  return ok;
+}
+
+} // namespace
+
+bool readImageFile(const std::string &path, const ImageReadLimits &limits, ImageFileData &out, std::string &error) {
+  out = ImageFileData();
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = std::string("cannot open the file: ") + std::strerror(errno);
+    return false;
+  }
+  unsigned char head[8] = {0};
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  const char *format = sniff(head, n, path);
+  bool ok = format != nullptr;
+  if (!ok) error = "not an image of a known format";
+  std::string why;
+  if (ok && std::strcmp(format, "openexr") == 0 &&
+      !withinMemory([&] { ok = checkExrHeader(f, limits, error); }, &why)) {
+    ok = false;
+    error = why;
+  }
+  if (ok && std::strcmp(format, "softimage") == 0) {
+    ok = readPic(f, limits, out, error);
+    std::fclose(f);
+    return ok;
+  }
+  std::fclose(f);
+  if (!ok) return false;
+  ImageCodec *codec = imageCodec(error);
+  if (!codec) return false;
+  return codec->decode(DecodeRequest{path.c_str(), format, limits}, out, error);
+}
+
+} // namespace LUtils
