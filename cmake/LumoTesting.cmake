@@ -15,6 +15,12 @@ include(GoogleTest)
 # blocks out again sooner, and a late use after free would go unseen.
 set(LUMO_ASAN_STACKS "malloc_context_size=8")
 set(LUMO_TEST_ENV "ASAN_OPTIONS=detect_leaks=1:${LUMO_ASAN_STACKS}" "UBSAN_OPTIONS=print_stacktrace=1")
+# For the programs that read damaged image files through OpenImageIO: its
+# leftovers are suppressed by module. Its frames (built without frame
+# pointers) show only to the slow unwinder, which a test asks for
+# (ASAN_OPTIONS fast_unwind_on_malloc=0) in the processes that read them.
+set(LUMO_IMAGE_CODEC_LEAK_ENV
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/image_codec_leaks.supp:symbolize=0")
 
 # lumo_add_gtest(<name> SOURCES ... [LIBS ...] [OPTIMIZED] [ALONE <regex>...])
 # Test code is built with the test folders' flags (tests/CMakeLists.txt:

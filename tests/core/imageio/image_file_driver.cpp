@@ -16,19 +16,11 @@
 
 #include "lumo/image_file.h"
 #include "tests/support/address_space_limit.h"
+#include "tests/support/sample_type_names.h"
 
 using namespace LUtils;
 
 namespace {
-
-ImageSampleType typeNamed(const std::string &name) {
-  if (name == "uint8") return ImageSampleType::uint8;
-  if (name == "uint16") return ImageSampleType::uint16;
-  if (name == "half") return ImageSampleType::half;
-  if (name == "float32") return ImageSampleType::float32;
-  if (name == "rgbe") return ImageSampleType::rgbe;
-  return ImageSampleType::formatDefault;
-}
 
 std::string answer(const std::string &line) {
   std::istringstream in(line);
@@ -45,7 +37,7 @@ std::string answer(const std::string &line) {
     if (!pixels.empty()) std::memcpy(pixels.data(), bytes.data(), pixels.size() * 4);
     if (pixels.size() != size_t(w) * size_t(h) * size_t(c)) return "error the pixel file does not fit the size";
     ImageWriteOptions options;
-    options.sampleType = typeNamed(type);
+    options.sampleType = LumoTest::sampleTypeNamed(type);
     options.tiled = tiled != 0;
     const ImageBufferView view{pixels.data(), w, h, c};
     return writeImageFile(path, view, options, error) ? "ok" : "error " + error;
@@ -55,7 +47,7 @@ std::string answer(const std::string &line) {
     int tiled = 0;
     in >> type >> tiled;
     ImageWriteOptions options;
-    options.sampleType = typeNamed(type);
+    options.sampleType = LumoTest::sampleTypeNamed(type);
     options.tiled = tiled != 0;
     return canWriteImageFile(path, options, error) ? "ok" : "error " + error;
   }

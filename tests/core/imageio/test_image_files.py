@@ -3,7 +3,6 @@ from a known float image and read back by OpenImageIO's Python module, by
 Pillow where it reads the format, by the tests' own OpenEXR reader and by the
 core's reader; the expected values come from the rule each type follows.
 Failed writes say why and leave nothing; damaged and hostile files fail."""
-import math
 import os
 import pathlib
 import resource
@@ -13,26 +12,17 @@ import subprocess
 import sys
 import zlib
 
-import numpy
-import OpenImageIO as oiio
 import pytest
 from PIL import Image
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
 from exr_read import read_exr  # noqa: E402
+from image_compare import as_stored, compare, f32, read_oiio  # noqa: E402
 
 DRIVER = os.environ["IMAGE_FILE_DRIVER"]
 SANITIZED = os.environ.get("SANITIZED") == "ON"
 # Two tiles across and down, the second ones partial.
 W, H = 70, 66
-
-
-def f32(v):
-    return struct.unpack("f", struct.pack("f", v))[0]
-
-
-def half(v):
-    return struct.unpack("e", struct.pack("e", v))[0]
 
 
 def source(channels):
@@ -54,19 +44,19 @@ def source(channels):
     return pixels
 
 
-def level(v, bits):
-    top = 1 << bits
-    return min(top - 1, math.floor(min(max(v, 0.0), 1.0) * top))
-
-
 class Driver:
     """The API's driver: one process answering one line per command."""
 
-    def __init__(self, preexec=None):
+    def __init__(self, preexec=None, damaged=False):
         # As root the process keeps to the folders' permission bits.
         prefix = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
+        env = dict(os.environ)
+        if damaged and SANITIZED:
+            # The codec's leftovers on damaged files are suppressed by its
+            # module, which only the slow unwinder finds on their stacks.
+            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0:malloc_context_size=30"
         self.proc = subprocess.Popen(prefix + [DRIVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                     preexec_fn=preexec)
+                                     preexec_fn=preexec, env=env)
 
     def ask(self, line):
         self.proc.stdin.write(line + "\n")
@@ -128,48 +118,8 @@ def expected(pixels, channels, stored):
     floats for the others."""
     out = []
     for p in pixels:
-        q = list(p) * 3 if len(p) == 1 and channels == 3 else list(p[:channels])
-        if stored in ("uint8", "jpeg"):
-            q = [level(v, 8) for v in q]
-        elif stored == "uint16":
-            q = [level(v, 16) for v in q]
-        elif stored == "half":
-            q = [half(v) for v in q]
-        elif stored == "rgbe":
-            q = [max(v, 0.0) for v in q]
-        out.append(q)
+        out.append(as_stored(list(p) * 3 if len(p) == 1 and channels == 3 else p[:channels], stored))
     return out
-
-
-def compare(got, want, stored, what):
-    """got, want: per pixel lists. Exact, but for JPEG (lossy) and RGBE (an
-    8-bit mantissa shared by the three components)."""
-    assert len(got) == len(want), what
-    if stored == "jpeg":
-        errors = sorted(abs(g - w) for gp, wp in zip(got, want) for g, w in zip(gp, wp))
-        assert sum(errors) / len(errors) < 2.0 and errors[len(errors) * 95 // 100] <= 4, (what, errors[-10:])
-        return
-    for i, (gp, wp) in enumerate(zip(got, want)):
-        assert len(gp) == len(wp), what
-        if stored == "rgbe":
-            tolerance = max(wp) / 128 + 1e-30
-            assert all(abs(g - w) <= tolerance for g, w in zip(gp, wp)), (what, i, gp, wp)
-        else:
-            assert list(gp) == list(wp), (what, i, gp, wp)
-
-
-def read_oiio(path, stored):
-    # The samples as stored: unassociated alpha is not multiplied in.
-    config = oiio.ImageSpec()
-    config.attribute("oiio:UnassociatedAlpha", 1)
-    image = oiio.ImageInput.open(str(path), config)
-    assert image, oiio.geterror()
-    spec = image.spec()
-    native = {"uint8": oiio.UINT8, "jpeg": oiio.UINT8, "uint16": oiio.UINT16}.get(stored, oiio.FLOAT)
-    pixels = image.read_image(native)
-    image.close()
-    data = numpy.asarray(pixels).reshape(spec.height, spec.width, spec.nchannels)
-    return spec, [[v.item() for v in data[y, x]] for y in range(spec.height) for x in range(spec.width)]
 
 
 def read_pil(path):
@@ -322,7 +272,7 @@ MAIN = ["png", "bmp", "tga", "hdr", "sgi", "jpg", "exr", "pic", "tif"]
 
 
 def test_damaged_and_hostile_files_fail_with_a_reason(tmp_path):
-    d = Driver()
+    d = Driver(damaged=True)
     try:
         pixels = source(4)
         files = {}
