@@ -195,29 +195,58 @@ void BasicLumoRenderer::setupFrameData(FrameData *fdata, SequenceData *sdata) {
   }
 }
 
+int BasicLumoRenderer::beginFrame(LumoFrameData *fdata) {
+  const int r = AdvancedPluginRenderer::beginFrame(fdata);
+  if (!r) return r;
+  // An image that could not be saved is refused before it is rendered.
+  std::string path, error;
+  if (outputFile(path) && !canWriteImageFile(path, outputOptions().file, error)) {
+    fail("output", ("Cannot save \"" + path + "\": " + error).c_str());
+    return 0;
+  }
+  return r;
+}
+
 int BasicLumoRenderer::endFrame() {
   const int r = AdvancedPluginRenderer::endFrame();
   if (!wasAborted()) saveOutputFile();
   return r;
 }
 
-void BasicLumoRenderer::saveOutputFile() {
+bool BasicLumoRenderer::outputFile(std::string &path) {
   SequenceData *sd = getSequence();
   FrameData *fd = getFrame();
-  if (!sd) return;
+  if (!sd) return false;
   const SequenceDataOutputOptions &opts = *sd;
-  if (!opts.fileName || !*opts.fileName) return;
-  LumoVFB *vfb = redirect ? frameBuffers.secondFrameBuffer : frameBuffers.mainFrameBuffer;
-  if (!vfb) return;
+  if (!opts.fileName || !*opts.fileName) return false;
   std::string name = opts.fileName;
   if (opts.outputFlags & outputFlag_frameNumber) {
     std::string out(name.size() + 32, '\0');
     fillFramePattern(name.c_str(), 4, fd ? fd->currentFrame : 0, &out[0], int(out.size()), true);
     name = out.c_str();
   }
-  std::filesystem::path path(name);
-  if (opts.filePath && *opts.filePath && path.is_relative()) path = std::filesystem::path(opts.filePath) / path;
-  vfb->saveImage(path.string().c_str());
+  std::filesystem::path file(name);
+  if (opts.filePath && *opts.filePath && file.is_relative()) file = std::filesystem::path(opts.filePath) / file;
+  path = file.string();
+  return true;
+}
+
+ImageSaveOptions BasicLumoRenderer::outputOptions() {
+  ImageSaveOptions options;
+  if (SequenceData *sd = getSequence()) {
+    const SequenceDataOutputOptions &opts = *sd;
+    options.file.tiled = opts.tiledFile != 0;
+    options.separateAlpha = !(opts.outputFlags & outputFlag_noSeparateAlpha);
+  }
+  return options;
+}
+
+void BasicLumoRenderer::saveOutputFile() {
+  LumoVFB *vfb = redirect ? frameBuffers.secondFrameBuffer : frameBuffers.mainFrameBuffer;
+  std::string path, error;
+  if (!vfb || !outputFile(path)) return;
+  if (!vfb->saveImageFile(path.c_str(), outputOptions(), error))
+    fail("output", ("Cannot save \"" + path + "\": " + error).c_str());
 }
 
 int BasicLumoRenderer::renderSequence() {

@@ -88,6 +88,9 @@ public:
   void setupSequenceData(SequenceData *sdata) override;
   void setupFrameData(FrameData *fdata, SequenceData *sdata) override;
   int renderSequence() override;
+  // Refuses the frame when its output file cannot be written (an unknown
+  // format, a missing folder), before it is rendered.
+  int beginFrame(LUtils::LumoFrameData *fdata) override;
   int endFrame() override;
 
   // The process-wide default progress callback of renders given none.
@@ -102,8 +105,13 @@ public:
   HDCRegionDoneCallback *redirectCallback() const { return redirect.get(); }
 
 private:
-  // The output options' image file of the frame just ended, into the main
-  // frame buffer's saveImage.
+  // The output options' image file of the current frame (its number and
+  // folder in), false when there is none; the options it is saved with
+  // (tiles for img_rawFile, the separate alpha).
+  bool outputFile(std::string &path);
+  LUtils::ImageSaveOptions outputOptions();
+  // The frame just ended into that file through the frame buffer; a failed
+  // save fails the render with the reason.
   void saveOutputFile();
 
   LUtils::LumoGlobalLightManager *globalLightManager = nullptr;

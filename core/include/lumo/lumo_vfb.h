@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "lumo/image_file.h"
 #include "lumo/vfb_stamp_info.h"
 #include "utils/math/color.h"
 #include "utils/plugin/plugin_base.h"
@@ -40,6 +42,18 @@ protected:
   LumoVFBStampInfo stamp;
 };
 
+// How the frame buffer saves its image: the file's sample type and tiles
+// (lumo/image_file.h), and the alpha in a file of its own.
+struct ImageSaveOptions {
+  ImageWriteOptions file;
+  // The alpha goes to separateAlphaPath(path) as a grey image in the same
+  // format; the image itself is then saved without it.
+  bool separateAlpha = false;
+};
+
+// "out.alpha.png" for "out.png"; a name without an extension gets ".alpha".
+std::string separateAlphaPath(const std::string &path);
+
 // The frame buffer. Region receivers may be used from every render thread
 // at once; the image itself is written under the buffer's lock.
 class LumoVFB {
@@ -55,10 +69,16 @@ public:
   // False until a render region is set.
   virtual bool getRenderRegion(int &left, int &top, int &right, int &bottom) = 0;
   virtual void setRenderRegion(int left, int top, int right, int bottom) = 0;
-  // Saves the image; the format follows the extension (".png"). False, with
-  // a warning through the notify callback's owner, for anything else or on
-  // a write failure; the target is replaced only by a complete file.
+  // Saves the image in the format of the file name's extension (any of
+  // imageFormats()): float formats get the rendered values as they are, the
+  // others the colour-mapped ones; with an Alpha render channel, its
+  // coverage goes along. False, with a warning through the render's
+  // progress callback, for an unknown format or a failed write; the target
+  // is replaced only by a complete file.
   virtual bool saveImage(const char *utf8Path) = 0;
+  // The same with options, the reason of a failure in error and no warning.
+  // A frame buffer that has only saveImage takes no options.
+  virtual bool saveImageFile(const char *utf8Path, const ImageSaveOptions &options, std::string &error);
   virtual void getStamp(LumoVFBStampInfo &info) = 0;
   virtual void setStamp(const LumoVFBStampInfo &info) = 0;
   // The image size and one pixel of the channel with that alias

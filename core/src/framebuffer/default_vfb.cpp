@@ -1,6 +1,6 @@
 // The default frame buffer: an image per channel (RGB color, Background,
 // ZDepth), region receivers that render into LMRegionData and copy finished
-// regions into the image, and PNG saving.
+// regions into the image, and saving it in any of the image formats.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,9 +14,10 @@
 #include "core/src/framebuffer/channel_store.h"
 #include "core/src/framebuffer/color_mapper.h"
 #include "core/src/framebuffer/lm_region_data.h"
-#include "core/src/framebuffer/png_file.h"
 #include "core/src/framebuffer/vfb_window.h"
+#include "core/src/imageio/sample_quantize.h"
 #include "lumo/frame_data.h"
+#include "lumo/image_file.h"
 #include "lumo/lumo_vfb.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/region_channel_callback.h"
@@ -140,37 +141,66 @@ public:
   }
 
   bool saveImage(const char *utf8Path) override {
-    std::string path = utf8Path ? utf8Path : "";
-    std::string ext;
-    const size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && path.find('/', dot) == std::string::npos) ext = path.substr(dot + 1);
-    for (char &c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != "png") {
-      warn("Cannot save \"%s\": unsupported image format", path.c_str());
+    std::string error;
+    if (saveImageFile(utf8Path, ImageSaveOptions(), error)) return true;
+    warn("Cannot save \"%s\": %s", utf8Path ? utf8Path : "", error.c_str());
+    return false;
+  }
+
+  bool saveImageFile(const char *utf8Path, const ImageSaveOptions &options, std::string &error) override {
+    const std::string path = utf8Path ? utf8Path : "";
+    const std::string alphaPath = separateAlphaPath(path);
+    if (!canWriteImageFile(path, options.file, error)) return false;
+    const ImageFormat &format = *imageFormatForPath(path);
+    ImageWriteOptions alphaOptions = options.file;
+    alphaOptions.channelNames.clear();
+    if (options.separateAlpha && !canWriteImageFile(alphaPath, alphaOptions, error)) {
+      error = "the alpha file \"" + alphaPath + "\": " + error;
       return false;
     }
-    std::vector<uint8_t> bytes;
+    // Float files hold the rendered values; the others what the window
+    // shows, through the colour mapping. Coverage is not a colour: it goes
+    // as it is.
+    const bool mapped = !isFloatSampleType(resolvedSampleType(format, options.file.sampleType));
+    std::vector<float> pixels, alpha;
     int w, h, n;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      w = width_, h = height_;
-      const auto alpha = extra_.find(kAliasAlpha);
-      const std::vector<Color> *a = alpha != extra_.end() ? &alpha->second : nullptr;
-      n = a ? 4 : 3;
-      bytes.resize(size_t(w) * size_t(h) * size_t(n));
-      for (size_t i = 0; i < rgb_.size(); ++i) {
-        const Color c = mapper_.map(rgb_[i]);
-        uint8_t *px = &bytes[size_t(n) * i];
-        px[0] = quantize8(c.r);
-        px[1] = quantize8(c.g);
-        px[2] = quantize8(c.b);
-        // Coverage is not a colour: it is quantised as it is.
-        if (a) px[3] = quantize8((*a)[i].r);
-      }
+    std::string why;
+    const bool had = withinMemory(
+        [&] {
+          std::lock_guard<std::mutex> lock(mutex_);
+          w = width_, h = height_;
+          const auto found = extra_.find(kAliasAlpha);
+          const std::vector<Color> *a = found != extra_.end() ? &found->second : nullptr;
+          n = a && !options.separateAlpha ? 4 : 3;
+          pixels.resize(rgb_.size() * size_t(n));
+          for (size_t i = 0; i < rgb_.size(); ++i) {
+            const Color c = mapped ? mapper_.map(rgb_[i]) : rgb_[i];
+            float *px = &pixels[size_t(n) * i];
+            px[0] = c.r, px[1] = c.g, px[2] = c.b;
+            if (n == 4) px[3] = (*a)[i].r;
+          }
+          if (a && options.separateAlpha) {
+            alpha.resize(a->size());
+            for (size_t i = 0; i < a->size(); ++i) alpha[i] = (*a)[i].r;
+          }
+        },
+        &why);
+    if (!had) {
+      error = why + " to save the image";
+      return false;
     }
-    std::string error;
-    if (!writePng8(path, w, h, n, bytes, error)) {
-      warn("Cannot save \"%s\": %s", path.c_str(), error.c_str());
+    if (w <= 0 || h <= 0) {
+      error = "no image to save";
+      return false;
+    }
+    if (!writeImageFile(path, ImageBufferView{pixels.data(), w, h, n}, options.file, error)) return false;
+    if (!options.separateAlpha) return true;
+    if (alpha.empty()) {
+      error = "the render has no Alpha channel for the alpha file \"" + alphaPath + "\"";
+      return false;
+    }
+    if (!writeImageFile(alphaPath, ImageBufferView{alpha.data(), w, h, 1}, alphaOptions, error)) {
+      error = "the alpha file \"" + alphaPath + "\": " + error;
       return false;
     }
     return true;
@@ -418,6 +448,24 @@ RegionDoneCallback *VFBReceiver::regionDone(OutputRegion *region, int) {
 }
 
 } // namespace
+
+bool LumoVFB::saveImageFile(const char *utf8Path, const ImageSaveOptions &options, std::string &error) {
+  const ImageSaveOptions plain;
+  if (options.separateAlpha || options.file.tiled || options.file.sampleType != plain.file.sampleType ||
+      !options.file.channelNames.empty()) {
+    error = "this frame buffer saves with no options";
+    return false;
+  }
+  if (saveImage(utf8Path)) return true;
+  error = "the frame buffer's save failed";
+  return false;
+}
+
+std::string separateAlphaPath(const std::string &path) {
+  const size_t slash = path.find_last_of('/'), dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash + 2) || dot == 0) return path + ".alpha";
+  return path.substr(0, dot) + ".alpha" + path.substr(dot);
+}
 
 LumoVFB *newDefaultLumoVFB(LumoVFBNotifyCallback *notify, int) { return new DefaultVFB(notify); }
 void deleteDefaultLumoVFB(LumoVFB *vfb) { delete vfb; }

@@ -6,31 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lumo/render_channel.h"
+#include "tests/support/coverage_channel.h"
 #include "tests/support/render_fixtures.h"
 
 using namespace render_fixtures;
-
-namespace {
-
-// Coverage: one minus the mean transparency of the pixel's sample.
-class AlphaChannel : public RenderChannel {
-public:
-  int getType() override { return channelFloat; }
-  int getAlias() override { return 125; }
-  const char *getName() override { return "Alpha"; }
-  int getFlags() override { return channelNoFragmentData; }
-  void initPixels(void *block, int count) override { std::memset(block, 0, size_t(count) * 4); }
-  void writeSample(int, int, void *pixel, Fragment *, Fragment *tagged, float, int) override {
-    if (!pixel || !tagged) return;
-    float t[3] = {0, 0, 0};
-    tagged->getValue(3, t);
-    const float a = 1.0f - (t[0] + t[1] + t[2]) / 3.0f;
-    std::memcpy(pixel, &a, 4);
-  }
-};
-
-} // namespace
 
 int main(int argc, char **argv) {
   if (argc != 10) return 2;
@@ -40,7 +19,7 @@ int main(int argc, char **argv) {
   s.fdata.dark_mult = float(std::atof(argv[6]));
   s.fdata.bright_mult = float(std::atof(argv[7]));
   s.sdata.params.color_mapping.gamma = float(std::atof(argv[8]));
-  AlphaChannel alpha;
+  CoverageChannel alpha;
   if (std::atoi(argv[9])) s.sdata.outputChannels.push_back(&alpha);
   s.renderOneFrame();
   std::printf("%d\n", s.vfb->saveImage(argv[1]) ? 1 : 0);

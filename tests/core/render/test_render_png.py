@@ -43,10 +43,16 @@ def test_save_replaces_an_existing_file(tmp_path):
     assert os.listdir(tmp_path) == ["image.PNG"]
 
 
-@pytest.mark.parametrize("name", ["image.jpg", "image", "png", "missing/dir/image.png"])
-def test_unsupported_or_unwritable_target_fails_with_a_warning(tmp_path, name):
+@pytest.mark.parametrize("name,reason", [
+    ("image.gif", 'unknown image format ".gif"'),
+    ("image", "the file name has no image extension"),
+    ("png", "the file name has no image extension"),
+    ("missing/dir/image.png", 'no such folder "{dir}/missing/dir"'),
+])
+def test_unsupported_or_unwritable_target_fails_with_a_warning(tmp_path, name, reason):
     target = tmp_path / name
     ok, messages = run(target, 4, 4, (0.5, 0.5, 0.5))
     assert not ok
-    assert len(messages) == 1 and messages[0].startswith("19998 Cannot save")
+    assert len(messages) == 1
+    assert messages[0].startswith(f'19998 Cannot save "{target}": ' + reason.format(dir=tmp_path)), messages
     assert os.listdir(tmp_path) == []
