@@ -1,5 +1,5 @@
-// BitmapBuffer: parameters, loading through the asset search and the PNG
-// reader, and the lookups.
+// BitmapBuffer: parameters, loading through the asset search and the image
+// readers, and the lookups.
 #include "plugins/textures/BitmapBuffer/bitmap_buffer.h"
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lumo/geometry/render_services.h"
+#include "lumo/image_file.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
 #include "plugins/sdk/lib_desc.h"
@@ -17,7 +18,8 @@ namespace LUtils {
 
 void BitmapBuffer::params(LumoSDK::Params<BitmapBuffer> p) {
   using B = BitmapBuffer;
-  p.add("file", &B::file, "", "The image file; PNG files are read");
+  p.add("file", &B::file, "",
+        "The image file: PNG, BMP, Targa, Radiance HDR, SGI, JPEG, OpenEXR, SoftImage PIC or TIFF");
   p.add("filter_type", &B::filterType, 1, "0 - no filtering, 1 - mip-map filtering, 2 - summed area table filtering");
   p.add("filter_blur", &B::filterBlur, 0.15f, "The footprint of filtered lookups is scaled by this value");
   p.add("gamma", &B::gamma, 1.0f, "The image's values are raised to this power to make them linear");
@@ -67,20 +69,29 @@ void BitmapBuffer::update(LumoRenderer *renderer) {
   }
   std::memcpy(path, name.c_str(), name.size() + 1);
   if (!checkAssetPath(path, int(sizeof path), progress)) return;
-  if (!isPngFile(path)) {
-    if (progress) progress->msgWarning("[BitmapBuffer] \"%s\" is not a PNG image; the bitmap is black.\n", path);
-    return;
-  }
+  // PNG files through libpng, whose memory follows the data that is there
+  // (an interlaced image is allocated only once its data turned out whole);
+  // the other formats through the core's image reader, under the same size
+  // limit.
   PngPixels png;
+  ImageFileData other;
   std::string error;
-  if (!readPng(path, png, error)) {
+  const bool isPng = isPngFile(path);
+  ImageReadLimits limits;
+  limits.maxPixels = kMaxPngPixels;
+  if (isPng ? !readPng(path, png, error) : !readImageFile(path, limits, other, error)) {
     if (progress) progress->msgWarning("[BitmapBuffer] Cannot read \"%s\": %s.\n", path, error.c_str());
     return;
   }
   // The filtered tables of a small file may need more memory than there is:
   // that load fails, the bitmap is black.
   std::string why;
-  if (!withinMemory([&] { image = std::make_unique<BitmapImage>(png, g, filter); }, &why)) {
+  if (!withinMemory(
+          [&] {
+            image =
+                isPng ? std::make_unique<BitmapImage>(png, g, filter) : std::make_unique<BitmapImage>(other, g, filter);
+          },
+          &why)) {
     image.reset();
     if (progress) progress->msgWarning("[BitmapBuffer] Not enough memory for \"%s\": %s\n", path, why.c_str());
   }

@@ -50,16 +50,34 @@ BitmapImage::BitmapImage(const PngPixels &png, float gamma, int filter)
     }
     base.px[i] = AColor(c[0], c[1], c[2], float(s[3]) / top);
   }
-  if (!base.px.empty()) {
-    min_ = max_ = base.px[0];
-    for (const AColor &p : base.px) {
+  levels_.push_back(std::move(base));
+  build();
+}
+
+BitmapImage::BitmapImage(const ImageFileData &file, float gamma, int filter)
+    : width_(file.width), height_(file.height), filter_(filter) {
+  Level base{width_, height_, std::vector<AColor>(size_t(width_) * size_t(height_))};
+  const bool plain = gamma == 1.0f;
+  for (size_t i = 0; i < base.px.size(); ++i) {
+    const float *s = &file.rgba[4 * i];
+    float c[3];
+    for (int k = 0; k < 3; ++k) c[k] = plain || !(s[k] > 0.0f) ? s[k] : std::pow(s[k], gamma);
+    base.px[i] = AColor(c[0], c[1], c[2], s[3]);
+  }
+  levels_.push_back(std::move(base));
+  build();
+}
+
+void BitmapImage::build() {
+  if (const std::vector<AColor> &px = levels_[0].px; !px.empty()) {
+    min_ = max_ = px[0];
+    for (const AColor &p : px) {
       min_ = AColor(std::min(min_.color.r, p.color.r), std::min(min_.color.g, p.color.g),
                     std::min(min_.color.b, p.color.b), std::min(min_.alpha, p.alpha));
       max_ = AColor(std::max(max_.color.r, p.color.r), std::max(max_.color.g, p.color.g),
                     std::max(max_.color.b, p.color.b), std::max(max_.alpha, p.alpha));
     }
   }
-  levels_.push_back(std::move(base));
 
   if (filter_ == filterMipMap) {
     // Each level halves the one above (rounding down, at least one pixel),

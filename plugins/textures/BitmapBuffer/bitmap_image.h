@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "lumo/image_file.h"
 #include "plugins/textures/BitmapBuffer/png_reader.h"
 #include "utils/math/color.h"
 
@@ -18,6 +19,9 @@ public:
   // Takes the samples as value / maxValue, colour raised to gamma, alpha as
   // is, and builds what the filter needs.
   BitmapImage(const PngPixels &png, float gamma, int filter);
+  // The same from an image file read as floats; colour at or below 0 (of a
+  // float file) is kept as it is.
+  BitmapImage(const ImageFileData &file, float gamma, int filter);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -36,6 +40,8 @@ private:
     int w, h;
     std::vector<AColor> px;
   };
+  // The pixels' bounds and what the filter needs, over level 0.
+  void build();
   static AColor bilinear(const Level &level, double u, double v, bool tile);
   AColor mipLookup(double u, double v, double texels, bool tile) const;
   AColor boxAverage(double u, double v, double halfU, double halfV, bool tile) const;

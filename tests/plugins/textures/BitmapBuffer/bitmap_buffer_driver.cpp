@@ -1,6 +1,7 @@
 // Loads lumo_BitmapBuffer, sets its parameters from the command line and
 // answers lookups read from standard input, one per line:
 //   pixel X Y | color U V TILE | filtered U V DU DV TILE | bounds | size | frame | render
+//   | file PATH (the file parameter changed; a render reads it)
 // Colours are printed as four numbers; messages of the buffer as
 // "MSG <level> <text>" lines as they come.
 //   bitmap_buffer_driver <file> <gamma> <filter_type> <filter_blur>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -106,11 +108,21 @@ int drive(int argc, char **argv) {
   lumo->frameBegin(&r);
   flush();
 
+  std::list<DefStringParam> files;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream words(line);
     std::string op;
     words >> op;
+    if (op == "file") {
+      std::string path;
+      words >> path;
+      files.emplace_back("file", path.c_str());
+      lumo->setParameter(&files.back());
+      std::printf("filed\n");
+      std::fflush(stdout);
+      continue;
+    }
     // Numbers through strtod, which reads "nan" and "inf" as well.
     std::vector<double> a;
     for (std::string w; words >> w;) a.push_back(std::strtod(w.c_str(), nullptr));

@@ -1,7 +1,8 @@
 """The core's bitmap buffer on small PNG files written here with zlib and
 struct: lookups at pixel centres, tiling, bounds, size, filtering, the
 PNG colour types, interlacing, files that cannot be read and images whose
-memory cannot be had."""
+memory cannot be had; then the other formats, written by Pillow, by
+OpenImageIO's Python module and (SoftImage PIC) here, whole and cut short."""
 import os
 import pathlib
 import struct
@@ -271,7 +272,7 @@ def test_files_that_are_not_readable_pngs(tmp_path):
     damaged.write_bytes(bytes(bad))
     huge = tmp_path / "huge.png"
     huge.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 60000, 60000, 8, 6, 0, 0, 0)))
-    for path, text_part in [(text, "is not a PNG image"), (cut, "Cannot read"), (damaged, "Cannot read"),
+    for path, text_part in [(text, "not an image of a known format"), (cut, "Cannot read"), (damaged, "Cannot read"),
                             (huge, "Cannot read")]:
         messages, values = run(path, LOOKUPS + ["frame"])
         assert len(messages) == 1 and text_part in messages[0], (path, messages)
@@ -360,3 +361,135 @@ def test_an_image_whose_tables_need_more_memory_than_there_is_fails_alone(tmp_pa
     assert len(messages) == 1 and "enough memory for" in messages[0], messages
     assert "Memory allocation failure;" in messages[0]
     assert values == ["0 0", "0 0 0 0"]
+
+
+# The other formats: one driver reads them all in turn ("file", then "render").
+# Three by two pixels, top row first, 8-bit RGBA.
+SMALL = [[(255, 0, 0, 255), (0, 255, 0, 128), (0, 0, 255, 0)],
+         [(64, 128, 192, 255), (1, 2, 3, 4), (250, 251, 252, 253)]]
+# Linear floats with values past 1 and below 0 for the float formats.
+FLOATS = [[(2.5, 0.0, -0.25, 1.0), (0.125, 16.0, 0.5, 0.25), (0.0, 0.0, 0.0, 0.0)],
+          [(1e-3, 0.75, 3.0, 1.0), (0.3, 0.3, 0.3, 0.5), (100.0, 0.5, 0.25, 1.0)]]
+
+
+def pic(rows, kind):
+    """A SoftImage PIC file of an RGB and an alpha packet, each uncompressed
+    (0), pure run-length (1) or mixed run-length (2) coded."""
+    height, width = len(rows), len(rows[0])
+    head = struct.pack(">If80s4sHHfHH", 0x5380F634, 3.71, b"", b"PICT", width, height, 1.0, 3, 0)
+    head += bytes([1, 8, kind, 0xE0, 0, 8, kind, 0x10])
+
+    def code(values):
+        if kind == 0:
+            return b"".join(bytes(v) for v in values)
+        if kind == 1:  # runs of one
+            return b"".join(bytes([1]) + bytes(v) for v in values)
+        # a run of the first pixel twice over (as 129 = 127 + 2) when the
+        # first two are equal, else one raw block
+        if len(values) > 1 and values[0] == values[1]:
+            return bytes([129]) + bytes(values[0]) + code_raw(values[2:])
+        return code_raw(values)
+
+    def code_raw(values):
+        return bytes([len(values) - 1]) + b"".join(bytes(v) for v in values) if values else b""
+
+    body = b""
+    for row in rows:
+        body += code([p[:3] for p in row]) + code([p[3:] for p in row])
+    return head + body
+
+
+def oiio_file(path, rows, channels):
+    import numpy
+    import OpenImageIO as oiio
+    data = numpy.array([[p[:channels] for p in row] for row in rows], dtype=numpy.float32)
+    out = oiio.ImageOutput.create(str(path))
+    assert out.open(str(path), oiio.ImageSpec(len(rows[0]), len(rows), channels, oiio.FLOAT))
+    assert out.write_image(data)
+    out.close()
+
+
+def pil_file(path, rows, mode, **options):
+    from PIL import Image
+    image = Image.new("RGBA", (len(rows[0]), len(rows)))
+    image.putdata([p for row in rows for p in row])
+    image.convert(mode).save(path, **options)
+
+
+def other_formats(tmp_path):
+    """(file, the pixels it holds as floats, tolerance, channels compared)."""
+    as_floats = [[tuple(v / 255 for v in p) for p in row] for row in SMALL]
+    cases = []
+    for name, mode, options, tolerance, compared in [
+            ("small.tga", "RGBA", {}, 1e-6, 4), ("small.sgi", "RGBA", {}, 1e-6, 4),
+            ("small.tif", "RGBA", {}, 1e-6, 4), ("small.bmp", "RGB", {}, 1e-6, 3),
+            ("small.jpg", "RGB", {"quality": 100, "subsampling": 0}, 3 / 255, 3)]:
+        pil_file(tmp_path / name, SMALL, mode, **options)
+        cases.append((tmp_path / name, as_floats, tolerance, compared))
+    for kind in (0, 1, 2):
+        path = tmp_path / f"small{kind}.pic"
+        path.write_bytes(pic(SMALL, kind))
+        cases.append((path, as_floats, 1e-6, 4))
+    oiio_file(tmp_path / "linear.exr", FLOATS, 4)
+    cases.append((tmp_path / "linear.exr", [[tuple(f32(v) for v in p) for p in row] for row in FLOATS], 0, 4))
+    # Radiance's shared exponent has no negatives.
+    rgbe = [[tuple(max(v, 0.0) for v in p[:3]) for p in row] for row in FLOATS]
+    oiio_file(tmp_path / "linear.hdr", rgbe, 3)
+    cases.append((tmp_path / "linear.hdr", rgbe, "rgbe", 3))
+    return cases
+
+
+def run_files(paths, commands, damaged=False):
+    """One driver: for each file, its messages and its answers to commands."""
+    stdin = []
+    for path in paths:
+        stdin += [f"file {path}", "render"] + commands
+    env = dict(os.environ)
+    if damaged and SANITIZED:
+        # The image codec's leftovers on damaged files are suppressed by its
+        # module, which only the slow unwinder finds on their stacks.
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0:malloc_context_size=30"
+    out = subprocess.run([DRIVER, str(paths[0]), "1.0", "1", "0.15"], input="\n".join(stdin[2:]) + "\n",
+                         capture_output=True, text=True, check=True, timeout=60, env=env).stdout.splitlines()
+    results, messages, values = [], [], []
+    for line in out:
+        if line == "filed":
+            results.append((messages, values))
+            messages, values = [], []
+        elif line.startswith("MSG "):
+            messages.append(line[4:])
+        elif line != "rendered":
+            values.append(line)
+    results.append((messages, values))
+    return results
+
+
+def test_each_format_reads_its_pixels(tmp_path):
+    cases = other_formats(tmp_path)
+    lookups = [f"pixel {x} {y}" for y in range(2) for x in range(3)] + ["size"]
+    results = run_files([c[0] for c in cases], lookups)
+    for (path, rows, tolerance, compared), (messages, values) in zip(cases, results):
+        assert messages == [], (path, messages)
+        assert values[-1] == "3 2", path
+        for i, line in enumerate(values[:-1]):
+            got, want = colour(line), rows[i // 3][i % 3]
+            if compared == 3:
+                assert got[3] == 1.0, path
+            for g, w in zip(got[:compared], want[:compared]):
+                limit = max(want[:3]) / 128 if tolerance == "rgbe" else tolerance
+                assert abs(f32(g) - w) <= limit, (path, i, got, want)
+
+
+def test_each_format_cut_short_warns_and_reads_black(tmp_path):
+    cases = other_formats(tmp_path)
+    cut = []
+    for path, *_ in cases:
+        data = path.read_bytes()
+        for what, body in (("half", data[:len(data) // 2]), ("header", data[:24])):
+            target = tmp_path / f"{what}-{path.name}"
+            target.write_bytes(body)
+            cut.append(target)
+    results = run_files(cut, ["size", "pixel 0 0"], damaged=True)
+    for path, (messages, values) in zip(cut, results):
+        assert len(messages) == 1 and "Cannot read" in messages[0] and path.name in messages[0], (path, messages)
+        assert values == ["0 0", "0 0 0 0"], path
