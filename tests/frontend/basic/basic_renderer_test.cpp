@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -24,12 +25,14 @@
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_client.h"
 #include "frontend/renderer/qt_render_event_pump.h"
+#include "lumo/image_file.h"
 #include "lumo/lumo_plugin.h"
 #include "tests/frontend/basic/embedded_python.h"
 #include "tests/frontend/renderer/release_awaiting_renderer.h"
 #include "tests/support/build_paths.h"
 #include "utils/messages/debug.h"
 #include "utils/params/def_params.h"
+#include "utils/params/list_params.h"
 #include "utils/streams/file_stream.h"
 
 namespace basic_test {
@@ -263,6 +266,88 @@ TEST(SaveDialog, CancelKeepsTheFolderAndAPngIsWritten) {
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(readFile(file).substr(1, 3), "PNG");
   EXPECT_EQ(MyVFBCallback::lastDirectory().toStdString(), fs::canonical(dir).string());
+  fs::remove_all(dir);
+}
+
+// The output settings of a render: the image file in the format of its
+// name, the tiled raw file, the alpha in a file of its own; a file that
+// cannot be written refuses the frame before it is rendered, with the reason.
+TEST(OutputFile, TheSettingsChooseFormatTilesAndAlphaAndRefuseWhatCannotBeWritten) {
+  startPython();
+  const fs::path dir = fs::temp_directory_path() / ("lumo-output-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    const char *file;   // img_file, or lmimg_file with raw
+    bool raw, separate; // img_rawFile, img_separateAlpha
+    std::vector<const char *> written;
+    int channels;        // of the image file
+    bool floats, tiled;  // its samples, its layout
+    const char *refusal; // the message of a refused frame, or null
+  };
+  const std::vector<Case> cases = {
+      {"out.exr", false, false, {"out.exr"}, 4, true, false, nullptr},
+      {"raw.exr", true, false, {"raw.exr"}, 4, true, true, nullptr},
+      {"out.png", false, true, {"out.png", "out.alpha.png"}, 3, false, false, nullptr},
+      {"out.tif", false, false, {"out.tif"}, 4, false, false, nullptr},
+      {"raw.lmimg", true, false, {}, 0, false, false, "unknown image format \".lmimg\""},
+      {"raw.png", true, false, {}, 0, false, false, "the PNG format has no tiles"},
+      {"missing/out.jpg", false, false, {}, 0, false, false, "no such folder"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    BasicLumoRenderer::setDefaultProgress(nullptr);
+    BasicLumoRenderer renderer;
+    renderer.setup_vfb(nullptr);
+    ASSERT_TRUE(renderer.load_library(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_Settings.so").c_str()));
+    ASSERT_TRUE(renderer.load_library(LumoTest::inBuild(LUMO_PLUGIN_DIR "/lumo_SettingsRenderChannels.so").c_str()));
+    auto *out = renderer.new_plugin("SettingsOutput", L"out");
+    auto *channels = renderer.new_plugin("SettingsRenderChannels", L"channels");
+    ASSERT_TRUE(out && channels);
+    const std::string path = (dir / c.file).string();
+    LUtils::DefIntParam w("img_width", 5), h("img_height", 4), raw("img_rawFile", c.raw),
+        separate("img_separateAlpha", c.separate);
+    LUtils::DefStringParam file(c.raw ? "lmimg_file" : "img_file", path.c_str());
+    LUtils::DefStringListParam names("channel_names");
+    names.addString("Alpha");
+    for (LUtils::LumoPluginParameter *p :
+         std::initializer_list<LUtils::LumoPluginParameter *>{&w, &h, &raw, &separate, &file})
+      out->setParameter(p);
+    channels->setParameter(&names);
+    std::ostringstream text;
+    OStreamProgressCallback progress(&text);
+    renderer.set_progress_callback(&progress);
+    renderer.render();
+    while (!renderer.is_render_finished()) QCoreApplication::processEvents();
+
+    std::vector<std::string> written;
+    for (const auto &e : fs::directory_iterator(dir)) written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    std::vector<std::string> want(c.written.begin(), c.written.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(written, want);
+    if (c.refusal) {
+      EXPECT_NE(text.str().find("output: Cannot save \"" + path + "\": " + c.refusal), std::string::npos) << text.str();
+      EXPECT_EQ(renderer.bucketsDone(), 0) << "the frame is refused before it is rendered";
+      continue;
+    }
+    LUtils::ImageFileData image;
+    std::string error;
+    ASSERT_TRUE(LUtils::readImageFile(path, {}, image, error)) << error;
+    EXPECT_EQ(image.width, 5);
+    EXPECT_EQ(image.fileChannels, c.channels);
+    EXPECT_EQ(image.floatSamples, c.floats);
+    EXPECT_EQ(image.rgba[3], c.channels == 4 ? 0.0f : 1.0f) << "the empty scene covers nothing";
+    const std::string bytes = readFile(path);
+    EXPECT_EQ(bytes.find(std::string("tiles\0tiledesc", 14)) != std::string::npos, c.tiled);
+    if (c.separate) {
+      ASSERT_TRUE(LUtils::readImageFile((dir / "out.alpha.png").string(), {}, image, error)) << error;
+      EXPECT_EQ(image.fileChannels, 1);
+      EXPECT_EQ(image.rgba[3], 1.0f) << "a grey file reads opaque";
+      EXPECT_EQ(image.rgba[0], 0.0f) << "the empty scene covers nothing";
+    }
+  }
   fs::remove_all(dir);
 }
 
