@@ -24,6 +24,8 @@ namespace {
 // this it is refused rather than searched.
 constexpr size_t kMaxExrHeader = size_t(1) << 20;
 constexpr int64_t kMaxExrTilePixels = int64_t(1) << 24;
+// How far into a JPEG file its frame header is looked for.
+constexpr size_t kMaxJpegScan = size_t(1) << 16;
 
 struct Magic {
   const char *format;
@@ -54,6 +56,66 @@ const char *sniff(const unsigned char *head, size_t n, const std::string &path) 
 
 int32_t le32(const unsigned char *p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+uint32_t be32(const unsigned char *p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint32_t be16(const unsigned char *p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t le16(const unsigned char *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+
+// The JPEG frame header's size: the marker segments from the start, to the
+// first start-of-frame marker within the first bytes.
+bool jpegSize(FILE *f, int64_t &w, int64_t &h) {
+  std::vector<unsigned char> b(kMaxJpegScan);
+  std::rewind(f);
+  const size_t n = std::fread(b.data(), 1, b.size(), f);
+  for (size_t at = 2; at + 9 <= n;) {
+    if (b[at] != 0xFF) return false;
+    const unsigned char marker = b[at + 1];
+    if (marker == 0xFF) { // fill byte
+      ++at;
+      continue;
+    }
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      h = be16(&b[at + 5]), w = be16(&b[at + 7]);
+      return true;
+    }
+    at += 2 + be16(&b[at + 2]);
+  }
+  return false;
+}
+
+// The size in the header (PNG, BMP, SGI, Targa, JPEG) within the limits,
+// before a reader, which may allocate for it as it opens, sees the file.
+// Formats whose size lies elsewhere pass; their readers' sizes are checked
+// once they are open.
+bool checkHeaderSize(FILE *f, const char *format, const unsigned char *head, size_t n, const ImageReadLimits &limits,
+                     std::string &error) {
+  int64_t w = 0, h = 0;
+  if (std::strcmp(format, "jpeg") == 0) {
+    if (!withinMemory([&] {
+          if (!jpegSize(f, w, h)) w = h = 0;
+        }))
+      w = h = 0;
+  } else if (std::strcmp(format, "png") == 0 && n >= 24) {
+    w = be32(head + 16), h = be32(head + 20);
+  } else if (std::strcmp(format, "bmp") == 0 && n >= 26) {
+    w = le32(head + 18), h = le32(head + 22);
+    if (h < 0) h = -h; // rows from the top
+  } else if (std::strcmp(format, "sgi") == 0 && n >= 10) {
+    w = be16(head + 6), h = be16(head + 8);
+  } else if (std::strcmp(format, "targa") == 0 && n >= 16) {
+    w = le16(head + 12), h = le16(head + 14);
+  } else {
+    return true;
+  }
+  if (w > limits.maxSide || h > limits.maxSide || w * h > limits.maxPixels) {
+    error = "the image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels is too large";
+    return false;
+  }
+  return true;
 }
 
 // Each part's data window and tile size within the limits. The header is
@@ -158,11 +220,12 @@ bool readImageFile(const std::string &path, const ImageReadLimits &limits, Image
     error = std::string("cannot open the file: ") + std::strerror(errno);
     return false;
   }
-  unsigned char head[8] = {0};
+  unsigned char head[32] = {0};
   const size_t n = std::fread(head, 1, sizeof head, f);
   const char *format = sniff(head, n, path);
   bool ok = format != nullptr;
   if (!ok) error = "not an image of a known format";
+  if (ok) ok = checkHeaderSize(f, format, head, n, limits, error);
   std::string why;
   if (ok && std::strcmp(format, "openexr") == 0 &&
       !withinMemory([&] { ok = checkExrHeader(f, limits, error); }, &why)) {

@@ -280,11 +280,12 @@ def test_damaged_and_hostile_files_fail_with_a_reason(tmp_path):
             target, answer = write(d, tmp_path, "whole." + ext, pixels)
             assert answer == "ok", (ext, answer)
             files[ext] = target.read_bytes()
-        # The reader is loaded; from here on the driver may have little more
-        # memory than it holds (the sanitizer's runtime reserves far more).
+        # The reader is loaded; from here on the driver may have a little
+        # more memory than it holds, far less than any of the hostile headers
+        # asks for (the sanitizer's runtime reserves far more).
         assert d.ask(f"read {tmp_path / 'whole.png'} {tmp_path / 'out.raw'}").startswith("ok")
         if not SANITIZED:
-            assert d.ask("limit 64") == "ok"
+            assert d.ask("limit 256") == "ok"
         for ext, data in files.items():
             cases = {"half": data[:len(data) // 2], "most": data[:len(data) * 9 // 10], "header": data[:40],
                      "huge": huge_header(ext, data), "empty": b""}
