@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -201,7 +202,7 @@ int BasicLumoRenderer::beginFrame(LumoFrameData *fdata) {
   // An image that could not be saved is refused before it is rendered.
   std::string path, error;
   if (outputFile(path) && !canWriteImageFile(path, outputOptions().file, error)) {
-    fail("output", ("Cannot save \"" + path + "\": " + error).c_str());
+    failOutput(path, error);
     return 0;
   }
   return r;
@@ -241,12 +242,18 @@ ImageSaveOptions BasicLumoRenderer::outputOptions() {
   return options;
 }
 
+void BasicLumoRenderer::failOutput(const std::string &path, const std::string &error) {
+  const std::string text = "Cannot save \"" + path + "\": " + error;
+  fail("output", text.c_str());
+  // A render without a progress callback still says why it has no image.
+  if (!activeProgress.load()) std::fprintf(stderr, "output: %s\n", text.c_str());
+}
+
 void BasicLumoRenderer::saveOutputFile() {
   LumoVFB *vfb = redirect ? frameBuffers.secondFrameBuffer : frameBuffers.mainFrameBuffer;
   std::string path, error;
   if (!vfb || !outputFile(path)) return;
-  if (!vfb->saveImageFile(path.c_str(), outputOptions(), error))
-    fail("output", ("Cannot save \"" + path + "\": " + error).c_str());
+  if (!vfb->saveImageFile(path.c_str(), outputOptions(), error)) failOutput(path, error);
 }
 
 int BasicLumoRenderer::renderSequence() {

@@ -113,6 +113,8 @@ private:
   // The frame just ended into that file through the frame buffer; a failed
   // save fails the render with the reason.
   void saveOutputFile();
+  // Fails the render: the file could not be written, for that reason.
+  void failOutput(const std::string &path, const std::string &error);
 
   LUtils::LumoGlobalLightManager *globalLightManager = nullptr;
   LUtils::LumoDistributedRenderer *drClient = nullptr;
