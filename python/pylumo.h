@@ -104,6 +104,14 @@ template <class T> void setCountCleared(LUtils::Table<T> &t, int n) {
 // The native object of a wrapped argument that may be None.
 template <class T> T *orNull(py::handle o) { return o.is_none() ? nullptr : o.cast<T *>(); }
 
+// A text argument where the native side takes a null pointer: a str, or None
+// for null. Anything else is refused as any wrong argument type is.
+struct NullableText {
+  bool null = true;
+  std::string text;
+  const char *c_str() const { return null ? nullptr : text.c_str(); }
+};
+
 // The native manager a Python global light manager stands for; raises
 // TypeError for anything else.
 LUtils::LumoGlobalLightManager *lightManagerOf(py::handle o);
@@ -151,3 +159,24 @@ void bindPreview(py::module_ &m, LUtilsClass &lutils);
 void bindMessages(py::module_ &m, LUtilsClass &lutils);
 
 } // namespace pylumo
+
+namespace pybind11::detail {
+template <> struct type_caster<pylumo::NullableText> {
+  PYBIND11_TYPE_CASTER(pylumo::NullableText, const_name("str | None"));
+  bool load(handle src, bool convert) {
+    if (src.is_none()) {
+      value = pylumo::NullableText{};
+      return true;
+    }
+    make_caster<std::string> text;
+    if (!text.load(src, convert)) return false;
+    value.null = false;
+    value.text = cast_op<std::string &&>(std::move(text));
+    return true;
+  }
+  static handle cast(const pylumo::NullableText &t, return_value_policy, handle) {
+    if (t.null) return none().release();
+    return make_caster<std::string>::cast(t.text, return_value_policy::copy, {});
+  }
+};
+} // namespace pybind11::detail

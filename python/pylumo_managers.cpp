@@ -144,7 +144,9 @@ void bindManagers(py::module_ &m, LUtilsClass &) {
              py::gil_scoped_release release;
              self.setup_dr_client();
            })
-      .def("set_current_xml_path", &BasicLumoRenderer::set_current_xml_path)
+      // None is the null path: none stored.
+      .def("set_current_xml_path",
+           [](BasicLumoRenderer &self, const NullableText &path) { self.set_current_xml_path(path.text); })
       .def("current_xml_path", &BasicLumoRenderer::current_xml_path);
 }
 

@@ -86,9 +86,10 @@ private:
   std::deque<std::string> outs_;
 };
 
+// The text may be None: a parameter holding no string (getString null).
 class PyDefStringParam : public NameKeeper, public DefStringParam {
 public:
-  PyDefStringParam(std::string name, const std::string &text)
+  PyDefStringParam(std::string name, const NullableText &text)
       : NameKeeper(std::move(name)), DefStringParam(keptName.c_str(), text.c_str()) {}
 };
 
@@ -177,8 +178,9 @@ LumoSettableParamInterface *settable(LumoPluginParameter &p) {
 void setInt(LumoPluginParameter &p, int v, int i, double t) {
   if (auto *s = settable(p)) s->setInt(v, i, t);
 }
+// The parameter stores the value as given: getBool alone reads it as a flag.
 void setBool(LumoPluginParameter &p, int v, int i, double t) {
-  if (auto *s = settable(p)) s->setBool(v != 0 ? 1 : 0, i, t);
+  if (auto *s = settable(p)) s->setBool(v, i, t);
 }
 void setColor(LumoPluginParameter &p, const Color &v, int i, double t) {
   if (auto *s = settable(p)) s->setColor(v, i, t);
@@ -186,7 +188,7 @@ void setColor(LumoPluginParameter &p, const Color &v, int i, double t) {
 void setAColor(LumoPluginParameter &p, const AColor &v, int i, double t) {
   if (auto *s = settable(p)) s->setAColor(v, i, t);
 }
-void setString(LumoPluginParameter &p, const std::string &v, int i, double t) {
+void setString(LumoPluginParameter &p, const NullableText &v, int i, double t) {
   if (auto *s = settable(p)) s->setString(v.c_str(), i, t);
 }
 // The parameter keeps the Python object alive (keep_alive at the binding).
@@ -304,12 +306,12 @@ void bindSingleValues(LUtilsClass &lutils) {
   py::class_<Named<DefTransformParam>, DefParamBase>(lutils, "DefTransformParam")
       .def(py::init<std::string, const Transform &>());
   py::class_<PyDefStringParam, DefParamBase>(lutils, "DefStringParam")
-      .def(py::init<std::string, std::string>())
+      .def(py::init<std::string, const NullableText &>())
       .def(
           "getString",
           [](PyDefStringParam &p, int i, double t) {
             const char *s = p.getString(i, t);
-            return std::string(s ? s : "");
+            return s ? NullableText{false, s} : NullableText{};
           },
           py::arg("index") = 0, py::arg("time") = 0.0)
       .def("setString", &setString);

@@ -53,8 +53,9 @@ std::unique_ptr<Plugin> copyPlugin(const Plugin &other) {
 
 int setParameterOf(LumoPluginInterfaceRef &self, py::object param) { return self.setParameter(std::move(param)); }
 
-bool loadLibrary(PluginManagerHandle &h, const std::string &mask, py::object host, py::object progress) {
-  return h.get()->loadLibrary(mask.c_str(), orNull<PluginHost>(host), orNull<ProgressCallback>(progress)) != nullptr;
+// No result: what was loaded and what failed reach the progress callback.
+void loadLibrary(PluginManagerHandle &h, const std::string &mask, py::object host, py::object progress) {
+  h.get()->loadLibrary(mask.c_str(), orNull<PluginHost>(host), orNull<ProgressCallback>(progress));
 }
 
 void newPlugin(PluginManagerHandle &h, const std::string &type, py::object host, uint64_t id) {

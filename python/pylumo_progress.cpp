@@ -67,7 +67,7 @@ void bindProgress(py::module_ &m, LUtilsClass &lutils) {
       .def("SetMainTitle", [](SimplifiedProgressCallback &p, const std::string &t) { p.SetMainTitle(t.c_str()); })
       .def("SetProgTitle", [](SimplifiedProgressCallback &p, const std::string &t) { p.SetProgTitle(t.c_str()); })
       // The text is the message itself, never a format.
-      .def("DumpMsg", [](SimplifiedProgressCallback &p, int a, int level, const std::string &text,
+      .def("DumpMsg", [](SimplifiedProgressCallback &p, int a, int level, const NullableText &text,
                          py::args) { p.dumpText(a, level, text.c_str()); })
       .def("WriteLine", [](SimplifiedProgressCallback &p, const std::string &t) { p.WriteLine(t.c_str()); });
 

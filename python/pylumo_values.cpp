@@ -195,8 +195,15 @@ void bindGeometry(LUtilsClass &lutils) {
       .def(py::init<int>())
       .def(py::init<const Vector &, const Vector &, const Vector &>())
       .def(py::init<const Matrix &>())
+      // The columns are views of the matrix: m.f[0].x = 1 writes the matrix
+      // (and keeps it alive); the tuple itself refuses item assignment.
       .def_property(
-          "f", [](const Matrix &m) { return py::make_tuple(m.f[0], m.f[1], m.f[2]); },
+          "f",
+          [](py::object self) {
+            Matrix &m = self.cast<Matrix &>();
+            auto column = [&](int i) { return py::cast(&m.f[i], py::return_value_policy::reference_internal, self); };
+            return py::make_tuple(column(0), column(1), column(2));
+          },
           [](Matrix &m, py::sequence s) {
             if (py::len(s) != 3) throw py::value_error("three column vectors");
             for (int i = 0; i < 3; ++i) m.f[i] = s[i].cast<Vector>();

@@ -320,4 +320,17 @@ def test_a_message_is_text_never_a_format():
     p = Lines()
     p.DumpMsg(0, 20000, "%n%s%x")
     p.DumpMsg(0, 20000, "%s and %d", "ignored", 3)
-    assert p.lines == ["%n%s%x", "%s and %d"]
+    # None is the null text: an empty line.
+    p.DumpMsg(0, 20000, None)
+    assert p.lines == ["%n%s%x", "%s and %d", ""]
+    with pytest.raises(TypeError):
+        p.DumpMsg(0, 20000, 5)
+
+
+def test_none_is_the_null_path(app):
+    r = PyLumo.BasicLumoRenderer()
+    r.set_current_xml_path("/tmp/a.xml")
+    r.set_current_xml_path(None)
+    assert r.current_xml_path() == ""
+    with pytest.raises(TypeError):
+        r.set_current_xml_path(3)

@@ -53,8 +53,11 @@ def test_setters_and_texture_bounds():
     i = LUtils.DefIntParam("i", 2)
     i.setInt(5, 0, 0.0)
     assert (i.getInt(0, 0.0), i.getFloat(0, 0.0), i.getBool(0, 0.0)) == (5, 5.0, 1)
+    # setBool stores the value as given; only getBool reads it as a flag.
     i.setBool(7, 0, 0.0)
-    assert i.getInt(0, 0.0) == 1
+    assert (i.getInt(0, 0.0), i.getBool(0, 0.0)) == (7, 1)
+    i.setBool(0, 0, 0.0)
+    assert (i.getInt(0, 0.0), i.getBool(0, 0.0)) == (0, 0)
     c = LUtils.DefColorParam("c", LUtils.Color(1, 0, 0))
     c.setColor(LUtils.Color(0.5, 0.25, 0), 0, 0.0)
     lo, hi = LUtils.AColor(), LUtils.AColor()
@@ -67,6 +70,34 @@ def test_setters_and_texture_bounds():
     s = LUtils.DefStringParam("s", "one")
     s.setString("two", 0, 0.0)
     assert s.getString(0, 0.0) == "two"
+
+
+def test_none_is_the_null_string():
+    s = LUtils.DefStringParam("s", None)
+    assert s.getString(0, 0.0) is None
+    s.setString("text", 0, 0.0)
+    assert s.getString(0, 0.0) == "text"
+    s.setString(None, 0, 0.0)
+    assert s.getString(0, 0.0) is None
+    for bad in (1, 2.5, [1]):
+        with pytest.raises(TypeError):
+            LUtils.DefStringParam("s", bad)
+
+
+def test_matrix_columns_are_views_of_the_matrix():
+    m = LUtils.Matrix()
+    m.f[1].x = 5.0
+    m.f[2].set(7.0, 8.0, 9.0)
+    assert [(c.x, c.y, c.z) for c in m.f] == [(1, 0, 0), (5, 1, 0), (7, 8, 9)]
+    column = m.f[0]
+    del m
+    gc.collect()
+    assert (column.x, column.y, column.z) == (1, 0, 0), "a column keeps its matrix alive"
+    t = LUtils.Transform()
+    t.m.f[0].y = 3.0
+    assert t.m.f[0].y == 3.0
+    with pytest.raises(TypeError):
+        LUtils.Matrix().f[0] = LUtils.Vector(1, 2, 3)
 
 
 def test_lists_are_handed_out_as_copies():
@@ -235,7 +266,8 @@ def test_the_plain_manager_with_host_and_progress(plugin_mask):
     m = PyLumo.newDefaultPluginManager()
     assert isinstance(m, PyLumo.PluginBase)
     progress = Lines()
-    assert m.loadLibrary(plugin_mask, None, progress)
+    # No result: the progress callback hears what was loaded.
+    assert m.loadLibrary(plugin_mask, None, progress) is None
     assert any("Found plugin" in line for line in progress.lines)
     assert m.newPlugin("SettingsOutput", None, 0) is None
     assert m.newPlugin("NoSuchType", None, 0) is None

@@ -43,8 +43,8 @@ public:
   PluginInterface *newInterface(uint64_t id) override;
 
   void setInt(int value, int, double) { value_ = value; }
-  // A boolean is kept as 0 or 1, whatever non-zero value it came as.
-  void setBool(int value, int, double) { value_ = value != 0 ? 1 : 0; }
+  // Stored as given, as setInt: getBool is what reads it as a flag.
+  void setBool(int value, int, double) { value_ = value; }
   int getTexInt(const LumoContext &) { return value_; }
 
 private:

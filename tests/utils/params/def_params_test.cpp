@@ -87,7 +87,8 @@ TEST(DefIntParam, ConversionsAndSetters) {
   auto *set = static_cast<LumoSettableParamInterface *>(p.newInterface(EXT_SETTABLE_PARAM));
   ASSERT_NE(set, nullptr);
   set->setBool(5, 0, 0.0);
-  EXPECT_EQ(p.getInt(0, 0.0), 1); // a boolean is stored as 0/1
+  EXPECT_EQ(p.getInt(0, 0.0), 5); // stored as given
+  EXPECT_EQ(p.getBool(0, 0.0), 1);
   set->setBool(true, 0, 0.0);
   EXPECT_EQ(p.getInt(0, 0.0), 1);
   set->setInt(0, 0, 0.0);
