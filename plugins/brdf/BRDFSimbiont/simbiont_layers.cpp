@@ -51,7 +51,9 @@ void MirrorBRDF::setup(const LumoContext &rc, const Color &color, const Color &t
   traceReflections = trace;
   const LumoSequenceData *sd = rc.sequenceData;
   const int depth = layerTraceDepth(rc, traceDepth);
-  const Color w = filter * rc.weight;
+  // The share the ray has in the image: its filter, the product of every
+  // spawn's weight since the camera, as the other models weigh it.
+  const Color w = filter * rc.filter;
   inactive = depth <= rc.rayLevel || (sd && !sd->params.options.mtl_reflectionRefraction) ||
              cutoff >= (w.r + w.g + w.b) / 3.0f ||
              ((rc.rayFlags & LumoContext::flagGI) && sd && !sd->params.gi.reflect_caustics);

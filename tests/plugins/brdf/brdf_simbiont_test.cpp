@@ -82,6 +82,19 @@ TEST(SimbiontLayers, MirrorActivityLightTransparencyAndSideRules) {
   LumoContext *child = m.getNewContext(t.rc, id, 0);
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(child->rayFlags & LumoContext::childMirror, int(LumoContext::childMirror));
+  // The cutoff weighs the ray's accumulated filter, not the last spawn's
+  // weight.
+  const struct {
+    float filter, weight;
+    int inactive;
+  } weights[] = {{0.005f, 1.0f, 1}, {1.0f, 0.005f, 0}, {0.02f, 0.02f, 0}};
+  for (const auto &w : weights) {
+    t.rc.filter = Color(w.filter);
+    t.rc.weight = Color(w.weight);
+    m.setup(t.rc, Color(1.0f), Color(0.0f), 0.01f, 0, 1, 1, -1);
+    EXPECT_EQ(m.inactive, w.inactive) << w.filter << " " << w.weight;
+  }
+  t.rc.filter = t.rc.weight = Color(1.0f);
   // At the global depth the mirror stops.
   t.rc.rayLevel = r.sd.params.options.mtl_maxDepth;
   m.setup(t.rc, Color(1.0f), Color(0.0f), 0.01f, 0, 1, 1, -1);
