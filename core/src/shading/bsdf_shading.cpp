@@ -312,6 +312,17 @@ void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf) {
 
 } // namespace
 
+void continueThroughSurface(LumoContext &rc, const Color &t) { continueBehind(rc, t, nullptr); }
+
+Color passThroughColor(LumoContext &rc) {
+  const ShadeResult kept = rc.shadeResult;
+  rc.shadeResult.reset(1);
+  continueBehind(rc, Color(1.0f), nullptr);
+  const Color seen = rc.shadeResult.color;
+  rc.shadeResult = kept;
+  return seen;
+}
+
 void BRDFSampler::traceForward(LumoContext &rc, int flags) {
   const Color t = getTransparency(rc);
   rc.shadeResult.transparency = t;

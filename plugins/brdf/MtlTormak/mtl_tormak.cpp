@@ -12,6 +12,7 @@
 #include "lumo/sdk.h"
 #include "lumo/sequence_interfaces.h"
 #include "lumo/shading/layered_bsdf.h"
+#include "lumo/shading/shadeable.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/bump_sampler.h"
 #include "plugins/brdf/base/lumo_bsdf.h"
@@ -251,17 +252,26 @@ public:
   void shade(LumoContext &rc) override {
     BSDFSampler *s = newBSDF(rc, 0);
     if (!s) {
-      shadeExcluded(rc, rc.hitObjectId);
+      // Hidden from the camera: its rays go on to the scene behind, as
+      // through a transparent surface. Shadow rays pass.
+      if (secondaryOnly(rc) && !(rc.rayFlags & LumoContext::flagShadow)) {
+        rc.shadeResult.reset(1);
+        continueThroughSurface(rc, Color(1.0f));
+      } else {
+        shadeExcluded(rc, rc.hitObjectId);
+      }
       return;
     }
     shadeWithSampler(rc, *this, s);
   }
   // No operation sets a value of its own.
   int queryInt(int) override { return queryValue; }
+  // Camera rays do not see a surface shown only in reflections and refractions.
+  bool secondaryOnly(const LumoContext &rc) const { return onlyVisibleInSecondary && rc.rayLevel <= 0; }
 
   // BSDFInterface.
   BSDFSampler *newBSDF(LumoContext &rc, int flags) override {
-    if (onlyVisibleInSecondary && rc.rayLevel <= 0) return nullptr;
+    if (secondaryOnly(rc)) return nullptr;
     if (!castShadow && (rc.rayFlags & LumoContext::flagShadow)) return nullptr;
     CachedBRDF<MtlTormakBRDFSampler> *s = pool.get(rc);
     if (!s) return nullptr;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "lumo/shading/shadeable.h"
+
 namespace LumoMisc {
 
 Color MyWhiteBRDF::eval(const LumoContext &rc, const LUtils::Vector &dir, Color &light, Color &orig, float, int flags) {
@@ -16,11 +18,11 @@ Color MyWhiteBRDF::eval(const LumoContext &rc, const LUtils::Vector &dir, Color 
   return out;
 }
 
-void MyWhiteBRDF::traceForward(LumoContext &rc, int) {
+void MyWhiteBRDF::traceForward(LumoContext &rc, int flags) {
   rc.resultTransparency() = Color(0.0f);
   rc.resultAlphaTransparency() = Color(0.0f);
   rc.resultAlpha() = Color(1.0f);
-  rc.resultColor() = Color(0.0f);
+  rc.resultColor() = flags ? LUtils::passThroughColor(rc) : Color(0.0f);
 }
 
 } // namespace LumoMisc

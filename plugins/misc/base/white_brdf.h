@@ -23,7 +23,8 @@ public:
   // light colours are used up either way.
   Color eval(const LumoContext &rc, const LUtils::Vector &dir, Color &light, Color &orig, float, int flags) override;
   bool isActive() override { return true; }
-  // Opaque, and no light of its own passes on.
+  // Opaque; the colour is what the ray sees behind the point when flags is
+  // non-zero (passThroughColor), else black.
   void traceForward(LumoContext &rc, int flags) override;
   int getNumSamples(const LumoContext &, int) override { return 0; }
   Color getTransparency(const LumoContext &) override { return Color(0.0f); }

@@ -45,4 +45,18 @@ public:
 // without shade data is a black opaque surface.
 void shadeHit(LumoContext &rc);
 
+// The ray of rc goes on behind the surface it hit, which lets t through: a
+// continuation from the hit point along the ray over what is left of its
+// interval, not a new bounce (it keeps the ray's flags, so a camera ray stays
+// one). rc's result gains t times the colour and alpha seen there, and its
+// transparency becomes t times the one behind. A transparent surface goes on
+// this way; a material that lets a ray pass unshaded resets the result
+// (ShadeResult::reset(1)) and calls it with white. Nothing happens beyond the
+// render's transparency depth.
+void continueThroughSurface(LumoContext &rc, const Color &t);
+
+// The colour the ray of rc sees behind its hit point (continueThroughSurface
+// with white); rc's own result is left as it was.
+Color passThroughColor(LumoContext &rc);
+
 } // namespace LUtils

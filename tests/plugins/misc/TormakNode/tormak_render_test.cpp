@@ -150,13 +150,22 @@ TEST(HostSceneRender, AMirrorSeesItsMaterialsEnvironmentOverrides) {
 
 TEST(HostSceneRender, ASecondaryOnlySurfaceIsMissingForTheCameraButSeenInAMirror) {
   // A mirror showing green: camera rays see it unless it is for secondary
-  // rays only; then nothing is shaded there.
+  // rays only; then they go on to what lies behind it, the red environment.
   for (int secondaryOnly : {0, 1}) {
     HostSceneRenderer r;
     r.plane(r.mirrorMaterial({new DefIntParam("override_reflect", 1), new DefColorParam("reflect_color", kGreen),
                               new DefIntParam("only_visible_in_secondary", secondaryOnly)}),
             Vector(0.0f, 0.0f, -3.0f));
-    expectColour(r.centre(), secondaryOnly ? Color(0.0f) : kGreen, secondaryOnly ? "hidden" : "shown");
+    expectColour(r.centre(), secondaryOnly ? kRed : kGreen, secondaryOnly ? "hidden" : "shown");
+  }
+  // Behind the hidden mirror a white plane under an omni light at distance
+  // 0.5 (between the two): the camera sees the lit plane, 1 / 0.5^2.
+  {
+    HostSceneRenderer r;
+    r.plane(r.mirrorMaterial({new DefIntParam("only_visible_in_secondary", 1)}), Vector(0.0f, 0.0f, -3.0f));
+    r.plane(r.hostMaterial(r.white()), Vector(0.0f, 0.0f, -4.0f));
+    r.omniLight(Vector(0.0f, 0.0f, -3.5f));
+    expectColour(r.centre(), Color(4.0f), "the lit plane behind");
   }
   // Behind the camera, a black sphere only reflections see: the mirror's
   // centre turns from the red environment to black, unless the mirror

@@ -9,6 +9,7 @@
 
 #include "plugins/misc/base/scatter_lobe.h"
 #include "plugins/misc/base/white_brdf.h"
+#include "tests/plugins/brdf/material_scene.h"
 
 namespace {
 
@@ -111,6 +112,37 @@ TEST(WhiteBRDF, DiffuseByTheCosineAndTheLightUsedUp) {
   white.traceForward(rc, 1);
   EXPECT_EQ(rc.resultAlpha().g, 1.0f);
   EXPECT_EQ(rc.resultTransparency().g, 0.0f);
+}
+
+// A plane that shades by the white BRDF's traceForward alone, in front of a
+// glowing one: with the flag set the colour is what the ray sees behind the
+// point, without it black; opaque either way.
+TEST(WhiteBRDF, TheForwardTraceColourIsThePassThroughColour) {
+  class WhiteSurface : public LUtils::BSDFShadeable {
+  public:
+    explicit WhiteSurface(int f) : flag(f) {}
+    void shade(LumoContext &rc) override {
+      MyWhiteBRDF white;
+      white.traceForward(rc, flag);
+    }
+    LUtils::BSDFSampler *newBSDF(LumoContext &, int) override { return nullptr; }
+    void deleteBSDF(LumoContext &, LUtils::BSDFSampler *) override {}
+    int flag;
+  };
+  const Color glow(0.25f, 0.5f, 0.75f);
+  for (int flag : {1, 0}) {
+    materialscene::AnalyticScene sc(2, 2, {});
+    materialscene::GlowMaterial behind(glow);
+    sc.rect(Vector(0.0f, 0.0f, -5.0f), Vector(1, 0, 0), Vector(0, 1, 0), 10.0f, 10.0f,
+            sc.surface(&behind));
+    sc.rect(Vector(0.0f, 0.0f, -3.0f), Vector(1, 0, 0), Vector(0, 1, 0), 10.0f, 10.0f,
+            sc.own(std::make_unique<WhiteSurface>(flag)));
+    const Color want = flag ? glow : Color(0.0f);
+    for (const Color &c : sc.render()) {
+      EXPECT_NEAR(c.r, want.r, 1e-6f) << flag;
+      EXPECT_NEAR(c.b, want.b, 1e-6f) << flag;
+    }
+  }
 }
 
 } // namespace
