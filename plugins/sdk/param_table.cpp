@@ -28,6 +28,8 @@ struct Entry {
   bool hasParam = false;
   ParamPlace param;
   ParamTable::OutputOf iface = nullptr;
+  bool hasStart = false;
+  int start = 0;
 };
 
 struct Group {
@@ -53,15 +55,16 @@ int ParamTable::getNumEntries() const { return impl ? int(impl->entries.size()) 
 
 LumoPluginParameter *Param::get() const { return list ? list->getParamByIndex(index) : nullptr; }
 
-int ParamTable::describe(const char *name, int type, int count, uint64_t interfaceId, bool emptyDefault,
-                         const char *help, const char *hints) {
-  if (type == paramtype_object) return addParamPlugin(name, interfaceId, count, help, hints);
-  if (!emptyDefault) return addParam(name, type, count, help, hints);
+int ParamTable::describe(const char *name, const Shape &shape, const char *help, const char *hints) {
+  const int type = shape.type;
+  if (type == paramtype_object) return addParamPlugin(name, shape.interfaceId, shape.count, help, hints);
+  if (!shape.emptyDefault) return addParam(name, type, shape.count, help, hints);
+  const double e = shape.hasElement ? shape.element : 0.0;
   switch (type) {
-  case paramtype_int: return addParamInt(name, 0, 0, help, hints);
-  case paramtype_bool: return addParamBool(name, 0, 0, help, hints);
-  case paramtype_float: return addParamFloat(name, 0.0f, 0, help, hints);
-  case paramtype_double: return addParamDouble(name, 0.0, 0, help, hints);
+  case paramtype_int: return addParamInt(name, int(e), 0, help, hints);
+  case paramtype_bool: return addParamBool(name, e != 0.0 ? 1 : 0, 0, help, hints);
+  case paramtype_float: return addParamFloat(name, float(e), 0, help, hints);
+  case paramtype_double: return addParamDouble(name, e, 0, help, hints);
   case paramtype_color: return addParamColor(name, Color(0.0f, 0.0f, 0.0f), 0, help, hints);
   case paramtype_acolor: return addParamAColor(name, AColor(0.0f, 0.0f, 0.0f, 0.0f), 0, help, hints);
   case paramtype_vector: return addParamVector(name, Vector(0.0f, 0.0f, 0.0f), 0, help, hints);
@@ -106,6 +109,12 @@ void ParamTable::attachParam(ParamPlace param) {
   impl->entries.back().param = param;
 }
 
+void ParamTable::startAt(int value) {
+  if (getNumEntries() == 0) return;
+  impl->entries.back().hasStart = true;
+  impl->entries.back().start = value;
+}
+
 int ParamTable::addGroup(ParamPlace place, BaseOf toBase) {
   if (!impl) return -1;
   try {
@@ -139,7 +148,10 @@ int ParamTable::bind(LumoParameterList *list, void *object) const {
     const char *name = e.name.c_str();
     int ok = 0;
     switch (e.kind) {
-    case ParamKind::Int: ok = list->setParamCache(name, reinterpret_cast<int *>(m)); break;
+    case ParamKind::Int:
+      if (e.hasStart) *reinterpret_cast<int *>(m) = e.start;
+      ok = list->setParamCache(name, reinterpret_cast<int *>(m));
+      break;
     case ParamKind::Float: ok = list->setParamCache(name, reinterpret_cast<float *>(m)); break;
     case ParamKind::Double: ok = list->setParamCache(name, reinterpret_cast<double *>(m)); break;
     case ParamKind::Color: ok = list->setParamCache(name, reinterpret_cast<Color *>(m)); break;

@@ -17,6 +17,8 @@ class Plugin;
 
 namespace LumoSDK {
 
+struct Shape;
+
 // What a member is, which decides how it is bound.
 enum class ParamKind : int {
   Int, // int and bool parameters
@@ -62,14 +64,16 @@ public:
   // parameter of a type code and count, with or without an empty default;
   // an output answering the interface of kind Texture .. TextureTransform).
   // The new index or -1, as the core's adds.
-  int describe(const char *name, int type, int count, uint64_t interfaceId, bool emptyDefault, const char *help,
-               const char *hints);
+  int describe(const char *name, const Shape &shape, const char *help, const char *hints);
   int addOutput(const char *name, ParamKind interfaceKind, const char *help, const char *hints);
   // For Params<T>: an entry described under index (-1 when refused).
   void record(int index, const char *name, ParamKind kind, ParamPlace member);
   void recordOutput(int index, const char *name, ParamPlace member, OutputOf iface);
   // The last entry's Param part (Animated<V>), set when it is bound.
   void attachParam(ParamPlace param);
+  // The value the last entry's int member holds from binding on, which
+  // caching keeps while the parameter has no element (a list's default).
+  void startAt(int value);
   // A base class part of the object in place, reached with toBase.
   int addGroup(ParamPlace place, BaseOf toBase);
 

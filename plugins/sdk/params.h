@@ -20,7 +20,10 @@
 //       p.add(name, &T::m, default)    the value at the caching time; a bool
 //                                      default on an int makes a bool parameter
 //                                      (p.add(name, &T::m, false, asOneValueList)
-//                                      describes it as a list of one)
+//                                      describes it as a list of one;
+//                                      p.add(name, &T::m, true, asList) as a list
+//                                      whose element default is true: the member
+//                                      holds it until a value gives element 0)
 //   PluginBase*, LumoPluginList
 //       p.add(name, &T::m, interfaceId)   a linked plug-in (0: any), a list of them
 //   TextureInterface*, TextureFloatInterface*
@@ -30,9 +33,9 @@
 //   TextureIntInterface*, TextureVectorInterface*, TextureTransformInterface*
 //       p.add(name, &T::m)
 //   Animated<V>   as V, and its .param for the value at other times
-//   Param         p.add(name, &T::m, listOf(type) / valueOf(type) / emptyList(type) /
-//                 plugin(id) / pluginList(id)): the parameter alone, for lists and
-//                 reads of one's own
+//   Param         p.add(name, &T::m, listOf(type) / listOf(type, default) /
+//                 valueOf(type) / emptyList(type) / plugin(id) / pluginList(id)):
+//                 the parameter alone, for lists and reads of one's own
 //   outputs       p.output(name, &T::m) offers an interface member, p.output<I>(name)
 //                 the instance's own I part
 // A Params is a view of the type's table, passed by value. A type's table
@@ -110,11 +113,17 @@ struct Shape {
   int count;
   uint64_t interfaceId;
   bool emptyDefault;
+  // The element default of a list (int, bool or float; false: the type's 0).
+  bool hasElement = false;
+  double element = 0.0;
 };
-// A list of a type (a LumoParameterType) without a default; one value of a
-// type without a default; a list whose default is empty; a linked plug-in
-// and a list of them, answering interfaceId (0: any).
+// A list of a type (a LumoParameterType) without a default; a list of an
+// int, bool or float type whose default is empty and whose element default
+// is `element` (what the default reads at any index); one value of a type
+// without a default; a list whose default is empty; a linked plug-in and a
+// list of them, answering interfaceId (0: any).
 constexpr Shape listOf(int type) { return {type, 0, 0, false}; }
+constexpr Shape listOf(int type, double element) { return {type, 0, 0, true, true, element}; }
 constexpr Shape valueOf(int type) { return {type, -1, 0, false}; }
 constexpr Shape emptyList(int type) { return {type, 0, 0, true}; }
 constexpr Shape plugin(uint64_t interfaceId) { return {pluginParamType, -1, interfaceId, false}; }
@@ -124,6 +133,10 @@ constexpr Shape pluginList(uint64_t interfaceId) { return {pluginParamType, 0, i
 // member reads that value.
 struct OneValueListTag {};
 constexpr OneValueListTag asOneValueList{};
+// A flag described as a list (empty by default) with its element default;
+// the member reads element 0 of a value that has one.
+struct ListTag {};
+constexpr ListTag asList{};
 
 // A float texture input described as a colour texture (read as its mean).
 struct ColorTextureTag {};
@@ -163,6 +176,10 @@ public:
   }
   void add(Text n, int T::*m, bool def, OneValueListTag, Text help = nullptr, Text hints = nullptr) {
     value(table->addParamBool(n, def ? 1 : 0, 1, help, hints), n, ParamKind::Int, m);
+  }
+  void add(Text n, int T::*m, bool def, ListTag, Text help = nullptr, Text hints = nullptr) {
+    value(table->addParamBool(n, def ? 1 : 0, 0, help, hints), n, ParamKind::Int, m);
+    table->startAt(def ? 1 : 0);
   }
   void add(Text n, float T::*m, float def, Text help = nullptr, Text hints = nullptr) {
     value(table->addParamFloat(n, def, -1, help, hints), n, ParamKind::Float, m);
@@ -221,8 +238,7 @@ public:
   }
 
   void add(Text n, Param T::*m, const Shape &shape, Text help = nullptr, Text hints = nullptr) {
-    value(table->describe(n, shape.type, shape.count, shape.interfaceId, shape.emptyDefault, help, hints), n,
-          ParamKind::Param, m);
+    value(table->describe(n, shape, help, hints), n, ParamKind::Param, m);
   }
   // Animated<V>: V's entry (a default of D), and the parameter kept.
   template <class V, class D>

@@ -36,7 +36,9 @@ public:
   int addParam(const char *name, int typeCode, int count = -1, const char *help = nullptr, const char *hints = nullptr);
 
   // Parameters with a default. With a count of n > 0 the default is a list of
-  // n copies of value; with 0 it is an empty list.
+  // n copies of value; with 0 it is an empty list. An int, bool or float list
+  // default keeps value as its element value: an element it does not hold
+  // reads as value.
   int addParamBool(const char *name, int value, int count = -1, const char *help = nullptr,
                    const char *hints = nullptr);
   int addParamInt(const char *name, int value, int count = -1, const char *help = nullptr, const char *hints = nullptr);

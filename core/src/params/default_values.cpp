@@ -2,6 +2,7 @@
 #include "core/src/params/default_values.h"
 
 #include <new>
+#include <type_traits>
 
 namespace LUtils {
 
@@ -13,11 +14,34 @@ public:
   LumoParameterType getType(int, double) override { return paramtype_bool; }
 };
 
-class BoolListDefault : public DefIntListParam {
+// A list default of the integer family keeps the value it was registered
+// with: an element it does not hold (every one of an empty default) reads
+// as that value, never past the list's storage.
+class IntListDefault : public DefIntListParam {
 public:
-  using DefIntListParam::DefIntListParam;
-  LumoParameterType getType(int, double) override { return paramtype_bool; }
+  IntListDefault(const char *name, int value) : DefIntListParam(name), element(value) {}
+  int getInt(int i, double t) override { return holds(i) ? DefIntListParam::getInt(i, t) : element; }
   int getBool(int i, double t) override { return getInt(i, t) != 0; }
+
+private:
+  bool holds(int i) { return i >= 0 && i < values_.count(); }
+  int element;
+};
+
+class BoolListDefault : public IntListDefault {
+public:
+  using IntListDefault::IntListDefault;
+  LumoParameterType getType(int, double) override { return paramtype_bool; }
+};
+
+class FloatListDefault : public DefFloatListParam {
+public:
+  FloatListDefault(const char *name, float value) : DefFloatListParam(name), element(value) {}
+  float getFloat(int i, double t) override { return holds(i) ? DefFloatListParam::getFloat(i, t) : element; }
+
+private:
+  bool holds(int i) { return i >= 0 && i < values_.count(); }
+  float element;
 };
 
 // Keeps the double itself; reads as float, int and bool as a real does.
@@ -34,8 +58,13 @@ public:
   double getDouble(int i, double t) override { return getFloat(i, t); }
 };
 
+template <class List, class T> List *newList(const char *name, const T &value) {
+  if constexpr (std::is_constructible_v<List, const char *, T>) return new (std::nothrow) List(name, value);
+  else return new (std::nothrow) List(name);
+}
+
 template <class List, class T> LumoPluginParameter *filledList(const char *name, const T &value, int count) {
-  List *list = new (std::nothrow) List(name);
+  List *list = newList<List>(name, value);
   if (!list) return nullptr;
   try {
     list->setCount(count);
@@ -56,7 +85,7 @@ LumoPluginParameter *makeDefault(const char *name, const T &value, int count) {
 } // namespace
 
 LumoPluginParameter *newIntDefault(const char *name, int value, int count) {
-  return makeDefault<DefIntParam, DefIntListParam>(name, value, count);
+  return makeDefault<DefIntParam, IntListDefault>(name, value, count);
 }
 
 LumoPluginParameter *newBoolDefault(const char *name, int value, int count) {
@@ -65,7 +94,7 @@ LumoPluginParameter *newBoolDefault(const char *name, int value, int count) {
 
 LumoPluginParameter *newFloatDefault(const char *name, float value, int count) {
   if (count < 0) return new (std::nothrow) DefRealParam(name, double(value));
-  return filledList<DefFloatListParam>(name, value, count);
+  return filledList<FloatListDefault>(name, value, count);
 }
 
 LumoPluginParameter *newDoubleDefault(const char *name, double value, int count) {

@@ -8,8 +8,9 @@
 namespace LUtils {
 
 // Makes the default object of one parameter: a single value for count -1, a
-// list of count copies otherwise (0: an empty list). The name pointer must
-// outlive the object. Null when memory runs out.
+// list of count copies otherwise (0: an empty list). An int, bool or float
+// list reads as the value at any element it does not hold. The name pointer
+// must outlive the object. Null when memory runs out.
 LumoPluginParameter *newIntDefault(const char *name, int value, int count);
 LumoPluginParameter *newBoolDefault(const char *name, int value, int count);
 LumoPluginParameter *newFloatDefault(const char *name, float value, int count);

@@ -25,7 +25,7 @@ void NURBSCurvePlugin::params(LumoSDK::Params<NURBSCurvePlugin> p) {
   p.in(&C::data).add("degree", &NurbsCurveData::degree, 3, "Degree of the curve");
   p.add("cvs", &C::cvsParam, emptyList(paramtype_vector), "The control vertices of the curve");
   p.add("knotVector", &C::knotVectorParam, emptyList(paramtype_float), "The knots vector for the curve");
-  p.add("boundary", &C::boundaryParam, emptyList(paramtype_bool), "Mark curve as island or hole");
+  p.add("boundary", &C::boundary, true, LumoSDK::asList, "Mark curve as island or hole");
 }
 
 void NURBSCurvePlugin::readParams(double time) {
@@ -37,7 +37,9 @@ void NURBSCurvePlugin::readParams(double time) {
   data.knotVector.clear();
   if (LumoPluginParameter *k = paramList->getParameter("knotVector"))
     for (int i = 0; i < k->getCount(time); ++i) data.knotVector.push_back(double(k->getFloat(i, time)));
-  if (LumoPluginParameter *b = paramList->getParameter("boundary")) data.boundary = b->getBool(0, 0.0) != 0;
+  // A list without elements leaves the flag as it was.
+  paramList->cacheParams(0.0);
+  data.boundary = boundary != 0;
 }
 
 bool NURBSCurvePlugin::contains(const NURBSCurvePlugin &other) const {

@@ -26,7 +26,8 @@ public:
 private:
   LumoSDK::Param cvsParam;
   LumoSDK::Param knotVectorParam;
-  LumoSDK::Param boundaryParam;
+  // Element 0 of the boundary list; true until a value gives one.
+  int boundary;
 };
 
 // The curve plug-in that obj is, or null.

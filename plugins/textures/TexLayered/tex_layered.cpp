@@ -140,7 +140,7 @@ public:
     using T = TexLayered;
     CommonTexture::params(p);
     p.add("textures", &T::textures, LUtils::EXT_TEXTURE);
-    p.add("blend_modes", &T::blendModes, LumoSDK::listOf(LUtils::paramtype_int),
+    p.add("blend_modes", &T::blendModes, LumoSDK::listOf(LUtils::paramtype_int, 1),
           "0:None, 1:Over, 2:In, 3:Out, 4:Add, 5:Subtract, 6:Multiply, 7:Difference, 8:Lighten, 9:Darken, 10:Saturate, "
           "11:Desaturate, 12:Illuminate");
     p.add("alpha", &T::alpha);

@@ -434,6 +434,30 @@ TEST_F(NurbsReadTest, IslandAndHoleTree) {
   }
 }
 
+TEST_F(NurbsReadTest, ACurveIsAnIslandUntilItsBoundaryListSaysOtherwise) {
+  NURBSCurvePlugin *c = keep<NURBSCurvePlugin>(curveDesc.newPlugin(nullptr));
+  // The type's default: an empty list whose elements read true.
+  LumoPluginParameter *def = c->getParameterList()->getParam("boundary");
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->getCount(0.0), 0);
+  EXPECT_EQ(def->getBool(0, 0.0), 1);
+  const struct {
+    const char *what;
+    std::vector<Item> value;
+    bool set, island;
+  } rows[] = {
+      {"not set", {}, false, true},
+      {"an empty list", {}, true, true},
+      {"a hole", {num(0.0f)}, true, false},
+      {"an island", {num(1.0f)}, true, true},
+  };
+  for (const auto &r : rows) {
+    if (r.set) set(c, "boundary", r.value);
+    c->frameBegin(nullptr);
+    EXPECT_EQ(c->data.boundary, r.island) << r.what;
+  }
+}
+
 TEST_F(NurbsReadTest, CurveReadsItsParameters) {
   NURBSCurvePlugin *c = square(0, 0, 1, false);
   EXPECT_EQ(c->data.degree, 3);

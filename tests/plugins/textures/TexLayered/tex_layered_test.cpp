@@ -64,6 +64,13 @@ void expectLayeredColor(const AColor &c, const AColor &e, float tol = 1e-6f) {
   EXPECT_NEAR(c.alpha, e.alpha, tol);
 }
 
+TEST_F(TexLayeredTest, TheBlendModesDefaultIsAnEmptyListOfOver) {
+  LumoPluginParameter *def = hooks->getParameter("blend_modes");
+  ASSERT_NE(def, nullptr) << "the type registers a default";
+  EXPECT_EQ(def->getCount(0.0), 0);
+  EXPECT_EQ(def->getInt(0, 0.0), 1) << "its element is Over";
+}
+
 TEST_F(TexLayeredTest, NoTexturesIsTransparentBlack) {
   frame();
   expectLayeredColor(color(), AColor(0.0f, 0.0f, 0.0f, 0.0f));
