@@ -26,9 +26,10 @@ public:
 
   // Reads the file at path (clearing the profile first). Success is an
   // empty ErrorCode; a failure's record holds the one message for it and
-  // leaves the profile empty. Never changes the process locale; every count
-  // is checked against the bytes of the file that remain before anything is
-  // allocated for it.
+  // leaves the profile empty. A file that ends inside its angle lists or its
+  // candela table loads with the rest at 0, counted in `missing`. Never
+  // changes the process locale; no count larger than what the file holds
+  // (or a small table) is allocated.
   LUtils::ErrorCode load(const char *path);
   void clear();
 
@@ -57,6 +58,11 @@ public:
   int shape = 0;            // the luminous opening's class, 0 a point
   float width = 0.0f, length = 0.0f, height = 0.0f;
   int unit = meters;
+  // What the file ended before: the numbers of each table read as 0.
+  struct Missing {
+    int vertical = 0, horizontal = 0, candela = 0;
+    bool any() const { return vertical || horizontal || candela; }
+  } missing;
 
   // The opening's class from the signs of the file's width, length, height.
   static int shapeClass(float w, float l, float h);

@@ -144,10 +144,15 @@ public:
 
   bool number(float &out) { return in.token(tok) && parseFloat(tok, out); }
   bool count(int &out) { return in.token(tok) && parseInt(tok, out); }
-  // n numbers, none smaller than the one before.
-  bool ascending(std::vector<float> &out) {
+  // The table's numbers, none smaller than the one before; those the file
+  // ends before stay 0 and are counted in missing.
+  bool ascending(std::vector<float> &out, int &missing) {
     for (size_t k = 0; k < out.size(); ++k) {
-      if (!number(out[k])) return false;
+      if (!in.token(tok)) {
+        missing = int(out.size() - k);
+        return !in.bad();
+      }
+      if (!parseFloat(tok, out[k])) return false;
       if (k > 0 && out[k] < out[k - 1]) return false;
     }
     return true;
@@ -164,13 +169,16 @@ public:
     }
     return true;
   }
-  // The candela table in file order; values missing at the end are 0, any
-  // other token that is not a number is an error.
-  bool candela(std::vector<float> &out, float multiplier, float ballast) {
-    for (float &v : out) {
-      if (!in.token(tok)) return !in.bad();
-      if (!parseFloat(tok, v)) return false;
-      v = v * multiplier * ballast;
+  // The candela table in file order; values missing at the end are 0 (and
+  // counted), any other token that is not a number is an error.
+  bool candela(std::vector<float> &out, float multiplier, float ballast, int &missing) {
+    for (size_t k = 0; k < out.size(); ++k) {
+      if (!in.token(tok)) {
+        missing = int(out.size() - k);
+        return !in.bad();
+      }
+      if (!parseFloat(tok, out[k])) return false;
+      out[k] = out[k] * multiplier * ballast;
     }
     return true;
   }
@@ -179,6 +187,10 @@ private:
   IESTextReader &in;
   std::string tok;
 };
+
+// The largest table (vertical x horizontal count) read from a file too short
+// to hold it: 4 MB of values, hundreds of times a real luminaire's.
+constexpr uint64_t kMaxShortTable = uint64_t(1) << 20;
 
 LUtils::ErrorCode formatError(const char *path) {
   return LUtils::ErrorCode(nullptr, 1, "Error in IES profile format \"%s\"", path);
@@ -239,9 +251,13 @@ LUtils::ErrorCode IESProfile::load(const char *path) {
       !p.count(photometric) || !p.count(units) || !p.number(w) || !p.number(l) || !p.number(h) || !p.number(ballast) ||
       !p.number(ballastLamp) || !p.number(watts))
     return formatError(path);
-  // Every angle and value takes at least one byte of what is left.
+  // Every angle and value takes at least one byte of what is left; a file
+  // that ends before its tables is read with zeros for the rest, up to a
+  // table no real luminaire comes near, so that a count alone never sizes
+  // the memory taken.
   const uint64_t v64 = uint64_t(nV), h64 = uint64_t(nH);
-  if (nV < 1 || nH < 1 || v64 + h64 + v64 * h64 > in.remaining()) return formatError(path);
+  if (nV < 1 || nH < 1) return formatError(path);
+  if (v64 + h64 + v64 * h64 > in.remaining() && v64 * h64 > kMaxShortTable) return formatError(path);
 
   IESProfile out;
   out.totalLumens = float(lamps) * lumens;
@@ -257,7 +273,8 @@ LUtils::ErrorCode IESProfile::load(const char *path) {
   if (!allocate(out.hAngles, size_t(nH)))
     return LUtils::ErrorCode(nullptr, 1, "Could not allocate memory for %i horizontal angles for IES profile \"%s\"",
                              nH, path);
-  if (!p.ascending(out.vAngles) || !p.ascending(out.hAngles)) return formatError(path);
+  if (!p.ascending(out.vAngles, out.missing.vertical) || !p.ascending(out.hAngles, out.missing.horizontal))
+    return formatError(path);
 
   const float h0 = out.hAngles.front(), hN = out.hAngles.back();
   if (photometric == typeC) {
@@ -273,7 +290,8 @@ LUtils::ErrorCode IESProfile::load(const char *path) {
   }
 
   std::vector<float> values;
-  if (!allocate(values, size_t(v64 * h64)) || !p.candela(values, multiplier, ballast)) return formatError(path);
+  if (!allocate(values, size_t(v64 * h64)) || !p.candela(values, multiplier, ballast, out.missing.candela))
+    return formatError(path);
   out.candela.swap(values);
   *this = std::move(out);
   return LUtils::ErrorCode();

@@ -52,6 +52,12 @@ public:
     if (path[0]) LUtils::checkAssetPath(path, sizeof path, progress);
     const LUtils::ErrorCode error = profile.load(path);
     if (error.error() && progress) progress->msgErrorRecord(&error);
+    const IESProfile::Missing &m = profile.missing;
+    if (m.any() && progress)
+      progress->msgWarning("IES profile \"%s\" ends early: %d of %d vertical angles, %d of %d horizontal angles and "
+                           "%d of %d candela values are missing and count as 0\n",
+                           path, m.vertical, int(profile.vAngles.size()), m.horizontal, int(profile.hAngles.size()),
+                           m.candela, int(profile.candela.size()));
   }
 
   void renderEnd(LumoRenderer *renderer) override {

@@ -50,6 +50,7 @@ int dump(const char *path) {
   list("vertical", p.vAngles);
   list("horizontal", p.hAngles);
   list("candela", p.candela);
+  std::printf("missing %d %d %d\n", p.missing.vertical, p.missing.horizontal, p.missing.candela);
   return 0;
 }
 

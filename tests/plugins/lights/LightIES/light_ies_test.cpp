@@ -32,6 +32,15 @@ protected:
   }
   void setFile(const std::string &path) { set(new DefStringParam("ies_file", path.c_str())); }
   std::vector<std::string> errors() const { return progress.at(LUtils::MSG_ERROR_RECORD); }
+  std::vector<std::string> warnings() const { return progress.at(LUtils::MSG_WARNING); }
+  // A file of the test's own folder holding text; its path.
+  static std::string writeFile(const char *name, const char *text) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "light_ies_test";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
   // color · attenuation straight down at distance 1, smooth (bilinear) or
   // curved.
   float below(bool smooth) {
@@ -155,7 +164,7 @@ TEST_F(LightIESTest, FilesThatCannotBeReadLeaveAnIsotropicLight) {
   const std::string notIes = (dir / "notes.txt").string();
   std::ofstream(notIes) << "no photometry here\n";
   const std::string cut = (dir / "cut.ies").string();
-  std::ofstream(cut) << "TILT=NONE\n1 1000 1 2 1 1 2 0 0 0\n1 1 50\n0\n";
+  std::ofstream(cut) << "TILT=NONE\n1 1000 1 2 1 1 2 0\n";
   struct Row {
     std::string path, text;
   };
@@ -179,12 +188,26 @@ TEST_F(LightIESTest, FilesThatCannotBeReadLeaveAnIsotropicLight) {
   }
 }
 
+// A file that ends inside its tables loads: what it lacks counts as 0, and
+// the warning names what is missing. Here the last of two vertical values
+// (the one of the angle 90) is gone.
+TEST_F(LightIESTest, AFileThatEndsEarlyLoadsWithAWarning) {
+  const std::string path = writeFile("short.ies", "TILT=NONE\n1 1000 1 2 1 1 2 0 0 0\n1 1 50\n0 90\n0\n400\n");
+  placeAt(2.0f);
+  setFile(path);
+  start();
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(warnings(), std::vector<std::string>{"IES profile \"" + path +
+                                                 "\" ends early: 0 of 2 vertical angles, 0 of 1 horizontal angles and "
+                                                 "1 of 2 candela values are missing and count as 0\n"});
+  // Straight down reads the 400 cd of the angle 0 (placed at distance 2).
+  EXPECT_GT(below(false), 0.0f);
+}
+
 // The curved mode where the core does not ask for smooth lights.
 TEST_F(LightIESTest, SmoothLightsReadBilinear) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "light_ies_test";
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "steep.ies").string();
-  std::ofstream(path) << "TILT=NONE\n1 -1 1 5 1 1 2 0 0 0\n1 1 50\n0 10 20 30 40\n0\n10 20 40 80 160\n";
+  const std::string path =
+      writeFile("steep.ies", "TILT=NONE\n1 -1 1 5 1 1 2 0 0 0\n1 1 50\n0 10 20 30 40\n0\n10 20 40 80 160\n");
   placeAt(1.0f);
   setFile(path);
   start();

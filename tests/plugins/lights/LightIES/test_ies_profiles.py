@@ -220,7 +220,6 @@ MALFORMED = [
     ("a count past 32 bits", lambda: rebuilt("luminaire-3.ies", lambda t: put(t, 3, b"4294967333")), FORMAT),
     ("a tilt count past the end", lambda: (DATA / "luminaire-3.ies").read_bytes().replace(
         b"TILT=NONE\r\n", b"TILT=INCLUDE\r\n1\r\n1000000\r\n0 90\r\n1 1\r\n"), FORMAT),
-    ("a file cut in its angle lists", lambda: rebuilt("luminaire-3.ies", lambda t: t[:13 + 37 + 10]), FORMAT),
     ("decreasing angles", lambda: rebuilt("luminaire-3.ies", lambda t: swap(t, 14, 15)), FORMAT),
     ("an infinite angle", lambda: rebuilt("luminaire-3.ies", lambda t: put(t, 49, b"inf")), FORMAT),
     ("NaN among the values", lambda: rebuilt("luminaire-3.ies", lambda t: put(t, 100, b"nan")), FORMAT),
@@ -259,16 +258,32 @@ def test_paths_that_cannot_be_read(bounded_ies_probe, tmp_path, path, text):
     assert dump(bounded_ies_probe, full)["error"] == text.format(full)
 
 
-def test_a_short_value_list_ends_in_zeros(ies_probe, tmp_path):
+# luminaire-3.ies cut after `keep` of its 1000 numbers (13 header, 37 vertical
+# angles, 25 horizontal, 925 values): what is missing reads as 0.
+SHORT = [
+    ("ten values short", 990, (0, 0, 10)),
+    ("inside the horizontal angles", 13 + 37 + 10, (0, 15, 925)),
+    ("inside the vertical angles", 13 + 20, (17, 25, 925)),
+    ("right after the header", 13, (37, 25, 925)),
+]
+
+
+@pytest.mark.parametrize("case", SHORT, ids=[c[0] for c in SHORT])
+def test_a_file_that_ends_early_loads_with_zeros(bounded_ies_probe, tmp_path, case):
+    _, keep, missing = case
     path = tmp_path / "short.ies"
-    path.write_bytes(rebuilt("luminaire-3.ies", lambda t: t[:-10]))
-    got = dump(ies_probe, str(path))
+    path.write_bytes(rebuilt("luminaire-3.ies", lambda t: t[:keep]))
+    got = dump(bounded_ies_probe, str(path))
     assert got["error"] == "No error"
-    values = floats(got["candela"])
-    full = Profile((DATA / "luminaire-3.ies").read_bytes()).cd
-    assert len(values) == len(full)
-    assert values[-10:] == [0.0] * 10
-    assert all(math.isclose(a, b, rel_tol=1e-6) for a, b in zip(values[:-10], full[:-10]))
+    assert tuple(int(n) for n in got["missing"].split()) == missing
+    ref = Profile((DATA / "luminaire-3.ies").read_bytes())
+    for field, full, lost in (("vertical", ref.v, missing[0]), ("horizontal", ref.q, missing[1]),
+                              ("candela", ref.cd, missing[2])):
+        values = floats(got[field])
+        assert len(values) == len(full), field
+        kept = len(full) - lost
+        assert values[kept:] == [0.0] * lost, field
+        assert all(math.isclose(a, b, rel_tol=1e-6) for a, b in zip(values[:kept], full[:kept])), field
 
 
 @pytest.mark.parametrize("name", FILES)
