@@ -54,6 +54,9 @@ public:
     } else if (uvwgenInterface) {
       bool valid = true;
       const Vector uvw = uvwgenInterface->getUVW(rc, valid);
+      // A point the generator cannot map is transparent black, the type's
+      // answer for it, although that lies outside the bounds below (their
+      // alpha is 1): the bounds hold for the points the texture covers.
       if (!valid) return AColor(0.0f, 0.0f, 0.0f, 0.0f);
       u = uvw.x;
       v = uvw.y;

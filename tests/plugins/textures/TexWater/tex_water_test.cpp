@@ -181,6 +181,12 @@ TEST_F(TexWaterTest, NoGridGivesTheEvenBlendAndInvalidUvwIsClear) {
   start();
   gen->mappable = false;
   EXPECT_EQ(at(Vector(0.3f, 0.2f, 0.0f)), AColor(0.0f, 0.0f, 0.0f, 0.0f));
+  // Transparent black although the bounds, those of the covered points,
+  // have alpha 1.
+  AColor lo, hi;
+  tex->getTexColorBounds(lo, hi);
+  EXPECT_EQ(lo.alpha, 1.0f);
+  EXPECT_EQ(hi.alpha, 1.0f);
 }
 
 TEST_F(TexWaterTest, AnotherRenderersEndLeavesTheGrid) {
