@@ -52,10 +52,6 @@ void TexXSIRock::colorBoundsUVW(AColor &min, AColor &max) {
   xsiInputBounds({{color1, blendBlack}, {color2, blendWhite}}, min, max);
 }
 
-TexXSISnow::TexXSISnow(LumoPluginDesc *desc) : XsiMappedTexture(desc) {
-  if (LUtils::LumoParameterList *list = getParameterList()) list->setParamCache("grain_density", &grainDensity);
-}
-
 void TexXSISnow::params(LumoSDK::Params<TexXSISnow> p) {
   using T = TexXSISnow;
   MappedTexture::params(p);

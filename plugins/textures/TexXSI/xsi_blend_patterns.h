@@ -29,7 +29,7 @@ private:
 
 class TexXSISnow : public XsiMappedTexture {
 public:
-  explicit TexXSISnow(LumoPluginDesc *desc);
+  explicit TexXSISnow(LumoPluginDesc *desc) : XsiMappedTexture(desc) {}
   static void params(LumoSDK::Params<TexXSISnow> p);
   AColor evalColorUVW(const LumoContext &rc, const Vector &uvw) override;
 
@@ -44,9 +44,6 @@ private:
   float thickness;
   float randomness;
   float randFreq;
-  // Bound by a name scenes of other hosts carry but no table describes; it
-  // takes no part in the pattern.
-  float grainDensity = 0.5f;
 };
 
 class TexXSIVein : public XsiMappedTexture {
