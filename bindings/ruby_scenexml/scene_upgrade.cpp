@@ -141,6 +141,14 @@ void UpgradeLinkedMaterial(const std::shared_ptr<BaseMaterial> &material, const 
   const auto upgraded = unwrapped->Clone();
   upgraded->name = link;
   SkpMaterialEditor::DeleteMaterial(oldName);
+  // A scene material that still has to be upgraded may have the host
+  // material's name: it moves to a name free in the scene and the host
+  // (where the linked one's host material holds the name), so that the host
+  // material carries the material linked to it and the other one its own.
+  if (const auto other = collection->FindByName(link)) {
+    other->name = MakeUniqueHostMaterialName(link);
+    if (!collection->RenameMaterial(link, other)) other->name = link;
+  }
   // Entered, so that the host material can carry it; the material removed
   // above would otherwise be lost.
   upgraded->uuid = uuid;
@@ -206,10 +214,16 @@ void UpgradeSceneMaterials(UpgradeMap &map) {
   const std::wstring defaultName = SceneMaterials::DefaultMaterialName();
   std::vector<std::wstring> names;
   collection->GetMaterialNames(names);
-  for (const std::wstring &name : names) {
+  // The materials as they were: an upgrade renames and enters materials, so
+  // a name met later may stand for another one by then.
+  std::vector<std::shared_ptr<BaseMaterial>> materials;
+  for (const std::wstring &name : names) materials.push_back(collection->FindByName(name));
+  for (const auto &material : materials) {
     if (PendingRubyRaise::Pending()) return;
-    const auto material = collection->FindByName(name);
-    if (!material || CompareNoCase(material->name, defaultName) == 0) continue;
+    // Still in the collection (under its present name) and not the default.
+    if (!material || collection->FindByName(material->name) != material ||
+        CompareNoCase(material->name, defaultName) == 0)
+      continue;
     const auto linked = FindMaterialsOfKind(material, MaterialKind::Linked);
     if (linked.empty()) UpgradePlainMaterial(material);
     else UpgradeLinkedMaterial(material, *linked.front(), map);

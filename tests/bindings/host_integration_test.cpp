@@ -424,6 +424,42 @@ TEST_F(HostSide, TheUpgradeBacksUpAndMovesMaterialsOntoHostMaterials) {
   EXPECT_NE(effects.find("[\"LumoForSketchUp\", :evaluate_material, \"Brick1\"]"), std::string::npos);
 }
 
+// Wood links to the host material WoodHost, and a later scene material is
+// itself named WoodHost: the host material takes the linked material, the
+// other one moves to a name of its own, on a host material of its own.
+TEST_F(HostSide, AHostNameThatALaterSceneMaterialHasGoesToTheLinkedMaterial) {
+  const TempFolder folder;
+  auto wood = Linked(L"Wood", L"WoodHost", Layered(L"WoodInner", LUtils::Color(0.3f)));
+  // The other material is told apart by its second layer.
+  auto other = Layered(L"WoodHost", LUtils::Color(0.2f, 0.4f, 0.6f));
+  other->layers.push_back(Layered(L"Second")->layers.front());
+  StoreSettings(VersionWord(5) + SettingsRecord(1024) + CollectionRecord({wood, other}, true));
+  MakeOlderModel(folder.Write("scene.skp", "model"));
+  Ruby("UI.answers = [6]");
+  ASSERT_EQ(ReadSettingsOf("Sketchup.active_model"), Qtrue);
+  EXPECT_EQ(CollectionNames(), (std::vector<std::wstring>{L"Default_Lumo_Material", L"WoodHost", L"WoodHost1"}));
+  const auto layersOf = [](const wchar_t *name) {
+    const auto m = std::dynamic_pointer_cast<MaterialLayeredBRDF>(SceneMaterials::GetInstance()->FindByName(name));
+    return m ? int(m->layers.size()) : -1;
+  };
+  EXPECT_EQ(layersOf(L"WoodHost"), 1) << "the linked material";
+  EXPECT_EQ(layersOf(L"WoodHost1"), 2);
+  // WoodHost1 carries the record of its scene material (at the head of its
+  // stored bytes), WoodHost not that one (its own was stored before the
+  // host's colour came over).
+  const auto carries = [](const char *host, const wchar_t *name) {
+    const std::string record = RecordOf(*SceneMaterials::GetInstance()->FindByName(name));
+    std::string bytes;
+    for (unsigned char c : record) bytes += (bytes.empty() ? "" : ", ") + std::to_string(int(c));
+    return RubyText("Sketchup.active_model.materials['" + std::string(host) + "'].stored('" + std::string(kGuid) +
+                    "', 'lumo_material')[0, " + std::to_string(record.size()) + "]") == "[" + bytes + "]";
+  };
+  EXPECT_TRUE(carries("WoodHost1", L"WoodHost1"));
+  EXPECT_FALSE(carries("WoodHost", L"WoodHost1"));
+  EXPECT_EQ(RubyText("Sketchup.active_model.materials['WoodHost1'].rgb"), "[51, 102, 153]");
+  EXPECT_EQ(RubyText("$e1.material&.label"), "WoodHost");
+}
+
 TEST_F(HostSide, TheUpgradeAsksFirstAndEndsOnNo) {
   struct Case {
     const char *what;
