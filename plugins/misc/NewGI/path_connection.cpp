@@ -56,13 +56,24 @@ float NewGIRenderer::cameraOriginDensity(const Vector &point, const Vector &) {
   return float(1.0 / (double(pixelSolidAngle) * double(width) * double(height)));
 }
 
+namespace {
+
+// A light's densities for a ray of the context arriving at it along dir (the
+// light's question); the context's own direction is kept.
+void arrivingDensities(LightInterface &light, LumoContext &context, const Vector &dir, float &area, float &direction) {
+  const Vector kept = context.rawDirection;
+  context.setDirection(dir);
+  area = direction = 1e18f;
+  light.getEmissionPdf(context, area, direction);
+  context.setDirection(kept);
+}
+
+} // namespace
+
 float NewGIRenderer::lightOriginDensity(LightInterface *light, LumoContext *context, const Vector &dir, float) {
   if (!light || !context) return 0.0f;
-  const Vector kept = context->rawDirection;
-  context->setDirection(dir);
-  float area = 1e18f, direction = 1e18f;
-  light->getEmissionPdf(*context, area, direction);
-  context->setDirection(kept);
+  float area, direction;
+  arrivingDensities(*light, *context, dir, area, direction);
   return float(double(direction) / kTwoPi);
 }
 
@@ -120,8 +131,13 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
   pl[0] = 0.0;
   pl[n] = pointLight ? 1.0 : 0.0;
   if (!pointLight && lightListed && lightContext) {
-    float area = 1e18f, direction = 1e18f;
-    pathLight->getEmissionPdf(*lightContext, area, direction);
+    // An eye walk's context arrived at the light; a light walk's carries the
+    // photon's direction, which leaves it, and the light is asked about the
+    // ray arriving back (a hemisphere dome answers nothing for a direction
+    // below its horizon).
+    float area, direction;
+    const Vector arriving = t == 0 ? lightContext->rawDirection : -lightContext->rawDirection;
+    arrivingDensities(*pathLight, *lightContext, arriving, area, direction);
     pl[n] = double(area) / lightCount;
   }
   for (int m = n - 1; m >= 1; --m) {

@@ -585,23 +585,51 @@ double litPlaneMiddle(int w, int h, bool lightTracingOnly) {
 }
 
 TEST(NewGIRender, TheLightTracingImageOfAWideFrameIsAsBrightAsTheDirectEstimate) {
-  // The plane below the light seen through a frame twice as wide as high;
-  // the foot point's value from the core's render, the fall-off analytic.
+  // The white plane below the light of intensity 1 at height h seen through
+  // a frame twice as wide as high: h / d^3 at distance d, in closed form (the
+  // core's render agrees at the foot point). A normalisation by W x H in
+  // place of W^2 would darken the light-tracing image by H / W.
   meshrender::LitPlaneScene core;
   const std::vector<float> reference = core.render();
   ASSERT_EQ(int(reference.size()), meshrender::LitPlaneScene::width);
   const int w = 21, h = 11;
   // tan(fov / 2) = 1 / 2: the frame is one depth wide on the plane.
   const double pixel = meshrender::LitPlaneScene::depth / w, lh = meshrender::LitPlaneScene::height;
+  EXPECT_NEAR(reference[100], 1.0 / (lh * lh), 0.01 / (lh * lh)) << "the core's render";
   double expected = 0.0;
   for (int y = h / 2 - 3; y <= h / 2 + 3; ++y)
     for (int x = w / 2 - 3; x <= w / 2 + 3; ++x) {
       const double gx = (x + 0.5 - 0.5 * w) * pixel, gy = (0.5 * h - y - 0.5) * pixel;
-      expected += reference[100] * lh * lh * lh / std::pow(lh * lh + gx * gx + gy * gy, 1.5) / 49.0;
+      expected += lh / std::pow(lh * lh + gx * gx + gy * gy, 1.5) / 49.0;
     }
   const double whole = litPlaneMiddle(w, h, false);
   EXPECT_NEAR(whole, expected, 0.02 * expected);
   EXPECT_NEAR(litPlaneMiddle(w, h, true), expected, 0.05 * expected);
+}
+
+TEST(NewGIRender, APlaneUnderAHemisphereOrASphereDomeMatchesTheCoresRender) {
+  // A white Lambert plane facing the dome's axis under a white dome sees a
+  // radiance 1 over its whole upper hemisphere: it shows 1, in the core's
+  // render as in the engine's, whether the dome is a hemisphere or a sphere.
+  for (int spherical : {0, 1}) {
+    SCOPED_TRACE(spherical ? "sphere" : "hemisphere");
+    meshrender::LitPlaneScene core("LightDome");
+    core.setLight(new DefIntParam("dome_spherical", spherical));
+    const std::vector<float> reference = core.render();
+    meshrender::LitPlaneScene scene("LightDome");
+    scene.setLight(new DefIntParam("dome_spherical", spherical));
+    EXPECT_NE(scene.s.manager->loadLibrary(giLibrary("NewGI").c_str(), &scene.s.host, nullptr), nullptr);
+    ASSERT_NE(scene.s.manager->newPlugin("NewGI", nullptr, 0), nullptr);
+    const std::vector<float> row = scene.render();
+    ASSERT_EQ(row.size(), reference.size());
+    double sum = 0.0, sumReference = 0.0;
+    for (int px = 90; px <= 110; ++px) {
+      sum += row[size_t(px)] / 21.0;
+      sumReference += reference[size_t(px)] / 21.0;
+    }
+    EXPECT_NEAR(sumReference, 1.0, 0.03) << "the core's render";
+    EXPECT_NEAR(sum, sumReference, 0.05 * sumReference) << "the engine's";
+  }
 }
 
 TEST(NewGIRender, AnAreaLightMatchesTheCoresRenderBesideIt) {
