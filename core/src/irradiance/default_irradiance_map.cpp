@@ -76,12 +76,13 @@ public:
 
   Color interpolate(const Vector &point, IrradianceSampler *sampler, const Vector *normal) override {
     std::vector<Near> found;
-    gather(point, normal, found);
+    const uint32_t surface = sampler ? surfaceBits(sampler->surfaceId()) : 0;
+    gather(point, normal, surface, found);
     if (inPass && settings.getInt(IrradianceMapSettings::storeSamples) && !covers(found)) {
       if (!sampler) return Color(0.0f);
       Entry e;
       e.record.position = point;
-      e.record.spare = uint32_t(currentPass) & 0xFu;
+      e.record.spare = (uint32_t(currentPass) & 0xFu) | (surface << 4);
       e.value = sampler->computeSample(&e.record);
       e.radius = radiusOf(sampler);
       const uint32_t seq = querySeq++;
@@ -142,6 +143,8 @@ private:
   };
 
   bool used(const Entry &e) const { return (passMask >> (e.record.spare & 0xFu)) & 1u; }
+  // A GI surface id as the record's word holds it.
+  static uint32_t surfaceBits(int id) { return uint32_t(id) & 0x0FFFFFFFu; }
 
   float radiusOf(IrradianceSampler *sampler) const {
     const float r = sampler->sampleRadius();
@@ -149,9 +152,9 @@ private:
     return std::max(0.0f, settings.getFloat(IrradianceMapSettings::defaultRadius));
   }
 
-  // The samples whose radius reaches point (and whose vector agrees with
-  // normal), nearest first, at most interpSamples of them.
-  void gather(const Vector &point, const Vector *normal, std::vector<Near> &out) const {
+  // The samples of the GI surface whose radius reaches point (and whose
+  // vector agrees with normal), nearest first, at most interpSamples of them.
+  void gather(const Vector &point, const Vector *normal, uint32_t surface, std::vector<Near> &out) const {
     if (order.empty()) return;
     query(0, int(order.size()), point, maxRadius, out);
     const float agree = settings.getFloat(IrradianceMapSettings::normalAgreement);
@@ -164,7 +167,10 @@ private:
       }
     }
     out.erase(std::remove_if(out.begin(), out.end(),
-                             [&](const Near &n) { return !used(entries[size_t(n.index)]) || !(n.error < 1.0f); }),
+                             [&](const Near &n) {
+                               const Entry &e = entries[size_t(n.index)];
+                               return !used(e) || (e.record.spare >> 4) != surface || !(n.error < 1.0f);
+                             }),
               out.end());
     std::sort(out.begin(), out.end(), [](const Near &a, const Near &b) {
       return a.distance != b.distance ? a.distance < b.distance : a.index < b.index;

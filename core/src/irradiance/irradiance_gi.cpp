@@ -13,6 +13,7 @@
 #include "lumo/plugin_renderer.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/dmc_sampler.h"
+#include "lumo/shading/surface_properties.h"
 
 namespace LUtils {
 
@@ -51,6 +52,10 @@ public:
     return e;
   }
   float sampleRadius() override { return radius; }
+  int surfaceId() override {
+    const SurfacePropertyValues *props = surfacePropertiesOf(rc);
+    return props ? props->gi_surface_id : 0;
+  }
 
   void sample(Color &out, LumoContext &, LumoContext *child, float s1, int) override {
     out = Color(0.0f);

@@ -1,9 +1,11 @@
 // The clear and frosted glass models.
 #include "plugins/brdf/base/glass_bsdf.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lumo/lumo_context.h"
+#include "lumo/shading/surface_properties.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/child_rays.h"
 #include "plugins/brdf/base/refraction_routines.h"
@@ -13,6 +15,9 @@ namespace LUtils {
 void GlassBRDFBase::setup(LumoContext &rc, const GlassInputs &in) {
   transparency = in.transparency;
   refractionFilter = in.color * opacityOf(in.transparency);
+  // A GI ray's refraction is a caustic: the surfaces' properties decide its
+  // share, as for the reflective models.
+  if (rc.rayFlags & LumoContext::flagGI) refractionFilter *= std::max(0.0f, causticFactorOf(rc));
   // The medium's own index wins over the parameter.
   ior = rc.currentVolume() ? rc.getRelativeIOR() : in.ior;
   cutoff = in.cutoff;

@@ -52,7 +52,8 @@ public:
 
   // Whether the context gets a refraction child: refractions traced, not a
   // GI ray without refractive caustics, reflection and refraction on, below
-  // the depth limit, and a filter worth more than the cutoff.
+  // the depth limit, and a filter worth more than the cutoff. A GI ray's
+  // filter carries the caustic share of the surfaces (causticFactorOf).
   bool wantsChild(const LumoContext &rc) const;
   // The dimensions of the deterministic sampler the child ray draws.
   virtual int getChildDimensions() const { return 1; }

@@ -57,6 +57,8 @@ struct LinearField : IrradianceSampler {
     return at(out->position);
   }
   float sampleRadius() override { return radius; }
+  int surfaceId() override { return surface; }
+  int surface = 0;
 };
 
 struct Collect : EnumIrradianceSamplesCallback {
@@ -160,13 +162,19 @@ TEST(DefaultIrradianceMap, ConstantAndLinearFieldsInterpolateExactly) {
   }
 }
 
-TEST(DefaultIrradianceMap, PointsBeyondEveryRadiusAreComputedAndNotStored) {
-  MapPtr map;
+// A map of rate 0 whose samples cover 1.5 around them, filled by one pass
+// of field over the 3 x 3 grid.
+void coarseGrid(MapPtr &map, LinearField &field) {
   IrradianceMapSettings s = ownerRecord(0);
   s.setFloat(IrradianceMapSettings::defaultRadius, 1.5f);
   map->init(1, s, 1);
-  LinearField field;
   gridPass(map.map, field, 0, 3);
+}
+
+TEST(DefaultIrradianceMap, PointsBeyondEveryRadiusAreComputedAndNotStored) {
+  MapPtr map;
+  LinearField field;
+  coarseGrid(map, field);
   ASSERT_EQ(field.calls.load(), 9);
   const Vector far(10.0f, 10.0f, 0.0f);
   const Color got = map->interpolate(far, &field);
@@ -175,6 +183,33 @@ TEST(DefaultIrradianceMap, PointsBeyondEveryRadiusAreComputedAndNotStored) {
   EXPECT_EQ(map->enumSamples(nullptr), 9);
   // Without a sampler such a point is black.
   EXPECT_EQ(map->interpolate(far, nullptr), Color(0.0f));
+}
+
+// Samples of one GI surface id are not blended into points of another: a
+// grid of surface 3 and, at the same points, queries of surface 5 and of a
+// surface whose id differs from 3 only above its low 28 bits.
+TEST(DefaultIrradianceMap, SamplesOfAnotherGISurfaceIdAreNotBlended) {
+  MapPtr map;
+  LinearField three;
+  three.surface = 3;
+  coarseGrid(map, three);
+  ASSERT_EQ(map->enumSamples(nullptr), 9);
+  Collect all;
+  map->enumSamples(&all);
+  EXPECT_EQ(all.got[4].spare >> 4, 3u) << "the id beside the pass";
+  const Vector at(1.0f, 1.0f, 0.0f);
+  const struct {
+    int surface;
+    bool blended;
+  } rows[] = {{3, true}, {5, false}, {0, false}, {3 | (1 << 28), true}};
+  for (const auto &r : rows) {
+    LinearField other;
+    other.a = Color(9.0f);
+    other.surface = r.surface;
+    const Color got = map->interpolate(at, &other);
+    EXPECT_EQ(other.calls.load(), r.blended ? 0 : 1) << r.surface;
+    EXPECT_EQ(got, r.blended ? three.at(at) : other.at(at)) << r.surface;
+  }
 }
 
 TEST(DefaultIrradianceMap, LaterPassesAddSamplesOnlyWhereEarlierOnesDoNotReach) {

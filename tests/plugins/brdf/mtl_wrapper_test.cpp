@@ -14,7 +14,9 @@
 #include "lumo/shading/material_interface.h"
 #include "lumo/shading/shadeable.h"
 #include "lumo/shading/surface_properties.h"
+#include "plugins/brdf/base/glass_bsdf.h"
 #include "plugins/brdf/base/matte_fragment.h"
+#include "plugins/brdf/base/refraction_brdf.h"
 #include "plugins/brdf/base/reflective_model.h"
 #include "tests/plugins/brdf/base/brdf_test_support.h"
 #include "tests/support/build_paths.h"
@@ -382,6 +384,7 @@ public:
 TEST(SurfaceProperties, CausticsOfGIRaysTakeTheGeneratedAndReceivedShares) {
   LumoTest::FakeRenderer r(1);
   r.sd.params.gi.reflect_caustics = 1;
+  r.sd.params.gi.refract_caustics = 1;
   struct Row {
     float generate, receive;
     int flags, valid;
@@ -406,6 +409,18 @@ TEST(SurfaceProperties, CausticsOfGIRaysTakeTheGeneratedAndReceivedShares) {
     const bool active = reflectiveSetup(rc, Color(1.0f), Color(0.0f), 0.0f, 0, 1, filter, kept);
     EXPECT_EQ(active, row.filter > 0.0f) << row.generate;
     EXPECT_FLOAT_EQ(filter.r, row.filter) << row.generate;
+    // The glass and refraction models refract caustics by the same share.
+    GlassBRDF glass;
+    GlassInputs in;
+    in.cutoff = 0.0f;
+    glass.setup(rc, in);
+    EXPECT_FLOAT_EQ(glass.refractionFilter.r, row.filter) << "glass " << row.generate;
+    EXPECT_EQ(glass.wantsChild(rc), row.filter > 0.0f) << "glass " << row.generate;
+    RefractionBRDF refraction;
+    RefractionInputs rin;
+    rin.cutoff = 0.0f;
+    refraction.setup(rc, rin);
+    EXPECT_FLOAT_EQ(refraction.refractionFilter.r, row.filter) << "refraction " << row.generate;
   }
 }
 

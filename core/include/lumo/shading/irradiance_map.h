@@ -25,7 +25,8 @@ namespace LUtils {
 
 // One sample as the map stores it: the position the core writes, a vector
 // and the packed irradiance the sampler writes, and a word of the core's
-// (the pass that made the sample, in its low 4 bits).
+// (the pass that made the sample in its low 4 bits, the GI surface id of
+// its point, the sampler's surfaceId, in the 28 bits above).
 struct IrradianceSample {
   Vector position{0.0f, 0.0f, 0.0f};
   Vector vector{0.0f, 0.0f, 0.0f};
@@ -107,6 +108,9 @@ public:
   // The radius the last computed sample covers (scene units); 0: the map's
   // default radius.
   virtual float sampleRadius() { return 0.0f; }
+  // The GI surface id of the point (its material's gi_surface_id): the core's
+  // map blends only samples of the same id (compared in their low 28 bits).
+  virtual int surfaceId() { return 0; }
 
 protected:
   ~IrradianceSampler() = default;
