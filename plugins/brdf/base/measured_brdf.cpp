@@ -94,9 +94,13 @@ void HalfVectorLobe::fitExponent() {
   exponent = kFitStartExponent;
   // A black slice gives nothing to fit.
   if (!(fmax > 0.0f)) return;
-  // The squared error is not convex in the exponent: a flat slice sends the
-  // plain Newton step away from the fit towards lobes so narrow that every
-  // probability underflows. A step is taken only when it lowers the error.
+  // Newton's update e -= G / H on the squared error, at most kFitUpdates
+  // times, stopping where |H| < 1e-12. The error is not convex in the
+  // exponent: where it curves downwards (H <= 0, a flat or wide slice seen
+  // from 20) the update points uphill, towards lobes so narrow that every
+  // probability underflows. There, and where an update does not lower the
+  // error, a guarded step goes downhill instead; where the plain updates
+  // converge the guard never acts.
   const auto squaredError = [&](float e) {
     double sum = 0.0;
     for (int k = 0; k < kFitAngles; ++k) {

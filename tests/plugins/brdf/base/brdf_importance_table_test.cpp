@@ -118,6 +118,39 @@ double bestExponent(double n) {
   return best;
 }
 
+// The fit as Newton's method writes it, in double precision: from 20, at
+// most 15 updates e -= G / H of the squared error between c^(e - 1) and the
+// slice c^(n - 1) scaled to its largest value, stopping where |H| < 1e-12.
+double plainNewtonExponent(double n) {
+  const double s45 = std::sin(kTablePi / 4.0), cmax = 1.0 - (0.5 / 200.0) * s45;
+  double e = 20.0;
+  for (int update = 0; update < 15; ++update) {
+    double G = 0.0, H = 0.0;
+    for (int k = 0; k < 200; ++k) {
+      const double c = 1.0 - ((k + 0.5) / 200.0) * s45;
+      const double p = std::pow(c, e - 1.0), r = p - std::pow(c / cmax, n - 1.0), g = std::log(c) * p;
+      G += 2.0 * r * g;
+      H += 2.0 * (g * g + r * g * std::log(c));
+    }
+    if (std::fabs(H) < 1e-12) break;
+    e -= G / H;
+  }
+  return e;
+}
+
+TEST(MeasuredBRDF, WhereNewtonsUpdatesConvergeTheFitIsTheirs) {
+  // Lobes from narrower than the start (30) to far narrower (1000, whose fit
+  // the 200 angles limit): every update lowers the error, no guard acts.
+  for (double n : {30.0, 60.0, 200.0, 1000.0}) {
+    UniformBRDF b(0.0f);
+    PowerLobeBitmap image(n);
+    b.view.bitmap = &image;
+    b.lobe.fitExponent();
+    const double want = plainNewtonExponent(n);
+    EXPECT_NEAR(b.lobe.exponent, want, 2e-3 * want) << n;
+  }
+}
+
 TEST(MeasuredBRDF, TheLobeExponentIsFittedToTheImage) {
   for (double n : {8.0, 30.0, 60.0}) {
     UniformBRDF b(0.0f);
