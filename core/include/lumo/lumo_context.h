@@ -88,6 +88,8 @@ public:
 
   int reserved = 0;
   int threadIndex = 0;
+  // The last shade stamp handed to a context of the thread.
+  uint32_t lastStamp = 0;
 };
 
 // Shading contexts of one render thread for plug-ins that set up and shade
@@ -303,9 +305,14 @@ public:
 
   int getRayFlags() const { return rayFlags; }
   int getRenderThreadIndex() const { return threadData ? threadData->threadIndex : 0; }
-  // A new shade stamp: never zero, new for every shading step of the thread.
+  // A new shade stamp: never zero, new for every shading step of the thread
+  // (its contexts draw from one counter, so caches keyed by thread, depth
+  // and stamp never take one context's entry for another's). A context of
+  // no thread counts on its own.
   void nextStamp() {
-    if (++shadeStamp == 0) shadeStamp = 1;
+    uint32_t &counter = threadData ? threadData->lastStamp : shadeStamp;
+    if (++counter == 0) counter = 1;
+    shadeStamp = counter;
   }
 
   LumoThreadData *threadData = nullptr;

@@ -38,6 +38,10 @@ int LumoContext::finishHit(int hitType, const IntersectionData *record, int) {
     return 0;
   }
   if (record) hit = *record;
+  // The core's marks on the record it took: a valid surface hit, measured
+  // from the ray's own origin (no halfway rule for probes of it).
+  hit.validHitMarks = 1;
+  hit.distanceRule = 0;
   currentObject = hit.primitive;
   hitObjectId = 0;
   if (auto *data = static_cast<PluginBase *>(hit.lumoShadeData))

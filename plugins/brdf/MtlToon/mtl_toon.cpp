@@ -174,9 +174,8 @@ private:
     return tex->getTexColor(rc).color * mult;
   }
 
-  // The core marks a hit by the context having taken a record; a record
-  // that says so itself counts as well.
-  static bool validHit(const LumoContext &rc) { return rc.hitType != 0 || rc.hit.validHitMarks != 0; }
+  // The core marks the record of a surface hit its context took.
+  static bool validHit(const LumoContext &rc) { return rc.hit.validHitMarks != 0; }
 
   // How far along its ray a context's hit lies, in world units: probes run
   // along unit directions, camera rays need not.
@@ -195,13 +194,22 @@ private:
     if (!c) return;
     const float k = float(0.1 / rc.hit.distance);
     const Vector p = c->hitPoint;
-    auto intensity = [&](const Vector &at) {
-      c->hitPoint = at;
+    const IntersectionData record = c->hit;
+    // Surface coordinate `axis` (u: 1, v: 2, the barycentric weights of the
+    // second and third corners, the first taking up the difference) moved by
+    // `step` and the point by the matching derivative: textures that map by
+    // either see the move.
+    auto intensity = [&](int axis, float step, const Vector &derivative) {
+      c->hit = record;
+      c->hit.weights[axis] += step;
+      c->hit.weights[0] -= step;
+      c->hitPoint = p + derivative * (step > 0.0f ? k : -k);
       const Color col = distortTex->getTexColor(*c).color;
       return (col.r + col.g + col.b) / 3.0f;
     };
-    du = intensity(p + rc.dPdu * k) - intensity(p - rc.dPdu * k);
-    dv = intensity(p + rc.dPdv * k) - intensity(p - rc.dPdv * k);
+    du = intensity(1, 0.1f, rc.dPdu) - intensity(1, -0.1f, rc.dPdu);
+    dv = intensity(2, 0.1f, rc.dPdv) - intensity(2, -0.1f, rc.dPdv);
+    c->hit = record;
     c->hitPoint = p;
     c->release();
     du *= distortTexMult * 0.01f / 0.2f;

@@ -383,6 +383,43 @@ TEST(Render, EachRenderHasAStampOfItsOwn) {
   EXPECT_NE(a.s.sdata.renderStamp, b.s.sdata.renderStamp);
 }
 
+// Contexts of one thread take their stamps from one counter: two contexts
+// (of one depth, say) never hold the same stamp for different shadings.
+TEST(ShadeStamps, NoTwoContextsOfAThreadShareOne) {
+  struct Thread : LumoThreadData {
+    LumoContext *getContext() override { return nullptr; }
+    int trace(LumoContext &) override { return 0; }
+  } thread;
+  LumoContext a, b;
+  a.threadData = b.threadData = &thread;
+  std::vector<uint32_t> seen;
+  for (int i = 0; i < 6; ++i) {
+    LumoContext &c = i % 3 == 0 ? b : a;
+    c.nextStamp();
+    EXPECT_NE(c.shadeStamp, 0u);
+    for (uint32_t s : seen) EXPECT_NE(s, c.shadeStamp) << i;
+    seen.push_back(c.shadeStamp);
+  }
+  // The counter passes over 0.
+  thread.lastStamp = ~uint32_t(0);
+  a.nextStamp();
+  EXPECT_EQ(a.shadeStamp, 1u);
+}
+
+// A context marks the record it takes as a valid hit measured from its ray's
+// origin; the record of no hit holds no marks.
+TEST(HitRecords, TheContextMarksTheRecordItTakes) {
+  LumoContext c;
+  IntersectionData record;
+  record.distanceRule = 1;
+  record.gnormal = record.normal = Vector(0.0f, 0.0f, 1.0f);
+  c.finishHit(1, &record);
+  EXPECT_EQ(c.hit.validHitMarks, 1);
+  EXPECT_EQ(c.hit.distanceRule, 0);
+  c.finishHit(0);
+  EXPECT_EQ(c.hit.validHitMarks, 0);
+}
+
 TEST(EngineServices, TheSequenceOffersTheHostTheCoresLightManagerSamplersAndTheColourMapping) {
   LightScene ls(1.0f);
   ls.sc.s.sdata.params.color_mapping.gamma = 2.0f;

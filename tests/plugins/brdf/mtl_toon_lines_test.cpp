@@ -424,6 +424,14 @@ public:
   float slope;
 };
 
+// A texture whose grey rises by `slope` per unit of the hit's first surface
+// coordinate (the barycentric weight of the second corner).
+class RisingInUTexture : public RisingTexture {
+public:
+  using RisingTexture::RisingTexture;
+  AColor getTexColor(const LumoContext &rc) override { return AColor(Color(slope * rc.hit.weights[1]), 1.0f); }
+};
+
 // texture: set as `distortTex` when not null.
 std::vector<int> squareLineColumns(std::vector<ToonScene::Setting> settings, LumoPluginParameter *texture = nullptr) {
   ToonScene sc;
@@ -472,6 +480,12 @@ TEST(MtlToonLines, DistortionShiftsTheProbes) {
   RisingTexture rising(10.0f);
   EXPECT_EQ(squareLineColumns({{"lineWidth", 2.0f}, {"distort", -5.0f}, {"distortTexMult", 150.0f}},
                               new DefPluginParam("distortTex", &rising)),
+            shifted);
+  // The surface coordinate moves by 0.1 either way: a texture rising by 2
+  // per unit of it differs by 0.4 as well.
+  RisingInUTexture risingInU(2.0f);
+  EXPECT_EQ(squareLineColumns({{"lineWidth", 2.0f}, {"distort", -5.0f}, {"distortTexMult", 150.0f}},
+                              new DefPluginParam("distortTex", &risingInU)),
             shifted);
 }
 

@@ -34,6 +34,10 @@ struct IntersectionData {
   uint64_t hitTag = ~uint64_t(0); // (primitive id << 32) | face index
   Vector dPdu{0.0f, 0.0f, 0.0f};  // zero: the context takes the base triangle's edges
   Vector dPdv{0.0f, 0.0f, 0.0f};
+  // Written by the context that takes the record (finishHit): 1 for the
+  // surface hit it took (0 in the record of no hit); distanceRule 1 would
+  // ask probes of the hit to start halfway from the parent's distance, which
+  // no hit of the core's needs (its distances run from the ray's origin).
   int validHitMarks = 0;
   int distanceRule = 0;
   uint32_t toonStamp = 0;

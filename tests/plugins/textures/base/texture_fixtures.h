@@ -72,7 +72,8 @@ public:
   explicit FixtureContext(int thread = 0) {
     td.threadIndex = thread;
     threadData = &td;
-    shadeStamp = 1;
+    // Stamp 1, drawn from its thread.
+    td.lastStamp = shadeStamp = 1;
     hitType = 1;
   }
   int isFilteringRequired() override { return filtering; }
