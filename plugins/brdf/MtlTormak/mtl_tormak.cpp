@@ -266,8 +266,15 @@ public:
   }
   // No operation sets a value of its own.
   int queryInt(int) override { return queryValue; }
-  // Camera rays do not see a surface shown only in reflections and refractions.
-  bool secondaryOnly(const LumoContext &rc) const { return onlyVisibleInSecondary && rc.rayLevel <= 0; }
+  // Camera rays do not see a surface shown only in reflections and
+  // refractions, nor do their continuations behind surfaces they pass (one
+  // level deeper, with the camera's flags alone; photons carry the camera
+  // flag too, with flags of their own).
+  bool secondaryOnly(const LumoContext &rc) const {
+    constexpr int kinds = LumoContext::flagCamera | LumoContext::flagReflection | LumoContext::flagRefraction |
+                          LumoContext::flagShadow | LumoContext::flagGI | LumoContext::flagEmissionDensities;
+    return onlyVisibleInSecondary && (rc.rayLevel <= 0 || (rc.rayFlags & kinds) == LumoContext::flagCamera);
+  }
 
   // BSDFInterface.
   BSDFSampler *newBSDF(LumoContext &rc, int flags) override {

@@ -158,6 +158,15 @@ TEST(HostSceneRender, ASecondaryOnlySurfaceIsMissingForTheCameraButSeenInAMirror
             Vector(0.0f, 0.0f, -3.0f));
     expectColour(r.centre(), secondaryOnly ? kRed : kGreen, secondaryOnly ? "hidden" : "shown");
   }
+  // Two of them, one behind the other: the ray passes both.
+  {
+    HostSceneRenderer r;
+    for (float z : {-3.0f, -3.5f})
+      r.plane(r.mirrorMaterial({new DefIntParam("override_reflect", 1), new DefColorParam("reflect_color", kGreen),
+                                new DefIntParam("only_visible_in_secondary", 1)}),
+              Vector(0.0f, 0.0f, z));
+    expectColour(r.centre(), kRed, "two hidden");
+  }
   // Behind the hidden mirror a white plane under an omni light at distance
   // 0.5 (between the two): the camera sees the lit plane, 1 / 0.5^2.
   {
