@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugins/textures/TexSampler/operator_fixture.h"
 #include "tests/plugins/textures/base/loaded_texture_test.h"
-#include "tests/plugins/textures/samplerinfo/operator_fixture.h"
 
 using namespace SamplerOps;
 

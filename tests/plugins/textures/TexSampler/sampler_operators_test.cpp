@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugins/textures/samplerinfo/operator_fixture.h"
+#include "tests/plugins/textures/TexSampler/operator_fixture.h"
 #include "tests/support/mesh_render_fixture.h"
 
 using namespace SamplerOps;

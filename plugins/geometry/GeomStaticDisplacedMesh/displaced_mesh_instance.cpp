@@ -1,8 +1,8 @@
 // DisplacedMeshInstance: the instance operations over the displaced
 // primitives, and the displaced-surface normal.
-#include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_instance.h"
+#include "plugins/geometry/GeomStaticDisplacedMesh/displaced_mesh_instance.h"
 
-#include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_primitive.h"
+#include "plugins/geometry/GeomStaticDisplacedMesh/displaced_mesh_primitive.h"
 #include "plugins/geometry/base/displacement/displaced_primitive_instance_impl.h"
 #include "plugins/geometry/base/displacement/displacement_normal_shader.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/plugins/textures/samplerinfo/operator_fixture.h"
+#include "tests/plugins/textures/TexSampler/operator_fixture.h"
 
 using namespace SamplerOps;
 

@@ -2,11 +2,11 @@
 // source so that enumeration never depends on link order.
 #include "lumo/sdk.h"
 #include "plugins/sdk/lib_desc.h"
-#include "plugins/textures/samplerinfo/float3_to_acolor.h"
-#include "plugins/textures/samplerinfo/tex_acolor_op.h"
-#include "plugins/textures/samplerinfo/tex_float_op.h"
-#include "plugins/textures/samplerinfo/tex_sampler.h"
-#include "plugins/textures/samplerinfo/tex_vector_op.h"
+#include "plugins/textures/TexSampler/float3_to_acolor.h"
+#include "plugins/textures/TexSampler/tex_acolor_op.h"
+#include "plugins/textures/TexSampler/tex_float_op.h"
+#include "plugins/textures/TexSampler/tex_sampler.h"
+#include "plugins/textures/TexSampler/tex_vector_op.h"
 
 namespace {
 

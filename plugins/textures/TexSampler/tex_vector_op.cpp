@@ -1,6 +1,6 @@
 // The vector operators: single precision in the order of their formulas, the
 // dot and cross products in double.
-#include "plugins/textures/samplerinfo/tex_vector_op.h"
+#include "plugins/textures/TexSampler/tex_vector_op.h"
 
 #include <algorithm>
 #include <initializer_list>

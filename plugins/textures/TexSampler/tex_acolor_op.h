@@ -6,8 +6,8 @@
 #pragma once
 
 #include "plugins/sdk/params.h"
+#include "plugins/textures/TexSampler/operator_inputs.h"
 #include "plugins/textures/base/common_texture.h"
-#include "plugins/textures/samplerinfo/operator_inputs.h"
 
 namespace LumoTextures {
 

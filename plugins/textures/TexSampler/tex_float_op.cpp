@@ -1,5 +1,5 @@
 // The float operators, in single precision in the order of their formulas.
-#include "plugins/textures/samplerinfo/tex_float_op.h"
+#include "plugins/textures/TexSampler/tex_float_op.h"
 
 #include <cmath>
 #include <initializer_list>

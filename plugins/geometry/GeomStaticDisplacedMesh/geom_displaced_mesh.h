@@ -2,7 +2,7 @@
 // another geometry plug-in along its normals by a colour or float texture.
 #pragma once
 
-#include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_instance.h"
+#include "plugins/geometry/GeomStaticDisplacedMesh/displaced_mesh_instance.h"
 #include "plugins/geometry/base/displacement/displacing_geom_source.h"
 
 namespace LUtils {

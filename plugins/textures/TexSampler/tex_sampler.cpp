@@ -1,6 +1,6 @@
 // The outputs of TexSampler, each a direct read of the shading context or of
 // the frame data.
-#include "plugins/textures/samplerinfo/tex_sampler.h"
+#include "plugins/textures/TexSampler/tex_sampler.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_instance.h"
-#include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_primitive.h"
+#include "plugins/geometry/GeomStaticDisplacedMesh/displaced_mesh_instance.h"
+#include "plugins/geometry/GeomStaticDisplacedMesh/displaced_mesh_primitive.h"
 #include "tests/support/displacement_fixtures.h"
 #include "tests/support/recording_raycaster.h"
 

@@ -1,6 +1,6 @@
 // The colour operators, in single precision in the order of their formulas.
 // Multipliers scale r, g and b always, the alpha only where an output says.
-#include "plugins/textures/samplerinfo/tex_acolor_op.h"
+#include "plugins/textures/TexSampler/tex_acolor_op.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // and their bounds, and the gradients of the scaled vectors.
 #include <cmath>
 
-#include "tests/plugins/textures/samplerinfo/operator_fixture.h"
+#include "tests/plugins/textures/TexSampler/operator_fixture.h"
 
 using namespace SamplerOps;
 

@@ -1,11 +1,11 @@
 // The whole-mesh displaced primitives: their boxes, face triangles and hit
 // records.
-#include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_primitive.h"
+#include "plugins/geometry/GeomStaticDisplacedMesh/displaced_mesh_primitive.h"
 
 #include <vector>
 
 #include "lumo/geometry/intersection_data.h"
-#include "plugins/geometry/GeomDisplacedMesh/displaced_mesh_instance.h"
+#include "plugins/geometry/GeomStaticDisplacedMesh/displaced_mesh_instance.h"
 #include "plugins/geometry/base/mesh_edges.h"
 #include "plugins/geometry/base/mesh_hit_fill.h"
 #include "plugins/geometry/base/ondemand/displacement_grid_impl.h"

@@ -1,5 +1,5 @@
 // Float3ToAColor's colour, bounds and gradient.
-#include "plugins/textures/samplerinfo/float3_to_acolor.h"
+#include "plugins/textures/TexSampler/float3_to_acolor.h"
 
 #include <algorithm>
 

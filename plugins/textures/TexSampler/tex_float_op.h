@@ -5,7 +5,7 @@
 
 #include "lumo/lumo_plugin.h"
 #include "plugins/sdk/params.h"
-#include "plugins/textures/samplerinfo/operator_inputs.h"
+#include "plugins/textures/TexSampler/operator_inputs.h"
 
 namespace LumoTextures {
 

@@ -1,5 +1,5 @@
 // GeomDisplacedMesh: parameter table and the library's descriptor.
-#include "plugins/geometry/GeomDisplacedMesh/geom_displaced_mesh.h"
+#include "plugins/geometry/GeomStaticDisplacedMesh/geom_displaced_mesh.h"
 
 #include "plugins/sdk/lib_desc.h"
 
