@@ -19,6 +19,15 @@ class TextureIntInterface;
 class TextureVectorInterface;
 class TextureTransformInterface;
 
+// Why setParameter refuses a value, in the order it checks.
+enum ParamRefusal {
+  paramAccepted = 0,
+  paramNoValue,     // a null value, or a list without a description
+  paramUnknownName, // no parameter of the value's name
+  paramIsOutput,    // an output, which the instance offers and nobody sets
+  paramWrongType,   // a value of a type the parameter does not take (param_type_rules.h)
+};
+
 // Visits parameters; call returns non-zero to go on, 0 to stop.
 class EnumParamsCallback {
 public:
@@ -93,9 +102,15 @@ public:
   int getNumParams() const;
   // Only a value given with setParameter, or null.
   LumoPluginParameter *getParameter(const char *name) const;
-  // Replaces the value of the parameter named param->getName(): 1. An unknown
-  // name, an output or a null param: 0 and nothing changes.
+  // Replaces the value of the parameter named param->getName(): 1. A value
+  // checkParameter refuses: 0 and nothing changes.
   int setParameter(LumoPluginParameter *param);
+  // What setParameter would answer for param and why, checking the name, then
+  // the type of the value's element 0 (an empty list has none) against the
+  // type of the member the parameter is bound to, or the description's when it
+  // is bound to none. index, when not null, receives the parameter's index (-1
+  // for an unknown name).
+  ParamRefusal checkParameter(LumoPluginParameter *param, int *index = nullptr) const;
   // Whether the set value of parameter i reports keyframes (answers
   // EXT_INTERPOLATING); only informs the list, caching reads every value at t.
   bool isAnimated(int i) const;
@@ -105,6 +120,8 @@ public:
 
 private:
   int bind(const char *name, int kind, void *member);
+  // The type whose rules parameter i's values meet.
+  int ruleType(int i) const;
 
   LumoParameterListDesc *desc;
   struct Impl;

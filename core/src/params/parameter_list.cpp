@@ -11,6 +11,7 @@
 #include "core/src/params/param_types.h"
 #include "lumo/interface_ids.h"
 #include "lumo/lumo_plugin.h"
+#include "lumo/param_type_rules.h"
 #include "lumo/parameter_list_desc.h"
 #include "lumo/plugin_list.h"
 
@@ -79,10 +80,36 @@ struct Output {
   PluginInterface *iface;
 };
 
+// The declared type whose rules a member of the kind reads by: what is bound
+// decides what a value must be (a float member described as a colour
+// texture reads float textures).
+int memberType(int kind) {
+  switch (kind) {
+  case kindInt: return paramtype_int;
+  case kindFloat: return paramtype_float;
+  case kindDouble: return paramtype_double;
+  case kindColor: return paramtype_color;
+  case kindAColor: return paramtype_acolor;
+  case kindVector: return paramtype_vector;
+  case kindMatrix: return paramtype_matrix;
+  case kindTransform: return paramtype_transform;
+  case kindString: return paramtype_string;
+  case kindPlugin:
+  case kindPluginList: return paramtype_object;
+  case kindTexColor: return paramtype_texture;
+  case kindTexFloat: return paramtype_texture_float;
+  case kindTexInt: return paramtype_texture_int;
+  case kindTexVector: return paramtype_texture_vector;
+  default: return paramtype_texture_transform;
+  }
+}
+
 } // namespace
 
 struct LumoParameterList::Impl {
   std::vector<LumoPluginParameter *> values;
+  // Per parameter, the type of the member it is bound to, or -1 when none.
+  std::vector<int> boundType;
   std::vector<char> animated;
   std::vector<Binding> bindings;
   std::vector<Output> outputs;
@@ -95,6 +122,7 @@ struct LumoParameterList::Impl {
 LumoParameterList::LumoParameterList(LumoParameterListDesc *d) : desc(d), impl(new Impl) {
   size_t n = size_t(desc ? desc->getNumParams() : 0);
   impl->values.assign(n, nullptr);
+  impl->boundType.assign(n, -1);
   impl->animated.assign(n, 0);
 }
 
@@ -108,6 +136,7 @@ int LumoParameterList::bind(const char *name, int kind, void *member) {
   } catch (const std::bad_alloc &) {
     return 0;
   }
+  if (size_t(i) < impl->boundType.size()) impl->boundType[size_t(i)] = memberType(kind);
   return 1;
 }
 
@@ -322,10 +351,28 @@ LumoPluginParameter *LumoParameterList::getParameter(const char *name) const {
   return i >= 0 && size_t(i) < impl->values.size() ? impl->values[size_t(i)] : nullptr;
 }
 
+int LumoParameterList::ruleType(int i) const {
+  const int bound = i >= 0 && size_t(i) < impl->boundType.size() ? impl->boundType[size_t(i)] : -1;
+  return bound >= 0 ? bound : desc->getParamType(i);
+}
+
+ParamRefusal LumoParameterList::checkParameter(LumoPluginParameter *param, int *index) const {
+  if (index) *index = -1;
+  if (!param || !desc) return paramNoValue;
+  const int i = desc->findParam(param->getName());
+  if (index) *index = i;
+  if (i < 0 || size_t(i) >= impl->values.size()) return paramUnknownName;
+  if (desc->isOutputParam(i)) return paramIsOutput;
+  // The type of the value, by the rules every loader names in its messages;
+  // an empty list has no element to judge.
+  if (param->getCount(0.0) == 0) return paramAccepted;
+  if (!paramTypeAccepts(ruleType(i), param->getType(0, 0.0))) return paramWrongType;
+  return paramAccepted;
+}
+
 int LumoParameterList::setParameter(LumoPluginParameter *param) {
-  if (!param || !desc) return 0;
-  int i = desc->findParam(param->getName());
-  if (i < 0 || size_t(i) >= impl->values.size() || desc->isOutputParam(i)) return 0;
+  int i = -1;
+  if (checkParameter(param, &i) != paramAccepted) return 0;
   impl->values[size_t(i)] = param;
   impl->animated[size_t(i)] = param->newInterface(EXT_INTERPOLATING) != nullptr;
   return 1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lumo/lumo_plugin.h"
+#include "lumo/param_type_rules.h"
 #include "lumo/parameter_list.h"
 #include "utils/containers/string_ops.h"
 #include "utils/params/plugin_parameter.h"
@@ -18,27 +19,10 @@ namespace {
 // Nested lists deeper than this are written as empty lists.
 constexpr int kMaxListDepth = 256;
 
+// Values report value types only; anything else gets the text kept for it.
 const char *typeName(int type) {
-  static const char *const names[] = {"paramtype_int",
-                                      "paramtype_float",
-                                      "paramtype_double",
-                                      "paramtype_bool",
-                                      "paramtype_vector",
-                                      "paramtype_color",
-                                      "paramtype_acolor",
-                                      "paramtype_matrix",
-                                      "paramtype_transform",
-                                      "paramtype_string",
-                                      "paramtype_object",
-                                      "paramtype_texture",
-                                      "paramtype_list",
-                                      "paramtype_texture_float",
-                                      "paramtype_texture_int",
-                                      "paramtype_texture_vector",
-                                      "paramtype_texture_matrix",
-                                      "paramtype_texture_transform"};
-  if (type >= 0 && type < int(sizeof(names) / sizeof(names[0]))) return names[type];
-  return "unknown (or an output one that we do not look for...)";
+  const char *name = type >= paramtype_int && type <= paramtype_texture_transform ? paramTypeName(type) : nullptr;
+  return name ? name : "unknown (or an output one that we do not look for...)";
 }
 
 // The five characters XML reserves, replaced; a null text is empty.

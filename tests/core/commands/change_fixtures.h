@@ -32,6 +32,10 @@ struct SceneWorld {
     params.addParamColor("tint", Color(0.0f, 0.0f, 0.0f));
     params.addParamString("label", "none");
     params.addParamTransform("transform", Transform(1));
+    // Lists of the other element types, without defaults.
+    params.addParam("directions", paramtype_vector, 0);
+    params.addParam("targets", paramtype_object, 0);
+    params.addParam("weights", paramtype_float, 0);
     desc.reset(new render_fixtures::LoggingDesc(kNodeType, "Node", &log, false, "", &params));
     manager->registerPluginDesc(desc.get(), nullptr);
     scene.reset(new LumoScene(manager, nullptr));

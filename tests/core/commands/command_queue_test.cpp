@@ -237,17 +237,17 @@ TEST(CommandQueue, ListsTravelAsCountAndTypedElements) {
   DefIntListParam ints("count");
   ints.setCount(3);
   for (int i = 0; i < 3; ++i) *ints.item(i) = 10 * i - 5;
-  DefVectorListParam vecs("weight");
+  DefVectorListParam vecs("directions");
   vecs.setCount(2);
   *vecs.item(0) = Vector(1.0f, 2.0f, 3.0f);
   *vecs.item(1) = Vector(-4.0f, 0.5f, 1e10f);
   DefStringListParam texts("label");
   texts.addString("one");
   texts.addString("");
-  DefPluginListParam refs("tint");
+  DefPluginListParam refs("targets");
   refs.addPlugin(ref, "out");
   refs.addPlugin(nullptr);
-  DefFloatListParam empty("transform");
+  DefFloatListParam empty("weights");
 
   // The bytes: count, then per element its type and value.
   std::string bytes;
@@ -278,20 +278,20 @@ TEST(CommandQueue, ListsTravelAsCountAndTypedElements) {
   ASSERT_EQ(x->getCount(0.0), 3);
   EXPECT_EQ(x->getInt(0, 0.0), -5);
   EXPECT_EQ(x->getInt(2, 0.0), 15);
-  x = paramOf(b.manager, id, "weight");
+  x = paramOf(b.manager, id, "directions");
   ASSERT_EQ(x->getCount(0.0), 2);
   EXPECT_EQ(x->getVector(1, 0.0).z, 1e10f);
   x = paramOf(b.manager, id, "label");
   ASSERT_EQ(x->getCount(0.0), 2);
   EXPECT_STREQ(x->getString(0, 0.0), "one");
   EXPECT_STREQ(x->getString(1, 0.0), "");
-  x = paramOf(b.manager, id, "tint");
+  x = paramOf(b.manager, id, "targets");
   ASSERT_EQ(x->getCount(0.0), 2);
   const char *outName = nullptr;
   EXPECT_EQ(x->getObject(0, 0.0, &outName), b.manager->findPlugin(rid));
   EXPECT_STREQ(outName, "out");
   EXPECT_EQ(x->getObject(1, 0.0), nullptr);
-  EXPECT_EQ(paramOf(b.manager, id, "transform")->getCount(0.0), 0);
+  EXPECT_EQ(paramOf(b.manager, id, "weights")->getCount(0.0), 0);
 }
 
 TEST(CommandQueue, ListsThatDoNotFitTheirBytesAreRefused) {
