@@ -26,6 +26,8 @@ constexpr int kMaxPasses = 15;
 // Rates beyond these would trace nothing useful or far too much.
 constexpr int kLowestRate = -8;
 constexpr int kHighestRate = 4;
+// The progress of a prepass goes up in this many steps at most.
+constexpr double kProgressSteps = 1000.0;
 
 // One prepass pass: rows of prepass points taken by the render threads,
 // each point a camera ray in sampling mode 3.
@@ -132,7 +134,20 @@ void IrradianceMapRegistry::runPrepass(LumoPluginRenderer &r, LumoSequenceData &
       e.map->getPrepassRates(first, last);
       first = std::min(std::max(first, kLowestRate), kHighestRate);
       last = std::min(std::max(last, first), kHighestRate);
-      if (progress) progress->SetProgTitle("Irradiance map prepass");
+      // Progress counts the sample points of all passes, each pass four
+      // times the one before, so that the estimate of the time left holds.
+      const auto points = [&size](int rate) {
+        const double spacing = std::ldexp(1.0, -rate);
+        return std::ceil(size.width / spacing) * std::ceil(size.height / spacing);
+      };
+      double allPoints = 0.0, donePoints = 0.0;
+      for (int rate = first, pass = 0; rate <= last && pass < kMaxPasses; ++rate, ++pass) allPoints += points(rate);
+      const double unit = std::max(1.0, allPoints / kProgressSteps);
+      if (progress) {
+        progress->SetProgTitle("Irradiance map prepass");
+        progress->SetTotal(int(std::ceil(allPoints / unit)));
+        progress->SetProgress(0);
+      }
       for (int rate = first, pass = 0; rate <= last && pass < kMaxPasses && !aborted.load(); ++rate, ++pass) {
         PrepassJob job;
         job.r = &r;
@@ -146,6 +161,8 @@ void IrradianceMapRegistry::runPrepass(LumoPluginRenderer &r, LumoSequenceData &
         e.map->beginPass(pass, rate);
         threadManager.run(std::max(1, threadCount), &job, nullptr, 0);
         e.map->endPass();
+        donePoints += points(rate);
+        if (progress) progress->SetProgress(int(donePoints / unit));
         // The user's abort ends the prepass and the image.
         if (progress && progress->CheckForAbort()) aborted.store(1);
       }

@@ -308,6 +308,7 @@ RayServerInterface *LumoPluginRenderer::getRayServer() {
 }
 
 void LumoPluginRenderer::compileGeometry() {
+  if (progress) progress->SetProgTitle("Building geometry");
   RayServerInterface *server = getRayServer();
   if (coreRayServer && sequenceData) coreRayServer->setRaycasterParams(sequenceData->params.raycaster);
   eachPlugin(
