@@ -146,6 +146,10 @@ template <class F> void defineStatic(LUtilsClass &lutils, std::initializer_list<
   for (const auto &entry : table) lutils.def_static(entry.first, entry.second);
 }
 
+// Stops and waits for every render of a renderer Python made; the module
+// calls it as the interpreter exits, before it finalizes.
+void stopAllRenders();
+
 // In the order the module registers them: a class comes after its bases.
 void bindValues(py::module_ &m, LUtilsClass &lutils);
 void bindFunctions(py::module_ &m, LUtilsClass &lutils);

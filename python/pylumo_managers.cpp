@@ -1,5 +1,9 @@
 // PyLumo: the advanced plug-in manager with its renderer plug-ins, and the
 // renderers.
+#include <mutex>
+#include <set>
+#include <vector>
+
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/renderer/sequence_data.h"
 #include "python/pylumo.h"
@@ -31,8 +35,24 @@ public:
 // get_global_light_manager chooses the light manager of each render: the
 // worker asks it as the sequence starts, installs the manager it gives and
 // holds it until the sequence has ended.
+class PyBasicLumoRenderer;
+
+// The renderers Python made, so that the interpreter's exit can stop their
+// renders before it finalizes: a render thread that asks for the
+// interpreter lock after that would be ended in the middle of C++ frames.
+std::mutex theRenderersLock;
+std::set<PyBasicLumoRenderer *> theRenderers;
+
 class PyBasicLumoRenderer : public BasicLumoRenderer {
 public:
+  PyBasicLumoRenderer() {
+    std::lock_guard<std::mutex> guard(theRenderersLock);
+    theRenderers.insert(this);
+  }
+  ~PyBasicLumoRenderer() override {
+    std::lock_guard<std::mutex> guard(theRenderersLock);
+    theRenderers.erase(this);
+  }
   int renderSequence() override {
     py::object chosen;
     {
@@ -60,7 +80,32 @@ private:
   LumoGlobalLightManager *installed = nullptr;
 };
 
+py::dict lastRender(BasicLumoRenderer &self) {
+  const BasicLumoRenderer::RenderStats &r = self.last_render();
+  py::dict d;
+  d["width"] = r.width;
+  d["height"] = r.height;
+  d["threads"] = r.threads;
+  d["rays"] = r.rays;
+  d["image_seconds"] = r.imageSeconds;
+  d["seconds"] = r.seconds;
+  d["rendered"] = r.rendered;
+  d["file"] = r.file;
+  d["written"] = r.written;
+  return d;
+}
+
 } // namespace
+
+void stopAllRenders() {
+  std::vector<PyBasicLumoRenderer *> running;
+  {
+    std::lock_guard<std::mutex> guard(theRenderersLock);
+    running.assign(theRenderers.begin(), theRenderers.end());
+  }
+  // Python objects die on this thread only, so none of these goes meanwhile.
+  for (PyBasicLumoRenderer *r : running) r->stop_render();
+}
 
 PluginLifetime &lifetimeOf(AdvancedPluginManager &m) {
   auto *life = dynamic_cast<PluginLifetime *>(&m);
@@ -110,6 +155,18 @@ void bindManagers(py::module_ &m, LUtilsClass &) {
   py::class_<BasicLumoRenderer, AdvancedPluginRenderer>(m, "BasicLumoRenderer", py::multiple_inheritance())
       .def(py::init([]() { return std::unique_ptr<BasicLumoRenderer>(new PyBasicLumoRenderer); }))
       .def("render", [](BasicLumoRenderer &self) { self.render(); })
+      .def("wait_render",
+           [](BasicLumoRenderer &self) {
+             // Render threads and the finished callable take the lock.
+             py::gil_scoped_release release;
+             self.wait_render();
+           })
+      .def("set_render_threads", &BasicLumoRenderer::set_render_threads, py::arg("count"))
+      .def("last_render", &lastRender)
+      .def(
+          "report_message",
+          [](BasicLumoRenderer &self, int level, const std::string &text) { self.report(level, text.c_str()); },
+          py::arg("level"), py::arg("text"))
       .def("cancel_render",
            [](BasicLumoRenderer &self) {
              // Render threads may need the interpreter lock to finish.

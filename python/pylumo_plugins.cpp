@@ -1,10 +1,12 @@
 // PyLumo: the plug-in object model (objects, plug-ins, interfaces,
 // descriptors, hosts), the core's plug-in types that Python only passes on,
 // the texture interfaces and the plain plug-in manager.
+#include "lumo/param_type_rules.h"
 #include "lumo/parameter_list.h"
 #include "lumo/parameter_list_desc.h"
 #include "lumo/plugin_host.h"
 #include "lumo/plugin_list.h"
+#include "lumo/scene_message.h"
 #include "python/pylumo.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/params/texture_interfaces.h"
@@ -72,6 +74,27 @@ void deleteAll(PluginManagerHandle &h) {
   h.get()->deleteAll();
 }
 
+// The names of the type's parameters a value may be set on (its outputs
+// left out), in their order.
+py::list parameterNames(PluginRef &self) {
+  py::list names;
+  LumoParameterList *list = self.lumo()->getParameterList();
+  LumoParameterListDesc *desc = list ? list->getDesc() : nullptr;
+  for (int i = 0; desc && i < desc->getNumParams(); ++i)
+    if (!desc->isOutputParam(i)) names.append(py::str(desc->getParamName(i)));
+  return names;
+}
+
+// The scene-file name of the parameter's declared type; None for a name the
+// type does not have.
+py::object parameterTypeName(PluginRef &self, const std::string &name) {
+  LumoParameterList *list = self.lumo()->getParameterList();
+  LumoParameterListDesc *desc = list ? list->getDesc() : nullptr;
+  const int i = desc ? desc->findParam(name.c_str()) : -1;
+  const char *type = i >= 0 ? paramTypeName(desc->getParamType(i)) : nullptr;
+  return type ? py::object(py::str(type)) : py::object(py::none());
+}
+
 // Python sees these types and hands them on; nothing of theirs is called.
 template <class T, class... Bases> void opaque(py::handle scope, const char *name) {
   py::class_<T, Bases...>(scope, name);
@@ -96,7 +119,23 @@ LumoPlugin *PluginRef::lumo() {
 int PluginRef::setParameter(py::object param) {
   if (param.is_none()) return 0;
   auto *p = param.cast<LumoPluginParameter *>();
-  const int r = lumo()->setParameter(p);
+  LumoPlugin *plugin = lumo();
+  int index = -1;
+  LumoParameterList *list = plugin->getParameterList();
+  if (list && list->checkParameter(p, &index) == paramWrongType) {
+    // A value of the wrong type is a mistake of the caller's, said as such.
+    const char *given = paramTypeName(p->getType(0, 0.0));
+    const char *wanted = paramTypeName(list->getDesc()->getParamType(index));
+    const std::string text = std::string("a value of type ") + (given ? given : "(unknown)") +
+                             ", where the parameter is of type " + (wanted ? wanted : "(unknown)");
+    const std::string id = std::to_string(plugin->getInstanceId());
+    MessagePlace where;
+    where.pluginType = plugin->getTypeName();
+    where.instance = id.c_str();
+    where.parameter = p->getName();
+    throw py::type_error(sceneMessage(where, text.c_str()));
+  }
+  const int r = plugin->setParameter(p);
   // The plug-in keeps the pointer: the parameter lives as long.
   if (r) token_->keep(param.ptr());
   return r;
@@ -130,6 +169,8 @@ void bindPlugins(py::module_ &m, LUtilsClass &lutils) {
   py::class_<PluginRef, Plugin, LumoPluginInterfaceRef>(lutils, "LumoPlugin")
       .def("getTypeName", [](PluginRef &self) { return std::string(self.lumo()->getTypeName()); })
       .def("getInstanceId", [](PluginRef &self) { return self.lumo()->getInstanceId(); })
+      .def("parameterNames", &parameterNames)
+      .def("parameterTypeName", &parameterTypeName, py::arg("name"))
       .def("__eq__", [](PluginRef &a, PluginRef &b) { return a.lumo() == b.lumo(); });
 
   py::class_<PluginManagerHandle, PluginBase>(m, "PluginManager")

@@ -1,5 +1,8 @@
 // PyLumo: the progress callbacks, with their operations overridable from
 // Python subclasses.
+#include <unistd.h>
+
+#include "frontend/progress/console_progress.h"
 #include "frontend/progress/pyqt_progress_callback.h"
 #include "frontend/progress/simplified_progress_callback.h"
 #include "python/pylumo.h"
@@ -9,6 +12,7 @@ namespace pylumo {
 
 using namespace LUtils;
 using TmkLumoCore::BufferedUIProgressCallback;
+using TmkLumoCore::ConsoleProgressCallback;
 using TmkLumoCore::PyQtProgressCallback;
 using TmkLumoCore::SimplifiedProgressCallback;
 
@@ -76,6 +80,21 @@ void bindProgress(py::module_ &m, LUtilsClass &lutils) {
   initAbstract<PyBufferedProgress>(buffered);
   buffered.def("OnProgressTotalChanged", &BufferedUIProgressCallback::OnProgressTotalChanged)
       .def("OnProgressUpdate", &BufferedUIProgressCallback::OnProgressUpdate);
+
+  // Standard error's stages and messages; terminal None asks the stream.
+  py::class_<ConsoleProgressCallback, SimplifiedProgressCallback>(m, "ConsoleProgressCallback")
+      .def(py::init([](bool progress, py::object terminal) {
+             ConsoleProgressCallback::Options o;
+             o.showProgress = progress;
+             o.terminal = terminal.is_none() ? ::isatty(STDERR_FILENO) == 1 : terminal.cast<bool>();
+             return std::make_unique<ConsoleProgressCallback>(o);
+           }),
+           py::arg("progress") = true, py::arg("terminal") = py::none())
+      .def("beginStage", [](ConsoleProgressCallback &p, const std::string &t) { p.beginStage(t.c_str()); })
+      .def("endStage", &ConsoleProgressCallback::endStage)
+      .def("printLine", [](ConsoleProgressCallback &p, const std::string &t) { p.printLine(t.c_str()); })
+      .def("errorCount", &ConsoleProgressCallback::errorCount)
+      .def("warningCount", &ConsoleProgressCallback::warningCount);
 
   py::class_<PyQtProgressCallback, BufferedUIProgressCallback>(m, "PyQtProgressCallback")
       .def(py::init<>())

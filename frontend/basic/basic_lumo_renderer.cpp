@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "frontend/qt_loop/render_finished_event.h"
 #include "frontend/qt_loop/render_finished_listener.h"
+#include "lumo/geometry/ray_server.h"
 #include "lumo/transport.h"
 #include "utils/system/path_names.h"
 
@@ -24,6 +27,8 @@ using namespace LUtils;
 
 namespace {
 std::atomic<ProgressCallback *> theDefaultProgress{nullptr};
+// How long wait_render sleeps between looks at the render.
+constexpr int kWaitStepMs = 5;
 } // namespace
 
 void BasicLumoRenderer::setDefaultProgress(ProgressCallback *callback) { theDefaultProgress.store(callback); }
@@ -70,19 +75,23 @@ void BasicLumoRenderer::GuiThreadProc::destroyFrameBuffers() {
 
 BasicLumoRenderer::BasicLumoRenderer() { globalLightManager = newDefaultGlobalLightManager(); }
 
-BasicLumoRenderer::~BasicLumoRenderer() {
-  // A renderer dropped while its sequence runs stops it first; the render
-  // threads may need the interpreter lock meanwhile.
-  if (renderThread && !renderThread->finished.load(std::memory_order_acquire)) {
+void BasicLumoRenderer::stop_render() {
+  if (!renderThread || renderThread->finished.load(std::memory_order_acquire)) return;
+  // The render threads may need the interpreter lock meanwhile; the abort is
+  // given again until the sequence has begun, which clears it once.
+  if (ProgressCallback *p = activeProgress.load()) p->SetAbort(1);
+  const bool holdsLock = Py_IsInitialized() && PyGILState_Check();
+  PyThreadState *state = holdsLock ? PyEval_SaveThread() : nullptr;
+  while (!renderThread->finished.load(std::memory_order_acquire)) {
     if (ProgressCallback *p = activeProgress.load()) p->SetAbort(1);
-    const bool holdsLock = Py_IsInitialized() && PyGILState_Check();
-    PyThreadState *state = holdsLock ? PyEval_SaveThread() : nullptr;
-    while (!renderThread->finished.load(std::memory_order_acquire)) {
-      if (ProgressCallback *p = activeProgress.load()) p->SetAbort(1);
-      std::this_thread::yield();
-    }
-    if (state) PyEval_RestoreThread(state);
+    std::this_thread::yield();
   }
+  if (state) PyEval_RestoreThread(state);
+}
+
+BasicLumoRenderer::~BasicLumoRenderer() {
+  // A renderer dropped while its sequence runs stops it first.
+  stop_render();
   delete drClient;
   drClient = nullptr;
   deleteDefaultGlobalLightManager(globalLightManager);
@@ -101,10 +110,32 @@ BasicLumoRenderer::~BasicLumoRenderer() {
 
 void BasicLumoRenderer::render() {
   if (renderThread && !renderThread->finished.load(std::memory_order_acquire)) return;
+  // Without a buffer the image would go nowhere and the render report
+  // success.
+  if (!frameBuffers.mainFrameBuffer && !redirect) setup_vfb(nullptr);
+  stats = RenderStats();
   sequenceStarted.store(false);
   Py_XINCREF(finishedCallable);
   renderThread = std::make_shared<BasicRenderJob>(finishedCallable);
   getThreadManager()->postJob(renderThread.get(), this);
+}
+
+void BasicLumoRenderer::wait_render() {
+  QThread *thread = QThread::currentThread();
+  MyQtMainFrame *frame = QtGuiHandler::instance().mainFrame;
+  while (renderThread && !renderThread->finished.load(std::memory_order_acquire)) {
+    if (frame) frame->runMessageLoops(thread);
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
+    // A render takes seconds: the waiting thread leaves the processors to it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
+  }
+  // The finished callable, posted as the job ended.
+  if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
+}
+
+void BasicLumoRenderer::report(int level, const char *text) {
+  ProgressCallback *p = pythonProgress ? pythonProgress : defaultProgress();
+  if (p) p->DumpMsg(0, level, "%s", text ? text : "");
 }
 
 bool BasicLumoRenderer::is_render_finished() {
@@ -182,6 +213,7 @@ void BasicLumoRenderer::setupSequenceData(SequenceData *sdata) {
   sdata->distributedRenderer = drClient;
   sdata->params.reserved_b = 1;
   sdata->params.reserved_c = 16;
+  if (renderThreads > 0) sdata->threadCount = renderThreads;
   sequenceStarted.store(true);
 }
 
@@ -205,6 +237,23 @@ int BasicLumoRenderer::beginFrame(LumoFrameData *fdata) {
     failOutput(path, error);
     return 0;
   }
+  return r;
+}
+
+int BasicLumoRenderer::renderImage(LumoImageData *idata) {
+  RayServerInterface *server = getRayServer();
+  const uint64_t before = server ? server->raysTraced() : 0;
+  const auto start = std::chrono::steady_clock::now();
+  const int r = AdvancedPluginRenderer::renderImage(idata);
+  // The ray server a plug-in installed for the sequence is still the one.
+  stats.rays = server ? server->raysTraced() - before : 0;
+  stats.imageSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  SequenceData *sd = getSequence();
+  FrameData *fd = getFrame();
+  stats.threads = sd ? std::max(1, sd->threadCount) : 0;
+  stats.width = fd ? fd->img_width : 0;
+  stats.height = fd ? fd->img_height : 0;
+  stats.rendered = r != 0 && !wasAborted() && !hasFailed();
   return r;
 }
 
@@ -253,11 +302,15 @@ void BasicLumoRenderer::saveOutputFile() {
   LumoVFB *vfb = redirect ? frameBuffers.secondFrameBuffer : frameBuffers.mainFrameBuffer;
   std::string path, error;
   if (!vfb || !outputFile(path)) return;
-  if (!vfb->saveImageFile(path.c_str(), outputOptions(), error)) failOutput(path, error);
+  stats.file = path;
+  stats.written = vfb->saveImageFile(path.c_str(), outputOptions(), error);
+  if (!stats.written) failOutput(path, error);
 }
 
 int BasicLumoRenderer::renderSequence() {
+  const auto start = std::chrono::steady_clock::now();
   const int r = reportingFailures([this] { return AdvancedPluginRenderer::renderSequence(); });
+  stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   invalidate();
   clear();
   if (auto *s = dynamic_cast<SimplifiedProgressCallback *>(activeProgress.load())) s->SetDone(1);

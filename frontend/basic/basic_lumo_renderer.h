@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,14 +58,44 @@ public:
     PyObject *callable_;
   };
 
+  // What the last image of a render gave: its size, the render threads, the
+  // rays traced for it (prepasses included) and its seconds, the sequence's
+  // seconds, and the file it was saved to. Written by the render's worker;
+  // read once the render has finished.
+  struct RenderStats {
+    int width = 0, height = 0, threads = 0;
+    uint64_t rays = 0;
+    double imageSeconds = 0.0, seconds = 0.0;
+    bool rendered = false;
+    std::string file;
+    bool written = false;
+  };
+
   BasicLumoRenderer();
   ~BasicLumoRenderer() override;
 
-  // Starts the sequence on a worker and returns. While a started sequence
-  // has not ended it starts nothing (its job is still being written).
-  // Needs the interpreter lock (it takes a reference to the finished
-  // callable for the job).
+  // Starts the sequence on a worker and returns, with a frame buffer set up
+  // first when there is none (setup_vfb without a parent). While a started
+  // sequence has not ended it starts nothing (its job is still being
+  // written). Needs the interpreter lock (it takes a reference to the
+  // finished callable for the job).
   void render() override;
+  // Returns when the started render has ended (at once without one), serving
+  // this thread's message loops and Qt's posted events meanwhile, the finished
+  // callable's included. Call it without the interpreter lock.
+  void wait_render();
+  // Stops the started render and waits for it without serving any events
+  // (the interpreter's exit, the renderer's end); releases the interpreter
+  // lock while it waits when the caller holds it.
+  void stop_render();
+  // The render threads of the next sequences; 0 (or less) the core's
+  // default, the processors the process may run on.
+  void set_render_threads(int n) { renderThreads = n; }
+  const RenderStats &last_render() const { return stats; }
+  // A message at a level of LUtils::MessageLevel to the progress callback a
+  // render would use (the one set, else the default): how a scene loader
+  // reports. Needs the interpreter lock when that callback is Python's.
+  void report(int level, const char *text);
   // Asks the running render to stop and waits for it, serving this thread's
   // message loops and Qt's posted events. The caller releases the
   // interpreter lock around it when render threads may need it.
@@ -91,6 +122,7 @@ public:
   // Refuses the frame when its output file cannot be written (an unknown
   // format, a missing folder), before it is rendered.
   int beginFrame(LUtils::LumoFrameData *fdata) override;
+  int renderImage(LUtils::LumoImageData *idata) override;
   int endFrame() override;
 
   // The process-wide default progress callback of renders given none.
@@ -126,6 +158,8 @@ private:
   std::shared_ptr<HDCRegionDoneCallback> redirect;
   PyObject *finishedCallable = nullptr;
   std::atomic<bool> sequenceStarted{false};
+  int renderThreads = 0;
+  RenderStats stats;
 };
 
 } // namespace TmkLumoCore
