@@ -6,6 +6,7 @@
 
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/renderer/sequence_data.h"
+#include "lumo/image_file.h"
 #include "python/pylumo.h"
 #include "python/pylumo_override.h"
 
@@ -162,6 +163,14 @@ void bindManagers(py::module_ &m, LUtilsClass &) {
              self.wait_render();
            })
       .def("set_render_threads", &BasicLumoRenderer::set_render_threads, py::arg("count"))
+      // Why an image could not be saved under the name (its format, its
+      // folder), or None when it could.
+      .def_static("output_file_problem",
+                  [](const std::string &path) -> py::object {
+                    std::string error;
+                    if (canWriteImageFile(path, ImageWriteOptions(), error)) return py::none();
+                    return py::str(error);
+                  })
       .def("last_render", &lastRender)
       .def(
           "report_message",

@@ -95,6 +95,13 @@ py::object parameterTypeName(PluginRef &self, const std::string &name) {
   return type ? py::object(py::str(type)) : py::object(py::none());
 }
 
+// Whether the parameter names a file the instance reads as it renders.
+bool parameterIsInputFile(PluginRef &self, const std::string &name) {
+  LumoParameterList *list = self.lumo()->getParameterList();
+  LumoParameterListDesc *desc = list ? list->getDesc() : nullptr;
+  return desc && desc->isInputFile(desc->findParam(name.c_str()));
+}
+
 // Python sees these types and hands them on; nothing of theirs is called.
 template <class T, class... Bases> void opaque(py::handle scope, const char *name) {
   py::class_<T, Bases...>(scope, name);
@@ -171,6 +178,7 @@ void bindPlugins(py::module_ &m, LUtilsClass &lutils) {
       .def("getInstanceId", [](PluginRef &self) { return self.lumo()->getInstanceId(); })
       .def("parameterNames", &parameterNames)
       .def("parameterTypeName", &parameterTypeName, py::arg("name"))
+      .def("parameterIsInputFile", &parameterIsInputFile, py::arg("name"))
       .def("__eq__", [](PluginRef &a, PluginRef &b) { return a.lumo() == b.lumo(); });
 
   py::class_<PluginManagerHandle, PluginBase>(m, "PluginManager")

@@ -142,6 +142,11 @@ constexpr ListTag asList{};
 struct ColorTextureTag {};
 constexpr ColorTextureTag fromColorTexture{};
 
+// A string naming a file the instance reads as it renders; scene loaders
+// check that it opens.
+struct InputFileTag {};
+constexpr InputFileTag inputFile{};
+
 // The byte offset a data member pointer stands for: in the C++ ABI of this
 // platform that is exactly its representation (base parts included).
 template <class M, class C> std::ptrdiff_t memberOffset(M C::*member) {
@@ -204,6 +209,11 @@ public:
   }
   void add(Text n, char *T::*m, Text def, Text help = nullptr, Text hints = nullptr) {
     value(table->addParamString(n, def, -1, help, hints), n, ParamKind::String, m);
+  }
+  void add(Text n, char *T::*m, Text def, InputFileTag, Text help = nullptr, Text hints = nullptr) {
+    const int i = table->addParamString(n, def, -1, help, hints);
+    value(i, n, ParamKind::String, m);
+    table->markInputFile(i);
   }
 
   void add(Text n, PluginBase *T::*m, uint64_t interfaceId, Text help = nullptr, Text hints = nullptr) {

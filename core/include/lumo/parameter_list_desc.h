@@ -105,6 +105,11 @@ public:
   // The interface a linked plug-in must answer (addParamPlugin), 0 for any.
   uint64_t getParamInterfaceId(int i) const;
   bool isOutputParam(int i) const;
+  // A string parameter that names a file the instance reads as it renders
+  // (an image, a mesh, a profile): loaders check that it opens. Marked once,
+  // while the description is built; anything but a string is left unmarked.
+  void markInputFile(int i);
+  bool isInputFile(int i) const;
 
   // A new, empty list of this type's parameters; give it back with
   // deleteParameterList. Null only when memory runs out.

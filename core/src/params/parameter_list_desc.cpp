@@ -34,6 +34,7 @@ struct ParamEntry {
   OptionalText hints;
   uint64_t interfaceId = 0;
   bool output = false;
+  bool inputFile = false;
   std::unique_ptr<LumoPluginParameter> def;
 };
 
@@ -234,6 +235,16 @@ uint64_t LumoParameterListDesc::getParamInterfaceId(int i) const {
 bool LumoParameterListDesc::isOutputParam(int i) const {
   const ParamEntry *e = impl->at(i);
   return e && e->output;
+}
+
+void LumoParameterListDesc::markInputFile(int i) {
+  if (i >= 0 && size_t(i) < impl->params.size() && impl->params[size_t(i)]->type == paramtype_string)
+    impl->params[size_t(i)]->inputFile = true;
+}
+
+bool LumoParameterListDesc::isInputFile(int i) const {
+  const ParamEntry *e = impl->at(i);
+  return e && e->inputFile;
 }
 
 LumoParameterList *LumoParameterListDesc::newParameterList() {

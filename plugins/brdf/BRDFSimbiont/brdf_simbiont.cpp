@@ -147,7 +147,7 @@ public:
   }
 
   static void params(LumoSDK::Params<BRDFSimbiont> p) {
-    p.add("file", &BRDFSimbiont::file, "", "DarkTree shaded (.dsts) file", "displayName=(File)");
+    p.add("file", &BRDFSimbiont::file, "", LumoSDK::inputFile, "DarkTree shaded (.dsts) file", "displayName=(File)");
     p.add("uvwgen", &BRDFSimbiont::uvwgen, EXT_UVWGEN, "The uvw space that will be used for DarkTree evaluation");
     p.add("bump_scale", &BRDFSimbiont::bumpScale, 1.0f, "Bump Scale", "displayName=(Bump Scale)");
     p.add("near_camera_dist", &BRDFSimbiont::nearCameraDist, 0.0f, "Near Camera Distance", "displayName=(Near)");

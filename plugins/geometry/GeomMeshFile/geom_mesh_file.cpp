@@ -28,7 +28,7 @@ ProgressCallback *progressOf(LumoRenderer *renderer) {
 
 void GeomMeshFile::params(LumoSDK::Params<GeomMeshFile> p) {
   using M = GeomMeshFile;
-  p.add("file", &M::file, "");
+  p.add("file", &M::file, "", LumoSDK::inputFile);
   p.add("anim_speed", &M::animSpeed, 1.0f, "Animated proxy playback speed");
   p.add("anim_type", &M::animType, 0, "Animated proxy playback type (0 - loop; 1 - once; 2 - ping-pong; 3 - still)");
   p.add("anim_offset", &M::animOffset, 0.0f, "Animated proxy initial frame offset");

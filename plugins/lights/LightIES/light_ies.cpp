@@ -28,7 +28,7 @@ public:
     using L = IESLight;
     CommonLight::params(p);
     PhotoPointLight::shadowSampleParams(p);
-    p.add("ies_file", &L::iesFile, "", "IES file with luminaire description");
+    p.add("ies_file", &L::iesFile, "", LumoSDK::inputFile, "IES file with luminaire description");
     p.add("filter_color", &L::filterColor, Color(1.0f, 1.0f, 1.0f));
     p.add("soft_shadows", &L::softShadowsParam, false,
           "true to use the shape of the light as described in the IES profile");

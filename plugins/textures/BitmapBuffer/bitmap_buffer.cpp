@@ -18,7 +18,7 @@ namespace LUtils {
 
 void BitmapBuffer::params(LumoSDK::Params<BitmapBuffer> p) {
   using B = BitmapBuffer;
-  p.add("file", &B::file, "",
+  p.add("file", &B::file, "", LumoSDK::inputFile,
         "The image file: PNG, BMP, Targa, Radiance HDR, SGI, JPEG, OpenEXR, SoftImage PIC or TIFF");
   p.add("filter_type", &B::filterType, 1, "0 - no filtering, 1 - mip-map filtering, 2 - summed area table filtering");
   p.add("filter_blur", &B::filterBlur, 0.15f, "The footprint of filtered lookups is scaled by this value");

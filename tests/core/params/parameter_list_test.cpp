@@ -442,6 +442,19 @@ TEST(ParameterStruct, FillsOneRecordInParameterOrder) {
   params.deleteParameterList(l);
 }
 
+TEST(ParameterDescription, InputFilesAreStringsMarkedSo) {
+  LumoParameterListDesc d;
+  const int file = d.addParamString("file", ""), name = d.addParamString("name", ""), count = d.addParamInt("n", 0);
+  d.markInputFile(file);
+  d.markInputFile(count);
+  d.markInputFile(-1);
+  d.markInputFile(99);
+  EXPECT_TRUE(d.isInputFile(file));
+  EXPECT_FALSE(d.isInputFile(name));
+  EXPECT_FALSE(d.isInputFile(count));
+  EXPECT_FALSE(d.isInputFile(-1));
+}
+
 struct NoParamsDesc : LumoPluginDesc {
   uint64_t getPluginID() override { return 0x77F10002; }
   Plugin *newPlugin(PluginHost *) override { return nullptr; }
