@@ -1,4 +1,5 @@
-"""Renders a scene XML file to a PNG: render_scene.py SCENE OUT [PLUGIN_DIR]
+"""Renders a scene XML file to a PNG from Python: render_scene.py SCENE OUT [PLUGIN_DIR]
+(build/bin/lumo-render is the command that does this for users.)
 
 The Qt application runs its loop while the renderer works; the render's
 finished callable ends it. The plug-in folder defaults to the build tree's
@@ -26,9 +27,9 @@ def main(argv):
     archive.initRenderer(os.path.join(plugin_dir, "lumo_*.so"))
     renderer = archive.lumo_renderer
     renderer.setup_vfb(0)
+    # Mistakes in the scene are written to standard error as they are found
+    # (FILE:LINE: ...); the scene renders from what could be read.
     archive.setupDRRenderFromArchive(scene)
-    if archive.skipped:
-        sys.stderr.write("left out (no plug-in library): %s\n" % ", ".join(sorted(set(archive.skipped))))
     output = archive.find("SettingsOutput")
     if output is None:
         sys.stderr.write("the scene has no SettingsOutput\n")

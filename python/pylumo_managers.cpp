@@ -2,11 +2,15 @@
 // renderers.
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/renderer/sequence_data.h"
 #include "lumo/image_file.h"
+#include "utils/plugin/enum_callbacks.h"
+#include "utils/plugin/plugin_desc.h"
+#include "utils/pluginmanager/plugin_manager.h"
 #include "python/pylumo.h"
 #include "python/pylumo_override.h"
 
@@ -81,6 +85,24 @@ private:
   LumoGlobalLightManager *installed = nullptr;
 };
 
+// How often wait_render looks for a signal (Ctrl-C) meanwhile.
+constexpr int kSignalCheckMs = 100;
+
+// The names of the plug-in types the manager's libraries provide, sorted.
+py::list pluginTypeNames(AdvancedPluginManager &self) {
+  struct Names : EnumPluginDescCallback {
+    int call(PluginDesc *desc) override {
+      if (desc && desc->getName()) names.insert(desc->getName());
+      return 1;
+    }
+    std::set<std::string> names;
+  } names;
+  self.getPluginManager()->enumPluginDescs(&names);
+  py::list out;
+  for (const std::string &n : names.names) out.append(py::str(n));
+  return out;
+}
+
 py::dict lastRender(BasicLumoRenderer &self) {
   const BasicLumoRenderer::RenderStats &r = self.last_render();
   py::dict d;
@@ -136,6 +158,7 @@ void bindManagers(py::module_ &m, LUtilsClass &) {
       .def("find_plugin", [](AdvancedPluginManager &self,
                              const std::wstring &name) { return wrapPlugin(self.find_plugin(name), self); })
       .def("generate_unique_url", [](AdvancedPluginManager &self) { return self.generate_unique_url(); })
+      .def("plugin_type_names", &pluginTypeNames)
       .def("export_plugman_as_xml",
            [](AdvancedPluginManager &self, const std::string &path) {
              py::gil_scoped_release release;
@@ -158,9 +181,20 @@ void bindManagers(py::module_ &m, LUtilsClass &) {
       .def("render", [](BasicLumoRenderer &self) { self.render(); })
       .def("wait_render",
            [](BasicLumoRenderer &self) {
-             // Render threads and the finished callable take the lock.
-             py::gil_scoped_release release;
-             self.wait_render();
+             for (;;) {
+               bool ended;
+               {
+                 // Render threads and the finished callable take the lock.
+                 py::gil_scoped_release release;
+                 ended = self.wait_render_for(kSignalCheckMs);
+               }
+               if (ended) return;
+               // Ctrl-C stops the render and raises KeyboardInterrupt.
+               if (PyErr_CheckSignals() != 0) {
+                 self.stop_render();
+                 throw py::error_already_set();
+               }
+             }
            })
       .def("set_render_threads", &BasicLumoRenderer::set_render_threads, py::arg("count"))
       // Why an image could not be saved under the name (its format, its

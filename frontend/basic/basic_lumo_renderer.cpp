@@ -120,17 +120,20 @@ void BasicLumoRenderer::render() {
   getThreadManager()->postJob(renderThread.get(), this);
 }
 
-void BasicLumoRenderer::wait_render() {
+bool BasicLumoRenderer::wait_render_for(int ms) {
   QThread *thread = QThread::currentThread();
   MyQtMainFrame *frame = QtGuiHandler::instance().mainFrame;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
   while (renderThread && !renderThread->finished.load(std::memory_order_acquire)) {
     if (frame) frame->runMessageLoops(thread);
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
+    if (std::chrono::steady_clock::now() >= until) return false;
     // A render takes seconds: the waiting thread leaves the processors to it.
     std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
   }
   // The finished callable, posted as the job ended.
   if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
+  return true;
 }
 
 void BasicLumoRenderer::report(int level, const char *text) {

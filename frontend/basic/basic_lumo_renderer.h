@@ -83,7 +83,9 @@ public:
   // Returns when the started render has ended (at once without one), serving
   // this thread's message loops and Qt's posted events meanwhile, the finished
   // callable's included. Call it without the interpreter lock.
-  void wait_render();
+  void wait_render() { while (!wait_render_for(1000)) {} }
+  // The same for at most about ms milliseconds: whether the render has ended.
+  bool wait_render_for(int ms);
   // Stops the started render and waits for it without serving any events
   // (the interpreter's exit, the renderer's end); releases the interpreter
   // lock while it waits when the caller holds it.
