@@ -137,6 +137,8 @@ void XMLDRSlave::setScene(PStream *stream) {
   // Whatever path the scene names, its assets are read from the job folder.
   setAssetSearchFolders(job_.path().c_str(), job_.path().c_str());
   setAssetFolderBound(job_.path().c_str());
+  // The image goes back to the client: the builder checks no output file.
+  if (sceneBuilder_ && PyObject_SetAttrString(sceneBuilder_, "writes_output", Py_False) != 0) PyErr_Clear();
   callBuilder("setupDRRenderFromArchive", "s", xml.c_str());
   progress_->msgInfo("[XMLDRSlave::setScene] - successfully set DR scene\n");
 }

@@ -233,6 +233,9 @@ class LumoArchiveRenderer(object):
         self.output_values = {}
         # Findings are also written to standard error.
         self.echo = True
+        # Whether the scene's output image is written here (a render slave
+        # sends its image back instead, and says so).
+        self.writes_output = True
         self._types = None
         self._output = None
 
@@ -287,7 +290,7 @@ class LumoArchiveRenderer(object):
             for param in element.findall("Param"):
                 self._set(plugin, element, param)
         self.lumo_renderer.set_current_xml_path(xml_path)
-        if check_output:
+        if check_output and self.writes_output:
             self.checkOutput()
         return not self.errors
 
