@@ -7,12 +7,13 @@ namespace LumoTextures {
 
 // The solar spectral irradiance outside the atmosphere at the wavenumbers
 // 60, 80, ..., 49960 cm^-1, in W m^-2 per cm^-1; the values times the step
-// of 20 cm^-1 sum to 1366.9 W m^-2.
+// of 20 cm^-1 sum to 1366.9 W m^-2. A measured spectrum (solar_spectrum.cpp).
 constexpr int solarSampleCount = 2496;
 extern const float solarWavenumbers[solarSampleCount];
 extern const float solarIrradiance[solarSampleCount];
 
-// x̄, ȳ, z̄ at cmfStep nm from cmfFirst nm.
+// x̄, ȳ, z̄ of the CIE 1964 10-degree observer at cmfStep nm from cmfFirst
+// nm, to two decimals (colour_matching.cpp).
 constexpr int cmfCount = 72;
 constexpr float cmfFirst = 360.0f;
 constexpr float cmfStep = 5.0f;

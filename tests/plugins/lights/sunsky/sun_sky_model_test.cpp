@@ -2,6 +2,7 @@
 // colours at their limits, and the sky's disc weighting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "lumo/lumo_context.h"
@@ -69,6 +70,43 @@ TEST(SunSkyColour, SpectraAndTables) {
   EXPECT_EQ(ozoneTable()(299.0f), 0.0f);
   EXPECT_NEAR(mixedGasTable()(765.0f), 1.605f, 1e-6f);
   EXPECT_EQ(waterVapourTable()(800.0f), 0.0f);
+}
+
+// The rows the tables are known by: the observer's peaks and zeros, the
+// solar spectrum's rows, its peak and its sum.
+TEST(SunSkyTables, KnownRows) {
+  const float *cmf[3] = {cmfX, cmfY, cmfZ};
+  const auto at = [](float nm) { return int((nm - cmfFirst) / cmfStep); };
+  struct CmfRow {
+    int function;
+    float nm, value;
+  };
+  for (const CmfRow &r : {CmfRow{0, 445.0f, 0.39f}, CmfRow{0, 595.0f, 1.13f}, CmfRow{1, 555.0f, 1.0f},
+                          CmfRow{1, 560.0f, 1.0f}, CmfRow{2, 445.0f, 2.03f}, CmfRow{0, 360.0f, 0.0f},
+                          CmfRow{1, 360.0f, 0.0f}, CmfRow{2, 360.0f, 0.0f}})
+    EXPECT_EQ(cmf[r.function][at(r.nm)], r.value) << r.function << " " << r.nm;
+  // The peaks are the peaks: x-bar's two lobes either side of 500 nm.
+  const auto peak = [](const float *f, int from, int to) { return int(std::max_element(f + from, f + to) - f); };
+  EXPECT_EQ(peak(cmfX, 0, at(500.0f)), at(445.0f));
+  EXPECT_EQ(peak(cmfX, at(500.0f), cmfCount), at(595.0f));
+  EXPECT_EQ(peak(cmfY, 0, cmfCount), at(555.0f));
+  EXPECT_EQ(peak(cmfZ, 0, cmfCount), at(445.0f));
+  EXPECT_EQ(*std::max_element(cmfY, cmfY + cmfCount), 1.0f);
+
+  double sum = 0.0;
+  for (int i = 0; i < solarSampleCount; i++) {
+    ASSERT_EQ(solarWavenumbers[i], 60.0f + 20.0f * float(i)) << i;
+    sum += solarIrradiance[i];
+  }
+  EXPECT_NEAR(sum * 20.0, 1366.9, 1366.9 * 1e-6);
+  const auto solar = [](float nu) { return solarIrradiance[int((nu - 60.0f) / 20.0f)]; };
+  struct SolarRow {
+    float wavenumber, value;
+  };
+  for (const SolarRow &r : {SolarRow{60.0f, 1.0195e-05f}, SolarRow{10000.0f, 0.07345f}, SolarRow{11160.0f, 0.0745f},
+                            SolarRow{20000.0f, 0.04768f}, SolarRow{25000.0f, 0.02647f}, SolarRow{49960.0f, 3.2935e-05f}})
+    EXPECT_EQ(solar(r.wavenumber), r.value) << r.wavenumber;
+  EXPECT_EQ(*std::max_element(solarIrradiance, solarIrradiance + solarSampleCount), solar(11160.0f));
 }
 
 TEST(SunSkyModelBuild, ZenithAngleAndChi) {

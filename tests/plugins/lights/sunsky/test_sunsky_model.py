@@ -2,9 +2,12 @@
 published model (zenith luminance, the printed zenith chromaticity matrices
 and Perez table), and the sun's colour from the published transmittances on
 the library's own solar spectrum and colour-matching tables."""
+import importlib
 import math
 import os
+import struct
 import subprocess
+import sys
 
 import pytest
 
@@ -233,13 +236,45 @@ def test_sun_irradiance_by_the_published_transmittances(driver, tables, theta_s,
     assert got[3:] == pytest.approx(sun_colour(solar, cmf, theta_s, T, ozone, water), rel=1e-4)
 
 
+def f32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
 def test_the_solar_spectrum_grid_and_constant(tables):
     solar, _ = tables
     assert [nu for nu, _ in solar] == [60.0 + 20 * i for i in range(2496)]
-    assert 20 * sum(v for _, v in solar) == pytest.approx(1366.9, rel=1e-4)
+    assert 20 * sum(v for _, v in solar) == pytest.approx(1366.9, rel=1e-6)
     rows = dict(solar)
-    for nu, published in [(10000, 0.07345), (11160, 0.0745), (20000, 0.04768), (25000, 0.02647)]:
-        assert rows[nu] == pytest.approx(published, rel=0.07)
+    for nu, published in [(60, 1.0195e-05), (10000, 0.07345), (11160, 0.0745), (20000, 0.04768),
+                          (25000, 0.02647), (49960, 3.2935e-05)]:
+        assert f32(rows[nu]) == f32(published), nu
+    assert max(rows.values()) == rows[11160]
+
+
+def tool(name):
+    """A script of the library's tools/, as a module."""
+    if os.environ["SUNSKY_TOOLS"] not in sys.path:
+        sys.path.insert(0, os.environ["SUNSKY_TOOLS"])
+    return importlib.import_module(name)
+
+
+# The shipped tables are what their scripts make of the published sources.
+def test_the_colour_matching_table_is_the_published_observer(tables):
+    make = tool("make_colour_matching")
+    if not os.path.exists(make.SOURCE):
+        pytest.skip(f"{make.SOURCE} is not installed (Debian package colord-data)")
+    _, cmf = tables
+    assert [[f32(v) for v in row] for row in zip(*make.table())] == [[f32(v) for v in row] for row in cmf]
+
+
+def test_the_solar_spectrum_is_the_published_one_rebinned(tables):
+    make = tool("make_solar_spectrum")
+    source = os.environ.get("SOLAR_SPECTRUM_SOURCE", make.SOURCE)
+    if not os.path.exists(source):
+        pytest.skip(f"{source} is not installed (Debian package python3-pyspectral)")
+    solar, _ = tables
+    # Compared as the script writes them: nine digits, read as floats.
+    assert [f32(float(f"{v:.8e}")) for v in make.spectrum(source)] == [f32(v) for _, v in solar]
 
 
 def test_the_zenith_sun_lights_a_clear_day(driver):
