@@ -96,6 +96,8 @@ void TranslucentSampler::sample(Color &out, LumoContext &rc, LumoContext *child,
     if (child->hitType & 3) {
       exitDistance = (child->hitPoint - P).length();
       exitColor = c;
+      exitHit.object = child->currentObject;
+      exitHit.normal = child->gnormal;
     } else {
       exitDistance = params.thickness;
       exitColor = Color(0.0f);

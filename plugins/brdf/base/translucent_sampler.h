@@ -51,6 +51,15 @@ public:
   void sample(Color &out, LumoContext &rc, LumoContext *child, float s, int) override;
   void multResult(float k) override { accumulated *= k; }
 
+  // Where the trace through the object last came out: the object hit and its
+  // geometric normal (world space), kept for the later samples; a null
+  // object until a trace through the object hits something.
+  struct ExitRecord {
+    const void *object = nullptr;
+    Vector normal{0.0f, 0.0f, 0.0f};
+  };
+  const ExitRecord &exitRecord() const { return exitHit; }
+
   Color accumulated{0.0f};
 
 private:
@@ -64,6 +73,7 @@ private:
   int firstPass = 1;
   float exitDistance = 0.0f;
   Color exitColor{0.0f};
+  ExitRecord exitHit;
   float sigma = 1.0f, logSigma = 0.0f;
   int backHit = 0;
   DMCSampler *dmc = nullptr;

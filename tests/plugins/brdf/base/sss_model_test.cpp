@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "plugins/brdf/base/sss_brdf.h"
 #include "plugins/brdf/base/translucent_sampler.h"
@@ -157,6 +158,74 @@ TEST(TranslucentSampler, EntryDirectionsAndVoidSamples) {
   tilted.sample(o2, q.s.rc(), q.child, 0.3f, 0);
   EXPECT_EQ(o2, Color(0.0f));
   EXPECT_EQ(tilted.accumulated, Color(0.0f));
+}
+
+
+// Answers each trace with the next exit of a list: a hit at depth `depth`
+// below the plane on `object` with geometric normal `normal`, or a miss
+// (null object).
+struct Exit {
+  const void *object;
+  float depth;
+  Vector normal;
+  float colour;
+};
+class ExitThread : public LumoThreadData {
+public:
+  explicit ExitThread(std::vector<Exit> e) : exits(std::move(e)) {}
+  LumoContext *getContext() override { return nullptr; }
+  int trace(LumoContext &rc) override {
+    const Exit e = exits.at(traces++);
+    rc.hitType = e.object ? 1 : 0;
+    rc.currentObject = const_cast<void *>(e.object);
+    rc.hitPoint = rc.rayOrigin + rc.unitDirection * e.depth;
+    rc.gnormal = e.normal;
+    rc.rayResult.color = Color(e.colour);
+    return rc.hitType;
+  }
+  std::vector<Exit> exits;
+  size_t traces = 0;
+};
+
+// The sampler keeps where the trace through the object came out: set by a
+// hit, kept through misses and through the samples that trace nothing (only
+// the first without a glossy lobe), and the exit colour goes with it.
+TEST(TranslucentSampler, KeepsTheExitRecordOfTheLastHitThrough) {
+  const int slabA = 1, slabB = 2;
+  const Vector down(0, 0, -1), tilted = normalize(Vector(0.3f, 0, -1));
+  struct Row {
+    const char *name;
+    float glossiness;
+    std::vector<Exit> exits;
+    size_t traces;
+    const void *object;
+    Vector normal;
+    float colour;
+  };
+  const std::vector<Row> rows = {
+      {"straight entry: traced once", 0.99995f, {{&slabA, 2.0f, down, 0.25f}, {&slabB, 1.0f, tilted, 0.75f}}, 1,
+       &slabA, down, 0.25f},
+      {"straight entry, nothing behind", 0.99995f, {{nullptr, 0.0f, down, 0.0f}}, 1, nullptr, Vector(0, 0, 0), 0.0f},
+      {"glossy: every sample traces", 0.9f, {{&slabA, 2.0f, down, 0.25f}, {&slabB, 1.0f, tilted, 0.75f}}, 2, &slabB,
+       tilted, 0.75f},
+      {"glossy: a miss keeps the record", 0.9f, {{&slabB, 1.0f, tilted, 0.75f}, {nullptr, 0.0f, down, 0.0f}}, 2,
+       &slabB, tilted, 0.0f},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ScatterPoint p(r.glossiness, 1.0f);
+    p.params.volume = nullptr;
+    ExitThread thread(r.exits);
+    p.child->threadData = &thread;
+    TranslucentSampler sampler(p.s.rc(), p.params, Color(0.5f));
+    Color out;
+    for (float s : {0.2f, 0.7f}) sampler.sample(out, p.s.rc(), p.child, s, 0);
+    EXPECT_EQ(thread.traces, r.traces);
+    EXPECT_EQ(sampler.exitRecord().object, r.object);
+    EXPECT_EQ(sampler.exitRecord().normal, r.normal);
+    // Without a medium the sample is the exit colour, filtered.
+    EXPECT_EQ(out, Color(r.colour * 0.5f));
+  }
 }
 
 } // namespace
