@@ -9,6 +9,9 @@
 
 namespace LUtils {
 
+// The port render slaves listen on and clients connect to by default.
+constexpr int kLumoDRPort = 20211;
+
 struct LumoDRSettings {
   // Client addresses a server serves (numeric IPv4 or IPv6); any other peer
   // is closed before a hook runs.
@@ -18,6 +21,8 @@ struct LumoDRSettings {
   std::string listenAddress;
   // The slaves of a client, "host" or "host:port" (port: initClient's).
   std::vector<std::string> hosts;
+  // The port a render slave listens on (its --port option wins).
+  int port = kLumoDRPort;
   // Largest payload of one frame, bytes.
   uint32_t maxFrameBytes = 64u << 20;
   // Largest scene stream, bytes.
@@ -39,12 +44,14 @@ struct LumoDRSettings {
   int slaveFinishTimeoutMs = 120000;
 };
 
-// Lines "allow = addr", "listen = addr", "host = host[:port]", "max_frame_bytes = n",
-// "max_scene_bytes = n", "receive_timeout_ms = n", "min_receive_rate = n",
-// "idle_timeout_ms = n", "slave_finish_timeout_ms = n"; '#' starts a comment.
-// The first allow line replaces the default list. False when the file cannot
-// be read (settings unchanged) or a line is malformed (the good lines apply).
-bool readDRSettings(const char *path, LumoDRSettings &settings);
+// Lines "allow = addr", "listen = addr", "host = host[:port]", "port = n",
+// "max_frame_bytes = n", "max_scene_bytes = n", "receive_timeout_ms = n",
+// "min_receive_rate = n", "idle_timeout_ms = n", "slave_finish_timeout_ms = n";
+// '#' starts a comment. The first allow line replaces the default list. False
+// when the file cannot be read (settings unchanged) or a line is malformed
+// (the good lines apply); faults, when given, gets one "PATH:LINE: ..." text
+// per malformed line.
+bool readDRSettings(const char *path, LumoDRSettings &settings, std::vector<std::string> *faults = nullptr);
 // $XDG_CONFIG_HOME (else ~/.config) + "/lumo/distributed.conf".
 std::string drSettingsPath();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lumo/distributed_renderer.h"
+#include "lumo/dr_settings.h"
 #include <string>
 #include <vector>
 
@@ -14,9 +15,6 @@ namespace LUtils {
 
 class LumoPluginRenderer;
 class ProgressCallback;
-
-// The port programs use.
-constexpr int kLumoDRPort = 20211;
 
 // Starts the server on port (0: any free port, see drServerPort). An empty
 // error code when it runs. The renderer renders each job (null: the hooks run

@@ -482,6 +482,15 @@ public:
         else if (r)
           r->setRenderData(int32_t(getU32(p.data())), count, int32_t(getU32(p.data() + 8)),
                            int32_t(getU32(p.data() + 12)), p.data() + 16, int(p.size() - 16));
+      } else if (type == kBusy && p.empty()) {
+        // The slave serves another client: this job ends unrendered there, and
+        // the link offers the slave the next sequence again.
+        warn(l, "it is busy with another client's job; its part of the image is rendered here");
+        std::lock_guard<std::mutex> lock(mutex);
+        if (l.imageOpen && queue) queue->requeue(l.host);
+        l.imageOpen = false;
+        changed.notify_all();
+        return true;
       } else if (type == kJobDone && p.size() == 4) {
         if (getU32(p.data()) != 1) warn(l, "the slave could not render the job");
         return true;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -262,9 +263,9 @@ public:
   std::thread acceptThread;
   std::mutex connMutex;
   std::list<std::unique_ptr<Connection>> connections;
-  // One job at a time per server.
+  // One job at a time per server: a client that begins a scene meanwhile is
+  // told at once that the slave is busy.
   std::mutex busyMutex;
-  std::condition_variable busyCv;
   bool busy = false;
   std::mutex clientMutex;
   std::string clientIP;
@@ -362,14 +363,16 @@ public:
       progress->msgWarning("Distributed render server: closed the connection from %s: %s\n", c.peer.c_str(), what);
   }
 
-  // Waits for the server to be free; false when it stops first.
-  bool claim(const std::string &peer) {
-    std::unique_lock<std::mutex> lock(busyMutex);
-    while (busy)
-      if (stop.load()) return false;
-      else busyCv.wait_for(lock, kStopPoll);
-    busy = true;
+  // Takes the server for the peer's job when it is free; else false, with
+  // the address of the client it serves in holder.
+  bool tryClaim(const std::string &peer, std::string &holder) {
+    std::lock_guard<std::mutex> lock(busyMutex);
     std::lock_guard<std::mutex> l2(clientMutex);
+    if (busy) {
+      holder = clientIP;
+      return false;
+    }
+    busy = true;
     clientIP = peer;
     return true;
   }
@@ -385,7 +388,6 @@ public:
     }
     std::lock_guard<std::mutex> lock(busyMutex);
     busy = false;
-    busyCv.notify_all();
   }
 
   // One connection: jobs one after another until the client leaves, sends
@@ -395,7 +397,9 @@ public:
     using Clock = std::chrono::steady_clock;
     std::vector<unsigned char> payload;
     PStream *stream = nullptr;
-    bool receiving = false, sceneOk = true;
+    // refused: the client's last scene was refused; the frames of that job
+    // still on their way are dropped.
+    bool receiving = false, sceneOk = true, refused = false;
     uint64_t expected = 0, received = 0;
     std::unique_ptr<SlaveJob> job;
     auto joinJob = [&] {
@@ -441,17 +445,30 @@ public:
         const char *fault = nullptr;
         if (type == kSceneBegin && !receiving && (!job || job->ended.load())) {
           joinJob();
+          refused = false;
           if (payload.size() != 8 || getU64(payload.data()) > settings.maxSceneBytes) {
             warn(c, "scene larger than allowed");
             break;
           }
-          if (!claim(c.peer)) break;
+          if (stop.load()) break;
+          std::string holder;
+          if (!tryClaim(c.peer, holder)) {
+            if (progress)
+              progress->msgWarning("Distributed render server: refused a job from %s: busy with a job from %s\n",
+                                   c.peer.c_str(), holder.c_str());
+            refused = true;
+            if (!c.send(kBusy, nullptr, 0)) break;
+            continue;
+          }
           expected = getU64(payload.data());
           received = 0;
           receiving = true;
           sceneOk = true;
           stream = hooks->newSceneStream(0);
           if (!stream || stream->open() != 0) sceneOk = false;
+        } else if (refused && !receiving && !job &&
+                   (type == kSceneChunk || type == kSceneEnd || type == kImageBegin || type == kJobEnd)) {
+          // What the client sent of the refused job before it heard so.
         } else if (type == kSceneChunk && receiving) {
           if (payload.size() > expected - received) {
             fault = "scene longer than announced";
@@ -607,6 +624,7 @@ void SlaveJob::run() {
 std::mutex serverMutex;
 std::unique_ptr<Server> server;
 
+// A listening socket, or -1 with the reason in errno.
 int openListener(int family, const std::string &address, int port, int &boundPort) {
   const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -617,12 +635,15 @@ int openListener(int family, const std::string &address, int port, int &boundPor
   socklen_t len = 0;
   if (!parseAddress(address, ss, len)) {
     ::close(fd);
+    errno = EINVAL;
     return -1;
   }
   if (family == AF_INET) reinterpret_cast<sockaddr_in *>(&ss)->sin_port = htons(uint16_t(port));
   else reinterpret_cast<sockaddr_in6 *>(&ss)->sin6_port = htons(uint16_t(port));
   if (::bind(fd, reinterpret_cast<sockaddr *>(&ss), len) != 0 || ::listen(fd, 64) != 0) {
+    const int reason = errno;
     ::close(fd);
+    errno = reason;
     return -1;
   }
   sockaddr_storage bound{};
@@ -653,11 +674,12 @@ ErrorCode initServer(LumoPluginRenderer *renderer, LumoDistributedRenderer *hook
   if (!s->settings.listenAddress.empty()) {
     const std::string &a = s->settings.listenAddress;
     const int fd = openListener(a.find(':') == std::string::npos ? AF_INET : AF_INET6, a, port, bound);
-    if (fd < 0) return ErrorCode("initServer", 4, "cannot listen on %s port %d", a.c_str(), port);
+    if (fd < 0) return ErrorCode("initServer", 4, "cannot listen on %s port %d: %s", a.c_str(), port, std::strerror(errno));
     s->listeners.push_back(fd);
   } else {
-    const int fd4 = openListener(AF_INET, remote ? "0.0.0.0" : "127.0.0.1", port, bound);
-    if (fd4 < 0) return ErrorCode("initServer", 4, "cannot listen on port %d", port);
+    const char *any4 = remote ? "0.0.0.0" : "127.0.0.1";
+    const int fd4 = openListener(AF_INET, any4, port, bound);
+    if (fd4 < 0) return ErrorCode("initServer", 4, "cannot listen on %s port %d: %s", any4, port, std::strerror(errno));
     s->listeners.push_back(fd4);
     int bound6 = bound;
     const int fd6 = openListener(AF_INET6, remote ? "::" : "::1", bound, bound6);

@@ -29,21 +29,36 @@ bool parseNumber(const std::string &text, unsigned long long max, unsigned long 
   out = v;
   return true;
 }
+bool knownKey(const std::string &key) {
+  static const char *const kKeys[] = {"allow",           "listen",           "host",
+                                      "port",            "max_frame_bytes",  "max_scene_bytes",
+                                      "receive_timeout_ms", "min_receive_rate", "idle_timeout_ms",
+                                      "slave_finish_timeout_ms"};
+  for (const char *k : kKeys)
+    if (key == k) return true;
+  return false;
+}
 } // namespace
 
-bool readDRSettings(const char *path, LumoDRSettings &settings) {
+bool readDRSettings(const char *path, LumoDRSettings &settings, std::vector<std::string> *faults) {
   std::ifstream in(path ? path : "");
   if (!in) return false;
   bool good = true, sawAllow = false;
   std::string line;
+  int number = 0;
+  const auto fault = [&](const std::string &what) {
+    good = false;
+    if (faults) faults->push_back(std::string(path) + ":" + std::to_string(number) + ": " + what);
+  };
   while (std::getline(in, line)) {
+    ++number;
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
     line = trim(line);
     if (line.empty()) continue;
     const size_t eq = line.find('=');
     if (eq == std::string::npos) {
-      good = false;
+      fault("not a \"name = value\" line");
       continue;
     }
     const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
@@ -56,6 +71,8 @@ bool readDRSettings(const char *path, LumoDRSettings &settings) {
       settings.listenAddress = value;
     } else if (key == "host" && !value.empty()) {
       settings.hosts.push_back(value);
+    } else if (key == "port" && parseNumber(value, 65535ull, n) && n > 0) {
+      settings.port = int(n);
     } else if (key == "max_frame_bytes" && parseNumber(value, 0xffffffffull, n) && n > 0) {
       settings.maxFrameBytes = uint32_t(n);
     } else if (key == "max_scene_bytes" && parseNumber(value, ~0ull, n) && n > 0) {
@@ -68,8 +85,10 @@ bool readDRSettings(const char *path, LumoDRSettings &settings) {
       settings.idleTimeoutMs = int(n);
     } else if (key == "slave_finish_timeout_ms" && parseNumber(value, 86400000ull, n) && n > 0) {
       settings.slaveFinishTimeoutMs = int(n);
+    } else if (knownKey(key)) {
+      fault("bad value \"" + value + "\" for " + key);
     } else {
-      good = false;
+      fault("unknown setting \"" + key + "\"");
     }
   }
   return good;

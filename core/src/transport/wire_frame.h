@@ -35,7 +35,8 @@ enum FrameType : uint16_t {
   kDataRequest = 13,  // S: u32 request, u32 task, i32 data index, i32 reserved, i32 frame
   kDataReply = 14,    // C: u32 request, i32 result, the data
   kDataPush = 15,     // S: u32 task, i32 count, i32 restart, i32 epoch, 17 x count item bytes
-  kLastType = kDataPush,
+  kBusy = 16,         // S: empty; the scene just begun is refused, the slave serves another client's job
+  kLastType = kBusy,
 };
 
 // quiet: no frame began within the wait asked for (nothing was read).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -67,4 +68,36 @@ TEST(DRSettings, FileLinesReplaceTheDefaults) {
   LumoDRSettings t;
   EXPECT_FALSE(readDRSettings((dir + "/missing.conf").c_str(), t));
   std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(DRSettings, PortLineAndFaultsNameTheirLine) {
+  const std::string path = ::testing::TempDir() + "drport_" + std::to_string(::getpid()) + ".conf";
+  struct Case {
+    const char *text;
+    int port;
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"port = 20300\n", 20300, {}},
+      {"port = 65535\n", 65535, {}},
+      {"# a farm\nport = 0\n", kLumoDRPort, {":2: bad value \"0\" for port"}},
+      {"port = 65536\n", kLumoDRPort, {":1: bad value \"65536\" for port"}},
+      {"port = -3\nprot = 20300\n", kLumoDRPort,
+       {":1: bad value \"-3\" for port", ":2: unknown setting \"prot\""}},
+      {"allow 10.0.0.1\n", kLumoDRPort, {":1: not a \"name = value\" line"}},
+  };
+  for (const Case &c : cases) {
+    {
+      std::ofstream f(path);
+      f << c.text;
+    }
+    LumoDRSettings s;
+    std::vector<std::string> faults;
+    EXPECT_EQ(readDRSettings(path.c_str(), s, &faults), c.faults.empty()) << c.text;
+    EXPECT_EQ(s.port, c.port) << c.text;
+    std::vector<std::string> expected;
+    for (const std::string &f : c.faults) expected.push_back(path + f);
+    EXPECT_EQ(faults, expected) << c.text;
+  }
+  EXPECT_EQ(LumoDRSettings().port, 20211);
+  std::remove(path.c_str());
 }

@@ -834,3 +834,78 @@ TEST(Transport, IdleConnectionsCloseAndAClientConnectsAgain) {
   EXPECT_EQ(slave.hooks.received(), client.scene);
   EXPECT_EQ(countWarnings(clientSide.progress), 0);
 }
+
+namespace {
+
+// A slave whose first setScene holds its job until released.
+class HoldingSlave : public SlaveHooks {
+public:
+  using SlaveHooks::SlaveHooks;
+  void setScene(PStream *stream) override {
+    SlaveHooks::setScene(stream);
+    std::unique_lock<std::mutex> lock(holdMutex);
+    if (holds++ == 0) released.wait_for(lock, std::chrono::seconds(30), [this] { return open; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(holdMutex);
+    open = true;
+    released.notify_all();
+  }
+  std::mutex holdMutex;
+  std::condition_variable released;
+  int holds = 0;
+  bool open = false;
+};
+
+bool anyMessage(RecordingProgress &p, const std::string &part) {
+  std::lock_guard<std::mutex> lock(p.mutex);
+  for (auto &m : p.messages)
+    if (m.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+} // namespace
+
+// One job at a time: a client that begins a scene while another client's job
+// runs is told at once, renders its image alone, and is served once the
+// slave is free, on the same connection.
+TEST(Transport, ASecondClientIsRefusedAtOnceWhileTheSlaveIsBusy) {
+  LumoSequenceData sd;
+  LumoFrameData fd;
+  HoldingSlave slave(&sd, &fd);
+  LumoDRSettings settings = loopbackSettings();
+  // Without the refusal the client would wait this long for the slave.
+  settings.slaveFinishTimeoutMs = 600000;
+  ServerScope server(nullptr, &slave, settings);
+  const int first = connectLoopback(server.port);
+  ASSERT_GE(first, 0);
+  std::string size;
+  put32(size, 3);
+  put32(size, 0);
+  sendFrame(first, 1, size);
+  sendFrame(first, 2, "abc");
+  sendFrame(first, 3, "");
+  slave.waitForCalls(2);
+  ASSERT_EQ(slave.log(), (std::vector<std::string>{"newSceneStream(0)", "setScene"}));
+
+  ClientHooks client(randomBytes(3000), nullptr, nullptr);
+  RenderSetup clientSide(9, 7, 4, 1);
+  clientSide.sdata.distributedRenderer = &client;
+  ASSERT_TRUE(startClient(client, server.port, clientSide.progress, &clientSide.renderer));
+  EXPECT_EQ(clientSide.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(waitClientJobs(20000), 1);
+  EXPECT_EQ(clientSide.renderer.bucketsDone(), 6);
+  EXPECT_TRUE(anyMessage(clientSide.progress, "busy with another client's job")) << "the client says why";
+  EXPECT_TRUE(anyMessage(server.progress, "refused a job from 127.0.0.1: busy with a job from 127.0.0.1"));
+  EXPECT_EQ(slave.log().size(), 2u) << "the refused job touched no hook";
+
+  // The first job ends; the same client's next sequence is served.
+  slave.release();
+  ::close(first);
+  slave.waitForCalls(4);
+  EXPECT_EQ(clientSide.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(waitClientJobs(20000), 1);
+  EXPECT_FALSE(doneClient().error());
+  EXPECT_EQ(slave.received(), client.scene);
+  EXPECT_EQ(client.openStreams.load(), 0);
+}
