@@ -240,10 +240,24 @@ void bindManagers(py::module_ &m, LUtilsClass &) {
           [](BasicLumoRenderer &self) { return wrapDefaultManager(self.get_global_light_manager()); },
           py::keep_alive<0, 1>())
       .def("setup_dr_client",
-           [](BasicLumoRenderer &self) {
-             py::gil_scoped_release release;
-             self.setup_dr_client();
-           })
+           [](BasicLumoRenderer &self, py::object hosts) {
+             if (hosts.is_none()) {
+               py::gil_scoped_release release;
+               self.setup_dr_client();
+               return;
+             }
+             std::vector<std::string> list;
+             for (py::handle host : hosts.cast<py::iterable>()) list.push_back(host.cast<std::string>());
+             std::string error;
+             {
+               py::gil_scoped_release release;
+               error = self.setup_dr_client_on(list);
+             }
+             if (!error.empty()) throw std::runtime_error("distributed render: " + error);
+           },
+           py::arg("hosts") = py::none(),
+           "The client side of distributed rendering: with hosts (\"host[:port]\" each) a client on those "
+           "slaves, raising RuntimeError when none can be reached; without, on the hosts of distributed.conf.")
       // None is the null path: none stored.
       .def("set_current_xml_path",
            [](BasicLumoRenderer &self, const NullableText &path) { self.set_current_xml_path(path.text); })

@@ -3,12 +3,12 @@
 // with the extension's package, lets the package make the renderer, serves
 // jobs through one XMLDRSlave and ends on SIGINT or SIGTERM.
 //
-// Everything it uses lies beside it: the front-end module PyLumo, the
-// plug-in list "LumoPlugins.xml", the plug-in folder "lumoplugins" and the
-// package Tormak; the interpreter's own library comes from the embedded
-// installation under the common data folder. It has no options of its own;
-// its arguments become Python's sys.argv. Exit code 0 after a quit signal,
-// 1 when start-up fails.
+// Its pieces are found relative to its own file (slave_layout.h): beside it,
+// or in the build tree's and an installed tree's lib/python, plugins and
+// lib/lumo/plugins. Its options: --port N (else distributed.conf's port,
+// else 20211; 0 takes any free port) and --help; the other arguments become
+// Python's sys.argv. Exit code 0 after a quit signal, 1 when start-up fails,
+// every failure printed with its cause.
 #include <Python.h>
 
 #include <dlfcn.h>
@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,16 +27,23 @@
 #include "bindings/rbpybridge/bridge_paths.h"
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/dr/xml_dr_slave.h"
+#include "lumo/dr_settings.h"
 #include "lumo/lumo_init.h"
 #include "lumo/transport.h"
+#include "slave/slave_layout.h"
 
 using TmkLumoCore::BasicLumoRenderer;
+using TmkLumoCore::findSlaveLayout;
+using TmkLumoCore::SlaveLayout;
 
 namespace {
 
 // The front-end module's file name: "PyLumo" and the interpreter's
 // extension suffix, as the build names it.
 const char *const kFrontEndModule = LUMO_FRONTEND_MODULE_FILE;
+// This interpreter's own library folders, as its configuration names them.
+const char *const kPythonStdlib = LUMO_PYTHON_STDLIB;
+const char *const kPythonDynload = LUMO_PYTHON_DYNLOAD;
 
 using ConvertFromPython = BasicLumoRenderer *(*)(PyObject *);
 ConvertFromPython convertBasicLumoRenderer = nullptr;
@@ -65,8 +73,51 @@ const std::string &programFolder() {
   return folder;
 }
 
-std::string pluginListPath() { return programFolder() + "/LumoPlugins.xml"; }
-std::string pluginFolder() { return programFolder() + "/lumoplugins"; }
+const SlaveLayout &layout() {
+  static const SlaveLayout found =
+      findSlaveLayout(programFolder(), kFrontEndModule, TmkLumoCore::PythonHomeIn(TmkLumoCore::CommonDataFolder()),
+                      kPythonStdlib, kPythonDynload);
+  return found;
+}
+
+// The program's own options, taken out of the arguments that Python gets.
+struct Options {
+  int port = -1; // -1: the settings' port
+  bool help = false;
+  std::string error;
+  std::vector<char *> pythonArgs;
+};
+
+bool parsePort(const char *text, int &port) {
+  char *end = nullptr;
+  errno = 0;
+  const long value = text && *text ? std::strtol(text, &end, 10) : -1;
+  if (errno || !end || *end || value < 0 || value > 65535) return false;
+  port = int(value);
+  return true;
+}
+
+Options parseOptions(int argc, char **argv) {
+  Options o;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i > 0 && (a == "--help" || a == "-h")) {
+      o.help = true;
+    } else if (i > 0 && (a == "--port" || a.rfind("--port=", 0) == 0)) {
+      const char *value = a == "--port" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 7;
+      if (!parsePort(value, o.port)) o.error = std::string("bad --port value \"") + (value ? value : "") + "\" (0 to 65535)";
+    } else {
+      o.pythonArgs.push_back(argv[i]);
+    }
+  }
+  return o;
+}
+
+const char *const kUsage =
+    "usage: render_slave [--port N] [ARG...]\n"
+    "Serves distributed-render jobs until SIGINT or SIGTERM. --port N listens on port N (0: any free port;\n"
+    "default: the \"port\" line of ~/.config/lumo/distributed.conf, else 20211). Other arguments go to\n"
+    "Python's sys.argv.\n";
 
 bool failed(const PyStatus &status) {
   if (!PyStatus_Exception(status)) return false;
@@ -83,11 +134,11 @@ bool appendPath(PyWideStringList &list, const std::string &folder) {
   return !failed(status);
 }
 
-// The interpreter with the program's arguments as sys.argv and a search
-// path of five folders: the embedded installation's home, its DLLS, Lib and
-// Lib/site-packages, then the program's folder. Isolated: no PYTHON*
-// variables, no user folders, no site module (which would add folders), and
-// the quit signals stay the program's.
+// The interpreter with the program's arguments as sys.argv and the layout's
+// search path (the embedded installation's home, DLLS, Lib and
+// Lib/site-packages, or this interpreter's own library; then the module
+// folder). Isolated: no PYTHON* variables, no user folders, no site module
+// (which would add folders), and the quit signals stay the program's.
 bool startPython(int argc, char **argv) {
   PyPreConfig preConfig;
   PyPreConfig_InitIsolatedConfig(&preConfig);
@@ -98,26 +149,35 @@ bool startPython(int argc, char **argv) {
   PyConfig_InitIsolatedConfig(&config);
   config.site_import = 0;
   config.install_signal_handlers = 0;
-  const std::string home = TmkLumoCore::PythonHomeIn(TmkLumoCore::CommonDataFolder());
+  const std::string &home = layout().pythonHome;
   const std::string self = programPath();
   bool ok = !failed(PyConfig_SetBytesArgv(&config, argc, argv)) &&
             !failed(PyConfig_SetBytesString(&config, &config.home, home.c_str())) &&
             (self.empty() || !failed(PyConfig_SetBytesString(&config, &config.executable, self.c_str())));
   config.module_search_paths_set = 1;
-  for (const std::string &folder :
-       {home, home + "/DLLS", home + "/Lib", TmkLumoCore::SitePackagesFolder(home), programFolder()})
-    ok = ok && appendPath(config.module_search_paths, folder);
+  for (const std::string &folder : layout().searchPath) ok = ok && appendPath(config.module_search_paths, folder);
   ok = ok && !failed(Py_InitializeFromConfig(&config));
   PyConfig_Clear(&config);
   return ok;
 }
 
-bool loadFrontEndModule() {
-  const std::string file = programFolder() + "/" + kFrontEndModule;
+// False with the reason in why.
+bool loadFrontEndModule(std::string &why) {
+  if (layout().moduleFolder.empty()) {
+    why = std::string("no ") + kFrontEndModule + " in";
+    for (const std::string &folder : layout().moduleCandidates) why += " " + folder;
+    return false;
+  }
+  const std::string file = layout().moduleFolder + "/" + kFrontEndModule;
   void *library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
+  if (!library) {
+    const char *error = ::dlerror();
+    why = error ? error : file + ": cannot be loaded";
+    return false;
+  }
   convertBasicLumoRenderer =
       reinterpret_cast<ConvertFromPython>(::dlsym(library, "ConvertBasicLumoRendererFromPython"));
+  if (!convertBasicLumoRenderer) why = file + ": no ConvertBasicLumoRendererFromPython";
   return convertBasicLumoRenderer != nullptr;
 }
 
@@ -146,7 +206,7 @@ PyObject *callClassMethod(PyObject *module, const char *className, const char *m
 
 // UIManager.initialize(plug-in list, False); its result is not looked at.
 void initializeUIManager(PyObject *uiManager) {
-  PyObject *path = Py_BuildValue("s", pluginListPath().c_str());
+  PyObject *path = Py_BuildValue("s", layout().pluginList.c_str());
   PyObject *args = path ? PyTuple_Pack(2, path, Py_False) : nullptr;
   PyObject *result = args ? callClassMethod(uiManager, "UIManager", "initialize", args) : nullptr;
   if (!args) PyErr_Print();
@@ -158,7 +218,7 @@ void initializeUIManager(PyObject *uiManager) {
 // instance.initRenderer(plug-in mask): false when it raised (or is missing);
 // a result of any value, False included, lets start-up go on.
 bool initArchiveRenderer(PyObject *instance) {
-  const std::string mask = pluginFolder() + "/lumo_*.so";
+  const std::string mask = layout().pluginFolder + "/lumo_*.so";
   PyObject *name = Py_BuildValue("s", "initRenderer");
   PyObject *argument = Py_BuildValue("s", mask.c_str());
   PyObject *result = name && argument ? PyObject_CallMethodObjArgs(instance, name, argument, nullptr) : nullptr;
@@ -180,9 +240,37 @@ int waitForQuit(const sigset_t &quit) {
   }
 }
 
+// The line of a start-up failure and its cause.
+int failStart(const char *line, const std::string &cause) {
+  printLine((std::string(line) + (cause.empty() ? "" : ": " + cause)).c_str());
+  return 1;
+}
+
+// The port to serve: the option, else the settings file's (whose faults are
+// printed, the good lines applying).
+int servePort(const Options &options) {
+  const std::string path = LUtils::drSettingsPath();
+  LUtils::LumoDRSettings settings;
+  std::vector<std::string> faults;
+  LUtils::readDRSettings(path.c_str(), settings, &faults);
+  for (const std::string &fault : faults) printLine((fault + " (line ignored)").c_str());
+  return options.port >= 0 ? options.port : settings.port;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  Options options = parseOptions(argc, argv);
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "render_slave: %s\n%s", options.error.c_str(), kUsage);
+    return 1;
+  }
+  const int port = servePort(options);
+
   // The quit signals reach only sigwait below: blocked before the core or
   // Python start a thread, so every thread inherits the mask.
   sigset_t quit;
@@ -192,43 +280,39 @@ int main(int argc, char **argv) {
   pthread_sigmask(SIG_BLOCK, &quit, nullptr);
 
   LUtils::lumoInit(1, nullptr);
-  if (!startPython(argc, argv)) return 1;
+  if (!startPython(int(options.pythonArgs.size()), options.pythonArgs.data())) return 1;
   // From here the main thread holds the interpreter lock.
-  if (!loadFrontEndModule()) {
-    printLine("Unable to load PyLumo");
-    return 1;
-  }
+  std::string why;
+  if (!loadFrontEndModule(why)) return failStart("Unable to load PyLumo", why);
   PyObject *lumorender = importModule("Tormak.lumorender");
   PyObject *uiManager = importModule("Tormak.UIManager");
   if (uiManager) initializeUIManager(uiManager);
   PyObject *instance =
       lumorender ? callClassMethod(lumorender, "LumoArchiveRenderer", "getInstance", nullptr) : nullptr;
-  if (!instance || instance == Py_None) {
-    printLine("Failed to create LumoArchiveRenderer");
-    return 1;
-  }
-  if (!initArchiveRenderer(instance)) {
-    printLine("Failed to initialize LumoArchiveRenderer");
-    return 1;
-  }
+  if (!instance || instance == Py_None)
+    return failStart("Failed to create LumoArchiveRenderer", lumorender ? "" : "Tormak.lumorender did not import");
+  if (!initArchiveRenderer(instance)) return failStart("Failed to initialize LumoArchiveRenderer", "");
   PyObject *rendererObject = PyObject_GetAttrString(instance, "lumo_renderer");
   if (!rendererObject) PyErr_Clear();
   BasicLumoRenderer *renderer = rendererObject ? convertBasicLumoRenderer(rendererObject) : nullptr;
-  if (!renderer) {
-    printLine("Failed to extract BasicLumoRenderer");
-    return 1;
-  }
+  if (!renderer)
+    return failStart("Failed to extract BasicLumoRenderer",
+                     rendererObject ? "lumo_renderer is not a BasicLumoRenderer" : "no lumo_renderer attribute");
 
-  auto slave = std::make_unique<TmkLumoCore::XMLDRSlave>(instance, renderer, LUtils::kLumoDRPort);
+  auto slave = std::make_unique<TmkLumoCore::XMLDRSlave>(instance, renderer, port);
   if (!slave->serverStarted()) {
-    printLine("Failed to start the render server");
-    return 1;
+    // The core's reason went out through the slave's progress callback; the
+    // line repeats it.
+    return failStart("Failed to start the render server", slave->startError());
   }
+  printLine(("Render slave listening on port " + std::to_string(LUtils::drServerPort())).c_str());
   printLine("Successfully initialized spawner. Waiting for jobs...");
   PyThreadState *state = PyEval_SaveThread();
-  waitForQuit(quit);
-  // The server stops first, without the lock: a job that ends meanwhile
-  // takes it in its hooks.
+  const int signal = waitForQuit(quit);
+  printLine(signal == SIGINT ? "Render slave stopping (SIGINT)" : "Render slave stopping (SIGTERM)");
+  // The job in progress is aborted and the server stops first, without the
+  // lock: a job that ends meanwhile takes it in its hooks.
+  slave->stop();
   slave.reset();
   PyEval_RestoreThread(state);
 

@@ -201,6 +201,15 @@ void BasicLumoRenderer::setup_dr_client() {
   drClient = new XMLDRClient(this, nullptr, kLumoDRPort);
 }
 
+std::string BasicLumoRenderer::setup_dr_client_on(const std::vector<std::string> &hosts) {
+  delete drClient;
+  drClient = nullptr;
+  ProgressCallback *p = pythonProgress ? pythonProgress : defaultProgress();
+  auto *client = new XMLDRClient(this, p, currentDRSettings().port, &hosts);
+  drClient = client;
+  return client->started() ? std::string() : client->startError();
+}
+
 void BasicLumoRenderer::setupSequenceData(SequenceData *sdata) {
   AdvancedPluginRenderer::setupSequenceData(sdata);
   sdata->imageOutput = redirect ? static_cast<RegionDoneCallback *>(redirect.get()) : frameBuffers.mainReceiver;

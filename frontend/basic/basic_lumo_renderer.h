@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/basic/my_vfb_callback.h"
 #include "frontend/basic/plugin_lifetime.h"
@@ -115,6 +116,10 @@ public:
   void use_lowThreadPriority(bool low);
   LUtils::LumoGlobalLightManager *get_global_light_manager() { return globalLightManager; }
   void setup_dr_client();
+  // A client on the given slaves ("host[:port]" each, the settings' port for
+  // an entry without one), its warnings through the renderer's progress
+  // callback; an empty text when it reached a slave, else why it did not.
+  std::string setup_dr_client_on(const std::vector<std::string> &hosts);
   void set_current_xml_path(const std::string &path) { xmlPath = path; }
   const std::string &current_xml_path() const { return xmlPath; }
 

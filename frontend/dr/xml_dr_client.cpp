@@ -28,11 +28,15 @@ public:
 };
 } // namespace
 
-XMLDRClient::XMLDRClient(BasicLumoRenderer *renderer, ProgressCallback *progress, int port) : progress_(progress) {
-  ErrorCode error = initClient(renderer, this, port, progress);
+XMLDRClient::XMLDRClient(BasicLumoRenderer *renderer, ProgressCallback *progress, int port,
+                         const std::vector<std::string> *hosts)
+    : progress_(progress) {
+  ErrorCode error = initClient(renderer, this, port, progress, hosts);
   if (!error.error()) {
     renderer_ = renderer;
     started_ = true;
+  } else if (const ErrorRecord *record = error.records()) {
+    startError_ = record->text;
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lumo/distributed_renderer.h"
 #include "utils/messages/progress_callback.h"
@@ -18,8 +19,11 @@ class BasicLumoRenderer;
 // (always in that order); the data hooks take no lock.
 class XMLDRClient : public LUtils::LumoDistributedRenderer {
 public:
-  // Starts the core's client; the renderer is kept only when it started.
-  XMLDRClient(BasicLumoRenderer *renderer, LUtils::ProgressCallback *progress, int port);
+  // Starts the core's client on hosts ("host[:port]" each), or on the
+  // settings' host list when hosts is null; the renderer is kept only when
+  // it started.
+  XMLDRClient(BasicLumoRenderer *renderer, LUtils::ProgressCallback *progress, int port,
+              const std::vector<std::string> *hosts = nullptr);
   ~XMLDRClient() override;
 
   LUtils::PStream *newSceneStream(int client) override;
@@ -37,6 +41,9 @@ public:
   static int openStreams();
 
   BasicLumoRenderer *getRenderer() const { return renderer_; }
+  // Whether the transport started (a slave was reached), else why not.
+  bool started() const { return started_; }
+  const std::string &startError() const { return startError_; }
 
 protected:
   // For tests: a client bound to a renderer without starting the transport.
@@ -46,6 +53,7 @@ private:
   BasicLumoRenderer *renderer_ = nullptr;
   LUtils::ProgressCallback *progress_;
   bool started_ = false;
+  std::string startError_;
 };
 
 } // namespace TmkLumoCore

@@ -51,15 +51,34 @@ bool createEmpty(const std::string &path) {
 XMLDRSlave::XMLDRSlave(PyObject *sceneBuilder, BasicLumoRenderer *renderer, int port) : sceneBuilder_(sceneBuilder) {
   progress_ = std::make_unique<OStreamProgressCallback>(&std::cout);
   const ErrorCode error = initServer(renderer, this, port, progress_.get());
-  if (error.error()) return;
+  if (error.error()) {
+    // The newest record only: the core's reason, without its source.
+    const ErrorRecord *record = error.records();
+    startError_ = record ? record->text : "";
+    return;
+  }
   vfbCallback_ = std::make_unique<MyVFBCallback>();
   frameBuffer_ = newDefaultLumoVFB(vfbCallback_.get(), 0);
   regionReceiver_ = frameBuffer_ ? frameBuffer_->newRegionDoneCallback(1) : nullptr;
   renderer_ = renderer;
 }
 
-XMLDRSlave::~XMLDRSlave() {
+void XMLDRSlave::stop() {
+  {
+    std::lock_guard<std::mutex> lock(abortMutex_);
+    stopping_ = true;
+    if (progress_) progress_->SetAbort(1);
+  }
   doneServer();
+}
+
+void XMLDRSlave::clearAbortUnlessStopping() {
+  std::lock_guard<std::mutex> lock(abortMutex_);
+  progress_->SetAbort(stopping_ ? 1 : 0);
+}
+
+XMLDRSlave::~XMLDRSlave() {
+  stop();
   if (frameBuffer_) {
     frameBuffer_->deleteRegionDoneCallback(regionReceiver_);
     deleteDefaultLumoVFB(frameBuffer_);
@@ -169,7 +188,7 @@ LumoSequenceData *XMLDRSlave::getSequenceData(int, int) {
   if (!sd) return nullptr;
   sd->startTime = 0.0;
   sd->endTime = 1.0;
-  progress_->SetAbort(false);
+  clearAbortUnlessStopping();
   sd->distributedRenderer = this;
   sd->imageOutput = regionReceiver_;
   sd->progress = progress_.get();
@@ -180,7 +199,7 @@ LumoFrameData *XMLDRSlave::getFrameData(int *frame, int) {
   debugPrintf("[XMLDRSlave::getFrameData]\n");
   SequenceData *sd = renderer_ ? renderer_->getSequence() : nullptr;
   FrameData *fd = renderer_ ? renderer_->getFrame() : nullptr;
-  progress_->SetAbort(false);
+  clearAbortUnlessStopping();
   if (!sd || !fd) return fd;
   SequenceDataOutputOptions &output = *sd;
   // The image goes back to the client; a file the client's scene names is

@@ -9,6 +9,7 @@
 #include <Python.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "frontend/basic/my_vfb_callback.h"
@@ -36,9 +37,12 @@ public:
   // Starts the core's server on port (0: any free one) with the renderer;
   // the renderer and the frame buffer are kept only when it started.
   XMLDRSlave(PyObject *sceneBuilder, BasicLumoRenderer *renderer, int port);
-  // Stops the server first: call it without the interpreter lock, as a job
-  // that ends meanwhile takes it.
+  // Stops the server first (stop): call it without the interpreter lock, as
+  // a job that ends meanwhile takes it.
   ~XMLDRSlave() override;
+  // Aborts the job in progress, then stops the server and waits for its
+  // threads; the job's end runs its hooks. Idempotent.
+  void stop();
   XMLDRSlave(const XMLDRSlave &) = delete;
   XMLDRSlave &operator=(const XMLDRSlave &) = delete;
 
@@ -58,8 +62,10 @@ public:
   LUtils::LumoFrameData *getFrameData(int *frame, int) override;
   LUtils::LumoImageData *getImageData() override;
 
-  // True when the core's server runs for this slave.
+  // True when the core's server runs for this slave; else why it did not
+  // start.
   bool serverStarted() const { return renderer_ != nullptr; }
+  const std::string &startError() const { return startError_; }
   // The job folder's "LumoXMLDRSlave_Scene.tmp" (UTF-8), empty without a
   // job. Needs the interpreter lock.
   std::string scenePath() const;
@@ -73,6 +79,8 @@ private:
   // The builder's method with the arguments built from format (may be null);
   // a raised exception is printed and cleared, the result dropped.
   void callBuilder(const char *method, const char *format, const char *argument);
+  // A job's records begin without an abort, unless the slave is stopping.
+  void clearAbortUnlessStopping();
 
   LUtils::LumoImageData imageData_;
   BasicLumoRenderer *renderer_ = nullptr;
@@ -82,6 +90,10 @@ private:
   std::unique_ptr<MyVFBCallback> vfbCallback_;
   std::unique_ptr<OStreamProgressCallback> progress_;
   DRJobFolder job_;
+  std::string startError_;
+  // Once stopping, a new job's records keep the abort raised.
+  std::mutex abortMutex_;
+  bool stopping_ = false;
 };
 
 } // namespace TmkLumoCore

@@ -1,4 +1,5 @@
-"""render_slave as a real process on loopback port 20211, laid out in a
+"""render_slave as a real process on a free loopback port (its
+distributed.conf's port entry), laid out in a
 folder of its own (the program, PyLumo, LumoPlugins.xml, lumoplugins/, the
 Tormak package with a recording LumoArchiveRenderer) over an embedded
 installation under a temporary common data folder: the start-up failures,
@@ -24,7 +25,6 @@ sys.path.insert(0, str(ROOT / "tests" / "core" / "render"))
 from test_render_png import read_png  # noqa: E402
 
 SCENE = ROOT / "examples" / "scene.xml"
-PORT = 20211
 READY = "Successfully initialized spawner. Waiting for jobs..."
 SET_SCENE = "[XMLDRSlave::setScene] - successfully set DR scene"
 # Long enough for a sanitizer build on a busy machine; a healthy run takes
@@ -39,11 +39,15 @@ def _env_list(name):
 class Slave(object):
     """A running render_slave whose standard output is read as it comes."""
 
-    def __init__(self, folder, env, record):
+    def __init__(self, args, env, processors=None):
+        """processors: the number of this machine's processors the slave may
+        run on (all when None)."""
         self.lines = []
         self._changed = threading.Condition()
-        self.process = subprocess.Popen([str(folder / "render_slave"), str(record)], env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        cpus = sorted(os.sched_getaffinity(0))[:processors] if processors else None
+        self.process = subprocess.Popen([str(a) for a in args], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        preexec_fn=(lambda: os.sched_setaffinity(0, cpus)) if cpus else None)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         self.stderr = []
@@ -128,9 +132,24 @@ def layout(tmp_path):
             slave.end(signal.SIGKILL)
 
 
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def port_of(root):
+    return int((root / "port").read_text())
+
+
 def configure(root, *lines):
+    """The settings lines, a free port for the slave (its clients' hosts
+    name it) and short time limits."""
+    port = free_port()
+    (root / "port").write_text(str(port))
+    lines = ["%s:%d" % (l, port) if l.startswith("host = ") else l for l in lines]
     timeouts = ["receive_timeout_ms = 10000", "idle_timeout_ms = 10000", "slave_finish_timeout_ms = 30000"]
-    (root / "config" / "lumo" / "distributed.conf").write_text("\n".join(list(lines) + timeouts) + "\n")
+    (root / "config" / "lumo" / "distributed.conf").write_text("\n".join(lines + ["port = %d" % port] + timeouts) + "\n")
 
 
 def slave_env(root):
@@ -146,7 +165,7 @@ def slave_env(root):
 def start(root, mode=""):
     if mode:
         (root / "record" / "mode").write_text(mode)
-    slave = Slave(root / "slave", slave_env(root), root / "record")
+    slave = Slave([root / "slave" / "render_slave", root / "record"], slave_env(root))
     _started.append(slave)
     return slave
 
@@ -195,16 +214,17 @@ def within_one_level(a, b):
     return all(abs(x - y) <= 1 for x, y in zip(a, b))
 
 
-@pytest.mark.parametrize("change, line", [
+@pytest.mark.parametrize("change, line, cause", [
     # The interpreter's own report, on standard error.
-    ("no-python-library", None),
-    ("no-pylumo", "Unable to load PyLumo"),
-    ("no-lumorender", "Failed to create LumoArchiveRenderer"),
-    ("no-plugins", "Failed to initialize LumoArchiveRenderer"),
-    ("no-renderer", "Failed to extract BasicLumoRenderer"),
-    ("port-taken", "Failed to start the render server"),
+    ("no-python-library", None, None),
+    ("no-pylumo", "Unable to load PyLumo", "no PyLumo"),
+    ("no-lumorender", "Failed to create LumoArchiveRenderer", "Tormak.lumorender did not import"),
+    # The package's traceback on standard error says why.
+    ("no-plugins", "Failed to initialize LumoArchiveRenderer", None),
+    ("no-renderer", "Failed to extract BasicLumoRenderer", "lumo_renderer is not a BasicLumoRenderer"),
+    ("port-taken", "Failed to start the render server", "Address already in use"),
 ])
-def test_start_up_failures_print_one_line_and_end_with_1(layout, change, line):
+def test_start_up_failures_print_one_line_and_end_with_1(layout, change, line, cause):
     configure(layout, "allow = 127.0.0.1")
     folder = layout / "slave"
     blocker = None
@@ -225,7 +245,7 @@ def test_start_up_failures_print_one_line_and_end_with_1(layout, change, line):
         # Past the earlier tests' closed connections; a listener still
         # keeps the slave from the port.
         blocker.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        blocker.bind(("127.0.0.1", PORT))
+        blocker.bind(("127.0.0.1", port_of(layout)))
         blocker.listen(1)
     try:
         slave = start(layout, mode)
@@ -234,7 +254,17 @@ def test_start_up_failures_print_one_line_and_end_with_1(layout, change, line):
         if blocker:
             blocker.close()
     assert rc == 1, (slave.lines, slave.stderr)
-    assert slave.lines == ([line] if line else []), slave.stderr
+    if not line:
+        assert slave.lines == [], slave.stderr
+    elif not cause:
+        assert slave.lines == [line], slave.stderr
+        assert "no plug-in library loaded from" in "".join(slave.stderr)
+    else:
+        # The line, then its cause.
+        assert len(slave.lines) == 1 and slave.lines[0].startswith(line + ": "), (slave.lines, slave.stderr)
+        assert cause in slave.lines[0]
+        if change == "port-taken":
+            assert "port %d" % port_of(layout) in slave.lines[0]
     seen = events(layout)
     if change in ("no-python-library", "no-pylumo", "no-lumorender"):
         # No module of the package was imported.

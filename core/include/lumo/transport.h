@@ -28,8 +28,8 @@ ErrorCode doneServer();
 // The port the server listens on, 0 when none.
 int drServerPort();
 
-// Connects to every host of the settings' host list (port: the default
-// port). Each render sequence of `renderer` (null: of any renderer) whose
+// Connects to every host of hosts, or of the settings' host list when hosts
+// is null (port: the default port of an entry that names none). Each render sequence of `renderer` (null: of any renderer) whose
 // sequence data names a distributed renderer is then a job on every slave:
 // each gets the scene from its own hooks->newSceneStream(1), and each image's
 // buckets are shared between the local render threads and the slaves; their
@@ -38,7 +38,7 @@ int drServerPort();
 // distributed tasks. An error when no host is listed or none could be
 // reached. Call doneClient between renders, never during one.
 ErrorCode initClient(LumoPluginRenderer *renderer, LumoDistributedRenderer *hooks, int port,
-                     ProgressCallback *progress);
+                     ProgressCallback *progress, const std::vector<std::string> *hosts = nullptr);
 ErrorCode doneClient();
 // Waits until every slave's job of the client has ended (the slaves report
 // it after the client's sequence ended); 1 when all ended within timeoutMs,

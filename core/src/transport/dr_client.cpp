@@ -591,7 +591,7 @@ DistributedLink *transport::beginClientSequence(LumoPluginRenderer *renderer) {
 }
 
 ErrorCode initClient(LumoPluginRenderer *renderer, LumoDistributedRenderer *hooks, int port,
-                     ProgressCallback *progress) {
+                     ProgressCallback *progress, const std::vector<std::string> *hosts) {
   std::lock_guard<std::mutex> lock(clientMutex);
   if (client) return ErrorCode("initClient", 1, "the distributed render client is already running");
   if (!hooks) return ErrorCode("initClient", 2, "no distributed render hooks");
@@ -600,6 +600,7 @@ ErrorCode initClient(LumoPluginRenderer *renderer, LumoDistributedRenderer *hook
   c->hooks = hooks;
   c->progress = progress;
   c->settings = currentDRSettings();
+  if (hosts) c->settings.hosts = *hosts;
   if (c->settings.hosts.empty()) return ErrorCode("initClient", 3, "no render hosts are listed");
   int host = 0;
   for (const std::string &h : c->settings.hosts) {

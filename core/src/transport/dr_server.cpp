@@ -64,7 +64,8 @@ struct Connection {
 // to the client. Render threads call it.
 class RegionSender : public RegionDoneCallback {
 public:
-  RegionSender(RegionDoneCallback *t, Connection *c, uint32_t max) : target(t), conn(c), maxFrame(max) {}
+  RegionSender(RegionDoneCallback *t, Connection *c, uint32_t max, std::atomic<int> &n)
+      : target(t), conn(c), maxFrame(max), sent(n) {}
   void imageBegin(LumoRenderer *r) override { target->imageBegin(r); }
   void imageEnd(LumoRenderer *r) override { target->imageEnd(r); }
   OutputRegion *newOutputRegion(int w) override { return target->newOutputRegion(w); }
@@ -74,7 +75,7 @@ public:
     const int64_t size = r ? r->getBuffer(nullptr, 0) : 0;
     if (size > 0 && size <= int64_t(maxFrame)) {
       std::vector<unsigned char> buf(static_cast<size_t>(size));
-      if (r->getBuffer(buf.data(), size) == 1) conn->send(kRegion, buf.data(), uint32_t(size));
+      if (r->getBuffer(buf.data(), size) == 1 && conn->send(kRegion, buf.data(), uint32_t(size))) ++sent;
     }
     return this;
   }
@@ -84,6 +85,7 @@ private:
   RegionDoneCallback *target;
   Connection *conn;
   uint32_t maxFrame;
+  std::atomic<int> &sent;
 };
 
 bool parseAddress(const std::string &text, sockaddr_storage &ss, socklen_t &len) {
@@ -176,6 +178,12 @@ public:
   // Job thread: the next event, or false once the client is gone.
   bool nextEvent(Event &e);
   void run();
+  // The job's line in the slave's log: client, image size, buckets sent
+  // back, time.
+  void logEnd(int ok, double seconds);
+
+  std::atomic<int> regionsSent{0};
+  int width = 0, height = 0;
 
   // BucketSource (the slave's render threads).
   bool take(BucketRect &b, int &index) override;
@@ -566,6 +574,7 @@ bool SlaveJob::nextEvent(Event &e) {
 // slave marker, then one image per image the client begins, until the
 // client ends the sequence or goes away.
 void SlaveJob::run() {
+  const auto started = std::chrono::steady_clock::now();
   LumoDistributedRenderer *hooks = server.hooks;
   LumoPluginRenderer *renderer = server.renderer;
   LumoSequenceData *sd = nullptr;
@@ -589,10 +598,11 @@ void SlaveJob::run() {
     if (sd) {
       int frame = e.frame;
       LumoFrameData *fd = hooks->getFrameData(&frame, 0);
+      if (fd) width = fd->img_width, height = fd->img_height;
       RegionDoneCallback *own = sd->imageOutput;
       // Without an output of its own the slave has no regions to send.
       if (renderer && began && fd && own) {
-        RegionSender sender(own, &conn, maxFrame());
+        RegionSender sender(own, &conn, maxFrame(), regionsSent);
         sd->imageOutput = &sender;
         if (renderer->beginFrame(fd) == 1) {
           if (renderer->renderImage(hooks->getImageData()) != 1) ok = 0;
@@ -614,11 +624,21 @@ void SlaveJob::run() {
   }
   server.endJob(stream);
   stream = nullptr;
-  if (!isLost()) {
+  const bool lostClient = isLost();
+  if (!lostClient) {
     unsigned char p[4];
     putU32(p, uint32_t(ok));
     conn.send(kJobDone, p, 4);
   }
+  logEnd(lostClient ? -1 : ok, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+void SlaveJob::logEnd(int ok, double seconds) {
+  if (!server.progress) return;
+  const char *how = server.stop.load() ? "stopped" : ok > 0 ? "rendered" : ok == 0 ? "failed" : "cut off";
+  const int buckets = regionsSent.load();
+  server.progress->msgInfo("Distributed render server: job from %s %s: %d x %d, %d bucket%s, %.2f s\n",
+                           conn.peer.c_str(), how, width, height, buckets, buckets == 1 ? "" : "s", seconds);
 }
 
 std::mutex serverMutex;

@@ -1,0 +1,183 @@
+"""render_slave as a user runs it: from the build tree as built and from a
+tree installed into a temporary prefix, on a free loopback port (--port 0),
+with no embedded Python installation (the interpreter's own library), a
+client rendering through it with the front end's slave list ("slaves=...",
+lumo-render's --slaves) and comparing its image with a local render; a busy
+slave refusing a second client at once; SIGTERM ending a slave mid-job.
+Every wait is bounded; the transport's time limits are shortened in the
+test's distributed.conf."""
+
+import os
+import pathlib
+import re
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+from test_render_slave import LIMIT_S, READY, SET_SCENE, Slave, pixels, scene_copy, within_one_level  # noqa: E402
+
+BUILD = pathlib.Path(os.environ["BUILD_DIR"])
+LISTENING = re.compile(r"^Render slave listening on port (\d+)$")
+JOB = re.compile(r"job from 127\.0\.0\.1 (\w+(?: off)?): (\d+) x (\d+), (\d+) buckets?, [0-9.]+ s")
+
+
+class Tree(object):
+    """Where one tree's programs, Python module folder and plug-ins are."""
+
+    def __init__(self, slave, python, plugins):
+        self.slave, self.python, self.plugins = pathlib.Path(slave), pathlib.Path(python), pathlib.Path(plugins)
+
+
+def build_tree():
+    return Tree(BUILD / "bin" / "render_slave", BUILD / "lib" / "python", BUILD / "plugins")
+
+
+@pytest.fixture
+def home(tmp_path):
+    """A user's folders: configuration (loopback only, short limits), an
+    empty data folder and a temporary folder. Slaves left running are
+    killed."""
+    (tmp_path / "config" / "lumo").mkdir(parents=True)
+    (tmp_path / "config" / "lumo" / "distributed.conf").write_text(
+        "allow = 127.0.0.1\nreceive_timeout_ms = 10000\nidle_timeout_ms = 10000\nslave_finish_timeout_ms = 30000\n")
+    (tmp_path / "data").mkdir()
+    (tmp_path / "temp").mkdir()
+    started = []
+    yield tmp_path, started
+    for slave in started:
+        if slave.process.poll() is None:
+            slave.end(signal.SIGKILL)
+
+
+def user_env(root):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("PYTHON") and k != "LD_PRELOAD"}
+    env["XDG_CONFIG_HOME"] = str(root / "config")
+    env["XDG_DATA_DIRS"] = str(root / "data")
+    env["TMPDIR"] = str(root / "temp")
+    return env
+
+
+def start_slave(home, tree):
+    root, started = home
+    slave = Slave([tree.slave, "--port", "0"], user_env(root), processors=2)
+    started.append(slave)
+    assert slave.wait_for(lambda lines: READY in lines), (slave.lines, slave.stderr)
+    ports = [int(m.group(1)) for m in map(LISTENING.match, slave.lines) if m]
+    assert len(ports) == 1 and ports[0] > 0, slave.lines
+    return slave, ports[0]
+
+
+def client(root, tree, scene, *outputs, wait=True):
+    """The test driver as a user's client of the tree; its process, or its
+    completed run when wait."""
+    env = user_env(root)
+    env["PYTHONPATH"] = str(tree.python)
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    runtime = root / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+    env["XDG_RUNTIME_DIR"] = str(runtime)
+    args = [sys.executable, str(HERE / "dr_client_render.py"), str(scene), str(tree.plugins)] + list(outputs)
+    if not wait:
+        return subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    run = subprocess.run(args, env=env, capture_output=True, text=True, timeout=4 * LIMIT_S)
+    assert run.returncode == 0, run.stderr
+    return run
+
+
+def jobs(slave):
+    return [m.groups() for m in (JOB.search(line) for line in slave.lines) if m]
+
+
+def render_through(home, tree):
+    """A local render and renders with the slave until the slave rendered
+    part of one (at most three); the images must agree within one level."""
+    root, _ = home
+    slave, port = start_slave(home, tree)
+    scene = scene_copy(root, 480, 360)
+    local, shared = root / "local.png", root / "shared.png"
+    client(root, tree, scene, "local=%s" % local, "slaves=127.0.0.1:%d" % port, "shared=%s" % shared)
+    w, h, a = pixels(local)
+    assert (w, h) == (480, 360)
+    for attempt in range(3):
+        if attempt:
+            client(root, tree, scene, "slaves=127.0.0.1:%d" % port, "shared=%s" % shared)
+        assert slave.wait_for(lambda lines: len(jobs(slave)) == attempt + 1), slave.lines
+        how, jw, jh, buckets = jobs(slave)[-1]
+        assert (how, jw, jh) == ("rendered", "480", "360"), slave.lines
+        ws, hs, s = pixels(shared)
+        assert (ws, hs) == (w, h)
+        assert all(within_one_level(p, q) for p, q in zip(a, s)), "the slave's buckets are the local image's"
+        if int(buckets) > 0:
+            break
+    assert int(buckets) > 0, "the slave rendered part of the image: %s" % slave.lines
+    assert slave.end(signal.SIGTERM) == 0, slave.stderr
+    assert "Render slave stopping (SIGTERM)" in slave.lines
+    assert not list((root / "temp").iterdir()), "the slave leaves no temporary file"
+
+
+def test_the_slave_as_built_renders_for_a_client(home):
+    render_through(home, build_tree())
+
+
+def test_the_slave_installed_in_a_prefix_renders_for_a_client(home):
+    root, _ = home
+    prefix = root / "prefix"
+    run = subprocess.run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)], capture_output=True, text=True,
+                         timeout=LIMIT_S)
+    assert run.returncode == 0, run.stdout + run.stderr
+    tree = Tree(prefix / "bin" / "render_slave", prefix / "lib" / "python", prefix / "lib" / "lumo" / "plugins")
+    # Nothing of the build tree is reached from the installed files.
+    files = [tree.slave] + sorted(tree.python.glob("PyLumo*.so")) + sorted(tree.plugins.glob("lumo_*.so"))
+    assert len(files) > 50
+    libs = subprocess.run(["ldd"] + [str(f) for f in files], capture_output=True, text=True).stdout
+    assert str(BUILD / "lib" / "liblumo.so") not in libs and "not found" not in libs, libs
+    render_through(home, tree)
+
+
+def heavy_scene(root, name):
+    """The example scene at 320 x 240 and 256 samples a pixel: one processor
+    takes many seconds for it."""
+    path = scene_copy(root, 320, 240)
+    text = path.read_text().replace(
+        "</Scene>", '<Plugin type="SettingsImageSampler" instanceid="90">\n<Param name="fixed_subdivs" '
+        'type="paramtype_int">\n<value> 16 </value>\n</Param>\n</Plugin>\n</Scene>')
+    target = root / name
+    target.write_text(text)
+    return target
+
+
+def test_a_busy_slave_refuses_a_second_client_and_sigterm_ends_it_mid_job(home):
+    root, _ = home
+    tree = build_tree()
+    slave, port = start_slave(home, tree)
+    first = client(root, tree, heavy_scene(root, "heavy.xml"), "slaves=127.0.0.1:%d" % port,
+                   "shared=%s" % (root / "heavy.png"), wait=False)
+    try:
+        assert slave.wait_for(lambda lines: SET_SCENE in [l.strip() for l in lines]), slave.lines
+        # A second client is told at once and renders its image alone.
+        second = client(root, tree, scene_copy(root, 64, 48), "slaves=127.0.0.1:%d" % port,
+                        "shared=%s" % (root / "second.png"))
+        assert "busy with another client's job" in second.stderr, second.stderr
+        assert pixels(root / "second.png")[:2] == (64, 48)
+        assert any("refused a job from 127.0.0.1: busy with a job from 127.0.0.1" in l for l in slave.lines)
+        # The first job still runs; SIGTERM ends the slave within 2 s.
+        assert slave.process.poll() is None and not jobs(slave)
+        sent = time.monotonic()
+        slave.process.send_signal(signal.SIGTERM)
+        try:
+            rc = slave.process.wait(LIMIT_S)
+        finally:
+            took = time.monotonic() - sent
+        assert rc == 0, slave.stderr
+        assert took < 2.0, "SIGTERM took %.2f s" % took
+        slave.end()
+        assert [j[0] for j in jobs(slave)] == ["stopped"], slave.lines
+        assert "Render slave stopping (SIGTERM)" in slave.lines
+    finally:
+        first.kill()
+        first.communicate(timeout=LIMIT_S)
