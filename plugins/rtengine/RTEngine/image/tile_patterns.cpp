@@ -3,7 +3,9 @@
 #include "plugins/rtengine/RTEngine/image/tile_patterns.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include "utils/math/table_random.h"
@@ -112,9 +114,48 @@ void scramble(uint8_t *row, TableRandom &random) {
   }
 }
 
-TilePatternTable &processTable() {
-  static TilePatternTable table;
-  return table;
+// The process's patterns in chunks of tiles that never move once
+// published: a reader loads a chunk's pointer and reads it while the store
+// grows. The largest image (65535 pixels a side) has 8192 x 8192 tiles.
+class ProcessPatterns {
+public:
+  static constexpr int kChunkTiles = 256;
+  static constexpr int kMaxTiles = 8192 * 8192;
+
+  void ensure(int tiles) {
+    tiles = std::min(std::max(tiles, 0), kMaxTiles);
+    std::lock_guard<std::mutex> hold(lock);
+    while (built < tiles) {
+      auto chunk = std::make_unique<uint8_t[]>(size_t(kChunkTiles) * 2 * TilePatternTable::kSamples);
+      for (int t = 0; t < kChunkTiles; ++t) {
+        uint8_t *x = chunk.get() + size_t(t) * 2 * TilePatternTable::kSamples;
+        TilePatternTable::buildTile(x, x + TilePatternTable::kSamples, random);
+      }
+      chunks[built / kChunkTiles].store(chunk.release(), std::memory_order_release);
+      built += kChunkTiles;
+    }
+  }
+
+  int offset(int tile, int sample, int axis) const {
+    if (tile < 0 || tile >= kMaxTiles || sample < 0 || sample >= TilePatternTable::kSamples) return 0;
+    const uint8_t *chunk = chunks[tile / kChunkTiles].load(std::memory_order_acquire);
+    if (!chunk) return 0;
+    const size_t at = size_t(tile % kChunkTiles) * 2 * TilePatternTable::kSamples +
+                      size_t(axis ? TilePatternTable::kSamples : 0) + size_t(sample);
+    return TilePatternTable::offsetOf(chunk[at]);
+  }
+
+private:
+  std::mutex lock;
+  int built = 0;
+  TableRandom random{kPatternSeed};
+  // Kept for the process's life: readers may hold any of them.
+  std::atomic<const uint8_t *> chunks[kMaxTiles / kChunkTiles] = {};
+};
+
+ProcessPatterns &processPatterns() {
+  static ProcessPatterns *patterns = new ProcessPatterns;
+  return *patterns;
 }
 
 } // namespace
@@ -129,46 +170,36 @@ void patternRow(int row, uint8_t out[64]) {
   }
 }
 
+void TilePatternTable::buildTile(uint8_t *x, uint8_t *y, TableRandom &random) {
+  for (int j = 0; j < kSamples; ++j) x[j] = bitReverse6(j);
+  patternRow(std::min(int(random.next() * 65.0 / 32767.0), kPatternRows - 1), y);
+  scramble(x, random);
+  scramble(y, random);
+  for (int o = 64; o >= 2; o /= 2)
+    for (int s = 0; s < 64; s += o)
+      if (random.next() > kCoin) {
+        std::reverse(x + s, x + s + o);
+        std::reverse(y + s, y + s + o);
+      }
+}
+
 void TilePatternTable::build(int n) {
   tiles = std::max(n, 0);
   table.assign(size_t(tiles) * 2 * kSamples, 0);
   TableRandom random(kPatternSeed);
-  for (int t = 0; t < tiles; ++t) {
-    uint8_t *x = table.data() + size_t(t) * kSamples;
-    uint8_t *y = table.data() + (size_t(tiles) + size_t(t)) * kSamples;
-    for (int j = 0; j < kSamples; ++j) x[j] = bitReverse6(j);
-    patternRow(std::min(int(random.next() * 65.0 / 32767.0), kPatternRows - 1), y);
-    scramble(x, random);
-    scramble(y, random);
-    for (int o = 64; o >= 2; o /= 2)
-      for (int s = 0; s < 64; s += o)
-        if (random.next() > kCoin) {
-          std::reverse(x + s, x + s + o);
-          std::reverse(y + s, y + s + o);
-        }
-  }
+  for (int t = 0; t < tiles; ++t)
+    buildTile(table.data() + size_t(t) * kSamples, table.data() + (size_t(tiles) + size_t(t)) * kSamples, random);
 }
 
 int TilePatternTable::offset(int tile, int sample, int axis) const {
   if (tile < 0 || tile >= tiles || sample < 0 || sample >= kSamples) return 0;
   const size_t at = (size_t(axis ? tiles : 0) + size_t(tile)) * kSamples + size_t(sample);
-  return int(float(table[at]) * (1.0f / 64.0f) * 8.0f);
+  return offsetOf(table[at]);
 }
 
-void buildTilePatterns(int tiles) {
-  // The table of a tile count is always the same: another engine of the
-  // process (a slave beside its client) may be reading it right now, so an
-  // equal one is left alone rather than rebuilt under its readers.
-  static std::mutex lock;
-  std::lock_guard<std::mutex> hold(lock);
-  TilePatternTable &table = processTable();
-  if (table.tileCount() == std::max(tiles, 0) && !table.bytes().empty()) return;
-  table.build(tiles);
-}
+void buildTilePatterns(int tiles) { processPatterns().ensure(tiles); }
 
-int tileSampleOffset(int tile, int sample, int axis) { return processTable().offset(tile, sample, axis); }
-
-const TilePatternTable &tilePatterns() { return processTable(); }
+int tileSampleOffset(int tile, int sample, int axis) { return processPatterns().offset(tile, sample, axis); }
 
 int pixelSeed(int x, int y) {
   // The rotation by -23 degrees in single precision, widened.

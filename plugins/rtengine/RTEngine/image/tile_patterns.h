@@ -9,6 +9,8 @@
 
 namespace LUtils {
 
+class TableRandom;
+
 // Entry j of tile t is the position of the tile's sample j on a 64 x 64
 // sub-grid of the tile: the pixel is (x >> 3, y >> 3), the low three bits a
 // sub-pixel position. Every process of a render builds the same table (the
@@ -26,6 +28,13 @@ public:
   // x patterns of every tile, then the y patterns.
   const std::vector<uint8_t> &bytes() const { return table; }
 
+  // The generator's draws of one tile, in order: its x and y patterns (64
+  // entries each). Every tile takes the same number of draws, so a tile's
+  // patterns do not depend on how many tiles a table holds.
+  static void buildTile(uint8_t *x, uint8_t *y, TableRandom &random);
+  // The pixel offset (0 .. 7) of a pattern entry.
+  static int offsetOf(uint8_t entry) { return int(float(entry) * (1.0f / 64.0f) * 8.0f); }
+
 private:
   int tiles = 0;
   std::vector<uint8_t> table;
@@ -37,12 +46,13 @@ private:
 constexpr int kPatternRows = 65;
 void patternRow(int row, uint8_t out[64]);
 
-// The process's table, built by the image buffer's setup for its tile count
-// (left as it is when it already has that count); read-only for the render
-// threads afterwards.
+// The process's patterns, shared by every engine of the process: each image
+// buffer's setup makes sure they cover its tile count, and its threads read
+// them without a lock while another engine's setup adds tiles for a larger
+// image (what is there never moves or changes). A tile outside what was
+// built reads offset 0.
 void buildTilePatterns(int tiles);
 int tileSampleOffset(int tile, int sample, int axis);
-const TilePatternTable &tilePatterns();
 
 // The 24-bit seed of pixel (x, y): a hash of a rotated coordinate through a
 // sine. Peers of one render run one build of the library (the sine may

@@ -3,9 +3,11 @@
 // the per-pixel seeds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -115,10 +117,35 @@ TEST(TilePatterns, EveryTileCoversItsPixelsOnceAndBuildsRepeat) {
     }
     EXPECT_EQ(pixels.size(), 64u) << t;
   }
-  // The process's table is the same as one built alone.
+  // The process's patterns are those of a table built alone.
   buildTilePatterns(300);
-  EXPECT_EQ(tilePatterns().bytes(), a.bytes());
-  EXPECT_EQ(tileSampleOffset(17, 5, 1), a.offset(17, 5, 1));
+  for (int t = 0; t < 300; ++t)
+    for (int j = 0; j < 64; ++j)
+      for (int axis = 0; axis < 2; ++axis) ASSERT_EQ(tileSampleOffset(t, j, axis), a.offset(t, j, axis)) << t;
+}
+
+// Engines of different image sizes in one process: while one sets up for a
+// larger image, the others read their tiles unchanged (a table rebuilt under
+// its readers would be freed while they read it).
+TEST(TilePatterns, EnginesOfDifferentSizesReadTheirTilesWhileOthersGrowThem) {
+  TilePatternTable reference;
+  reference.build(6000);
+  std::atomic<bool> wrong{false};
+  std::vector<std::thread> engines;
+  for (int e = 0; e < 4; ++e)
+    engines.emplace_back([&, e] {
+      const int tiles = 300 + 1900 * e;
+      buildTilePatterns(tiles);
+      for (int round = 0; round < 20; ++round)
+        for (int t = 0; t < tiles; t += 7)
+          if (tileSampleOffset(t, round, round & 1) != reference.offset(t, round, round & 1)) wrong.store(true);
+    });
+  for (std::thread &t : engines) t.join();
+  EXPECT_FALSE(wrong.load());
+  // Past what was built, and outside the image, nothing is read.
+  EXPECT_EQ(tileSampleOffset(-1, 0, 0), 0);
+  EXPECT_EQ(tileSampleOffset(8192 * 8192, 0, 0), 0);
+  EXPECT_EQ(tileSampleOffset(0, 64, 0), 0);
 }
 
 TEST(PixelSeed, ZeroAtTheOriginAnd24BitsEverywhere) {
