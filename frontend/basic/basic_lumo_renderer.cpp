@@ -213,6 +213,9 @@ std::string BasicLumoRenderer::setup_dr_client_on(const std::vector<std::string>
 void BasicLumoRenderer::setupSequenceData(SequenceData *sdata) {
   AdvancedPluginRenderer::setupSequenceData(sdata);
   sdata->imageOutput = redirect ? static_cast<RegionDoneCallback *>(redirect.get()) : frameBuffers.mainReceiver;
+  // An engine that keeps its own image writes it into the buffer the output
+  // file is saved from.
+  sdata->frameBuffer = redirect ? frameBuffers.secondFrameBuffer : frameBuffers.mainFrameBuffer;
   ProgressCallback *p = pythonProgress ? pythonProgress : defaultProgress();
   activeProgress.store(p);
   sdata->progress = p;

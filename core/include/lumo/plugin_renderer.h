@@ -121,6 +121,11 @@ public:
   // Traces the camera ray through image position (x, y) into rc; non-zero on
   // a hit.
   virtual int traceScreenRay(LumoContext &rc, float x, float y, double time);
+  // The frame's own pinhole camera, what a sequence without a camera
+  // plug-in sees through: the ray through image position (x, y) (pixels,
+  // y down) with the frame's horizontal field of view, its direction not
+  // unit length. False without an image size. Any render thread.
+  bool pinholeScreenRay(float x, float y, Vector &origin, Vector &direction) const;
   virtual void setResult(LumoContext &, const ShadeResult &) {}
 
   // The per-thread record of render thread i, or null.
@@ -130,6 +135,9 @@ public:
   int wasAborted() const { return aborted.load(); }
   // Non-zero once a plug-in failed during this sequence.
   int hasFailed() const { return failed.load(); }
+  // True while the render's progress callback asks it to stop: an aborted
+  // image, or an engine's run that the stop ends with its image standing.
+  bool stopRequested() const;
   // Buckets finished in the last renderImage.
   int bucketsDone() const { return doneBuckets.load(); }
 

@@ -195,6 +195,11 @@ public:
   virtual int getMapInfo(int, void *) { return 0; }
   virtual void resetMap(int) {}
   virtual int saveMap(int, const char *) { return 0; }
+  // An engine that renders the image in imageBegin until its run is
+  // stopped (the user's abort is its normal end): non-zero when the image it
+  // leaves in the sequence's output is the frame's image, so that the frame
+  // ends rendered rather than aborted. Asked right after imageBegin.
+  virtual int imageStandsWhenStopped(LumoRenderer *) { return 0; }
 };
 
 // The core's manager: it collects the plug-ins answering EXT_LIGHT at

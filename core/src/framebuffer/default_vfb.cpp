@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -104,7 +105,14 @@ public:
 
   RegionDoneCallback *newRegionDoneCallback(int mode) override { return new VFBReceiver(this, mode); }
   void deleteRegionDoneCallback(RegionDoneCallback *cb) override { delete cb; }
-  void show() override { window_->show(); }
+  void followWindowSize() { window_->followSize(); }
+
+  // The window made now shows what the image already holds.
+  void show() override {
+    window_->show();
+    window_->followSize();
+    showRect(0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+  }
   void hide() override { window_->hide(); }
   void *getWindow() override { return window_->window(); }
   bool getRenderRegion(int &l, int &t, int &r, int &b) override {
@@ -425,7 +433,10 @@ private:
   std::vector<RenderChannel *> channelList_{&rgbChannel_, &bgChannel_, &depthChannel_};
 };
 
-void VFBReceiver::imageBegin(LumoRenderer *renderer) { vfb_->beginImage(renderer); }
+void VFBReceiver::imageBegin(LumoRenderer *renderer) {
+  vfb_->beginImage(renderer);
+  vfb_->followWindowSize();
+}
 
 OutputRegion *VFBReceiver::newOutputRegion(int) {
   VFBRegion *region = new VFBRegion;

@@ -43,15 +43,26 @@ void VFBWindow::hide() {
 }
 
 bool VFBWindow::setSize(int width, int height) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (width == width_ && height == height_) return true;
-  width = std::max(0, width), height = std::max(0, height);
-  // The size changes only with pixels to hold it.
-  std::vector<uint8_t> pixels;
-  if (!withinMemory([&] { pixels.assign(size_t(width) * size_t(height) * 3, 0); })) return false;
-  rgb_.swap(pixels);
-  width_ = width, height_ = height;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (width == width_ && height == height_) return true;
+    width = std::max(0, width), height = std::max(0, height);
+    // The size changes only with pixels to hold it.
+    std::vector<uint8_t> pixels;
+    if (!withinMemory([&] { pixels.assign(size_t(width) * size_t(height) * 3, 0); })) return false;
+    rgb_.swap(pixels);
+    width_ = width, height_ = height;
+  }
   return true;
+}
+
+void VFBWindow::followSize() {
+  int w, h;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    w = width_, h = height_;
+  }
+  if (nativeWindow && w > 0 && h > 0) SetClientSize(w, h);
 }
 
 void VFBWindow::setPixels(int x0, int y0, int x1, int y1, const uint8_t *rgb) {

@@ -35,6 +35,10 @@ public:
   void *window() const { return nativeWindow; }
   // False, the size unchanged, when its pixels cannot be had.
   bool setSize(int width, int height);
+  // The native window takes the kept image's size (a window shown before
+  // the image had its size). Waits for the GUI thread: call it holding no
+  // lock that the GUI thread may take.
+  void followSize();
   // Rows y0..y1-1, columns x0..x1-1 of 8-bit RGB, row length (x1 - x0) * 3.
   void setPixels(int x0, int y0, int x1, int y1, const uint8_t *rgb);
   // The kept pixel (x, y) as 0x00RRGGBB, or -1 outside.

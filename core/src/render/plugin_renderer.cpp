@@ -379,6 +379,8 @@ bool bucketOrder(LumoSequenceData &sd, LumoFrameData &fd, const ImageSize &size,
 
 } // namespace
 
+bool LumoPluginRenderer::stopRequested() const { return progress && progress->GetAbort(); }
+
 int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   imageData = idata;
   doneBuckets.store(0);
@@ -434,7 +436,8 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   const bool managerRenders = sd->globalLightManager && sd->params.options.gi_dontRenderImage;
   if (managerRenders && !aborted.load()) distribution->shareImage(currentFrame);
   if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
-  if (managerRenders && progress && progress->GetAbort()) aborted.store(1);
+  if (managerRenders && progress && progress->GetAbort() && !sd->globalLightManager->imageStandsWhenStopped(this))
+    aborted.store(1);
   if (threadManager) irradianceMaps->runPrepass(*this, *sd, *fd, *threadManager, progress, count, moblurOn, aborted);
   if (progress) {
     progress->SetProgTitle("Rendering image");

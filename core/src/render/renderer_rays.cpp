@@ -27,6 +27,19 @@ Color LumoPluginRenderer::getEnvironment(LumoContext &rc) {
 
 float LumoPluginRenderer::pinholeTangent(float fov) { return std::tan(fov > 0.0f ? fov * 0.5f : 0.3926991f); }
 
+bool LumoPluginRenderer::pinholeScreenRay(float x, float y, Vector &origin, Vector &direction) const {
+  const LumoFrameData *fd = frameData;
+  const ImageSize size = frameImageSize(fd);
+  if (size.width <= 0) return false;
+  // A horizontal field of view.
+  const float half = fd->fov == pinholeFov ? pinholeHalfTan : pinholeTangent(fd->fov);
+  const float s = 2.0f * half / float(size.width);
+  const Vector cam((x - 0.5f * size.width) * s, (0.5f * size.height - y) * s, -1.0f);
+  origin = fd->camToWorld.offs;
+  direction = fd->camToWorld.m * cam;
+  return true;
+}
+
 int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double time) {
   CameraRay ray;
   double nearDist = 0.0, farDist = 1e18;
@@ -47,13 +60,8 @@ int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double
       return 0;
     }
     weight *= sd->camera->getColorMultiplier();
-  } else if (const ImageSize size = frameImageSize(fd); size.width > 0) {
-    // Pinhole with a horizontal field of view.
-    const float half = fd->fov == pinholeFov ? pinholeHalfTan : pinholeTangent(fd->fov);
-    const float s = 2.0f * half / float(size.width);
-    const Vector cam((x - 0.5f * size.width) * s, (0.5f * size.height - y) * s, -1.0f);
-    ray.origin = fd->camToWorld.offs;
-    ray.direction = fd->camToWorld.m * cam;
+  } else {
+    pinholeScreenRay(x, y, ray.origin, ray.direction);
   }
   LumoCameraSampler *sampler = sd ? static_cast<LumoCameraSampler *>(sd->cameraSampler) : nullptr;
   // Without motion blur the frame's fixed camera is where the camera is.

@@ -269,7 +269,7 @@ public:
       bool open = false;
       for (SlaveLink &l : links) open = open || l.imageOpen;
       if (!open) break;
-      const bool aborted = r && r->wasAborted();
+      const bool aborted = r && (r->wasAborted() || r->stopRequested());
       if (!late && !aborted && std::chrono::steady_clock::now() >= limit) {
         late = true;
         for (SlaveLink &l : links)

@@ -66,6 +66,7 @@ int RTRenderer::isGatheringPoint(LumoContext &rc) {
 void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image, RayServerInterface *rayServer,
                              ProgressCallback *progress, int width, int height, LumoRenderer *core) {
   LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
+  runImageStands = 0;
   if (!threadManager || !image || !sd) {
     if (progress) progress->msgWarning("[RTRenderer::runRTEngine] No thread manager; the RTEngine does not run.\n");
     return;
@@ -100,12 +101,17 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
   image->setThreadEvents(threads);
   threadManager->setLowPriority(1);
   if (progress) progress->msgInfo("Running RTEngine\n");
+  const bool stoppedBefore = progress && progress->GetAbort();
   startRun();
   {
     RTRenderThread body(image, rayServer, core, this);
     threadManager->run(threads, &body, progress, 0);
     stopRun();
     image->stop();
+    runImageStands = !isSlave && !stoppedBefore && image->tookSamples();
+    // The image as the run left it is the frame's: into the frame buffer
+    // (which the run's own window kept apart), whence the front end saves it.
+    if (runImageStands && data->frameBuffer) image->showNow(frameBufferOutput);
     image->output = previousOutput;
     if (window) window->close();
     const int aborted = progress ? progress->GetAbort() : 0;

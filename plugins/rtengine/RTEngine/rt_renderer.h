@@ -75,6 +75,9 @@ public:
   // 0 for any other context.
   int isGatheringPoint(LumoContext &rc) override;
   Color getRayContribution(LumoContext &) override { return Color(1.0f); }
+  // The last run's image stands when the run took samples and did not
+  // fail: its stop by the user (or the host) ends it as the frame's image.
+  int imageStandsWhenStopped(LumoRenderer *) override { return runImageStands; }
 
   // One run of width x height: the image buffer, the render threads on the
   // thread manager, until every thread has left.
@@ -119,6 +122,8 @@ public:
   std::atomic<RTEngineCallback *> callback{nullptr};
   RTEngine *engine = nullptr;
   SceneChangeApplier changes;
+  // Set by runRTEngine at the end of each run.
+  int runImageStands = 0;
 };
 
 } // namespace LUtils

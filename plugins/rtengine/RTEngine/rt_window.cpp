@@ -1,9 +1,11 @@
 // The engine's preview window: its camera controls, its paint and the run's window.
 #include "plugins/rtengine/RTEngine/rt_window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 #include "lumo/geometry/ray_server.h"
@@ -20,6 +22,9 @@ namespace LUtils {
 namespace {
 
 // Shared by every preview window of the process, as the cursor is.
+// The status line's distance from the window's edges, pixels.
+constexpr int32_t kStatusMargin = 5;
+
 struct DragState {
   int32_t lastX = 0, lastY = 0;
   int32_t pressX = 0, pressY = 0;
@@ -210,18 +215,43 @@ int32_t RTWindow::OnKeyDown(int32_t key) {
   return -1;
 }
 
+std::vector<std::string> RTWindow::statusFields(int32_t iw, int32_t ih, float samplesPerSecond) {
+  RTRenderer &r = *renderer;
+  const auto micros = [&r] {
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - r.statsStart).count();
+  };
+  r.statsLock.enter();
+  if (!r.statsStarted) {
+    r.statsStart = std::chrono::steady_clock::now();
+    r.statsStarted = 1;
+  } else {
+    const uint64_t rays = rayServer ? rayServer->raysTraced() : 0;
+    const double now = micros();
+    const double elapsed = (now - r.statsLastTime) * 1e-6;
+    const uint64_t enough = uint64_t(iw) * uint64_t(ih) * uint64_t(r.samplesPerPixel) * uint64_t(r.traceDepth);
+    if ((rays >= r.statsLastRays && rays - r.statsLastRays >= enough) || elapsed > 2.0) {
+      if (elapsed > 0.0) r.raysPerSecond = double(rays - r.statsLastRays) / elapsed;
+      r.statsLastTime = micros();
+      r.statsLastRays = rayServer ? rayServer->raysTraced() : 0;
+    }
+  }
+  const double rps = r.raysPerSecond;
+  r.statsLock.leave();
+  const double pixels = iw > 0 && ih > 0 ? double(iw) * double(ih) : 1.0;
+  const auto field = [](const char *format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return std::string(text);
+  };
+  return {field("FPS: %5.2f", double(samplesPerSecond) / pixels), field("bounces: %.0f", double(r.traceDepth)),
+          field("Kpaths/sec: %7.2f", double(samplesPerSecond) / 1000.0), field("Krays/sec: %7.2f", rps / 1000.0)};
+}
+
 int32_t RTWindow::OnPaint(ZO_GUI::PaintStruct *ps) {
   if (!imageBuffer || !ps) return -1;
   int32_t cw = 0, ch = 0;
   LumoWx::GetClientSize(this, &cw, &ch);
   const int32_t iw = imageBuffer->width, ih = imageBuffer->height;
-  const int32_t x0 = (cw - iw) / 2, y0 = (ch - ih) / 2;
-  ps->SetBrushColor(0x808080);
-  ps->SetPen(0x808080, 0);
-  ps->DrawRectangle(0, 0, cw, y0);
-  ps->DrawRectangle(0, y0 + ih, cw, ch);
-  ps->DrawRectangle(0, y0, x0, y0 + ih);
-  ps->DrawRectangle(x0 + iw, y0, cw, y0 + ih);
   // Render threads write the window image under the buffer's lock; the
   // paint draws a copy taken under it, so that it never shows half a merge.
   float samplesPerSecond;
@@ -230,37 +260,50 @@ int32_t RTWindow::OnPaint(ZO_GUI::PaintStruct *ps) {
     shown_ = imageBuffer->rgbImage;
     samplesPerSecond = imageBuffer->samplesPerSecond;
   }
-  if (shown_.size() >= size_t(iw) * size_t(ih) * 3) ps->DrawBitmap(x0, y0, iw, ih, shown_.data());
+  const int32_t x0 = (cw - iw) / 2;
+  int32_t y0 = (ch - ih) / 2;
+  // The status line in as many lines as the window's width needs, above the
+  // centred image (or lower, when the window is high enough for that); in a
+  // window too small for both, on one line.
+  std::vector<std::string> lines;
+  int32_t lineHeight = 0;
   if (renderer) {
-    RTRenderer &r = *renderer;
-    const auto micros = [&r] {
-      return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - r.statsStart).count();
-    };
-    r.statsLock.enter();
-    if (!r.statsStarted) {
-      r.statsStart = std::chrono::steady_clock::now();
-      r.statsStarted = 1;
-    } else {
-      const uint64_t rays = rayServer ? rayServer->raysTraced() : 0;
-      const double now = micros();
-      const double elapsed = (now - r.statsLastTime) * 1e-6;
-      const uint64_t enough = uint64_t(iw) * uint64_t(ih) * uint64_t(r.samplesPerPixel) * uint64_t(r.traceDepth);
-      if ((rays >= r.statsLastRays && rays - r.statsLastRays >= enough) || elapsed > 2.0) {
-        if (elapsed > 0.0) r.raysPerSecond = double(rays - r.statsLastRays) / elapsed;
-        r.statsLastTime = micros();
-        r.statsLastRays = rayServer ? rayServer->raysTraced() : 0;
-      }
-    }
-    const double rps = r.raysPerSecond;
-    r.statsLock.leave();
-    const double pixels = iw > 0 && ih > 0 ? double(iw) * double(ih) : 1.0;
-    char text[200];
-    std::snprintf(text, sizeof text, "FPS: %5.2f; bounces: %i; Kpaths/sec: %7.2f; Krays/sec: %7.2f",
-                  double(samplesPerSecond) / pixels, r.traceDepth, double(samplesPerSecond) / 1000.0, rps / 1000.0);
     ps->SetFont(13, 0, 0, 0, "");
-    ps->DrawText(5, 5, text, 0, nullptr);
+    const auto measure = [ps, &lineHeight](const std::string &text) {
+      int32_t w = 0, h = 0;
+      ps->GetTextExtent(text.c_str(), &w, &h);
+      lineHeight = std::max(lineHeight, h);
+      return int(w);
+    };
+    const std::vector<std::string> fields = statusFields(iw, ih, samplesPerSecond);
+    lines = statusLines(fields, cw - 2 * kStatusMargin, measure);
+    const int32_t below = 2 * kStatusMargin + int32_t(lines.size()) * (lineHeight + 2);
+    if (below + ih <= ch) y0 = std::max(y0, below);
+    else lines = statusLines(fields, std::numeric_limits<int>::max(), measure);
+  }
+  ps->SetBrushColor(0x808080);
+  ps->SetPen(0x808080, 0);
+  ps->DrawRectangle(0, 0, cw, y0);
+  ps->DrawRectangle(0, y0 + ih, cw, ch);
+  ps->DrawRectangle(0, y0, x0, y0 + ih);
+  ps->DrawRectangle(x0 + iw, y0, cw, y0 + ih);
+  if (shown_.size() >= size_t(iw) * size_t(ih) * 3) ps->DrawBitmap(x0, y0, iw, ih, shown_.data());
+  int32_t y = kStatusMargin;
+  for (const std::string &line : lines) {
+    ps->DrawText(kStatusMargin, y, line.c_str(), 0, nullptr);
+    y += lineHeight + 2;
   }
   return -1;
+}
+
+std::vector<std::string> statusLines(const std::vector<std::string> &fields, int width,
+                                     const std::function<int(const std::string &)> &measure) {
+  std::vector<std::string> lines;
+  for (const std::string &f : fields) {
+    if (!lines.empty() && measure(lines.back() + "; " + f) <= width) lines.back() += "; " + f;
+    else lines.push_back(f);
+  }
+  return lines;
 }
 
 void RTWindowOutput::show(RTImageBuffer &image, bool) {
@@ -277,6 +320,8 @@ namespace {
 
 // Caption, system menu and close box, minimize box, resizable frame, top-level.
 constexpr uint32_t kRTWindowStyle = 0x1A05;
+// The status line's four fields take two lines of this width.
+constexpr int kMinWindowWidth = 380;
 
 // The preview window and its output for one run; the output goes first.
 class WxRunWindow final : public RTRunWindow {
@@ -307,8 +352,11 @@ std::unique_ptr<RTRunWindow> openRTRunWindow(RTRenderer *renderer, GUIHandler *g
   wnd.imageBuffer = image;
   wnd.rayServer = rayServer;
   std::snprintf(wnd.className, sizeof wnd.className, "RTWindow");
-  if (LumoWx::Create(&wnd, gui, nullptr, "RTWindow", kRTWindowStyle, 0, 0, -1, -1, width + 30, height + 80, -1, -1) !=
-      0)
+  // Wide enough for the status line on two lines, high enough for them
+  // above the centred image once a frame's decorations are taken off.
+  const int windowWidth = std::max(width + 30, kMinWindowWidth);
+  if (LumoWx::Create(&wnd, gui, nullptr, "RTWindow", kRTWindowStyle, 0, 0, -1, -1, windowWidth, height + 120, -1,
+                     -1) != 0)
     return nullptr;
   return run;
 }

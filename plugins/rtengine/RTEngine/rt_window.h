@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lumo/gui/gen_wnd.h"
@@ -65,6 +67,9 @@ public:
 private:
   void restart();
   void startDrag(int32_t x, int32_t y);
+  // The status line's fields for an iw x ih image; updates the renderer's
+  // rays-a-second figure at most every 2 s.
+  std::vector<std::string> statusFields(int32_t iw, int32_t ih, float samplesPerSecond);
 
   // The window image as the last paint took it from the image buffer.
   std::vector<uint8_t> shown_;
@@ -94,5 +99,11 @@ std::unique_ptr<RTRunWindow> openRTRunWindow(RTRenderer *renderer, GUIHandler *g
 
 // Turns v counter-clockwise about the axis (right-hand rule) by degrees.
 Vector rotateAbout(const Vector &v, const Vector &axis, float degrees);
+
+// The status line's fields laid out in lines no wider than width (as
+// measure gives a text's width), joined by "; " while they fit; a field too
+// wide alone has a line of its own.
+std::vector<std::string> statusLines(const std::vector<std::string> &fields, int width,
+                                     const std::function<int(const std::string &)> &measure);
 
 } // namespace LUtils

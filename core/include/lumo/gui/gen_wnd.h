@@ -82,6 +82,7 @@ public:
   int32_t ScreenToClient(Point *point);
   int32_t SetCursorPos(Point *screenPoint);
   int32_t GetClientSize(int32_t *width, int32_t *height);
+  int32_t SetClientSize(int32_t width, int32_t height);
   int32_t InvalidateRect(Rect *rect, int32_t erase);
   int32_t Redraw(Rect *rect);
   int32_t SetBackgroundColor(int32_t color);

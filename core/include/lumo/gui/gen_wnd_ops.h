@@ -34,6 +34,9 @@ inline int32_t GenWnd::GetClientSize(int32_t *width, int32_t *height) {
 inline int32_t GenWnd::InvalidateRect(Rect *rect, int32_t erase) {
   LUMO_GENWND_CALL(h->InvalidateRect(this, rect, erase));
 }
+inline int32_t GenWnd::SetClientSize(int32_t width, int32_t height) {
+  LUMO_GENWND_CALL(h->SetClientSize(this, width, height));
+}
 inline int32_t GenWnd::Redraw(Rect *rect) { LUMO_GENWND_CALL(h->Redraw(this, rect)); }
 inline int32_t GenWnd::SetBackgroundColor(int32_t color) { LUMO_GENWND_CALL(h->SetBackgroundColor(this, color)); }
 

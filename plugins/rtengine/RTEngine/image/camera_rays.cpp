@@ -21,6 +21,8 @@ namespace {
 constexpr uint32_t kLensDimension = 23;
 constexpr int kCameraFlags = 0x18001;
 constexpr float kMinDirection2 = 1e-12f;
+// The far end of an unclipped camera ray, as the core traces it.
+constexpr double kNoCameraClip = 1e18;
 
 } // namespace
 
@@ -34,8 +36,9 @@ void RTImageBuffer::generateCameraRays(RayPacket &packet, int n, SampleRecord *r
   LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
   packet.count = uint32_t(first + n);
   // What a camera leaves unwritten: no ray, white weight (none without a
-  // camera), full survival.
-  const float defaultWeight = sd && sd->camera ? 1.0f : 0.0f;
+  // camera or the frame's pinhole), full survival.
+  const bool pinhole = sd && !sd->camera && plugin;
+  const float defaultWeight = sd && (sd->camera || pinhole) ? 1.0f : 0.0f;
   for (int j = first; j < first + n; ++j) {
     packet.cameraOrigin[j] = packet.cameraDirection[j] = Vector(0.0f, 0.0f, 0.0f);
     for (int k = 0; k < 4; ++k) packet.cameraDifferentials[4 * j + k] = Vector(0.0f, 0.0f, 0.0f);
@@ -68,6 +71,16 @@ void RTImageBuffer::generateCameraRays(RayPacket &packet, int n, SampleRecord *r
     for (int c = 0; c < 3; ++c) rays.factors[c] = packet.colourWeight[c] + first;
     rays.survival = packet.survival + first;
     sd->camera->getScreenRays(rays, xs, ys, lensA, lensB, 1);
+  } else if (pinhole) {
+    // The frame's own camera, as the core's image loop traces it.
+    for (int i = 0; i < n; ++i) {
+      const int j = first + i;
+      if (plugin->pinholeScreenRay(float(xs[i]), float(ys[i]), packet.cameraOrigin[j], packet.cameraDirection[j]))
+        packet.cameraFar[j] = kNoCameraClip;
+      else
+        for (int c = 0; c < 3; ++c) packet.colourWeight[c][j] = 0.0f;
+      packet.survival[j] = 1.0f;
+    }
   }
   for (int i = 0; i < n; ++i) {
     const int j = first + i;

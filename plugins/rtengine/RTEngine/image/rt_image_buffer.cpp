@@ -338,6 +338,18 @@ int RTImageBuffer::pixelSamplesShown() {
   return store.fewestMergedSamples();
 }
 
+bool RTImageBuffer::tookSamples() {
+  SectionGuard<SpinCriticalSection> guard(lock);
+  return itemsTaken > 0 || store.readOut;
+}
+
+void RTImageBuffer::showNow(RTImageOutput &out) {
+  SectionGuard<SpinCriticalSection> guard(lock);
+  if (!store.lock(NamedSemaphore::kForever)) return;
+  out.show(*this, false);
+  store.unlock();
+}
+
 void RTImageBuffer::shareSamples() {
   SectionGuard<SpinCriticalSection> guard(lock);
   if (sharing && !store.lock(NamedSemaphore::kForever)) return;

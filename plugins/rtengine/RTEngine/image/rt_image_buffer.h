@@ -95,6 +95,11 @@ public:
   // The fewest samples any pixel shows since the last restart: how far the
   // progressive image has come (hosts and tests end a run on it).
   int pixelSamplesShown();
+  // Whether any sample reached the image since the last restart (or an
+  // output showed it).
+  bool tookSamples();
+  // The image as it stands through out (under the locks an output needs).
+  void showNow(RTImageOutput &out);
   // Appends n camera rays for records[0 .. n) at (xs, ys) to the packet.
   void generateCameraRays(RayPacket &packet, int n, SampleRecord *records, const double *xs, const double *ys,
                           LumoRenderer *core, int threadIndex, const WorkOrder &order);

@@ -4,6 +4,7 @@
 // sends it, and the run ends cancelled and takes the window down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -78,8 +79,10 @@ TEST(WxDisplay, ClosingTheWindowCancelsARealRun) {
     return info.find("IsViewable") != std::string::npos;
   });
   EXPECT_TRUE(shown) << info;
-  EXPECT_EQ(fieldOf(info, "Width: "), meshrender::LitPlaneScene::width + 30);
-  EXPECT_EQ(fieldOf(info, "Height: "), 1 + 80);
+  // The image's frame, at least as wide as the status line's two lines and
+  // high enough for them above the image under a window manager's frame.
+  EXPECT_EQ(fieldOf(info, "Width: "), std::max(meshrender::LitPlaneScene::width + 30, 380));
+  EXPECT_EQ(fieldOf(info, "Height: "), 1 + 120);
   // Closed while rendering: the render threads have polled for the abort.
   const bool running = serveUntil([&] { return progress.saw("Running RTEngine\n") && progress.polls > 0; });
   EXPECT_TRUE(running);

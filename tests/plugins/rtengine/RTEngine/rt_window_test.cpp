@@ -290,3 +290,28 @@ TEST(RTWindowRotation, RightHandRuleAboutTheAxis) {
 }
 
 } // namespace
+
+// The status line wraps by whole fields to the window's width; the fields of
+// a wide window stay the one line "FPS: ...; bounces: ...; ...".
+TEST(RTWindowStatus, FieldsWrapToTheWindowWidth) {
+  const std::vector<std::string> fields = {"FPS: 12.50", "bounces: 5", "Kpaths/sec:  240.00", "Krays/sec:  960.00"};
+  // Seven pixels a character.
+  const auto measure = [](const std::string &t) { return int(t.size()) * 7; };
+  struct Case {
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {1000, {"FPS: 12.50; bounces: 5; Kpaths/sec:  240.00; Krays/sec:  960.00"}},
+      {441, {"FPS: 12.50; bounces: 5; Kpaths/sec:  240.00; Krays/sec:  960.00"}},
+      {440, {"FPS: 12.50; bounces: 5; Kpaths/sec:  240.00", "Krays/sec:  960.00"}},
+      {280, {"FPS: 12.50; bounces: 5", "Kpaths/sec:  240.00; Krays/sec:  960.00"}},
+      {100, {"FPS: 12.50", "bounces: 5", "Kpaths/sec:  240.00", "Krays/sec:  960.00"}},
+      {0, {"FPS: 12.50", "bounces: 5", "Kpaths/sec:  240.00", "Krays/sec:  960.00"}},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> lines = statusLines(fields, c.width, measure);
+    EXPECT_EQ(lines, c.lines) << c.width;
+    for (const std::string &l : lines)
+      if (l.find(';') != std::string::npos) EXPECT_LE(measure(l), c.width) << l;
+  }
+}

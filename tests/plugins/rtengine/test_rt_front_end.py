@@ -1,0 +1,165 @@
+"""The real-time engine through the Python front end, as a user runs it: a
+run stopped by the user (cancel_render) writes its image through the
+production renderer's output path, and that image's mean is the production
+render's of the same direct-lit scene within a few percent; under Xvfb with a
+window manager (openbox), the engine's window and the frame buffer's window
+show the image, checked on screenshots of the two windows."""
+
+import os
+import pathlib
+import subprocess
+import sys
+import time
+
+import pytest
+
+HERE = pathlib.Path(__file__).resolve().parent
+ROOT = HERE.parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "core" / "render"))
+from test_render_png import read_png  # noqa: E402
+
+SCENE = ROOT / "examples" / "scene.xml"
+PLUGINS = os.environ["LUMO_PLUGIN_DIR"]
+LIMIT_S = 120
+# The engine takes the scene's background and lights as the core does; its
+# progressive average settles within this much of the core's image.
+MEAN_TOLERANCE = 0.04
+
+
+def scene_with(root, name, width, height, engine=None):
+    """The example scene at width x height, with an RTEngine of the given
+    parameters (none: the production renderer)."""
+    text = SCENE.read_text()
+    for param, value in (("img_width", width), ("img_height", height)):
+        old = 'name="%s" type="paramtype_int">\n<value> %d </value>' % (param, 160 if param == "img_width" else 120)
+        assert old in text
+        text = text.replace(old, 'name="%s" type="paramtype_int">\n<value> %d </value>' % (param, value))
+    if engine is not None:
+        params = "".join('<Param name="%s" type="paramtype_bool">\n<value> %d </value>\n</Param>\n' % kv
+                         for kv in engine.items())
+        text = text.replace("</Scene>", '<Plugin type="RTEngine" instanceid="91">\n%s</Plugin>\n</Scene>' % params)
+    path = root / name
+    path.write_text(text)
+    return path
+
+
+def render(root, scene, out, run_s, env_extra=None, *options):
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    env["PYTHONPATH"] = os.environ["PYLUMO_DIR"]
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    runtime = root / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+    env["XDG_RUNTIME_DIR"] = str(runtime)
+    env.update(env_extra or {})
+    # Two processors bound the engine's run, whatever the machine has.
+    cpus = sorted(os.sched_getaffinity(0))[:2]
+    run = subprocess.run([sys.executable, str(HERE / "rt_front_end_render.py"), str(scene), PLUGINS, str(out),
+                          str(run_s)] + list(options), env=env, capture_output=True, text=True, timeout=LIMIT_S,
+                         preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split() == ["finished"], (run.stdout, run.stderr)
+    return run
+
+
+def rgb(path):
+    (w, h, _, _, _), values = read_png(path)
+    return w, h, [p[:3] for p in values]
+
+
+def mean(pixels):
+    return [sum(p[c] for p in pixels) / len(pixels) for c in range(3)]
+
+
+def assert_means_near(a, b, tolerance, what):
+    for ca, cb in zip(a, b):
+        assert abs(ca - cb) <= tolerance * max(cb, 1.0), (what, a, b)
+
+
+@pytest.fixture(scope="module")
+def production(tmp_path_factory):
+    """The production render of the example scene at 160 x 120."""
+    root = tmp_path_factory.mktemp("production")
+    out = root / "production.png"
+    # It ends by itself long before the stop.
+    render(root, scene_with(root, "scene.xml", 160, 120), out, 60)
+    return rgb(out)
+
+
+def test_a_run_the_user_stops_writes_its_image(tmp_path, production):
+    scene = scene_with(tmp_path, "rt.xml", 160, 120, {"separate_window": 0, "use_gi": 0})
+    out = tmp_path / "rt.png"
+    render(tmp_path, scene, out, 1.0)
+    w, h, pixels = rgb(out)
+    assert (w, h) == production[:2]
+    assert_means_near(mean(pixels), mean(production[2]), MEAN_TOLERANCE, "the engine's image against the core's")
+
+
+@pytest.fixture
+def display(tmp_path):
+    """An Xvfb on a display number of its own with openbox managing it; both
+    end with the test."""
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    with os.fdopen(read, "rb") as f:
+        while not number.endswith(b"\n"):
+            chunk = f.read(1)
+            if not chunk:
+                break
+            number += chunk
+    assert number.strip(), "Xvfb did not start"
+    env = {"DISPLAY": ":" + number.decode().strip()}
+    manager = subprocess.Popen(["openbox"], env=dict(os.environ, **env), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, **env),
+                               capture_output=True, text=True)
+        if "window id" in probe.stdout:
+            break
+        time.sleep(0.1)
+    else:
+        pytest.fail("openbox did not take the display")
+    yield env
+    for process in (manager, server):
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def test_the_engine_window_and_the_frame_buffer_window_show_the_image(tmp_path, display, production):
+    scene = scene_with(tmp_path, "rt.xml", 160, 120, {"separate_window": 1, "use_gi": 0})
+    out, shots = tmp_path / "rt.png", tmp_path / "shot"
+    run = render(tmp_path, scene, out, 2.0, dict(display, QT_QPA_PLATFORM="xcb"), "--vfb", "--shots", str(shots))
+    w, h, image = rgb(out)
+    assert (w, h) == (160, 120)
+    assert_means_near(mean(image), mean(production[2]), MEAN_TOLERANCE, "the image saved after the window's run")
+
+    # The engine's window: the image centred on grey, the status line above
+    # it within the window.
+    sw, sh, shot = rgb(pathlib.Path(str(shots) + "-rt.png"))
+    assert sw >= w + 30 and sh >= h + 40, (sw, sh, run.stderr)
+    grey = (128, 128, 128)
+    x0 = (sw - w) // 2
+    # The image's first row: the first without grey (the sky).
+    y0 = next(y for y in range(sh - h + 1) if all(shot[y * sw + x] != grey for x in range(x0, x0 + w)))
+    inside = [shot[(y0 + y) * sw + x0 + x] for y in range(h) for x in range(w)]
+    assert max(max(p) for p in inside) > 32, "not black"
+    assert_means_near(mean(inside), mean(image), 0.1, "the engine's window against the saved image")
+    assert shot[(sh - 2) * sw + 1] == grey and shot[(y0 + h) * sw + x0] == grey, "grey around the image"
+    text_rows = [y for y in range(y0) if any(shot[y * sw + x] != grey for x in range(sw))]
+    assert text_rows, "the status line is drawn above the image"
+    right = max(x for y in text_rows for x in range(sw) if shot[y * sw + x] != grey)
+    assert right < sw - 2, "the status line ends inside the window"
+
+    # The frame buffer's window, shown before the render: the image's size,
+    # and the image the run left in it.
+    vw, vh, vfb = rgb(pathlib.Path(str(shots) + "-vfb.png"))
+    assert (vw, vh) == (w, h), run.stderr
+    assert max(max(p) for p in vfb) > 32, "not black"
+    assert_means_near(mean(vfb), mean(image), 0.05, "the frame buffer's window against the saved image")
