@@ -76,6 +76,9 @@ def client(root, tree, scene, *outputs, wait=True):
     """The test driver as a user's client of the tree; its process, or its
     completed run when wait."""
     env = user_env(root)
+    if os.environ.get("CLIENT_PRELOAD"):
+        env["LD_PRELOAD"] = os.environ["CLIENT_PRELOAD"]
+        env["ASAN_OPTIONS"] = "detect_leaks=0:use_sigaltstack=0"
     env["PYTHONPATH"] = str(tree.python)
     env["QT_QPA_PLATFORM"] = "offscreen"
     runtime = root / "runtime"

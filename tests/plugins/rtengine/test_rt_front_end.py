@@ -45,6 +45,9 @@ def scene_with(root, name, width, height, engine=None):
 
 def render(root, scene, out, run_s, env_extra=None, *options):
     env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    if os.environ.get("CLIENT_PRELOAD"):
+        env["LD_PRELOAD"] = os.environ["CLIENT_PRELOAD"]
+        env["ASAN_OPTIONS"] = "detect_leaks=0:use_sigaltstack=0"
     env["PYTHONPATH"] = os.environ["PYLUMO_DIR"]
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     runtime = root / "runtime"
