@@ -594,7 +594,8 @@ void SlaveJob::run() {
     }
   }
   Event e;
-  while (nextEvent(e) && e.type == kImageBegin) {
+  bool asked = false;
+  while ((asked = nextEvent(e)) && e.type == kImageBegin) {
     if (sd) {
       int frame = e.frame;
       LumoFrameData *fd = hooks->getFrameData(&frame, 0);
@@ -630,7 +631,9 @@ void SlaveJob::run() {
     putU32(p, uint32_t(ok));
     conn.send(kJobDone, p, 4);
   }
-  logEnd(lostClient ? -1 : ok, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  // A client that ended its sequence may leave before it hears the end.
+  const bool cutOff = !asked || e.type != kJobEnd;
+  logEnd(cutOff ? -1 : ok, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 void SlaveJob::logEnd(int ok, double seconds) {

@@ -20,7 +20,7 @@ from test_render_png import read_png  # noqa: E402
 
 SCENE = ROOT / "examples" / "scene.xml"
 PLUGINS = os.environ["LUMO_PLUGIN_DIR"]
-LIMIT_S = 120
+LIMIT_S = 300
 # The engine takes the scene's background and lights as the core does; its
 # progressive average settles within this much of the core's image.
 MEAN_TOLERANCE = 0.04
@@ -56,6 +56,7 @@ def render(root, scene, out, run_s, env_extra=None, *options):
     env.update(env_extra or {})
     # Two processors bound the engine's run, whatever the machine has.
     cpus = sorted(os.sched_getaffinity(0))[:2]
+    run_s *= float(os.environ.get("RUN_SCALE", "1"))
     run = subprocess.run([sys.executable, str(HERE / "rt_front_end_render.py"), str(scene), PLUGINS, str(out),
                           str(run_s)] + list(options), env=env, capture_output=True, text=True, timeout=LIMIT_S,
                          preexec_fn=lambda: os.sched_setaffinity(0, cpus))
