@@ -2,7 +2,7 @@
 """lumo-render: renders a scene file to an image.
 
     lumo-render SCENE.xml [-o OUT] [--width W] [--height H] [--threads N]
-                [--plugins DIR] [--keep-going] [--quiet]
+                [--plugins DIR] [--slaves HOST[:PORT],...] [--keep-going] [--quiet]
 
 Progress goes to standard error: each stage with a bar, its percentage, the
 time since it began and an estimate of the time left, then one line with the
@@ -51,6 +51,9 @@ def parser():
     p.add_argument("--threads", type=count, metavar="N",
                    help="render threads (default: the processors this process may run on)")
     p.add_argument("--plugins", metavar="DIR", help="the plug-in folder (default: the build's or the installed one)")
+    p.add_argument("--slaves", metavar="HOST[:PORT],...",
+                   help="share the buckets with these render slaves (docs/distributed.md); the scene file's own "
+                        "image size")
     p.add_argument("--keep-going", action="store_true",
                    help="render even when the scene has errors, each reported as a warning")
     p.add_argument("--quiet", action="store_true", help="no progress and no end line; warnings and errors still show")
@@ -124,6 +127,24 @@ def quiet_qt_runtime_folder():
         pass
 
 
+def use_slaves(args, renderer):
+    """The render's distributed-render client on the slaves of --slaves;
+    False, said why, when the list is bad or no slave can be reached. A slave
+    renders the scene file as it is, so the size cannot be changed here."""
+    from Tormak import distributed
+    if args.width or args.height:
+        fail("--slaves renders the scene file's own image size: --width and --height cannot go with it")
+        return False
+    try:
+        hosts = distributed.use_slaves(renderer, args.slaves)
+    except (ValueError, RuntimeError) as e:
+        fail(str(e))
+        return False
+    if not args.quiet:
+        sys.stderr.write("lumo-render: rendering with %s\n" % ", ".join(hosts))
+    return True
+
+
 def end_line(stats, threads):
     seconds = stats["seconds"]
     rate = stats["rays"] / stats["image_seconds"] if stats["image_seconds"] > 0 else 0.0
@@ -182,6 +203,8 @@ def render(args, PyLumo, lumorender, LUtils):
             " (--keep-going renders anyway)" if built and output is not None else ""))
         return EXIT_SCENE
 
+    if args.slaves and not use_slaves(args, renderer):
+        return EXIT_FAILED
     renderer.setup_vfb(0)
     try:
         renderer.render()

@@ -1,8 +1,6 @@
 """A distributed-render client: renders a scene XML from Python once per
 output, on this machine alone ("local=PNG") or with the slaves of its
-distributed.conf ("shared=PNG"), in the order given; "slaves=HOST[:PORT],..."
-makes the shared renders after it use those slaves instead, through the
-front end's client (Tormak.distributed), its warnings on standard error:
+distributed.conf ("shared=PNG"), in the order given:
 
     dr_client_render.py SCENE PLUGIN_DIR local=A.png shared=B.png ...
 
@@ -21,13 +19,7 @@ from PyQt6.QtCore import QTimer  # noqa: E402
 from PyQt6.QtWidgets import QApplication  # noqa: E402
 
 import PyLumo  # noqa: E402
-from Tormak import distributed, lumorender  # noqa: E402
-
-
-class StderrProgress(PyLumo.SimplifiedProgressCallback):
-    def WriteLine(self, text):
-        sys.stderr.write(text)
-        sys.stderr.flush()
+from Tormak import lumorender  # noqa: E402
 
 
 def render(app, archive, out):
@@ -55,21 +47,12 @@ def main(argv):
     archive.lumo_renderer.setup_vfb(0)
     ok = True
     client = False
-    slaves = None
-    progress = StderrProgress()
     for output in argv[3:]:
         kind, out = output.split("=", 1)
-        if kind == "slaves":
-            slaves = out
-            archive.lumo_renderer.set_progress_callback(progress)
-            continue
         # The renderer empties its plug-ins after each render.
         archive.setupDRRenderFromArchive(scene)
         if kind == "shared" and not client:
-            if slaves:
-                distributed.use_slaves(archive.lumo_renderer, slaves)
-            else:
-                archive.lumo_renderer.setup_dr_client()
+            archive.lumo_renderer.setup_dr_client()
             client = True
         if not render(app, archive, out):
             sys.stderr.write("no image written to %s\n" % out)

@@ -1,16 +1,16 @@
-"""render_slave as a user runs it: from the build tree as built and from a
-tree installed into a temporary prefix, on a free loopback port (--port 0),
-with no embedded Python installation (the interpreter's own library), a
-client rendering through it with the front end's slave list ("slaves=...",
-lumo-render's --slaves) and comparing its image with a local render; a busy
-slave refusing a second client at once; SIGTERM ending a slave mid-job.
-Every wait is bounded; the transport's time limits are shortened in the
-test's distributed.conf."""
+"""render_slave and lumo-render --slaves as a user runs them: from the build
+tree as built and from a tree installed into a temporary prefix, the slave on
+a free loopback port (--port 0) with no embedded Python installation (the
+interpreter's own library), lumo-render rendering through it and alone, the
+two images compared; a busy slave refusing a second client at once; SIGTERM
+ending a slave mid-job. Every wait is bounded; the transport's time limits
+are shortened in the test's distributed.conf."""
 
 import os
 import pathlib
 import re
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -27,14 +27,14 @@ JOB = re.compile(r"job from 127\.0\.0\.1 (\w+(?: off)?): (\d+) x (\d+), (\d+) bu
 
 
 class Tree(object):
-    """Where one tree's programs, Python module folder and plug-ins are."""
+    """Where one tree's programs are."""
 
-    def __init__(self, slave, python, plugins):
-        self.slave, self.python, self.plugins = pathlib.Path(slave), pathlib.Path(python), pathlib.Path(plugins)
+    def __init__(self, bin_folder):
+        self.slave, self.render = pathlib.Path(bin_folder) / "render_slave", pathlib.Path(bin_folder) / "lumo-render"
 
 
 def build_tree():
-    return Tree(BUILD / "bin" / "render_slave", BUILD / "lib" / "python", BUILD / "plugins")
+    return Tree(BUILD / "bin")
 
 
 @pytest.fixture
@@ -62,6 +62,19 @@ def user_env(root):
     return env
 
 
+def client_env(root):
+    """A client's: the user's, with the sanitizer's runtime for the
+    uninstrumented interpreter where the tree has one."""
+    env = user_env(root)
+    if os.environ.get("CLIENT_PRELOAD"):
+        env["LD_PRELOAD"] = os.environ["CLIENT_PRELOAD"]
+        env["ASAN_OPTIONS"] = "detect_leaks=0:use_sigaltstack=0"
+    runtime = root / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+    env["XDG_RUNTIME_DIR"] = str(runtime)
+    return env
+
+
 def start_slave(home, tree):
     root, started = home
     slave = Slave([tree.slave, "--port", "0"], user_env(root), processors=2)
@@ -72,22 +85,21 @@ def start_slave(home, tree):
     return slave, ports[0]
 
 
-def client(root, tree, scene, *outputs, wait=True):
-    """The test driver as a user's client of the tree; its process, or its
-    completed run when wait."""
-    env = user_env(root)
-    if os.environ.get("CLIENT_PRELOAD"):
-        env["LD_PRELOAD"] = os.environ["CLIENT_PRELOAD"]
-        env["ASAN_OPTIONS"] = "detect_leaks=0:use_sigaltstack=0"
-    env["PYTHONPATH"] = str(tree.python)
-    env["QT_QPA_PLATFORM"] = "offscreen"
-    runtime = root / "runtime"
-    runtime.mkdir(mode=0o700, exist_ok=True)
-    env["XDG_RUNTIME_DIR"] = str(runtime)
-    args = [sys.executable, str(HERE / "dr_client_render.py"), str(scene), str(tree.plugins)] + list(outputs)
+def client(root, tree, scene, out, port=None, wait=True):
+    """lumo-render of the tree on one processor (a machine slower than its
+    slave, so that the slave, which begins its image after the client, still
+    finds buckets left), with the slave at port when given; its process, or
+    its completed run when wait."""
+    env = client_env(root)
+    args = [str(tree.render), str(scene), "-o", str(out), "--quiet"]
+    if port is not None:
+        args += ["--slaves", "127.0.0.1:%d" % port]
+    cpu = min(os.sched_getaffinity(0))
+    popen = dict(env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                 preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
     if not wait:
-        return subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    run = subprocess.run(args, env=env, capture_output=True, text=True, timeout=4 * LIMIT_S)
+        return subprocess.Popen(args, **popen)
+    run = subprocess.run(args, timeout=4 * LIMIT_S, **popen)
     assert run.returncode == 0, run.stderr
     return run
 
@@ -103,12 +115,11 @@ def render_through(home, tree):
     slave, port = start_slave(home, tree)
     scene = scene_copy(root, 480, 360)
     local, shared = root / "local.png", root / "shared.png"
-    client(root, tree, scene, "local=%s" % local, "slaves=127.0.0.1:%d" % port, "shared=%s" % shared)
+    client(root, tree, scene, local)
     w, h, a = pixels(local)
     assert (w, h) == (480, 360)
     for attempt in range(3):
-        if attempt:
-            client(root, tree, scene, "slaves=127.0.0.1:%d" % port, "shared=%s" % shared)
+        client(root, tree, scene, shared, port)
         assert slave.wait_for(lambda lines: len(jobs(slave)) == attempt + 1), slave.lines
         how, jw, jh, buckets = jobs(slave)[-1]
         assert (how, jw, jh) == ("rendered", "480", "360"), slave.lines
@@ -133,9 +144,10 @@ def test_the_slave_installed_in_a_prefix_renders_for_a_client(home):
     run = subprocess.run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)], capture_output=True, text=True,
                          timeout=LIMIT_S)
     assert run.returncode == 0, run.stdout + run.stderr
-    tree = Tree(prefix / "bin" / "render_slave", prefix / "lib" / "python", prefix / "lib" / "lumo" / "plugins")
+    tree = Tree(prefix / "bin")
     # Nothing of the build tree is reached from the installed files.
-    files = [tree.slave] + sorted(tree.python.glob("PyLumo*.so")) + sorted(tree.plugins.glob("lumo_*.so"))
+    files = [tree.slave] + sorted((prefix / "lib" / "python").glob("PyLumo*.so")) + sorted(
+        (prefix / "lib" / "lumo" / "plugins").glob("lumo_*.so"))
     assert len(files) > 50
     libs = subprocess.run(["ldd"] + [str(f) for f in files], capture_output=True, text=True).stdout
     assert str(BUILD / "lib" / "liblumo.so") not in libs and "not found" not in libs, libs
@@ -158,13 +170,11 @@ def test_a_busy_slave_refuses_a_second_client_and_sigterm_ends_it_mid_job(home):
     root, _ = home
     tree = build_tree()
     slave, port = start_slave(home, tree)
-    first = client(root, tree, heavy_scene(root, "heavy.xml"), "slaves=127.0.0.1:%d" % port,
-                   "shared=%s" % (root / "heavy.png"), wait=False)
+    first = client(root, tree, heavy_scene(root, "heavy.xml"), root / "heavy.png", port, wait=False)
     try:
         assert slave.wait_for(lambda lines: SET_SCENE in [l.strip() for l in lines]), slave.lines
         # A second client is told at once and renders its image alone.
-        second = client(root, tree, scene_copy(root, 64, 48), "slaves=127.0.0.1:%d" % port,
-                        "shared=%s" % (root / "second.png"))
+        second = client(root, tree, scene_copy(root, 64, 48), root / "second.png", port)
         assert "busy with another client's job" in second.stderr, second.stderr
         assert pixels(root / "second.png")[:2] == (64, 48)
         assert any("refused a job from 127.0.0.1: busy with a job from 127.0.0.1" in l for l in slave.lines)
@@ -184,3 +194,24 @@ def test_a_busy_slave_refuses_a_second_client_and_sigterm_ends_it_mid_job(home):
     finally:
         first.kill()
         first.communicate(timeout=LIMIT_S)
+
+
+@pytest.mark.parametrize("slaves, extra, message", [
+    ("127.0.0.1:99999", [], "--slaves: bad entry '127.0.0.1:99999'"),
+    (",", [], "--slaves: no slave given"),
+    # A port nothing listens on (the test's own, closed).
+    (None, [], "distributed render: no render host could be reached"),
+    ("127.0.0.1", ["--width", "32"], "--slaves renders the scene file's own image size"),
+])
+def test_lumo_render_refuses_a_bad_or_unreachable_slave_list(home, slaves, extra, message):
+    root, _ = home
+    if slaves is None:
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            s.bind(("127.0.0.1", 0))
+            slaves = "127.0.0.1:%d" % s.getsockname()[1]
+    out = root / "out.png"
+    run = subprocess.run([str(build_tree().render), str(scene_copy(root, 32, 24)), "-o", str(out), "--slaves", slaves]
+                         + extra, env=client_env(root), capture_output=True, text=True, timeout=LIMIT_S)
+    assert run.returncode == 1, run.stderr
+    assert message in run.stderr and "Traceback" not in run.stderr, run.stderr
+    assert not out.exists()
