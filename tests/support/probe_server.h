@@ -55,6 +55,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/dead_frames.h"
+
 namespace probeserver {
 
 // The server uses no stdio or iostream of its own: a forked command starts
@@ -161,6 +163,9 @@ template <class Run> int RunHere(Run &run, std::vector<char *> &argv, const int 
   if (seconds > 0) ::alarm(seconds);
   const int code = run(static_cast<int>(argv.size()) - 1, argv.data());
   ::alarm(0);
+  // The server's leak check at its exit then sees what the command holds,
+  // not what its frames left (LumoTest::forgetDeadFrames).
+  LumoTest::forgetDeadFrames();
   std::set_terminate(next);
   SetDeathCallback(nullptr);
   ServerStderr() = -1;
@@ -272,7 +277,9 @@ int Serve(const char *program, Run run, Here here = Here(), Intact intact = Inta
             ::setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
         }
         if (seconds > 0) ::alarm(seconds);
-        std::exit(run(static_cast<int>(args.size()), argv.data()));
+        const int exit_code = run(static_cast<int>(args.size()), argv.data());
+        LumoTest::forgetDeadFrames();
+        std::exit(exit_code);
       }
       int status = 0;
       while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -298,7 +305,9 @@ inline bool Serving(int argc, char **argv) { return argc == 2 && std::strcmp(arg
 template <class Run, class Here = NoneHere, class Intact = NothingShared>
 int Main(int argc, char **argv, Run run, Here here = Here(), Intact intact = Intact()) {
   if (Serving(argc, argv)) return Serve(argv[0], run, here, intact);
-  return run(argc, argv);
+  const int code = run(argc, argv);
+  LumoTest::forgetDeadFrames();
+  return code;
 }
 
 } // namespace probeserver

@@ -12,10 +12,12 @@ PROGRAM = os.environ["BATCH_FIXTURE"]
 RUNNER = os.environ["BATCH_RUNNER"]
 CTEST = os.environ["BATCH_CTEST"]
 DISCOVER = os.environ["BATCH_DISCOVER"]
+# Whether the fixture has the sanitizers' leak check at its exit.
+LEAK_CHECK = os.environ.get("BATCH_LEAK_CHECK") == "1"
 
 CASES = {
     "Fixture.Passes", "Fixture.Fails", "Fixture.Skips", "Fixture.Crashes",
-    "Fixture.EndsTheProcess", "Fixture.RunsLast", "Values/FixtureValues.Run/0",
+    "Fixture.EndsTheProcess", "Fixture.Leaks", "Fixture.RunsLast", "Values/FixtureValues.Run/0",
     "Values/FixtureValues.Run/1",
 }
 
@@ -67,7 +69,7 @@ def test_each_case_is_a_test_and_the_batches_are_their_fixtures(tmp_path):
     tests = listed_tests(make_project(tmp_path, batch=3, alone="^Fixture\\.RunsLast$"))
     batches = {n for n in tests if ":batch" in n}
     assert set(tests) - batches == CASES
-    # Seven batched cases in batches of at most three: three batches, of
+    # Eight batched cases in batches of at most three: three batches, of
     # sizes as even as can be.
     assert batches == {"fixture:batch0", "fixture:batch1", "fixture:batch2"}
     fixtures = {tests[b][1]["FIXTURES_SETUP"][0] for b in batches}
@@ -79,7 +81,7 @@ def test_each_case_is_a_test_and_the_batches_are_their_fixtures(tmp_path):
     command, props = tests["Fixture.RunsLast"]
     assert command[0] == PROGRAM and "FIXTURES_REQUIRED" not in props
     sizes = [len((tmp_path / "batches" / str(i) / "cases").read_text().split()) for i in range(3)]
-    assert sorted(sizes) == [2, 2, 3]
+    assert sorted(sizes) == [2, 3, 3]
 
 
 def test_zero_runs_every_case_on_its_own(tmp_path):
@@ -99,7 +101,14 @@ EXPECTED = {name: "Passed" for name in CASES} | {"Fixture.Fails": "Failed", "Fix
     ({"BATCH_FIXTURE_CRASH": "1"}, EXPECTED | {"Fixture.Crashes": "Failed"}, CASES),
     # A case that ends the process leaves the cases after it without results.
     ({"BATCH_FIXTURE_EXIT": "1"}, EXPECTED, {"Fixture.EndsTheProcess", "Fixture.RunsLast",
-                                             "Values/FixtureValues.Run/0", "Values/FixtureValues.Run/1"}),
+                                             "Fixture.Leaks", "Values/FixtureValues.Run/0",
+                                             "Values/FixtureValues.Run/1"}),
+    # A leak found at the batch's exit, though the stack and the registers
+    # still hold the block's address when the case ends: all run again on
+    # their own, and only the leaking one fails (without the leak check,
+    # nothing is found).
+    ({"BATCH_FIXTURE_LEAK": "1"}, EXPECTED | ({"Fixture.Leaks": "Failed"} if LEAK_CHECK else {}),
+     CASES if LEAK_CHECK else set()),
 ])
 def test_outcomes_are_those_of_cases_run_on_their_own(tmp_path, fault, expected, own):
     folder = make_project(tmp_path, batch=100)

@@ -13,6 +13,7 @@
 //   allocate SIZE "1" when SIZE bytes could be allocated, else "0"
 //   change        changes the state the commands share (a global the
 //                 server checks after each command run in it)
+#include "tests/support/dead_frames.h"
 #include "tests/support/probe_server.h"
 #include "tests/support/sanitizer.h"
 
@@ -31,13 +32,6 @@ void *held = nullptr;
 
 // The state the commands share: changed by the command "change" alone.
 int changed = 0;
-
-// Out of line, so that no copy of the pointer stays in the caller's frame.
-__attribute__((noinline)) void Drop(size_t size) {
-  void *volatile block = std::malloc(size);
-  std::memset(block, 1, size);
-  block = nullptr;
-}
 
 // Test code is not instrumented; the faults go through the runtime's
 // interceptors of memset and memcpy, with sizes the compiler cannot see.
@@ -79,7 +73,7 @@ int Probe(int argc, char **argv) {
     held = block;
   } else if (command == "leak") {
     std::free(block);
-    Drop(size);
+    LumoTest::leakLeavingCopies(size);
   } else if (command == "overflow") {
     std::memset(block, 2, size + 1);
     std::free(block);
