@@ -2,7 +2,10 @@
 free, from a program started on its own, from a command forked by the probe
 server and from a command run in the server itself, and no report where the
 memory was released or is still held; and, in every tree, that a command run
-in the server has streams of its own and answers as a forked one."""
+in the server has streams of its own and answers as a forked one. The leaking
+command leaves the block's address in its dead stack frame and in the
+registers, where the leak check at exit would take it for a reference unless
+the program clears them (tests/support/dead_frames.h)."""
 import os
 import pathlib
 import subprocess
