@@ -41,11 +41,14 @@ if(LUMO_SANITIZE)
   add_compile_options(${LUMO_CODE_OPTIONS})
   add_link_options(${_lumo_san})
   # Every program gets the start-up hook that maps the runtime's tables at
-  # once for the leak check (utils/system/sanitizer_start.c). It is itself
-  # uninstrumented, so a program built without the sanitizers (the static
-  # test runner) links it too, and it does nothing there.
+  # once for the leak check, and enters main through the hook that clears
+  # main's dead frames and the registers when it returns, before the leak
+  # check (utils/system/sanitizer_start.c). It is itself uninstrumented, so
+  # a program built without the sanitizers (the static test runner) links it
+  # too, and it does nothing there that matters.
   add_library(lumo_sanitizer_start OBJECT ${PROJECT_SOURCE_DIR}/utils/system/sanitizer_start.c)
   set_target_properties(lumo_sanitizer_start PROPERTIES COMPILE_OPTIONS "-O2;-Wall;-Wextra;-fno-sanitize=all")
+  target_link_options(lumo_sanitizer_start INTERFACE LINKER:--wrap=main)
   link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:lumo_sanitizer_start>")
 endif()
 

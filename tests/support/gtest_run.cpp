@@ -15,7 +15,6 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/dead_frames.h"
 #include "tests/support/gtest_batch.h"
 #include "tests/support/gtest_run.h"
 
@@ -104,14 +103,7 @@ void initTests(int* argc, char** argv) {
 }
 
 int runTests() {
-  // A case's leak is found by the leak check at the program's exit, which
-  // must not meet what the cases' frames left on the stack
-  // (LumoTest::forgetDeadFrames): for a batch, the leaks of forty cases.
-  if (batchFolder.empty()) {
-    const int failed = RUN_ALL_TESTS();
-    forgetDeadFrames();
-    return failed;
-  }
+  if (batchFolder.empty()) return RUN_ALL_TESTS();
   std::ifstream list(batchFolder + "/cases");
   std::string filter, line;
   while (std::getline(list, line))
@@ -127,7 +119,6 @@ int runTests() {
   // exit), which makes every case of the batch run again on its own.
   const int failedCases = RUN_ALL_TESTS();
   static_cast<void>(failedCases);
-  forgetDeadFrames();
   return 0;
 }
 

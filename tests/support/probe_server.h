@@ -3,7 +3,8 @@
 // requests from stdin and runs each in a child forked from the untouched
 // server, so every command still starts from the program's fresh state, exits
 // through exit() (static destructors, stdio flushing and the leak check run as
-// for a program of its own) and has a stdin, stdout and stderr of its own; a
+// for a program of its own, the command's dead frames cleared first as when a
+// main returns) and has a stdin, stdout and stderr of its own; a
 // suite of a hundred commands pays the start-up of the program and its
 // libraries once. Python's side is tests/support/probe_server.py.
 //
@@ -305,9 +306,7 @@ inline bool Serving(int argc, char **argv) { return argc == 2 && std::strcmp(arg
 template <class Run, class Here = NoneHere, class Intact = NothingShared>
 int Main(int argc, char **argv, Run run, Here here = Here(), Intact intact = Intact()) {
   if (Serving(argc, argv)) return Serve(argv[0], run, here, intact);
-  const int code = run(argc, argv);
-  LumoTest::forgetDeadFrames();
-  return code;
+  return run(argc, argv);
 }
 
 } // namespace probeserver
