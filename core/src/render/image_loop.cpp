@@ -3,6 +3,7 @@
 // sampled stratified or adaptively, weighted by the image filter (a one-pixel
 // box without one).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -13,6 +14,7 @@
 #include "core/src/render/bucket_source.h"
 #include "core/src/render/image_loop.h"
 #include "lumo/interface_ids.h"
+#include "lumo/param_limits.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/region_channel_callback.h"
 #include "lumo/region_done_callback.h"
@@ -21,6 +23,7 @@
 #include "lumo/sequence_interfaces.h"
 #include "lumo/shading/dmc_sampler.h"
 #include "lumo/shading/shade_data.h"
+#include "utils/math/saturating_int.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
@@ -173,6 +176,12 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
   unsigned indexedWritten = 0;
 };
 
+// The samples of subdivs x subdivs, subdivs taken within 1 .. kMaxSubdivs.
+int64_t sampleCount(int subdivs) {
+  const int64_t n = clampedTo(subdivs, 1, kMaxSubdivs);
+  return n * n;
+}
+
 } // namespace
 
 // The sums of one pixel's samples, and the record its current sample writes
@@ -213,6 +222,27 @@ struct ImageLoop::PixelSum {
   SampleChannels current;
 };
 
+// How one render thread watches for an abort while it samples: the
+// renderer's flag at every sample, the clock every `stride` samples (a stride
+// that follows the samples' cost, so that the clock is read about once a
+// millisecond however long a sample takes), and through it the thread
+// manager's abort of the run and the progress callback's answer.
+struct ImageLoop::AbortWatch {
+  using Clock = std::chrono::steady_clock;
+  explicit AbortWatch(int *runAborted) : runAborted(runAborted) {}
+  int *runAborted;
+  static constexpr Clock::duration kLookInterval = std::chrono::milliseconds(1);
+  static constexpr int kMaxStride = 4096;
+  int stride = 1;
+  int countdown = 1;
+  Clock::time_point lastLook = Clock::now();
+};
+
+// The progress callback is asked at most this often by all render threads
+// together: a pixel of any number of samples sees a user's abort within
+// about this time and one sample.
+constexpr std::chrono::steady_clock::duration kAbortPollInterval = std::chrono::milliseconds(20);
+
 ImageLoop::ImageLoop(LumoPluginRenderer &renderer, LumoSequenceData &sd, LumoFrameData &fd, bool moblur,
                      ProgressCallback *progress, std::atomic<int> &aborted, std::atomic<int> &doneBuckets)
     : r(renderer), sd(sd), fd(fd), moblur(moblur), progress(progress), aborted(aborted), doneBuckets(doneBuckets),
@@ -235,6 +265,7 @@ void ImageLoop::bucketDone() {
 void ImageLoop::threadProc(int *abortFlag, int *, int threadIndex, int) {
   LumoThreadData *td = r.getThreadData(threadIndex);
   if (!td) return;
+  AbortWatch watch(abortFlag);
   try {
     for (;;) {
       if (atomicRead(abortFlag) || aborted.load()) return;
@@ -242,7 +273,7 @@ void ImageLoop::threadProc(int *abortFlag, int *, int threadIndex, int) {
       int index = -1;
       if (!source->take(rect, index)) return;
       // A bucket cut off by an abort is not finished.
-      if (!renderBucket(*td->getContext(), rect)) continue;
+      if (!renderBucket(*td->getContext(), rect, watch)) continue;
       source->finished(index);
       bucketDone();
     }
@@ -296,6 +327,26 @@ void ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum
   }
 }
 
+bool ImageLoop::keepSampling(AbortWatch &watch) {
+  if (aborted.load(std::memory_order_relaxed)) return false;
+  if (--watch.countdown > 0) return true;
+  const AbortWatch::Clock::time_point now = AbortWatch::Clock::now();
+  const AbortWatch::Clock::duration gap = now - watch.lastLook;
+  if (gap < AbortWatch::kLookInterval / 2 && watch.stride < AbortWatch::kMaxStride) watch.stride *= 2;
+  else if (gap > AbortWatch::kLookInterval * 2 && watch.stride > 1) watch.stride /= 2;
+  watch.countdown = watch.stride;
+  watch.lastLook = now;
+  if (atomicRead(watch.runAborted)) return false;
+  const int64_t ticks = now.time_since_epoch().count();
+  int64_t due = nextAbortPoll.load(std::memory_order_relaxed);
+  // One thread asks for the interval; the others go on sampling.
+  if (progress && ticks >= due && nextAbortPoll.compare_exchange_strong(due, ticks + kAbortPollInterval.count())) {
+    std::unique_lock<std::mutex> lock(progressLock, std::try_to_lock);
+    if (lock.owns_lock() && progress->CheckForAbort()) aborted.store(1);
+  }
+  return aborted.load() == 0;
+}
+
 bool ImageLoop::abortedNow() {
   if (progress && progress->CheckForAbort()) aborted.store(1);
   return aborted.load() != 0;
@@ -312,34 +363,40 @@ float ImageLoop::filterWeight(float dx, float dy) {
 // Samples of pixel (px, py) at positions of the deterministic sampler,
 // from minSubdivs^2 up to maxSubdivs^2, stopping once the standard error
 // of the samples' intensity is within the threshold (checked at powers of
-// two, which keep the positions stratified).
-void ImageLoop::samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum) {
+// two, which keep the positions stratified). False when an abort cut the
+// pixel short.
+bool ImageLoop::samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum, AbortWatch &watch) {
   const LumoParams::ImageSampler &is = sd.params.image_sampler;
-  const int lo = std::max(1, is.dmc_minSubdivs * is.dmc_minSubdivs);
-  const int hi = std::max(lo, is.dmc_maxSubdivs * is.dmc_maxSubdivs);
+  const int64_t lo = sampleCount(is.dmc_minSubdivs);
+  const int64_t hi = std::max(lo, sampleCount(is.dmc_maxSubdivs));
   const uint32_t key = dmcHash(dmcHash(uint32_t(px), uint32_t(py)), 0xD1B54A32u);
   double s1 = 0.0, s2 = 0.0;
-  for (int i = 0; i < hi; ++i) {
+  for (int64_t i = 0; i < hi; ++i) {
+    if (!keepSampling(watch)) return false;
     const float dx = dmcValue(key, uint32_t(i), 0) - 0.5f, dy = dmcValue(key, uint32_t(i), 1) - 0.5f;
     sample(rc, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum);
     const double v = rc.rayResult.color.intensity();
     s1 += v;
     s2 += v * v;
-    const int n = i + 1;
+    const int64_t n = i + 1;
     if (n >= lo && n >= 2 && (n & (n - 1)) == 0 && n < hi) {
-      const double mean = s1 / n, var = s2 / n - mean * mean;
-      if ((var > 0.0 ? std::sqrt(var / n) : 0.0) <= double(is.dmc_threshold)) break;
+      const double mean = s1 / double(n), var = s2 / double(n) - mean * mean;
+      if ((var > 0.0 ? std::sqrt(var / double(n)) : 0.0) <= double(is.dmc_threshold)) break;
     }
   }
+  return true;
 }
 
-// n x n stratified samples of pixel (px, py).
-void ImageLoop::samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum) {
+// n x n stratified samples of pixel (px, py); false when an abort cut the
+// pixel short.
+bool ImageLoop::samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum, AbortWatch &watch) {
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
+      if (!keepSampling(watch)) return false;
       const float dx = (i + 0.5f) / n - 0.5f, dy = (j + 0.5f) / n - 0.5f;
       sample(rc, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum);
     }
+  return true;
 }
 
 // The pixel's mean sample into its fragment list.
@@ -376,11 +433,12 @@ void ImageLoop::fillList(FragmentList &list, const PixelSum &s) const {
 }
 
 // True when the bucket reached the output whole.
-bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
+bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &watch) {
   if (!output) {
     PixelSum sum(outputRecord);
     for (int y = b.y0; y < b.y1; ++y)
-      for (int x = b.x0; x < b.x1; ++x) samplePixel(rc, x, y, 1, sum);
+      for (int x = b.x0; x < b.x1; ++x)
+        if (!samplePixel(rc, x, y, 1, sum, watch)) return false;
     return true;
   }
   OutputRegion *region = output->newOutputRegion(0);
@@ -413,21 +471,23 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
   // every pixel in turn: a bucket's worth of them (some 400 bytes a pixel)
   // would be zeroed and streamed through the cache by every render thread.
   PixelSum sum(outputRecord);
-  const int base = is.type == 2 ? 1 << std::max(0, is.subdivision_minRate) : std::max(1, is.fixed_subdivs);
+  const int base = is.type == 2 ? int(powerOfTwo(is.subdivision_minRate, kMaxSampleRate))
+                                : clampedTo(is.fixed_subdivs, 1, kMaxSubdivs);
+  // An abort drops the unfinished bucket.
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const size_t k = size_t(y) * size_t(w) + size_t(x);
       sum.restart();
-      if (is.type == 1) samplePixelDMC(rc, b.x0 + x, b.y0 + y, sum);
-      else samplePixel(rc, b.x0 + x, b.y0 + y, base, sum);
+      const bool whole = is.type == 1 ? samplePixelDMC(rc, b.x0 + x, b.y0 + y, sum, watch)
+                                      : samplePixel(rc, b.x0 + x, b.y0 + y, base, sum, watch);
+      if (!whole) return false;
       fillList(lists[k], sum);
     }
-    // An abort drops the unfinished bucket.
     if (abortedNow()) return false;
   }
   if (is.type == 2) {
     // Pixels that differ from a neighbour get the maximum rate.
-    const int most = 1 << std::max(0, is.subdivision_maxRate);
+    const int most = int(powerOfTwo(is.subdivision_maxRate, kMaxSampleRate));
     std::vector<char> more(pixels, 0);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -441,7 +501,7 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b) {
         const size_t k = size_t(y) * size_t(w) + size_t(x);
         if (!more[k] || most <= base) continue;
         sum.restart();
-        samplePixel(rc, b.x0 + x, b.y0 + y, most, sum);
+        if (!samplePixel(rc, b.x0 + x, b.y0 + y, most, sum, watch)) return false;
         fillList(lists[k], sum);
       }
   }

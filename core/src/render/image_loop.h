@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "utils/threads/thread_manager.h"
@@ -42,12 +43,15 @@ public:
 
 private:
   struct PixelSum;
+  struct AbortWatch;
+  // False once the image is aborted; asks the progress callback now and then.
+  bool keepSampling(AbortWatch &watch);
   void sample(LumoContext &rc, float x, float y, float w, PixelSum &sum);
   float filterWeight(float dx, float dy);
-  void samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum);
-  void samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum);
+  bool samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum, AbortWatch &watch);
+  bool samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum, AbortWatch &watch);
   void fillList(FragmentList &list, const PixelSum &s) const;
-  bool renderBucket(LumoContext &rc, const BucketRect &b);
+  bool renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &watch);
 
   LumoPluginRenderer &r;
   LumoSequenceData &sd;
@@ -61,6 +65,9 @@ private:
   SequenceDataOutputChannels *outputRecord;
   BucketSource *source = nullptr;
   std::mutex progressLock;
+  // When (steady-clock ticks) a render thread next asks the progress
+  // callback for an abort.
+  std::atomic<int64_t> nextAbortPoll{0};
 };
 
 } // namespace LUtils

@@ -1,12 +1,15 @@
 // The core's render loop: the empty scene's background in every pixel and
 // channel, buckets covering the image once, the life-cycle order of plug-in
-// hooks, abort, a plug-in that throws, stratified sample positions.
+// hooks, abort (within a pixel of any sample count), a plug-in that throws,
+// stratified sample positions, sample counts held to their bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
+#include "lumo/param_limits.h"
 #include "lumo/regs_gen.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
@@ -318,6 +321,81 @@ TEST(RenderLoop, ExceptionOnARenderThreadIsReportedAndAborts) {
   EXPECT_TRUE(s.receiver.done.empty());
   ASSERT_FALSE(s.progress.messages.empty());
   EXPECT_NE(s.progress.messages[0].text.find("Out of memory in a render thread"), std::string::npos);
+}
+
+namespace {
+
+// Counts the camera samples; the progress callback answers an abort once
+// abortAfter of them were traced (0: never).
+class CountingRenderer : public LumoPluginRenderer {
+public:
+  void shadeEnvironment(LumoContext &rc) override {
+    rc.shadeResult.reset(1);
+    if (samples.fetch_add(1) + 1 == abortAfter) abort.store(true);
+  }
+  std::atomic<long long> samples{0};
+  long long abortAfter = 0;
+  std::atomic<bool> abort{false};
+};
+
+struct AbortingProgress : RecordingProgress {
+  explicit AbortingProgress(CountingRenderer &r) : r(r) {}
+  int CheckForAbort() override { return r.abort.load() ? 1 : 0; }
+  CountingRenderer &r;
+};
+
+// The image sampler's settings of a case: the fixed sampler's subdivisions,
+// the deterministic sampler's both, or the adaptive sampler's both rates.
+struct SamplerCase {
+  const char *name;
+  int type, subdivs, rate;
+};
+const SamplerCase kHugeSamplers[] = {
+    {"fixed", 0, 100000, 0}, {"deterministic", 1, 100000, 0}, {"adaptive", 2, 1, 40}, {"adaptive, rate 31", 2, 1, 31}};
+
+long long renderCounting(const SamplerCase &c, int size, long long abortAfter, int *finished) {
+  RenderSetup s(size, size, size, 1);
+  CountingRenderer r;
+  AbortingProgress progress(r);
+  s.sdata.progress = &progress;
+  r.abortAfter = abortAfter;
+  r.init(s.manager);
+  LumoParams::ImageSampler &is = s.sdata.params.image_sampler;
+  is.type = c.type;
+  is.fixed_subdivs = is.dmc_minSubdivs = is.dmc_maxSubdivs = c.subdivs;
+  is.subdivision_minRate = is.subdivision_maxRate = c.rate;
+  EXPECT_EQ(r.beginSequence(&s.sdata), 1);
+  EXPECT_EQ(r.beginFrame(&s.fdata), 1);
+  LumoImageData image;
+  *finished = r.renderImage(&image);
+  r.endFrame();
+  r.endSequence();
+  return r.samples.load();
+}
+
+} // namespace
+
+// A pixel never takes more than the bound's samples (256 x 256), whatever
+// the settings ask; counts such as 100000^2 or 2^40 overflow no integer.
+TEST(RenderLoop, APixelsSamplesStayWithinTheirBound) {
+  for (const SamplerCase &c : kHugeSamplers) {
+    int finished = 0;
+    EXPECT_EQ(renderCounting(c, 1, 0, &finished), (long long)kMaxSubdivs * kMaxSubdivs) << c.name;
+    EXPECT_EQ(finished, 1) << c.name;
+  }
+}
+
+// An abort asked while one pixel takes 65,536 samples ends the image within
+// a few milliseconds of sampling: far fewer samples than one bucket row (64
+// pixels, 4M samples), where the loop looked for it before.
+TEST(RenderLoop, AnAbortEndsTheImageInsideAPixel) {
+  for (const SamplerCase &c : kHugeSamplers) {
+    int finished = 1;
+    const long long traced = renderCounting(c, 64, 1000, &finished);
+    EXPECT_EQ(finished, 0) << c.name;
+    EXPECT_GE(traced, 1000) << c.name;
+    EXPECT_LT(traced, 2000000) << c.name;
+  }
 }
 
 TEST(RenderLoop, PinholeCameraLooksDownMinusZWithTheHorizontalFieldOfView) {
