@@ -42,15 +42,15 @@ private:
   std::ostream &out_;
 };
 
-// Creates (replaces) the file and writes the scene XML; false when the file
-// cannot be created or written.
+// Writes the scene XML as the file, whole or not at all (FileReplacement);
+// false when it cannot be written, the file that was there kept.
 bool exportSceneXml(PluginManager &manager, const char *path);
 
 // Creates (replaces) the file and writes, per library newest first:
 //   "Found library: <name>\tDescription: <description>\nEnumerating library
 //   plugin(s)...\n", one "Found plugin: <type>\n" per type, then
 //   "\nEnumeration complete\n\n". "<no name>" stands for a null name.
-// False when the file cannot be created or written.
+// Written whole or not at all; false when the file cannot be written.
 bool writeLibraryListing(PluginManager &manager, const char *path);
 void writeLibraryListing(PluginManager &manager, std::ostream &out);
 

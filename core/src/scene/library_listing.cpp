@@ -1,9 +1,10 @@
 // Plain-text listing of the loaded plug-in libraries and their types.
-#include <fstream>
+#include <ostream>
 
 #include "lumo/scene_xml_writer.h"
 #include "utils/plugin/plugin_model.h"
 #include "utils/pluginmanager/plugin_manager.h"
+#include "utils/streams/file_replace.h"
 
 namespace LUtils {
 
@@ -51,11 +52,10 @@ void writeLibraryListing(PluginManager &manager, std::ostream &out) {
 
 bool writeLibraryListing(PluginManager &manager, const char *path) {
   if (!path) return false;
-  std::ofstream file(path, std::ios::out | std::ios::trunc);
-  if (!file) return false;
-  writeLibraryListing(manager, file);
-  file.close();
-  return !file.fail();
+  FileReplacement file(path);
+  ReplacementStream out(file);
+  writeLibraryListing(manager, out);
+  return out.commit();
 }
 
 } // namespace LUtils

@@ -1,10 +1,6 @@
-// The scene exporter: the scene XML of the manager's plug-ins, written to a
-// temporary file beside the target and renamed over it when complete.
-#include <unistd.h>
-
-#include <cstdio>
+// The scene exporter: the scene XML of the manager's plug-ins, written whole
+// or not at all.
 #include <string>
-#include <vector>
 
 #include "lumo/lumo_scene.h"
 #include "lumo/scene_xml_writer.h"
@@ -19,22 +15,11 @@ public:
 
   int exportScene(int, int, int, int, int) override {
     if (!info_ || !info_->manager || path_.empty()) return 0;
-    std::string temp = path_ + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) return 0;
-    close(fd);
-    temp = name.data();
-    bool ok = false;
     try {
-      ok = exportSceneXml(*info_->manager, temp.c_str());
+      return exportSceneXml(*info_->manager, path_.c_str()) ? 1 : 0;
     } catch (...) {
-      ok = false;
+      return 0;
     }
-    if (ok && std::rename(temp.c_str(), path_.c_str()) == 0) return 1;
-    unlink(temp.c_str());
-    return 0;
   }
 
 private:

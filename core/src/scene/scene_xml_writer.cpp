@@ -2,7 +2,7 @@
 #include "lumo/scene_xml_writer.h"
 
 #include <cinttypes>
-#include <fstream>
+#include <ostream>
 #include <string>
 
 #include "lumo/lumo_plugin.h"
@@ -11,6 +11,7 @@
 #include "utils/containers/string_ops.h"
 #include "utils/params/plugin_parameter.h"
 #include "utils/pluginmanager/plugin_manager.h"
+#include "utils/streams/file_replace.h"
 
 namespace LUtils {
 
@@ -241,11 +242,10 @@ void SceneXmlWriter::writeGenericList(LumoPluginParameter *param, int index, int
 
 bool exportSceneXml(PluginManager &manager, const char *path) {
   if (!path) return false;
-  std::ofstream file(path, std::ios::out | std::ios::trunc);
-  if (!file) return false;
-  SceneXmlWriter(file).writeScene(manager);
-  file.close();
-  return !file.fail();
+  FileReplacement file(path);
+  ReplacementStream out(file);
+  SceneXmlWriter(out).writeScene(manager);
+  return out.commit();
 }
 
 } // namespace LUtils

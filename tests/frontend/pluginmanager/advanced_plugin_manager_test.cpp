@@ -157,6 +157,22 @@ TEST_F(Manager, UncreatableFilesGiveFalse) {
   EXPECT_FALSE(manager.load_library((kTmpDir + "/no-such-dir/lumo_*.so").c_str()));
 }
 
+// A write that fails part way (the disk full; a file-size limit here) keeps
+// the scene file and the listing that were there, whole.
+TEST_F(Manager, AFailedWriteKeepsTheEarlierFiles) {
+  ASSERT_TRUE(loadProbe());
+  const std::string xml = kTmpDir + "/kept_scene.xml", listing = kTmpDir + "/kept_listing.txt";
+  ASSERT_TRUE(manager.export_plugman_as_xml(xml.c_str()));
+  ASSERT_TRUE(manager.enum_libraries(listing.c_str()));
+  const std::string xmlBefore = readFile(xml), listingBefore = readFile(listing);
+  ASSERT_GT(xmlBefore.size(), 10u);
+  ASSERT_GT(listingBefore.size(), 10u);
+  EXPECT_FALSE(LumoTest::underFileSizeLimit(10, [&] { return manager.export_plugman_as_xml(xml.c_str()); }));
+  EXPECT_FALSE(LumoTest::underFileSizeLimit(10, [&] { return manager.enum_libraries(listing.c_str()); }));
+  EXPECT_EQ(readFile(xml), xmlBefore);
+  EXPECT_EQ(readFile(listing), listingBefore);
+}
+
 // Hand-made parameters for the writer's list and text rules.
 struct ListProbe : LumoPluginParameter {
   const char *name = "probe";

@@ -260,7 +260,6 @@ TEST_F(TempDir, ReplacingAFileWritesItWholeOrLeavesIt) {
   const std::string target = path("scene.xml");
   ASSERT_TRUE(replaceFileContents(target, "first", 5));
   EXPECT_EQ(readFile(target), "first");
-  EXPECT_EQ(modeOf(target), 0600);
   ::chmod(target.c_str(), 0640);
   const std::string big(5000, 'b');
   ASSERT_TRUE(replaceFileContents(target, big.data(), big.size()));
@@ -278,5 +277,84 @@ TEST_F(TempDir, ReplacingAFileWritesItWholeOrLeavesIt) {
 
   EXPECT_FALSE(replaceFileContents(path("no-such-folder/x.xml"), "x", 1));
   EXPECT_FALSE(replaceFileContents(path("folder/"), "x", 1));
+  EXPECT_EQ(entries(dir), 1u);
+}
+
+// A new file takes 0666 less the umask, as any new file does; a replaced one
+// keeps its own mode whatever the umask.
+TEST_F(TempDir, ANewFileTakesTheUmasksModeAndAReplacedOneKeepsItsOwn) {
+  const struct { mode_t umask, created; } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
+  const mode_t was = ::umask(022);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << c.umask);
+    const std::string target = path("options.kelopt");
+    std::filesystem::remove(target);
+    ::umask(c.umask);
+    ASSERT_TRUE(replaceFileContents(target, "new", 3));
+    EXPECT_EQ(modeOf(target), int(c.created));
+    ::chmod(target.c_str(), 0604);
+    ASSERT_TRUE(replaceFileContents(target, "again", 5));
+    EXPECT_EQ(modeOf(target), 0604);
+    EXPECT_EQ(readFile(target), "again");
+  }
+  ::umask(was);
+  EXPECT_EQ(entries(dir), 1u);
+}
+
+// Through a symbolic link the file it leads to is replaced and the link
+// stays; a link to nothing yet makes that file; links that loop fail and
+// make nothing.
+TEST_F(TempDir, WritingThroughASymbolicLinkReplacesItsTarget) {
+  std::filesystem::create_directories(dir / "real");
+  const std::string real = path("real/material.kelmat");
+  ASSERT_TRUE(replaceFileContents(real, "old", 3));
+  ::chmod(real.c_str(), 0640);
+  const struct {
+    const char *link, *to, *target;
+  } cases[] = {
+      {"absolute.kelmat", nullptr, "real/material.kelmat"},
+      {"relative.kelmat", "real/material.kelmat", "real/material.kelmat"},
+      {"twice.kelmat", "relative.kelmat", "real/material.kelmat"},
+      {"dangling.kelmat", "real/later.kelmat", "real/later.kelmat"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string to = c.to ? c.to : real;
+    ASSERT_EQ(::symlink(to.c_str(), path(c.link).c_str()), 0);
+    const std::string text = std::string("through ") + c.link;
+    ASSERT_TRUE(replaceFileContents(path(c.link), text.data(), text.size()));
+    EXPECT_TRUE(std::filesystem::is_symlink(path(c.link)));
+    EXPECT_EQ(readFile(path(c.target)), text);
+  }
+  EXPECT_EQ(modeOf(real), 0640);
+  ASSERT_EQ(::symlink("loop-b", path("loop-a").c_str()), 0);
+  ASSERT_EQ(::symlink("loop-a", path("loop-b").c_str()), 0);
+  EXPECT_FALSE(replaceFileContents(path("loop-a"), "x", 1));
+  EXPECT_EQ(entries(dir / "real"), 2u);
+  EXPECT_EQ(entries(dir), 7u);
+}
+
+// The stream form: text written in pieces lands whole at commit; a stream
+// abandoned before its commit leaves the old file and no temporary.
+TEST_F(TempDir, AReplacementStreamLandsWholeAtItsCommit) {
+  const std::string target = path("listing.txt");
+  ASSERT_TRUE(replaceFileContents(target, "old", 3));
+  {
+    FileReplacement file(target);
+    ReplacementStream out(file);
+    for (int i = 0; i < 20000; ++i) out << "line " << i << "\n";
+    EXPECT_EQ(readFile(target), "old");
+  }
+  EXPECT_EQ(readFile(target), "old");
+  EXPECT_EQ(entries(dir), 1u);
+  FileReplacement file(target);
+  ReplacementStream out(file);
+  std::string want;
+  for (int i = 0; i < 20000; ++i) {
+    out << "line " << i << "\n";
+    want += "line " + std::to_string(i) + "\n";
+  }
+  ASSERT_TRUE(out.commit());
+  EXPECT_EQ(readFile(target), want);
   EXPECT_EQ(entries(dir), 1u);
 }

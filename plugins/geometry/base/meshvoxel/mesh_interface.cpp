@@ -1,16 +1,13 @@
 // The mesh file writers every MeshInterface inherits: one-frame files, saving
-// through a temporary file, and multi-frame writes with append.
+// whole or not at all, and multi-frame writes with append.
 #include "plugins/geometry/base/meshvoxel/mesh_interface.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 
 #include "plugins/geometry/base/meshvoxel/mesh_stream_io.h"
+#include "utils/streams/file_replace.h"
 #include "utils/streams/file_stream.h"
 
 namespace LUtils {
@@ -21,13 +18,6 @@ void writeEntry(MeshStreamWriter &out, const MeshIndexEntry &e) {
   out.u64(e.blockOffset);
   out.box(e.box);
   out.u32(e.flags);
-}
-
-std::string temporaryPath(const std::string &path) {
-  static std::atomic<unsigned> counter{0};
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%ld.%u.%lx.tmp", long(getpid()), counter++, long(std::time(nullptr)));
-  return path + suffix;
 }
 
 } // namespace
@@ -64,15 +54,14 @@ int MeshInterface::writeMesh(PStream *stream) {
 
 int MeshInterface::saveToFile(const char *path) {
   if (!path || !*path) return 0;
-  std::string temp = temporaryPath(path);
+  FileReplacement file(path);
+  if (!file.isOpen()) return 0;
   auto stream = std::make_unique<PFileStream>();
-  if (stream->openFile(temp.c_str(), 0) != 0) return 0;
+  if (stream->openFile(file.temporaryPath().c_str(), 0) != 0) return 0;
   int written = writeMesh(stream.get());
   if (written && stream->flush() != 0) written = 0;
   if (stream->close() != 0) written = 0;
-  if (written && std::rename(temp.c_str(), path) != 0) written = 0;
-  if (!written) std::remove(temp.c_str());
-  return written;
+  return written && file.commit() ? 1 : 0;
 }
 
 MeshBox MeshInterface::getBBox() {
