@@ -115,6 +115,10 @@ void ParamTable::startAt(int value) {
   impl->entries.back().start = value;
 }
 
+void ParamTable::setRange(int index, double min, double max, RangeRule rule) {
+  if (index >= 0) setParamRange(index, min, max, rule);
+}
+
 int ParamTable::addGroup(ParamPlace place, BaseOf toBase) {
   if (!impl) return -1;
   try {

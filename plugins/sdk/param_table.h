@@ -74,6 +74,8 @@ public:
   // The value the last entry's int member holds from binding on, which
   // caching keeps while the parameter has no element (a list's default).
   void startAt(int value);
+  // The range of the parameter described under index (-1: none, ignored).
+  void setRange(int index, double min, double max, LUtils::RangeRule rule);
   // A base class part of the object in place, reached with toBase.
   int addGroup(ParamPlace place, BaseOf toBase);
 

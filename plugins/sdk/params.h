@@ -156,6 +156,30 @@ template <class M, class C> std::ptrdiff_t memberOffset(M C::*member) {
   return offset;
 }
 
+// The entry just added, for the values it admits (a number's range): a value
+// outside it is clamped to the nearer end or refused (the default is used),
+// with a warning, where values enter the instance's members.
+//   p.add("subdivs", &T::subdivs, 8, "...").clamp(1, LUtils::kMaxSubdivs);  // lumo/param_limits.h
+//   p.add("ior", &T::ior, 1.55f, "...").refuse(0.001, 100.0);
+// A range on anything but an int, float or double parameter is ignored (the
+// table check reports it).
+class EntryRange {
+public:
+  EntryRange(ParamTable *table, int index) : table(table), index(index) {}
+  const EntryRange &clamp(double min, double max) const {
+    table->setRange(index, min, max, LUtils::RangeRule::Clamp);
+    return *this;
+  }
+  const EntryRange &refuse(double min, double max) const {
+    table->setRange(index, min, max, LUtils::RangeRule::Refuse);
+    return *this;
+  }
+
+private:
+  ParamTable *table;
+  int index;
+};
+
 // Adds a described parameter's entry; the default is written once, here.
 template <class T> class Params {
   using Text = const char *;
@@ -173,89 +197,92 @@ public:
     return Params<G>(table, place.group, place.offset + memberOffset(part));
   }
 
-  void add(Text n, int T::*m, int def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamInt(n, def, -1, help, hints), n, ParamKind::Int, m);
+  EntryRange add(Text n, int T::*m, int def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamInt(n, def, -1, help, hints), n, ParamKind::Int, m);
   }
-  void add(Text n, int T::*m, bool def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamBool(n, def ? 1 : 0, -1, help, hints), n, ParamKind::Int, m);
+  EntryRange add(Text n, int T::*m, bool def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamBool(n, def ? 1 : 0, -1, help, hints), n, ParamKind::Int, m);
   }
-  void add(Text n, int T::*m, bool def, OneValueListTag, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamBool(n, def ? 1 : 0, 1, help, hints), n, ParamKind::Int, m);
+  EntryRange add(Text n, int T::*m, bool def, OneValueListTag, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamBool(n, def ? 1 : 0, 1, help, hints), n, ParamKind::Int, m);
   }
-  void add(Text n, int T::*m, bool def, ListTag, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamBool(n, def ? 1 : 0, 0, help, hints), n, ParamKind::Int, m);
+  EntryRange add(Text n, int T::*m, bool def, ListTag, Text help = nullptr, Text hints = nullptr) {
+    const EntryRange e = value(table->addParamBool(n, def ? 1 : 0, 0, help, hints), n, ParamKind::Int, m);
     table->startAt(def ? 1 : 0);
+    return e;
   }
-  void add(Text n, float T::*m, float def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamFloat(n, def, -1, help, hints), n, ParamKind::Float, m);
+  EntryRange add(Text n, float T::*m, float def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamFloat(n, def, -1, help, hints), n, ParamKind::Float, m);
   }
-  void add(Text n, double T::*m, double def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamDouble(n, def, -1, help, hints), n, ParamKind::Double, m);
+  EntryRange add(Text n, double T::*m, double def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamDouble(n, def, -1, help, hints), n, ParamKind::Double, m);
   }
-  void add(Text n, Color T::*m, const Color &def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamColor(n, def, -1, help, hints), n, ParamKind::Color, m);
+  EntryRange add(Text n, Color T::*m, const Color &def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamColor(n, def, -1, help, hints), n, ParamKind::Color, m);
   }
-  void add(Text n, AColor T::*m, const AColor &def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamAColor(n, def, -1, help, hints), n, ParamKind::AColor, m);
+  EntryRange add(Text n, AColor T::*m, const AColor &def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamAColor(n, def, -1, help, hints), n, ParamKind::AColor, m);
   }
-  void add(Text n, Vector T::*m, const Vector &def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamVector(n, def, -1, help, hints), n, ParamKind::Vector, m);
+  EntryRange add(Text n, Vector T::*m, const Vector &def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamVector(n, def, -1, help, hints), n, ParamKind::Vector, m);
   }
-  void add(Text n, Matrix T::*m, const Matrix &def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamMatrix(n, def, -1, help, hints), n, ParamKind::Matrix, m);
+  EntryRange add(Text n, Matrix T::*m, const Matrix &def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamMatrix(n, def, -1, help, hints), n, ParamKind::Matrix, m);
   }
-  void add(Text n, Transform T::*m, const Transform &def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamTransform(n, def, -1, help, hints), n, ParamKind::Transform, m);
+  EntryRange add(Text n, Transform T::*m, const Transform &def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamTransform(n, def, -1, help, hints), n, ParamKind::Transform, m);
   }
-  void add(Text n, char *T::*m, Text def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamString(n, def, -1, help, hints), n, ParamKind::String, m);
+  EntryRange add(Text n, char *T::*m, Text def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamString(n, def, -1, help, hints), n, ParamKind::String, m);
   }
-  void add(Text n, char *T::*m, Text def, InputFileTag, Text help = nullptr, Text hints = nullptr) {
+  EntryRange add(Text n, char *T::*m, Text def, InputFileTag, Text help = nullptr, Text hints = nullptr) {
     const int i = table->addParamString(n, def, -1, help, hints);
-    value(i, n, ParamKind::String, m);
+    const EntryRange e = value(i, n, ParamKind::String, m);
     table->markInputFile(i);
+    return e;
   }
 
-  void add(Text n, PluginBase *T::*m, uint64_t interfaceId, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamPlugin(n, interfaceId, -1, help, hints), n, ParamKind::Plugin, m);
+  EntryRange add(Text n, PluginBase *T::*m, uint64_t interfaceId, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamPlugin(n, interfaceId, -1, help, hints), n, ParamKind::Plugin, m);
   }
-  void add(Text n, LumoPluginList T::*m, uint64_t interfaceId, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamPlugin(n, interfaceId, 0, help, hints), n, ParamKind::PluginList, m);
+  EntryRange add(Text n, LumoPluginList T::*m, uint64_t interfaceId, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamPlugin(n, interfaceId, 0, help, hints), n, ParamKind::PluginList, m);
   }
-  void add(Text n, TextureInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamTexture(n, -1, help, hints), n, ParamKind::Texture, m);
+  EntryRange add(Text n, TextureInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamTexture(n, -1, help, hints), n, ParamKind::Texture, m);
   }
-  void add(Text n, TextureInterface *T::*m, const AColor &def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamTexture(n, def, -1, help, hints), n, ParamKind::Texture, m);
+  EntryRange add(Text n, TextureInterface *T::*m, const AColor &def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamTexture(n, def, -1, help, hints), n, ParamKind::Texture, m);
   }
-  void add(Text n, TextureFloatInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamTextureFloat(n, -1, help, hints), n, ParamKind::TextureFloat, m);
+  EntryRange add(Text n, TextureFloatInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamTextureFloat(n, -1, help, hints), n, ParamKind::TextureFloat, m);
   }
-  void add(Text n, TextureFloatInterface *T::*m, float def, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamTextureFloat(n, def, -1, help, hints), n, ParamKind::TextureFloat, m);
+  EntryRange add(Text n, TextureFloatInterface *T::*m, float def, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamTextureFloat(n, def, -1, help, hints), n, ParamKind::TextureFloat, m);
   }
-  void add(Text n, TextureFloatInterface *T::*m, ColorTextureTag, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamTexture(n, -1, help, hints), n, ParamKind::TextureFloat, m);
+  EntryRange add(Text n, TextureFloatInterface *T::*m, ColorTextureTag, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamTexture(n, -1, help, hints), n, ParamKind::TextureFloat, m);
   }
-  void add(Text n, TextureIntInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamTextureInt(n, -1, help, hints), n, ParamKind::TextureInt, m);
+  EntryRange add(Text n, TextureIntInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamTextureInt(n, -1, help, hints), n, ParamKind::TextureInt, m);
   }
-  void add(Text n, TextureVectorInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamTextureVector(n, -1, help, hints), n, ParamKind::TextureVector, m);
+  EntryRange add(Text n, TextureVectorInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamTextureVector(n, -1, help, hints), n, ParamKind::TextureVector, m);
   }
-  void add(Text n, TextureTransformInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
-    value(table->addParamTextureTransform(n, -1, help, hints), n, ParamKind::TextureTransform, m);
+  EntryRange add(Text n, TextureTransformInterface *T::*m, Text help = nullptr, Text hints = nullptr) {
+    return value(table->addParamTextureTransform(n, -1, help, hints), n, ParamKind::TextureTransform, m);
   }
 
-  void add(Text n, Param T::*m, const Shape &shape, Text help = nullptr, Text hints = nullptr) {
-    value(table->describe(n, shape, help, hints), n, ParamKind::Param, m);
+  EntryRange add(Text n, Param T::*m, const Shape &shape, Text help = nullptr, Text hints = nullptr) {
+    return value(table->describe(n, shape, help, hints), n, ParamKind::Param, m);
   }
   // Animated<V>: V's entry (a default of D), and the parameter kept.
   template <class V, class D>
-  void add(Text n, Animated<V> T::*m, const D &def, Text help = nullptr, Text hints = nullptr) {
+  EntryRange add(Text n, Animated<V> T::*m, const D &def, Text help = nullptr, Text hints = nullptr) {
     Params<Animated<V>> a = in(m);
-    a.add(n, &Animated<V>::value, def, help, hints);
+    const EntryRange e = a.add(n, &Animated<V>::value, def, help, hints);
     table->attachParam({a.place.group, a.place.offset + memberOffset(&Animated<V>::param)});
+    return e;
   }
 
   // An interface member offered as an output, or T's own I part.
@@ -271,7 +298,10 @@ private:
   Params(ParamTable *t, int group, std::ptrdiff_t offset) : table(t), place{group, offset} {}
 
   template <class M> ParamPlace at(M T::*m) const { return {place.group, place.offset + memberOffset(m)}; }
-  template <class M> void value(int index, Text n, ParamKind kind, M T::*m) { table->record(index, n, kind, at(m)); }
+  template <class M> EntryRange value(int index, Text n, ParamKind kind, M T::*m) {
+    table->record(index, n, kind, at(m));
+    return EntryRange(table, index);
+  }
 
   template <class B> static char *baseOf(char *object) {
     return reinterpret_cast<char *>(static_cast<B *>(reinterpret_cast<T *>(object)));

@@ -10,6 +10,7 @@ namespace LUtils {
 
 class LumoParameterListDesc;
 class LumoPluginParameter;
+class LumoPluginInterface;
 class LumoPluginList;
 class PluginBase;
 class PluginInterface;
@@ -93,8 +94,15 @@ public:
   // The output bound under name, or null.
   PluginInterface *getOutputParam(const char *name) const;
 
-  // Writes every bound member with its parameter's value at time t.
+  // Writes every bound member with its parameter's value at time t. Values
+  // are checked on the way: a number outside its parameter's range is
+  // clamped or refused as the range says, and a float (of a number, colour,
+  // vector, matrix or transform) that is not finite is refused; a refused
+  // value gives the member the parameter's default. Each such value is
+  // warned of once (WarningTarget), naming the owner and the parameter.
   void cacheParams(double t);
+  // The instance the list belongs to, which its warnings name (not owned).
+  void setOwner(LumoPluginInterface *owner);
 
   // The set value, else the description's default, else null.
   LumoPluginParameter *getParam(const char *name) const;

@@ -14,6 +14,19 @@ class LumoPluginParameter;
 class PluginHost;
 class PluginDesc;
 
+// What happens to a number outside its parameter's range where the value
+// enters the instance's member: it is clamped to the nearer end, or refused
+// (the member takes the parameter's default).
+enum class RangeRule { Clamp, Refuse };
+
+// The values a number parameter (int, float, double) may take, both ends
+// included.
+struct ParamRange {
+  double min;
+  double max;
+  RangeRule rule;
+};
+
 // Counts: -1 one value, 0 a list, n > 0 a list of n defaults. Type codes are
 // those of LumoParameterType (0 int, 1 float, 2 double, 3 bool, 4 vector,
 // 5 colour, 6 colour with alpha, 7 matrix, 8 transform, 9 string, 10 plug-in,
@@ -89,6 +102,15 @@ public:
 
   // Every add returns the new parameter's index, or -1 for a null or empty
   // name or a name already in the description (which is left unchanged).
+
+  // Gives number parameter i (int, float or double, or a list of them) its
+  // range; 1, or 0 for another type, an index out of range or min > max.
+  // Whatever the range, a float or double value that is not finite is
+  // refused, as is any colour, vector, matrix or transform value with a
+  // component that is not.
+  int setParamRange(int i, double min, double max, RangeRule rule);
+  // Parameter i's range; false when it has none.
+  bool getParamRange(int i, ParamRange &range) const;
 
   // The table, by index 0 .. getNumParams() - 1; out of range gives null, -1
   // or 0 as fits.

@@ -10,6 +10,7 @@
 #include "core/src/render/image_size.h"
 #include "core/src/shading/shading_core.h"
 #include "lumo/frame_data.h"
+#include "lumo/param_limits.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/dmc_sampler.h"
@@ -33,7 +34,7 @@ public:
 
   Color computeSample(IrradianceSample *out) override {
     const LumoParams &p = shading::paramsOf(rc);
-    const int subdivs = std::max(1, p.irradiance_map.subdivs);
+    const int samples = samplesOfSubdivs(std::max(1, p.irradiance_map.subdivs));
     inverseSum = 0.0;
     hits = 0;
     Color e(0.0f);
@@ -41,7 +42,7 @@ public:
     LumoContext *child =
         rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
     if (child) {
-      shading::samplerOf(rc).sampleColor(e, this, rc, child, subdivs * subdivs, mapSamplerId);
+      shading::samplerOf(rc).sampleColor(e, this, rc, child, samples, mapSamplerId);
       child->release();
     }
     radius = radiusFor(p.irradiance_map);

@@ -9,6 +9,7 @@
 #include "core/src/irradiance/irradiance_prepass.h"
 #include "core/src/shading/shading_core.h"
 #include "lumo/default_light_manager.h"
+#include "lumo/param_limits.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/dmc_sampler.h"
@@ -138,9 +139,8 @@ Color DefaultGlobalLightManager::evalDiffuse(LumoContext &rc) {
   Vector n = rc.diffuseNormal, ng = rc.gnormal;
   if (dotf(ng, rc.unitDirection) > 0.0f) ng = -ng;
   if (dotf(n, ng) < 0.0f) n = -n;
-  const int subdivs = std::max(1, gi.dmcgi_subdivs);
-  const float k = shading::samplerOf(rc).subdivsMult;
-  const int count = primary ? std::max(1, int(float(subdivs * subdivs) * (k > 0.0f ? k : 1.0f))) : 1;
+  const int count =
+      primary ? scaledSamples(samplesOfSubdivs(std::max(1, gi.dmcgi_subdivs)), shading::samplerOf(rc).subdivsMult) : 1;
   const Color white(1.0f);
   LumoContext *child =
       rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);

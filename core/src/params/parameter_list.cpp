@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "core/src/params/param_types.h"
+#include "core/src/params/value_check.h"
 #include "lumo/interface_ids.h"
 #include "lumo/lumo_plugin.h"
 #include "lumo/param_type_rules.h"
 #include "lumo/parameter_list_desc.h"
 #include "lumo/plugin_list.h"
+#include "lumo/warning_target.h"
 
 namespace LUtils {
 
@@ -73,7 +75,26 @@ struct Binding {
   void *member;
   // The text a char* member points to, kept until the next caching.
   std::unique_ptr<std::string> text;
+  // The last warning about the member's value, not repeated at every caching.
+  std::string warned;
 };
+
+// The floats of the value kinds that hold only floats.
+static_assert(sizeof(Color) == 3 * sizeof(float) && sizeof(AColor) == 4 * sizeof(float) &&
+                  sizeof(Vector) == 3 * sizeof(float) && sizeof(Matrix) == 9 * sizeof(float) &&
+                  sizeof(Transform) == 12 * sizeof(float),
+              "value kinds are packed floats");
+template <class V> const float *floatsOf(const V &v) { return reinterpret_cast<const float *>(&v); }
+
+// The value of a double member from a parameter of any number type.
+double doubleOf(LumoPluginParameter &p, double t) {
+  const int type = p.getType(0, t);
+  if (type == paramtype_int || type == paramtype_bool) return p.getInt(0, t);
+  if (type == paramtype_double) return p.getDouble(0, t);
+  // Float values may keep a double (constants) or only a float (animated).
+  const double v = p.getDouble(0, t);
+  return v != 0.0 ? v : p.getFloat(0, t);
+}
 
 struct Output {
   std::string name;
@@ -107,6 +128,8 @@ int memberType(int kind) {
 } // namespace
 
 struct LumoParameterList::Impl {
+  LumoParameterListDesc *desc = nullptr;
+  LumoPluginInterface *owner = nullptr;
   std::vector<LumoPluginParameter *> values;
   // Per parameter, the type of the member it is bound to, or -1 when none.
   std::vector<int> boundType;
@@ -117,9 +140,96 @@ struct LumoParameterList::Impl {
 
   PluginInterface *texture(PluginBase *obj, const char *outName, int kind);
   void cache(Binding &b, LumoPluginParameter *p, double t);
+  // The number the member of b gets for value: itself, clamped, or the
+  // default (refused: false when there is none, and the member stays).
+  bool admitNumber(Binding &b, double value, double &used);
+  // Whether a value of floats may enter the member of b; false (warned) when
+  // refused.
+  bool admitFloats(Binding &b, const float *floats, int count);
+  // Whether a constant value given for a texture input may enter it.
+  bool admitConstant(Binding &b, LumoPluginParameter &p, double t);
+  void warn(Binding &b, const std::string &what);
+  // A value of floats into the member of b: the given one, else the default.
+  template <class V>
+  void cacheFloats(Binding &b, LumoPluginParameter *p, double t, V (LumoPluginParameter::*get)(int, double)) {
+    V v = (p->*get)(0, t);
+    if (!admitFloats(b, floatsOf(v), int(sizeof(V) / sizeof(float)))) {
+      LumoPluginParameter *def = defaultOf(b);
+      if (!def || def->getCount(0.0) == 0) return;
+      v = (def->*get)(0, 0.0);
+    }
+    *static_cast<V *>(b.member) = v;
+  }
+  LumoPluginParameter *defaultOf(const Binding &b) const { return desc ? desc->getParamDefault(b.index) : nullptr; }
 };
 
+void LumoParameterList::Impl::warn(Binding &b, const std::string &what) {
+  std::string text;
+  if (owner) {
+    const char *type = owner->getDesc() ? owner->getDesc()->getName() : nullptr;
+    text += type ? type : "plug-in";
+    if (Plugin *p = dynamic_cast<Plugin *>(owner->getPlugin()))
+      text += " (instance " + std::to_string(p->getInstanceId()) + ")";
+    text += ": ";
+  }
+  const char *name = desc ? desc->getParamName(b.index) : nullptr;
+  text += std::string("parameter \"") + (name ? name : "") + "\": " + what;
+  if (text == b.warned) return;
+  b.warned = text;
+  LUtils::warn(text.c_str());
+}
+
+bool LumoParameterList::Impl::admitNumber(Binding &b, double value, double &used) {
+  ParamRange range;
+  const bool ranged = desc && desc->getParamRange(b.index, range);
+  const ValueVerdict v = checkNumber(value, ranged ? &range : nullptr);
+  used = value;
+  if (v.kind == ValueVerdict::Kept) return true;
+  if (v.kind == ValueVerdict::Clamped) {
+    used = v.used;
+    warn(b, v.why + "; " + numberText(used) + " is used");
+    return true;
+  }
+  LumoPluginParameter *def = defaultOf(b);
+  if (!def || def->getCount(0.0) == 0) {
+    warn(b, v.why + "; the value is not used");
+    return false;
+  }
+  used = b.kind == kindInt     ? double(def->getInt(0, 0.0))
+         : b.kind == kindFloat ? double(def->getFloat(0, 0.0))
+                               : doubleOf(*def, 0.0);
+  warn(b, v.why + "; the default, " + numberText(used) + ", is used");
+  return true;
+}
+
+bool LumoParameterList::Impl::admitFloats(Binding &b, const float *floats, int count) {
+  const ValueVerdict v = checkComponents(floats, count);
+  if (v.kind == ValueVerdict::Kept) return true;
+  warn(b, v.why + (defaultOf(b) ? "; the default is used" : "; the value is not used"));
+  return false;
+}
+
+bool LumoParameterList::Impl::admitConstant(Binding &b, LumoPluginParameter &p, double t) {
+  switch (p.getType(0, t)) {
+  case paramtype_float:
+  case paramtype_double: {
+    const float v = p.getFloat(0, t);
+    return admitFloats(b, &v, 1);
+  }
+  case paramtype_color: {
+    const Color c = p.getColor(0, t);
+    return admitFloats(b, floatsOf(c), 3);
+  }
+  case paramtype_acolor: {
+    const AColor c = p.getAColor(0, t);
+    return admitFloats(b, floatsOf(c), 4);
+  }
+  default: return true;
+  }
+}
+
 LumoParameterList::LumoParameterList(LumoParameterListDesc *d) : desc(d), impl(new Impl) {
+  impl->desc = d;
   size_t n = size_t(desc ? desc->getNumParams() : 0);
   impl->values.assign(n, nullptr);
   impl->boundType.assign(n, -1);
@@ -132,7 +242,7 @@ int LumoParameterList::bind(const char *name, int kind, void *member) {
   int i = desc ? desc->findParam(name) : -1;
   if (i < 0 || !member || desc->isOutputParam(i)) return 0;
   try {
-    impl->bindings.push_back(Binding{i, kind, member, nullptr});
+    impl->bindings.push_back(Binding{i, kind, member, nullptr, std::string()});
   } catch (const std::bad_alloc &) {
     return 0;
   }
@@ -254,26 +364,26 @@ void LumoParameterList::Impl::cache(Binding &b, LumoPluginParameter *p, double t
   bool plain = b.kind <= kindTransform;
   if (plain && (!p || count == 0)) return;
   switch (b.kind) {
-  case kindInt: *static_cast<int *>(b.member) = p->getInt(0, t); return;
-  case kindFloat: *static_cast<float *>(b.member) = p->getFloat(0, t); return;
-  case kindDouble: {
-    int type = p->getType(0, t);
-    double v;
-    if (type == paramtype_int || type == paramtype_bool) v = p->getInt(0, t);
-    else if (type == paramtype_double) v = p->getDouble(0, t);
-    else {
-      // Float values may keep a double (constants) or only a float (animated).
-      v = p->getDouble(0, t);
-      if (v == 0.0) v = p->getFloat(0, t);
-    }
-    *static_cast<double *>(b.member) = v;
+  case kindInt: {
+    double used = 0.0;
+    if (admitNumber(b, double(p->getInt(0, t)), used)) *static_cast<int *>(b.member) = int(used);
     return;
   }
-  case kindColor: *static_cast<Color *>(b.member) = p->getColor(0, t); return;
-  case kindAColor: *static_cast<AColor *>(b.member) = p->getAColor(0, t); return;
-  case kindVector: *static_cast<Vector *>(b.member) = p->getVector(0, t); return;
-  case kindMatrix: *static_cast<Matrix *>(b.member) = p->getMatrix(0, t); return;
-  case kindTransform: *static_cast<Transform *>(b.member) = p->getTransform(0, t); return;
+  case kindFloat: {
+    double used = 0.0;
+    if (admitNumber(b, double(p->getFloat(0, t)), used)) *static_cast<float *>(b.member) = float(used);
+    return;
+  }
+  case kindDouble: {
+    double used = 0.0;
+    if (admitNumber(b, doubleOf(*p, t), used)) *static_cast<double *>(b.member) = used;
+    return;
+  }
+  case kindColor: cacheFloats<Color>(b, p, t, &LumoPluginParameter::getColor); return;
+  case kindAColor: cacheFloats<AColor>(b, p, t, &LumoPluginParameter::getAColor); return;
+  case kindVector: cacheFloats<Vector>(b, p, t, &LumoPluginParameter::getVector); return;
+  case kindMatrix: cacheFloats<Matrix>(b, p, t, &LumoPluginParameter::getMatrix); return;
+  case kindTransform: cacheFloats<Transform>(b, p, t, &LumoPluginParameter::getTransform); return;
   case kindString: {
     const char *s = p && count != 0 ? p->getString(0, t) : nullptr;
     char **member = static_cast<char **>(b.member);
@@ -307,6 +417,12 @@ void LumoParameterList::Impl::cache(Binding &b, LumoPluginParameter *p, double t
   default: {
     const char *outName = nullptr;
     PluginBase *obj = p && count != 0 ? p->getObject(0, t, &outName) : nullptr;
+    // A constant given for a texture input is its own texture: its value is
+    // checked as a plain one would be, and a refused one gives the default.
+    if (obj && obj == static_cast<PluginBase *>(p) && !admitConstant(b, *p, t)) {
+      LumoPluginParameter *def = defaultOf(b);
+      obj = def && def->getCount(0.0) != 0 ? def->getObject(0, 0.0, &outName) : nullptr;
+    }
     PluginInterface *iface = texture(obj, outName, b.kind);
     // Each member type derives from PluginInterface alone, so the cast only
     // moves from the base to the interface class the id stands for.
@@ -343,6 +459,8 @@ LumoPluginParameter *LumoParameterList::getParamByIndex(int i) const {
 LumoPluginParameter *LumoParameterList::getParam(const char *name) const {
   return desc ? getParamByIndex(desc->findParam(name)) : nullptr;
 }
+
+void LumoParameterList::setOwner(LumoPluginInterface *owner) { impl->owner = owner; }
 
 int LumoParameterList::getNumParams() const { return int(impl->values.size()); }
 

@@ -36,6 +36,8 @@ struct ParamEntry {
   bool output = false;
   bool inputFile = false;
   std::unique_ptr<LumoPluginParameter> def;
+  bool ranged = false;
+  ParamRange range{0.0, 0.0, RangeRule::Clamp};
 };
 
 } // namespace
@@ -245,6 +247,22 @@ void LumoParameterListDesc::markInputFile(int i) {
 bool LumoParameterListDesc::isInputFile(int i) const {
   const ParamEntry *e = impl->at(i);
   return e && e->inputFile;
+}
+
+int LumoParameterListDesc::setParamRange(int i, double min, double max, RangeRule rule) {
+  if (i < 0 || size_t(i) >= impl->params.size() || !(min <= max)) return 0;
+  ParamEntry &e = *impl->params[size_t(i)];
+  if (e.type != paramtype_int && e.type != paramtype_float && e.type != paramtype_double) return 0;
+  e.ranged = true;
+  e.range = ParamRange{min, max, rule};
+  return 1;
+}
+
+bool LumoParameterListDesc::getParamRange(int i, ParamRange &range) const {
+  const ParamEntry *e = impl->at(i);
+  if (!e || !e->ranged) return false;
+  range = e->range;
+  return true;
 }
 
 LumoParameterList *LumoParameterListDesc::newParameterList() {

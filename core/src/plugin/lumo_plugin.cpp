@@ -12,6 +12,7 @@ namespace LUtils {
 
 LumoPluginInterface::LumoPluginInterface(LumoPluginDesc *d) : desc(d), paramList(nullptr) {
   if (desc && desc->getParamDesc()) paramList = desc->getParamDesc()->newParameterList();
+  if (paramList) paramList->setOwner(this);
 }
 
 LumoPluginInterface::~LumoPluginInterface() {

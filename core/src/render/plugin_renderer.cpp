@@ -27,6 +27,7 @@
 #include "lumo/regs_gen.h"
 #include "lumo/render_interfaces.h"
 #include "lumo/sequence_interfaces.h"
+#include "lumo/warning_target.h"
 #include "utils/memory/allocation_failure.h"
 #include "utils/memory/large_blocks.h"
 #include "utils/memory/memory_ceiling.h"
@@ -180,6 +181,9 @@ int LumoPluginRenderer::beginSequence(LumoSequenceData *sdata) {
   keepFreedHeapMemory();
   sequenceData = sdata;
   progress = sdata ? sdata->progress : nullptr;
+  // Warnings of the plug-ins' steps (values refused as they enter) go to the
+  // render's progress callback, here and in every step below.
+  WarningTarget warnings(progress);
   aborted.store(0);
   failed.store(0);
   if (sdata && sdata->threadManager) {
@@ -234,6 +238,7 @@ void LumoPluginRenderer::renderEnd() {
 }
 
 int LumoPluginRenderer::endSequence() {
+  WarningTarget warnings(progress);
   distribution->stopTasks(wasAborted() || hasFailed());
   const int was = aborted.exchange(0);
   renderEnd();
@@ -250,6 +255,7 @@ int LumoPluginRenderer::endSequence() {
 // --- The frame.
 
 int LumoPluginRenderer::beginFrame(LumoFrameData *fdata) {
+  WarningTarget warnings(progress);
   frameData = fdata;
   currentFrame = fdata ? fdata->currentFrame : 0;
   shadingDefaults->setFrame(currentFrame);
@@ -291,6 +297,7 @@ void LumoPluginRenderer::frameEnd() {
 }
 
 int LumoPluginRenderer::endFrame() {
+  WarningTarget warnings(progress);
   // A failed frame still gives every plug-in its end.
   const int was = aborted.exchange(0);
   frameEnd();
@@ -382,6 +389,7 @@ bool bucketOrder(LumoSequenceData &sd, LumoFrameData &fd, const ImageSize &size,
 bool LumoPluginRenderer::stopRequested() const { return progress && progress->GetAbort(); }
 
 int LumoPluginRenderer::renderImage(LumoImageData *idata) {
+  WarningTarget warnings(progress);
   imageData = idata;
   doneBuckets.store(0);
   if (aborted.load() || !sequenceData || !frameData) return 0;

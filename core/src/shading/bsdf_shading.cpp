@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/src/shading/shading_core.h"
+#include "lumo/param_limits.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/render_channel.h"
 #include "lumo/render_interfaces.h"
@@ -413,7 +414,7 @@ Color LightSampler::eval(LumoContext &rc, BRDFSampler &brdf, IrradSample *) {
   const int subdivs = getSubdivs(rc, brdf);
   LightRaySampler sampler(*this, brdf, flags);
   Color out(0.0f);
-  shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, subdivs > 0 ? subdivs * subdivs : -1,
+  shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, subdivs > 0 ? samplesOfSubdivs(subdivs) : -1,
                                      uint32_t(samplerId));
   child->release();
   return out;

@@ -1,6 +1,7 @@
 // The deterministic sampler: scrambled radical-inverse and Sobol' values
 // keyed by hashes of the path, and the adaptive colour loop over them.
 #include "lumo/shading/dmc_sampler.h"
+#include "lumo/param_limits.h"
 
 #include <cmath>
 
@@ -96,16 +97,13 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
     sampler->multResult(1.0f);
     return out;
   }
-  int most = count;
-  if (count < 0) {
-    const float n = float(adaptiveMinSamples) * (subdivsMult > 0.0f ? subdivsMult : 1.0f);
-    most = n >= 1.0f ? int(n) : 1;
-  }
+  // However many samples an estimate asks, it takes at most kMaxSamples.
+  const int most = count < 0 ? scaledSamples(adaptiveMinSamples, subdivsMult) : std::min(count, kMaxSamples);
   // Adaptive stopping: at least a share (1 - adaptive amount) of the samples
   // and the adaptive minimum, then in batches until the standard error of
   // the mean's intensity falls below the threshold.
   int least = int(std::ceil(float(most) * (1.0f - adaptiveAmount)));
-  if (least < adaptiveMinSamples) least = adaptiveMinSamples;
+  if (least < adaptiveMinSamples) least = std::min(adaptiveMinSamples, kMaxSamples);
   if (least > most) least = most;
   if (least < 1) least = 1;
   Color sum(0.0f);

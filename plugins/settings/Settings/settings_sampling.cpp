@@ -2,6 +2,7 @@
 // render parameters.
 #include "plugins/settings/Settings/settings_sampling.h"
 
+#include "lumo/param_limits.h"
 #include "plugins/settings/Settings/settings_values.h"
 
 namespace LUtils {
@@ -10,13 +11,18 @@ void SettingsImageSampler::params(LumoSDK::Params<SettingsImageSampler> p) {
   using S = SettingsImageSampler;
   p.add("type", &S::type, 0, nullptr,
         "enum=(0:Fixed rate; 1:Adaptive DMC; 2:Adaptive subdivision;), displayName=(Sampler Type)");
-  p.add("fixed_subdivs", &S::fixed_subdivs, 1, nullptr, "enable=(::type=0), displayName=(Subdivs)");
-  p.add("dmc_minSubdivs", &S::dmc_minSubdivs, 1, nullptr, "enable=(::type=1), displayName=(Min subdivs)");
-  p.add("dmc_maxSubdivs", &S::dmc_maxSubdivs, 4, nullptr, "enable=(::type=1), displayName=(Max subdivs)");
+  p.add("fixed_subdivs", &S::fixed_subdivs, 1, nullptr, "enable=(::type=0), displayName=(Subdivs)")
+      .clamp(1, kMaxSubdivs);
+  p.add("dmc_minSubdivs", &S::dmc_minSubdivs, 1, nullptr, "enable=(::type=1), displayName=(Min subdivs)")
+      .clamp(1, kMaxSubdivs);
+  p.add("dmc_maxSubdivs", &S::dmc_maxSubdivs, 4, nullptr, "enable=(::type=1), displayName=(Max subdivs)")
+      .clamp(1, kMaxSubdivs);
   p.add("dmc_threshold", &S::dmc_threshold, 0.01f, nullptr, "enable=(::type=1), displayName=(Threshold)");
   p.add("dmc_show_samples", &S::dmc_show_samples, false, nullptr, "enable=(::type=1), displayName=(Show samples)");
-  p.add("subdivision_minRate", &S::subdivision_minRate, -1, nullptr, "enable=(::type=2), displayName=(Min rate)");
-  p.add("subdivision_maxRate", &S::subdivision_maxRate, 2, nullptr, "enable=(::type=2), displayName=(Max rate)");
+  p.add("subdivision_minRate", &S::subdivision_minRate, -1, nullptr, "enable=(::type=2), displayName=(Min rate)")
+      .clamp(kMinSampleRate, kMaxSampleRate);
+  p.add("subdivision_maxRate", &S::subdivision_maxRate, 2, nullptr, "enable=(::type=2), displayName=(Max rate)")
+      .clamp(kMinSampleRate, kMaxSampleRate);
   p.add("subdivision_jitter", &S::subdivision_jitter, true, nullptr, "enable=(::type=2), displayName=(Jitter)");
   p.add("subdivision_threshold", &S::subdivision_threshold, 0.15f, nullptr,
         "enable=(::type=2), displayName=(Threshold)");
@@ -54,8 +60,10 @@ void SettingsDMCSampler::params(LumoSDK::Params<SettingsDMCSampler> p) {
   p.add("time_dependent", &S::time_dependent, false, nullptr, "displayName=(Time dependent)");
   p.add("adaptive_amount", &S::adaptive_amount, 0.85f, nullptr, "displayName=(Adaptive amount)");
   p.add("adaptive_threshold", &S::adaptive_threshold, 0.005f, nullptr, "displayName=(Adaptive threshold)");
-  p.add("adaptive_min_samples", &S::adaptive_min_samples, 8, nullptr, "displayName=(Adaptive min samples)");
-  p.add("subdivs_mult", &S::subdivs_mult, 1.0f, nullptr, "displayName=(Subdivs multiplier)");
+  p.add("adaptive_min_samples", &S::adaptive_min_samples, 8, nullptr, "displayName=(Adaptive min samples)")
+      .clamp(0, kMaxSamples);
+  p.add("subdivs_mult", &S::subdivs_mult, 1.0f, nullptr, "displayName=(Subdivs multiplier)")
+      .clamp(0.0, kMaxSubdivsMult);
   p.add("path_sampler_type", &S::path_sampler_type, 2, nullptr,
         "displayName=(Path sampler type); enum=(0: Legacy; 1: Latin super cube; 2: Schlick)");
 }

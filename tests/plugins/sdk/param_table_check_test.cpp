@@ -1,6 +1,7 @@
 // The parameter tables of every plug-in library of the build: each described
 // parameter is bound to exactly one member of its own, of a kind that holds
-// its type, and nothing is bound that is not described. The same check finds
+// its type, nothing is bound that is not described, and every default lies
+// within its parameter's range. The same check finds
 // the faults of a fixture library written wrong.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "lumo/plugin_host.h"
 #include "plugins/sdk/param_table.h"
 #include "tests/support/build_paths.h"
+#include "utils/params/plugin_parameter.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/plugin/plugin.h"
 #include "utils/plugin/plugin_desc.h"
@@ -68,6 +70,18 @@ void checkType(PluginManager &manager, LumoPluginHost &host, PluginDesc *desc, s
   for (int j = 0; j < n; j++)
     if (uses[size_t(j)] != 1)
       fault(std::string(pd->getParamName(j)) + " is bound to " + std::to_string(uses[size_t(j)]) + " members");
+  // A default lies within its parameter's range.
+  for (int j = 0; j < n; j++) {
+    ParamRange range{};
+    LumoPluginParameter *def = pd->getParamDefault(j);
+    if (!pd->getParamRange(j, range) || !def || def->getCount(0.0) == 0) continue;
+    const int type = pd->getParamType(j);
+    const double v = type == paramtype_int     ? double(def->getInt(0, 0.0))
+                     : type == paramtype_float ? double(def->getFloat(0, 0.0))
+                                               : def->getDouble(0, 0.0);
+    if (!(v >= range.min && v <= range.max))
+      fault(std::string(pd->getParamName(j)) + "'s default " + std::to_string(v) + " is outside its range");
+  }
   manager.deletePlugin(instance);
 }
 

@@ -1185,7 +1185,8 @@ template <auto Group, auto Field> std::string paramText(const LumoParams &p) { r
 
 // A parameter set on its own to a value (most out of their hinted range, the
 // booleans away from their defaults) and the field of the sequence's render
-// parameters that must receive it (want: the value itself unless given).
+// parameters that must receive it (want: the value itself unless given, the
+// end of its range where the value lies outside it).
 struct TargetRow {
   const char *type;
   const char *param;
@@ -1196,9 +1197,9 @@ struct TargetRow {
 
 const TargetRow kTargets[] = {
     {"SettingsImageSampler", "type", 1, LUMO_FIELD(image_sampler, ImageSampler, type)},
-    {"SettingsImageSampler", "fixed_subdivs", -3, LUMO_FIELD(image_sampler, ImageSampler, fixed_subdivs)},
+    {"SettingsImageSampler", "fixed_subdivs", 300, LUMO_FIELD(image_sampler, ImageSampler, fixed_subdivs), 256},
     {"SettingsImageSampler", "dmc_minSubdivs", 70, LUMO_FIELD(image_sampler, ImageSampler, dmc_minSubdivs)},
-    {"SettingsImageSampler", "dmc_maxSubdivs", -2, LUMO_FIELD(image_sampler, ImageSampler, dmc_maxSubdivs)},
+    {"SettingsImageSampler", "dmc_maxSubdivs", -2, LUMO_FIELD(image_sampler, ImageSampler, dmc_maxSubdivs), 1},
     {"SettingsImageSampler", "dmc_threshold", -0.25, LUMO_FIELD(image_sampler, ImageSampler, dmc_threshold)},
     {"SettingsImageSampler", "subdivision_minRate", 5, LUMO_FIELD(image_sampler, ImageSampler, subdivision_minRate)},
     {"SettingsImageSampler", "subdivision_maxRate", -6, LUMO_FIELD(image_sampler, ImageSampler, subdivision_maxRate)},
@@ -1212,7 +1213,8 @@ const TargetRow kTargets[] = {
     {"SettingsDMCSampler", "time_dependent", 1, LUMO_FIELD(dmc_sampler, DmcSampler, time_dependent)},
     {"SettingsDMCSampler", "adaptive_amount", 1.5, LUMO_FIELD(dmc_sampler, DmcSampler, adaptive_amount)},
     {"SettingsDMCSampler", "adaptive_threshold", -0.125, LUMO_FIELD(dmc_sampler, DmcSampler, adaptive_threshold)},
-    {"SettingsDMCSampler", "adaptive_min_samples", -8, LUMO_FIELD(dmc_sampler, DmcSampler, adaptive_min_samples)},
+    {"SettingsDMCSampler", "adaptive_min_samples", -8, LUMO_FIELD(dmc_sampler, DmcSampler, adaptive_min_samples),
+     0},
     {"SettingsDMCSampler", "subdivs_mult", 0.5, LUMO_FIELD(dmc_sampler, DmcSampler, subdivs_mult)},
     {"SettingsDMCSampler", "path_sampler_type", 7, LUMO_FIELD(dmc_sampler, DmcSampler, path_sampler_type)},
     {"SettingsColorMapping", "type", 9, LUMO_FIELD(color_mapping, ColorMapping, type)},

@@ -216,7 +216,8 @@ TEST(TexXSIVein, OctavesAreBoundedAndFewerThanOneGiveTheBand) {
     double complexity;
     int octaves;
   };
-  for (const Row &r : {Row{2.7, 2}, Row{32.0, 32}, Row{1e9, 32}, Row{-5.0, 0}, Row{NAN, 0}}) {
+  // NaN is refused where values enter the texture: the default, 2, counts.
+  for (const Row &r : {Row{2.7, 2}, Row{32.0, 32}, Row{1e9, 32}, Row{-5.0, 0}, Row{NAN, 2}}) {
     SCOPED_TRACE(r.complexity);
     TexHarness<TexXSIVein> t;
     t.setFloat("complexity", r.complexity);
