@@ -3,7 +3,8 @@ the render server survives 32 maximum-size frame headers and a 100000 x
 100000 scene ends as failed with a message and the finished callback, both
 under 1 GiB; the bitmap plug-in refuses a PNG whose tables do not fit with a
 message, and an archive dump larger than memory fails to load, both under
-256 MiB. None of them aborts."""
+256 MiB; a 127-byte PNG whose chunk announces 1.9 GB is refused with a
+memory message under 1 GiB, resident under 256 MB. None of them aborts."""
 
 import math
 import os
@@ -60,6 +61,48 @@ def test_the_bitmap_plugin_refuses_an_oversized_png(tmp_path):
     messages = [l for l in out.splitlines() if l.startswith("MSG ")]
     assert len(messages) == 1 and "[BitmapBuffer] Not enough memory for" in messages[0], out
     assert out.splitlines()[-1] == "0 0"
+
+
+def measured(args, stdin, limit_as=LIMIT):
+    """Runs args under the address-space limit: (exit status, output, resident peak in bytes)."""
+    to_child, from_parent = os.pipe()
+    from_child, to_parent = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.dup2(to_child, 0)
+        os.dup2(to_parent, 1)
+        resource.setrlimit(resource.RLIMIT_AS, (limit_as, limit_as))
+        os.execv(args[0], args)
+    os.close(to_child)
+    os.close(to_parent)
+    os.write(from_parent, stdin.encode())
+    os.close(from_parent)
+    with os.fdopen(from_child) as f:
+        out = f.read()
+    _, status, usage = os.wait4(pid, 0)
+    return status, out, usage.ru_maxrss * 1024
+
+
+def test_a_png_chunk_announcing_gigabytes_is_refused_with_a_memory_message(tmp_path):
+    # A palette image of 8 x 8 pixels cut at 127 bytes, inside a chunk whose
+    # length field says 1.9 GB (more than the limit) or 900 MB (which the
+    # limit would let the reader allocate and fill).
+    ihdr = chunk(b"IHDR", struct.pack(">IIBBBBB", 8, 8, 8, 3, 0, 0, 0))
+    for kind in (b"PLTE", b"zTXt", b"iCCP", b"tEXt", b"prVt"):
+        for length in (1900000000, 900000000):
+            body = b"x" * 60
+            announcing = struct.pack(">I", length) + kind + body
+            path = tmp_path / ("%s-%d.png" % (kind.decode(), length))
+            path.write_bytes((b"\x89PNG\r\n\x1a\n" + ihdr + announcing)[:127])
+            status, out, resident = measured([os.environ["BITMAP_BUFFER_DRIVER"], str(path), "1.0", "0", "0"],
+                                             "size\n")
+            assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, (kind, length, out)
+            messages = [l for l in out.splitlines() if l.startswith("MSG ")]
+            assert len(messages) == 1, out
+            assert "not enough memory for the image: a chunk asks for more than 8 MB" in messages[0], out
+            assert kind.decode() in messages[0], out
+            assert out.splitlines()[-1] == "0 0"
+            assert resident < FILL_LIMIT, (kind, length, resident)
 
 
 def test_a_scene_too_large_for_memory_ends_as_failed_with_the_finished_callback():

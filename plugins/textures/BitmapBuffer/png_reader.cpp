@@ -23,6 +23,9 @@ struct DecodeState {
   std::vector<uint8_t> bytes;
   std::vector<png_bytep> rows;
   char message[256] = {0};
+  // A chunk refused for its size (libpng warns and skips it): a failure of
+  // the read after it is told as the memory it asked for.
+  char refusedChunk[160] = {0};
 };
 
 void onError(png_structp png, png_const_charp text) {
@@ -31,7 +34,30 @@ void onError(png_structp png, png_const_charp text) {
   png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+// libpng's words for a chunk larger than the reader's limits.
+bool isChunkLimit(const char *text) {
+  return text && (std::strstr(text, "memory") || std::strstr(text, "too large") || std::strstr(text, "exceeds"));
+}
+
+void onWarning(png_structp png, png_const_charp text) {
+  auto *s = static_cast<DecodeState *>(png_get_error_ptr(png));
+  if (isChunkLimit(text) && !s->refusedChunk[0]) std::snprintf(s->refusedChunk, sizeof s->refusedChunk, "%s", text);
+}
+
+// The ancillary chunks of a length the file chooses, which libpng reads
+// whole into memory (after only a warning when the length passes its chunk
+// limit). The reader uses none of them: they are skipped as they are read.
+const png_byte kSkippedChunks[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf\0pCAL\0sCAL\0";
+
+// The limits of bytes from outside (utils/memory/reader_limits.h) on a
+// reader: the image's size, every chunk's, and how many chunks are kept.
+void setReaderLimits(png_structp png) {
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_malloc_max(png, kMaxImageChunkBytes);
+  png_set_chunk_cache_max(png, kMaxImageChunks);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, int(sizeof kSkippedChunks / 5));
+}
 
 // The samples of `count` decoded pixels appended to out.
 void appendSamples(const uint8_t *bytes, size_t count, size_t sampleBytes, PngPixels &out) {
@@ -51,7 +77,7 @@ void appendSamples(const uint8_t *bytes, size_t count, size_t sampleBytes, PngPi
 int decode(FILE *f, DecodeState &s, PngPixels &out, bool wholeImage) {
   if (setjmp(png_jmpbuf(s.png))) return 0;
   png_init_io(s.png, f);
-  png_set_user_limits(s.png, 1u << 16, 1u << 16);
+  setReaderLimits(s.png);
   png_read_info(s.png, s.info);
   const png_uint_32 w = png_get_image_width(s.png, s.info), h = png_get_image_height(s.png, s.info);
   const int depth = png_get_bit_depth(s.png, s.info);
@@ -112,6 +138,10 @@ int decodeFile(FILE *f, PngPixels &out, bool wholeImage, std::string &error) {
     result = 0;
   }
   if (s.png) png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
+  if (!result && s.refusedChunk[0] && std::strncmp(s.message, "not enough memory", 17) != 0)
+    std::snprintf(s.message, sizeof s.message,
+                  "not enough memory for the image: a chunk asks for more than %zu MB (%s)", kMaxImageChunkBytes >> 20,
+                  s.refusedChunk);
   if (!result) error = s.message[0] ? s.message : "damaged PNG data";
   return result;
 }

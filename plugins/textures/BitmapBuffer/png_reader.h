@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "utils/memory/reader_limits.h"
+
 namespace LUtils {
 
 struct PngPixels {
@@ -17,7 +19,7 @@ struct PngPixels {
 };
 
 // Images above this many pixels are refused rather than allocated.
-constexpr int64_t kMaxPngPixels = int64_t(1) << 25;
+constexpr int64_t kMaxPngPixels = kMaxImagePixels;
 
 // True for a file that starts with the PNG signature.
 bool isPngFile(const char *path);
