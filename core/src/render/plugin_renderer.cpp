@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <exception>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/src/irradiance/irradiance_prepass.h"
 #include "core/src/raytrace/core_ray_server.h"
@@ -82,7 +84,12 @@ void LumoPluginRenderer::fail(const char *where, const char *what) {
 namespace {
 
 // Referenced plug-ins (parameters of the plug-in and texture kinds) come
-// before the plug-ins that use them, each once.
+// before the plug-ins that use them, each once. A plug-in whose references
+// lead back to it (a texture that is its own input, two materials that
+// blend each other) would be evaluated without end: the walk keeps the
+// first such cycle. References to scene nodes do not count, since a node is
+// a member of the scene and not evaluated through the link (a dirt texture
+// names the nodes whose material holds it).
 class OrderWalk : public EnumPluginCallback, public EnumParamsCallback {
 public:
   int call(Plugin *plugin) override {
@@ -109,15 +116,37 @@ public:
            param->getVectorList(0.0).count == count || param->getColorList(0.0).count == count;
   }
   void visit(Plugin *p) {
-    if (!p || seen.count(p)) return;
+    if (!p) return;
+    if (seen.count(p)) {
+      const auto back = std::find(path.begin(), path.end(), p);
+      if (back != path.end() && cycle.empty() && std::find(back, path.end(), nullptr) == path.end())
+        cycle.assign(back, path.end());
+      return;
+    }
     seen.insert(p);
+    path.push_back(p->newInterface(EXT_GEOM_GEN) ? nullptr : p);
     if (auto *lp = static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN)))
       if (LumoParameterList *list = lp->getParameterList()) list->enumParams(this);
+    path.pop_back();
     order.push_back(p);
   }
   std::set<PluginBase *> all, seen;
   std::vector<Plugin *> order;
+  // The plug-ins being walked (null for a node), and the first cycle found.
+  std::vector<Plugin *> path, cycle;
 };
+
+// "A (instance 3) -> B (instance 5) -> A (instance 3)".
+std::string cycleText(const std::vector<Plugin *> &cycle) {
+  std::string text;
+  for (size_t i = 0; i <= cycle.size(); ++i) {
+    Plugin *p = cycle[i % cycle.size()];
+    const char *type = p->getTypeName();
+    text += (i ? " -> " : "") + std::string(type ? type : "plug-in") + " (instance " +
+            std::to_string(p->getInstanceId()) + ")";
+  }
+  return text;
+}
 
 class Collect : public EnumPluginCallback {
 public:
@@ -158,6 +187,10 @@ void LumoPluginRenderer::orderPlugins() {
   walk.all.insert(collect.all.begin(), collect.all.end());
   for (Plugin *p : collect.all) walk.visit(p);
   ordered = walk.order;
+  if (!walk.cycle.empty()) {
+    const std::string text = "the references lead back where they start, without end: " + cycleText(walk.cycle);
+    fail("scene", text.c_str());
+  }
 }
 
 void LumoPluginRenderer::eachPlugin(void (*op)(LumoPluginRenderer *, Plugin *), const char *what) {

@@ -8,7 +8,12 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "lumo/geometry/geom_gen_interface.h"
 #include "lumo/param_limits.h"
 #include "lumo/regs_gen.h"
 #include "tests/support/render_fixtures.h"
@@ -152,7 +157,8 @@ TEST(RenderLoop, ReferencedPluginsBeginBeforeTheirUsers) {
   s.manager->registerPluginDesc(&userDesc, nullptr);
   s.manager->registerPluginDesc(&usedDesc, nullptr);
   // Made first (lower id), but it uses the second, which uses the third;
-  // the fourth refers back to the first and is begun last, once each.
+  // the fourth refers back to the first and is begun last, once each (a loop
+  // back to the fourth would fail the render: AReferenceCycleFailsTheRender).
   Plugin *user = s.manager->newPlugin("User", nullptr, 0);
   Plugin *middle = s.manager->newPlugin("Used", nullptr, 0);
   Plugin *leaf = s.manager->newPlugin("User", nullptr, 0);
@@ -162,19 +168,18 @@ TEST(RenderLoop, ReferencedPluginsBeginBeforeTheirUsers) {
   middle->setName("middle");
   leaf->setName("leaf");
   cycle->setName("cycle");
-  DefPluginParam toMiddle("input", middle), toLeaf("input", leaf), toUser("input", user), toCycle("input", cycle);
+  DefPluginParam toMiddle("input", middle), toLeaf("input", leaf), toUser("input", user);
   auto li = [](Plugin *p) { return static_cast<LumoPluginInterface *>(p->newInterface(EXT_LUMO_PLUGIN)); };
   li(user)->setParameter(&toMiddle);
   li(middle)->setParameter(&toLeaf);
   li(cycle)->setParameter(&toUser);
-  li(leaf)->setParameter(&toCycle); // a loop back: visited once, no recursion
   ASSERT_EQ(s.renderer.beginSequence(&s.sdata), 1);
   s.renderer.endSequence();
   std::vector<std::string> begins;
   for (const std::string &l : log.lines)
     if (l.size() > 12 && l.compare(l.size() - 12, 12, ".renderBegin") == 0) begins.push_back(l);
-  EXPECT_EQ(begins, (std::vector<std::string>{"cycle.renderBegin", "leaf.renderBegin", "middle.renderBegin",
-                                              "user.renderBegin"}));
+  EXPECT_EQ(begins, (std::vector<std::string>{"leaf.renderBegin", "middle.renderBegin", "user.renderBegin",
+                                              "cycle.renderBegin"}));
   s.manager->deleteAll();
   s.manager->unregisterAllDescs(nullptr);
 }
@@ -203,6 +208,90 @@ TEST(RenderLoop, AbortInsideABucketDropsItUnfinished) {
   const std::vector<int> r = s.renderOneFrame();
   EXPECT_EQ(r, (std::vector<int>{1, 1, 0, 1, 1}));
   EXPECT_TRUE(s.receiver.done.empty());
+}
+
+namespace {
+
+struct LinkParams : LumoParameterListDesc {
+  LinkParams() { addParamPlugin("link", 0); }
+} linkParams;
+
+class Linked : public LumoPlugin, public GeomGenInterface {
+public:
+  Linked(LumoPluginDesc *d, bool node) : LumoPlugin(d), node(node) {}
+  PluginBase *getPlugin() override { return static_cast<LumoPlugin *>(this); }
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_GEOM_GEN) return node ? static_cast<GeomGenInterface *>(this) : nullptr;
+    return LumoPlugin::newInterface(id);
+  }
+  void compileGeometry(LumoRenderer *) override {}
+  void clearGeometry(LumoRenderer *) override {}
+  int getRenderID(const LumoContext *) override { return 0; }
+  int queryMaterialInt(int) override { return 0; }
+  const bool node;
+};
+
+struct LinkedDesc : LumoPluginDesc {
+  LinkedDesc(uint64_t id, const char *name, bool node) : LumoPluginDesc(&linkParams), id(id), name(name), node(node) {}
+  uint64_t getPluginID() override { return id; }
+  Plugin *newPlugin(PluginHost *) override { return new Linked(this, node); }
+  void deletePlugin(Plugin *p) override { delete p; }
+  int supportsInterface(uint64_t i) override { return i == EXT_LUMO_PLUGIN || (node && i == EXT_GEOM_GEN); }
+  const char *getName() override { return name; }
+  uint64_t id;
+  const char *name;
+  bool node;
+};
+
+} // namespace
+
+// References that lead back to where they start (a texture its own input,
+// two that feed each other) would be evaluated without end: the render fails
+// at its start with an error naming the cycle. A cycle through a scene node
+// is no such loop (a dirt texture names the nodes whose material holds it).
+TEST(RenderLoop, AReferenceCycleFailsTheRenderAndNamesItself) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, int>> links; // from, to among Tex, Mix, Node
+    std::string error;
+  };
+  const Case cases[] = {
+      {"itself", {{0, 0}}, "Tex (instance 1) -> Tex (instance 1)"},
+      {"two", {{0, 1}, {1, 0}}, "Tex (instance 1) -> Mix (instance 2) -> Tex (instance 1)"},
+      {"through a node", {{0, 2}, {2, 0}}, ""},
+      {"a chain", {{0, 1}, {1, 2}}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkedDesc tex(0x77F20011, "Tex", false), mix(0x77F20012, "Mix", false), node(0x77F20013, "Node", true);
+    RenderSetup s(8, 8, 8, 1);
+    std::vector<Plugin *> p;
+    for (LinkedDesc *d : {&tex, &mix, &node}) {
+      s.manager->registerPluginDesc(d, nullptr);
+      p.push_back(s.manager->newPlugin(d->getName(), nullptr, 0));
+      ASSERT_NE(p.back(), nullptr);
+    }
+    std::vector<std::unique_ptr<DefPluginParam>> values;
+    for (const auto &[from, to] : c.links) {
+      values.push_back(std::make_unique<DefPluginParam>("link", p[size_t(to)]));
+      ASSERT_EQ(static_cast<Linked *>(p[size_t(from)])->setParameter(values.back().get()), 1);
+    }
+    const std::vector<int> r = s.renderOneFrame();
+    std::vector<std::string> errors;
+    for (const auto &m : s.progress.messages)
+      if (m.level == MSG_ERROR) errors.push_back(m.text);
+    if (c.error.empty()) {
+      EXPECT_EQ(r, (std::vector<int>{1, 1, 1, 1, 1}));
+      EXPECT_EQ(errors, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(r[0], 0);
+      EXPECT_EQ(r[4], 0);
+      EXPECT_EQ(errors,
+                std::vector<std::string>{"scene: the references lead back where they start, without end: " + c.error});
+    }
+    s.manager->deleteAll();
+    s.manager->unregisterAllDescs(nullptr);
+  }
 }
 
 TEST(RenderLoop, PluginThrowingInFrameBeginEndsTheRenderWithAnError) {

@@ -308,7 +308,8 @@ TEST(ParticleSystem, MeshInfoBeforeAnyFrameAndTemplatesThatLeadBack) {
   auto *info = static_cast<MeshInfoInterface *>(a->newInterface(EXT_MESH_INFO));
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->getMeshInfo(0.0), nullptr);
-  // A system whose template is itself, and two that use each other.
+  // A system whose template is itself, and two that use each other: the
+  // render fails at its start, naming the cycle, and nothing is traced.
   s.set(std::make_unique<DefPluginParam>("mesh", a));
   s.vectors("positions", {Vector(0, 0, 0), Vector(0, 0, -5)});
   Plugin *b = s.addSystem(a);
@@ -317,8 +318,15 @@ TEST(ParticleSystem, MeshInfoBeforeAnyFrameAndTemplatesThatLeadBack) {
   s.set(std::make_unique<DefPluginParam>("mesh", b));
   s.addNode(a);
   s.addNode(b);
-  ASSERT_EQ(s.begin(), 1);
-  EXPECT_EQ(s.down(Vector(0.1f, 0.1f, -5)).hit, 0);
+  EXPECT_EQ(s.begin(), 0);
+  int errors = 0;
+  for (const auto &m : s.progress.messages)
+    if (m.level == MSG_ERROR) {
+      ++errors;
+      EXPECT_NE(m.text.find("the references lead back where they start"), std::string::npos) << m.text;
+      EXPECT_NE(m.text.find("GeomParticleSystem (instance"), std::string::npos) << m.text;
+    }
+  EXPECT_EQ(errors, 1);
   s.end();
 }
 
