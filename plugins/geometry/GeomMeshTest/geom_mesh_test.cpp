@@ -26,8 +26,8 @@ public:
 
   static void params(LumoSDK::Params<GeomMeshTest> p) {
     p.add("sphere_size", &GeomMeshTest::sphereSize, 3.0f, "Sphere size");
-    p.add("sphere_segments", &GeomMeshTest::sphereSegments, 10, "Sphere segments");
-    p.add("num_spheres", &GeomMeshTest::numSpheres, 100, "Number of spheres");
+    p.add("sphere_segments", &GeomMeshTest::sphereSegments, 10, "Sphere segments").clamp(1, kMaxSphereSegments);
+    p.add("num_spheres", &GeomMeshTest::numSpheres, 100, "Number of spheres").clamp(0, kMaxSpheres);
     p.add("bbox_size", &GeomMeshTest::bboxSize, 30.0f, "Box size to fill with spheres");
   }
 
@@ -45,22 +45,8 @@ public:
     if (!generator) return;
     LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
     ProgressCallback *progress = sd ? sd->progress : nullptr;
-    int segments = sphereSegments, count = numSpheres;
-    if (segments < 1) {
-      if (progress) progress->msgWarning("GeomMeshTest: sphere_segments %d is below 1; using 1.\n", segments);
-      segments = 1;
-    } else if (segments > kMaxSphereSegments) {
-      if (progress)
-        progress->msgWarning("GeomMeshTest: sphere_segments %d is above %d; using %d.\n", segments, kMaxSphereSegments,
-                             kMaxSphereSegments);
-      segments = kMaxSphereSegments;
-    }
-    if (count < 0) {
-      if (progress) progress->msgWarning("GeomMeshTest: num_spheres %d is negative; using 0.\n", count);
-      count = 0;
-    }
-    if (!generator->setup(count, sphereSize, segments, bboxSize) && progress)
-      progress->msgWarning("GeomMeshTest: no memory for %d spheres.\n", count);
+    if (!generator->setup(numSpheres, sphereSize, sphereSegments, bboxSize) && progress)
+      progress->msgWarning("GeomMeshTest: no memory for %d spheres.\n", numSpheres);
   }
 
   LumoStaticGeometry *newInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID,

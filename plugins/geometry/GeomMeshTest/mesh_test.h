@@ -24,9 +24,11 @@ public:
   uint64_t state;
 };
 
-// Finer spheres than this are not generated: their channels would pass the
-// sizes a voxel can hold.
-constexpr int kMaxSphereSegments = 4096;
+// Finer spheres than this are not generated: one such sphere's channels take
+// some 100 MB, and every render thread may hold one.
+constexpr int kMaxSphereSegments = 1024;
+// More spheres than this are not set up (each keeps a box and a voxel).
+constexpr int kMaxSpheres = 1 << 20;
 
 // Centre and radius of sphere i for a size and a fill diameter.
 struct TestSphere {
