@@ -25,10 +25,10 @@ public:
 };
 
 // Finer spheres than this are not generated: one such sphere's channels take
-// some 100 MB, and every render thread may hold one.
-constexpr int kMaxSphereSegments = 1024;
+// some 6 MB, and the default hundred of them 13 M triangles.
+constexpr int kMaxSphereSegments = 256;
 // More spheres than this are not set up (each keeps a box and a voxel).
-constexpr int kMaxSpheres = 1 << 20;
+constexpr int kMaxSpheres = 1 << 16;
 
 // Centre and radius of sphere i for a size and a fill diameter.
 struct TestSphere {
