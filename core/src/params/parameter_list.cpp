@@ -168,7 +168,7 @@ void LumoParameterList::Impl::warn(Binding &b, const std::string &what) {
   if (owner) {
     const char *type = owner->getDesc() ? owner->getDesc()->getName() : nullptr;
     text += type ? type : "plug-in";
-    if (Plugin *p = dynamic_cast<Plugin *>(owner->getPlugin()))
+    if (Plugin *p = dynamic_cast<Plugin *>(owner))
       text += " (instance " + std::to_string(p->getInstanceId()) + ")";
     text += ": ";
   }
