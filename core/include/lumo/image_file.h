@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "utils/memory/reader_limits.h"
+
 namespace LUtils {
 
 // How a file stores its samples. formatDefault is the format's first entry
@@ -75,10 +77,11 @@ bool canWriteImageFile(const std::string &path, const ImageWriteOptions &options
 bool writeImageFile(const std::string &path, const ImageBufferView &image, const ImageWriteOptions &options,
                     std::string &error);
 
-// What readImageFile may allocate for one image.
+// What readImageFile may allocate for one image (by default the limits of
+// every reader of outside image bytes, utils/memory/reader_limits.h).
 struct ImageReadLimits {
-  int64_t maxPixels = int64_t(1) << 25;
-  int maxSide = 1 << 16;
+  int64_t maxPixels = kMaxImagePixels;
+  int maxSide = int(kMaxImageSide);
 };
 
 // An image as read: width x height pixels of red, green, blue and alpha,

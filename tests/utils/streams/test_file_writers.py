@@ -42,6 +42,8 @@ LISTED = [
      "shared memory between the engine and its window, not a file"),
     ("plugins/rtengine/RTEngine/image/shared_memory.cpp", "shm_open", "the same shared memory"),
     ("plugins/rtengine/RTEngine/image/shared_memory.cpp", "sem_open", "its semaphore"),
+    ("core/src/imageio/oiio_codec.cpp", "mkstemps",
+     "the encoder's private scratch file, read back into memory and removed (the image goes through a replacement)"),
     ("bench/compare/compare_export.cpp", 'fopen(path.c_str(), "wb")', "a benchmark's own scratch scene"),
     ("bench/compare/compare_export.cpp", 'fopen(path.c_str(), "w")', "a benchmark's own scratch scene"),
     ("bench/compare/pov_scene.py", 'open(path, "w")', "a benchmark's own scratch scene"),
@@ -50,6 +52,7 @@ LISTED = [
 THROUGH_REPLACEMENT = [
     "core/src/scene/scene_xml_writer.cpp",
     "core/src/scene/library_listing.cpp",
+    "core/src/imageio/image_write.cpp",
     "plugins/geometry/base/meshvoxel/mesh_interface.cpp",
     "scenemodel/files/kelmat_file.cpp",
     "scenemodel/settings/kel_opt_file.cpp",
