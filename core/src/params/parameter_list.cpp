@@ -15,6 +15,7 @@
 #include "lumo/param_type_rules.h"
 #include "lumo/parameter_list_desc.h"
 #include "lumo/plugin_list.h"
+#include "lumo/scene_message.h"
 #include "lumo/warning_target.h"
 
 namespace LUtils {
@@ -164,16 +165,15 @@ struct LumoParameterList::Impl {
 };
 
 void LumoParameterList::Impl::warn(Binding &b, const std::string &what) {
-  std::string text;
+  MessagePlace place;
+  std::string instance;
   if (owner) {
-    const char *type = owner->getDesc() ? owner->getDesc()->getName() : nullptr;
-    text += type ? type : "plug-in";
-    if (Plugin *p = dynamic_cast<Plugin *>(owner))
-      text += " (instance " + std::to_string(p->getInstanceId()) + ")";
-    text += ": ";
+    place.pluginType = owner->getDesc() ? owner->getDesc()->getName() : nullptr;
+    if (Plugin *p = dynamic_cast<Plugin *>(owner)) instance = std::to_string(p->getInstanceId());
+    place.instance = instance.empty() ? nullptr : instance.c_str();
   }
-  const char *name = desc ? desc->getParamName(b.index) : nullptr;
-  text += std::string("parameter \"") + (name ? name : "") + "\": " + what;
+  place.parameter = desc ? desc->getParamName(b.index) : nullptr;
+  const std::string text = sceneMessage(place, what.c_str());
   if (text == b.warned) return;
   b.warned = text;
   LUtils::warn(text.c_str());

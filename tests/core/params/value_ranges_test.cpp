@@ -79,7 +79,7 @@ struct Probe {
   RangedProbe *probe;
 };
 
-const char *const kWho = "RangedProbe (instance 7): parameter ";
+const char *const kWho = "RangedProbe (instance 7), parameter ";
 
 } // namespace
 
@@ -96,18 +96,18 @@ TEST(ValueRanges, NumbersAreClampedOrRefusedAsTheirRangeSays) {
   const std::vector<Case> cases = {
       {"level", i("level", 5), 5, ""},
       {"level", i("level", 9), 9, ""},
-      {"level", i("level", 12), 9, "\"level\": 12 is above its largest value, 9; 9 is used"},
-      {"level", i("level", -3), 0, "\"level\": -3 is below its smallest value, 0; 0 is used"},
-      {"level", i("level", INT32_MIN), 0, "\"level\": -2147483648 is below its smallest value, 0; 0 is used"},
+      {"level", i("level", 12), 9, "level: 12 is above its largest value, 9; 9 is used"},
+      {"level", i("level", -3), 0, "level: -3 is below its smallest value, 0; 0 is used"},
+      {"level", i("level", INT32_MIN), 0, "level: -2147483648 is below its smallest value, 0; 0 is used"},
       {"gain", f("gain", 0.75f), 0.75, ""},
-      {"gain", f("gain", 2.0f), 0.5, "\"gain\": 2 is outside its range, 0 to 1; the default, 0.5, is used"},
-      {"gain", f("gain", kNaN), 0.5, "\"gain\": nan is not a finite number; the default, 0.5, is used"},
-      {"gain", f("gain", -kInf), 0.5, "\"gain\": -inf is not a finite number; the default, 0.5, is used"},
+      {"gain", f("gain", 2.0f), 0.5, "gain: 2 is outside its range, 0 to 1; the default, 0.5, is used"},
+      {"gain", f("gain", kNaN), 0.5, "gain: nan is not a finite number; the default, 0.5, is used"},
+      {"gain", f("gain", -kInf), 0.5, "gain: -inf is not a finite number; the default, 0.5, is used"},
       {"time_scale", d("time_scale", 1e300), 1e300, ""},
       {"time_scale", d("time_scale", double(kInf)), 0.125,
-       "\"time_scale\": inf is not a finite number; the default, 0.125, is used"},
+       "time_scale: inf is not a finite number; the default, 0.125, is used"},
       // Without a default a refused value leaves the member as it was.
-      {"bare", f("bare", 3.0f), 0.25, "\"bare\": 3 is outside its range, -1 to 1; the value is not used"},
+      {"bare", f("bare", 3.0f), 0.25, "bare: 3 is outside its range, -1 to 1; the value is not used"},
       {"bare", f("bare", -1.0f), -1.0, ""},
   };
   for (const Case &c : cases) {
@@ -133,7 +133,7 @@ TEST(ValueRanges, ValuesOfFloatsWithANonFiniteComponentTakeTheDefault) {
   DefTransformParam badTm("tm", t);
   EXPECT_EQ(color.cache(&badColor),
             std::vector<std::string>{std::string(kWho) +
-                                     "\"color\": component 1 is nan, not a finite number; the default is used"});
+                                     "color: component 1 is nan, not a finite number; the default is used"});
   EXPECT_FLOAT_EQ(color.probe->color.g, 0.2f);
   EXPECT_EQ(dir.cache(&badDir).size(), 1u);
   EXPECT_EQ(dir.probe->dir.x, 0.0f);
@@ -179,7 +179,7 @@ TEST(ValueRanges, RangesAreForNumbersOnlyAndOrdered) {
 // Without a target the warning reaches standard error.
 TEST(ValueRanges, WithoutATargetWarningsGoToStandardError) {
   testing::internal::CaptureStderr();
-  warn("RangedProbe (instance 7): parameter \"level\": 12 is above its largest value, 9; 9 is used");
+  warn("RangedProbe (instance 7), parameter level: 12 is above its largest value, 9; 9 is used");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "warning: RangedProbe (instance 7): parameter \"level\": 12 is above its largest value, 9; 9 is used\n");
+            "warning: RangedProbe (instance 7), parameter level: 12 is above its largest value, 9; 9 is used\n");
 }

@@ -134,9 +134,10 @@ TEST(MeshTestRender, DegenerateParametersRenderNothingWithOneWarningEach) {
     int value;
     const char *warning;
   };
-  const Case cases[] = {{"sphere_segments", 0, "\"sphere_segments\": 0 is below its smallest value, 1; 1 is used"},
-                        {"sphere_segments", -3, "\"sphere_segments\": -3 is below its smallest value, 1; 1 is used"},
-                        {"num_spheres", -1, "\"num_spheres\": -1 is below its smallest value, 0; 0 is used"}};
+  const Case cases[] = {
+      {"sphere_segments", 0, "parameter sphere_segments: 0 is below its smallest value, 1; 1 is used"},
+      {"sphere_segments", -3, "parameter sphere_segments: -3 is below its smallest value, 1; 1 is used"},
+      {"num_spheres", -1, "parameter num_spheres: -1 is below its smallest value, 0; 0 is used"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.warning);
     MeshTestScene s;
