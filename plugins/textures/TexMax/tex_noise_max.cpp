@@ -73,7 +73,8 @@ float TexNoiseMax::phasedNoise(const Vector &q, float t) const { return phased(g
 void TexNoiseMax::frameBegin(LumoRenderer *renderer) {
   Blending_Texture::frameBegin(renderer);
   if (size == 0.0f) size = 1.0f;
-  if (iterations > maxPatternOctaves) iterations = maxPatternOctaves;
+  // NaN takes the cap too: no comparison with it holds.
+  if (!(iterations <= maxPatternOctaves)) iterations = maxPatternOctaves;
   block.frequency = 1.0f;
   absNoise = averageAbsNoise();
   // Only filtered evaluations read the average, and these points are not.
@@ -95,6 +96,9 @@ float TexNoiseMax::patternValue(const Vector &uvw, const Vector &fp, int) const 
     s = s / 3.0f / size;
     levels = logf(1.0f / s) / logf(2.0f);
     if (iterations < levels) levels = iterations;
+    // A footprint that vanishes against the size (a size of 1e30) asks for
+    // infinitely many levels: the octaves stay within the cap whatever it asks.
+    if (!(levels <= maxPatternOctaves)) levels = maxPatternOctaves;
     width = 0.2f * s < 0.4f ? 0.2f * s : 0.4f;
   }
   if (levels < -3.0f) return averageValue;

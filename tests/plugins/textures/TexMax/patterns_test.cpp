@@ -251,6 +251,29 @@ TEST(TexNoiseMax, OctaveCountsFromTheSceneAreCapped) {
   expectSamePattern(huge, capped);
 }
 
+// Sizes and octave counts no scene means (a NaN refused as it enters, a size
+// against which every footprint vanishes) end with a value in the unit range,
+// filtered or not, for every fractal type.
+TEST(TexNoiseMax, HostileSizesAndIterationsEndInTheUnitRange) {
+  const struct {
+    double size, iterations;
+  } rows[] = {{1e30, std::nan("")}, {1e30, 1e9}, {1e30, -1e30}, {1e-30, 3.0}, {-1e30, 40.0}};
+  for (const auto &r : rows)
+    for (int type : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "size " << r.size << ", iterations " << r.iterations << ", type " << type);
+      TexHarness<TexNoiseMax> t;
+      t.setInt("type", type);
+      t.setFloat("size", r.size);
+      t.setFloat("iterations", r.iterations);
+      t.start();
+      for (const Vector &fp : {noFootprint, Vector(1e-3f, 0.0f, 0.0f), Vector(3.0f, 0.0f, 0.0f)}) {
+        const float v = t->patternValue(Vector(0.3f, 0.7f, 0.1f), fp, 0);
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 1.0f);
+      }
+    }
+}
+
 TEST(TexNoiseMax, TwoRenderersStartingFramesAtOnceShareOneAbsoluteAverage) {
   TexHarness<TexNoiseMax> a, b;
   a.setInt("type", 2);
