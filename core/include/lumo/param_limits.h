@@ -20,6 +20,10 @@ constexpr float kMaxSubdivsMult = 100.0f;
 constexpr int kMinSampleRate = -8;
 constexpr int kMaxSampleRate = 8;
 
+// Subdivisions of one triangle of a displaced or smoothed mesh along an
+// edge: a triangle's cut then always ends in grids of a fixed size.
+constexpr int kMaxDisplacementSubdivs = 1024;
+
 // The samples of subdivs along each side: subdivs^2, with subdivs held to
 // 0 .. kMaxSubdivs.
 inline int samplesOfSubdivs(int subdivs) {

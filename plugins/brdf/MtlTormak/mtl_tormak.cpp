@@ -8,6 +8,7 @@
 
 #include "lumo/fragment_manager.h"
 #include "lumo/lumo_scene.h"
+#include "lumo/param_limits.h"
 #include "lumo/render_channel.h"
 #include "lumo/sdk.h"
 #include "lumo/sequence_interfaces.h"
@@ -107,7 +108,8 @@ public:
           "Whether or not to use view-dependant tesselation");
     d.add("displace_use_globals", &DisplacementSettings::useGlobals, true,
           "Whether to use the global settings for our displacement");
-    d.add("displace_max_subdivs", &DisplacementSettings::maxSubdivs, 256, "The maximum number of subdivisions to use");
+    d.add("displace_max_subdivs", &DisplacementSettings::maxSubdivs, 256, "The maximum number of subdivisions to use")
+        .clamp(1, kMaxDisplacementSubdivs);
     d.add("displace_edge_length", &DisplacementSettings::edgeLength, 4.0f, "The approximate edge length");
     d.add("displace_continuity", &DisplacementSettings::keepContinuity, true,
           "enable continuity feature of displacement");

@@ -1,6 +1,7 @@
 // The render-option settings: the switches, ray-caster, displacement and
 // motion-blur groups of the sequence's render parameters.
 #include "plugins/settings/Settings/settings_render_options.h"
+#include "lumo/param_limits.h"
 
 #include <cstdint>
 
@@ -88,7 +89,7 @@ void SettingsDefaultDisplacement::params(LumoSDK::Params<SettingsDefaultDisplace
   p.add("override_on", &S::override_on, true);
   p.add("edgeLength", &S::edgeLength, 4.0f, "Max. height");
   p.add("viewDependent", &S::viewDependent, true);
-  p.add("maxSubdivs", &S::maxSubdivs, 256);
+  p.add("maxSubdivs", &S::maxSubdivs, 256).clamp(1, kMaxDisplacementSubdivs);
   p.add("tightBounds", &S::tightBounds, true);
   p.add("amount", &S::amount, 1.0f);
   p.add("relative", &S::relative, false);

@@ -1,6 +1,7 @@
 // BaseDisplacedMeshInstance: texture evaluation, normals, edge segments and
 // progress relays.
 #include "plugins/geometry/base/displacement/base_displaced_mesh_instance.h"
+#include "lumo/param_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +156,7 @@ float BaseDisplacedMeshInstance::getEdgeSubdivs(const Vector &a, const Vector &b
     // The edge's angle seen from the nearer end, in pixels.
     r = (distanceOf(a, b) / d / fov) * width / double(params.edgeLength);
   }
-  const double top = double(std::max(1, params.maxSubdivs));
+  const double top = double(std::min(std::max(1, params.maxSubdivs), kMaxDisplacementSubdivs));
   if (!(r >= 1.0)) r = 1.0;
   if (r > top) r = top;
   return float(std::floor(r));

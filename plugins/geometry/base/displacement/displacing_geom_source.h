@@ -3,6 +3,7 @@
 // the plug-in's own instance class over its `mesh` plug-in.
 #pragma once
 
+#include "lumo/param_limits.h"
 #include "lumo/parameter_list.h"
 #include "plugins/geometry/base/displacement/base_displaced_mesh_instance.h"
 #include "plugins/sdk/params.h"
@@ -29,7 +30,8 @@ inline void addDisplacementQualityParams(LumoSDK::Params<DisplacementParams> r) 
   r.add("edge_length", &D::edgeLength, 4.0f,
         "If use_globals is false, this determines the approximate edge length for the sub-triangles");
   r.add("max_subdivs", &D::maxSubdivs, 256,
-        "If use_globals is false, this determines the maximum subdivisions for a triangle of the original mesh");
+        "If use_globals is false, this determines the maximum subdivisions for a triangle of the original mesh")
+      .clamp(1, kMaxDisplacementSubdivs);
 }
 
 inline void addDisplacementContinuityParams(LumoSDK::Params<DisplacementParams> r) {

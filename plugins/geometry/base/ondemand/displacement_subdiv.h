@@ -42,9 +42,12 @@ inline Vector blendCorners(const Vector v[3], float w, float u, float s) { retur
 inline Vector blendCorners(const Vector v[3], const Vector &w) { return blendCorners(v, w.x, w.y, w.z); }
 
 // Cuts the region (a, b, c) of the triangle with world corners p, at the
-// given depth (0 for the whole triangle). The same arguments always give the
-// same regions in the same order.
+// given depth (0 for the whole triangle). A cut region's edges want at most
+// half of what its parent's largest edge wanted (cap: what this region's may
+// want), as they do when the edge values follow the edges' lengths: edge
+// values that do not shrink with the region (an edge length of 0) still end
+// the cut. The same arguments always give the same regions in the same order.
 void subdivideRegion(DisplacementSubdivCallback &cb, const Vector p[3], const Vector &a, const Vector &b,
-                     const Vector &c, int depth);
+                     const Vector &c, int depth, float cap = 1e30f);
 
 } // namespace LUtils

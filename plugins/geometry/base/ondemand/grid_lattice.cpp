@@ -20,6 +20,7 @@ double inverseWeight(float x) { return x > 0.0f ? 1.0 / double(x) : kOnEdgeWeigh
 int resolution(const float edges[3]) {
   const float m = std::max(edges[0], std::max(edges[1], edges[2]));
   if (!(m > 1.0f)) return 1;
+  if (m >= float(kMaxResolution)) return kMaxResolution;
   // Single precision, as the lattices of neighbouring regions are chosen the
   // same way; the quotient is exact for powers of two.
   return int(std::pow(2.0f, std::ceil(std::log(m) / std::log(2.0f))));

@@ -19,8 +19,12 @@ inline int vertexIndex(int n, int r, int c) { return rowStart(n, r) + c; }
 // Bytes of a visibility array of nv vertices, one bit each.
 inline int visibilityBytes(int nv) { return nv / 8 + 1; }
 
+// The finest grid: its vertex and triangle counts fit an int with room.
+constexpr int kMaxResolution = 1024;
+
 // The smallest power of two not below the largest edge value (1 for values
-// up to 1). Edges: region corner 0 to 1, 1 to 2, 2 to 0.
+// up to 1, and NaN), at most kMaxResolution. Edges: region corner 0 to 1, 1 to
+// 2, 2 to 0.
 int resolution(const float edges[3]);
 
 // Triangle t (0 <= t < 2 n^2): t < n^2 is the lower triangle of row t / n,

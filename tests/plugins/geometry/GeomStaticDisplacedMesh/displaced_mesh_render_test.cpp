@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "plugins/geometry/base/ondemand/static_grid.h"
+#include "tests/support/budget_node.h"
 #include "tests/support/displacement_fixtures.h"
 #include "tests/support/lit_plane_scene.h"
-#include "tests/support/budget_node.h"
 #include "tests/support/primitive_node.h"
 #include "utils/params/def_params.h"
 
@@ -238,6 +238,37 @@ TEST(DisplacedMeshRender, AMovingPlaneIsMetAtTheRaysTime) {
     EXPECT_NEAR(t.record.point.z, 0.5f + time, 1e-4f) << time;
   }
   d.s.end();
+}
+
+// An edge length of 0 or 1e-5 asks the most of every edge, however short
+// (the cut went on without end), and a maximum of 2^31 - 1 subdivisions is
+// held to 1024: the plane is still met where its lift puts it, standing
+// still or moving (whose one grid a triangle takes the most subdivisions).
+TEST(DisplacedMeshRender, DegenerateEdgeLengthsAndHugeMaximaStillMeetTheSurface) {
+  DispLinearFloatTex half(0.5f, Vector(0, 0, 0), 0.5f, 0.5f);
+  const struct {
+    double edgeLength;
+    int maxSubdivs;
+    bool moving;
+  } cases[] = {{0.0, 256, false}, {1e-5, 2147483647, false}, {0.0, 256, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "edge length " << c.edgeLength << ", max subdivs " << c.maxSubdivs
+                                    << (c.moving ? ", moving" : ""));
+    DrScene d(kDrSquare, kDrSquareFaces);
+    d.set(new DefPluginParam("displacement_tex_float", &half));
+    d.setFloat("displacement_amount", 1.0);
+    d.setFloat("edge_length", c.edgeLength);
+    d.set(new DefIntParam("max_subdivs", c.maxSubdivs));
+    if (c.moving) {
+      d.node->transforms = {Transform(1), Transform(Matrix(1), Vector(0, 0, 1))};
+      d.node->times = {0.0, 1.0};
+    }
+    ASSERT_EQ(d.s.begin(), 1);
+    const Trace t = d.s.trace(Vector(0.2f, 0.1f, 5.0f), Vector(0, 0, -1), 0.0f);
+    ASSERT_EQ(t.hit, 1);
+    EXPECT_NEAR(t.record.point.z, 0.5f, 1e-3f);
+    d.s.end();
+  }
 }
 
 namespace {

@@ -288,7 +288,8 @@ TEST(DisplacedInstance, EdgeSubdivs) {
       {"zero edge length", 0, 0.0f, 16, Vector(0, 0, 0), Vector(1, 0, 0), 1.0f, 16.0f},
       {"zero edge length, zero edge", 0, 0.0f, 16, Vector(1, 0, 0), Vector(1, 0, 0), 1.0f, 1.0f},
       {"no max", 0, 4.0f, 0, Vector(0, 0, 0), Vector(100, 0, 0), 1.0f, 1.0f},
-      {"huge ratio", 0, 1e-30f, 2147483647, Vector(0, 0, 0), Vector(1e30f, 0, 0), 1.0f, 2147483647.0f},
+      // A maximum past the bound of every cut is held to it (1024).
+      {"huge ratio", 0, 1e-30f, 2147483647, Vector(0, 0, 0), Vector(1e30f, 0, 0), 1.0f, 1024.0f},
       // Camera at (0, 0, 10), 100 pixels over 1 radian: an edge of 1 at
       // distance 10 is 0.1 rad, 10 pixels, over 4: 2.
       {"view dependent", 1, 4.0f, 256, Vector(0, 0, 0), Vector(1, 0, 0), 1.0f, 2.0f},

@@ -141,6 +141,36 @@ TEST(DisplacedTriangleCut, RegionsByEdgeValueAndDepth) {
   EXPECT_EQ(one.first[2], c);
 }
 
+// Edge values that do not shrink with the region (an edge length of 0 or
+// 1e-5 asks the most of every edge, however short) end the cut all the same:
+// each cut region wants at most half of what its parent did.
+TEST(DisplacedTriangleCut, EdgeValuesThatDoNotShrinkEndTheCut) {
+  struct Constant : DisplacementSubdivCallback {
+    explicit Constant(float v) : value(v) {}
+    void addRegion(const float e[3], const Vector[3], int asGrid) override {
+      (asGrid ? grids : deferred)++;
+      largest = std::max(largest, std::max(e[0], std::max(e[1], e[2])));
+    }
+    float edgeSubdivs(const Vector &, const Vector &) override { return value; }
+    float value, largest = 0.0f;
+    int grids = 0, deferred = 0;
+  };
+  const Vector p[3] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(0.5f, std::sqrt(3.0f) / 2.0f, 0)};
+  const Vector a(1, 0, 0), b(0, 1, 0), c(0, 0, 1);
+  const struct {
+    float value;
+    int grids;
+    float largest;
+  } cases[] = {{256.0f, 256, 16.0f}, {1024.0f, 4096, 16.0f}, {17.0f, 4, 8.5f}, {std::nanf(""), 1, 1.0f}};
+  for (const auto &k : cases) {
+    Constant cut(k.value);
+    subdivideRegion(cut, p, a, b, c, 0);
+    EXPECT_EQ(cut.grids, k.grids) << k.value;
+    EXPECT_EQ(cut.deferred, 0) << k.value;
+    EXPECT_EQ(cut.largest, k.largest) << k.value;
+  }
+}
+
 TEST(StaticDisplacedTriangle, ExpandReservesOnceAndBalancesItsBytes) {
   DtField field([](float, float, float) { return 0.25f; });
   DtFaceOwner owner;
