@@ -191,8 +191,10 @@ void bindGeometry(LUtilsClass &lutils) {
   defineAll<Vector (*)(Vector &, float)>(vector, {{"__imul__", &scaleBy<Vector>}, {"__itruediv__", &divideVector}});
 
   py::class_<Matrix> matrix(lutils, "Matrix");
+  // Matrix(n) of the C++ class leaves the matrix unset for n other than 0
+  // and 1; Python never sees memory it did not write: zeros then.
   matrix.def(py::init([]() { return Matrix(1); }))
-      .def(py::init<int>())
+      .def(py::init([](int i) { return Matrix(i == 1 ? 1 : 0); }))
       .def(py::init<const Vector &, const Vector &, const Vector &>())
       .def(py::init<const Matrix &>())
       // The columns are views of the matrix: m.f[0].x = 1 writes the matrix
@@ -231,7 +233,7 @@ void bindGeometry(LUtilsClass &lutils) {
 
   py::class_<Transform> transform(lutils, "Transform");
   transform.def(py::init([]() { return Transform(1); }))
-      .def(py::init<int>())
+      .def(py::init([](int i) { return Transform(i == 1 ? 1 : 0); }))
       .def(py::init<const Matrix &, const Vector &>())
       .def(py::init<const Transform &>())
       .def_readwrite("m", &Transform::m)

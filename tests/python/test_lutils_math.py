@@ -219,6 +219,17 @@ def test_zero_vectors_stay_zero():
     assert not vec(z).any()
 
 
+@pytest.mark.parametrize("n", [0, 2, -1, 7, 2 ** 31 - 1])
+def test_a_matrix_or_transform_of_any_number_but_one_is_zero(n):
+    # 1 is the identity; any other number gives zeros, never what the memory
+    # held before (which changed from run to run).
+    for _ in range(20):
+        assert np.array_equal(mat(LUtils.Matrix(n)), np.zeros((3, 3)))
+        t = tra(LUtils.Transform(n))
+        assert np.array_equal(t[:3, :], np.zeros((3, 4))) and str(LUtils.Matrix(n)) == str(LUtils.Matrix(0))
+    assert np.array_equal(mat(LUtils.Matrix(1)), np.eye(3)) and np.array_equal(tra(LUtils.Transform(1)), IDENTITY)
+
+
 def test_vector_methods():
     v, axis = rvec(), rvec()
     want = rotation(vec(axis)) @ vec(v)
