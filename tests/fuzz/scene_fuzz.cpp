@@ -7,6 +7,8 @@
 //   scene_fuzz PLUGIN_DIR [--values=N|all] [--per-type=N] [--every=K] [--offset=I] [--type=T]
 //              [--param=P] [--value=V] [--seconds=S] [--memory-mb=M] [--jobs=J]
 //              [--list] [--verbose]
+//   scene_fuzz PLUGIN_DIR --asset-paths
+
 // --values: hostile values per parameter (all, or N of them starting at a
 // place fixed by the type and parameter names), --per-type: N parameters of
 // each type (every type keeps at least one), --every/--offset: every K-th
@@ -16,7 +18,9 @@
 // most 100).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +40,7 @@
 #include <vector>
 
 #include "frontend/renderer/advanced_plugin_renderer.h"
+#include "lumo/geometry/render_services.h"
 #include "lumo/lumo_plugin.h"
 #include "lumo/lumo_vfb.h"
 #include "lumo/parameter_list_desc.h"
@@ -225,6 +230,9 @@ struct Case {
   std::string valueName;
 };
 
+// The path the asset-path cases give their parameter (empty: a hostile value).
+std::string pathCase;
+
 uint32_t nameHash(const std::string &s) {
   uint32_t h = 2166136261u;
   for (unsigned char c : s) h = (h ^ c) * 16777619u;
@@ -283,8 +291,11 @@ public:
     sd->imageOutput = receiver;
     sd->threadCount = 2;
     sd->progress = &progress;
+    sd->slaveMarker = slave ? 1 : 0;
   }
   Quiet progress;
+  // Renders as a render slave would: the job's marker set.
+  bool slave = false;
   LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
   RegionDoneCallback *receiver = vfb->newRegionDoneCallback(1);
 };
@@ -349,8 +360,14 @@ int runCase(const std::string &folder, const Case &c, bool verbose, double abort
   } else if (Scene::answers(t, EXT_VOLUMETRIC)) {
     s.set(node, new DefPluginParam("volume", t));
   }
-  const std::vector<Hostile> values = valuesFor(c.param);
-  s.set(t, values[size_t(c.value)].make(c.param.name.c_str(), static_cast<Plugin *>(t), static_cast<Plugin *>(light)));
+  if (!pathCase.empty()) {
+    s.r.slave = true;
+    s.set(t, new DefStringParam(c.param.name.c_str(), pathCase.c_str()));
+  } else {
+    const std::vector<Hostile> values = valuesFor(c.param);
+    s.set(t,
+          values[size_t(c.value)].make(c.param.name.c_str(), static_cast<Plugin *>(t), static_cast<Plugin *>(light)));
+  }
   s.r.renderSequence();
   return 0;
 }
@@ -421,6 +438,123 @@ std::vector<Param> describedParams(const std::string &folder) {
   return params;
 }
 
+// --- Asset paths: every string parameter of every type is one of these; a
+// parameter that names a file its instance reads is set, on a render slave
+// whose job folder bounds every read, to a file outside that folder (by its
+// absolute path, a relative path that climbs out, and a link inside the
+// folder that leads out). The parent watches the file for opens (inotify),
+// so a reader that opens it is caught however it reads; a file inside the
+// folder, which must be opened, shows that the watch sees reads.
+
+enum class StringKind { Reads, Writes, Names };
+const std::map<std::string, StringKind> kStringParams = {
+    {"BitmapBuffer.file", StringKind::Reads},
+    {"GeomMeshFile.file", StringKind::Reads},
+    {"LightIES.ies_file", StringKind::Reads},
+    {"BRDFSimbiont.file", StringKind::Reads},
+    // The GI maps' files are kept in the settings; nothing reads them.
+    {"SettingsIrradianceMap.file", StringKind::Names},
+    {"SettingsPhotonMap.file", StringKind::Names},
+    {"SettingsLightCache.file", StringKind::Names},
+    {"SettingsCaustics.file", StringKind::Names},
+    {"SettingsIrradianceMap.auto_save_file", StringKind::Writes},
+    {"SettingsPhotonMap.auto_save_file", StringKind::Writes},
+    {"SettingsLightCache.auto_save_file", StringKind::Writes},
+    {"SettingsCaustics.auto_save_file", StringKind::Writes},
+    {"SettingsOutput.img_file", StringKind::Writes},
+    {"SettingsOutput.img_dir", StringKind::Writes},
+    {"SettingsOutput.lmimg_file", StringKind::Writes},
+};
+// Names of channels, tweaks and mappings.
+bool isName(const Param &p) {
+  return p.name == "name" || p.name == "channel_names" || p.name == "mapping_type" ||
+         p.name.rfind("tweak_name_", 0) == 0;
+}
+
+// 1 when the case opened the file, 0 when it ended without, -1 when the case
+// failed on its own (a crash, no end in its time).
+int watchOpens(const std::string &file, const Case &c, const std::string &folder, double seconds) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0 || inotify_add_watch(watch, file.c_str(), IN_OPEN) < 0) return -1;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) dup2(devnull, 1), dup2(devnull, 2);
+    std::_Exit(runCase(folder, c, false, seconds / 2));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  bool ended = false;
+  while (!(ended = waitpid(pid, &status, WNOHANG) == pid) &&
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  alignas(inotify_event) char events[4096];
+  const bool opened = read(watch, events, sizeof events) > 0;
+  close(watch);
+  if (opened) return 1;
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+}
+
+int checkAssetPaths(const std::string &folder, const std::vector<Param> &params) {
+  char temp[] = "/tmp/lumo-asset-paths-XXXXXX";
+  if (!mkdtemp(temp)) return 100;
+  const std::string root = temp, job = root + "/job", outside = root + "/outside";
+  mkdir(job.c_str(), 0700);
+  mkdir(outside.c_str(), 0700);
+  const std::string away = outside + "/asset", inside = job + "/asset";
+  for (const std::string &f : {away, inside}) {
+    FILE *out = std::fopen(f.c_str(), "w");
+    if (!out) return 100;
+    std::fputs("a file of some bytes, no format's\n", out);
+    std::fclose(out);
+  }
+  symlink(away.c_str(), (job + "/link").c_str());
+  setAssetSearchFolders(job.c_str(), job.c_str());
+  setAssetFolderBound(job.c_str());
+  int failures = 0, reads = 0;
+  auto fail = [&](const std::string &what) {
+    ++failures;
+    std::printf("FAIL %s\n", what.c_str());
+  };
+  for (const Param &p : params) {
+    if (p.code != paramtype_string) continue;
+    const std::string key = p.type + "." + p.name;
+    const auto kind = kStringParams.find(key);
+    if (kind == kStringParams.end() && !isName(p)) {
+      fail(key + ": a text parameter that is not known to name a file or not: add it to the table");
+      continue;
+    }
+    if (kind == kStringParams.end() || kind->second != StringKind::Reads) continue;
+    ++reads;
+    // The file inside the folder by its name alone (the job's own form).
+    for (const std::string &given : {away, std::string("../outside/asset"), job + "/link", std::string("asset")}) {
+      const Case c{p, 0, given};
+      const bool expected = given == "asset";
+      pathCase = given;
+      const int seen = watchOpens(expected ? inside : away, c, folder, 20.0);
+      if (seen < 0) fail(key + " = " + given + ": the render failed");
+      else if (expected && seen != 1) fail(key + " = " + given + ": a file inside the job's folder was not read");
+      else if (!expected && seen == 1) fail(key + " = " + given + ": a file outside the job's folder was read");
+    }
+  }
+  std::printf("%d parameters that name a file a plug-in reads, each given 3 paths out of the job's folder and one "
+              "in: %d failed\n",
+              reads, failures);
+  pathCase.clear();
+  unlink(away.c_str());
+  unlink(inside.c_str());
+  unlink((job + "/link").c_str());
+  rmdir(job.c_str());
+  rmdir(outside.c_str());
+  rmdir(root.c_str());
+  return failures + (reads < 4 ? 1 : 0);
+}
+
 std::string option(int argc, char **argv, const char *name, const char *otherwise) {
   const size_t n = std::strlen(name);
   for (int i = 2; i < argc; ++i)
@@ -459,6 +593,7 @@ int main(int argc, char **argv) {
   const bool verbose = flag(argc, argv, "--verbose");
 
   const std::vector<Param> params = describedParams(folder);
+  if (flag(argc, argv, "--asset-paths")) return std::min(checkAssetPaths(folder, params), 100);
   std::vector<Case> cases;
   std::map<std::string, int> types;
   // --per-type: the parameters of each type taken, from a place fixed by the

@@ -71,7 +71,12 @@ bool jobAssetPath(const char *path, char *out, int size) {
 }
 
 bool checkAssetPath(char *path, int size, ProgressCallback *callback) {
-  if (!path || size <= 0) return false;
+  return lookUpAssetPath(path, size, callback) == AssetLookup::Found;
+}
+
+AssetLookup lookUpAssetPath(char *path, int size, ProgressCallback *callback) {
+  if (!path || size <= 0) return AssetLookup::Missing;
+  bool refused = false;
   const size_t len = strnlen(path, size_t(size));
   // An unterminated buffer is never read past its end.
   const std::string given(path, len);
@@ -84,7 +89,8 @@ bool checkAssetPath(char *path, int size, ProgressCallback *callback) {
       bound = boundFolderPath;
     }
     if (pathExists(given)) {
-      if (insideBound(bound, given)) return true;
+      if (insideBound(bound, given)) return AssetLookup::Found;
+      refused = true;
       if (callback) callback->msgWarning("The file \"%s\" is outside the job's folder and is not read", given.c_str());
     }
     const size_t cut = given.find_last_of("\\/");
@@ -94,12 +100,12 @@ bool checkAssetPath(char *path, int size, ProgressCallback *callback) {
       const std::string candidate = (std::filesystem::u8path(folder) / std::filesystem::u8path(name)).u8string();
       if (candidate.size() < size_t(size) && pathExists(candidate) && insideBound(bound, candidate)) {
         std::memcpy(path, candidate.c_str(), candidate.size() + 1);
-        return true;
+        return AssetLookup::Found;
       }
     }
   }
   if (callback) callback->msgWarning("Cannot find the file \"%s\"", given.c_str());
-  return false;
+  return refused ? AssetLookup::Refused : AssetLookup::Missing;
 }
 
 } // namespace LUtils

@@ -50,8 +50,9 @@ void GeomMeshFile::renderBegin(LumoRenderer *renderer) {
   std::strncpy(path, file ? file : "", kMeshPathBuffer - 1);
   path[kMeshPathBuffer - 1] = '\0';
   ProgressCallback *progress = progressOf(renderer);
-  checkAssetPath(path, kMeshPathBuffer, progress);
-  const int opened = meshFile->open(path);
+  // A file outside a slave's job folder is not opened (the lookup says so).
+  const int opened =
+      lookUpAssetPath(path, kMeshPathBuffer, progress) != AssetLookup::Refused ? meshFile->open(path) : 0;
   if (!progress) return;
   if (opened) progress->msgInfo("Mesh file \"%s\" linked successfully.\n", path);
   else progress->msgWarning("Could not load mesh file \"%s\"\n", path);

@@ -49,7 +49,9 @@ public:
     LUtils::copyString(path, iesFile ? iesFile : "", sizeof path);
     LUtils::LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
     LUtils::ProgressCallback *progress = sd ? sd->progress : nullptr;
-    if (path[0]) LUtils::checkAssetPath(path, sizeof path, progress);
+    // A file outside a slave's job folder is not opened (the lookup says
+    // so); one that is not found is tried, for the profile's own error.
+    if (path[0] && LUtils::lookUpAssetPath(path, sizeof path, progress) == LUtils::AssetLookup::Refused) return;
     const LUtils::ErrorCode error = profile.load(path);
     if (error.error() && progress) progress->msgErrorRecord(&error);
     const IESProfile::Missing &m = profile.missing;

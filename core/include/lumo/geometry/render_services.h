@@ -36,6 +36,13 @@ int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag);
 // warning through `callback` (when given). Any thread.
 bool checkAssetPath(char *path, int size, ProgressCallback *callback);
 
+// checkAssetPath's answer in full: found (the buffer holds the path to
+// read), missing (nothing by that path or name: a reader may still try the
+// path to report its own error), or refused (the file is there but outside
+// the bound folder, and none of its name inside: a reader must not open it).
+enum class AssetLookup { Found, Missing, Refused };
+AssetLookup lookUpAssetPath(char *path, int size, ProgressCallback *callback);
+
 // The folders checkAssetPath searches: the scene file's folder and the job's
 // asset folder (either may be null or empty). Set by the front end when it
 // loads a scene.
