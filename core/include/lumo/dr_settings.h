@@ -37,7 +37,10 @@ struct LumoDRSettings {
   uint32_t minReceiveRate = 65536;
   // A connection without a job closes when its client has sent nothing for
   // this long, ms; the client connects again for its next job.
-  int idleTimeoutMs = 300000;
+  int idleTimeoutMs = 60000;
+  // Connections one address may hold at once: a peer cannot take every
+  // place of the server (32) with idle connections.
+  int maxConnectionsPerAddress = 4;
   // Once the client's own threads have nothing left to render, a slave has
   // this long to deliver what it holds of the image; then the client gives
   // the slave up and renders its buckets itself, ms.
@@ -46,11 +49,11 @@ struct LumoDRSettings {
 
 // Lines "allow = addr", "listen = addr", "host = host[:port]", "port = n",
 // "max_frame_bytes = n", "max_scene_bytes = n", "receive_timeout_ms = n",
-// "min_receive_rate = n", "idle_timeout_ms = n", "slave_finish_timeout_ms = n";
-// '#' starts a comment. The first allow line replaces the default list. False
-// when the file cannot be read (settings unchanged) or a line is malformed
-// (the good lines apply); faults, when given, gets one "PATH:LINE: ..." text
-// per malformed line.
+// "min_receive_rate = n", "idle_timeout_ms = n", "max_connections_per_address
+// = n", "slave_finish_timeout_ms = n"; '#' starts a comment. The first allow
+// line replaces the default list. False when the file cannot be read
+// (settings unchanged) or a line is malformed (the good lines apply); faults,
+// when given, gets one "PATH:LINE: ..." text per malformed line.
 bool readDRSettings(const char *path, LumoDRSettings &settings, std::vector<std::string> *faults = nullptr);
 // $XDG_CONFIG_HOME (else ~/.config) + "/lumo/distributed.conf".
 std::string drSettingsPath();

@@ -302,6 +302,13 @@ public:
     }
   }
 
+  // The open connections of one peer address, under connMutex.
+  int connectionsFrom(const std::string &peer) const {
+    int n = 0;
+    for (const auto &c : connections) n += !c->finished.load() && c->peer == peer;
+    return n;
+  }
+
   void acceptLoop() {
     std::vector<pollfd> pfds;
     for (int fd : listeners) pfds.push_back(pollfd{fd, POLLIN, 0});
@@ -331,6 +338,14 @@ public:
           if (progress)
             progress->msgWarning("Distributed render server: refused a connection from %s, too many connections\n",
                                  peer.c_str());
+          ::close(fd);
+          continue;
+        }
+        if (connectionsFrom(peer) >= settings.maxConnectionsPerAddress) {
+          if (progress)
+            progress->msgWarning(
+                "Distributed render server: refused a connection from %s, too many connections from that address\n",
+                peer.c_str());
           ::close(fd);
           continue;
         }

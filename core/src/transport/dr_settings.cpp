@@ -83,6 +83,8 @@ bool readDRSettings(const char *path, LumoDRSettings &settings, std::vector<std:
       settings.minReceiveRate = uint32_t(n);
     } else if (key == "idle_timeout_ms" && parseNumber(value, 86400000ull, n) && n > 0) {
       settings.idleTimeoutMs = int(n);
+    } else if (key == "max_connections_per_address" && parseNumber(value, 1024ull, n) && n > 0) {
+      settings.maxConnectionsPerAddress = int(n);
     } else if (key == "slave_finish_timeout_ms" && parseNumber(value, 86400000ull, n) && n > 0) {
       settings.slaveFinishTimeoutMs = int(n);
     } else if (knownKey(key)) {

@@ -21,7 +21,8 @@ TEST(DRSettings, FileLinesReplaceTheDefaults) {
     std::ofstream f(path);
     f << "# render farm\nallow = 10.0.0.5\nallow=::1\nhost = slave1:20300 \nhost = 10.0.0.9\n"
          "max_frame_bytes = 1024\nmax_scene_bytes = 99999999999\nreceive_timeout_ms = 250\nlisten = 127.0.0.1\n"
-         "min_receive_rate = 1000\nidle_timeout_ms = 60000\nslave_finish_timeout_ms = 700\n";
+         "min_receive_rate = 1000\nidle_timeout_ms = 90000\nslave_finish_timeout_ms = 700\n"
+         "max_connections_per_address = 9\n";
   }
   ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   EXPECT_EQ(drSettingsPath(), path);
@@ -34,13 +35,15 @@ TEST(DRSettings, FileLinesReplaceTheDefaults) {
   EXPECT_EQ(s.receiveTimeoutMs, 250);
   EXPECT_EQ(s.listenAddress, "127.0.0.1");
   EXPECT_EQ(s.minReceiveRate, 1000u);
-  EXPECT_EQ(s.idleTimeoutMs, 60000);
+  EXPECT_EQ(s.idleTimeoutMs, 90000);
   EXPECT_EQ(s.slaveFinishTimeoutMs, 700);
+  EXPECT_EQ(s.maxConnectionsPerAddress, 9);
   // What a farm keeps unless it says otherwise.
   const LumoDRSettings defaults;
   EXPECT_EQ(defaults.receiveTimeoutMs, 30000);
   EXPECT_EQ(defaults.minReceiveRate, 65536u);
-  EXPECT_EQ(defaults.idleTimeoutMs, 300000);
+  EXPECT_EQ(defaults.idleTimeoutMs, 60000);
+  EXPECT_EQ(defaults.maxConnectionsPerAddress, 4);
   EXPECT_EQ(defaults.slaveFinishTimeoutMs, 120000);
 
   struct Case {
@@ -54,6 +57,7 @@ TEST(DRSettings, FileLinesReplaceTheDefaults) {
                {"\n  # only a comment\n", true},
                {"min_receive_rate = 0\n", false},
                {"idle_timeout_ms = 86400001\n", false},
+               {"max_connections_per_address = 0\n", false},
                {"slave_finish_timeout_ms = x\n", false}};
   for (const Case &c : cases) {
     {

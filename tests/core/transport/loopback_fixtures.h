@@ -32,6 +32,8 @@ LumoDRSettings loopbackSettings() {
   LumoDRSettings s;
   s.listenAddress = "127.0.0.1";
   s.receiveTimeoutMs = 5000;
+  // Every peer of these tests is this one address.
+  s.maxConnectionsPerAddress = 32;
   return s;
 }
 

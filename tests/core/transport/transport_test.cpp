@@ -2,6 +2,7 @@
 // render shared with a slave, the allow-list, hostile frames and peers that
 // hold on without sending, the client's hosts and the hooks' defaults.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -803,6 +804,49 @@ TEST(Transport, ASilentClientLosesItsJob) {
   ASSERT_TRUE(renderWithSlave(clientSide, client, server.port));
   EXPECT_EQ(slave.received(), "next");
   EXPECT_EQ(countWarnings(server.progress), 2);
+}
+
+// Whether the server closes fd within ms milliseconds.
+bool peerClosesWithin(int fd, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, ms) <= 0) return false;
+  char c;
+  const ssize_t r = ::recv(fd, &c, 1, MSG_DONTWAIT);
+  return r == 0 || (r < 0 && errno == ECONNRESET);
+}
+
+// One address holds at most its share of the places: with the default of 4,
+// a fifth connection from it is refused with a warning while the four stay,
+// and a place comes free when one of them closes.
+TEST(Transport, OneAddressHoldsAtMostItsShareOfTheConnections) {
+  RenderlessSlave slave;
+  LumoDRSettings s = loopbackSettings();
+  s.maxConnectionsPerAddress = LumoDRSettings().maxConnectionsPerAddress;
+  ASSERT_EQ(s.maxConnectionsPerAddress, 4);
+  ServerScope server(nullptr, &slave.hooks, s);
+  std::vector<int> held;
+  for (int i = 0; i < 4; ++i) held.push_back(connectLoopback(server.port));
+  const int fifth = connectLoopback(server.port);
+  EXPECT_TRUE(peerCloses(fifth));
+  ::close(fifth);
+  EXPECT_EQ(server.progress.waitForLevel(MSG_WARNING, 1, 5000), 1);
+  bool named = false;
+  for (const auto &m : server.progress.messages)
+    named |= m.text.find("too many connections from that address") != std::string::npos;
+  EXPECT_TRUE(named);
+  ::close(held.back());
+  held.pop_back();
+  // The closed one's place is taken again once its end is seen.
+  int again = -1;
+  for (int tries = 0; tries < 100; ++tries) {
+    again = connectLoopback(server.port);
+    if (!peerClosesWithin(again, 50)) break;
+    ::close(again);
+    again = -1;
+  }
+  EXPECT_GE(again, 0);
+  if (again >= 0) ::close(again);
+  for (int f : held) ::close(f);
 }
 
 // Connections without a job close after the idle limit, so that idle peers
