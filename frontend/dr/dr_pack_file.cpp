@@ -130,8 +130,11 @@ bool DRPackFile::Deserialize(QuickArchive &archive) {
     if (archive.OverrunCount() != before) return false;
     // The reference goes to Python as text.
     std::wstring text;
+    // A refused reference fails the load, as an unpacked pack would: the job
+    // would render without its assets.
     if (!DecodeUtf8Strict(reference, text)) {
       LUtils::debugPrintf("[DRPackFile::Deserialize] - the pack reference is not UTF-8 text\n");
+      packLost_ = true;
       return false;
     }
     addSearchPath(reference);

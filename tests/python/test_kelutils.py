@@ -1,6 +1,6 @@
 """The Tormak stand-in's temporary folder and its unpacking of asset packs,
 which keeps every entry inside the target folder, takes plain tar only and
-fails a pack over its limits as a whole."""
+fails a pack over its limits, or with a member it refuses, as a whole."""
 
 import gzip
 import io
@@ -55,28 +55,41 @@ def folders(tmp_path):
     return outside, folder, tmp_path / "pack.tar"
 
 
-def test_hostile_entries_stay_inside(tmp_path):
+# Members a pack may not unpack: each, after an ordinary member, fails the
+# whole pack; nothing is left inside the folder or beside it.
+HOSTILE_MEMBERS = [
+    ("absolute name", lambda outside: [(str(outside / "abs.txt"), {})]),
+    ("'..' in the name", lambda outside: [("../outside/up.txt", {})]),
+    ("'..' in the middle", lambda outside: [("maps/../../outside/mid.txt", {})]),
+    ("drive letter", lambda outside: [("C:\\outside\\win.txt", {})]),
+    ("absolute link", lambda outside: [("evil", {"kind": tarfile.SYMTYPE, "link": str(outside)})]),
+    ("link climbing out", lambda outside: [("evil2", {"kind": tarfile.SYMTYPE, "link": "../outside"})]),
+    ("hard link out", lambda outside: [("hard", {"kind": tarfile.LNKTYPE, "link": "../outside/target"})]),
+    ("device", lambda outside: [("dev", {"kind": tarfile.CHRTYPE})]),
+    ("link with '..' that stays inside", lambda outside: [("maps/up", {"kind": tarfile.SYMTYPE,
+                                                                       "link": "../maps/brick.png"})]),
+    ("a link re-pointed by a later member", lambda outside: [("l", {"kind": tarfile.SYMTYPE, "link": "maps"}),
+                                                              ("l", {"kind": tarfile.SYMTYPE, "link": "x"})]),
+    ("a link over an entry", lambda outside: [("maps/brick.png", {"kind": tarfile.SYMTYPE,
+                                                                  "link": "../../outside"})]),
+    # Inside while "p" and "q" do not exist; once they do, it would lead to
+    # the folder's parent.
+    ("a link through links made later", lambda outside: [("up", {"kind": tarfile.SYMTYPE, "link": "p/q/../.."})]),
+]
+
+
+@pytest.mark.parametrize("name, members", HOSTILE_MEMBERS, ids=[m[0] for m in HOSTILE_MEMBERS])
+def test_a_hostile_member_fails_the_whole_pack(tmp_path, name, members):
     outside, folder, pack = folders(tmp_path)
     with tarfile.open(pack, "w") as tar:
         add(tar, "maps/brick.png", b"brick")
-        add(tar, str(outside / "abs.txt"))
-        add(tar, "../outside/up.txt")
-        add(tar, "maps/../../outside/mid.txt")
-        add(tar, "C:\\outside\\win.txt")
-        add(tar, "evil", kind=tarfile.SYMTYPE, link=str(outside))
-        add(tar, "evil2", kind=tarfile.SYMTYPE, link="../outside")
-        add(tar, "evil2/through.txt")
-        add(tar, "hard", kind=tarfile.LNKTYPE, link="../outside/target")
-        add(tar, "dev", kind=tarfile.CHRTYPE)
-        add(tar, "maps/inner", kind=tarfile.SYMTYPE, link="brick.png")
-    done = kelutils.extractPackFileTo(str(pack), str(folder))
-    # A name under a refused link is an ordinary folder of the target.
-    assert sorted(done) == ["evil2/through.txt", "maps/brick.png", "maps/inner"]
-    assert (folder / "maps" / "brick.png").read_bytes() == b"brick"
-    assert os.readlink(folder / "maps" / "inner") == "brick.png"
+        for member, how in members(outside):
+            add(tar, member, **how)
+        add(tar, "after.txt")
+    assert kelutils.extractPackFileTo(str(pack), str(folder)) is None
     assert list(outside.iterdir()) == []
-    assert sorted(p.name for p in folder.iterdir()) == ["evil2", "maps"]
-    assert not os.path.islink(folder / "evil2")
+    assert [p.name for p in folder.iterdir()] in ([], ["maps"])
+    assert not (folder / "maps" / "brick.png").exists()
 
 
 def test_a_link_made_earlier_does_not_lead_out(tmp_path):
@@ -84,7 +97,24 @@ def test_a_link_made_earlier_does_not_lead_out(tmp_path):
     os.symlink(str(outside), str(folder / "old"))
     with tarfile.open(pack, "w") as tar:
         add(tar, "old/file.txt")
-    assert kelutils.extractPackFileTo(str(pack), str(folder)) == []
+    assert kelutils.extractPackFileTo(str(pack), str(folder)) is None
+    assert list(outside.iterdir()) == []
+
+
+def test_links_that_stay_inside_are_unpacked(tmp_path):
+    outside, folder, pack = folders(tmp_path)
+    with tarfile.open(pack, "w") as tar:
+        add(tar, "maps/brick.png", b"brick")
+        add(tar, "maps/inner", kind=tarfile.SYMTYPE, link="brick.png")
+        add(tar, "l", kind=tarfile.SYMTYPE, link="maps")
+        add(tar, "p", kind=tarfile.SYMTYPE, link=".")
+        add(tar, "q", kind=tarfile.DIRTYPE)
+    assert kelutils.extractPackFileTo(str(pack), str(folder)) == ["maps/brick.png", "maps/inner", "l", "p", "q"]
+    assert os.readlink(folder / "l") == "maps" and os.readlink(folder / "maps" / "inner") == "brick.png"
+    assert (folder / "maps" / "brick.png").read_bytes() == b"brick"
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            assert os.path.realpath(os.path.join(root, name)).startswith(str(folder.resolve())), name
     assert list(outside.iterdir()) == []
 
 
@@ -196,27 +226,3 @@ def test_a_pack_over_its_limits_fails_whole(tmp_path, limits, members):
     # What was unpacked before the limit is gone again.
     assert list(folder.iterdir()) == []
     assert kelutils.extractPackFileTo(str(pack), str(folder)) == [m[0] for m in members]
-
-
-def test_links_with_parent_parts_or_over_an_entry_are_refused(tmp_path):
-    outside, folder, pack = folders(tmp_path)
-    with tarfile.open(pack, "w") as tar:
-        add(tar, "maps/brick.png", b"brick")
-        add(tar, "maps/up", kind=tarfile.SYMTYPE, link="../maps/brick.png")
-        add(tar, "l", kind=tarfile.SYMTYPE, link="maps")
-        # A later member may not re-point the link checked above.
-        add(tar, "l", kind=tarfile.SYMTYPE, link="x")
-        add(tar, "maps/brick.png", kind=tarfile.SYMTYPE, link="../../outside")
-        # "up" stays inside while "p" and "q" do not exist; once they do,
-        # it would lead to the folder's parent.
-        add(tar, "up", kind=tarfile.SYMTYPE, link="p/q/../..")
-        add(tar, "p", kind=tarfile.SYMTYPE, link=".")
-        add(tar, "q", kind=tarfile.DIRTYPE)
-    done = kelutils.extractPackFileTo(str(pack), str(folder))
-    assert done == ["maps/brick.png", "l", "p", "q"]
-    assert os.readlink(folder / "l") == "maps"
-    assert (folder / "maps" / "brick.png").read_bytes() == b"brick"
-    for root, dirs, files in os.walk(folder):
-        for name in dirs + files:
-            assert os.path.realpath(os.path.join(root, name)).startswith(str(folder.resolve())), name
-    assert list(outside.iterdir()) == []

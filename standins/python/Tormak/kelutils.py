@@ -121,8 +121,11 @@ def _unpack(pack_path, folder, done):
             total += max(member.size, 0)
             if total > MAX_PACK_BYTES:
                 raise PackError("more than %d bytes" % MAX_PACK_BYTES)
-            if _member_error(member, folder):
-                continue
+            # One member that may not be unpacked fails the whole pack: a job
+            # whose assets are partly missing would render wrong.
+            error = _member_error(member, folder)
+            if error:
+                raise PackError("member %r refused: %s" % (member.name, error))
             tar.extract(member, folder, set_attrs=False)
             path = os.path.join(folder, member.name)
             if member.isfile():
@@ -147,7 +150,8 @@ def extractPackFileTo(pack_path, folder):
     land outside it: absolute names, '..' parts, links pointing out or
     replacing an entry, devices. Returns the names unpacked, or None for a
     pack that failed as a whole (not a plain tar, damaged, over the limits,
-    out of memory); what it had unpacked is removed again."""
+    out of memory, a member refused); what it had unpacked is removed
+    again."""
     done = []
     try:
         _unpack(pack_path, folder, done)

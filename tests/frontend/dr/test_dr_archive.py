@@ -224,12 +224,13 @@ def damaged_pack_archive(tmp_path, reference):
     return archive
 
 
-def test_a_reference_that_is_not_utf8_fails_its_record_with_a_message(tmp_path):
+def test_a_reference_that_is_not_utf8_fails_the_load_with_a_message(tmp_path):
     lines, err = run_driver(["load", damaged_pack_archive(tmp_path, b"share://\xff\xfepack"), tmp_path / "o.xml"], {})
-    assert lines[0] == "load=1"
+    assert lines[0] == "load=0"
     traces = [l for l in lines if l.startswith("trace=")]
     assert traces == ["trace=[DRPackFile::Deserialize] - the pack reference is not UTF-8 text",
-                      "trace=[XMLDRScene::LoadFromFile] - failed to deserialize DR PackFile"]
+                      "trace=[XMLDRScene::LoadFromFile] - failed to deserialize DR PackFile",
+                      "trace=[XMLDRScene::LoadFromFile] - the scene's files could not be written"]
     assert "search=[]" in lines
     assert "Traceback" not in err and "Error" not in err, err
 
