@@ -27,6 +27,8 @@ struct FuzzedServer {
     s.maxSceneBytes = 1u << 20;
     s.receiveTimeoutMs = 200;
     s.idleTimeoutMs = 1000;
+    // Every input comes from this one address, one after another.
+    s.maxConnectionsPerAddress = 32;
     LUtils::setDRSettings(s);
     if (LUtils::initServer(&slave.renderer, &hooks, 0, &progress).error()) std::abort();
     port = LUtils::drServerPort();
@@ -41,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static FuzzedServer server;
   const int fd = dr_hooks::connectLoopback(server.port);
   if (fd < 0) std::abort();
+  // A signal (libFuzzer's timer) may interrupt any call: it is made again.
   for (size_t sent = 0; sent < size;) {
     const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     sent += size_t(n);
   }
@@ -52,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char sink[4096];
   for (;;) {
     const ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (n < 0 && errno == ECONNRESET)) break;
     if (n < 0) std::abort();
   }

@@ -87,8 +87,13 @@ private:
   const float below_;
 };
 
+// Clang keeps to its own form of the target switch and ignores GCC's.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 // AVX2: hitTriangle's operations, in its order, on a block's four triangles
 // at once, so that every lane gives what the one-at-a-time test gives.
@@ -196,6 +201,10 @@ private:
   __m256d ox_, oy_, oz_, sx_, sy_, sz_;
 };
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 } // namespace LUtils

@@ -168,8 +168,13 @@ inline void walkWideSse(const WideBvh &bvh, const RayHit &ray, const TraversalRa
   walkWideSseWith<SseBoxes>(bvh, ray, tr, leaf);
 }
 
+// Clang keeps to its own form of the target switch and ignores GCC's.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 // The same test on all eight lanes at once, each slab distance one fused
 // multiply-add: (b - o) / d as b / d - o / d. The rounding of o / d is
@@ -231,7 +236,11 @@ inline void walkWideAvx2(const WideBvh &bvh, const RayHit &ray, const TraversalR
   walkWideAvx2With<Avx2Boxes>(bvh, ray, tr, leaf);
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Front-to-back walk of `bvh` for `ray`. leaf(first, count) tests a leaf's
 // items and answers a WalkStep; the ray's range is reread when it says the
