@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -142,7 +143,7 @@ constexpr float kSlabPixel = 0.05f;
 // The edge of the lit half-plane x > 0 far behind, seen by the orthographic
 // camera through `faces` glass faces of ior 1.5 tilted by tiltDeg about y,
 // 1 apart (two faces: a slab of thickness 1).
-double edgeThroughGlass(float tiltDeg, int faces, int maxDepth = 2) {
+double edgeThroughGlass(float tiltDeg, int faces, int maxDepth = 2, float ior = 1.5f) {
   LayerScene sc(kSlabWidth, kSlabHeight);
   OrthographicCamera camera(kSlabWidth, kSlabHeight, kSlabPixel);
   sc.s.sdata.camera = &camera;
@@ -154,7 +155,7 @@ double edgeThroughGlass(float tiltDeg, int faces, int maxDepth = 2) {
   sc.add()->prims.push_back(std::move(lit));
   if (faces > 0) {
     Plugin *glass = sc.make("BRDFGlass");
-    sc.setFloat(glass, "ior", 1.5f);
+    sc.setFloat(glass, "ior", ior);
     BSDFShadeable *shader = sc.shader(glass, false);
     const float t = tiltDeg * 3.14159265f / 180.0f;
     const Vector n(std::sin(t), 0.0f, std::cos(t)), u(std::cos(t), 0.0f, -std::sin(t)), v(0, 1, 0);
@@ -168,6 +169,8 @@ double edgeThroughGlass(float tiltDeg, int faces, int maxDepth = 2) {
   }
   const std::vector<Color> img = sc.render();
   sc.s.sdata.camera = nullptr;
+  for (const Color &c : img)
+    if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b)) return std::nan("");
   return edgeOfLitHalf(img, kSlabWidth, kSlabHeight, 1.0f);
 }
 
@@ -179,6 +182,15 @@ TEST(BRDFGlassRender, ATiltedSlabShiftsTheImageBehindIt) {
     const double shift = std::sin(ti - tt) / std::cos(tt) / kSlabPixel;
     EXPECT_NEAR(edgeThroughGlass(tiltDeg, 2) - plain, shift, 1.0) << tiltDeg;
   }
+}
+
+// An ior that is not a number is refused where it enters: the slab bends
+// the image as the default ior (1.55) does, where it traced NaN directions.
+TEST(BRDFGlassRender, AnIorThatIsNotANumberTakesTheDefault) {
+  const double byDefault = edgeThroughGlass(30.0f, 2, 2, 1.55f);
+  ASSERT_FALSE(std::isnan(byDefault));
+  for (float ior : {std::nanf(""), std::numeric_limits<float>::infinity()})
+    EXPECT_EQ(edgeThroughGlass(30.0f, 2, 2, ior), byDefault) << ior;
 }
 
 TEST(BRDFGlassRender, RaysAtTheMaterialDepthPassStraightUntilTheCoreStopsSpawning) {
