@@ -10,6 +10,9 @@ namespace LUtils {
 // Subdivisions along one side of a pixel, a lens, a light or a glossy lobe;
 // the samples they make are their square (65,536).
 constexpr int kMaxSubdivs = 256;
+// Subdivisions of a light's photons or caustic photons, and of the light
+// cache's paths: their square is the count (10^8).
+constexpr int kMaxPhotonSubdivs = 10000;
 // Samples of one estimate (a light, a glossy lobe, a GI hemisphere).
 constexpr int kMaxSamples = kMaxSubdivs * kMaxSubdivs;
 // The multiplier of every sample count; its product with a count is held

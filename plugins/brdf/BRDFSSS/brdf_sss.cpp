@@ -2,6 +2,7 @@
 // the medium behind it.
 #include <cmath>
 
+#include "lumo/param_limits.h"
 #include "lumo/sdk.h"
 #include "plugins/brdf/base/brdf_routines.h"
 #include "plugins/brdf/base/child_rays.h"
@@ -28,7 +29,7 @@ public:
     p.add("glossiness", &T::glossiness, 0.0f);
     p.add("glossiness_tex", &T::glossinessTex);
     p.add("glossiness_tex_mult", &T::glossinessTexMult, 1.0f);
-    p.add("subdivs", &T::subdivs, 8);
+    p.add("subdivs", &T::subdivs, 8).clamp(0, LUtils::kMaxSubdivs);
     p.add("thickness", &T::thickness, 1e18f);
     p.add("scatter_coeff", &T::scatterCoeff, 0.0f);
     p.add("scatter_direction", &T::scatterDirection, 1.0f);

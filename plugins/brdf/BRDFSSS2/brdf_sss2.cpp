@@ -2,13 +2,14 @@
 // illumination map gathered in the prepass, with closed-form or marched
 // single scattering. The user gives the look (diffuse reflectance, mean
 // free path in centimetres); the plug-in inverts the model for the albedo.
+#include "lumo/param_limits.h"
 #include "lumo/sdk.h"
 #include "lumo/sequence_interfaces.h"
 #include "plugins/brdf/base/lumo_bsdf.h"
 #include "plugins/brdf/base/sss2_bsdf.h"
 #include "plugins/sdk/lib_desc.h"
-#include "utils/params/texture_interfaces.h"
 #include "plugins/sdk/render_threads.h"
+#include "utils/params/texture_interfaces.h"
 
 using namespace LUtils;
 
@@ -28,9 +29,10 @@ public:
           "is smaller");
     p.add("ior", &T::ior, 1.5f);
     p.add("diffuse_reflectance", &T::diffuseTex, AColor(Color(0.81f, 0.81f, 0.69f), 1.0f));
-    p.add("scatter_radius", &T::radiusTex, AColor(Color(0.92f, 0.52f, 0.175f), 1.0f), "This is measured in centimeters");
+    p.add("scatter_radius", &T::radiusTex, AColor(Color(0.92f, 0.52f, 0.175f), 1.0f),
+          "This is measured in centimeters");
     p.add("scatter_radius_mult", &T::radiusMultTex, 2.0f, "The scatter radius will be multiplied by this number");
-    p.add("subdivs", &T::subdivs, 8);
+    p.add("subdivs", &T::subdivs, 8).clamp(0, LUtils::kMaxSubdivs);
     p.add("phase_function", &T::phaseG, 0.0f);
     p.add("single_scatter", &T::singleScatter, 1);
     p.add("front_scatter", &T::frontScatter, true);

@@ -2,6 +2,7 @@
 // bitmap over half and difference angles; its reflection rays are drawn from
 // importance tables rebuilt at every frame.
 #include "lumo/bitmap_buffer_interface.h"
+#include "lumo/param_limits.h"
 #include "lumo/sdk.h"
 #include "plugins/brdf/base/brdf_importance_table.h"
 #include "plugins/brdf/base/brdf_routines.h"
@@ -28,7 +29,7 @@ public:
     p.add("transparency_tex", &BRDFSampledPlugin::transparencyTex);
     p.add("transparency_tex_mult", &BRDFSampledPlugin::transparencyTexMult, 1.0f);
     p.add("cutoff", &BRDFSampledPlugin::cutoff, 0.01f);
-    p.add("subdivs", &BRDFSampledPlugin::subdivs, 8);
+    p.add("subdivs", &BRDFSampledPlugin::subdivs, 8).clamp(0, LUtils::kMaxSubdivs);
     p.add("back_side", &BRDFSampledPlugin::backSide, false);
     p.add("brdf_bitmap", &BRDFSampledPlugin::brdfBitmap, EXT_BITMAP_BUFFER);
     p.add("brdf_nsamples_d_theta", &BRDFSampledPlugin::nThetaD, 0, "Number of d_theta samples");

@@ -1,5 +1,6 @@
 // The parameter tables of the reflective and glass bases.
 #include "plugins/brdf/base/reflective_params.h"
+#include "lumo/param_limits.h"
 
 #include "lumo/interface_ids.h"
 #include "utils/params/texture_interfaces.h"
@@ -32,7 +33,7 @@ void GlossyParamValues::params(LumoSDK::Params<GlossyParamValues> p) {
   p.add("reflectionGlossiness", &V::reflectionGlossiness, 0.8f);
   p.add("reflectionGlossiness_tex", &V::reflectionGlossinessTex);
   p.add("reflectionGlossiness_tex_mult", &V::reflectionGlossinessTexMult, 1.0f);
-  p.add("subdivs", &V::subdivs, 8);
+  p.add("subdivs", &V::subdivs, 8).clamp(0, LUtils::kMaxSubdivs);
 }
 
 void AnisoParamValues::params(LumoSDK::Params<AnisoParamValues> p) {
@@ -64,7 +65,7 @@ void GlossyGlassParamValues::params(LumoSDK::Params<GlossyGlassParamValues> p) {
   p.add("glossiness", &V::glossiness, 0.8f);
   p.add("glossiness_tex", &V::glossinessTex);
   p.add("glossiness_tex_mult", &V::glossinessTexMult, 1.0f);
-  p.add("subdivs", &V::subdivs, 8);
+  p.add("subdivs", &V::subdivs, 8).clamp(0, LUtils::kMaxSubdivs);
 }
 
 } // namespace LUtils

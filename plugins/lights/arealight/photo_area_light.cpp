@@ -1,6 +1,7 @@
 // PhotoAreaLight: the render and frame bracket, the record tables, the gate
 // and preparation of illumination, and the pooled light samplers.
 #include "plugins/lights/arealight/photo_area_light.h"
+#include "lumo/param_limits.h"
 
 #include <cmath>
 
@@ -25,7 +26,7 @@ LUtils::LumoSequenceData *areaSequenceOf(LumoRenderer *renderer) {
 void PhotoAreaLight::params(LumoSDK::Params<PhotoAreaLight> p, int flags) {
   PhotoLight::params(p);
   using L = PhotoAreaLight;
-  p.add("subdivs", &L::subdivs, 8);
+  p.add("subdivs", &L::subdivs, 8).clamp(0, LUtils::kMaxSubdivs);
   p.add("storeWithIrradianceMap", &L::storeWithIrradianceMap, false);
   p.add("invisible", &L::invisible, false);
   p.add("affectReflections", &L::affectReflections, true,

@@ -1,4 +1,5 @@
 // The light bases' parameter tables, in registration order.
+#include "lumo/param_limits.h"
 #include "plugins/lights/base/lumo_light.h"
 
 namespace LumoTextures {
@@ -15,8 +16,8 @@ void CommonLight::params(LumoSDK::Params<CommonLight> p) {
         "The shadow color. Anything but black is not physically accurate.");
   p.add("shadowBias", &L::shadowBias, 0.0f,
         "Shadow offset from the surface. Helps to prevent polygonal shadow artifacts on low-poly surfaces.");
-  p.add("photonSubdivs", &L::photonSubdivs, 500);
-  p.add("causticSubdivs", &L::causticSubdivs, 1000);
+  p.add("photonSubdivs", &L::photonSubdivs, 500).clamp(0, LUtils::kMaxPhotonSubdivs);
+  p.add("causticSubdivs", &L::causticSubdivs, 1000).clamp(0, LUtils::kMaxPhotonSubdivs);
   p.add("cutoffThreshold", &L::cutoffThreshold, 0.001f,
         "Light cut-off threshold (speed optimization). If the light intensity for a point is below this threshold, "
         "the light will not be computed.");
@@ -52,7 +53,7 @@ void PhotoPointLight::shadowSizeParams(LumoSDK::Params<PhotoPointLight> p) {
 }
 
 void PhotoPointLight::shadowSampleParams(LumoSDK::Params<PhotoPointLight> p) {
-  p.add("shadowSubdivs", &PhotoPointLight::shadowSubdivs, 8);
+  p.add("shadowSubdivs", &PhotoPointLight::shadowSubdivs, 8).clamp(0, LUtils::kMaxSubdivs);
 }
 
 } // namespace LumoTextures

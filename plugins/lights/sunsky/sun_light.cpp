@@ -1,6 +1,7 @@
 // SunLight's parameters, its sun record and model for each frame, direct
 // light by adaptive sampling of the disc, disc photons and pooled samplers.
 #include "plugins/lights/sunsky/sun_light.h"
+#include "lumo/param_limits.h"
 
 #include <cmath>
 
@@ -21,12 +22,12 @@ void SunLight::params(LumoSDK::Params<SunLight> p) {
   p.add("water_vapour", &SunLight::waterVapour, 2.0f);
   p.add("intensity_multiplier", &SunLight::intensityMultiplier, 1.0f);
   p.add("size_multiplier", &SunLight::sizeMultiplier, 1.0f);
-  p.add("shadow_subdivs", &SunLight::shadowSubdivs, 8);
+  p.add("shadow_subdivs", &SunLight::shadowSubdivs, 8).clamp(0, LUtils::kMaxSubdivs);
   p.add("photon_radius", &SunLight::photonRadius, 50.0f);
   p.add("photon_emit_distance", &SunLight::photonEmitDistance, 150.0f);
   p.add("up_vector", &SunLight::upVector, Vector(0.0f, 0.0f, 1.0f));
-  p.add("photonSubdivs", &SunLight::photonSubdivs, 500);
-  p.add("causticSubdivs", &SunLight::causticSubdivs, 1000);
+  p.add("photonSubdivs", &SunLight::photonSubdivs, 500).clamp(0, LUtils::kMaxPhotonSubdivs);
+  p.add("causticSubdivs", &SunLight::causticSubdivs, 1000).clamp(0, LUtils::kMaxPhotonSubdivs);
   p.add("shadows", &SunLight::shadows, true);
   p.add("invisible", &SunLight::invisible, false);
   p.add("enabled", &SunLight::enabled, true,

@@ -7,6 +7,7 @@
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/lumo_context.h"
 #include "lumo/lumo_plugin.h"
+#include "lumo/param_limits.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/sequence_data.h"
 #include "lumo/shading/dmc_sampler.h"
@@ -97,7 +98,7 @@ public:
   static void params(LumoSDK::Params<VolumeScatterFog> p) {
     using S = VolumeScatterFog;
     VolumeFog::params(p);
-    p.add("subdivs", &S::subdivs, 8, "Subdivs for the scattering samples");
+    p.add("subdivs", &S::subdivs, 8, "Subdivs for the scattering samples").clamp(0, LUtils::kMaxSubdivs);
     p.add("thickness", &S::thickness, 1e18f, "Maximum distance to trace into the objects");
     p.add("light_mult", &S::lightMult, 1.0f, "Multiplier for the sss effect");
     p.add("scatter_coeff", &S::scatterCoeff, 0.0f,

@@ -1,6 +1,7 @@
 // lumo_CameraPhysical: the settings type that, while `on`, makes the
 // physical camera the sequence's camera.
 #include "lumo/frame_data.h"
+#include "lumo/param_limits.h"
 #include "lumo/parameter_list.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
@@ -46,7 +47,7 @@ public:
     p.add("anisotropy", &P::anisotropy, 0.0f, "Bokeh anisotropy");
     p.add("use_dof", &P::use_dof, false);
     p.add("use_moblur", &P::use_moblur, false);
-    p.add("subdivs", &P::subdivs, 6);
+    p.add("subdivs", &P::subdivs, 6).clamp(0, LUtils::kMaxSubdivs);
   }
 
   void setupSequenceData(LumoSequenceData *sdata) override {

@@ -1,5 +1,6 @@
 // The camera and depth-of-field settings.
 #include "plugins/settings/Settings/settings_camera.h"
+#include "lumo/param_limits.h"
 
 #include "lumo/frame_data.h"
 #include "lumo/parameter_list.h"
@@ -62,7 +63,7 @@ void SettingsCameraDof::params(LumoSDK::Params<SettingsCameraDof> p) {
   p.add("sides_num", &D::sides_num, 5);
   p.add("rotation", &D::rotation, 0.0f);
   p.add("anisotropy", &D::anisotropy, 0.0f);
-  p.add("subdivs", &D::subdivs, 8);
+  p.add("subdivs", &D::subdivs, 8).clamp(0, LUtils::kMaxSubdivs);
 }
 
 void SettingsCameraDof::setupSequenceData(LumoSequenceData *sdata) {

@@ -1,6 +1,7 @@
 // The GI settings: the GI, photon-map and caustics groups of the sequence's
 // render parameters.
 #include "plugins/settings/Settings/settings_gi.h"
+#include "lumo/param_limits.h"
 
 #include <cstdint>
 
@@ -40,7 +41,7 @@ void SettingsGI::params(LumoSDK::Params<SettingsGI> p) {
   p.add("ao_on", &S::ao_on, false, "Whether Ambient Occlusion should be on or off");
   p.add("ao_radius", &S::ao_radius, 10.0f, "Radius of ambient occlusion effect");
   p.add("ao_amount", &S::ao_amount, 0.8f, "Amount of Ambient occlusion 0.0 is no occlusion, 1.0 is full occlusion");
-  p.add("ao_subdivs", &S::ao_subdivs, 8, "Number of ambient occlusion subdivisions");
+  p.add("ao_subdivs", &S::ao_subdivs, 8, "Number of ambient occlusion subdivisions").clamp(0, LUtils::kMaxSubdivs);
 }
 
 void SettingsGI::setupSequenceData(LumoSequenceData *sdata) {
@@ -65,7 +66,7 @@ void SettingsGI::setupSequenceData(LumoSequenceData *sdata) {
 }
 
 void SettingsDMCGI::params(LumoSDK::Params<SettingsDMCGI> p) {
-  p.add("subdivs", &SettingsDMCGI::subdivs, 8, nullptr, "displayName=(Subdivs)");
+  p.add("subdivs", &SettingsDMCGI::subdivs, 8, nullptr, "displayName=(Subdivs)").clamp(0, LUtils::kMaxSubdivs);
   p.add("depth", &SettingsDMCGI::depth, 3, nullptr, "displayName=(Depth)");
 }
 

@@ -4,15 +4,16 @@
 
 #include <cstdint>
 
+#include "lumo/param_limits.h"
 #include "plugins/settings/Settings/settings_values.h"
 
 namespace LUtils {
 
 void SettingsIrradianceMap::params(LumoSDK::Params<SettingsIrradianceMap> p) {
   using S = SettingsIrradianceMap;
-  p.add("min_rate", &S::min_rate, -3, nullptr, "displayName=(Min rate)");
-  p.add("max_rate", &S::max_rate, 0, nullptr, "displayName=(Max rate)");
-  p.add("subdivs", &S::subdivs, 50, nullptr, "displayName=(Subdivs)");
+  p.add("min_rate", &S::min_rate, -3, nullptr, "displayName=(Min rate)").clamp(kMinSampleRate, kMaxSampleRate);
+  p.add("max_rate", &S::max_rate, 0, nullptr, "displayName=(Max rate)").clamp(kMinSampleRate, kMaxSampleRate);
+  p.add("subdivs", &S::subdivs, 50, nullptr, "displayName=(Subdivs)").clamp(0, LUtils::kMaxSubdivs);
   p.add("interp_samples", &S::interp_samples, 20, nullptr, "displayName=(Interp. samples)");
   p.add("calc_interp_samples", &S::calc_interp_samples, 15, nullptr, "displayName=(Calc. interp. samples)");
   p.add("interp_frames", &S::interp_frames, 2, nullptr, "displayName=(Interp. frames)");
@@ -87,7 +88,7 @@ void SettingsIrradianceMap::setupSequenceData(LumoSequenceData *sdata) {
 
 void SettingsLightCache::params(LumoSDK::Params<SettingsLightCache> p) {
   using S = SettingsLightCache;
-  p.add("subdivs", &S::subdivs, 500, nullptr, "displayName=(Subdivs)");
+  p.add("subdivs", &S::subdivs, 500, nullptr, "displayName=(Subdivs)").clamp(0, LUtils::kMaxPhotonSubdivs);
   p.add("sample_size", &S::sample_size, 0.02f, nullptr, "displayName=(Sample size)");
   p.add("filter_type", &S::filter_type, 1, "0 - no filter; 1 - nearest; 2 - fixed",
         "enum=(0:None; 1:Nearest; 2:Fixed), displayName=(Filter type), enable=(::mode!=3)");

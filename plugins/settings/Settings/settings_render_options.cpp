@@ -114,7 +114,7 @@ void SettingsMotionBlur::params(LumoSDK::Params<SettingsMotionBlur> p) {
   p.add("geom_samples", &S::geom_samples, 2);
   p.add("low_samples", &S::low_samples, 1);
   p.add("duration", &S::duration, 1.0f);
-  p.add("subdivs", &S::subdivs, 6);
+  p.add("subdivs", &S::subdivs, 6).clamp(0, LUtils::kMaxSubdivs);
   p.add("bias", &S::bias, 0.0f);
   p.add("interval_center", &S::interval_center, 0.5f);
 }

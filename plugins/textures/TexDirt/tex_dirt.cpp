@@ -1,6 +1,7 @@
 // TexDirt: parameters, the per-frame node tables and the blend of the two
 // colours by the traced occlusion.
 #include "plugins/textures/TexDirt/tex_dirt.h"
+#include "lumo/param_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ void TexDirt::params(LumoSDK::Params<TexDirt> p) {
   p.add("radius", &T::radius, 10.0f);
   p.add("distribution", &T::distribution, 0.0f);
   p.add("falloff", &T::falloff, 0.0f);
-  p.add("subdivs", &T::subdivs, 8);
+  p.add("subdivs", &T::subdivs, 8).clamp(0, LUtils::kMaxSubdivs);
   p.add("bias_x", &T::biasX, 0.0f);
   p.add("bias_y", &T::biasY, 0.0f);
   p.add("bias_z", &T::biasZ, 0.0f);
