@@ -8,6 +8,7 @@
 //              [--param=P] [--value=V] [--seconds=S] [--memory-mb=M] [--jobs=J]
 //              [--list] [--verbose]
 //   scene_fuzz PLUGIN_DIR --asset-paths
+//   scene_fuzz PLUGIN_DIR --limits     the ranges of the tables, in Markdown
 
 // --values: hostile values per parameter (all, or N of them starting at a
 // place fixed by the type and parameter names), --per-type: N parameters of
@@ -63,6 +64,8 @@ namespace {
 struct Param {
   std::string type, name;
   int code, count;
+  bool ranged = false;
+  ParamRange range{0.0, 0.0, RangeRule::Clamp};
 };
 
 // A hostile value: its name, and the parameter object it makes for a
@@ -432,8 +435,11 @@ std::vector<Param> describedParams(const std::string &folder) {
   for (const auto &[name, d] : byName) {
     LumoParameterListDesc *pd = host.getParameterDesc(d->getPluginID());
     for (int i = 0; pd && i < pd->getNumParams(); ++i)
-      if (!pd->isOutputParam(i))
-        params.push_back({name, pd->getParamName(i), pd->getParamType(i), pd->getParamCount(i)});
+      if (!pd->isOutputParam(i)) {
+        Param p{name, pd->getParamName(i), pd->getParamType(i), pd->getParamCount(i)};
+        p.ranged = pd->getParamRange(i, p.range);
+        params.push_back(p);
+      }
   }
   return params;
 }
@@ -555,6 +561,38 @@ int checkAssetPaths(const std::string &folder, const std::vector<Param> &params)
   return failures + (reads < 4 ? 1 : 0);
 }
 
+// --- The bounds of the parameters, as docs/parameter-limits.md lists them:
+// one table per family, in type and parameter order.
+std::string familyOf(const std::string &type) {
+  const auto starts = [&](const char *prefix) { return type.rfind(prefix, 0) == 0; };
+  if (starts("Geom")) return "Geometry";
+  if (starts("BRDF") || starts("Mtl") || starts("MayaMtl")) return "BRDFs and materials";
+  if (starts("Light") || type == "SunLight") return "Lights";
+  if (starts("Settings") || starts("Camera") || starts("RenderView") || starts("Filter") || starts("RenderChannel"))
+    return "Settings, cameras and channels";
+  if (starts("Tex") || starts("UVWGen") || type == "BitmapBuffer") return "Textures and UVW generators";
+  return "Other plug-ins";
+}
+
+std::string boundText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, v == std::floor(v) && std::fabs(v) < 1e15 ? "%.0f" : "%g", v);
+  return text;
+}
+
+int printLimits(const std::vector<Param> &params) {
+  std::map<std::string, std::vector<const Param *>> families;
+  for (const Param &p : params)
+    if (p.ranged) families[familyOf(p.type)].push_back(&p);
+  for (const auto &[family, list] : families) {
+    std::printf("\n### %s\n\n| type | parameter | range | outside it |\n|---|---|---|---|\n", family.c_str());
+    for (const Param *p : list)
+      std::printf("| %s | %s | %s to %s | %s |\n", p->type.c_str(), p->name.c_str(), boundText(p->range.min).c_str(),
+                  boundText(p->range.max).c_str(), p->range.rule == RangeRule::Clamp ? "clamped" : "refused");
+  }
+  return 0;
+}
+
 std::string option(int argc, char **argv, const char *name, const char *otherwise) {
   const size_t n = std::strlen(name);
   for (int i = 2; i < argc; ++i)
@@ -594,6 +632,7 @@ int main(int argc, char **argv) {
 
   const std::vector<Param> params = describedParams(folder);
   if (flag(argc, argv, "--asset-paths")) return std::min(checkAssetPaths(folder, params), 100);
+  if (flag(argc, argv, "--limits")) return printLimits(params);
   std::vector<Case> cases;
   std::map<std::string, int> types;
   // --per-type: the parameters of each type taken, from a place fixed by the
