@@ -133,6 +133,12 @@ public:
   PluginManager *getPluginManager() const { return pluginManager; }
   // Non-zero once a plug-in failed or the user aborted during this image.
   int wasAborted() const { return aborted.load(); }
+  // Whether the image is aborted, after asking the progress callback whether
+  // its user aborted when 20 ms have passed since the last render thread
+  // asked (one thread asks at a time): the image loop between samples and
+  // long estimates within one sample call it, so that an abort is seen
+  // however long a sample takes. Any render thread.
+  bool abortRequested();
   // Non-zero once a plug-in failed during this sequence.
   int hasFailed() const { return failed.load(); }
   // True while the render's progress callback asks it to stop: an aborted
@@ -207,6 +213,9 @@ private:
   std::vector<Plugin *> ordered;
   std::vector<std::unique_ptr<RenderThreadRecord>> threads;
   std::atomic<int> aborted{0};
+  // When (steady-clock ticks) a render thread next asks for an abort.
+  std::atomic<int64_t> nextAbortPoll{0};
+  std::mutex abortPollLock;
   std::atomic<int> failed{0};
   std::atomic<int> doneBuckets{0};
   bool ownsThreadManager = false;

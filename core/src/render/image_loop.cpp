@@ -226,7 +226,8 @@ struct ImageLoop::PixelSum {
 // renderer's flag at every sample, the clock every `stride` samples (a stride
 // that follows the samples' cost, so that the clock is read about once a
 // millisecond however long a sample takes), and through it the thread
-// manager's abort of the run and the progress callback's answer.
+// manager's abort of the run and the renderer's abortRequested (the progress
+// callback asked every 20 ms by all render threads together).
 struct ImageLoop::AbortWatch {
   using Clock = std::chrono::steady_clock;
   explicit AbortWatch(int *runAborted) : runAborted(runAborted) {}
@@ -237,11 +238,6 @@ struct ImageLoop::AbortWatch {
   int countdown = 1;
   Clock::time_point lastLook = Clock::now();
 };
-
-// The progress callback is asked at most this often by all render threads
-// together: a pixel of any number of samples sees a user's abort within
-// about this time and one sample.
-constexpr std::chrono::steady_clock::duration kAbortPollInterval = std::chrono::milliseconds(20);
 
 ImageLoop::ImageLoop(LumoPluginRenderer &renderer, LumoSequenceData &sd, LumoFrameData &fd, bool moblur,
                      ProgressCallback *progress, std::atomic<int> &aborted, std::atomic<int> &doneBuckets)
@@ -337,14 +333,7 @@ bool ImageLoop::keepSampling(AbortWatch &watch) {
   watch.countdown = watch.stride;
   watch.lastLook = now;
   if (atomicRead(watch.runAborted)) return false;
-  const int64_t ticks = now.time_since_epoch().count();
-  int64_t due = nextAbortPoll.load(std::memory_order_relaxed);
-  // One thread asks for the interval; the others go on sampling.
-  if (progress && ticks >= due && nextAbortPoll.compare_exchange_strong(due, ticks + kAbortPollInterval.count())) {
-    std::unique_lock<std::mutex> lock(progressLock, std::try_to_lock);
-    if (lock.owns_lock() && progress->CheckForAbort()) aborted.store(1);
-  }
-  return aborted.load() == 0;
+  return !r.abortRequested();
 }
 
 bool ImageLoop::abortedNow() {

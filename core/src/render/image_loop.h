@@ -65,9 +65,6 @@ private:
   SequenceDataOutputChannels *outputRecord;
   BucketSource *source = nullptr;
   std::mutex progressLock;
-  // When (steady-clock ticks) a render thread next asks the progress
-  // callback for an abort.
-  std::atomic<int64_t> nextAbortPoll{0};
 };
 
 } // namespace LUtils

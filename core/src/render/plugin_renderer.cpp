@@ -6,6 +6,7 @@
 #include "lumo/plugin_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +74,19 @@ void LumoPluginRenderer::prepareThreads(int count) {
     threads.back()->threadIndex = i;
     threads.back()->context.init(threads.back().get(), this, sequenceData);
   }
+}
+
+bool LumoPluginRenderer::abortRequested() {
+  // The user's abort is seen within this time of sampling, however long.
+  constexpr std::chrono::steady_clock::duration kPollInterval = std::chrono::milliseconds(20);
+  if (aborted.load(std::memory_order_relaxed)) return true;
+  const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+  int64_t due = nextAbortPoll.load(std::memory_order_relaxed);
+  if (progress && now >= due && nextAbortPoll.compare_exchange_strong(due, now + kPollInterval.count())) {
+    std::unique_lock<std::mutex> lock(abortPollLock, std::try_to_lock);
+    if (lock.owns_lock() && progress->CheckForAbort()) aborted.store(1);
+  }
+  return aborted.load() != 0;
 }
 
 void LumoPluginRenderer::fail(const char *where, const char *what) {

@@ -1,11 +1,12 @@
 // The deterministic sampler: scrambled radical-inverse and Sobol' values
 // keyed by hashes of the path, and the adaptive colour loop over them.
 #include "lumo/shading/dmc_sampler.h"
-#include "lumo/param_limits.h"
 
 #include <cmath>
 
 #include "lumo/lumo_context.h"
+#include "lumo/param_limits.h"
+#include "lumo/plugin_renderer.h"
 
 namespace LUtils {
 
@@ -110,6 +111,10 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
   double s1 = 0.0, s2 = 0.0;
   int taken = 0;
   while (taken < most) {
+    // A long estimate (a glossy lobe of thousands of samples whose rays meet
+    // such lobes again) sees the image's abort as the loop between samples
+    // does; what it took so far is its mean.
+    if ((taken & 63) == 63 && rc.renderer && rc.renderer->abortRequested()) break;
     Color c;
     take(uint32_t(taken), c);
     sum += c;

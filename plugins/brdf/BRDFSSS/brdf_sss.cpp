@@ -30,7 +30,7 @@ public:
     p.add("glossiness_tex", &T::glossinessTex);
     p.add("glossiness_tex_mult", &T::glossinessTexMult, 1.0f);
     p.add("subdivs", &T::subdivs, 8).clamp(0, LUtils::kMaxSubdivs);
-    p.add("thickness", &T::thickness, 1e18f);
+    p.add("thickness", &T::thickness, 1e18f).clamp(0.0, 3.4e38);
     p.add("scatter_coeff", &T::scatterCoeff, 0.0f);
     p.add("scatter_direction", &T::scatterDirection, 1.0f);
   }

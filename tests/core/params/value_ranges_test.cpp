@@ -70,7 +70,9 @@ struct Probe {
   ~Probe() { rangedDesc.deletePlugin(probe); }
   // Caches the members with value set; the warnings this gave.
   std::vector<std::string> cache(LumoPluginParameter *value) {
-    if (value) EXPECT_EQ(probe->setParameter(value), 1);
+    if (value) {
+      EXPECT_EQ(probe->setParameter(value), 1);
+    }
     RecordingProgress progress;
     WarningTarget target(&progress);
     probe->frameBegin(nullptr);

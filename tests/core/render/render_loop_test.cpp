@@ -7,15 +7,19 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/src/shading/shading_core.h"
 #include "lumo/geometry/geom_gen_interface.h"
 #include "lumo/param_limits.h"
 #include "lumo/regs_gen.h"
+#include "lumo/shading/dmc_sampler.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
 
@@ -485,6 +489,51 @@ TEST(RenderLoop, AnAbortEndsTheImageInsideAPixel) {
     EXPECT_GE(traced, 1000) << c.name;
     EXPECT_LT(traced, 2000000) << c.name;
   }
+}
+
+namespace {
+
+// One camera sample whose shading is an estimate of 65,536 samples of 50 us
+// each (3 s), as a glossy lobe whose rays meet glossy lobes again can be; the
+// progress callback answers an abort once 100 of them were taken.
+class LongEstimateRenderer : public LumoPluginRenderer, public AdaptiveColorSampler {
+public:
+  void shadeEnvironment(LumoContext &rc) override {
+    rc.shadeResult.reset(1);
+    Color out(0.0f);
+    shading::samplerOf(rc).sampleColor(out, this, rc, nullptr, kMaxSamples, 0);
+  }
+  void sample(Color &out, LumoContext &, LumoContext *, float, int) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    if (taken.fetch_add(1) + 1 == 100) abort.store(true);
+    out = Color(1.0f);
+  }
+  std::atomic<int> taken{0};
+  std::atomic<bool> abort{false};
+};
+
+} // namespace
+
+// The abort is seen inside one camera sample, within the estimate's loop.
+TEST(RenderLoop, AnAbortEndsALongEstimateInsideOneSample) {
+  RenderSetup s(1, 1, 1, 1);
+  LongEstimateRenderer r;
+  struct Progress : RecordingProgress {
+    explicit Progress(LongEstimateRenderer &r) : r(r) {}
+    int CheckForAbort() override { return r.abort.load() ? 1 : 0; }
+    LongEstimateRenderer &r;
+  } progress(r);
+  s.sdata.progress = &progress;
+  r.init(s.manager);
+  ASSERT_EQ(r.beginSequence(&s.sdata), 1);
+  ASSERT_EQ(r.beginFrame(&s.fdata), 1);
+  LumoImageData image;
+  EXPECT_EQ(r.renderImage(&image), 0);
+  r.endFrame();
+  r.endSequence();
+  EXPECT_GE(r.taken.load(), 100);
+  // 20 ms of 50 us samples and one batch of 64 past the abort, not 65,536.
+  EXPECT_LT(r.taken.load(), 5000);
 }
 
 TEST(RenderLoop, PinholeCameraLooksDownMinusZWithTheHorizontalFieldOfView) {
