@@ -340,13 +340,17 @@ PluginInterface *LumoParameterList::Impl::texture(PluginBase *obj, const char *o
     PluginInterface *lp = obj->newInterface(EXT_LUMO_PLUGIN);
     LumoParameterList *list = lp ? static_cast<LumoPluginInterface *>(lp)->getParameterList() : nullptr;
     PluginInterface *out = list ? list->getOutputParam(outName) : nullptr;
-    return out && out->getInterfaceID() == id ? out : nullptr;
+    return out && out->getInterfaceID() == id && !asUVWGen(out) ? out : nullptr;
   }
   // Asked of the object itself: a descriptor may deny what its instances answer.
+  // A UVW generator answers the colour textures' id with its own interface:
+  // a colour input linked to one (a projector light, say) gets nothing, where
+  // it would call the generator as a texture.
   PluginInterface *iface = obj->newInterface(id);
+  if (iface && asUVWGen(iface)) iface = nullptr;
   if (iface || kind != kindTexFloat) return iface;
   PluginInterface *color = obj->newInterface(EXT_TEXTURE);
-  if (!color) return nullptr;
+  if (!color || asUVWGen(color)) return nullptr;
   ColorToFloatTexture *adapter = new (std::nothrow) ColorToFloatTexture(static_cast<TextureInterface *>(color));
   if (!adapter) return nullptr;
   try {

@@ -307,6 +307,27 @@ TEST_F(ParameterListTest, FrameBeginBindsMembersByKind) {
   EXPECT_EQ(probe->firstId, -1);
 }
 
+// A UVW generator answers the colour textures' id with its own interface: a
+// colour or float input linked to one (a projector light in a texture slot)
+// binds nothing, where it called the generator as a texture.
+TEST_F(ParameterListTest, AUvwGeneratorInATextureSlotBindsNothing) {
+  struct Generator : PluginBase, UVWGenInterface {
+    PluginBase *getPlugin() override { return this; }
+    PluginInterface *newInterface(uint64_t id) override {
+      return id == EXT_TEXTURE ? static_cast<UVWGenInterface *>(this) : PluginBase::newInterface(id);
+    }
+    Vector getUVW(const LumoContext &, bool &) override { return Vector(0.0f, 0.0f, 0.0f); }
+    Vector getUVWFootprint(const LumoContext &, bool &) override { return Vector(0.0f, 0.0f, 0.0f); }
+    Transform getUVWTransform(const LumoContext &, bool &) override { return Transform(1); }
+  } generator;
+  DefPluginParam tex("tex", &generator), texf("texf", &generator);
+  ASSERT_EQ(probe->setParameter(&tex), 1);
+  ASSERT_EQ(probe->setParameter(&texf), 1);
+  probe->frameBegin(nullptr);
+  EXPECT_EQ(probe->tex, nullptr);
+  EXPECT_EQ(probe->texf, nullptr);
+}
+
 TEST_F(ParameterListTest, FrameBeginWithoutRendererCachesAtTimeZero) {
   LinearFloat gain("gain");
   probe->setParameter(&gain);
