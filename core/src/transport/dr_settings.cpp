@@ -30,9 +30,16 @@ bool parseNumber(const std::string &text, unsigned long long max, unsigned long 
   return true;
 }
 bool knownKey(const std::string &key) {
-  static const char *const kKeys[] = {"allow",           "listen",           "host",
-                                      "port",            "max_frame_bytes",  "max_scene_bytes",
-                                      "receive_timeout_ms", "min_receive_rate", "idle_timeout_ms",
+  static const char *const kKeys[] = {"allow",
+                                      "listen",
+                                      "host",
+                                      "port",
+                                      "max_frame_bytes",
+                                      "max_scene_bytes",
+                                      "receive_timeout_ms",
+                                      "min_receive_rate",
+                                      "idle_timeout_ms",
+                                      "max_connections_per_address",
                                       "slave_finish_timeout_ms"};
   for (const char *k : kKeys)
     if (key == k) return true;
