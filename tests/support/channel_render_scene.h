@@ -19,6 +19,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/render_fixtures.h"
 #include "utils/params/def_params.h"
+#include "utils/params/list_params.h"
 #include "utils/pluginmanager/plugin_manager.h"
 
 namespace channel_scene {
@@ -79,17 +80,42 @@ struct ChannelScene {
   // An a x b plane facing the camera at depth `depth`, centred at x, with
   // its node's object id and a diffuse material of that transparency.
   Plugin *addPlane(float x, float depth, float a, float b, int objectID, float transparency = 0.0f) {
-    Plugin *plane = make("GeomPlane");
-    set(plane, new DefRealParam("a", a));
-    set(plane, new DefRealParam("b", b));
     Plugin *material = make("BRDFDiffuse");
     set(material, new DefColorParam("transparency", Color(transparency)));
+    return addNode(plane(a, b), material,
+                   new DefTransformParam("transform", Transform(Matrix(1), Vector(x, 0.0f, -depth))), objectID);
+  }
+  // An a x b plane in its z = 0 plane, facing +z.
+  Plugin *plane(float a, float b) {
+    Plugin *p = make("GeomPlane");
+    set(p, new DefRealParam("a", a));
+    set(p, new DefRealParam("b", b));
+    return p;
+  }
+  // A node placing geometry by its transform parameter (taken over) with a
+  // material and an object id.
+  Plugin *addNode(Plugin *geometry, Plugin *material, LumoPluginParameter *transform, int objectID) {
     Plugin *node = make("Node");
-    set(node, new DefTransformParam("transform", Transform(Matrix(1), Vector(x, 0.0f, -depth))));
-    set(node, new DefPluginParam("geometry", plane));
+    set(node, transform);
+    set(node, new DefPluginParam("geometry", geometry));
     set(node, new DefPluginParam("material", material));
     set(node, new DefIntParam("objectID", objectID));
     return node;
+  }
+  // The ray of pixel (x, y)'s centre: the direction the camera sends it along.
+  Vector pixelRay(int x, int y) const {
+    const float s = 0.6f / float(fdata.img_width);
+    return Vector((x + 0.5f - 0.5f * fdata.img_width) * s, (0.5f * fdata.img_height - y - 0.5f) * s, -1.0f);
+  }
+
+  // The render-channel settings of the scene, asking for these channels
+  // (SettingsRenderChannels must be loaded).
+  Plugin *askFor(const std::vector<const char *> &channels) {
+    Plugin *settings = make("SettingsRenderChannels");
+    auto *names = new DefStringListParam("channel_names");
+    for (const char *n : channels) names->addString(n);
+    set(settings, names);
+    return settings;
   }
 
   // One sequence of one frame; the results of its five steps.

@@ -33,8 +33,9 @@ public:
   // Address of a channel's data part, or null.
   virtual void *channelData(int channel) = 0;
   // Value access by kind: 1 colour, 2 and 4 further colours, 3 transparency,
-  // 5 depth (float), 6 render id (int), 7 normal, 8 a further colour; other
-  // kinds name the data part of the channel with that alias.
+  // 5 depth (float), 6 render id (int), 7 normal, 8 a further colour, 9
+  // camera-space depth (float), 10 screen motion (vector); other kinds name
+  // the data part of the channel with that alias.
   virtual void getValue(int /*kind*/, void * /*out*/) {}
   virtual void setValue(int /*kind*/, const void * /*value*/) {}
   virtual void *valuePointer(int /*kind*/) { return nullptr; }

@@ -62,10 +62,26 @@ struct ShadeResult {
 };
 
 // Where a camera ray's render-channel values go (the sample being built).
+// writeColor and writeFloat set a channel by alias; addColor adds to one: the
+// render elements of the shading are sums over the surfaces a camera sample
+// sees, each weighted by what reaches it. Values are linear colours, depths in scene
+// units, screen motion in pixels.
 class LumoChannelWriter {
 public:
   virtual void writeColor(int alias, const Color &value) = 0;
   virtual void writeFloat(int alias, float value) = 0;
+  virtual void addColor(int alias, const Color &value) { writeColor(alias, value); }
+  // The channels kept, as bits (alias - 100) of the aliases 100 to 163
+  // (RenderChannelAlias): the shading computes no element nobody keeps.
+  virtual uint64_t keptAliases() { return 0; }
+  // The first hit's camera-space depth: negative in front of the camera.
+  virtual void writeCameraDepth(float /*z*/) {}
+  // The first hit's motion over the frame: image pixels in x (right) and y
+  // (down), the change of its camera-space depth in z.
+  virtual void writeVelocity(const Vector & /*motion*/) {}
+  // Scales the elements that carry light as the image's colour is scaled
+  // (the camera's colour multiplier).
+  virtual void scaleLight(const Color & /*factor*/) {}
 
 protected:
   ~LumoChannelWriter() = default;

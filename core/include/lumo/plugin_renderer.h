@@ -126,6 +126,14 @@ public:
   // y down) with the frame's horizontal field of view, its direction not
   // unit length. False without an image size. Any render thread.
   bool pinholeScreenRay(float x, float y, Vector &origin, Vector &direction) const;
+  // The image position (pixels) of world point p through the frame's camera
+  // into xy: the camera plug-in's mapping where it has one, else the
+  // pinhole's; 0 when p has none (behind the pinhole, or a camera that
+  // cannot map). Set up by renderImage, read by every render thread.
+  int imagePosition(const Vector &p, float xy[2]);
+  // The frame's world-to-camera transform (the inverse of camToWorld), set
+  // up by renderImage.
+  const Transform &worldToCamera() const { return worldToCam; }
   virtual void setResult(LumoContext &, const ShadeResult &) {}
 
   // The per-thread record of render thread i, or null.
@@ -210,6 +218,7 @@ private:
   // field of view it is of: a camera ray reads it instead of a tan of its own.
   float pinholeFov = -1.0f;
   float pinholeHalfTan = 0.0f;
+  Transform worldToCam = Transform(1);
   std::vector<Plugin *> ordered;
   std::vector<std::unique_ptr<RenderThreadRecord>> threads;
   std::atomic<int> aborted{0};

@@ -14,6 +14,11 @@ namespace {
 
 float mean(const Color &c) { return (c.r + c.g + c.b) / 3.0f; }
 
+// Kinds whose value is one 32-bit word.
+bool isWord(int kind) {
+  return kind == LMFragment::kindDepth || kind == LMFragment::kindRenderId || kind == LMFragment::kindCameraDepth;
+}
+
 Color clamp01(const Color &c) {
   Color r;
   for (int i = 0; i < 3; ++i) r[i] = c[i] < 0.0f ? 0.0f : (c[i] > 1.0f ? 1.0f : c[i]);
@@ -34,6 +39,8 @@ void *LMFragment::field(int kind) {
   case kindRenderId: return &renderId;
   case kindNormal: return &normal;
   case kindValue8: return &value8;
+  case kindCameraDepth: return &cameraDepth;
+  case kindVelocity: return &velocity;
   default: return nullptr;
   }
 }
@@ -69,6 +76,8 @@ void LMFragment::accumulate(Fragment *otherFragment, const Color &v, int mode) {
       renderId = other->renderId;
       normal = other->normal;
       depth = other->depth;
+      cameraDepth = other->cameraDepth;
+      velocity = other->velocity;
       weight = other->weight;
       accumulated = 1;
     }
@@ -83,6 +92,8 @@ void LMFragment::accumulate(Fragment *otherFragment, const Color &v, int mode) {
   const float m = mean(v);
   normal += other->normal * m;
   depth += other->depth * m;
+  cameraDepth += other->cameraDepth * m;
+  velocity += other->velocity * m;
   weight += other->weight * m;
   accumulated = 1;
 }
@@ -102,6 +113,8 @@ void LMFragment::scale(const Color &v, int mode) {
   const float m = mean(v);
   normal *= m;
   depth *= m;
+  cameraDepth *= m;
+  velocity *= m;
   weight *= m;
 }
 
@@ -142,7 +155,7 @@ void *LMFragment::channelData(int index) {
 
 void LMFragment::getValue(int kind, void *out) {
   if (!out) return;
-  if (kind == kindDepth || kind == kindRenderId) {
+  if (isWord(kind)) {
     std::memcpy(out, field(kind), 4);
   } else if (void *f = field(kind)) {
     std::memcpy(out, f, 3 * sizeof(float));
@@ -154,16 +167,17 @@ void LMFragment::getValue(int kind, void *out) {
         return;
       }
     }
-    if (kind != aliasZDepth) return;
-    // Without a data part of its own, the depth channel's alias names the
-    // sample's depth, for channel callbacks that read their value by alias.
-    std::memcpy(out, &depth, sizeof depth);
+    // Without a data part of their own, the depth and velocity aliases name
+    // the sample's camera-space depth and motion, for channel callbacks that
+    // read their value by alias.
+    if (kind == aliasZDepth) std::memcpy(out, &cameraDepth, sizeof cameraDepth);
+    else if (kind == aliasVelocity) std::memcpy(out, &velocity, sizeof velocity);
   }
 }
 
 void LMFragment::setValue(int kind, const void *value) {
   if (!value) return;
-  if (kind == kindDepth || kind == kindRenderId) std::memcpy(field(kind), value, 4);
+  if (isWord(kind)) std::memcpy(field(kind), value, 4);
   else if (void *f = field(kind)) std::memcpy(f, value, 3 * sizeof(float));
   if (!hasData()) return;
   for (int i = 0; i < owner->channels.count(); ++i) {
@@ -194,12 +208,16 @@ void LMFragment::reset(int full) {
     value8 = Color(1.0f);
     normal.makeZero();
     depth = -1e18f;
+    cameraDepth = -1e18f;
+    velocity.makeZero();
     weight = 1.0f;
   } else {
     value3.makeZero();
     value8.makeZero();
     normal.makeZero();
     depth = 0.0f;
+    cameraDepth = 0.0f;
+    velocity.makeZero();
     weight = 0.0f;
   }
 }

@@ -22,6 +22,8 @@ public:
     kindRenderId = 6,
     kindNormal = 7,
     kindValue8 = 8,
+    kindCameraDepth = 9,
+    kindVelocity = 10,
   };
 
   LMFragment() = default;
@@ -57,12 +59,14 @@ public:
   int renderId = -1;
   Vector normal{0.0f, 0.0f, 0.0f};
   float depth = 0.0f;
+  float cameraDepth = 0.0f;
+  Vector velocity{0.0f, 0.0f, 0.0f};
   float weight = 0.0f;
   unsigned char *data = nullptr;  // record in the owner's data pool, or null
   LMFragment *nextFree = nullptr; // link of the owner's free list
 
 private:
-  // Field of kinds 1 to 8, or null.
+  // Field of kinds 1 to 10, or null.
   void *field(int kind);
   // Data part of the last channel with that alias and a data part, or null.
   unsigned char *aliasData(int alias);

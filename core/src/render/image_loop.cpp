@@ -13,6 +13,8 @@
 #include "core/src/framebuffer/fragment_list.h"
 #include "core/src/render/bucket_source.h"
 #include "core/src/render/image_loop.h"
+#include "core/src/render/sample_channels.h"
+#include "core/src/shading/render_elements.h"
 #include "lumo/interface_ids.h"
 #include "lumo/param_limits.h"
 #include "lumo/plugin_renderer.h"
@@ -39,21 +41,9 @@ constexpr int kKindDepth = 5;
 constexpr int kKindRenderId = 6;
 constexpr int kKindNormal = 7;
 constexpr int kKindBackground = 8;
+constexpr int kKindCameraDepth = 9;
+constexpr int kKindVelocity = 10;
 constexpr int kTagPixel = -2;
-
-// The output-channel aliases a camera sample's shading may write besides
-// the background and the depth; a pixel's fragment carries their values to
-// the region channels of the same alias.
-constexpr int kOutputAliases[] = {
-    aliasReflection,       aliasRefraction,    aliasSelfIllumination, aliasRawLight,   aliasRawShadow, aliasMaterialID,
-    aliasRefractionFilter, aliasRawRefraction, aliasMatteShadow,      aliasBumpNormal, aliasSSS2};
-constexpr int kOutputAliasCount = int(sizeof kOutputAliases / sizeof kOutputAliases[0]);
-
-int outputAliasIndex(int alias) {
-  for (int i = 0; i < kOutputAliasCount; ++i)
-    if (kOutputAliases[i] == alias) return i;
-  return -1;
-}
 
 // The render id of the context's hit from its shade data; -1 without one.
 int hitRenderID(LumoContext &rc) {
@@ -63,119 +53,6 @@ int hitRenderID(LumoContext &rc) {
   return ids ? ids->getRenderID(0) : -1;
 }
 
-// Colour callbacks of the output-channel record whose alias is none of the
-// above (render-channel plug-ins' own channels) are carried by their index,
-// for the first this many entries.
-constexpr int kIndexedChannels = 16;
-
-// The channel values one camera sample wrote, through the context's channel
-// writer or through its G-buffer fragment (by alias, or by the index of a
-// colour callback in the sequence's output channels); a second write to a
-// channel replaces the first. Channel values are colours: a float channel
-// value (the depth) is read as the first component. One record serves a
-// bucket's samples in turn: restart clears what the last sample may have
-// left, where zeroing all of it for every sample would cost more than the
-// shading of a simple surface.
-struct SampleChannels final : LumoChannelWriter, Fragment {
-  explicit SampleChannels(SequenceDataOutputChannels *record) : outputs(record) {}
-
-  // The state of a new record: no tag, nothing written, every value black.
-  void restart() {
-    tag = 0;
-    background = Color(0.0f);
-    depth = 0.0f;
-    for (unsigned m = touched; m; m &= m - 1) values[lowestBit(m)] = Color(0.0f);
-    for (unsigned m = indexedWritten; m; m &= m - 1) indexed[lowestBit(m)] = Color(0.0f);
-    touched = written = indexedWritten = 0;
-  }
-
-  void writeColor(int alias, const Color &value) override {
-    if (alias == aliasBackground) background = value;
-    const int i = outputAliasIndex(alias);
-    if (i < 0) return;
-    values[i] = value;
-    written |= 1u << i;
-    touched |= 1u << i;
-  }
-  void writeFloat(int alias, float value) override {
-    if (alias == aliasZDepth) depth = value;
-    else writeColor(alias, Color(value));
-  }
-
-  int getTag() override { return tag; }
-  void setTag(int t) override { tag = t; }
-  void accumulate(Fragment *, const Color &, int) override {}
-  void scale(const Color &factor, int) override {
-    for (Color &v : values) v *= factor;
-    touched = kAllValues;
-  }
-  void setColor(const Color &) override {}
-  void readChannelData(int channel, void *out) override {
-    const int i = outputAliasIndex(indexedAlias(channel));
-    if (out && i >= 0) std::memcpy(out, &values[i], sizeof(Color));
-  }
-  void setChannelValue(int channel, const void *value) override {
-    if (!value) return;
-    Color c;
-    std::memcpy(&c, value, sizeof c);
-    const int alias = indexedAlias(channel);
-    if (outputAliasIndex(alias) < 0 && alias >= 0 && channel < kIndexedChannels) {
-      indexed[channel] = c;
-      indexedWritten |= 1u << channel;
-      return;
-    }
-    writeColor(alias, c);
-  }
-  void *channelData(int channel) override { return writableValue(outputAliasIndex(indexedAlias(channel))); }
-  void getValue(int kind, void *out) override {
-    const int i = outputAliasIndex(kind);
-    if (out && i >= 0) std::memcpy(out, &values[i], sizeof(Color));
-  }
-  void setValue(int kind, const void *value) override {
-    if (!value || outputAliasIndex(kind) < 0) return;
-    Color c;
-    std::memcpy(&c, value, sizeof c);
-    writeColor(kind, c);
-  }
-  void *valuePointer(int kind) override { return writableValue(outputAliasIndex(kind)); }
-  void reset(int) override {
-    for (Color &v : values) v = Color(0.0f);
-    for (Color &v : indexed) v = Color(0.0f);
-    touched = written = 0;
-    indexedWritten = 0;
-  }
-  void totals(AColor *out) override {
-    if (out) *out = AColor();
-  }
-
-  // The alias of a colour callback by its channel index, or -1.
-  int indexedAlias(int channel) const {
-    if (!outputs || channel < 0 || channel >= outputs->channels.count()) return -1;
-    RegionChannelCallback *cb = outputs->channels[channel];
-    return cb && cb->getValueType() == channelColor ? cb->getAlias() : -1;
-  }
-  // Value i for the caller to write through (it counts as touched), or null.
-  Color *writableValue(int i) {
-    if (i < 0) return nullptr;
-    touched |= 1u << i;
-    return &values[i];
-  }
-  static int lowestBit(unsigned m) { return __builtin_ctz(m); }
-
-  static constexpr unsigned kAllValues = (1u << kOutputAliasCount) - 1;
-  SequenceDataOutputChannels *outputs;
-  int tag = 0;
-  Color background{0.0f};
-  float depth = 0.0f;
-  Color values[kOutputAliasCount] = {};
-  unsigned written = 0;
-  // Values that may differ from black: the written ones and those handed out
-  // by pointer.
-  unsigned touched = 0;
-  Color indexed[kIndexedChannels] = {};
-  unsigned indexedWritten = 0;
-};
-
 // The samples of subdivs x subdivs, subdivs taken within 1 .. kMaxSubdivs.
 int64_t sampleCount(int subdivs) {
   const int64_t n = clampedTo(subdivs, 1, kMaxSubdivs);
@@ -184,42 +61,8 @@ int64_t sampleCount(int subdivs) {
 
 } // namespace
 
-// The sums of one pixel's samples, and the record its current sample writes
-// its channels into. Only the sums of the written channels hold values:
-// restart leaves the others as they are, so that starting a pixel costs a
-// few stores rather than zeroing some 400 bytes.
-struct ImageLoop::PixelSum {
-  explicit PixelSum(SequenceDataOutputChannels *record) : current(record) {}
-
-  void restart() {
-    color = alpha = background = Color(0.0f);
-    depth = weight = 0.0f;
-    samples = 0;
-    written = indexedWritten = 0;
-    renderID = -1;
-    normal = Vector(0.0f, 0.0f, 0.0f);
-  }
-  // Adds w times value to the sum of entry i of sums, whose written entries
-  // are flagged in mask.
-  static void add(Color *sums, unsigned &mask, int i, const Color &value, float w) {
-    const unsigned bit = 1u << i;
-    sums[i] = ((mask & bit) ? sums[i] : Color(0.0f)) + value * w;
-    mask |= bit;
-  }
-
-  Color color{0.0f}, alpha{0.0f}, background{0.0f};
-  float depth = 0.0f;
-  float weight = 0.0f;
-  int samples = 0;
-  Color channels[kOutputAliasCount];
-  unsigned written = 0;
-  Color indexed[kIndexedChannels];
-  unsigned indexedWritten = 0;
-  // The render id of the pixel's first sample that hit something (-1: none
-  // did) and the weighted sum of the hit samples' shading normals.
-  int renderID = -1;
-  Vector normal{0.0f, 0.0f, 0.0f};
-  SampleChannels current;
+struct ImageLoop::PixelSum : PixelSums {
+  using PixelSums::PixelSums;
 };
 
 // How one render thread watches for an abort while it samples: the
@@ -243,7 +86,9 @@ ImageLoop::ImageLoop(LumoPluginRenderer &renderer, LumoSequenceData &sd, LumoFra
                      ProgressCallback *progress, std::atomic<int> &aborted, std::atomic<int> &doneBuckets)
     : r(renderer), sd(sd), fd(fd), moblur(moblur), progress(progress), aborted(aborted), doneBuckets(doneBuckets),
       output(sd.imageOutput),
-      outputRecord(static_cast<SequenceDataOutputChannels *>(sd.newInterface(EXT_SDATA_OUTPUT_CHANNELS))) {}
+      outputRecord(static_cast<SequenceDataOutputChannels *>(sd.newInterface(EXT_SDATA_OUTPUT_CHANNELS))),
+      keptAliases(
+          sample_channels::keptAliasesOf(outputRecord, sd.outputChannels.data(), int(sd.outputChannels.size()))) {}
 
 void ImageLoop::bucketDone() {
   ProgressCallback *p = progress;
@@ -306,17 +151,7 @@ void ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum
   r.traceScreenRay(rc, x, y, time);
   sum.color += rc.rayResult.color * w;
   sum.alpha += (Color(1.0f) - rc.rayResult.transparency) * w;
-  sum.background += channels.background * w;
-  sum.depth += channels.depth * w;
-  // A channel a sample did not write counts as black in the pixel's mean.
-  for (unsigned m = channels.written; m; m &= m - 1) {
-    const int i = SampleChannels::lowestBit(m);
-    PixelSum::add(sum.channels, sum.written, i, channels.values[i], w);
-  }
-  for (unsigned m = channels.indexedWritten; m; m &= m - 1) {
-    const int i = SampleChannels::lowestBit(m);
-    PixelSum::add(sum.indexed, sum.indexedWritten, i, channels.indexed[i], w);
-  }
+  sum.addSample(w);
   if (rc.hitType != 0) {
     sum.normal += rc.normal * w;
     if (sum.renderID < 0) sum.renderID = hitRenderID(rc);
@@ -388,31 +223,41 @@ bool ImageLoop::samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &su
   return true;
 }
 
-// The pixel's mean sample into its fragment list.
-void ImageLoop::fillList(FragmentList &list, const PixelSum &s) const {
+// The pixel's mean sample into its fragment list; most is the number of
+// samples the pixel could have had (its sample rate's whole).
+void ImageLoop::fillList(FragmentList &list, const PixelSum &s, int64_t most) const {
   Fragment *f = list.findOrAdd(kTagPixel);
   if (!f) return;
   f->reset(1);
   const float inv = s.weight != 0.0f ? 1.0f / s.weight : 0.0f;
-  const Color colour = s.color * inv, alpha = s.alpha * inv, bg = s.background * inv;
+  const Color colour = s.color * inv, alpha = s.alpha * inv;
   const Color transparency = Color(1.0f) - alpha;
-  const float depth = s.depth * inv;
+  const int bg = sample_channels::elementOf(aliasBackground);
+  const Color background = (s.written >> bg) & 1 ? s.channels[bg] * inv : Color(0.0f);
+  const float depth = s.depth * inv, cameraDepth = s.cameraDepth * inv;
+  const Vector velocity = s.velocity * inv;
   f->setColor(colour);
   f->setValue(kKindColor, &colour);
   f->setValue(kKindTransparency, &transparency);
-  f->setValue(kKindBackground, &bg);
+  f->setValue(kKindBackground, &background);
   f->setValue(kKindDepth, &depth);
+  if (keptAliases & shading::aliasBit(aliasZDepth)) f->setValue(kKindCameraDepth, &cameraDepth);
+  if (keptAliases & shading::aliasBit(aliasVelocity)) f->setValue(kKindVelocity, &velocity);
   f->setValue(kKindRenderId, &s.renderID);
   const Vector normal = normalize(s.normal);
   f->setValue(kKindNormal, &normal);
   // Into the data part of each region channel of a written alias.
-  for (unsigned m = s.written; m; m &= m - 1) {
-    const int i = SampleChannels::lowestBit(m);
+  for (uint64_t m = s.written & keptAliases; m; m &= m - 1) {
+    const int i = sample_channels::lowestBit(m);
     const Color v = s.channels[i] * inv;
-    f->setValue(kOutputAliases[i], &v);
+    f->setValue(aliasAtmosphere + i, &v);
+  }
+  if (keptAliases & shading::aliasBit(aliasSampleRate)) {
+    const Color rate(most > 0 ? float(s.samples) / float(most) : 0.0f);
+    f->setValue(aliasSampleRate, &rate);
   }
   for (unsigned m = s.indexedWritten; m; m &= m - 1) {
-    const int i = SampleChannels::lowestBit(m);
+    const int i = sample_channels::lowestBit(m);
     if (outputRecord && i < outputRecord->channels.count())
       if (RegionChannelCallback *cb = outputRecord->channels[i]) {
         const Color v = s.indexed[i] * inv;
@@ -424,7 +269,7 @@ void ImageLoop::fillList(FragmentList &list, const PixelSum &s) const {
 // True when the bucket reached the output whole.
 bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &watch) {
   if (!output) {
-    PixelSum sum(outputRecord);
+    PixelSum sum(outputRecord, keptAliases);
     for (int y = b.y0; y < b.y1; ++y)
       for (int x = b.x0; x < b.x1; ++x)
         if (!samplePixel(rc, x, y, 1, sum, watch)) return false;
@@ -459,9 +304,13 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &w
   // A pixel's sums are only read into its fragment list, so one set serves
   // every pixel in turn: a bucket's worth of them (some 400 bytes a pixel)
   // would be zeroed and streamed through the cache by every render thread.
-  PixelSum sum(outputRecord);
+  PixelSum sum(outputRecord, keptAliases);
   const int base = is.type == 2 ? int(powerOfTwo(is.subdivision_minRate, kMaxSampleRate))
                                 : clampedTo(is.fixed_subdivs, 1, kMaxSubdivs);
+  const int most = is.type == 2 ? int(powerOfTwo(is.subdivision_maxRate, kMaxSampleRate)) : base;
+  // The most samples a pixel can take, the whole of its sample rate.
+  const int64_t mostSamples = is.type == 1 ? std::max(sampleCount(is.dmc_minSubdivs), sampleCount(is.dmc_maxSubdivs))
+                                           : int64_t(std::max(base, most)) * std::max(base, most);
   // An abort drops the unfinished bucket.
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
@@ -470,13 +319,12 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &w
       const bool whole = is.type == 1 ? samplePixelDMC(rc, b.x0 + x, b.y0 + y, sum, watch)
                                       : samplePixel(rc, b.x0 + x, b.y0 + y, base, sum, watch);
       if (!whole) return false;
-      fillList(lists[k], sum);
+      fillList(lists[k], sum, mostSamples);
     }
     if (abortedNow()) return false;
   }
   if (is.type == 2) {
     // Pixels that differ from a neighbour get the maximum rate.
-    const int most = int(powerOfTwo(is.subdivision_maxRate, kMaxSampleRate));
     std::vector<char> more(pixels, 0);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -491,7 +339,7 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &w
         if (!more[k] || most <= base) continue;
         sum.restart();
         if (!samplePixel(rc, b.x0 + x, b.y0 + y, most, sum, watch)) return false;
-        fillList(lists[k], sum);
+        fillList(lists[k], sum, mostSamples);
       }
   }
   for (int y = 0; y < h; ++y)

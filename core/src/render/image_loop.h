@@ -50,7 +50,7 @@ private:
   float filterWeight(float dx, float dy);
   bool samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum, AbortWatch &watch);
   bool samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum, AbortWatch &watch);
-  void fillList(FragmentList &list, const PixelSum &s) const;
+  void fillList(FragmentList &list, const PixelSum &s, int64_t most) const;
   bool renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &watch);
 
   LumoPluginRenderer &r;
@@ -63,6 +63,8 @@ private:
   RegionDoneCallback *output;
   // The sequence's output-channel record (null without one), read once.
   SequenceDataOutputChannels *outputRecord;
+  // The aliases the image keeps (LumoChannelWriter::kept).
+  uint64_t keptAliases;
   BucketSource *source = nullptr;
   std::mutex progressLock;
 };

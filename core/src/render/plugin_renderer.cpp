@@ -446,6 +446,7 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   moblurOn = sd->params.moblur.on ? 1 : 0;
   pinholeFov = fd->fov;
   pinholeHalfTan = pinholeTangent(fd->fov);
+  worldToCam = fd->camToWorld.inverse();
   const ImageSize size = resolveImageSize(*sd, *fd);
 
   ImageLoop loop(*this, *sd, *fd, moblurOn != 0, progress, aborted, doneBuckets);

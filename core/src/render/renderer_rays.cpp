@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/src/render/image_size.h"
+#include "core/src/shading/render_elements.h"
 #include "core/src/shading/shading_core.h"
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/geometry/render_services.h"
@@ -74,8 +75,28 @@ int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double
     sampler->traceCamera(rc);
   }
   const int hit = traceRay(rc);
-  if (!(weight == Color(1.0f))) rc.rayResult.color *= weight;
+  if (!(weight == Color(1.0f))) {
+    rc.rayResult.color *= weight;
+    if (rc.channelWriter) rc.channelWriter->scaleLight(weight);
+  }
   return hit;
+}
+
+int LumoPluginRenderer::imagePosition(const Vector &p, float xy[2]) {
+  LumoSequenceData *sd = sequenceData;
+  if (sd && sd->camera) {
+    if (!sd->camera->canMapToScreen()) return 0;
+    sd->camera->mapScreenPoint(p, xy);
+    return 1;
+  }
+  const ImageSize size = frameImageSize(frameData);
+  const Vector c = worldToCam * p;
+  if (size.width <= 0 || !(c.z < 0.0f)) return 0;
+  // The inverse of traceScreenRay's pinhole.
+  const float s = 2.0f * pinholeHalfTan / float(size.width);
+  xy[0] = c.x / (-c.z * s) + 0.5f * size.width;
+  xy[1] = 0.5f * size.height - c.y / (-c.z * s);
+  return 1;
 }
 
 int LumoPluginRenderer::findIntersection(LumoContext &rc) {
@@ -96,7 +117,8 @@ void LumoPluginRenderer::shadeEnvironment(LumoContext &rc) {
     rc.channelWriter->writeColor(aliasBackground, rc.shadeResult.color);
 }
 
-// The depth of a hit: its distance along the ray, negative in front.
+// The depth of a hit: its distance along the ray, negative in front. The
+// camera-space depth of the ZDepth channel is the hit's own (hitChannels).
 void LumoPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
   if (rc.channelWriter && rc.hitType != 0)
     rc.channelWriter->writeFloat(aliasZDepth, -float(rc.hitDistance) * rc.rawDirection.length());
@@ -120,6 +142,7 @@ int LumoCore::traceRay(LumoContext &rc) {
   if (rc.rayFlags & LumoContext::flagShadow) return shading::traceShadowRay(rc);
   rc.nextStamp();
   if (r->findIntersection(rc)) {
+    if (rc.channelWriter && rc.rayLevel == 0) shading::hitChannels(rc);
     LumoSequenceData *sd = r->getSequenceData();
     if (sd && sd->intersectionShader) sd->intersectionShader->shade(rc);
     else shadeHit(rc);

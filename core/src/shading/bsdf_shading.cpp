@@ -4,7 +4,9 @@
 // transparent surfaces, and the light sampler's evaluation.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "core/src/shading/render_elements.h"
 #include "core/src/shading/shading_core.h"
 #include "lumo/param_limits.h"
 #include "lumo/plugin_renderer.h"
@@ -230,6 +232,7 @@ public:
   explicit BRDFRaySampler(BRDFSampler &b) : brdf(b) {}
   void sample(Color &out, LumoContext &rc, LumoContext *child, float u, int) override {
     out = Color(0.0f);
+    ++samples;
     if (!child) return;
     child->nearT = 0.0;
     child->farT = 1e18;
@@ -243,10 +246,15 @@ public:
     child->rayResult.reset(1);
     child->traceCurrentRay();
     out = child->rayResult.color * child->weight * w;
+    filters += child->weight * w;
   }
+  // The mean weight of the rays taken: the filter their colours went through.
+  Color filter() const { return samples > 0 ? filters / float(samples) : Color(0.0f); }
 
 private:
   BRDFSampler &brdf;
+  Color filters{0.0f};
+  int samples = 0;
 };
 
 // The sampled directions of brdf at the point, averaged and weighted; the
@@ -269,8 +277,7 @@ Color traceBRDFRays(BRDFSampler &brdf, LumoContext &rc) {
   shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, n, uint32_t(samplerId));
   child->release();
   if (RenderChannelsInfo *ch = brdf.getRenderChannels())
-    if (rc.channelWriter)
-      for (int i = 0; i < ch->count && i < 8; ++i) rc.channelWriter->writeColor(ch->aliases[i], out);
+    if (rc.channelWriter) shading::rayElements(rc, *ch, out, sampler.filter());
   return out;
 }
 
@@ -289,7 +296,10 @@ void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf) {
   // Not a new bounce: the continuation keeps the ray's own state.
   c->diffuseDepth = rc.diffuseDepth;
   c->brdfDensity = rc.brdfDensity;
-  c->channelWriter = nullptr;
+  // What lies behind adds its channels in the share that passes.
+  std::optional<shading::WeightedChannelWriter> behind;
+  if (rc.channelWriter) behind.emplace(*rc.channelWriter, t);
+  c->channelWriter = behind ? &*behind : nullptr;
   const auto *d = static_cast<const Vector *>(rc.rayDifferentials);
   if (d) {
     c->ownDiff[2] = d[2];
@@ -365,8 +375,18 @@ void BSDFSampler::traceBSDFForward(LumoContext &rc, int) {
   // The caller has written the direct light (evalLight) already; the BRDF's
   // traceForward writes its own colour over the result, so keep the sum.
   const Color direct = rc.shadeResult.color;
-  brdf->traceForward(rc, giWanted(rc));
-  rc.shadeResult.color = direct + rc.shadeResult.color + brdf->getSelfIllumination(rc);
+  if (LumoChannelWriter *writer = rc.channelWriter) {
+    shading::RayTallyWriter tally(*writer);
+    rc.channelWriter = &tally;
+    brdf->traceForward(rc, giWanted(rc));
+    rc.channelWriter = writer;
+    const Color self = brdf->getSelfIllumination(rc);
+    shading::forwardElements(rc, *brdf, rc.shadeResult.color, tally.rays, self);
+    rc.shadeResult.color = direct + rc.shadeResult.color + self;
+  } else {
+    brdf->traceForward(rc, giWanted(rc));
+    rc.shadeResult.color = direct + rc.shadeResult.color + brdf->getSelfIllumination(rc);
+  }
   brdf->lightFinished(0);
   const Color t = rc.shadeResult.transparency;
   if (t.maxComponent() > o.mtl_transpCutoff) continueBehind(rc, t, brdf);

@@ -61,4 +61,33 @@ Vector getBumpVector(const Vector &n, const Vector &target) {
 
 Vector applyBumpVector(const Vector &n, const Vector &b) { return normalize(n + crossf(n, b)); }
 
+namespace {
+
+constexpr float kTinyLength = 1e-12f;
+
+Vector unitOrSelf(const Vector &v) {
+  const float len = v.length();
+  return len > kTinyLength ? v / len : v;
+}
+
+// The sum of a position and a direction differential, normalised.
+Vector screenAxis(const LumoContext &rc, int k) {
+  const auto *d = static_cast<const Vector *>(rc.rayDifferentials);
+  const Vector dd = d ? d[2 + k] : Vector(0.0f, 0.0f, 0.0f);
+  return unitOrSelf(rc.hitDiff[k] + dd);
+}
+
+} // namespace
+
+Vector bumpChannelVector(const LumoContext &rc, const Vector &n) {
+  const Vector u = screenAxis(rc, 0), w = screenAxis(rc, 1), d = rc.unitDirection;
+  const float det = dotf(u, crossf(w, d));
+  if (!(std::fabs(det) >= kTinyLength)) return Vector(0.0f, 0.0f, 1.0f);
+  // n = alpha u + beta w + gamma d, by Cramer's rule.
+  const float alpha = dotf(n, crossf(w, d)) / det;
+  const float beta = dotf(u, crossf(n, d)) / det;
+  const float gamma = dotf(u, crossf(w, n)) / det;
+  return unitOrSelf(Vector(-alpha, -beta, -gamma));
+}
+
 } // namespace LUtils

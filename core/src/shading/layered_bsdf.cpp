@@ -1,6 +1,10 @@
 // LayeredBSDF: a stack of layer samplers blended by their transparencies.
 #include "lumo/shading/layered_bsdf.h"
 
+#include <optional>
+
+#include "core/src/shading/render_elements.h"
+#include "lumo/fragment_manager.h"
 #include "lumo/lumo_context.h"
 #include "utils/containers/table.h"
 
@@ -104,21 +108,28 @@ void LayeredBSDF::lightFinished(int v) {
 void LayeredBSDF::traceForward(LumoContext &rc, int flags) {
   if (!weightsValid) computeWeights();
   const Color keptFilter = rc.filter;
+  LumoChannelWriter *writer = rc.channelWriter;
   Color colour(0.0f);
   for (Layer &l : layers) {
     if (!l.brdf || !l.brdf->isActive() || l.weight.maxComponent() <= 0.0f) continue;
     rc.filter = keptFilter * l.weight;
+    // A layer's render elements count in its share, as its colour does.
+    std::optional<shading::WeightedChannelWriter> share;
+    if (writer) share.emplace(*writer, l.weight);
+    rc.channelWriter = share ? &*share : nullptr;
     l.brdf->traceForward(rc, flags);
     colour += rc.shadeResult.color * l.weight;
   }
   rc.filter = keptFilter;
+  rc.channelWriter = writer;
   const Color t = getTransparency(rc);
   rc.shadeResult.color = colour;
   rc.shadeResult.transparency = t;
   rc.shadeResult.color2 = getOpacity(rc, 0);
   rc.shadeResult.color3 = t;
-  if (rc.channelWriter)
-    for (int alias : channels) rc.channelWriter->writeColor(alias, colour);
+  // The channels the stack's result goes to are render channels by index.
+  if (Fragment *f = rc.getGBufferFragment())
+    for (int index : channels) f->setIndexedChannel(index, colour);
 }
 
 Color LayeredBSDF::getTransparency(const LumoContext &) {

@@ -4,6 +4,7 @@
 // values and the media a ray is inside.
 #include <cmath>
 
+#include "core/src/shading/render_elements.h"
 #include "core/src/shading/shading_core.h"
 #include "lumo/lumo_context.h"
 #include "lumo/plugin_renderer.h"
@@ -117,6 +118,8 @@ LumoContext *LumoContext::newSameContext() {
   LumoContext *c = src->newShadeContext();
   if (!c) return nullptr;
   *c = *this;
+  // A probe of the point writes no render channels of its own.
+  c->channelWriter = nullptr;
   c->root = root == this ? c : root;
   if (rayDifferentials == ownDiff) c->rayDifferentials = c->ownDiff;
   if (media == &ownMedium) c->media = &c->ownMedium;
@@ -264,6 +267,7 @@ Color LumoContext::evalLight(BSDFSampler &bsdf) {
   if (!brdf || !brdf->isActive()) return Color(0.0f);
   // Lights see the side the viewer is on, as the rest of the shading does.
   if (backSide && !flipped) flipNormal();
+  if (channelWriter && shading::wantsDirectElements(*this)) return shading::directLightElements(*this, *brdf);
   return evalLight(*brdf);
 }
 

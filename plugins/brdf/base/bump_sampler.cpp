@@ -29,13 +29,6 @@ Vector unitOrSelf(const Vector &v) {
   return len > kTinyLength ? v / len : v;
 }
 
-// The sum of a position and a direction differential, normalised.
-Vector screenAxis(const LumoContext &rc, int k) {
-  const auto *d = static_cast<const Vector *>(rc.rayDifferentials);
-  const Vector dd = d ? d[2 + k] : Vector(0.0f, 0.0f, 0.0f);
-  return unitOrSelf(rc.hitDiff[k] + dd);
-}
-
 // A tangent-space normal through the inverse of the uvw basis, whose columns
 // are made unit length; false when there is no usable basis.
 bool tangentToWorld(LumoContext &rc, PluginBase *uvwgen, Vector &v) {
@@ -63,17 +56,6 @@ Vector rotateByBump(const Vector &n, const Vector &b, int backSide) {
 }
 
 Vector moveByBump(const Vector &n, const Vector &b, int backSide) { return unitOrSelf(backSide ? n - b : n + b); }
-
-Vector bumpChannelVector(const LumoContext &rc, const Vector &n) {
-  const Vector u = screenAxis(rc, 0), w = screenAxis(rc, 1), d = rc.unitDirection;
-  const float det = dotf(u, crossf(w, d));
-  if (!(std::fabs(det) >= kTinyLength)) return Vector(0.0f, 0.0f, 1.0f);
-  // n = alpha u + beta w + gamma d, by Cramer's rule.
-  const float alpha = dotf(n, crossf(w, d)) / det;
-  const float beta = dotf(u, crossf(n, d)) / det;
-  const float gamma = dotf(u, crossf(w, n)) / det;
-  return unitOrSelf(Vector(-alpha, -beta, -gamma));
-}
 
 void writeBumpChannel(LumoContext &rc) {
   Fragment *f = rc.getGBufferFragment();

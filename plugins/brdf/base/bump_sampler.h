@@ -9,6 +9,8 @@
 // into n + n x b.
 #pragma once
 
+#include "lumo/shading/bump.h"
+
 #include "lumo/shading/brdf_sampler.h"
 #include "lumo/shading/bsdf_interface.h"
 #include "plugins/brdf/base/wrapper_sampler.h"
@@ -38,10 +40,6 @@ enum BumpMapType : int {
 Vector rotateByBump(const Vector &n, const Vector &b, int backSide);
 // n + b (n - b on a back-side hit), normalised unless it nearly vanishes.
 Vector moveByBump(const Vector &n, const Vector &b, int backSide);
-// The shading normal n expressed in the screen frame of the context's ray
-// (the x and y differentials and the ray direction), negated and
-// normalised; (0, 0, 1) when that frame is degenerate.
-Vector bumpChannelVector(const LumoContext &rc, const Vector &n);
 // Writes bumpChannelVector of the context's shading normal to the bump-normal
 // render channel when the context's fragment carries it.
 void writeBumpChannel(LumoContext &rc);

@@ -476,7 +476,7 @@ TEST(ChannelStoreTest, PixelsAndRunsFollowTheBlocks) {
   const struct {
     int64_t first, count;
     bool run;
-  } runs[] = {{0, 100, true}, {0, 101, false}, {99, 1, true}, {99, 2, false}, {100, 100, true},
+  } runs[] = {{0, 100, true},  {0, 101, false},  {99, 1, true},  {99, 2, false}, {100, 100, true},
               {300, 50, true}, {300, 51, false}, {349, 1, true}, {-1, 2, false}, {5, 0, false}};
   for (const auto &r : runs)
     EXPECT_EQ(s.run(r.first, r.count), r.run ? s.pixel(r.first) : nullptr) << r.first << " " << r.count;
@@ -547,13 +547,25 @@ TEST(RegionChannels, CopyFromTakesTheOverlapAndClearRestoresDefaults) {
 // Without a data part of its own the depth channel's alias reads the
 // sample's depth (4 bytes, nothing more), for callbacks that read by alias;
 // other aliases without one read nothing.
-TEST(RegionSamples, DepthAliasReadsTheDepthWithoutADataPart) {
+// The depth alias names the camera-space depth (the ray's distance stays in
+// kind 5), the velocity alias the screen motion.
+TEST(RegionSamples, DepthAndVelocityAliasesReadTheirFieldsWithoutADataPart) {
   LMFragment f;
-  f.depth = -15.0f;
-  float read[2] = {0.0f, 7.0f};
+  f.depth = -17.0f;
+  f.cameraDepth = -15.0f;
+  f.velocity = Vector(2.0f, -3.0f, 0.5f);
+  float read[4] = {0.0f, 7.0f, 7.0f, 7.0f};
   f.getValue(117, read);
   EXPECT_EQ(read[0], -15.0f);
   EXPECT_EQ(read[1], 7.0f);
+  f.getValue(113, read);
+  EXPECT_EQ(read[0], 2.0f);
+  EXPECT_EQ(read[1], -3.0f);
+  EXPECT_EQ(read[2], 0.5f);
+  EXPECT_EQ(read[3], 7.0f);
+  float depth = 0.0f;
+  f.getValue(LMFragment::kindDepth, &depth);
+  EXPECT_EQ(depth, -17.0f);
   float other = 5.0f;
   f.getValue(101, &other);
   EXPECT_EQ(other, 5.0f);

@@ -21,5 +21,9 @@ Vector getAutoBump(LumoContext &rc, TextureFloatInterface *floatTex, int);
 Vector getBumpVector(const Vector &n, const Vector &target);
 // n rotated by the bump vector b: normalize(n + n x b).
 Vector applyBumpVector(const Vector &n, const Vector &b);
+// The normal n in the screen frame of the context's ray (the x and y
+// differentials and the ray direction), negated and normalised; (0, 0, 1)
+// when that frame is degenerate. The bump-normal channel's value.
+Vector bumpChannelVector(const LumoContext &rc, const Vector &n);
 
 } // namespace LUtils

@@ -329,35 +329,22 @@ TEST_F(ChannelSettingsTest, FirstLookupsOnTwoThreadsShareOneTable) {
   EXPECT_EQ(mine.channels[1], theirs.channels[1]);
 }
 
-// The render-channel settings of a scene, asking for these channels.
-Plugin *addChannelSettings(channel_scene::ChannelScene &s, const std::vector<const char *> &channels) {
-  Plugin *settings = s.make("SettingsRenderChannels");
-  auto *names = new DefStringListParam("channel_names");
-  for (const char *n : channels) names->addString(n);
-  s.set(settings, names);
-  return settings;
-}
-
 // Through the core: a plane at depth 15 seen with the Z-depth range [10, 20]
-// is 0.5 on the axis, deeper off it, and fully covered.
+// is 0.5 in every pixel (its camera-space depth is 15 everywhere) and fully
+// covered.
 TEST(ChannelSettingsRender, PlaneAtDepthFifteen) {
   channel_scene::ChannelScene s(9, 5, {"SettingsRenderChannels"});
   s.addPlane(0.0f, 15.0f, 100.0f, 100.0f, 1);
-  Plugin *settings = addChannelSettings(s, {"zdepth", "ALPHA"});
+  Plugin *settings = s.askFor({"zdepth", "ALPHA"});
   s.set(settings, new DefRealParam("zdepth_black", 10.0));
   s.set(settings, new DefRealParam("zdepth_white", 20.0));
   s.set(settings, new DefIntParam("zdepth_clamp", 1));
   EXPECT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
-  EXPECT_NEAR(s.pixel(aliasZDepth, 4, 2).r, 0.5f, 1e-5f);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 9; ++x) {
-      const float d = s.pixel(aliasZDepth, x, y).r;
-      EXPECT_GE(d, 0.5f - 1e-5f) << x << " " << y;
-      EXPECT_LE(d, 1.0f) << x << " " << y;
+      EXPECT_NEAR(s.pixel(aliasZDepth, x, y).r, 0.5f, 1e-5f) << x << " " << y;
       EXPECT_EQ(s.pixel(aliasAlpha, x, y), Color(1.0f)) << x << " " << y;
     }
-  // Off the axis the ray runs longer: the corner is deeper than the centre.
-  EXPECT_GT(s.pixel(aliasZDepth, 0, 0).r, s.pixel(aliasZDepth, 4, 2).r + 1e-3f);
   // The list is empty again after the render.
   const SequenceDataOutputChannels &record = s.sdata;
   EXPECT_EQ(record.channels.count(), 0);
@@ -368,7 +355,7 @@ TEST(ChannelSettingsRender, PlaneAtDepthFifteen) {
 TEST(ChannelSettingsRender, RenderIdsAndNormalsWhereHit) {
   channel_scene::ChannelScene s(9, 3, {"SettingsRenderChannels"});
   s.addPlane(0.0f, 15.0f, 3.0f, 10.0f, 1);
-  addChannelSettings(s, {"RenderID", "normals"});
+  s.askFor({"RenderID", "normals"});
   EXPECT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
   const float id = s.pixel(aliasRenderID, 4, 1).r;
   EXPECT_GE(id, 0.0f);

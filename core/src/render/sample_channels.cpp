@@ -1,0 +1,141 @@
+// The channel record of a camera sample and the sums of a pixel's samples.
+#include "core/src/render/sample_channels.h"
+
+#include "core/src/shading/render_elements.h"
+#include "lumo/region_channel_callback.h"
+#include "lumo/sequence_interfaces.h"
+
+namespace LUtils {
+
+using namespace sample_channels;
+
+uint64_t sample_channels::keptAliasesOf(SequenceDataOutputChannels *record, RenderChannel *const *channels, int count) {
+  uint64_t kept = shading::aliasBit(aliasBackground);
+  for (int i = 0; record && i < record->channels.count(); ++i)
+    if (RegionChannelCallback *cb = record->channels[i]) kept |= shading::aliasBit(cb->getAlias());
+  for (int i = 0; i < count; ++i)
+    if (channels[i]) kept |= shading::aliasBit(channels[i]->getAlias());
+  return kept;
+}
+
+void SampleChannels::restart() {
+  tag = 0;
+  depth = cameraDepth = 0.0f;
+  velocity = Vector(0.0f, 0.0f, 0.0f);
+  for (uint64_t m = written; m; m &= m - 1) values[lowestBit(m)] = Color(0.0f);
+  for (unsigned m = indexedWritten; m; m &= m - 1) indexed[lowestBit(m)] = Color(0.0f);
+  written = 0;
+  indexedWritten = 0;
+}
+
+void SampleChannels::writeColor(int alias, const Color &value) {
+  const int i = elementOf(alias);
+  if (i < 0) return;
+  values[i] = value;
+  written |= uint64_t(1) << i;
+}
+
+void SampleChannels::writeFloat(int alias, float value) {
+  if (alias == aliasZDepth) depth = value;
+  else writeColor(alias, Color(value));
+}
+
+void SampleChannels::addColor(int alias, const Color &value) {
+  const int i = elementOf(alias);
+  if (i < 0) return;
+  const uint64_t bit = uint64_t(1) << i;
+  values[i] = (written & bit) ? values[i] + value : value;
+  written |= bit;
+}
+
+void SampleChannels::scaleLight(const Color &factor) {
+  for (uint64_t m = written & shading::lightElements; m; m &= m - 1) values[lowestBit(m)] *= factor;
+}
+
+void SampleChannels::scale(const Color &factor, int) {
+  for (Color &v : values) v *= factor;
+  written = (uint64_t(1) << elementCount) - 1;
+}
+
+void SampleChannels::readChannelData(int channel, void *out) {
+  const int i = elementOf(indexedAlias(channel));
+  if (out && i >= 0) std::memcpy(out, &values[i], sizeof(Color));
+}
+
+void SampleChannels::setChannelValue(int channel, const void *value) {
+  if (!value) return;
+  Color c;
+  std::memcpy(&c, value, sizeof c);
+  const int alias = indexedAlias(channel);
+  if (elementOf(alias) < 0 && alias >= 0 && channel < indexedCount) {
+    indexed[channel] = c;
+    indexedWritten |= 1u << channel;
+    return;
+  }
+  writeColor(alias, c);
+}
+
+void SampleChannels::getValue(int kind, void *out) {
+  const int i = elementOf(kind);
+  if (out && i >= 0) std::memcpy(out, &values[i], sizeof(Color));
+}
+
+void SampleChannels::setValue(int kind, const void *value) {
+  if (!value || elementOf(kind) < 0) return;
+  Color c;
+  std::memcpy(&c, value, sizeof c);
+  writeColor(kind, c);
+}
+
+void SampleChannels::reset(int) {
+  for (Color &v : values) v = Color(0.0f);
+  for (Color &v : indexed) v = Color(0.0f);
+  written = 0;
+  indexedWritten = 0;
+}
+
+int SampleChannels::indexedAlias(int channel) const {
+  if (!outputs || channel < 0 || channel >= outputs->channels.count()) return -1;
+  RegionChannelCallback *cb = outputs->channels[channel];
+  return cb && cb->getValueType() == channelColor ? cb->getAlias() : -1;
+}
+
+Color *SampleChannels::writableValue(int i) {
+  if (i < 0) return nullptr;
+  written |= uint64_t(1) << i;
+  return &values[i];
+}
+
+void PixelSums::restart() {
+  color = alpha = Color(0.0f);
+  depth = cameraDepth = weight = 0.0f;
+  velocity = Vector(0.0f, 0.0f, 0.0f);
+  samples = 0;
+  written = 0;
+  indexedWritten = 0;
+  renderID = -1;
+  normal = Vector(0.0f, 0.0f, 0.0f);
+}
+
+namespace {
+// Adds w times value to entry i of sums, whose written entries are flagged
+// in mask.
+template <class Mask> void addTo(Color *sums, Mask &mask, int i, const Color &value, float w) {
+  const Mask bit = Mask(1) << i;
+  sums[i] = ((mask & bit) ? sums[i] : Color(0.0f)) + value * w;
+  mask |= bit;
+}
+} // namespace
+
+void PixelSums::addSample(float w) {
+  const SampleChannels &c = current;
+  depth += c.depth * w;
+  cameraDepth += c.cameraDepth * w;
+  velocity += c.velocity * w;
+  // A channel a sample did not write counts as black in the pixel's mean.
+  for (uint64_t m = c.written; m; m &= m - 1) addTo(channels, written, lowestBit(m), c.values[lowestBit(m)], w);
+  for (unsigned m = c.indexedWritten; m; m &= m - 1)
+    addTo(indexed, indexedWritten, lowestBit(m), c.indexed[lowestBit(m)], w);
+}
+
+} // namespace LUtils

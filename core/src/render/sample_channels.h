@@ -1,0 +1,121 @@
+// SampleChannels: the render-channel values one camera sample writes, through
+// the context's channel writer or its G-buffer fragment, and PixelSums, the
+// weighted sums of a pixel's samples that become its fragment.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "lumo/fragment_manager.h"
+#include "lumo/lumo_context.h"
+#include "lumo/render_channel.h"
+#include "utils/math/math.h"
+
+namespace LUtils {
+
+class RegionChannelCallback;
+class SequenceDataOutputChannels;
+
+namespace sample_channels {
+
+// The colour elements by alias: aliasAtmosphere + i for i below this.
+constexpr int elementCount = aliasSSS2 - aliasAtmosphere + 1;
+// Colour callbacks of the output-channel record whose alias is no element
+// (render-channel plug-ins' own channels) are carried by their index, for
+// the first this many entries.
+constexpr int indexedCount = 16;
+
+// The element slot of an alias, or -1.
+inline int elementOf(int alias) {
+  return alias >= aliasAtmosphere && alias <= aliasSSS2 ? alias - aliasAtmosphere : -1;
+}
+inline int lowestBit(uint64_t m) { return __builtin_ctzll(m); }
+
+// The aliases a sequence keeps (bits of LumoChannelWriter::keptAliases):
+// those of the output-channel record's callbacks and of the sequence's own
+// output channels, and the background, which the frame buffer always keeps.
+uint64_t keptAliasesOf(SequenceDataOutputChannels *record, RenderChannel *const *channels, int count);
+
+} // namespace sample_channels
+
+// The record of one camera sample. A write by alias replaces the value, an
+// add sums into it, and a value a sample did not write counts as black. One
+// record serves a bucket's samples in turn: restart clears only what the
+// last sample touched, where zeroing all of it for every sample would cost
+// more than the shading of a simple surface.
+struct SampleChannels final : LumoChannelWriter, Fragment {
+  SampleChannels(SequenceDataOutputChannels *record, uint64_t kept) : outputs(record), kept(kept) {}
+
+  // The state of a new record: no tag, nothing written, every value black.
+  void restart();
+
+  // LumoChannelWriter.
+  void writeColor(int alias, const Color &value) override;
+  void writeFloat(int alias, float value) override;
+  void addColor(int alias, const Color &value) override;
+  uint64_t keptAliases() override { return kept; }
+  void writeCameraDepth(float z) override { cameraDepth = z; }
+  void writeVelocity(const Vector &v) override { velocity = v; }
+  void scaleLight(const Color &factor) override;
+
+  // Fragment: the G-buffer record plug-ins write by alias or by index.
+  int getTag() override { return tag; }
+  void setTag(int t) override { tag = t; }
+  void accumulate(Fragment *, const Color &, int) override {}
+  void scale(const Color &factor, int) override;
+  void setColor(const Color &) override {}
+  void readChannelData(int channel, void *out) override;
+  void setChannelValue(int channel, const void *value) override;
+  void *channelData(int channel) override { return writableValue(sample_channels::elementOf(indexedAlias(channel))); }
+  void getValue(int kind, void *out) override;
+  void setValue(int kind, const void *value) override;
+  void *valuePointer(int kind) override { return writableValue(sample_channels::elementOf(kind)); }
+  void reset(int) override;
+  void totals(AColor *out) override {
+    if (out) *out = AColor();
+  }
+
+  // The alias of a colour callback by its channel index, or -1.
+  int indexedAlias(int channel) const;
+  // Element i for the caller to write through (it counts as written), or null.
+  Color *writableValue(int i);
+
+  SequenceDataOutputChannels *outputs;
+  uint64_t kept;
+  int tag = 0;
+  float depth = 0.0f;
+  float cameraDepth = 0.0f;
+  Vector velocity{0.0f, 0.0f, 0.0f};
+  Color values[sample_channels::elementCount] = {};
+  uint64_t written = 0;
+  Color indexed[sample_channels::indexedCount] = {};
+  unsigned indexedWritten = 0;
+};
+
+// The weighted sums of one pixel's samples. Only the sums of written
+// channels hold values: restart leaves the others as they are, so that
+// starting a pixel costs a few stores rather than zeroing some 600 bytes.
+struct PixelSums {
+  PixelSums(SequenceDataOutputChannels *record, uint64_t kept) : current(record, kept) {}
+
+  void restart();
+  // The current sample, of weight w, into the sums.
+  void addSample(float w);
+
+  Color color{0.0f}, alpha{0.0f};
+  float depth = 0.0f, cameraDepth = 0.0f;
+  Vector velocity{0.0f, 0.0f, 0.0f};
+  float weight = 0.0f;
+  int samples = 0;
+  Color channels[sample_channels::elementCount];
+  uint64_t written = 0;
+  Color indexed[sample_channels::indexedCount];
+  unsigned indexedWritten = 0;
+  // The render id of the pixel's first sample that hit something (-1: none
+  // did) and the weighted sum of the hit samples' shading normals.
+  int renderID = -1;
+  Vector normal{0.0f, 0.0f, 0.0f};
+  SampleChannels current;
+};
+
+} // namespace LUtils

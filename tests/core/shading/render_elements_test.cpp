@@ -1,0 +1,290 @@
+// Render elements of the core's shading through real plug-ins, against
+// closed forms: a Lambert plane under a point light (Diffuse, Raw Light,
+// Lighting, the image and the shadow elements), a mirror, a glass-like and a
+// diffuse plane whose elements sum to the image, the camera-space depth and
+// the ray distance of tilted planes with their normals, ids and mattes of two
+// objects with the alpha, and the screen motion of a moving plane.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "frontend/anim/animated_params.h"
+#include "lumo/render_channel.h"
+#include "tests/support/channel_render_scene.h"
+
+using namespace LUtils;
+using channel_scene::ChannelScene;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// got within tol x (1 + |want|) of want in every component.
+::testing::AssertionResult near(const Color &got, const Color &want, float tol) {
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(got[i] - want[i]) <= tol * (1.0f + std::fabs(want[i]))))
+      return ::testing::AssertionFailure() << "(" << got.r << ", " << got.g << ", " << got.b << ") against (" << want.r
+                                           << ", " << want.g << ", " << want.b << ")";
+  return ::testing::AssertionSuccess();
+}
+
+Plugin *diffuse(ChannelScene &s, const Color &colour, float transparency = 0.0f) {
+  Plugin *m = s.make("BRDFDiffuse");
+  s.set(m, new DefColorParam("color", colour));
+  s.set(m, new DefColorParam("transparency", Color(transparency)));
+  return m;
+}
+
+Plugin *omni(ChannelScene &s, const Vector &at, float intensity) {
+  Plugin *light = s.make("LightOmni");
+  s.set(light, new DefTransformParam("transform", Transform(Matrix(1), at)));
+  s.set(light, new DefRealParam("intensity", intensity));
+  return light;
+}
+
+Transform placed(const Matrix &m, const Vector &at) { return Transform(m, at); }
+
+// A rotation by angle a (radians) about the y axis.
+Matrix aboutY(float a) {
+  Matrix m(1);
+  m.f[0] = Vector(std::cos(a), 0.0f, -std::sin(a));
+  m.f[2] = Vector(std::sin(a), 0.0f, std::cos(a));
+  return m;
+}
+
+// Does segment p -> q cross the square |x - cx|, |y - cy| < h in the plane z = z0?
+bool crossesSquare(const Vector &p, const Vector &q, float cx, float cy, float hx, float hy, float z0) {
+  if ((p.z - z0) * (q.z - z0) >= 0.0f) return false;
+  const float t = (z0 - p.z) / (q.z - p.z);
+  const Vector c = p + (q - p) * t;
+  return std::fabs(c.x - cx) < hx && std::fabs(c.y - cy) < hy;
+}
+
+// A Lambert plane of albedo rho at depth 15 under an omni light of intensity
+// I: where the light reaches it the irradiance term is E = I cos(theta) / d^2,
+// Raw Light = E, Diffuse = rho, Lighting = rho E and the image is Lighting;
+// where a square above the view shadows it, Raw Shadow takes E, Shadow rho E.
+TEST(RenderElements, LambertPlaneUnderAPointLight) {
+  ChannelScene s(9, 5, {"SettingsRenderChannels", "LightOmni"});
+  const Color rho(0.8f, 0.5f, 0.25f);
+  const float I = 30.0f;
+  const Vector light(1.0f, 4.0f, -10.0f);
+  s.addNode(s.plane(100.0f, 100.0f), diffuse(s, rho),
+            new DefTransformParam("transform", placed(Matrix(1), Vector(0, 0, -15))), 1);
+  // Above the camera's view; its shadow falls across the upper rows.
+  s.addNode(s.plane(1.0f, 0.9f), diffuse(s, Color(1.0f)),
+            new DefTransformParam("transform", placed(Matrix(1), Vector(1.0f, 3.47f, -11.0f))), 2);
+  omni(s, light, I);
+  s.askFor({"Diffuse", "Lighting", "Raw Light", "Specular", "GI", "Raw Shadow", "Shadow", "Total Light",
+            "Raw Total Light", "RGB color"});
+  ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+  int shadowed = 0, lit = 0;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 9; ++x) {
+      SCOPED_TRACE(::testing::Message() << x << " " << y);
+      const Vector r = s.pixelRay(x, y);
+      const Vector p = r * (15.0f / -r.z);
+      const Vector l = light - p;
+      const float d = l.length(), E = I * (l.z / d) / (d * d);
+      const bool inShadow = crossesSquare(p, light, 1.0f, 3.47f, 0.5f, 0.45f, -11.0f);
+      (inShadow ? shadowed : lit)++;
+      const Color raw(inShadow ? 0.0f : E), lost(inShadow ? E : 0.0f);
+      EXPECT_TRUE(near(s.pixel(aliasDiffuse, x, y), rho, 1e-6f));
+      EXPECT_TRUE(near(s.pixel(aliasRawLight, x, y), raw, 1e-4f));
+      EXPECT_TRUE(near(s.pixel(aliasLighting, x, y), rho * raw, 1e-4f));
+      EXPECT_TRUE(near(s.pixel(aliasRGBColor, x, y), rho * raw, 1e-4f));
+      EXPECT_TRUE(near(s.pixel(aliasTotalLight, x, y), rho * raw, 1e-4f));
+      EXPECT_TRUE(near(s.pixel(aliasRawTotalLight, x, y), raw, 1e-4f));
+      EXPECT_TRUE(near(s.pixel(aliasRawShadow, x, y), lost, 1e-4f));
+      EXPECT_TRUE(near(s.pixel(aliasShadow, x, y), rho * lost, 1e-4f));
+      EXPECT_EQ(s.pixel(aliasSpecular, x, y), Color(0.0f));
+      EXPECT_EQ(s.pixel(aliasGI, x, y), Color(0.0f));
+    }
+  EXPECT_GT(shadowed, 5);
+  EXPECT_GT(lit, 5);
+}
+
+// A mirror turned 45 degrees towards a lit Lambert wall, a half-transparent
+// Lambert plane before the wall, the background around them and GI: in
+// every pixel the image is the sum of Lighting, Specular, GI, Reflection,
+// Refraction, Self-illumination and Background, the reflection is its filter
+// times its raw colour, and the totals are their parts.
+TEST(RenderElements, MirrorWallAndGlassSumToTheImage) {
+  ChannelScene s(12, 8, {"SettingsRenderChannels", "LightOmni", "BRDFReflection"});
+  s.fdata.background = Color(0.1f, 0.2f, 0.3f);
+  s.sdata.params.gi.on = 1;
+  s.sdata.params.gi.primary_engine = 2;
+  s.sdata.params.gi.secondary_engine = 2;
+  s.sdata.params.gi.dmcgi_subdivs = 2;
+  // The mirror on the left faces the camera turned towards +x.
+  Plugin *mirror = s.make("BRDFReflection");
+  s.set(mirror, new DefColorParam("color", Color(0.9f, 0.8f, 0.7f)));
+  s.set(mirror, new DefColorParam("transparency", Color(1.0f)));
+  s.set(mirror, new DefRealParam("reflectionGlossiness", 1.0));
+  s.set(mirror, new DefRealParam("hilightGlossiness", 0.6));
+  s.addNode(s.plane(3.0f, 4.0f), mirror,
+            new DefTransformParam("transform", placed(aboutY(kPi / 4.0f), Vector(-2.0f, 0.0f, -14.0f))), 1);
+  // The wall the mirror shows, off to the right, facing -x.
+  s.addNode(s.plane(20.0f, 20.0f), diffuse(s, Color(0.6f, 0.7f, 0.5f)),
+            new DefTransformParam("transform", placed(aboutY(-kPi / 2.0f), Vector(6.0f, 0.0f, -14.0f))), 2);
+  s.addNode(s.plane(2.0f, 3.0f), diffuse(s, Color(0.3f, 0.9f, 0.6f), 0.5f),
+            new DefTransformParam("transform", placed(Matrix(1), Vector(2.0f, -0.5f, -12.0f))), 3);
+  omni(s, Vector(0.0f, 3.0f, -8.0f), 40.0f);
+  // Where the camera sees it in the mirror: the mirror's highlight.
+  omni(s, Vector(3.9f, 0.5f, -13.2f), 5.0f);
+  s.askFor({"Lighting", "Specular", "GI", "Reflection", "Refraction", "Self-illumination", "Background",
+            "Reflection Filter", "Raw Reflection", "Total Light", "Raw GI", "Diffuse", "RGB color"});
+  ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+  int reflecting = 0, highlighted = 0, background = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) {
+      SCOPED_TRACE(::testing::Message() << x << " " << y);
+      Color sum(0.0f);
+      for (int alias : {aliasLighting, aliasSpecular, aliasGI, aliasReflection, aliasRefraction, aliasSelfIllumination,
+                        aliasBackground})
+        sum += s.pixel(alias, x, y);
+      EXPECT_TRUE(near(sum, s.pixel(aliasRGBColor, x, y), 1e-5f));
+      const Color refl = s.pixel(aliasReflection, x, y);
+      EXPECT_TRUE(near(refl, s.pixel(aliasReflectionFilter, x, y) * s.pixel(aliasRawReflection, x, y), 1e-5f));
+      EXPECT_TRUE(near(s.pixel(aliasTotalLight, x, y), s.pixel(aliasLighting, x, y) + s.pixel(aliasGI, x, y), 1e-5f));
+      // The mirror has no diffuse part: its direct light is all specular,
+      // and a Lambert surface's all diffuse.
+      const Color diffuse = s.pixel(aliasDiffuse, x, y), specular = s.pixel(aliasSpecular, x, y);
+      if (refl.maxComponent() > 0.01f) {
+        ++reflecting;
+        EXPECT_EQ(s.pixel(aliasLighting, x, y), Color(0.0f));
+        if (specular.maxComponent() > 1e-3f) ++highlighted;
+      }
+      if (diffuse == Color(0.6f, 0.7f, 0.5f)) EXPECT_EQ(specular, Color(0.0f));
+      if (s.pixel(aliasBackground, x, y) == s.fdata.background) ++background;
+    }
+  EXPECT_GT(reflecting, 4);
+  EXPECT_GT(highlighted, 0);
+  EXPECT_GT(background, 4);
+  // GI lit the wall where it is seen directly: its diffuse filter times the raw GI.
+  int gathered = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x)
+      if (s.pixel(aliasDiffuse, x, y) == Color(0.6f, 0.7f, 0.5f) && s.pixel(aliasGI, x, y).maxComponent() > 0.0f) {
+        ++gathered;
+        EXPECT_TRUE(near(s.pixel(aliasGI, x, y), s.pixel(aliasDiffuse, x, y) * s.pixel(aliasRawGI, x, y), 1e-5f))
+            << x << " " << y;
+      }
+  EXPECT_GT(gathered, 0);
+}
+
+// A plane through (0, 0, -d) turned by a about y: the ZDepth channel (range
+// [0, 1], unclamped, so it stores the depth itself) holds the camera-space
+// depth -z of each pixel's hit, the ray's distance times the cosine of its
+// angle to the view axis; without that channel the frame buffer's own
+// channel 117 holds minus the ray distance; the normals are the plane's.
+TEST(RenderElements, CameraDepthRayDistanceAndNormalsOfTiltedPlanes) {
+  const float d = 15.0f;
+  for (float degrees : {0.0f, 30.0f, 60.0f}) {
+    SCOPED_TRACE(degrees);
+    const float a = degrees * kPi / 180.0f;
+    const Vector n(std::sin(a), 0.0f, std::cos(a));
+    for (int depthChannel = 0; depthChannel < 2; ++depthChannel) {
+      ChannelScene s(9, 5, {"SettingsRenderChannels"});
+      s.addNode(s.plane(200.0f, 200.0f), diffuse(s, Color(0.5f)),
+                new DefTransformParam("transform", placed(aboutY(a), Vector(0.0f, 0.0f, -d))), 1);
+      Plugin *settings = s.askFor(depthChannel ? std::vector<const char *>{"ZDepth", "Normals"}
+                                               : std::vector<const char *>{"Normals"});
+      s.set(settings, new DefRealParam("zdepth_black", 0.0));
+      s.set(settings, new DefRealParam("zdepth_white", 1.0));
+      s.set(settings, new DefIntParam("zdepth_clamp", 0));
+      ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) {
+          const Vector r = s.pixelRay(x, y);
+          const float t = dotf(n, Vector(0.0f, 0.0f, -d)) / dotf(n, r);
+          const Vector p = r * t;
+          const float distance = p.length(), cosine = -r.z / r.length();
+          const float want = depthChannel ? distance * cosine : -distance;
+          EXPECT_NEAR(s.pixel(aliasZDepth, x, y).r, want, 2e-5f * std::fabs(want)) << x << " " << y;
+          const Color got = s.pixel(aliasNormals, x, y);
+          EXPECT_TRUE(near(got, Color(n.x, n.y, n.z), 1e-5f)) << x << " " << y;
+        }
+    }
+  }
+}
+
+// A quad of GeomStaticMesh at x, depth 15, with one material id on its faces.
+Plugin *quad(ChannelScene &s, float x, int materialID, int objectID) {
+  Plugin *mesh = s.make("GeomStaticMesh");
+  auto *v = new DefVectorListParam("vertices");
+  v->setCount(4);
+  const Vector corners[4] = {{-1.4f, -1.5f, 0}, {1.4f, -1.5f, 0}, {1.4f, 1.5f, 0}, {-1.4f, 1.5f, 0}};
+  for (int i = 0; i < 4; ++i) *v->item(i) = corners[i];
+  auto *f = new DefIntListParam("faces");
+  f->setCount(6);
+  const int faces[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) *f->item(i) = faces[i];
+  auto *ids = new DefIntListParam("face_mtlIDs");
+  ids->setCount(2);
+  *ids->item(0) = *ids->item(1) = materialID;
+  s.set(mesh, v);
+  s.set(mesh, f);
+  s.set(mesh, ids);
+  return s.addNode(mesh, diffuse(s, Color(0.5f)),
+                   new DefTransformParam("transform", placed(Matrix(1), Vector(x, 0, -15))), objectID);
+}
+
+// Two objects, object ids 3 and 7, material ids 4 and 9, with the background
+// between them: their ids as grey levels, different render ids, a matte red
+// for one and green for the other, alpha 1 on them and 0 on the background.
+TEST(RenderElements, IdsMattesAndAlphaOfTwoObjects) {
+  ChannelScene s(9, 5, {"SettingsRenderChannels", "RenderChannelMultiMatte"});
+  quad(s, -3.0f, 4, 3);
+  quad(s, 3.0f, 9, 7);
+  s.askFor({"Node ID", "Material ID", "RenderID", "Alpha"});
+  Plugin *matte = s.make("RenderChannelMultiMatte");
+  s.set(matte, new DefIntParam("red_id", 3));
+  s.set(matte, new DefIntParam("green_id", 7));
+  ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+  const float left = s.pixel(aliasRenderID, 1, 2).r, right = s.pixel(aliasRenderID, 7, 2).r;
+  EXPECT_NE(left, right);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 9; ++x) {
+      SCOPED_TRACE(::testing::Message() << x << " " << y);
+      // Pixel (x, y) sees the point (x - 4, 2 - y); the quads cover |x -+ 3| < 1.4, |y| < 1.5.
+      const int object = y >= 1 && y <= 3 ? (x <= 2 ? 1 : (x >= 6 ? 2 : 0)) : 0;
+      const Color nodeID[3] = {Color(0.0f), Color(3.0f), Color(7.0f)};
+      const Color materialID[3] = {Color(0.0f), Color(4.0f), Color(9.0f)};
+      const Color matteColour[3] = {Color(0.0f), Color(1, 0, 0), Color(0, 1, 0)};
+      EXPECT_EQ(s.pixel(aliasNodeID, x, y), nodeID[object]);
+      EXPECT_EQ(s.pixel(aliasMaterialID, x, y), materialID[object]);
+      EXPECT_EQ(s.pixel(1000, x, y), matteColour[object]);
+      EXPECT_EQ(s.pixel(aliasAlpha, x, y), Color(object ? 1.0f : 0.0f));
+      EXPECT_EQ(s.pixel(aliasRenderID, x, y).r, object == 1 ? left : (object == 2 ? right : -1.0f));
+    }
+}
+
+// A plane at depth 15 (one pixel a unit there) moving by (2, 1, 0) over the
+// frame: its screen motion is 2 pixels right and 1 up (-1 in image rows),
+// stored over the velocity channel's maximum of 10; the background does not
+// move.
+TEST(RenderElements, VelocityIsTheScreenMotionOverTheFrame) {
+  ChannelScene s(9, 5, {"RenderChannelColor"});
+  s.fdata.frameStart = 0.0;
+  s.fdata.frameEnd = 1.0;
+  AnimatedTransform motion(true);
+  motion.SetValue(Transform(Matrix(1), Vector(0.0f, 0.0f, -15.0f)), 0.0);
+  motion.SetValue(Transform(Matrix(1), Vector(2.0f, 1.0f, -15.0f)), 1.0);
+  s.addNode(s.plane(5.0f, 3.0f), diffuse(s, Color(0.5f)), new DefAnimatedTransformParam("transform", motion), 1);
+  Plugin *velocity = s.make("RenderChannelVelocity");
+  s.set(velocity, new DefRealParam("max_velocity", 10.0));
+  s.set(velocity, new DefIntParam("clamp_velocity", 0));
+  s.set(velocity, new DefIntParam("ignore_z", 0));
+  ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 9; ++x) {
+      // The plane covers x in [-2.5, 2.5], y in [-1.5, 1.5] at the frame's start.
+      const bool onPlane = x >= 2 && x <= 6 && y >= 1 && y <= 3;
+      const Color want = onPlane ? Color(0.2f, -0.1f, 0.0f) : Color(0.0f);
+      EXPECT_TRUE(near(s.pixel(aliasVelocity, x, y), want, 1e-5f)) << x << " " << y;
+    }
+}
+
+} // namespace
