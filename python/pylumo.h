@@ -161,6 +161,7 @@ void bindLights(py::module_ &m, LUtilsClass &lutils);
 void bindProgress(py::module_ &m, LUtilsClass &lutils);
 void bindPreview(py::module_ &m, LUtilsClass &lutils);
 void bindMessages(py::module_ &m, LUtilsClass &lutils);
+void bindChannels(py::module_ &m, LUtilsClass &lutils);
 
 } // namespace pylumo
 

@@ -141,6 +141,9 @@ py::object wrapPlugin(LumoPlugin *p, AdvancedPluginManager &m) {
   return py::cast(std::make_unique<PluginRef>(p, lifetimeOf(m).current()));
 }
 
+// The render channels' methods of BasicLumoRenderer (pylumo_channels.cpp).
+void bindRendererChannels(py::class_<BasicLumoRenderer, AdvancedPluginRenderer> &renderer);
+
 void bindManagers(py::module_ &m, LUtilsClass &) {
   // A copy is a new manager of its own: plug-ins belong to one manager.
   py::class_<AdvancedPluginManager>(m, "AdvancedPluginManager")
@@ -176,8 +179,9 @@ void bindManagers(py::module_ &m, LUtilsClass &) {
         return self.exportScene(path.c_str());
       });
 
-  py::class_<BasicLumoRenderer, AdvancedPluginRenderer>(m, "BasicLumoRenderer", py::multiple_inheritance())
-      .def(py::init([]() { return std::unique_ptr<BasicLumoRenderer>(new PyBasicLumoRenderer); }))
+  py::class_<BasicLumoRenderer, AdvancedPluginRenderer> renderer(m, "BasicLumoRenderer", py::multiple_inheritance());
+  bindRendererChannels(renderer);
+  renderer.def(py::init([]() { return std::unique_ptr<BasicLumoRenderer>(new PyBasicLumoRenderer); }))
       .def("render", [](BasicLumoRenderer &self) { self.render(); })
       .def("wait_render",
            [](BasicLumoRenderer &self) {

@@ -83,6 +83,7 @@ PYBIND11_MODULE(PyLumo, m) {
   bindPlugins(m, lutils);
   bindParams(m, lutils);
   bindAnimated(m, lutils);
+  bindChannels(m, lutils);
   bindManagers(m, lutils);
   bindLights(m, lutils);
   bindProgress(m, lutils);

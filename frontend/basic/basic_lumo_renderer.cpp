@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "frontend/basic/channel_files.h"
 #include "frontend/dr/xml_dr_client.h"
 #include "frontend/genwnd_qt/my_qt_main_frame.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
@@ -314,12 +315,16 @@ void BasicLumoRenderer::failOutput(const std::string &path, const std::string &e
 }
 
 void BasicLumoRenderer::saveOutputFile() {
-  LumoVFB *vfb = redirect ? frameBuffers.secondFrameBuffer : frameBuffers.mainFrameBuffer;
+  LumoVFB *vfb = outputFrameBuffer();
   std::string path, error;
   if (!vfb || !outputFile(path)) return;
+  const ImageSaveOptions options = outputOptions();
   stats.file = path;
-  stats.written = vfb->saveImageFile(path.c_str(), outputOptions(), error);
+  stats.written = vfb->saveImageFile(path.c_str(), options, error);
   if (!stats.written) failOutput(path, error);
+  // The render channels the scene asked for go beside the image, each file
+  // on its own: a failed one fails the render and leaves the others.
+  for (const ChannelFileFailure &f : saveChannelFiles(*vfb, path, options.file)) failOutput(f.path, f.error);
 }
 
 int BasicLumoRenderer::renderSequence() {

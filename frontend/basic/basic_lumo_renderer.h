@@ -137,6 +137,11 @@ public:
   static LUtils::ProgressCallback *defaultProgress();
 
   LUtils::LumoVFB *mainFrameBuffer() const { return frameBuffers.mainFrameBuffer; }
+  // The frame buffer renders go to (the second one while redirected); null
+  // before setup_vfb. Its render channels are those of the last image.
+  LUtils::LumoVFB *outputFrameBuffer() const {
+    return redirect ? frameBuffers.secondFrameBuffer : frameBuffers.mainFrameBuffer;
+  }
   MyVFBCallback *mainNotifyCallback() const { return frameBuffers.mainCallback.get(); }
   LUtils::LumoImageData *imageDataMember() const { return imageData; }
   LUtils::ProgressCallback *activeProgressCallback() const { return activeProgress.load(); }
@@ -149,8 +154,9 @@ private:
   // (tiles for img_rawFile, the separate alpha).
   bool outputFile(std::string &path);
   LUtils::ImageSaveOptions outputOptions();
-  // The frame just ended into that file through the frame buffer; a failed
-  // save fails the render with the reason.
+  // The frame just ended into that file through the frame buffer, and its
+  // render channels' files beside it; a failed save fails the render with
+  // the reason.
   void saveOutputFile();
   // Fails the render: the file could not be written, for that reason.
   void failOutput(const std::string &path, const std::string &error);

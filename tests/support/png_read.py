@@ -19,7 +19,9 @@ def read_png(path):
     assert chunks[0][0] == b"IHDR" and chunks[-1][0] == b"IEND"
     w, h, depth, colour, comp, filt, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
     raw = zlib.decompress(b"".join(b for k, b in chunks if k == b"IDAT"))
-    bpp = 3 if colour == 2 else 4
+    assert depth == 8
+    # Grey, grey and alpha, RGB, RGBA.
+    bpp = {0: 1, 4: 2, 2: 3, 6: 4}[colour]
     stride = w * bpp
     rows, prev = [], bytearray(stride)
     for y in range(h):

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lumo/image_file.h"
 #include "lumo/vfb_stamp_info.h"
@@ -17,6 +18,13 @@ namespace LUtils {
 class LumoVFB;
 class PluginInterface;
 class RegionDoneCallback;
+
+// What the frame buffer tells of one render channel it keeps.
+struct VFBChannelInfo {
+  int alias = 0;
+  std::string name;
+  int components = 0;
+};
 
 // The owner's side of a frame buffer. The operations keep this order.
 class LumoVFBNotifyCallback : public PluginBase {
@@ -86,6 +94,21 @@ public:
   virtual int getWidth() = 0;
   virtual int getHeight() = 0;
   virtual bool getPixel(int alias, int x, int y, Color &out) = 0;
+  // The render channels the last image's scene asked for (the sequence's
+  // output channels and the callbacks of its output-channel record), in the
+  // order they came, without the ones whose alias came before.
+  virtual int getChannelCount() { return 0; }
+  // Channel index's alias, name and values per pixel (1 for a depth or an
+  // id, 3 for colours and vectors); false for an index out of range.
+  virtual bool getChannelInfo(int /*index*/, VFBChannelInfo & /*out*/) { return false; }
+  // Its pixels as rendered (linear values): width x height x components
+  // floats, rows from the top. False for an index out of range.
+  virtual bool getChannelPixels(int /*index*/, std::vector<float> & /*out*/) { return false; }
+  // Writes channel index to a file in the format of the path's extension
+  // with these options (the channel names aside), its linear values as they
+  // are (integer formats clamp them to [0, 1]); false with the reason in
+  // error.
+  virtual bool saveChannelFile(int index, const char *utf8Path, const ImageWriteOptions &options, std::string &error);
   // EXT_IMAGE_BUFFER_SERVICE gives the row interface FrameBufferRows
   // (vfb_rows.h), owned by the frame buffer; null for other ids.
   virtual PluginInterface *newInterface(uint64_t id);

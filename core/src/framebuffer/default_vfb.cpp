@@ -214,6 +214,52 @@ public:
     return true;
   }
 
+  int getChannelCount() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int(requested_.size());
+  }
+  bool getChannelInfo(int index, VFBChannelInfo &out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index < 0 || index >= int(requested_.size())) return false;
+    out = requested_[size_t(index)];
+    return true;
+  }
+  bool getChannelPixels(int index, std::vector<float> &out) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return channelPixels(index, out);
+  }
+  bool saveChannelFile(int index, const char *utf8Path, const ImageWriteOptions &options, std::string &error) override {
+    const std::string path = utf8Path ? utf8Path : "";
+    ImageWriteOptions plain = options;
+    plain.channelNames.clear();
+    if (!canWriteImageFile(path, plain, error)) return false;
+    std::vector<float> pixels;
+    int w = 0, h = 0, n = 0;
+    bool known = false;
+    std::string why;
+    const bool had = withinMemory(
+        [&] {
+          std::lock_guard<std::mutex> lock(mutex_);
+          known = channelPixels(index, pixels);
+          w = width_, h = height_;
+          if (known) n = requested_[size_t(index)].components;
+        },
+        &why);
+    if (!had) {
+      error = why + " to save the render channel";
+      return false;
+    }
+    if (!known) {
+      error = "the frame buffer has no render channel " + std::to_string(index);
+      return false;
+    }
+    if (w <= 0 || h <= 0) {
+      error = "no image to save";
+      return false;
+    }
+    return writeImageFile(path, ImageBufferView{pixels.data(), w, h, n}, plain, error);
+  }
+
   void beginImage(LumoRenderer *renderer) {
     LumoFrameData *fd = renderer ? renderer->getFrameData() : nullptr;
     LumoSequenceData *sd = renderer ? renderer->getSequenceData() : nullptr;
@@ -228,9 +274,20 @@ public:
     // depth channel (the raw depth), so the image holds the mapped depth.
     channelList_.assign({&rgbChannel_, &bgChannel_, &depthChannel_});
     std::map<int, std::vector<Color>> extra;
+    std::vector<VFBChannelInfo> requested;
     bool ownDepth = true;
+    // The channels the scene asked for, each alias once.
+    auto ask = [&](RenderChannel *ch) {
+      const int alias = ch->getAlias();
+      for (const VFBChannelInfo &r : requested)
+        if (r.alias == alias) return;
+      const int type = ch->getType();
+      requested.push_back(
+          {alias, ch->getName() ? ch->getName() : "", type == channelFloat || type == channelPacked ? 1 : 3});
+    };
     auto join = [&](RenderChannel *ch) {
       const int alias = ch->getAlias();
+      ask(ch);
       if (alias == kAliasRGB || alias == kAliasBackground || alias == kAliasZDepth || extra.count(alias)) return;
       channelList_.push_back(ch);
       extra[alias];
@@ -244,6 +301,7 @@ public:
         if (!cb) continue;
         if (ownDepth && cb->getAlias() == kAliasZDepth && cb->getValueType() == channelFloat) {
           channelList_[2] = callbackChannel(cb);
+          ask(channelList_[2]);
           ownDepth = false;
         } else {
           join(callbackChannel(cb));
@@ -279,6 +337,7 @@ public:
       depth_.swap(depth);
       extra_.swap(extra);
     }
+    requested_.swap(requested);
     window_->setSize(width_, height_);
   }
 
@@ -401,6 +460,28 @@ private:
     std::memcpy(&v, p, 4);
     return Color(float(v));
   }
+  // Channel index's pixels into out; under the lock.
+  bool channelPixels(int index, std::vector<float> &out) {
+    if (index < 0 || index >= int(requested_.size())) return false;
+    const VFBChannelInfo &r = requested_[size_t(index)];
+    const size_t n = size_t(width_) * size_t(height_);
+    out.resize(n * size_t(r.components));
+    if (r.alias == kAliasZDepth) {
+      std::copy(depth_.begin(), depth_.end(), out.begin());
+      return true;
+    }
+    const std::vector<Color> *image = r.alias == kAliasRGB          ? &rgb_
+                                      : r.alias == kAliasBackground ? &background_
+                                                                    : nullptr;
+    if (!image) {
+      const auto e = extra_.find(r.alias);
+      if (e == extra_.end()) return false;
+      image = &e->second;
+    }
+    for (size_t i = 0; i < n && i < image->size(); ++i)
+      for (int k = 0; k < r.components; ++k) out[i * size_t(r.components) + size_t(k)] = (*image)[i][k];
+    return true;
+  }
   // The render of an image whose buffers cannot be had fails with the reason.
   void refuseImage(LumoRenderer *renderer, int w, int h) {
     char text[128];
@@ -426,6 +507,7 @@ private:
   ProgressCallback *progress_ = nullptr;
   ColorMapper mapper_;
   std::map<int, std::vector<Color>> extra_;
+  std::vector<VFBChannelInfo> requested_;
   std::map<RegionChannelCallback *, std::unique_ptr<RegionCallbackChannel>> callbackChannels_;
   VFBChannel rgbChannel_{channelColor, kAliasRGB, "RGB color", 1};
   VFBChannel bgChannel_{channelColor, kAliasBackground, "Background", 8};
@@ -469,6 +551,11 @@ bool LumoVFB::saveImageFile(const char *utf8Path, const ImageSaveOptions &option
   }
   if (saveImage(utf8Path)) return true;
   error = "the frame buffer's save failed";
+  return false;
+}
+
+bool LumoVFB::saveChannelFile(int, const char *, const ImageWriteOptions &, std::string &error) {
+  error = "this frame buffer keeps no render channels";
   return false;
 }
 
