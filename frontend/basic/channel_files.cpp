@@ -25,7 +25,9 @@ std::vector<std::string> channelFilePaths(const std::string &mainPath,
                                           const std::vector<LUtils::VFBChannelInfo> &channels) {
   const size_t slash = mainPath.find_last_of('/');
   const size_t dot = mainPath.find_last_of('.');
-  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  // A dot that starts the file's name begins no extension.
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const bool hasExt = dot != std::string::npos && dot > start;
   const std::string stem = hasExt ? mainPath.substr(0, dot) : mainPath;
   const std::string ext = hasExt ? mainPath.substr(dot) : "";
   std::vector<std::string> paths;
