@@ -18,6 +18,8 @@ HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "core" / "render"))
 from test_render_png import read_png  # noqa: E402
+sys.path.insert(0, str(ROOT / "tests" / "support"))
+from exr_read import read_exr  # noqa: E402
 
 LUtils = PyLumo.LUtils
 SCENE = ROOT / "examples" / "scene.xml"
@@ -27,9 +29,8 @@ ASKED = ["Normals", "Diffuse", "zdepth", "Alpha", "Raw Light", "RenderID", "Ligh
 LISTED = ["Alpha", "ZDepth", "Diffuse", "Lighting", "Normals", "Raw Light", "RenderID"]
 
 
-@pytest.fixture(scope="module")
-def rendered(app, tmp_path_factory):
-    out = tmp_path_factory.mktemp("channels") / "scene.png"
+def render(app, out):
+    """The example scene rendered to out with the channels ASKED for."""
     archive = lumorender.LumoArchiveRenderer.getInstance()
     archive.initRenderer(os.path.join(os.environ["LUMO_PLUGIN_DIR"], "lumo_*.so"))
     renderer = archive.lumo_renderer
@@ -48,6 +49,11 @@ def rendered(app, tmp_path_factory):
     renderer.render()
     assert run_loop_until(app, lambda: done)
     return renderer, out
+
+
+@pytest.fixture(scope="module")
+def rendered(app, tmp_path_factory):
+    return render(app, tmp_path_factory.mktemp("channels") / "scene.png")
 
 
 def quantized(v):
@@ -93,6 +99,20 @@ def test_channel_values_follow_the_scene(rendered):
     # Something seen: in front of the camera, with an id and a colour.
     for i in covered:
         assert 0.0 < depth[i] < 1.0 and ids[i] >= 0.0 and max(diffuse[3 * i:3 * i + 3]) > 0.0
+
+
+def test_float_files_keep_the_linear_values(app, tmp_path):
+    renderer, out = render(app, tmp_path / "scene.exr")
+    for name in ("Diffuse", "ZDepth", "Raw Light"):
+        image = renderer.get_channel(name)
+        exr = read_exr(out.with_name("scene.%s.exr" % name))
+        names = ["Y"] if image.components == 1 else ["R", "G", "B"]
+        assert sorted(exr["channels"]) == sorted(names) and all(exr["types"][n] == "float" for n in names)
+        values = image.tolist()
+        got = [exr["channels"][names[k]][y][x] for y in range(image.height) for x in range(image.width)
+               for k in range(image.components)]
+        assert got == values, name
+        assert max(values) > 0.0
 
 
 def test_an_unknown_channel_names_the_ones_there_are(rendered):
