@@ -20,6 +20,7 @@
 #include "core/src/render/image_loop.h"
 #include "core/src/render/image_size.h"
 #include "core/src/render/render_distribution.h"
+#include "core/src/render/sample_channels.h"
 #include "core/src/render/thread_record.h"
 #include "core/src/shading/shading_defaults.h"
 #include "lumo/command_queue.h"
@@ -490,6 +491,15 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
   // and its end waits for them. A user abort during that hook aborts the
   // image, which gives the slaves up at once.
   const bool managerRenders = sd->globalLightManager && sd->params.options.gi_dontRenderImage;
+  if (managerRenders && progress) {
+    auto *record = static_cast<SequenceDataOutputChannels *>(sd->newInterface(EXT_SDATA_OUTPUT_CHANNELS));
+    const std::string left =
+        sample_channels::channelsBesidesTheImage(record, sd->outputChannels.data(), int(sd->outputChannels.size()));
+    if (!left.empty())
+      progress->msgWarning("The engine that renders this image writes only its colour and alpha: the render "
+                           "channels %s stay black",
+                           left.c_str());
+  }
   if (managerRenders && !aborted.load()) distribution->shareImage(currentFrame);
   if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
   if (managerRenders && progress && progress->GetAbort() && !sd->globalLightManager->imageStandsWhenStopped(this))

@@ -18,6 +18,20 @@ uint64_t sample_channels::keptAliasesOf(SequenceDataOutputChannels *record, Rend
   return kept;
 }
 
+std::string sample_channels::channelsBesidesTheImage(SequenceDataOutputChannels *record, RenderChannel *const *channels,
+                                                     int count) {
+  std::string names;
+  auto add = [&](int alias, const char *name) {
+    if (alias == aliasRGBColor || alias == aliasAlpha) return;
+    names += (names.empty() ? "" : ", ") + std::string(name ? name : "");
+  };
+  for (int i = 0; i < count; ++i)
+    if (channels[i]) add(channels[i]->getAlias(), channels[i]->getName());
+  for (int i = 0; record && i < record->channels.count(); ++i)
+    if (RegionChannelCallback *cb = record->channels[i]) add(cb->getAlias(), cb->getName());
+  return names;
+}
+
 void SampleChannels::restart() {
   tag = 0;
   depth = cameraDepth = 0.0f;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "lumo/fragment_manager.h"
 #include "lumo/lumo_context.h"
@@ -35,6 +36,10 @@ inline int lowestBit(uint64_t m) { return __builtin_ctzll(m); }
 // those of the output-channel record's callbacks and of the sequence's own
 // output channels, and the background, which the frame buffer always keeps.
 uint64_t keptAliasesOf(SequenceDataOutputChannels *record, RenderChannel *const *channels, int count);
+// The names, joined by ", ", of the channels of the record and of the
+// sequence's own that an engine writing only the image's colour and alpha
+// leaves black; empty when there are none.
+std::string channelsBesidesTheImage(SequenceDataOutputChannels *record, RenderChannel *const *channels, int count);
 
 } // namespace sample_channels
 

@@ -288,3 +288,21 @@ TEST(RenderElements, VelocityIsTheScreenMotionOverTheFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// An image the light manager renders itself (the core's loop off) fills no
+// channel beyond its colour and alpha: the render says which stay black.
+TEST(RenderElements, AnEngineRenderingTheImageNamesTheChannelsItLeavesBlack) {
+  ChannelScene s(4, 3, {"SettingsRenderChannels"});
+  s.sdata.params.options.gi_dontRenderImage = 1;
+  s.askFor({"Diffuse", "Alpha", "RGB color", "Raw Light"});
+  ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+  std::vector<std::string> warnings;
+  for (const auto &m : s.progress.messages)
+    if (m.text.find("stay black") != std::string::npos) warnings.push_back(m.text);
+  EXPECT_EQ(warnings, (std::vector<std::string>{"The engine that renders this image writes only its colour and "
+                                                "alpha: the render channels Diffuse, Raw Light stay black"}));
+}
+
+} // namespace
