@@ -170,8 +170,16 @@ void applyMedium(LumoContext &rc) {
   if (!v) return;
   const ShadeResult surface = rc.rayResult;
   rc.shadeResult.reset(1);
+  // The medium's own shading writes no channels: its light is the Atmosphere.
+  LumoChannelWriter *writer = rc.channelWriter;
+  rc.channelWriter = nullptr;
   v->shade(rc);
+  rc.channelWriter = writer;
   const Color t = rc.shadeResult.transparency;
+  if (writer) {
+    writer->scaleLight(t);
+    writer->addColor(aliasAtmosphere, rc.shadeResult.color);
+  }
   rc.rayResult.color = surface.color * t + rc.shadeResult.color;
   rc.rayResult.transparency = surface.transparency * t;
   rc.shadeResult = rc.rayResult;
@@ -297,7 +305,7 @@ void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf) {
   c->diffuseDepth = rc.diffuseDepth;
   c->brdfDensity = rc.brdfDensity;
   // What lies behind adds its channels in the share that passes.
-  std::optional<shading::WeightedChannelWriter> behind;
+  std::optional<shading::NestedChannelWriter> behind;
   if (rc.channelWriter) behind.emplace(*rc.channelWriter, t);
   c->channelWriter = behind ? &*behind : nullptr;
   const auto *d = static_cast<const Vector *>(rc.rayDifferentials);

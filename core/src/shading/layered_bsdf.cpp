@@ -114,7 +114,7 @@ void LayeredBSDF::traceForward(LumoContext &rc, int flags) {
     if (!l.brdf || !l.brdf->isActive() || l.weight.maxComponent() <= 0.0f) continue;
     rc.filter = keptFilter * l.weight;
     // A layer's render elements count in its share, as its colour does.
-    std::optional<shading::WeightedChannelWriter> share;
+    std::optional<shading::NestedChannelWriter> share;
     if (writer) share.emplace(*writer, l.weight);
     rc.channelWriter = share ? &*share : nullptr;
     l.brdf->traceForward(rc, flags);

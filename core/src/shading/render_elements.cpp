@@ -154,6 +154,26 @@ void writeIds(LumoContext &rc, uint64_t kept) {
 
 } // namespace
 
+void NestedChannelWriter::addColor(int alias, const Color &value) {
+  const uint64_t bit = aliasBit(alias);
+  if (!bit) return;
+  const int i = alias - aliasAtmosphere;
+  values[i] = (written & bit) ? values[i] + value : value;
+  written |= bit;
+}
+
+void NestedChannelWriter::scaleLight(const Color &factor) {
+  for (uint64_t m = written & lightElements; m; m &= m - 1) values[__builtin_ctzll(m)] *= factor;
+}
+
+void NestedChannelWriter::flush() {
+  for (uint64_t m = written; m; m &= m - 1) {
+    const int i = __builtin_ctzll(m);
+    to.addColor(aliasAtmosphere + i, values[i] * weight);
+  }
+  written = 0;
+}
+
 bool wantsDirectElements(LumoContext &rc) { return keptOf(rc, directElements) != 0; }
 
 Color directLightElements(LumoContext &rc, BRDFSampler &brdf) {

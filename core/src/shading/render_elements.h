@@ -37,21 +37,34 @@ constexpr uint64_t lightElements =
     aliasBit(aliasRawShadow) | aliasBit(aliasRawReflection) | aliasBit(aliasRawRefraction) | aliasBit(aliasBackground) |
     aliasBit(aliasTotalLight) | aliasBit(aliasRawTotalLight) | aliasBit(aliasSSS2);
 
-// Adds what a nested shading writes, times a weight, to another writer: the
-// surface behind a transparent one and each layer of a layered BSDF.
-// Depths and motion belong to the first hit and are dropped. Lives on the
-// stack of the shading that nests.
-class WeightedChannelWriter final : public LumoChannelWriter {
+// Collects what a nested shading writes (the surface behind a transparent
+// one, a layer of a layered BSDF) and adds it, times a weight, to another
+// writer when it goes: a medium the nested ray crossed dims what it
+// collected and adds its own light first (scaleLight, Atmosphere). Depths
+// and motion belong to the first hit and are dropped. Lives on the stack of
+// the shading that nests, on its render thread.
+class NestedChannelWriter final : public LumoChannelWriter {
 public:
-  WeightedChannelWriter(LumoChannelWriter &to, const Color &weight) : to(to), weight(weight) {}
-  void writeColor(int alias, const Color &value) override { to.addColor(alias, value * weight); }
+  NestedChannelWriter(LumoChannelWriter &to, const Color &weight) : to(to), weight(weight) {}
+  ~NestedChannelWriter() { flush(); }
+  NestedChannelWriter(const NestedChannelWriter &) = delete;
+  NestedChannelWriter &operator=(const NestedChannelWriter &) = delete;
+
+  void writeColor(int alias, const Color &value) override { addColor(alias, value); }
   void writeFloat(int, float) override {}
-  void addColor(int alias, const Color &value) override { to.addColor(alias, value * weight); }
+  void addColor(int alias, const Color &value) override;
   uint64_t keptAliases() override { return to.keptAliases(); }
+  void scaleLight(const Color &factor) override;
+  // Adds what was collected to the other writer, and forgets it.
+  void flush();
 
 private:
+  static constexpr int count = 64;
   LumoChannelWriter &to;
   Color weight;
+  uint64_t written = 0;
+  // Entry alias - aliasAtmosphere; only the written ones hold values.
+  Color values[count];
 };
 
 // Forwards to another writer and sums the reflection and refraction added on

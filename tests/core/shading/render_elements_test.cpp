@@ -174,6 +174,45 @@ TEST(RenderElements, MirrorWallAndGlassSumToTheImage) {
   EXPECT_GT(gathered, 0);
 }
 
+// A clear sphere filled with scattering fog before a lit wall and the
+// background: the fog dims the elements of what lies behind it as it dims
+// the image and adds its own light as Atmosphere, so the image is still
+// their sum.
+TEST(RenderElements, FogInAClearSphereIsTheAtmosphere) {
+  ChannelScene s(10, 6, {"SettingsRenderChannels", "LightOmni", "GeomSphere", "VolumeFog"});
+  s.fdata.background = Color(0.2f, 0.3f, 0.4f);
+  Plugin *fog = s.make("VolumeScatterFog");
+  s.set(fog, new DefColorParam("color", Color(0.6f, 0.7f, 0.8f)));
+  s.set(fog, new DefRealParam("color_mult", 0.5));
+  s.set(fog, new DefIntParam("subdivs", 2));
+  s.set(fog, new DefIntParam("scatter_levels", 4));
+  s.set(fog, new DefIntParam("environment_fog", 1));
+  Plugin *sphere = s.make("GeomSphere");
+  s.set(sphere, new DefRealParam("radius", 3.0));
+  s.set(sphere, new DefIntParam("subdivs", 24));
+  Plugin *node = s.addNode(sphere, diffuse(s, Color(0.0f), 1.0f),
+                           new DefTransformParam("transform", placed(Matrix(1), Vector(-2.0f, 0.0f, -12.0f))), 1);
+  s.set(node, new DefPluginParam("volume", fog));
+  s.addNode(s.plane(100.0f, 100.0f), diffuse(s, Color(0.7f)),
+            new DefTransformParam("transform", placed(Matrix(1), Vector(8.0f, 0.0f, -20.0f))), 2);
+  omni(s, Vector(0.0f, 2.0f, -8.0f), 30.0f);
+  s.askFor({"Atmosphere", "Lighting", "Specular", "GI", "Reflection", "Refraction", "Self-illumination", "Background",
+            "RGB color"});
+  ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+  int foggy = 0;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 10; ++x) {
+      SCOPED_TRACE(::testing::Message() << x << " " << y);
+      Color sum(0.0f);
+      for (int alias : {aliasAtmosphere, aliasLighting, aliasSpecular, aliasGI, aliasReflection, aliasRefraction,
+                        aliasSelfIllumination, aliasBackground})
+        sum += s.pixel(alias, x, y);
+      EXPECT_TRUE(near(sum, s.pixel(aliasRGBColor, x, y), 1e-5f));
+      if (s.pixel(aliasAtmosphere, x, y).maxComponent() > 1e-3f) ++foggy;
+    }
+  EXPECT_GT(foggy, 3);
+}
+
 // A plane through (0, 0, -d) turned by a about y: the ZDepth channel (range
 // [0, 1], unclamped, so it stores the depth itself) holds the camera-space
 // depth -z of each pixel's hit, the ray's distance times the cosine of its
