@@ -71,9 +71,6 @@ public:
   virtual void writeColor(int alias, const Color &value) = 0;
   virtual void writeFloat(int alias, float value) = 0;
   virtual void addColor(int alias, const Color &value) { writeColor(alias, value); }
-  // The channels kept, as bits (alias - 100) of the aliases 100 to 163
-  // (RenderChannelAlias): the shading computes no element nobody keeps.
-  virtual uint64_t keptAliases() { return 0; }
   // The first hit's camera-space depth: negative in front of the camera.
   virtual void writeCameraDepth(float /*z*/) {}
   // The first hit's motion over the frame: image pixels in x (right) and y
@@ -82,6 +79,11 @@ public:
   // Scales the elements that carry light as the image's colour is scaled
   // (the camera's colour multiplier).
   virtual void scaleLight(const Color & /*factor*/) {}
+
+  // The channels kept, as bits (alias - 100) of the aliases 100 to 163
+  // (RenderChannelAlias): the shading computes no element nobody keeps. A
+  // plain word, read at every shading point. Set by the writer's maker.
+  uint64_t kept = 0;
 
 protected:
   ~LumoChannelWriter() = default;

@@ -29,7 +29,7 @@ Color clamp01(const Color &c) {
 
 bool LMFragment::hasData() const { return owner && data && owner->totalDataSize > 0; }
 
-void *LMFragment::field(int kind) {
+inline __attribute__((always_inline)) void *LMFragment::field(int kind) {
   switch (kind) {
   case kindColor: return &colour;
   case kindValue2: return &value2;

@@ -142,7 +142,7 @@ int LumoCore::traceRay(LumoContext &rc) {
   if (rc.rayFlags & LumoContext::flagShadow) return shading::traceShadowRay(rc);
   rc.nextStamp();
   if (r->findIntersection(rc)) {
-    if (rc.channelWriter && rc.rayLevel == 0) shading::hitChannels(rc);
+    if (rc.rayLevel == 0 && shading::keptOf(rc, shading::hitAliases)) shading::hitChannels(rc);
     LumoSequenceData *sd = r->getSequenceData();
     if (sd && sd->intersectionShader) sd->intersectionShader->shade(rc);
     else shadeHit(rc);

@@ -10,7 +10,7 @@ namespace LUtils {
 using namespace sample_channels;
 
 uint64_t sample_channels::keptAliasesOf(SequenceDataOutputChannels *record, RenderChannel *const *channels, int count) {
-  uint64_t kept = shading::aliasBit(aliasBackground);
+  uint64_t kept = 0;
   for (int i = 0; record && i < record->channels.count(); ++i)
     if (RegionChannelCallback *cb = record->channels[i]) kept |= shading::aliasBit(cb->getAlias());
   for (int i = 0; i < count; ++i)
@@ -30,16 +30,6 @@ std::string sample_channels::channelsBesidesTheImage(SequenceDataOutputChannels 
   for (int i = 0; record && i < record->channels.count(); ++i)
     if (RegionChannelCallback *cb = record->channels[i]) add(cb->getAlias(), cb->getName());
   return names;
-}
-
-void SampleChannels::restart() {
-  tag = 0;
-  depth = cameraDepth = 0.0f;
-  velocity = Vector(0.0f, 0.0f, 0.0f);
-  for (uint64_t m = written; m; m &= m - 1) values[lowestBit(m)] = Color(0.0f);
-  for (unsigned m = indexedWritten; m; m &= m - 1) indexed[lowestBit(m)] = Color(0.0f);
-  written = 0;
-  indexedWritten = 0;
 }
 
 void SampleChannels::writeColor(int alias, const Color &value) {
@@ -129,27 +119,6 @@ void PixelSums::restart() {
   indexedWritten = 0;
   renderID = -1;
   normal = Vector(0.0f, 0.0f, 0.0f);
-}
-
-namespace {
-// Adds w times value to entry i of sums, whose written entries are flagged
-// in mask.
-template <class Mask> void addTo(Color *sums, Mask &mask, int i, const Color &value, float w) {
-  const Mask bit = Mask(1) << i;
-  sums[i] = ((mask & bit) ? sums[i] : Color(0.0f)) + value * w;
-  mask |= bit;
-}
-} // namespace
-
-void PixelSums::addSample(float w) {
-  const SampleChannels &c = current;
-  depth += c.depth * w;
-  cameraDepth += c.cameraDepth * w;
-  velocity += c.velocity * w;
-  // A channel a sample did not write counts as black in the pixel's mean.
-  for (uint64_t m = c.written; m; m &= m - 1) addTo(channels, written, lowestBit(m), c.values[lowestBit(m)], w);
-  for (unsigned m = c.indexedWritten; m; m &= m - 1)
-    addTo(indexed, indexedWritten, lowestBit(m), c.indexed[lowestBit(m)], w);
 }
 
 } // namespace LUtils

@@ -32,9 +32,9 @@ inline int elementOf(int alias) {
 }
 inline int lowestBit(uint64_t m) { return __builtin_ctzll(m); }
 
-// The aliases a sequence keeps (bits of LumoChannelWriter::keptAliases):
-// those of the output-channel record's callbacks and of the sequence's own
-// output channels, and the background, which the frame buffer always keeps.
+// The aliases a sequence keeps (bits of LumoChannelWriter::kept): those of
+// the output-channel record's callbacks and of the sequence's own output
+// channels. The frame buffer's own background is written whatever it keeps.
 uint64_t keptAliasesOf(SequenceDataOutputChannels *record, RenderChannel *const *channels, int count);
 // The names, joined by ", ", of the channels of the record and of the
 // sequence's own that an engine writing only the image's colour and alpha
@@ -49,16 +49,23 @@ std::string channelsBesidesTheImage(SequenceDataOutputChannels *record, RenderCh
 // last sample touched, where zeroing all of it for every sample would cost
 // more than the shading of a simple surface.
 struct SampleChannels final : LumoChannelWriter, Fragment {
-  SampleChannels(SequenceDataOutputChannels *record, uint64_t kept) : outputs(record), kept(kept) {}
+  SampleChannels(SequenceDataOutputChannels *record, uint64_t keep) : outputs(record) { kept = keep; }
 
   // The state of a new record: no tag, nothing written, every value black.
-  void restart();
+  void restart() {
+    tag = 0;
+    depth = cameraDepth = 0.0f;
+    velocity = Vector(0.0f, 0.0f, 0.0f);
+    for (uint64_t m = written; m; m &= m - 1) values[sample_channels::lowestBit(m)] = Color(0.0f);
+    for (unsigned m = indexedWritten; m; m &= m - 1) indexed[sample_channels::lowestBit(m)] = Color(0.0f);
+    written = 0;
+    indexedWritten = 0;
+  }
 
   // LumoChannelWriter.
   void writeColor(int alias, const Color &value) override;
   void writeFloat(int alias, float value) override;
   void addColor(int alias, const Color &value) override;
-  uint64_t keptAliases() override { return kept; }
   void writeCameraDepth(float z) override { cameraDepth = z; }
   void writeVelocity(const Vector &v) override { velocity = v; }
   void scaleLight(const Color &factor) override;
@@ -86,7 +93,6 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
   Color *writableValue(int i);
 
   SequenceDataOutputChannels *outputs;
-  uint64_t kept;
   int tag = 0;
   float depth = 0.0f;
   float cameraDepth = 0.0f;
@@ -104,8 +110,17 @@ struct PixelSums {
   PixelSums(SequenceDataOutputChannels *record, uint64_t kept) : current(record, kept) {}
 
   void restart();
-  // The current sample, of weight w, into the sums.
-  void addSample(float w);
+  // The current sample, of weight w, into the sums. A channel a sample did
+  // not write counts as black in the pixel's mean.
+  void addSample(float w) {
+    const SampleChannels &c = current;
+    depth += c.depth * w;
+    cameraDepth += c.cameraDepth * w;
+    velocity += c.velocity * w;
+    for (uint64_t m = c.written; m; m &= m - 1) addTo(channels, written, sample_channels::lowestBit(m), c.values, w);
+    for (unsigned m = c.indexedWritten; m; m &= m - 1)
+      addTo(indexed, indexedWritten, sample_channels::lowestBit(m), c.indexed, w);
+  }
 
   Color color{0.0f}, alpha{0.0f};
   float depth = 0.0f, cameraDepth = 0.0f;
@@ -121,6 +136,14 @@ struct PixelSums {
   int renderID = -1;
   Vector normal{0.0f, 0.0f, 0.0f};
   SampleChannels current;
+
+private:
+  // Adds w times values[i] to sums[i], whose written entries are flagged in mask.
+  template <class Mask> static void addTo(Color *sums, Mask &mask, int i, const Color *values, float w) {
+    const Mask bit = Mask(1) << i;
+    sums[i] = ((mask & bit) ? sums[i] : Color(0.0f)) + values[i] * w;
+    mask |= bit;
+  }
 };
 
 } // namespace LUtils

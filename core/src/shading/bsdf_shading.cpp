@@ -383,7 +383,8 @@ void BSDFSampler::traceBSDFForward(LumoContext &rc, int) {
   // The caller has written the direct light (evalLight) already; the BRDF's
   // traceForward writes its own colour over the result, so keep the sum.
   const Color direct = rc.shadeResult.color;
-  if (LumoChannelWriter *writer = rc.channelWriter) {
+  if (shading::keptOf(rc, shading::forwardAliases)) {
+    LumoChannelWriter *writer = rc.channelWriter;
     shading::RayTallyWriter tally(*writer);
     rc.channelWriter = &tally;
     brdf->traceForward(rc, giWanted(rc));

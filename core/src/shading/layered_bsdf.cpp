@@ -109,14 +109,16 @@ void LayeredBSDF::traceForward(LumoContext &rc, int flags) {
   if (!weightsValid) computeWeights();
   const Color keptFilter = rc.filter;
   LumoChannelWriter *writer = rc.channelWriter;
+  // Layers write no background: without other channels they need no share.
+  const bool shares = shading::keptOf(rc, ~shading::aliasBit(aliasBackground)) != 0;
   Color colour(0.0f);
   for (Layer &l : layers) {
     if (!l.brdf || !l.brdf->isActive() || l.weight.maxComponent() <= 0.0f) continue;
     rc.filter = keptFilter * l.weight;
     // A layer's render elements count in its share, as its colour does.
     std::optional<shading::NestedChannelWriter> share;
-    if (writer) share.emplace(*writer, l.weight);
-    rc.channelWriter = share ? &*share : nullptr;
+    if (shares) share.emplace(*writer, l.weight);
+    rc.channelWriter = share ? &*share : writer;
     l.brdf->traceForward(rc, flags);
     colour += rc.shadeResult.color * l.weight;
   }

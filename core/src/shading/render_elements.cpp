@@ -20,13 +20,6 @@ namespace shading {
 
 namespace {
 
-constexpr uint64_t directElements = aliasBit(aliasLighting) | aliasBit(aliasSpecular) | aliasBit(aliasRawLight) |
-                                    aliasBit(aliasRawShadow) | aliasBit(aliasShadow) | aliasBit(aliasTotalLight) |
-                                    aliasBit(aliasRawTotalLight);
-constexpr uint64_t forwardElementSet = aliasBit(aliasDiffuse) | aliasBit(aliasGI) | aliasBit(aliasRawGI) |
-                                       aliasBit(aliasSelfIllumination) | aliasBit(aliasTotalLight) |
-                                       aliasBit(aliasRawTotalLight);
-
 // a / b per component where b is not 0; 0 elsewhere.
 Color ratio(const Color &a, const Color &b) {
   Color r(0.0f);
@@ -174,7 +167,7 @@ void NestedChannelWriter::flush() {
   written = 0;
 }
 
-bool wantsDirectElements(LumoContext &rc) { return keptOf(rc, directElements) != 0; }
+bool wantsDirectElements(LumoContext &rc) { return keptOf(rc, directAliases) != 0; }
 
 Color directLightElements(LumoContext &rc, BRDFSampler &brdf) {
   LumoGlobalLightManager *m = rc.sequenceData ? rc.sequenceData->globalLightManager : nullptr;
@@ -204,7 +197,6 @@ Color directLightElements(LumoContext &rc, BRDFSampler &brdf) {
 
 void forwardElements(LumoContext &rc, BRDFSampler &brdf, const Color &forward, const Color &rays,
                      const Color &selfIllumination) {
-  if (!keptOf(rc, forwardElementSet)) return;
   LumoChannelWriter &w = *rc.channelWriter;
   const Color diffuse = diffuseOf(brdf);
   // What the forward shading added besides its rays is the light the surface
@@ -235,9 +227,7 @@ void rayElements(LumoContext &rc, const RenderChannelsInfo &ch, const Color &out
 }
 
 void hitChannels(LumoContext &rc) {
-  const uint64_t kept = keptOf(rc, aliasBit(aliasZDepth) | aliasBit(aliasVelocity) | aliasBit(aliasNodeID) |
-                                       aliasBit(aliasMaterialID) | aliasBit(aliasBumpNormal));
-  if (!kept) return;
+  const uint64_t kept = keptOf(rc, hitAliases);
   if (kept & aliasBit(aliasZDepth)) rc.channelWriter->writeCameraDepth(cameraPoint(rc, rc.hitPoint).z);
   if (kept & aliasBit(aliasVelocity)) writeMotion(rc);
   writeIds(rc, kept);

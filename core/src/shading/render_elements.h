@@ -18,15 +18,13 @@ struct RenderChannelsInfo;
 
 namespace shading {
 
-// The bit of a channel alias in LumoChannelWriter::keptAliases.
+// The bit of a channel alias in LumoChannelWriter::kept.
 constexpr uint64_t aliasBit(int alias) {
   return alias >= aliasAtmosphere && alias < aliasAtmosphere + 64 ? uint64_t(1) << (alias - aliasAtmosphere) : 0;
 }
 
 // The channels rc's writer keeps among mask; 0 without a writer.
-inline uint64_t keptOf(LumoContext &rc, uint64_t mask) {
-  return rc.channelWriter ? rc.channelWriter->keptAliases() & mask : 0;
-}
+inline uint64_t keptOf(LumoContext &rc, uint64_t mask) { return rc.channelWriter ? rc.channelWriter->kept & mask : 0; }
 
 // The elements that carry light, which sum to the image's colour where the
 // shading adds them (and scale with it).
@@ -37,6 +35,17 @@ constexpr uint64_t lightElements =
     aliasBit(aliasRawShadow) | aliasBit(aliasRawReflection) | aliasBit(aliasRawRefraction) | aliasBit(aliasBackground) |
     aliasBit(aliasTotalLight) | aliasBit(aliasRawTotalLight) | aliasBit(aliasSSS2);
 
+// The elements each call below writes: the direct light's, the forward
+// shading's, and the first hit's.
+constexpr uint64_t directAliases = aliasBit(aliasLighting) | aliasBit(aliasSpecular) | aliasBit(aliasRawLight) |
+                                   aliasBit(aliasRawShadow) | aliasBit(aliasShadow) | aliasBit(aliasTotalLight) |
+                                   aliasBit(aliasRawTotalLight);
+constexpr uint64_t forwardAliases = aliasBit(aliasDiffuse) | aliasBit(aliasGI) | aliasBit(aliasRawGI) |
+                                    aliasBit(aliasSelfIllumination) | aliasBit(aliasTotalLight) |
+                                    aliasBit(aliasRawTotalLight);
+constexpr uint64_t hitAliases = aliasBit(aliasZDepth) | aliasBit(aliasVelocity) | aliasBit(aliasNodeID) |
+                                aliasBit(aliasMaterialID) | aliasBit(aliasBumpNormal);
+
 // Collects what a nested shading writes (the surface behind a transparent
 // one, a layer of a layered BSDF) and adds it, times a weight, to another
 // writer when it goes: a medium the nested ray crossed dims what it
@@ -45,7 +54,7 @@ constexpr uint64_t lightElements =
 // the shading that nests, on its render thread.
 class NestedChannelWriter final : public LumoChannelWriter {
 public:
-  NestedChannelWriter(LumoChannelWriter &to, const Color &weight) : to(to), weight(weight) {}
+  NestedChannelWriter(LumoChannelWriter &to, const Color &weight) : to(to), weight(weight) { kept = to.kept; }
   ~NestedChannelWriter() { flush(); }
   NestedChannelWriter(const NestedChannelWriter &) = delete;
   NestedChannelWriter &operator=(const NestedChannelWriter &) = delete;
@@ -53,7 +62,6 @@ public:
   void writeColor(int alias, const Color &value) override { addColor(alias, value); }
   void writeFloat(int, float) override {}
   void addColor(int alias, const Color &value) override;
-  uint64_t keptAliases() override { return to.keptAliases(); }
   void scaleLight(const Color &factor) override;
   // Adds what was collected to the other writer, and forgets it.
   void flush();
@@ -71,14 +79,13 @@ private:
 // the way: what a BRDF's forward shading traced as rays, the rest being GI.
 class RayTallyWriter final : public LumoChannelWriter {
 public:
-  explicit RayTallyWriter(LumoChannelWriter &to) : to(to) {}
+  explicit RayTallyWriter(LumoChannelWriter &to) : to(to) { kept = to.kept; }
   void writeColor(int alias, const Color &value) override { to.writeColor(alias, value); }
   void writeFloat(int alias, float value) override { to.writeFloat(alias, value); }
   void addColor(int alias, const Color &value) override {
     if (alias == aliasReflection || alias == aliasRefraction) rays += value;
     to.addColor(alias, value);
   }
-  uint64_t keptAliases() override { return to.keptAliases(); }
 
   Color rays{0.0f};
 
@@ -96,7 +103,8 @@ bool wantsDirectElements(LumoContext &rc);
 
 // The elements of a BSDF's shading after its direct light: brdf's diffuse
 // filter (Diffuse), what its forward shading added besides its rays (GI and
-// Raw GI) and its self-illumination.
+// Raw GI) and its self-illumination. Only for a context whose writer keeps
+// one of forwardAliases.
 void forwardElements(LumoContext &rc, BRDFSampler &brdf, const Color &forward, const Color &rays,
                      const Color &selfIllumination);
 // The colour a BRDF's rays brought back (out, the mean of raw x filter) into
@@ -107,6 +115,7 @@ void rayElements(LumoContext &rc, const RenderChannelsInfo &ch, const Color &out
 // The first hit's channels of a camera ray, before its surface is shaded:
 // camera-space depth, screen motion, node and material ids and the bump
 // normal of the unbumped surface (bump shading writes its own over it).
+// Only for a camera ray whose writer keeps one of hitAliases.
 void hitChannels(LumoContext &rc);
 
 } // namespace shading
