@@ -285,10 +285,11 @@ TEST(OutputFile, TheSettingsChooseFormatTilesAndAlphaAndRefuseWhatCannotBeWritte
     const char *refusal; // the message of a refused frame, or null
   };
   const std::vector<Case> cases = {
-      {"out.exr", false, false, {"out.exr"}, 4, true, false, nullptr},
-      {"raw.exr", true, false, {"raw.exr"}, 4, true, true, nullptr},
-      {"out.png", false, true, {"out.png", "out.alpha.png"}, 3, false, false, nullptr},
-      {"out.tif", false, false, {"out.tif"}, 4, false, false, nullptr},
+      // The Alpha channel the scene asks for has a file of its own beside.
+      {"out.exr", false, false, {"out.exr", "out.Alpha.exr"}, 4, true, false, nullptr},
+      {"raw.exr", true, false, {"raw.exr", "raw.Alpha.exr"}, 4, true, true, nullptr},
+      {"out.png", false, true, {"out.png", "out.alpha.png", "out.Alpha.png"}, 3, false, false, nullptr},
+      {"out.tif", false, false, {"out.tif", "out.Alpha.tif"}, 4, false, false, nullptr},
       {"raw.lmimg", true, false, {}, 0, false, false, "unknown image format \".lmimg\""},
       {"raw.png", true, false, {}, 0, false, false, "the PNG format has no tiles"},
       {"missing/out.jpg", false, false, {}, 0, false, false, "no such folder"},
