@@ -36,8 +36,9 @@ public:
   Color evalDiffuse(LumoContext &rc) override;
   int isGatheringPoint(LumoContext &rc) override;
   Color evalIndirect(LumoContext &rc, BRDFSampler &brdf) override;
-  // g1 the light a white Lambert surface gets with shadows, g2 the same
-  // without them.
+  // A matte surface's GI shadows: g1 the environment's light a white Lambert
+  // surface would get with nothing around it, g2 the GI it gets; black
+  // without GI. (Its direct shadows the matte surface finds itself.)
   void evalMatte(LumoContext &rc, Color &g1, Color &g2) override;
   int getNumLights() override;
   LightInterface *getLight(int i) override;
@@ -46,6 +47,9 @@ private:
   // Says once per render that an engine that is not built falls back to
   // brute force.
   void engineFor(uint32_t engine);
+  // The GI of the hemisphere the ray came from, or with open the
+  // environment's light over it with nothing in the way.
+  Color gatherHemisphere(LumoContext &rc, bool open);
 
   std::vector<LightInterface *> lights;
   ProgressCallback *progress = nullptr;

@@ -182,7 +182,8 @@ public:
   virtual Color getRayContribution(LumoContext &) { return Color(1.0f); }
   // Indirect light through brdf's diffuse colour.
   virtual Color evalIndirect(LumoContext &, BRDFSampler &) { return Color(0.0f); }
-  // Matte shading: the shadow (g1) and the light (g2) the hit would get.
+  // Matte shading's GI shadows: the light the hit would get with nothing
+  // around it (g1) and the light it gets (g2).
   virtual void evalMatte(LumoContext &, Color &g1, Color &g2) {
     g1 = Color(0.0f);
     g2 = Color(0.0f);

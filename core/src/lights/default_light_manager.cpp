@@ -32,42 +32,32 @@ constexpr uint32_t engineBruteForce = 2;
 constexpr uint32_t giSamplerId = 0x4B1D5EEDu;
 
 // A cosine-weighted direction about n per sample; the colour its GI ray
-// brings back.
+// brings back, or with `open` the environment's colour that way, as if
+// nothing stood around the point.
 class GISampler : public AdaptiveColorSampler {
 public:
-  GISampler(const Vector &n, const Vector &ng) : n(n), ng(ng) { shading::hemisphereFrame(n, u, v); }
+  GISampler(const Vector &n, const Vector &ng, bool open) : n(n), ng(ng), open(open) {
+    shading::hemisphereFrame(n, u, v);
+  }
   void sample(Color &out, LumoContext &rc, LumoContext *child, float s1, int) override {
     out = Color(0.0f);
-    // Below the true surface nothing comes in.
-    if (child && shading::traceCosineRay(rc, *child, u, v, n, ng, s1) >= 0) out = child->rayResult.color;
+    if (!child) return;
+    if (!open) {
+      // Below the true surface nothing comes in.
+      if (shading::traceCosineRay(rc, *child, u, v, n, ng, s1) >= 0) out = child->rayResult.color;
+      return;
+    }
+    const Vector dir = shading::cosineDirection(u, v, n, s1, shading::samplerOf(rc).getNext(*child, 1));
+    if (dotf(dir, ng) <= 0.0f || !rc.renderer) return;
+    child->setRay(rc.ids[0], rc.ids[1], rc.hitPoint, dir, child->rayFlags, rc.rayTime, 0.0, 1e18, child->ownDiff,
+                  rc.rayWeight);
+    child->finishHit(0);
+    out = rc.renderer->getEnvironment(*child);
   }
 
 private:
   Vector n, ng, u, v;
-};
-
-// A white Lambert surface that also sums the light it would get without
-// shadows; multiplyLight scales what the current light's samples gathered.
-class MatteBRDF final : public BRDFSampler {
-public:
-  Color unshadowed{0.0f};
-  Color getDiffuseColor(Color &) override { return Color(1.0f); }
-  Color getLightMult(Color &) override { return Color(1.0f); }
-  Color eval(const LumoContext &rc, const Vector &dir, Color &light, Color &orig, float, int flags) override {
-    if (!(flags & brdfEvalDiffuse)) return Color(0.0f);
-    const float c = std::max(0.0f, dotf(rc.normal, dir));
-    pending += orig * c;
-    return light * c;
-  }
-  void multiplyLight(float k) override { pending *= k; }
-  // After each light: what it gathered joins the sum.
-  void lightDone() {
-    unshadowed += pending;
-    pending = Color(0.0f);
-  }
-
-private:
-  Color pending{0.0f};
+  bool open;
 };
 
 // The lights an object's light list limits it to, or null for all. A list
@@ -125,17 +115,20 @@ Color DefaultGlobalLightManager::evalLight(LumoContext &rc, BRDFSampler &brdf) {
   return sum;
 }
 
-Color DefaultGlobalLightManager::evalDiffuse(LumoContext &rc) {
+Color DefaultGlobalLightManager::evalDiffuse(LumoContext &rc) { return gatherHemisphere(rc, false); }
+
+// The hemisphere on the side the ray came from, sampled as brute-force GI
+// (the irradiance map answers the first bounce where it can, unless open).
+Color DefaultGlobalLightManager::gatherHemisphere(LumoContext &rc, bool open) {
   const LumoParams::Gi &gi = shading::paramsOf(rc).gi;
   if (!gi.on || rc.diffuseDepth >= std::max(1, gi.dmcgi_depth)) return Color(0.0f);
   const int primary = rc.diffuseDepth == 0;
   engineFor(primary ? gi.primary_engine : gi.secondary_engine);
-  if (primary && gi.primary_engine == engineIrradianceMap) {
+  if (!open && primary && gi.primary_engine == engineIrradianceMap) {
     Color e;
     if (irradianceMapDiffuse(rc, e)) return e * gi.primary_multiplier;
   }
   const float mult = primary ? gi.primary_multiplier : gi.secondary_multiplier;
-  // The hemisphere on the side the ray came from.
   Vector n = rc.diffuseNormal, ng = rc.gnormal;
   if (dotf(ng, rc.unitDirection) > 0.0f) ng = -ng;
   if (dotf(n, ng) < 0.0f) n = -n;
@@ -145,7 +138,7 @@ Color DefaultGlobalLightManager::evalDiffuse(LumoContext &rc) {
   LumoContext *child =
       rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
   if (!child) return Color(0.0f);
-  GISampler sampler(n, ng);
+  GISampler sampler(n, ng, open);
   Color out(0.0f);
   shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, count, giSamplerId);
   child->release();
@@ -157,20 +150,12 @@ int DefaultGlobalLightManager::isGatheringPoint(LumoContext &rc) {
   return gi.on && rc.diffuseDepth < std::max(1, gi.dmcgi_depth) ? 1 : 0;
 }
 
+// The GI shadows of a matte surface: the light the environment would give
+// the point with nothing around it and the GI it gets; a matte surface
+// darkens by their ratio. Its direct shadows it finds itself.
 void DefaultGlobalLightManager::evalMatte(LumoContext &rc, Color &g1, Color &g2) {
-  MatteBRDF matte;
-  g1 = Color(0.0f);
-  const LumoParams::Options &o = shading::paramsOf(rc).options;
-  if (o.light_doLights) {
-    const Table<LightInterface *> *only = objectLights(rc);
-    const int n = only ? only->count() : int(lights.size());
-    for (int i = 0; i < n; ++i)
-      if (LightInterface *l = only ? (*only)[i] : lights[size_t(i)]) {
-        g1 += l->sampleIllumination(rc, matte, nullptr);
-        matte.lightDone();
-      }
-  }
-  g2 = matte.unshadowed;
+  g1 = gatherHemisphere(rc, true);
+  g2 = gatherHemisphere(rc, false);
 }
 
 Color DefaultGlobalLightManager::evalIndirect(LumoContext &rc, BRDFSampler &brdf) {

@@ -127,12 +127,16 @@ void hemisphereFrame(const Vector &n, Vector &u, Vector &v) {
   v = crossf(n, u);
 }
 
-int traceCosineRay(LumoContext &rc, LumoContext &child, const Vector &u, const Vector &v, const Vector &n,
-                   const Vector &ng, float s1) {
-  const float s2 = samplerOf(rc).getNext(child, 1);
+Vector cosineDirection(const Vector &u, const Vector &v, const Vector &n, float s1, float s2) {
   const float r = std::sqrt(s1), z = std::sqrt(std::max(0.0f, 1.0f - s1));
   const double phi = 2.0 * 3.14159265358979323846 * double(s2);
-  const Vector dir = u * float(r * std::cos(phi)) + v * float(r * std::sin(phi)) + n * z;
+  return u * float(r * std::cos(phi)) + v * float(r * std::sin(phi)) + n * z;
+}
+
+int traceCosineRay(LumoContext &rc, LumoContext &child, const Vector &u, const Vector &v, const Vector &n,
+                   const Vector &ng, float s1) {
+  const Vector dir = cosineDirection(u, v, n, s1, samplerOf(rc).getNext(child, 1));
+  const float z = std::sqrt(std::max(0.0f, 1.0f - s1));
   if (dotf(dir, ng) <= 0.0f) return -1;
   child.setRay(rc.ids[0], rc.ids[1], rc.hitPoint, dir, child.rayFlags, rc.rayTime, 0.0, 1e18, child.ownDiff,
                rc.rayWeight);

@@ -41,6 +41,9 @@ void hemisphereFrame(const Vector &n, Vector &u, Vector &v);
 // The child's BRDF-sample density is 2 cos(theta).
 int traceCosineRay(LumoContext &rc, LumoContext &child, const Vector &u, const Vector &v, const Vector &n,
                    const Vector &ng, float s1);
+// The cosine-weighted direction about n (frame u, v, n) of the sample values
+// s1 and s2.
+Vector cosineDirection(const Vector &u, const Vector &v, const Vector &n, float s1, float s2);
 // The plug-ins of pm that answer EXT_LIGHT, in the manager's order.
 void collectLights(PluginManager *pm, std::vector<LightInterface *> &out);
 // Applies the medium the ray travelled in to its result.

@@ -476,17 +476,25 @@ TEST(EngineServices, TheSequenceOffersTheHostTheCoresLightManagerSamplersAndTheC
   EXPECT_EQ(sd.engineServices, nullptr);
 }
 
-TEST(SquareLight, MatteShadingGivesTheLightWithAndWithoutShadows) {
-  LightScene ls(1.0f);
-  ls.sc.rect(Vector(1.0f, 0.0f, 0.5f), Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), 1.0f, 2.0f,
-             ls.sc.keep(lambertShader(Color(0.0f))));
-  ls.measure([&](LumoContext &rc) {
-    Color g1, g2;
-    rc.sequenceData->globalLightManager->evalMatte(rc, g1, g2);
-    const double f = formFactor(1.0);
-    EXPECT_NEAR(g1.r, 0.5 * f, 0.01 * f) << "half the light is shadowed";
-    EXPECT_NEAR(g2.r, f, 0.01 * f) << "all of it without shadows";
-  });
+// A matte surface's GI shadows: under a white environment, with a black
+// square hanging above the point, the light the point would get with
+// nothing around it is the environment's, the GI it gets that less the
+// square's form factor; without GI both are black.
+TEST(MatteShading, GIShadowsAreTheOpenAndTheOccludedEnvironment) {
+  for (int gi : {1, 0}) {
+    SCOPED_TRACE(gi);
+    LightScene ls(1.0f);
+    ls.sc.s.fdata.background = Color(1.0f);
+    ls.light.prim->shader = ls.sc.keep(lambertShader(Color(0.0f)));
+    if (gi) ls.sc.gi(32, 1);
+    ls.measure([&](LumoContext &rc) {
+      Color g1, g2;
+      rc.sequenceData->globalLightManager->evalMatte(rc, g1, g2);
+      const double f = formFactor(1.0);
+      EXPECT_NEAR(g1.r, gi ? 1.0 : 0.0, 0.01) << "the open hemisphere";
+      EXPECT_NEAR(g2.r, gi ? 1.0 - f : 0.0, 0.02) << "the square takes its form factor";
+    });
+  }
 }
 
 // A mirror of filter colour whose reflection rays feed the reflection
