@@ -61,6 +61,30 @@ bool crossesSquare(const Vector &p, const Vector &q, float cx, float cy, float h
   return std::fabs(c.x - cx) < hx && std::fabs(c.y - cy) < hy;
 }
 
+// The floor of the shadow tests: at depth 15, lit by an omni light of
+// intensity I from `light`, with a square above the camera's view whose
+// shadow falls across the upper rows.
+struct ShadowedFloor {
+  static constexpr float I = 30.0f;
+  const Vector light{1.0f, 4.0f, -10.0f};
+
+  void addLightAndSquare(ChannelScene &s) const {
+    s.addNode(s.plane(1.0f, 0.9f), diffuse(s, Color(1.0f)),
+              new DefTransformParam("transform", placed(Matrix(1), Vector(1.0f, 3.47f, -11.0f))), 2);
+    omni(s, light, I);
+  }
+  // The irradiance term E = I cos(theta) / d^2 where pixel (x, y) sees the
+  // floor, and whether the square shadows that point.
+  float irradiance(const ChannelScene &s, int x, int y, bool &inShadow) const {
+    const Vector r = s.pixelRay(x, y);
+    const Vector p = r * (15.0f / -r.z);
+    const Vector l = light - p;
+    const float d = l.length();
+    inShadow = crossesSquare(p, light, 1.0f, 3.47f, 0.5f, 0.45f, -11.0f);
+    return I * (l.z / d) / (d * d);
+  }
+};
+
 // A Lambert plane of albedo rho at depth 15 under an omni light of intensity
 // I: where the light reaches it the irradiance term is E = I cos(theta) / d^2,
 // Raw Light = E, Diffuse = rho, Lighting = rho E and the image is Lighting;
@@ -68,14 +92,10 @@ bool crossesSquare(const Vector &p, const Vector &q, float cx, float cy, float h
 TEST(RenderElements, LambertPlaneUnderAPointLight) {
   ChannelScene s(9, 5, {"SettingsRenderChannels", "LightOmni"});
   const Color rho(0.8f, 0.5f, 0.25f);
-  const float I = 30.0f;
-  const Vector light(1.0f, 4.0f, -10.0f);
+  const ShadowedFloor floor;
   s.addNode(s.plane(100.0f, 100.0f), diffuse(s, rho),
             new DefTransformParam("transform", placed(Matrix(1), Vector(0, 0, -15))), 1);
-  // Above the camera's view; its shadow falls across the upper rows.
-  s.addNode(s.plane(1.0f, 0.9f), diffuse(s, Color(1.0f)),
-            new DefTransformParam("transform", placed(Matrix(1), Vector(1.0f, 3.47f, -11.0f))), 2);
-  omni(s, light, I);
+  floor.addLightAndSquare(s);
   s.askFor({"Diffuse", "Lighting", "Raw Light", "Specular", "GI", "Raw Shadow", "Shadow", "Total Light",
             "Raw Total Light", "RGB color"});
   ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
@@ -83,11 +103,9 @@ TEST(RenderElements, LambertPlaneUnderAPointLight) {
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 9; ++x) {
       SCOPED_TRACE(::testing::Message() << x << " " << y);
-      const Vector r = s.pixelRay(x, y);
-      const Vector p = r * (15.0f / -r.z);
-      const Vector l = light - p;
-      const float d = l.length(), E = I * (l.z / d) / (d * d);
-      const bool inShadow = crossesSquare(p, light, 1.0f, 3.47f, 0.5f, 0.45f, -11.0f);
+
+      bool inShadow = false;
+      const float E = floor.irradiance(s, x, y, inShadow);
       (inShadow ? shadowed : lit)++;
       const Color raw(inShadow ? 0.0f : E), lost(inShadow ? E : 0.0f);
       EXPECT_TRUE(near(s.pixel(aliasDiffuse, x, y), rho, 1e-6f));
@@ -211,6 +229,40 @@ TEST(RenderElements, FogInAClearSphereIsTheAtmosphere) {
       if (s.pixel(aliasAtmosphere, x, y).maxComponent() > 1e-3f) ++foggy;
     }
   EXPECT_GT(foggy, 3);
+}
+
+// A matte floor that shows shadows (MtlWrapper) under a point light, a square
+// above the view shadowing part of it: the wrapper's matte channels hold
+// the light that reaches it (Raw Light), what the square takes (Raw Shadow)
+// and the share of it (Matte Shadow, 1 in the shadow and 0 outside), and the
+// background it shows in its place dims to black in the shadow.
+TEST(RenderElements, AMatteFloorKeepsItsShadowInTheMatteChannels) {
+  ChannelScene s(9, 5, {"SettingsRenderChannels", "LightOmni", "MtlWrapper"});
+  s.fdata.background = Color(0.25f, 0.5f, 0.75f);
+  const ShadowedFloor floor;
+  Plugin *matte = s.make("MtlWrapper");
+  s.set(matte, new DefPluginParam("base_material", diffuse(s, Color(0.8f))));
+  s.set(matte, new DefIntParam("matte_surface", 1));
+  s.set(matte, new DefIntParam("shadows", 1));
+  s.addNode(s.plane(100.0f, 100.0f), matte, new DefTransformParam("transform", placed(Matrix(1), Vector(0, 0, -15))),
+            1);
+  floor.addLightAndSquare(s);
+  s.askFor({"Matte Shadow", "Raw Light", "Raw Shadow", "Background"});
+  ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+  int shadowed = 0;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 9; ++x) {
+      SCOPED_TRACE(::testing::Message() << x << " " << y);
+
+      bool inShadow = false;
+      const float E = floor.irradiance(s, x, y, inShadow);
+      shadowed += inShadow;
+      EXPECT_TRUE(near(s.pixel(aliasRawLight, x, y), Color(inShadow ? 0.0f : E), 1e-4f));
+      EXPECT_TRUE(near(s.pixel(aliasRawShadow, x, y), Color(inShadow ? E : 0.0f), 1e-4f));
+      EXPECT_TRUE(near(s.pixel(aliasMatteShadow, x, y), Color(inShadow ? 1.0f : 0.0f), 1e-5f));
+      EXPECT_TRUE(near(s.pixel(aliasBackground, x, y), inShadow ? Color(0.0f) : s.fdata.background, 1e-5f));
+    }
+  EXPECT_GT(shadowed, 5);
 }
 
 // A plane through (0, 0, -d) turned by a about y: the ZDepth channel (range
