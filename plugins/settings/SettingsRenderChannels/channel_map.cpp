@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "lumo/scene_message.h"
 #include "utils/system/ascii_text.h"
 
 namespace LUtils {
@@ -95,6 +96,14 @@ RegionChannelCallback *findChannelCallback(const char *name) {
   const ChannelMap &map = channelMap();
   const auto it = map.find(name);
   return it != map.end() ? it->second.get() : nullptr;
+}
+
+const char *closestChannelName(const char *name) {
+  const char *names[sizeof kNamedChannels / sizeof kNamedChannels[0]];
+  const int count = int(sizeof names / sizeof names[0]);
+  for (int i = 0; i < count; ++i) names[i] = kNamedChannels[i].name;
+  const int i = closestName(name, names, count);
+  return i >= 0 ? names[i] : nullptr;
 }
 
 ZDepthChannelCallback *sharedZDepthCallback() {

@@ -12,6 +12,10 @@ namespace LUtils {
 // once, by whichever lookup comes first.
 RegionChannelCallback *findChannelCallback(const char *name);
 
+// The name of the known channel closest to a name the table does not know
+// (a misspelling's), or null.
+const char *closestChannelName(const char *name);
+
 // The shared Z-depth callback ("ZDepth"), whose range the settings set.
 ZDepthChannelCallback *sharedZDepthCallback();
 

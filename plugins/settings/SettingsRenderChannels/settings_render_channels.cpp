@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lumo/parameter_list.h"
+#include "lumo/scene_message.h"
 #include "lumo/sequence_data.h"
 #include "lumo/sequence_interfaces.h"
 #include "plugins/settings/SettingsRenderChannels/channel_map.h"
@@ -54,8 +55,19 @@ void SettingsRenderChannels::setupSequenceData(LumoSequenceData *sdata) {
       cb->clamp = zdepth_clamp;
       outputs->channels.append(cb);
     }
-  for (const std::string &name : names)
-    if (RegionChannelCallback *cb = findChannelCallback(name.c_str())) outputs->channels.append(cb);
+  for (const std::string &name : names) {
+    if (RegionChannelCallback *cb = findChannelCallback(name.c_str())) {
+      outputs->channels.append(cb);
+      continue;
+    }
+    // A name no channel has is left out, and said: its image would be missing.
+    MessagePlace where;
+    where.pluginType = "SettingsRenderChannels";
+    where.instance = getName();
+    where.parameter = "channel_names";
+    const std::string text = "no render channel \"" + name + "\"; it is left out";
+    settingsWarning(sdata, sceneMessage(where, text.c_str(), closestChannelName(name.c_str())).c_str());
+  }
 }
 
 void SettingsRenderChannels::renderEnd(LumoRenderer *) {

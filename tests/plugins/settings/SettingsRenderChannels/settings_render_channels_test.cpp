@@ -159,11 +159,11 @@ TEST_F(ChannelSettingsTest, DescriptorAndParameters) {
 
 // Names compare without regard to ASCII case; the three leading channels
 // come first, then the rest in case-insensitive order, each once; unknown
-// names are left out without a message.
+// names are left out, each with a warning naming the closest known one.
 TEST_F(ChannelSettingsTest, NamesGiveTheirCallbacksInOrder) {
   Plugin *p = make();
   ASSERT_NE(p, nullptr);
-  setNames(p, {"diffuse", "RGB COLOR", "Diffuse", "bogus", "ZDepth", nullptr});
+  setNames(p, {"diffuse", "RGB COLOR", "Diffuse", "bogus", "ZDepth", "Raw Ligth", nullptr});
   settingsOf(p)->setupSequenceData(&sdata);
   EXPECT_EQ(aliases(), (std::vector<int>{126, 117, 101}));
   const std::vector<RegionChannelCallback *> cbs = channels();
@@ -171,7 +171,13 @@ TEST_F(ChannelSettingsTest, NamesGiveTheirCallbacksInOrder) {
   EXPECT_STREQ(cbs[0]->getName(), "RGB color");
   EXPECT_STREQ(cbs[1]->getName(), "ZDepth");
   EXPECT_STREQ(cbs[2]->getName(), "Diffuse");
-  EXPECT_TRUE(progress.messages.empty());
+  std::vector<std::string> texts;
+  for (const auto &m : progress.messages) texts.push_back(m.text);
+  // An instance without a name: the message leaves its part out.
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "SettingsRenderChannels, parameter channel_names: no render channel \"bogus\"; it is left out",
+                       "SettingsRenderChannels, parameter channel_names: no render channel \"Raw Ligth\"; it is left "
+                       "out; did you mean Raw Light?"}));
 }
 
 TEST_F(ChannelSettingsTest, EveryKnownNameInMixedCase) {
