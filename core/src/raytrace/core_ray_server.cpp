@@ -77,6 +77,7 @@ int CoreRayServer::build(int threadCount, int, ProgressCallback *progress, Threa
             (movingTris_.bounds().isEmpty() ? 0 : movingTriangleStore) |
             (staticPrims_.bounds().isEmpty() ? 0 : staticPrimitiveStore) |
             (movingPrims_.bounds().isEmpty() ? 0 : movingPrimitiveStore);
+  staticTrianglesOnly_ = filled_ == staticTriangleStore && infinite_.empty();
   built_ = true;
   return 1;
 }
@@ -106,6 +107,7 @@ void CoreRayServer::freeTree() {
   infinite_.shrink_to_fit();
   ids_.store(1);
   filled_ = 0;
+  staticTrianglesOnly_ = false;
   built_ = false;
 }
 
@@ -145,6 +147,11 @@ int CoreRayServer::trace(RayHit &ray, bool anyHit) {
   std::atomic<uint64_t> &count = counters_[unsigned(ray.threadIndex) % counterSlots].rays;
   count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   if (!built_) return 0;
+  if (staticTrianglesOnly_ && path_ == SimdPath::avx2) return staticTris_.intersectAvx2(ray, anyHit) ? 1 : 0;
+  return traceStores(ray, anyHit);
+}
+
+int CoreRayServer::traceStores(RayHit &ray, bool anyHit) {
   // The previous ray's hit has been used by now.
   if (filled_ & (staticPrimitiveStore | movingPrimitiveStore)) raycaster_.releaseHit();
   const TraversalRay tr(ray, path_, anyHit);

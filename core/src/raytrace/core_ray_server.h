@@ -90,6 +90,9 @@ private:
   };
 
   int trace(RayHit &ray, bool anyHit);
+  // Every store in turn: the trace of a ray that may meet more than static
+  // triangles. Kept apart so that the trace of one that cannot stays small.
+  __attribute__((noinline)) int traceStores(RayHit &ray, bool anyHit);
 
   std::atomic<int> ids_{1};
   RayCounter counters_[counterSlots];
@@ -102,6 +105,8 @@ private:
   std::vector<InfinitePrimitive *> infinite_;
   OnDemandRaycaster raycaster_;
   unsigned filled_ = 0;
+  // Only static triangles to meet: a ray needs no other store's set-up.
+  bool staticTrianglesOnly_ = false;
   bool built_ = false;
 };
 

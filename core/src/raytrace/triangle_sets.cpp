@@ -327,6 +327,29 @@ bool StaticTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWater
   return leaf.any();
 }
 
+// Clang keeps to its own form of the target switch and ignores GCC's.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
+
+bool StaticTriangleSet::intersectAvx2(RayHit &ray, bool anyHit) const {
+  if (bvh_.empty()) return false;
+  const TraversalRay tr(ray, SimdPath::avx2, anyHit);
+  LazyWatertightRay exact(ray);
+  StaticLeafAvx2 leaf(*this, ray, tr, exact);
+  walkWideAvx2(bvh_, ray, tr, leaf);
+  return leaf.any();
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 void StaticTriangleSet::clear() {
   pending_.clear();
   records_.release();

@@ -44,6 +44,9 @@ public:
   void build(const BvhBuildSettings &settings, BuildTasks &tasks);
   // The nearest hit (any hit when tr.anyHit) into the ray; true on a hit.
   bool intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const;
+  // The same on the AVX2 path for a ray that meets nothing else: the ray's
+  // set-up made in AVX2 code too. Call only where the processor has AVX2.
+  bool intersectAvx2(RayHit &ray, bool anyHit) const;
   void clear();
   size_t size() const { return registered_; }
   const StaticBox &bounds() const { return bvh_.bounds; }

@@ -51,8 +51,8 @@ struct TraversalRay {
   }
   int neg(int axis) const { return int(negative >> axis) & 1; }
   // The row of WideNode::box holding the bound the ray enters (leaves) axis k by.
-  int nearRow(int k) const { return neg(k) ? 3 + k : k; }
-  int farRow(int k) const { return neg(k) ? k : 3 + k; }
+  int nearRow(int k) const { return k + 3 * neg(k); }
+  int farRow(int k) const { return 3 + k - 3 * neg(k); }
   // Whether the segment [tmin, tmax] enters the box. The far distance is
   // widened by a few float roundings so that hits on box faces are never
   // culled.
