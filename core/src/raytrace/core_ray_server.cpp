@@ -2,6 +2,8 @@
 // trees, and the trace that visits each store in turn.
 #include "core/src/raytrace/core_ray_server.h"
 
+#include <algorithm>
+
 namespace LUtils {
 
 CoreRayServer::CoreRayServer() : raycaster_(ids_) {}
@@ -173,6 +175,20 @@ int CoreRayServer::traceRay(RayHit &ray) { return trace(ray, false); }
 int CoreRayServer::traceAnyHit(RayHit &ray) { return trace(ray, true); }
 
 void CoreRayServer::traceBundle(RayBundle &rays) {
+  if (built_ && staticTrianglesOnly_ && path_ == SimdPath::avx2) {
+    // Packets of rays through the static triangles, counted as traceRay
+    // counts them.
+    std::atomic<uint64_t> &count = counters_[unsigned(rays.threadIndex) % counterSlots].rays;
+    count.store(count.load(std::memory_order_relaxed) + uint64_t(std::max(0, rays.count)), std::memory_order_relaxed);
+    RayHit packet[packetLanes];
+    for (int at = 0; at < rays.count; at += packetLanes) {
+      const int n = std::min(packetLanes, rays.count - at);
+      for (int i = 0; i < n; i++) rays.load(at + i, packet[i]);
+      staticTris_.intersectPacketAvx2(packet, n, false);
+      for (int i = 0; i < n; i++) rays.store(at + i, packet[i]);
+    }
+    return;
+  }
   for (int i = 0; i < rays.count; i++) {
     RayHit r;
     rays.load(i, r);

@@ -5,6 +5,10 @@
 
 #include <immintrin.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
 #include "core/src/raytrace/triangle_filter.h"
 #include "core/src/raytrace/triangle_sets.h"
 
@@ -16,6 +20,7 @@ public:
   StaticLeafHits(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
       : set_(set), ray_(ray), tr_(tr), exact_(exact) {
     rayRange(ray, tmin_, tmax_);
+    limit_ = tmax_;
   }
 
   // The exact test of one lane of a block; true when the walk is done.
@@ -25,12 +30,18 @@ public:
     float c[9];
     for (int k = 0; k < 9; k++) c[k] = b.c[k][lane];
     double tt, w0, w1, w2;
-    if (!hitTriangle(exact_.get(), c, c + 3, c + 6, tmin_, tmax_, tt, w0, w1, w2)) return false;
+    if (!hitTriangle(exact_.get(), c, c + 3, c + 6, tmin_, limit_, tt, w0, w1, w2)) return false;
+    if (!nearer(tt, b.id[lane])) return false;
     return take(block, lane, tt, w0, w1, w2, step);
   }
-  // A hit nearer than the range's end; true when the walk is done.
+  // Whether a hit of face `id` at tt (below limit_) comes before the one
+  // found so far: nearer, or as near with a lower id, so that the answer
+  // does not depend on the order the faces were met in.
+  bool nearer(double tt, int id) const { return tt < tmax_ || id < ray_.hitID; }
+  // A hit that comes before the range's end; true when the walk is done.
   bool take(uint32_t block, unsigned lane, double tt, double w0, double w1, double w2, int &step) {
     tmax_ = tt;
+    limit_ = doubleAbove(tt);
     ray_.hitDist = tt;
     ray_.w0 = float(w0);
     ray_.w1 = float(w1);
@@ -54,11 +65,26 @@ protected:
     return left >= 4 ? 0xFu : (1u << left) - 1;
   }
 
+  // The double after x: a hit as far as the one found may still take its
+  // place.
+  static double doubleAbove(double x) {
+    if (!std::isfinite(x)) return x;
+    if (x == 0.0) return DBL_TRUE_MIN;
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits += x > 0.0 ? 1 : uint64_t(-1);
+    std::memcpy(&x, &bits, sizeof bits);
+    return x;
+  }
+
   const StaticTriangleSet &set_;
   RayHit &ray_;
   const TraversalRay &tr_;
   LazyWatertightRay &exact_;
-  double tmin_, tmax_;
+  // The range a hit must lie strictly inside: (tmin_, tmax_) until the
+  // first hit, then (tmin_, limit_), limit_ the double after the hit's
+  // distance tmax_.
+  double tmin_, tmax_, limit_;
   bool any_ = false;
 };
 
@@ -70,7 +96,7 @@ public:
 
   __attribute__((always_inline)) int operator()(uint32_t first, uint32_t count) {
     int step = walkOn;
-    const float above = floatAbove(tmax_);
+    const float above = floatAbove(limit_);
     for (uint32_t k = 0; 4 * k < count; k++) {
       unsigned mask = filter_.test(set_.blocks()[first + k], below_, above) & laneMask(count, k);
       while (mask) {
@@ -113,7 +139,8 @@ public:
         const unsigned lane = unsigned(__builtin_ctz(mask));
         mask &= mask - 1;
         // Lane by lane, as the one-at-a-time test narrows the range.
-        if (set_.blocks()[first + k].id[lane] == ray_.skipID || !(tt[lane] < tmax_)) continue;
+        const int id = set_.blocks()[first + k].id[lane];
+        if (id == ray_.skipID || !(tt[lane] < limit_) || !nearer(tt[lane], id)) continue;
         if (take(first + k, lane, tt[lane], u[lane] / det[lane], v[lane] / det[lane], w[lane] / det[lane], step))
           return step;
       }
@@ -178,7 +205,7 @@ private:
     const __m256d T = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(U, az), _mm256_mul_pd(V, bz)), _mm256_mul_pd(W, cz));
     const __m256d dist = _mm256_div_pd(_mm256_mul_pd(T, sz_), D);
     const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(dist, _mm256_set1_pd(tmin_), _CMP_GT_OQ),
-                                          _mm256_cmp_pd(dist, _mm256_set1_pd(tmax_), _CMP_LT_OQ));
+                                          _mm256_cmp_pd(dist, _mm256_set1_pd(limit_), _CMP_LT_OQ));
     const unsigned mask = unsigned(_mm256_movemask_pd(_mm256_and_pd(sides, inRange)));
     if (mask) {
       _mm256_store_pd(tt, dist);

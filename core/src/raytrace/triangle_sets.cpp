@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/src/raytrace/static_leaf_tests.h"
 #include "utils/threads/parallel_chunks.h"
@@ -342,6 +343,51 @@ bool StaticTriangleSet::intersectAvx2(RayHit &ray, bool anyHit) const {
   StaticLeafAvx2 leaf(*this, ray, tr, exact);
   walkWideAvx2(bvh_, ray, tr, leaf);
   return leaf.any();
+}
+
+namespace {
+
+// One ray of a packet: its traversal form and its own leaf test.
+struct PacketRay {
+  TraversalRay tr;
+  LazyWatertightRay exact;
+  StaticLeafAvx2 leaf;
+  PacketRay(const StaticTriangleSet &set, RayHit &ray, bool anyHit)
+      : tr(ray, SimdPath::avx2, anyHit), exact(ray), leaf(set, ray, tr, exact) {}
+};
+
+} // namespace
+
+void StaticTriangleSet::intersectPacketAvx2(RayHit *rays, int count, bool anyHit) const {
+  if (bvh_.empty() || count <= 0) return;
+  count = std::min(count, packetLanes);
+  alignas(PacketRay) unsigned char room[packetLanes][sizeof(PacketRay)];
+  PacketRay *per[packetLanes];
+  RayHit *hits[packetLanes];
+  const TraversalRay *trs[packetLanes];
+  for (int i = 0; i < count; i++) {
+    per[i] = new (room[i]) PacketRay(*this, rays[i], anyHit);
+    hits[i] = &rays[i];
+    trs[i] = &per[i]->tr;
+  }
+  static_assert(std::is_trivially_destructible<PacketRay>::value, "the rays' room is left as it is");
+  // The rays of the first one's octant go together, then those of the next
+  // octant left; a ray alone walks by itself.
+  unsigned left = (1u << count) - 1;
+  while (left) {
+    const unsigned octant = per[__builtin_ctz(left)]->tr.negative;
+    unsigned lanes = 0;
+    for (unsigned m = left; m; m &= m - 1)
+      if (per[__builtin_ctz(m)]->tr.negative == octant) lanes |= 1u << __builtin_ctz(m);
+    left &= ~lanes;
+    if ((lanes & (lanes - 1)) == 0) {
+      PacketRay &p = *per[__builtin_ctz(lanes)];
+      walkWideAvx2(bvh_, *hits[__builtin_ctz(lanes)], p.tr, p.leaf);
+      continue;
+    }
+    walkPacketAvx2(bvh_, hits, trs, lanes, octant,
+                   [&](int i, uint32_t first, uint32_t n) { return per[i]->leaf(first, n); });
+  }
 }
 
 #if defined(__clang__)

@@ -9,6 +9,7 @@
 #include "core/src/raytrace/corner_fixes.h"
 #include "core/src/raytrace/store_arrays.h"
 #include "core/src/raytrace/watertight.h"
+#include "core/src/raytrace/wide_packet.h"
 #include "core/src/raytrace/wide_traversal.h"
 #include "lumo/geometry/ray_server.h"
 #include "lumo/geometry/ray_server_triangle.h"
@@ -47,6 +48,10 @@ public:
   // The same on the AVX2 path for a ray that meets nothing else: the ray's
   // set-up made in AVX2 code too. Call only where the processor has AVX2.
   bool intersectAvx2(RayHit &ray, bool anyHit) const;
+  // intersectAvx2 for each of `count` rays (at most packetLanes), those of
+  // one octant of directions walking the tree together. The same hits as
+  // one at a time, but for a tie between faces at the same distance.
+  void intersectPacketAvx2(RayHit *rays, int count, bool anyHit) const;
   void clear();
   size_t size() const { return registered_; }
   const StaticBox &bounds() const { return bvh_.bounds; }

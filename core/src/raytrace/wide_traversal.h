@@ -176,6 +176,26 @@ inline void walkWideSse(const WideBvh &bvh, const RayHit &ray, const TraversalRa
 #pragma GCC target("avx2,fma")
 #endif
 
+// The slab test of Avx2Boxes and PacketBoxes: row(offset) gives the lanes'
+// plane at that offset of WideNode::box (in floats), near and far the rows'
+// offsets for each axis. The lanes entering the box within [lo, hi] as
+// bits, their entry distances in `dist`.
+template <class Row>
+__attribute__((always_inline)) inline unsigned avx2Slabs(Row &&row, const int *near, const int *far,
+                                                         const __m256 *inv, const __m256 *entry, const __m256 *exit,
+                                                         __m256 lo, __m256 hi, __m256 widen, __m256 &dist) {
+  __m256 tn = _mm256_fmsub_ps(row(near[0]), inv[0], entry[0]);
+  __m256 tf = _mm256_fmsub_ps(row(far[0]), inv[0], exit[0]);
+  tn = _mm256_max_ps(tn, _mm256_fmsub_ps(row(near[1]), inv[1], entry[1]));
+  tf = _mm256_min_ps(tf, _mm256_fmsub_ps(row(far[1]), inv[1], exit[1]));
+  tn = _mm256_max_ps(tn, _mm256_fmsub_ps(row(near[2]), inv[2], entry[2]));
+  tf = _mm256_min_ps(tf, _mm256_fmsub_ps(row(far[2]), inv[2], exit[2]));
+  tn = _mm256_max_ps(tn, lo);
+  tf = _mm256_min_ps(tf, hi);
+  dist = tn;
+  return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(tn, _mm256_mul_ps(tf, widen), _CMP_LE_OQ)));
+}
+
 // The same test on all eight lanes at once, each slab distance one fused
 // multiply-add: (b - o) / d as b / d - o / d. The rounding of o / d is
 // allowed for by taking it four roundings high for entries and low for
@@ -210,16 +230,11 @@ public:
   }
   unsigned test(const WideNode &n, float *dist) const {
     const float *b = &n.box[0][0];
-    __m256 tn = _mm256_fmsub_ps(_mm256_load_ps(b + near_[0]), inv_[0], entry_[0]);
-    __m256 tf = _mm256_fmsub_ps(_mm256_load_ps(b + far_[0]), inv_[0], exit_[0]);
-    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + near_[1]), inv_[1], entry_[1]));
-    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + far_[1]), inv_[1], exit_[1]));
-    tn = _mm256_max_ps(tn, _mm256_fmsub_ps(_mm256_load_ps(b + near_[2]), inv_[2], entry_[2]));
-    tf = _mm256_min_ps(tf, _mm256_fmsub_ps(_mm256_load_ps(b + far_[2]), inv_[2], exit_[2]));
-    tn = _mm256_max_ps(tn, lo_);
-    tf = _mm256_min_ps(tf, hi_);
-    _mm256_store_ps(dist, tn);
-    return unsigned(_mm256_movemask_ps(_mm256_cmp_ps(tn, _mm256_mul_ps(tf, widen_), _CMP_LE_OQ)));
+    __m256 d;
+    const unsigned mask = avx2Slabs([b](int at) { return _mm256_load_ps(b + at); }, near_, far_, inv_, entry_, exit_,
+                                    lo_, hi_, widen_, d);
+    _mm256_store_ps(dist, d);
+    return mask;
   }
 
 private:

@@ -2,6 +2,7 @@
 // random scenes, and tree builds with 1 and 8 threads giving identical hits.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "tests/core/raytrace/scene_fixtures.h"
@@ -270,6 +271,77 @@ TEST_P(BruteForce, AnyHitAgreesWithNearest) {
     ASSERT_LT(any.hitDist, any.maxDist) << sc.name << " ray " << i;
   }
   EXPECT_GT(hits, 0) << sc.name;
+}
+
+// A bundle's rays as traced one at a time: the same face, distance and
+// weights for each (a tie between faces at one distance goes to the lower
+// id either way). Random rays mix the octants of a bundle; a camera's grid
+// of rays keeps one.
+constexpr int bundleSize = 16;
+
+void expectBundlesLikeSingles(CoreRayServer &rs, const std::vector<RayHit> &rays, const char *name) {
+  for (size_t at = 0; at + bundleSize <= rays.size(); at += bundleSize) {
+    LUtils::RayBundleArrays<bundleSize> b;
+    for (int i = 0; i < bundleSize; i++) b.set(i, rays[at + size_t(i)]);
+    LUtils::RayBundle bundle = b.bundle(bundleSize, 0);
+    rs.traceBundle(bundle);
+    for (int i = 0; i < bundleSize; i++) {
+      RayHit one = rays[at + size_t(i)];
+      rs.traceRay(one);
+      ASSERT_EQ(one.hitPrim, b.hitPrim[i]) << name << " ray " << at + size_t(i);
+      ASSERT_EQ(one.hitID, b.hitID[i]) << name << " ray " << at + size_t(i);
+      ASSERT_EQ(one.hitDist, b.hitDist[i]) << name << " ray " << at + size_t(i);
+      ASSERT_EQ(one.w0, b.w0[i]) << name << " ray " << at + size_t(i);
+      ASSERT_EQ(one.w1, b.w1[i]) << name << " ray " << at + size_t(i);
+      ASSERT_EQ(one.w2, b.w2[i]) << name << " ray " << at + size_t(i);
+    }
+  }
+}
+
+TEST_P(BruteForce, BundlesGiveTheSameHits) {
+  const SceneCase &sc = GetParam();
+  BuiltScene b(sc);
+  std::mt19937 g(17);
+  std::vector<RayHit> rays;
+  for (int i = 0; i < rayCount(sc) / 4; i++) rays.push_back(randomRay(g, i, sc.moving > 0));
+  expectBundlesLikeSingles(b.rs, rays, sc.name);
+}
+
+// A UV sphere seen through a grid of camera rays, many of which pass
+// through its corners and edges, where faces tie; rows of 16 pixels make
+// the bundles.
+TEST(Bundles, CameraGridThroughAMeshsCorners) {
+  CoreRayServer rs;
+  const int rings = 24, segments = 48;
+  auto at = [&](int i, int j, float *c) {
+    const double th = M_PI * i / rings, ph = 2 * M_PI * (j % segments) / segments;
+    c[0] = float(std::sin(th) * std::cos(ph)), c[1] = float(std::sin(th) * std::sin(ph)), c[2] = float(std::cos(th));
+  };
+  int id = 1;
+  for (int i = 0; i < rings; i++)
+    for (int j = 0; j < segments; j++) {
+      float t[9];
+      at(i, j, t), at(i, j + 1, t + 3), at(i + 1, j + 1, t + 6);
+      if (i > 0) rs.addTriangle(nullptr, id, t);
+      id++;
+      at(i, j, t), at(i + 1, j + 1, t + 3), at(i + 1, j, t + 6);
+      if (i < rings - 1) rs.addTriangle(nullptr, id, t);
+      id++;
+    }
+  rs.build(1, 0, nullptr, nullptr);
+  std::vector<RayHit> rays;
+  const int side = 64;
+  for (int y = 0; y < side; y++)
+    for (int x = 0; x < side; x++) {
+      RayHit r;
+      // Through the pole and along the meridians of the grid's middle.
+      r.init(Vector(0, 0, 4), Vector((x - side / 2) * 0.0125f, (y - side / 2) * 0.0125f, -1), 0.0, 1e30);
+      rays.push_back(r);
+    }
+  expectBundlesLikeSingles(rs, rays, "camera grid");
+  int hits = 0;
+  for (RayHit r : rays) hits += rs.traceRay(r);
+  EXPECT_GT(hits, side * side / 4);
 }
 
 const SceneCase sceneCases[] = {

@@ -115,4 +115,33 @@ struct RayBundle {
   }
 };
 
+// The arrays of a bundle of up to N rays, held by value, and the RayBundle
+// over them: what a caller that makes its bundles on the stack owns.
+template <int N> struct RayBundleArrays {
+  Vector origin[N], direction[N];
+  double minDist[N], maxDist[N], hitDist[N];
+  float time[N], w0[N], w1[N], w2[N];
+  GenericPrimitive *hitPrim[N];
+  int hitID[N], skipID[N], faceIndex[N];
+  uint64_t faceTag[N], skipTag[N];
+
+  // The bundle of the first `count` entries, traced on `thread`.
+  RayBundle bundle(int count, int thread) {
+    return RayBundle{count,   0,  thread, origin, direction, minDist, maxDist,   time,    hitDist,
+                     hitPrim, w0, w1,     w2,     hitID,     skipID,  faceIndex, faceTag, skipTag};
+  }
+  // Entry i as the ray r, with r's hit so far.
+  void set(int i, const RayHit &r) {
+    origin[i] = r.origin;
+    direction[i] = r.direction;
+    minDist[i] = r.minDist;
+    maxDist[i] = r.maxDist;
+    time[i] = r.time;
+    skipID[i] = r.skipID;
+    skipTag[i] = r.skipTag;
+    RayBundle b = bundle(N, 0);
+    b.store(i, r);
+  }
+};
+
 } // namespace LUtils
