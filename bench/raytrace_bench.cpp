@@ -7,11 +7,15 @@
 // the load of a shared machine falls on both alike, and timed by the tracing
 // threads' processor time, which other work on the machine hardly changes;
 // the table at the end gives their medians. A hit/miss that differs from
-// Embree's is counted.
+// Embree's is counted. The builds run on one thread, on eight and on all of
+// the machine's, each engine on as many; the camera's rays also go as
+// bundles of 4 x 4 pixels, ours through traceBundle, Embree's as its
+// 16-ray packets.
 //
 // raytrace_bench [--rounds=N] [--quick] [Google Benchmark flags]
 //   --rounds=N  rounds per case (default 5)
 //   --quick     the 100k meshes only
+// (--build-child=MESH,THREADS is how it runs its builds on fewer threads.)
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
@@ -28,6 +32,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bench/bench_main.h"
 #include "core/src/raytrace/core_ray_server.h"
@@ -161,9 +167,9 @@ RTCRayHit embreeRay(const SourceRay &s) {
 
 struct LumoScene {
   std::unique_ptr<CoreRayServer> server{new CoreRayServer};
-  LumoScene(const Mesh &m, LUtils::ThreadManager *tm) {
+  LumoScene(const Mesh &m, LUtils::ThreadManager *tm, int threads = buildThreads) {
     server->addTriangles(nullptr, 1, int(m.faces()), m.corners.data());
-    server->build(buildThreads, 0, nullptr, tm);
+    server->build(threads, 0, nullptr, tm);
   }
   double bytesPerTriangle(const Mesh &m) const { return double(server->memoryInUse()) / double(m.faces()); }
 };
@@ -380,46 +386,236 @@ void BM_Trace(benchmark::State &state) {
   table.push_back({what, median(mine) * 1e-6, median(other) * 1e-6, median(ratio), mismatches, oursWrong});
 }
 
+// The coherent rays as bundles of 4 x 4 neighbouring pixels of the camera.
+constexpr int tileSide = 4, bundleRays = tileSide * tileSide;
+size_t tileRay(size_t tile, int k) {
+  const size_t side = 512, tiles = side / tileSide;
+  const size_t x = (tile % tiles) * tileSide + size_t(k % tileSide), y = (tile / tiles) * tileSide + size_t(k / tileSide);
+  return y * side + x;
+}
+
+// Our bundle record: the parallel arrays a RayBundle points at.
+struct OurBundle {
+  LUtils::RayBundleArrays<bundleRays> arrays;
+  LUtils::RayBundle rays;
+  OurBundle(const RaySet &s, size_t tile, int thread) : rays(arrays.bundle(bundleRays, thread)) {
+    for (int k = 0; k < bundleRays; k++) arrays.set(k, ourRay(s.rays[tileRay(tile, k)], thread));
+  }
+};
+
+int traceOurBundle(CoreRayServer &s, const RaySet &set, size_t tile, int thread) {
+  OurBundle b(set, tile, thread);
+  s.traceBundle(b.rays);
+  int hits = 0;
+  for (int k = 0; k < bundleRays; k++) hits += b.arrays.hitPrim[k] != nullptr;
+  return hits;
+}
+
+// Embree's 16-ray packet of the same tile; each ray's hit face + 1 (0: a
+// miss) into `hit`.
+int traceEmbreePacket(RTCScene scene, const RaySet &set, size_t tile, long *hit = nullptr) {
+  alignas(64) RTCRayHit16 p;
+  alignas(64) int valid[bundleRays];
+  for (int k = 0; k < bundleRays; k++) {
+    const RTCRayHit e = embreeRay(set.rays[tileRay(tile, k)]);
+    valid[k] = -1;
+    p.ray.org_x[k] = e.ray.org_x, p.ray.org_y[k] = e.ray.org_y, p.ray.org_z[k] = e.ray.org_z;
+    p.ray.dir_x[k] = e.ray.dir_x, p.ray.dir_y[k] = e.ray.dir_y, p.ray.dir_z[k] = e.ray.dir_z;
+    p.ray.tnear[k] = e.ray.tnear;
+    p.ray.tfar[k] = e.ray.tfar;
+    p.ray.time[k] = e.ray.time;
+    p.ray.mask[k] = e.ray.mask;
+    p.ray.id[k] = 0;
+    p.ray.flags[k] = 0;
+    p.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
+    p.hit.instID[0][k] = RTC_INVALID_GEOMETRY_ID;
+  }
+  RTCIntersectContext ctx;
+  rtcInitIntersectContext(&ctx);
+  ctx.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+  rtcIntersect16(valid, scene, &ctx, &p);
+  int hits = 0;
+  for (int k = 0; k < bundleRays; k++) {
+    const bool h = p.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID;
+    if (hit) hit[k] = h ? long(p.hit.primID[k]) + 1 : 0;
+    hits += h ? 1 : 0;
+  }
+  return hits;
+}
+
+void BM_Bundle(benchmark::State &state) {
+  Fixture &f = Fixture::get();
+  const size_t mesh = size_t(state.range(0));
+  const int threads = int(state.range(1));
+  if (mesh >= f.meshes.size()) {
+    state.SkipWithError("mesh left out (--quick)");
+    return;
+  }
+  f.prepare(mesh);
+  CoreRayServer &ours = *f.lumo[mesh]->server;
+  RTCScene theirs = f.embree[mesh]->scene;
+  const RaySet &rs = f.rays[0];
+  const size_t tiles = rs.rays.size() / bundleRays;
+
+  // A bundle's answers are those of its rays traced one at a time; where
+  // one differs from Embree's packet, the double-precision test judges.
+  long mismatches = 0, oursWrong = 0, notSingle = 0;
+  for (size_t t = 0; t < tiles; t++) {
+    OurBundle b(rs, t, 0);
+    ours.traceBundle(b.rays);
+    long theirHit[bundleRays];
+    traceEmbreePacket(theirs, rs, t, theirHit);
+    for (int k = 0; k < bundleRays; k++) {
+      RayHit single = ourRay(rs.rays[tileRay(t, k)], 0);
+      ours.traceRay(single);
+      const LUtils::RayBundleArrays<bundleRays> &a = b.arrays;
+      if (single.hitPrim != a.hitPrim[k] || single.hitDist != a.hitDist[k] || single.w1 != a.w1[k]) notSingle++;
+      const bool ourHit = a.hitPrim[k] != nullptr;
+      if (ourHit == (theirHit[k] != 0)) continue;
+      mismatches++;
+      const size_t face = ourHit ? size_t(a.hitID[k] - 1) : size_t(theirHit[k] - 1);
+      if (hitsInDouble(f.meshes[mesh], face, a.origin[k], a.direction[k]) != ourHit) oursWrong++;
+    }
+  }
+  if (notSingle) {
+    state.SkipWithError("a bundle's answer differs from its ray's traced alone");
+    return;
+  }
+
+  double once = traceAll(threads, tiles, 1, [&](size_t i, int) { traceEmbreePacket(theirs, rs, i); });
+  int passes = std::max(1, int(0.2 / std::max(once, 1e-6)));
+  std::vector<double> mine, other, ratio;
+  for (auto _ : state) {
+    for (int r = 0; r < rounds; r++) {
+      double a = traceAll(threads, tiles, passes, [&](size_t i, int t) { traceOurBundle(ours, rs, i, t); });
+      double b = traceAll(threads, tiles, passes, [&](size_t i, int) { traceEmbreePacket(theirs, rs, i); });
+      double rays = double(tiles) * bundleRays * passes;
+      mine.push_back(rays / a);
+      other.push_back(rays / b);
+      ratio.push_back(b / a);
+    }
+  }
+  state.counters["ours_Mrays"] = median(mine) * 1e-6;
+  state.counters["embree_Mrays"] = median(other) * 1e-6;
+  state.counters["ratio"] = median(ratio);
+  char what[160];
+  std::snprintf(what, sizeof what, "%-12s coherent bundles of 16  %d thread%s", f.meshes[mesh].name.c_str(), threads,
+                threads > 1 ? "s" : "");
+  table.push_back({what, median(mine) * 1e-6, median(other) * 1e-6, median(ratio), mismatches, oursWrong});
+}
+
+// Both builds of a mesh, `rounds` times in turns: the median times (ms), the
+// median ratio and the bytes per triangle (ours, Embree's scene, its tree).
+struct BuildRow {
+  double ours, theirs, ratio, ourBytes, theirBytes, theirTreeBytes;
+};
+BuildRow measureBuilds(const Mesh &m, RTCDevice device, LUtils::ThreadManager *tm, int threads) {
+  std::vector<double> mine, other, ratio;
+  BuildRow row{};
+  for (int r = 0; r < rounds; r++) {
+    Clock::time_point t0 = Clock::now();
+    {
+      LumoScene s(m, tm, threads);
+      mine.push_back(secondsSince(t0));
+      row.ourBytes = s.bytesPerTriangle(m);
+    }
+    t0 = Clock::now();
+    {
+      EmbreeScene s(device, m);
+      other.push_back(secondsSince(t0));
+      row.theirBytes = double(s.bytes) / double(m.faces());
+      row.theirTreeBytes = double(s.bytes - s.bufferBytes) / double(m.faces());
+    }
+    ratio.push_back(mine.back() / other.back());
+  }
+  row.ours = median(mine) * 1e3;
+  row.theirs = median(other) * 1e3;
+  row.ratio = median(ratio);
+  return row;
+}
+
+// The meshes by their index in the table: made alone for a build child.
+Mesh meshNumbered(int mesh) {
+  switch (mesh) {
+  case 0: return sphereMesh("sphere 100k", 158, 320);
+  case 1: return soupMesh("soup 100k", 100000);
+  case 2: return sphereMesh("sphere 4M", 1414, 1414);
+  default: return soupMesh("soup 4M", 4000000);
+  }
+}
+
+// A device's thread count holds for every Embree device of the process, so
+// a build on fewer threads than the machine's runs in a process of its own:
+// this program again with --build-child=MESH,THREADS, which prints its row.
+int buildChild(const char *spec) {
+  int mesh = 0, threads = 1;
+  if (std::sscanf(spec, "%d,%d", &mesh, &threads) != 2 || mesh < 0 || mesh > 3 || threads < 1) {
+    std::fprintf(stderr, "raytrace_bench: --build-child=%s: expected MESH,THREADS\n", spec);
+    return 2;
+  }
+  const std::string config = "threads=" + std::to_string(threads);
+  RTCDevice device = rtcNewDevice(config.c_str());
+  rtcSetDeviceMemoryMonitorFunction(device, countEmbreeBytes, nullptr);
+  LUtils::ThreadManager *tm = LUtils::newThreadManager();
+  const BuildRow r = measureBuilds(meshNumbered(mesh), device, tm, threads);
+  std::printf("build %.6f %.6f %.6f %.6f %.6f %.6f\n", r.ours, r.theirs, r.ratio, r.ourBytes, r.theirBytes,
+              r.theirTreeBytes);
+  LUtils::deleteThreadManager(tm);
+  rtcReleaseDevice(device);
+  return 0;
+}
+
+bool runBuildChild(int mesh, int threads, BuildRow &row) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return false;
+  self[n] = 0;
+  char command[4200];
+  std::snprintf(command, sizeof command, "'%s' --build-child=%d,%d --rounds=%d", self, mesh, threads, rounds);
+  FILE *child = popen(command, "r");
+  if (!child) return false;
+  char line[512];
+  bool found = false;
+  while (std::fgets(line, sizeof line, child))
+    if (std::sscanf(line, "build %lf %lf %lf %lf %lf %lf", &row.ours, &row.theirs, &row.ratio, &row.ourBytes,
+                    &row.theirBytes, &row.theirTreeBytes) == 6)
+      found = true;
+  return pclose(child) == 0 && found;
+}
+
 void BM_Build(benchmark::State &state) {
   Fixture &f = Fixture::get();
   const size_t mesh = size_t(state.range(0));
+  // 0: all the machine's threads, in this process.
+  const int threads = state.range(1) > 0 ? int(state.range(1)) : buildThreads;
   if (mesh >= f.meshes.size()) {
     state.SkipWithError("mesh left out (--quick)");
     return;
   }
   const Mesh &m = f.meshes[mesh];
-  std::vector<double> mine, other, ratio;
-  double ourBytes = 0, theirBytes = 0, theirBvhBytes = 0;
+  BuildRow row{};
   for (auto _ : state) {
-    for (int r = 0; r < rounds; r++) {
-      Clock::time_point t0 = Clock::now();
-      {
-        LumoScene s(m, f.tm);
-        mine.push_back(secondsSince(t0));
-        ourBytes = s.bytesPerTriangle(m);
-      }
-      t0 = Clock::now();
-      {
-        EmbreeScene s(f.device, m);
-        other.push_back(secondsSince(t0));
-        theirBytes = double(s.bytes) / double(m.faces());
-        theirBvhBytes = double(s.bytes - s.bufferBytes) / double(m.faces());
-      }
-      ratio.push_back(mine.back() / other.back());
+    if (state.range(1) == 0) {
+      row = measureBuilds(m, f.device, f.tm, threads);
+    } else if (!runBuildChild(int(mesh), threads, row)) {
+      state.SkipWithError("the build child failed");
+      return;
     }
   }
-  state.counters["ours_ms"] = median(mine) * 1e3;
-  state.counters["embree_ms"] = median(other) * 1e3;
-  state.counters["ratio"] = median(ratio);
-  state.counters["ours_B_per_tri"] = ourBytes;
-  state.counters["embree_B_per_tri"] = theirBytes;
+  state.counters["ours_ms"] = row.ours;
+  state.counters["embree_ms"] = row.theirs;
+  state.counters["ratio"] = row.ratio;
+  state.counters["ours_B_per_tri"] = row.ourBytes;
+  state.counters["embree_B_per_tri"] = row.theirBytes;
   char what[160];
-  std::snprintf(what, sizeof what, "%-12s build, ms (%d threads)", m.name.c_str(), buildThreads);
-  table.push_back({what, median(mine) * 1e3, median(other) * 1e3, median(ratio), 0, 0});
+  std::snprintf(what, sizeof what, "%-12s build, ms (%d thread%s)", m.name.c_str(), threads, threads > 1 ? "s" : "");
+  table.push_back({what, row.ours, row.theirs, row.ratio, 0, 0});
+  // The trees do not depend on the threads: their bytes are given once.
+  if (state.range(1) != 0) return;
   std::snprintf(what, sizeof what, "%-12s bytes per triangle", m.name.c_str());
-  table.push_back({what, ourBytes, theirBytes, ourBytes / theirBytes, 0, 0});
+  table.push_back({what, row.ourBytes, row.theirBytes, row.ourBytes / row.theirBytes, 0, 0});
   std::snprintf(what, sizeof what, "%-12s bytes per triangle, Embree's tree alone", m.name.c_str());
-  table.push_back({what, ourBytes, theirBvhBytes, ourBytes / theirBvhBytes, 0, 0});
+  table.push_back({what, row.ourBytes, row.theirTreeBytes, row.ourBytes / row.theirTreeBytes, 0, 0});
 }
 
 // Arguments: mesh (0 sphere 100k, 1 soup 100k, 2 sphere 4M, 3 soup 4M), rays
@@ -432,8 +628,23 @@ void traceArgs(benchmark::internal::Benchmark *b) {
         for (int t : {1, 8}) b->Args({m, r, a, t});
 }
 
+// Arguments: mesh, threads.
+void bundleArgs(benchmark::internal::Benchmark *b) {
+  b->ArgNames({"mesh", "threads"});
+  for (int m = 0; m < 4; m++)
+    for (int t : {1, 8}) b->Args({m, t});
+}
+
+// Arguments: mesh, build threads (0: all the machine's).
+void buildArgs(benchmark::internal::Benchmark *b) {
+  b->ArgNames({"mesh", "threads"});
+  for (int m = 0; m < 4; m++)
+    for (int t : {1, 8, 0}) b->Args({m, t});
+}
+
 BENCHMARK(BM_Trace)->Apply(traceArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Build)->ArgName("mesh")->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bundle)->Apply(bundleArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->Apply(buildArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void printTable() {
   std::printf("\nours / Embree 3 (medians of %d alternating rounds)\n", rounds);
@@ -441,14 +652,22 @@ void printTable() {
   for (const Row &r : table)
     std::printf("%-52s %12.3f %12.3f %8.3f %9ld %11ld\n", r.what.c_str(), r.ours, r.theirs, r.ratio, r.mismatches,
                 r.oursWrong);
-  std::printf("(trace rows: million rays per second, ratio ours / Embree, hit/miss answers that differ from\n"
-              " Embree's and how many of those a double-precision test of the face sides against ours with;\n"
-              " build rows: ratio of times; byte rows: ratio of bytes)\n");
+  std::printf("(trace and bundle rows: million rays per second, ratio ours / Embree, hit/miss answers that differ\n"
+              " from Embree's and how many of those a double-precision test of the face sides against ours with;\n"
+              " bundles: ours through traceBundle, each answer also checked against its ray traced alone, Embree's\n"
+              " 16-ray packets; build rows: ratio of times, each engine on the threads given; byte rows: ratio of bytes)\n");
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+  const char *child = nullptr;
+  for (int i = 1; i < argc; i++) {
+    const char *v;
+    if (flagValue(argv[i], "--rounds=", v)) rounds = std::max(1, std::atoi(v));
+    if (flagValue(argv[i], "--build-child=", v)) child = v;
+  }
+  if (child) return buildChild(child);
   auto own = [](const char *flag) { return std::strcmp(flag, "--quick") == 0 && (quick = true); };
   return runBenchmarks(argc, argv, rounds, own, printTable);
 }
