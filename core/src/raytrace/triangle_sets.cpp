@@ -385,8 +385,9 @@ void StaticTriangleSet::intersectPacketAvx2(RayHit *rays, int count, bool anyHit
       walkWideAvx2(bvh_, *hits[__builtin_ctz(lanes)], p.tr, p.leaf);
       continue;
     }
-    walkPacketAvx2(bvh_, hits, trs, lanes, octant,
-                   [&](int i, uint32_t first, uint32_t n) { return per[i]->leaf(first, n); });
+    walkPacketAvx2(
+        bvh_, hits, trs, lanes, octant, [&](int i, uint32_t first, uint32_t n) { return per[i]->leaf(first, n); },
+        per[__builtin_ctz(lanes)]->leaf);
   }
 }
 

@@ -76,10 +76,11 @@ private:
 // count) tests a leaf for ray i and answers a WalkStep; a ray's range is
 // reread when it got shorter, and a ray that is done (walkStop) leaves the
 // walk. Children are visited in the order of the entry distances of the
-// first ray that enters them all, nearest first.
-template <class Leaf>
+// first live ray, nearest first; `fetch` asks for a leaf's lines as a
+// leaf test's prefetch does (prefetchChild).
+template <class Leaf, class Fetch>
 inline void walkPacketAvx2(const WideBvh &bvh, RayHit *const *rays, const TraversalRay *const *tr, unsigned lanes,
-                           unsigned negative, Leaf &&leaf) {
+                           unsigned negative, Leaf &&leaf, const Fetch &fetch) {
   if (bvh.empty() || lanes == 0) return;
   alignas(32) float lo[packetLanes], hi[packetLanes];
   for (int i = 0; i < packetLanes; i++) {
@@ -142,7 +143,7 @@ inline void walkPacketAvx2(const WideBvh &bvh, RayHit *const *rays, const Traver
     }
     const WideNode &n = nodes[cur];
     // The children some live ray enters, ordered by the entry distance of
-    // the first live ray that enters each: farthest pushed first.
+    // the first live ray: farthest pushed first.
     uint64_t kidRef[wideArity];
     unsigned kidMask[wideArity];
     float kidKey[wideArity];
@@ -171,6 +172,8 @@ inline void walkPacketAvx2(const WideBvh &bvh, RayHit *const *rays, const Traver
       kidKey[j] = key;
       kidDist[j] = d;
     }
+    // Those waiting on the stack are fetched while the walk goes on.
+    for (int j = 0; j + 1 < kids; j++) prefetchChild(nodes, kidRef[j], fetch);
     for (int j = 0; j < kids; j++) {
       refs[sp] = kidRef[j];
       masks[sp] = kidMask[j];
