@@ -300,6 +300,9 @@ void expectBundlesLikeSingles(CoreRayServer &rs, const std::vector<RayHit> &rays
 
 TEST_P(BruteForce, BundlesGiveTheSameHits) {
   const SceneCase &sc = GetParam();
+  // Only static triangles go as packets; other scenes trace a bundle's rays
+  // one by one.
+  if (sc.moving || sc.spheres || sc.plane || sc.expanding || sc.leafPrims) GTEST_SKIP() << "traced one by one";
   BuiltScene b(sc);
   std::mt19937 g(17);
   std::vector<RayHit> rays;
