@@ -201,6 +201,11 @@ public:
   // leaves in the sequence's output is the frame's image, so that the frame
   // ends rendered rather than aborted. Asked right after imageBegin.
   virtual int imageStandsWhenStopped(LumoRenderer *) { return 0; }
+  // Such an engine that could not render the image: why (one line for the
+  // user, valid until its next imageBegin), or null when its run went as it
+  // should. Asked right after imageBegin; a reason fails the frame, so that
+  // no image is written as though it were rendered.
+  virtual const char *imageFailure(LumoRenderer *) { return nullptr; }
 };
 
 // The core's manager: it collects the plug-ins answering EXT_LIGHT at

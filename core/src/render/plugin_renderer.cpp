@@ -501,9 +501,14 @@ int LumoPluginRenderer::renderImage(LumoImageData *idata) {
                            left.c_str());
   }
   if (managerRenders && !aborted.load()) distribution->shareImage(currentFrame);
+  // Such a manager's run is the image's stage: it begins with the hook.
+  if (managerRenders && progress) progress->SetProgTitle("Rendering image");
   if (sd->globalLightManager) sd->globalLightManager->imageBegin(this);
-  if (managerRenders && progress && progress->GetAbort() && !sd->globalLightManager->imageStandsWhenStopped(this))
-    aborted.store(1);
+  if (managerRenders) {
+    if (const char *why = sd->globalLightManager->imageFailure(this)) fail("image", why);
+    else if (progress && progress->GetAbort() && !sd->globalLightManager->imageStandsWhenStopped(this))
+      aborted.store(1);
+  }
   if (threadManager) irradianceMaps->runPrepass(*this, *sd, *fd, *threadManager, progress, count, moblurOn, aborted);
   if (progress) {
     progress->SetProgTitle("Rendering image");
