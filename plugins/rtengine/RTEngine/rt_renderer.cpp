@@ -7,6 +7,7 @@
 #include "lumo/geometry/ray_server.h"
 #include "lumo/lumo_init.h"
 #include "lumo/renderer.h"
+#include "lumo/scene_message.h"
 #include "lumo/sequence_data.h"
 #include "lumo/sequence_interfaces.h"
 #include "lumo/shading/engine_services.h"
@@ -21,10 +22,10 @@
 #include "plugins/rtengine/RTEngine/rt_engine_interface.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_render_thread.h"
+#include "plugins/sdk/render_threads.h"
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
-#include "plugins/sdk/render_threads.h"
 
 namespace LUtils {
 
@@ -39,12 +40,18 @@ void RTRenderer::renderBegin(LumoRenderer *core) {
   data->frameBuffer = sd ? sd->frameBuffer : nullptr;
   const bool slave = sd && sd->slaveMarker;
   data->taskId = core->registerDistributedTask(slave ? nullptr : data.get());
+  toldNoWindow = false;
 }
 
 void RTRenderer::imageBegin(LumoRenderer *core) {
   LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
   LumoFrameData *fd = core ? core->getFrameData() : nullptr;
-  if (!sd || !fd) return;
+  runImageStands = 0;
+  runFailure.clear();
+  if (!sd || !fd) {
+    runFailure = "RTEngine: the render has no sequence or frame for the engine to run on";
+    return;
+  }
   const Transform &toWorld = fd->camToWorld;
   RTCamera camera;
   camera.eye = toWorld.offs;
@@ -67,25 +74,26 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
                              ProgressCallback *progress, int width, int height, LumoRenderer *core) {
   LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
   runImageStands = 0;
+  runFailure.clear();
   if (!threadManager || !image || !sd) {
-    if (progress) progress->msgWarning("[RTRenderer::runRTEngine] No thread manager; the RTEngine does not run.\n");
+    runFailure = "RTEngine: no thread manager for the engine's render threads; the engine cannot run";
     return;
   }
-  // A run that wants its own window ends here when it cannot have one, and
-  // says so.
+  // A run that cannot have the window it wants (no window system, no
+  // display) shows its image in the frame buffer, as one that wants none.
   std::unique_ptr<RTRunWindow> window;
   if (!isSlave && separateWindow) {
     GUIHandler *gui = lumoGetGUIHandler();
-    if (!gui) {
-      if (progress)
-        progress->msgWarning("[RTRenderer::runRTEngine] No GUI handler for the RTEngine window; "
-                             "the RTEngine does not run.\n");
-      return;
-    }
-    if (openWindow) window = openWindow(this, gui, progress, image, rayServer, core, width, height);
-    if (!window) {
-      if (progress) progress->msgWarning("[RTRenderer::runRTEngine] Cannot create the RTEngine window.\n");
-      return;
+    if (gui && openWindow) window = openWindow(this, gui, progress, image, rayServer, core, width, height);
+    if (!window && !toldNoWindow) {
+      toldNoWindow = true;
+      MessagePlace where;
+      where.pluginType = "RTEngine";
+      where.parameter = "separate_window";
+      const std::string text = std::string(gui ? "cannot open the engine's window (no display?)"
+                                               : "no window system for the engine's window") +
+                               "; the engine renders into the frame buffer, as with separate_window off";
+      if (progress) progress->msgWarning("%s\n", sceneMessage(where, text.c_str()).c_str());
     }
   }
   initLowDiscrepancyTables();
@@ -108,7 +116,11 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
     threadManager->run(threads, &body, progress, 0);
     stopRun();
     image->stop();
-    runImageStands = !isSlave && !stoppedBefore && image->tookSamples();
+    const bool stopped = progress && progress->GetAbort();
+    // Only a stop ends a client's run; on a slave the client's end does.
+    if (!isSlave && !stopped)
+      runFailure = "RTEngine: the engine's run ended before it was stopped (a work request failed)";
+    runImageStands = !isSlave && stopped && !stoppedBefore && image->tookSamples();
     // The image as the run left it is the frame's: into the frame buffer
     // (which the run's own window kept apart), whence the front end saves it.
     if (runImageStands && data->frameBuffer) image->showNow(frameBufferOutput);

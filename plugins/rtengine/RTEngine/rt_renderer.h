@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "lumo/render_interfaces.h"
 #include "plugins/rtengine/RTEngine/changes/scene_change_applier.h"
@@ -78,6 +79,9 @@ public:
   // The last run's image stands when the run took samples and did not
   // fail: its stop by the user (or the host) ends it as the frame's image.
   int imageStandsWhenStopped(LumoRenderer *) override { return runImageStands; }
+  // Why the last image had no run, or a run that ended before it was
+  // stopped (a work request failed); null when it ran until its stop.
+  const char *imageFailure(LumoRenderer *) override { return runFailure.empty() ? nullptr : runFailure.c_str(); }
 
   // One run of width x height: the image buffer, the render threads on the
   // thread manager, until every thread has left.
@@ -110,8 +114,9 @@ public:
   // Opens the run's own window (separateWindow on a client): the preview
   // window of the window part (openRTRunWindow, rt_window.h), which the
   // plug-in installs, so that the rest of the engine links without a window
-  // system. Without an opener such a run cannot have its window and does
-  // not run.
+  // system. A run that cannot have its window (no opener, no GUI handler,
+  // no display) goes on without it, into the frame buffer, and says so once
+  // a render.
   RTRunWindowOpener openWindow = nullptr;
   // The engine settings, bound to the plug-in's parameters.
   int traceDepth = 5;
@@ -122,8 +127,11 @@ public:
   std::atomic<RTEngineCallback *> callback{nullptr};
   RTEngine *engine = nullptr;
   SceneChangeApplier changes;
-  // Set by runRTEngine at the end of each run.
+  // Set by imageBegin and runRTEngine for each image.
   int runImageStands = 0;
+  std::string runFailure;
+  // The render has been told that its run has no window of its own.
+  bool toldNoWindow = false;
 };
 
 } // namespace LUtils

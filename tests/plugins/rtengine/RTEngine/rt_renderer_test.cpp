@@ -1,7 +1,8 @@
 // The engine's image run on the core's renderer, with lumo_RTEngine loaded by
 // the plug-in manager: the process camera taken from the frame (and the
 // units' up direction), the hub registered on a client and not on a slave,
-// the run's messages, and a separate window without a GUI handler.
+// the run's messages, a separate window without a GUI handler (the run goes
+// on into the frame buffer) and a run that cannot be (the frame fails).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,7 +56,10 @@ struct RunOutcome {
   std::vector<unsigned char> order;
   int taskId = 0;
   bool hubRegistered = false;
-  std::vector<std::string> info, warnings;
+  // What renderImage answered, and whether the core failed the render.
+  int rendered = -1;
+  bool failed = false;
+  std::vector<std::string> info, warnings, errors;
 };
 
 // Camera axes: x (0, 1, 0), y (0, 0, 1), z (1, 0, 0), at (10, 20, 30).
@@ -85,7 +89,8 @@ protected:
 
   // One sequence of one frame with an RTEngine plug-in, aborted at the run's
   // first poll; on a client the probe asks the core for a work order then.
-  RunOutcome run(LumoSequenceData &sd, int slave, int separateWindow) {
+  // withThreads false gives the sequence no thread manager.
+  RunOutcome run(LumoSequenceData &sd, int slave, int separateWindow, bool withThreads = true) {
     RunOutcome out;
     LumoPluginRenderer core;
     core.init(manager);
@@ -95,7 +100,7 @@ protected:
     static_cast<LumoPluginInterface *>(engine->newInterface(EXT_LUMO_PLUGIN))->setParameter(&window);
     AbortingRunProgress progress;
     sd.progress = &progress;
-    sd.threadManager = threads;
+    sd.threadManager = withThreads ? threads : nullptr;
     sd.threadCount = 2;
     sd.slaveMarker = slave;
     LumoFrameData fd;
@@ -118,11 +123,13 @@ protected:
     };
     EXPECT_EQ(core.beginFrame(&fd), 1);
     LumoImageData image;
-    core.renderImage(&image);
+    out.rendered = core.renderImage(&image);
     core.endFrame();
+    out.failed = core.hasFailed();
     core.endSequence();
     out.info = progress.texts(MSG_INFO);
     out.warnings = progress.texts(MSG_WARNING);
+    out.errors = progress.texts(MSG_ERROR);
     manager->deletePlugin(engine);
     return out;
   }
@@ -165,13 +172,55 @@ TEST_F(ImageRunTest, SlaveRegistersNoTaskAndRunsWithoutAWindow) {
   EXPECT_EQ(r.info, (std::vector<std::string>{"Running RTEngine\n", "Closing RTEngine (cancelled)\n"}));
 }
 
-TEST_F(ImageRunTest, SeparateWindowWithoutAGuiHandlerEndsTheRunWithAWarning) {
+TEST_F(ImageRunTest, SeparateWindowWithoutAGuiHandlerRunsIntoTheFrameBufferAndSaysSo) {
   LumoSequenceData sd;
   const RunOutcome r = run(sd, 0, 1);
+  // The run handed out a work order: it ran.
+  EXPECT_EQ(r.order.size(), size_t(WorkOrder::kBytes));
+  EXPECT_EQ(r.info, (std::vector<std::string>{"Running RTEngine\n", "Closing RTEngine (cancelled)\n"}));
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{
+                            "RTEngine, parameter separate_window: no window system for the engine's window; the "
+                            "engine renders into the frame buffer, as with separate_window off\n"}));
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_FALSE(r.failed);
+}
+
+TEST_F(ImageRunTest, AnEngineThatCannotRunFailsTheFrameWithTheReason) {
+  LumoSequenceData sd;
+  const RunOutcome r = run(sd, 0, 0, false);
   EXPECT_TRUE(r.info.empty());
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0],
-            "[RTRenderer::runRTEngine] No GUI handler for the RTEngine window; the RTEngine does not run.\n");
+  EXPECT_EQ(r.rendered, 0);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.errors, (std::vector<std::string>{"image: RTEngine: no thread manager for the engine's render threads; "
+                                                "the engine cannot run"}));
+}
+
+// A run whose work requests fail (a core that has no render data) ends by
+// itself: it fails its image. Its missing window is told once a render.
+TEST(RTRendererRunFailure, ARunThatEndsBeforeItsStopFailsAndItsMissingWindowIsToldOnceARender) {
+  RTRenderer renderer;
+  LumoTest::FakeRenderer core(2);
+  ThreadManager *threads = newThreadManager();
+  render_fixtures::RecordingProgress progress;
+  std::vector<std::string> failures;
+  auto image = [&] {
+    renderer.runRTEngine(threads, &renderer.data->imageBuffer, nullptr, &progress, 16, 8, &core);
+    const char *why = renderer.imageFailure(&core);
+    failures.push_back(why ? why : "");
+    EXPECT_EQ(renderer.imageStandsWhenStopped(&core), 0);
+  };
+  renderer.renderBegin(&core);
+  image();
+  image();
+  renderer.renderBegin(&core);
+  image();
+  deleteThreadManager(threads);
+  const std::string ended = "RTEngine: the engine's run ended before it was stopped (a work request failed)";
+  EXPECT_EQ(failures, (std::vector<std::string>{ended, ended, ended}));
+  std::vector<std::string> warnings;
+  for (const auto &m : progress.messages)
+    if (m.level == MSG_WARNING) warnings.push_back(m.text);
+  EXPECT_EQ(warnings.size(), 2u);
 }
 
 class CountingEngineCallback : public RTEngineCallback {
