@@ -94,7 +94,13 @@ void bindProgress(py::module_ &m, LUtilsClass &lutils) {
       .def("endStage", &ConsoleProgressCallback::endStage)
       .def("printLine", [](ConsoleProgressCallback &p, const std::string &t) { p.printLine(t.c_str()); })
       .def("errorCount", &ConsoleProgressCallback::errorCount)
-      .def("warningCount", &ConsoleProgressCallback::warningCount);
+      .def("warningCount", &ConsoleProgressCallback::warningCount)
+      // (title, seconds since it began) of the stage under way; ("", 0.0)
+      // between stages.
+      .def("stage", [](ConsoleProgressCallback &p) {
+        const std::pair<std::string, double> s = p.stage();
+        return py::make_tuple(s.first, s.second);
+      });
 
   py::class_<PyQtProgressCallback, BufferedUIProgressCallback>(m, "PyQtProgressCallback")
       .def(py::init<>())

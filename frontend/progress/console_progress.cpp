@@ -196,4 +196,10 @@ int ConsoleProgressCallback::warningCount() {
   return warnings_;
 }
 
+std::pair<std::string, double> ConsoleProgressCallback::stage() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!inStage_) return {std::string(), 0.0};
+  return {title_, elapsed()};
+}
+
 } // namespace TmkLumoCore

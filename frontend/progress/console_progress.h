@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "frontend/progress/simplified_progress_callback.h"
 
@@ -48,6 +49,9 @@ public:
 
   int errorCount();
   int warningCount();
+  // The stage under way and the seconds since it began ("" and 0 between
+  // stages): how a caller times what a stage does, such as an engine's run.
+  std::pair<std::string, double> stage();
 
   // The stage's line: "TITLE [####......]  40%  0:02 elapsed, 0:03 left",
   // the bar left out without a terminal, the counts and estimate without a

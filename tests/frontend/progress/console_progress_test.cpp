@@ -1,6 +1,6 @@
 // The console progress: the stage line's form, a line per tenth without a
-// terminal, redraws in place on one, messages once each and the cap on what
-// is remembered.
+// terminal, redraws in place on one, messages once each, the cap on what is
+// remembered and the stage under way, as a caller times it.
 #include "frontend/progress/console_progress.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 using TmkLumoCore::ConsoleProgressCallback;
@@ -131,6 +132,25 @@ TEST(ConsoleProgress, MessagesOnceEachAndNoProgressWhenQuiet) {
   EXPECT_EQ(out.text(), "twice\nrender: failed\n");
   EXPECT_EQ(p.warningCount(), 2);
   EXPECT_EQ(p.errorCount(), 1);
+}
+
+TEST(ConsoleProgress, TheStageUnderWayAndItsClockEvenWhenQuiet) {
+  Captured out;
+  ConsoleProgressCallback p(out.options(false, false));
+  EXPECT_EQ(p.stage(), std::make_pair(std::string(), 0.0));
+  p.SetProgTitle("Rendering image");
+  const std::pair<std::string, double> begun = p.stage();
+  EXPECT_EQ(begun.first, "Rendering image");
+  EXPECT_GE(begun.second, 0.0);
+  // The core names the stage again when it sets its total: the clock goes on.
+  p.SetProgTitle("Rendering image");
+  p.SetTotal(4);
+  const std::pair<std::string, double> again = p.stage();
+  EXPECT_EQ(again.first, "Rendering image");
+  EXPECT_GE(again.second, begun.second);
+  p.endStage();
+  EXPECT_EQ(p.stage(), std::make_pair(std::string(), 0.0));
+  EXPECT_EQ(out.text(), "");
 }
 
 TEST(ConsoleProgress, RemembersABoundedNumberOfTexts) {
