@@ -2,7 +2,8 @@
 """lumo-render: renders a scene file to an image.
 
     lumo-render SCENE.xml [-o OUT] [--width W] [--height H] [--threads N]
-                [--plugins DIR] [--slaves HOST[:PORT],...] [--keep-going] [--quiet]
+                [--plugins DIR] [--slaves HOST[:PORT],...] [--time SECONDS]
+                [--keep-going] [--quiet]
 
 Progress goes to standard error: each stage with a bar, its percentage, the
 time since it began and an estimate of the time left, then one line with the
@@ -10,18 +11,31 @@ image's size, the file written, the render time, rays a second and the render
 threads. Mistakes in the scene are reported as "FILE:LINE: Type (instance
 id), parameter name: what is wrong" before anything renders.
 
-Exit status: 0 when the image is written, 2 when the scene has errors (and
-nothing was rendered), 1 when the render or the writing of the image fails.
+A progressive engine (an RTEngine in the scene) refines its image until it
+is stopped: Ctrl-C, or --time after that many seconds of its run, stops it
+and its image as it stands is written.
+
+Exit status: 0 when the image is written, 2 when the scene has errors or the
+options do not apply to it (nothing was rendered), 1 when the render or the
+writing of the image fails.
 The build writes this file as bin/lumo-render, run by the system's Python,
 which then needs no environment variables."""
 
 import argparse
+import math
 import os
 import sys
+import threading
 
 EXIT_WRITTEN, EXIT_FAILED, EXIT_SCENE = 0, 1, 2
 # SettingsOutput's image size when the scene sets none.
 DEFAULT_SIZE = (640, 480)
+# Settings plug-ins whose image is a progressive run with no end of its own.
+PROGRESSIVE_ENGINES = ("RTEngine",)
+# The core's stage of the image, which such an engine's run is.
+IMAGE_STAGE = "Rendering image"
+# How often --time looks at the run's clock.
+TIME_POLL_S = 0.05
 
 HERE = os.path.dirname(os.path.realpath(__file__))
 # The build tree's layout, then the installed one.
@@ -40,6 +54,17 @@ def count(text):
     return n
 
 
+def seconds(text):
+    """A time of more than 0 seconds."""
+    try:
+        s = float(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError("%r is not a number of seconds" % text)
+    if not math.isfinite(s) or s <= 0:
+        raise argparse.ArgumentTypeError("%r is not more than 0 seconds" % text)
+    return s
+
+
 def parser():
     """The command line; an option more is one add_argument more."""
     p = argparse.ArgumentParser(prog="lumo-render", description="Renders a scene file to an image.")
@@ -54,6 +79,9 @@ def parser():
     p.add_argument("--slaves", metavar="HOST[:PORT],...",
                    help="share the buckets with these render slaves (docs/distributed.md); the scene file's own "
                         "image size")
+    p.add_argument("--time", type=seconds, metavar="SECONDS",
+                   help="stop a progressive engine's run (RTEngine) after this many seconds of it and write its "
+                        "image; not for a bucket render, which ends by itself")
     p.add_argument("--keep-going", action="store_true",
                    help="render even when the scene has errors, each reported as a warning")
     p.add_argument("--quiet", action="store_true", help="no progress and no end line; warnings and errors still show")
@@ -145,6 +173,23 @@ def use_slaves(args, renderer):
     return True
 
 
+def stop_after(progress, limit):
+    """Stops the render as the user does once the image's stage (a
+    progressive engine's run) has gone on for limit seconds: the loading and
+    the geometry do not count. Setting the event it answers ends the watch."""
+    done = threading.Event()
+
+    def watch():
+        while not done.wait(TIME_POLL_S):
+            title, elapsed = progress.stage()
+            if title == IMAGE_STAGE and elapsed >= limit:
+                progress.SetAbort(1)
+                return
+
+    threading.Thread(target=watch, name="lumo-render --time", daemon=True).start()
+    return done
+
+
 def end_line(stats, threads):
     seconds = stats["seconds"]
     rate = stats["rays"] / stats["image_seconds"] if stats["image_seconds"] > 0 else 0.0
@@ -203,19 +248,39 @@ def render(args, PyLumo, lumorender, LUtils):
             " (--keep-going renders anyway)" if built and output is not None else ""))
         return EXIT_SCENE
 
+    if args.time and all(archive.find(t) is None for t in PROGRESSIVE_ENGINES):
+        fail("--time stops a progressive engine's run (an RTEngine in the scene); %s renders in buckets, which "
+             "end by themselves: leave --time out" % args.scene)
+        return EXIT_SCENE
     if args.slaves and not use_slaves(args, renderer):
         return EXIT_FAILED
     renderer.setup_vfb(0)
+    timer = stop_after(progress, args.time) if args.time else None
+    interrupted = False
     try:
         renderer.render()
         renderer.wait_render()
     except KeyboardInterrupt:
+        interrupted = True
+    finally:
+        if timer:
+            timer.set()
+    stats = renderer.last_render()
+    # Ctrl-C is the user's stop: a progressive engine's image as it stood is
+    # the frame's (the front end has saved it); a bucket render cut short has
+    # none.
+    if interrupted and not stats["rendered"]:
         progress.printLine("lumo-render: interrupted; no image written")
         return EXIT_FAILED
     progress.endStage()
-    stats = renderer.last_render()
+    if interrupted:
+        progress.printLine("lumo-render: stopped by Ctrl-C; the image as it stood is the render's")
     if not stats["rendered"]:
-        progress.printLine("lumo-render: the render failed; no image written")
+        if timer and progress.GetAbort():
+            progress.printLine("lumo-render: the engine's run was stopped after %g s before it had an image; "
+                               "no image written" % args.time)
+        else:
+            progress.printLine("lumo-render: the render failed; no image written")
         return EXIT_FAILED
     if not stats["written"]:
         progress.printLine("lumo-render: the image could not be written to %s" % (stats["file"] or output))

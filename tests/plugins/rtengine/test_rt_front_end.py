@@ -3,10 +3,15 @@ run stopped by the user (cancel_render) writes its image through the
 production renderer's output path, and that image's mean is the production
 render's of the same direct-lit scene within a few percent; under Xvfb with a
 window manager (openbox), the engine's window and the frame buffer's window
-show the image, checked on screenshots of the two windows."""
+show the image, checked on screenshots of the two windows. Through lumo-render
+with no display: the run that wants its own window renders into the frame
+buffer instead, --time stops it and Ctrl-C (SIGINT) stops it, each writing
+the image, and --time is refused for a bucket render."""
 
 import os
 import pathlib
+import re
+import signal
 import subprocess
 import sys
 import time
@@ -20,10 +25,14 @@ from test_render_png import read_png  # noqa: E402
 
 SCENE = ROOT / "examples" / "scene.xml"
 PLUGINS = os.environ["LUMO_PLUGIN_DIR"]
+LUMO_RENDER = os.environ["LUMO_RENDER"]
 LIMIT_S = 300
 # The engine takes the scene's background and lights as the core does; its
 # progressive average settles within this much of the core's image.
 MEAN_TOLERANCE = 0.04
+# The warning of a run whose window cannot be opened.
+NO_WINDOW = ("RTEngine, parameter separate_window: cannot open the engine's window (no display?); the engine "
+             "renders into the frame buffer, as with separate_window off")
 
 
 def scene_with(root, name, width, height, engine=None):
@@ -43,8 +52,8 @@ def scene_with(root, name, width, height, engine=None):
     return path
 
 
-def render(root, scene, out, run_s, env_extra=None, *options):
-    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+def child_env(root, env_extra=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "DISPLAY")}
     if os.environ.get("CLIENT_PRELOAD"):
         env["LD_PRELOAD"] = os.environ["CLIENT_PRELOAD"]
         env["ASAN_OPTIONS"] = "detect_leaks=0:use_sigaltstack=0"
@@ -54,12 +63,30 @@ def render(root, scene, out, run_s, env_extra=None, *options):
     runtime.mkdir(mode=0o700, exist_ok=True)
     env["XDG_RUNTIME_DIR"] = str(runtime)
     env.update(env_extra or {})
-    # Two processors bound the engine's run, whatever the machine has.
+    return env
+
+
+def two_processors():
+    """Two processors bound the engine's run, whatever the machine has; and
+    Ctrl-C reaches the child, whatever its parent ignores."""
     cpus = sorted(os.sched_getaffinity(0))[:2]
-    run_s *= float(os.environ.get("RUN_SCALE", "1"))
+
+    def child():
+        os.sched_setaffinity(0, cpus)
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+    return child
+
+
+def scaled(seconds):
+    """The sanitizer tree's engine is several times slower to its first samples."""
+    return seconds * float(os.environ.get("RUN_SCALE", "1"))
+
+
+def render(root, scene, out, run_s, env_extra=None, *options):
+    env = child_env(root, env_extra)
     run = subprocess.run([sys.executable, str(HERE / "rt_front_end_render.py"), str(scene), PLUGINS, str(out),
-                          str(run_s)] + list(options), env=env, capture_output=True, text=True, timeout=LIMIT_S,
-                         preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+                          str(scaled(run_s))] + list(options), env=env, capture_output=True, text=True,
+                         timeout=LIMIT_S, preexec_fn=two_processors())
     assert run.returncode == 0, run.stderr
     assert run.stdout.split() == ["finished"], (run.stdout, run.stderr)
     return run
@@ -96,6 +123,70 @@ def test_a_run_the_user_stops_writes_its_image(tmp_path, production):
     w, h, pixels = rgb(out)
     assert (w, h) == production[:2]
     assert_means_near(mean(pixels), mean(production[2]), MEAN_TOLERANCE, "the engine's image against the core's")
+
+
+def lumo_render(root, scene, out, *options):
+    """lumo-render as a user starts it, without a display: the Popen, whose
+    standard error is a pipe of text."""
+    return subprocess.Popen([LUMO_RENDER, str(scene), "-o", str(out), "--threads", "2"] + list(options),
+                            env=child_env(root), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                            preexec_fn=two_processors())
+
+
+def end_seconds(stderr):
+    """The render time of lumo-render's end line."""
+    found = re.search(r"image written to .* in ([0-9.]+) s,", stderr)
+    assert found, stderr
+    return float(found.group(1))
+
+
+def test_lumo_render_time_stops_a_run_that_has_no_window_and_writes_its_image(tmp_path, production):
+    # The engine wants its own window (the default), which cannot open here.
+    scene = scene_with(tmp_path, "rt.xml", 160, 120, {"use_gi": 0})
+    out = tmp_path / "rt.png"
+    limit = scaled(2.0)
+    run = lumo_render(tmp_path, scene, out, "--time", "%g" % limit)
+    _, stderr = run.communicate(timeout=LIMIT_S)
+    assert run.returncode == 0, stderr
+    assert stderr.count(NO_WINDOW) == 1, stderr
+    # The stop comes once the run has had its seconds, not before.
+    assert end_seconds(stderr) >= limit, stderr
+    w, h, pixels = rgb(out)
+    assert (w, h) == production[:2]
+    assert_means_near(mean(pixels), mean(production[2]), MEAN_TOLERANCE, "the engine's image against the core's")
+
+
+def test_lumo_render_sigint_stops_an_engine_run_and_writes_its_image(tmp_path, production):
+    scene = scene_with(tmp_path, "rt.xml", 160, 120, {"separate_window": 0, "use_gi": 0})
+    out = tmp_path / "rt.png"
+    run = lumo_render(tmp_path, scene, out)
+    lines = []
+    # The image's stage begins with the engine's run.
+    for line in run.stderr:
+        lines.append(line)
+        if line.startswith("Rendering image"):
+            break
+    time.sleep(scaled(1.0))
+    run.send_signal(signal.SIGINT)
+    # The same buffered reader to its end: lines it read ahead are kept.
+    stderr = "".join(lines) + run.stderr.read()
+    run.wait(LIMIT_S)
+    assert run.returncode == 0, stderr
+    assert "lumo-render: stopped by Ctrl-C; the image as it stood is the render's" in stderr, stderr
+    w, h, pixels = rgb(out)
+    assert (w, h) == production[:2]
+    assert_means_near(mean(pixels), mean(production[2]), MEAN_TOLERANCE, "the engine's image against the core's")
+
+
+def test_lumo_render_refuses_time_for_a_bucket_render(tmp_path):
+    scene = scene_with(tmp_path, "scene.xml", 16, 12)
+    out = tmp_path / "out.png"
+    run = lumo_render(tmp_path, scene, out, "--time", "1")
+    _, stderr = run.communicate(timeout=LIMIT_S)
+    assert run.returncode == 2, stderr
+    assert ("lumo-render: --time stops a progressive engine's run (an RTEngine in the scene); %s renders in "
+            "buckets, which end by themselves: leave --time out" % scene) in stderr, stderr
+    assert not out.exists()
 
 
 @pytest.fixture
