@@ -3,6 +3,7 @@
 
 #include "lumo/sequence_data.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
+#include "plugins/rtengine/RTEngine/hub/work_order.h"
 #include "plugins/rtengine/RTEngine/rt_window.h"
 #include "plugins/sdk/lib_desc.h"
 
@@ -14,7 +15,8 @@ void RTEngine::params(LumoSDK::Params<RTEngine> p) {
   LumoSDK::Params<RTRenderer> r = p.in(&RTEngine::renderer);
   r.add("trace_depth", &RTRenderer::traceDepth, 5, "Maximum trace depth for gi/reflections/refractions etc.");
   r.add("use_gi", &RTRenderer::useGI, true, "true to render GI and false otherwise.");
-  r.add("bundle_size", &RTRenderer::bundleSize, 128, "Number of samples to transfer over the network.");
+  r.add("bundle_size", &RTRenderer::bundleSize, 128, "Number of samples to transfer over the network.")
+      .clamp(1, kMaxBundleSize);
   r.add("samples_per_pixel", &RTRenderer::samplesPerPixel, 1, "Number of samples per pixel.");
   r.add("coherent_tracing", &RTRenderer::coherentTracing, false,
         "true to enable coherent tracing of gi/reflections/refractions etc.");

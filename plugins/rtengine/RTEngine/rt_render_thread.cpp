@@ -1,6 +1,7 @@
 // The render threads of an engine run.
 #include "plugins/rtengine/RTEngine/rt_render_thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -160,6 +161,8 @@ void RTRenderThread::threadProc(int *abort, int *result, int threadIndex, int th
     if (fetched == kRenderDataReady && bytes && length >= size_t(WorkOrder::kBytes) && !updated &&
         atomicRead(abort) == 0) {
       WorkOrder order = WorkOrder::read(bytes);
+      // A slave's orders come from its client over the network.
+      order.sampleCount = std::min(order.sampleCount, kMaxOrderSamples);
       try {
         if (hub && hub->distributedMode.load()) {
           const RTCamera camera = RTEngineState::instance().camera();

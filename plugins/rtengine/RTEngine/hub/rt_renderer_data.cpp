@@ -1,6 +1,7 @@
 // The render-data hub: work orders with compressed scene changes.
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,8 +59,8 @@ int RTRendererData::getRenderData(const unsigned char *requester, int requesterI
   auto *out = static_cast<unsigned char *>(std::malloc(size_t(WorkOrder::kBytes) + room));
   if (!out) return kRenderDataLater;
 
-  const int bundle = atomicRead(&renderer->bundleSize);
-  int64_t samples = int64_t(bundle > 0 ? bundle : 0) * 64;
+  const int bundle = std::min(atomicRead(&renderer->bundleSize), kMaxBundleSize);
+  int64_t samples = int64_t(bundle > 0 ? bundle : 0) * kSamplesPerBundle;
   if (queue && (queue->hasChanges() || nextIndex != from)) samples = 0;
 
   bool packed;

@@ -32,6 +32,14 @@ struct WorkOrder {
 // The item of the camera packet task is the work order.
 using PacketImageTaskParams = WorkOrder;
 
+// A work order's samples come in bundles of 64, bundle_size of them. A render
+// thread keeps about 100 bytes a sample of its order and sees restarts and
+// scene changes only between orders, so an order holds at most 65,536
+// samples (some 7 MB a thread), whatever a setting or a client asks.
+constexpr int64_t kSamplesPerBundle = 64;
+constexpr int kMaxBundleSize = 1024;
+constexpr int64_t kMaxOrderSamples = kMaxBundleSize * kSamplesPerBundle;
+
 // A render-data buffer with scene changes carries, after the work order, the
 // changes' uncompressed length (u32) and then their zlib stream.
 constexpr int kChangeLengthOffset = WorkOrder::kBytes;

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -139,7 +140,7 @@ TEST_F(HubTest, SettingsOfTheRendererAndAHostReachTheOrder) {
   const struct {
     int bundle;
     int64_t samples;
-  } bundles[] = {{2, 128}, {0, 0}, {-5, 0}};
+  } bundles[] = {{2, 128}, {0, 0}, {-5, 0}, {1024, 65536}, {1025, 65536}, {INT32_MAX, 65536}};
   for (const auto &b : bundles) {
     engine.bundleSize = b.bundle;
     const HubBuffer r = request(0);
