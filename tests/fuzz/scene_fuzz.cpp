@@ -14,7 +14,8 @@
 // place fixed by the type and parameter names), --per-type: N parameters of
 // each type (every type keeps at least one), --every/--offset: every K-th
 // case from the I-th. Each render is aborted (as its user would) after half
-// its --seconds, and must end within the other half. Prints one line per
+// its --seconds (a progressive engine's after at most 2 s), and must end
+// within the other half. Prints one line per
 // failure and a summary; the exit status is the number of failed cases (at
 // most 100).
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -315,8 +317,13 @@ struct Scene {
   static PluginInterface *answers(LumoPlugin *p, uint64_t id) { return p ? p->newInterface(id) : nullptr; }
 };
 
+// A progressive engine's run has no end of its own and goes on to the abort;
+// a hostile value shows in its first work orders, within this many seconds.
+constexpr double kEngineRunSeconds = 2.0;
+
 // Builds the scene around an instance of type, sets the case's value, renders.
 int runCase(const std::string &folder, const Case &c, bool verbose, double abortAfter) {
+  if (c.param.type == "RTEngine") abortAfter = std::min(abortAfter, kEngineRunSeconds);
   Scene s;
   s.r.progress.verbose = verbose;
   s.r.progress.abortAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(abortAfter * 1000.0));
