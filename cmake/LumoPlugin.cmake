@@ -123,13 +123,15 @@ function(add_lumo_static name)
   target_link_libraries(${name} PUBLIC ${S_LIBS} lumo_sdk_headers PRIVATE ${S_PRIVATE_LIBS})
 endfunction()
 
-# lumo_write_plugin_list(<file>): after every directory is configured, writes
-# one line per add_lumo_plugin library, "plain <path>" or "environment <path>"
-# (built with EXPORTS_ENVIRONMENT), for tests that check the libraries.
+# lumo_write_plugin_list(<file> [FAMILIES]): after every directory is
+# configured, writes one line per add_lumo_plugin library, "plain <path>" or
+# "environment <path>" (built with EXPORTS_ENVIRONMENT), for tests that check
+# the libraries; with FAMILIES, "<family> <path>" for each library of
+# plugins/<family>/ (the plug-in reference's pages).
 function(lumo_write_plugin_list file)
-  # Arguments of a deferred call are read when it runs: pass the path as text.
+  # Arguments of a deferred call are read when it runs: pass them as text.
   cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _lumo_write_plugin_list [[${file}]])")
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _lumo_write_plugin_list [[${file}]] ${ARGN})")
 endfunction()
 
 function(_lumo_write_plugin_list file)
@@ -137,9 +139,18 @@ function(_lumo_write_plugin_list file)
   get_property(environment GLOBAL PROPERTY LUMO_ENVIRONMENT_PLUGIN_TARGETS)
   set(lines "")
   foreach(t IN LISTS plugins)
-    set(kind plain)
-    if(t IN_LIST environment)
-      set(kind environment)
+    if(ARGN STREQUAL "FAMILIES")
+      get_target_property(dir ${t} SOURCE_DIR)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/plugins ${dir})
+      if(rel MATCHES "^\\.\\." OR NOT rel MATCHES "/")
+        continue()
+      endif()
+      string(REGEX REPLACE "/.*" "" kind "${rel}")
+    else()
+      set(kind plain)
+      if(t IN_LIST environment)
+        set(kind environment)
+      endif()
     endif()
     string(APPEND lines "${kind} $<TARGET_FILE:${t}>\n")
   endforeach()

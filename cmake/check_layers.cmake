@@ -33,7 +33,7 @@ _lumo_forbid(scenemodel core plugins frontend python bindings tests)
 _lumo_forbid(core plugins frontend python bindings scenemodel tests)
 _lumo_forbid(plugins core/src frontend python bindings scenemodel tests)
 _lumo_forbid(core/src/render core/src/transport)
-foreach(folder core plugins frontend python bindings examples bench tests)
+foreach(folder core plugins frontend python bindings examples bench tests tools)
   _lumo_forbid(${folder} core/include/)
 endforeach()
 

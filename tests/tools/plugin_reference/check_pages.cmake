@@ -1,0 +1,27 @@
+# Writes the plug-in reference afresh and compares it, page by page, with the
+# committed docs/plugins.md and docs/plugins/*.md; names every page that
+# differs, is missing or is left over.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${GENERATOR} ${LIST} ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "plugin_reference failed (${rc})")
+endif()
+file(GLOB fresh RELATIVE ${OUT} ${OUT}/plugins.md ${OUT}/plugins/*.md)
+file(GLOB kept RELATIVE ${DOCS} ${DOCS}/plugins.md ${DOCS}/plugins/*.md)
+set(stale "")
+foreach(page IN LISTS fresh kept)
+  if(NOT EXISTS ${DOCS}/${page} OR NOT EXISTS ${OUT}/${page})
+    list(APPEND stale ${page})
+    continue()
+  endif()
+  file(READ ${OUT}/${page} a)
+  file(READ ${DOCS}/${page} b)
+  if(NOT a STREQUAL b)
+    list(APPEND stale ${page})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES stale)
+if(stale)
+  message(FATAL_ERROR "docs/: ${stale} differ from what the libraries register; "
+                      "write them with `cmake --build build --target plugin_reference_pages`")
+endif()
