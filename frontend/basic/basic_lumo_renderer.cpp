@@ -19,6 +19,7 @@
 #include "frontend/qt_loop/render_finished_event.h"
 #include "frontend/qt_loop/render_finished_listener.h"
 #include "lumo/geometry/ray_server.h"
+#include "lumo/geometry/render_services.h"
 #include "lumo/transport.h"
 #include "utils/system/path_names.h"
 
@@ -107,6 +108,16 @@ BasicLumoRenderer::~BasicLumoRenderer() {
   }
   // The plug-ins go with the manager; their wrappers die first.
   invalidate();
+}
+
+void BasicLumoRenderer::set_current_xml_path(const std::string &path) {
+  xmlPath = path;
+  // A render slave's scene lies in its job folder, which it has made the
+  // search folders already: this sets the same.
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::absolute(std::filesystem::u8path(path), ec);
+  const std::string folder = path.empty() || ec ? std::string() : file.parent_path().u8string();
+  LUtils::setAssetSearchFolders(folder.c_str(), folder.c_str());
 }
 
 void BasicLumoRenderer::render() {

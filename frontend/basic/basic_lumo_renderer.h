@@ -120,7 +120,9 @@ public:
   // an entry without one), its warnings through the renderer's progress
   // callback; an empty text when it reached a slave, else why it did not.
   std::string setup_dr_client_on(const std::vector<std::string> &hosts);
-  void set_current_xml_path(const std::string &path) { xmlPath = path; }
+  // The scene file now loaded; files its plug-ins name by a bare or missing
+  // path are looked for in its folder (LUtils::checkAssetPath).
+  void set_current_xml_path(const std::string &path);
   const std::string &current_xml_path() const { return xmlPath; }
 
   void setupSequenceData(SequenceData *sdata) override;

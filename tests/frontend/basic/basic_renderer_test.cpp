@@ -25,6 +25,7 @@
 #include "frontend/dr/temp_folder.h"
 #include "frontend/dr/xml_dr_client.h"
 #include "frontend/renderer/qt_render_event_pump.h"
+#include "lumo/geometry/render_services.h"
 #include "lumo/image_file.h"
 #include "lumo/lumo_plugin.h"
 #include "tests/frontend/basic/embedded_python.h"
@@ -107,7 +108,10 @@ protected:
     writeFile(xml, "<Scene>first</Scene>");
     renderer.set_current_xml_path(xml.string());
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override {
+    LUtils::setAssetSearchFolders(nullptr, nullptr);
+    fs::remove_all(dir);
+  }
   fs::path archive() {
     GILGuard gil;
     return fs::path(XMLDRClient::scenePath());
@@ -184,6 +188,21 @@ TEST_F(ClientStreams, AnUnreadableSceneGivesNoStreamAndIsTriedAgain) {
   LUtils::PStream *s = client.newSceneStream(1);
   ASSERT_NE(s, nullptr);
   client.deleteSceneStream(s, 1, 0);
+}
+
+TEST_F(ClientStreams, TheSceneFolderIsWhereItsFilesAreFound) {
+  // A file the scene names by a bare name, or by a path that does not exist
+  // here, is the one beside the scene file; without a scene, it is not found.
+  writeFile(dir / "tiles.png", "png");
+  for (const char *given : {"tiles.png", "C:\\Textures\\tiles.png", "elsewhere/tiles.png"}) {
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", given);
+    EXPECT_TRUE(LUtils::checkAssetPath(path, sizeof path, nullptr)) << given;
+    EXPECT_EQ(fs::path(path), dir / "tiles.png") << given;
+  }
+  renderer.set_current_xml_path("");
+  char path[512] = "tiles.png";
+  EXPECT_FALSE(LUtils::checkAssetPath(path, sizeof path, nullptr));
 }
 
 TEST_F(ClientStreams, DataHooks) {
