@@ -1,21 +1,19 @@
 # Shared by run-main.sh and run-tests.sh: stage timing and the configure/build step.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Builds and tests run on every processor this process may use (nproc counts
+# the affinity mask: `taskset -c 0,1` makes it two); LUMO_JOBS caps them.
+# docs/building.md gives the figures of 15 and of 2 processors.
 JOBS="$(nproc)"
-# On a virtual machine, processes running side by side slow each other down,
-# the more so the shorter they are: start-up and page faults contend. So the
-# builds run on at most two jobs. On 8 cores, under a load of 4 to 6, a
-# tree's objects taken from the compiler cache and linked cost 66-74 CPU-s on
-# two jobs against 83-102 on four, for about a third more wall time; a cold
-# build of both trees costs a little less on two (1,003 CPU-s against 1,023)
-# and takes 506 s instead of 296. The normal tree's tests
-# run on four, which cost the same CPU time as two (154-171 CPU-s both ways)
-# in two thirds of the wall time.
-BUILD_JOBS=$((JOBS < 2 ? JOBS : 2))
-TEST_JOBS=$((JOBS < 4 ? JOBS : 4))
-# The sanitizer tree's tests run on two: its processes take several times the
-# page faults of the normal tree's. On 8 cores its tests took 242 CPU-s in
-# 116 s on two jobs against 298 CPU-s in 86 s on four.
-SANITIZER_TEST_JOBS=$((JOBS < 2 ? JOBS : 2))
+if [ -n "${LUMO_JOBS:-}" ]; then
+  if ! [[ "$LUMO_JOBS" =~ ^[1-9][0-9]*$ ]]; then
+    echo "LUMO_JOBS=$LUMO_JOBS: give a whole number of jobs, 1 or more" >&2
+    exit 2
+  fi
+  JOBS=$((LUMO_JOBS < JOBS ? LUMO_JOBS : JOBS))
+fi
+BUILD_JOBS=$JOBS
+TEST_JOBS=$JOBS
+SANITIZER_TEST_JOBS=$JOBS
 CPU_TOTAL=0
 
 # Sets CHILDREN_CPU to the CPU time (user + system, in hundredths of a
@@ -33,6 +31,10 @@ _children_cpu() {
 
 _seconds() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); }
 
+# The share of the jobs' processors a stage kept busy: CPU time over wall
+# time times processors (CPU in hundredths, wall in seconds).
+_busy() { [ "$2" -gt 0 ] && awk -v c="$1" -v w="$2" -v n="$JOBS" 'BEGIN { printf "%.2f", c / 100 / (w * n) }' || echo "-"; }
+
 stage() {
   local name="$1"; shift
   local t0=$SECONDS c0 c1 rc=0
@@ -41,17 +43,23 @@ stage() {
   "$@" || rc=$?
   _children_cpu; c1=$CHILDREN_CPU
   CPU_TOTAL=$((CPU_TOTAL + c1 - c0))
-  echo "==> $name: $((SECONDS - t0)) s wall, $(_seconds $((c1 - c0))) CPU-s$([ $rc -ne 0 ] && echo " (exit $rc)")"
+  echo "==> $name: $((SECONDS - t0)) s wall, $(_seconds $((c1 - c0))) CPU-s, $(_busy $((c1 - c0)) $((SECONDS - t0))) of $JOBS cores busy$([ $rc -ne 0 ] && echo " (exit $rc)")"
   return $rc
 }
 
 # The closing line of a script: the CPU seconds of all its stages.
 report_total() {
-  echo "==> total: $(_seconds "$CPU_TOTAL") CPU-s in $1 s wall on $JOBS cores"
+  echo "==> total: $(_seconds "$CPU_TOTAL") CPU-s in $1 s wall on $JOBS cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
+# configure_and_build <dir> [--target <t>] [cmake options...]
 configure_and_build() {
   local dir="$1"; shift
+  local target=()
+  if [ "${1:-}" = "--target" ]; then
+    target=(--target "$2")
+    shift 2
+  fi
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@" || return
-  cmake --build "$ROOT/$dir" -j "$BUILD_JOBS" || return
+  cmake --build "$ROOT/$dir" -j "$BUILD_JOBS" "${target[@]}" || return
 }
