@@ -1,10 +1,14 @@
-"""Renders a scene XML file to a PNG from Python: render_scene.py SCENE OUT [PLUGIN_DIR]
-(build/bin/lumo-render is the command that does this for users.)
+"""Renders a scene XML file to a PNG from Python through PyLumo
+(build/bin/lumo-render is the command that does this for users):
+
+    render_scene.py SCENE OUT [PLUGIN_DIR] [--width W --height H]
 
 The Qt application runs its loop while the renderer works; the render's
 finished callable ends it. The plug-in folder defaults to the build tree's
-plugins/ beside the PyLumo module's lib/python/."""
+plugins/ beside the PyLumo module's lib/python/; --width and --height render
+at another size than the scene's SettingsOutput gives."""
 
+import argparse
 import os
 import sys
 
@@ -15,11 +19,15 @@ from Tormak import lumorender
 
 
 def main(argv):
-    if len(argv) < 3:
-        sys.stderr.write("usage: render_scene.py SCENE OUT [PLUGIN_DIR]\n")
-        return 2
-    scene, out = argv[1], os.path.abspath(argv[2])
-    plugin_dir = argv[3] if len(argv) > 3 else os.path.join(
+    parser = argparse.ArgumentParser(prog="render_scene.py")
+    parser.add_argument("scene")
+    parser.add_argument("out")
+    parser.add_argument("plugin_dir", nargs="?")
+    parser.add_argument("--width", type=int)
+    parser.add_argument("--height", type=int)
+    args = parser.parse_args(argv[1:])
+    scene, out = args.scene, os.path.abspath(args.out)
+    plugin_dir = args.plugin_dir or os.path.join(
         os.path.dirname(os.path.abspath(PyLumo.__file__)), "..", "..", "plugins")
     app = QApplication.instance() or QApplication(argv[:1])
     PyLumo.init_lumo("render_scene")
@@ -32,9 +40,12 @@ def main(argv):
     archive.setupDRRenderFromArchive(scene)
     output = archive.find("SettingsOutput")
     if output is None:
-        sys.stderr.write("the scene has no SettingsOutput\n")
+        sys.stderr.write("%s: the scene has no SettingsOutput\n" % scene)
         return 1
     output.setParameter(PyLumo.LUtils.DefStringParam("img_file", out))
+    for name, value in (("img_width", args.width), ("img_height", args.height)):
+        if value is not None:
+            output.setParameter(PyLumo.LUtils.DefIntParam(name, value))
     finished = []
 
     def on_finished():
