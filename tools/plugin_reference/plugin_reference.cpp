@@ -239,7 +239,7 @@ std::string grouped(size_t n) {
 }
 
 struct TypeEntry {
-  std::string name, library, file, family, kind;
+  std::string name, library, description, file, family, kind;
   uint64_t id = 0;
   LumoParameterListDesc *params = nullptr;
 };
@@ -309,6 +309,16 @@ void writeIndex(std::ostream &out, const std::vector<TypeEntry> &all, size_t par
     const auto n = std::count_if(all.begin(), all.end(), [&f](const TypeEntry &t) { return t.family == f.folder; });
     out << "| [" << f.title << "](plugins/" << f.folder << ".md) | " << n << " | " << f.summary << " |\n";
   }
+  out << "\n| library | family | description | types |\n|---|---|---|---|\n";
+  std::map<std::string, std::vector<const TypeEntry *>> byFile;
+  for (const TypeEntry &t : all) byFile[t.file].push_back(&t);
+  for (const auto &[file, types] : byFile) {
+    out << "| `" << file << "` | " << types[0]->family << " | " << escaped(types[0]->description) << " |";
+    for (size_t k = 0; k < types.size(); k++)
+      out << (k ? "," : "") << " [" << types[k]->name << "](plugins/" << types[k]->family << ".md#"
+          << anchor(types[k]->name) << ")";
+    out << " |\n";
+  }
   out << "\n| type | family | library | id | kind |\n|---|---|---|---|---|\n";
   std::vector<const TypeEntry *> sorted;
   for (const TypeEntry &t : all) sorted.push_back(&t);
@@ -368,7 +378,8 @@ int main(int argc, char **argv) {
     lib->enumPluginDescs(&names);
     const std::string file = path.substr(path.find_last_of('/') + 1);
     for (PluginDesc *d : names.types)
-      all.push_back({d->getName(), lib->getName(), file, family, kindText(d), d->getPluginID(),
+      all.push_back({d->getName(), lib->getName(), lib->getDescription() ? lib->getDescription() : "", file, family,
+                     kindText(d), d->getPluginID(),
                      host.getParameterDesc(d->getPluginID())});
   }
   std::stable_sort(all.begin(), all.end(), [](const TypeEntry &a, const TypeEntry &b) { return a.name < b.name; });
