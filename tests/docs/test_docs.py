@@ -110,8 +110,8 @@ def test_the_source_tree_page_names_every_library_and_program():
     named = set(CODE.findall(page))
     missing = []
     for line in (BUILD / "deliverables.txt").read_text().splitlines():
-        name, kind = line.split()[:2]
-        plugin = kind == "MODULE_LIBRARY" and name.startswith("lumo_")
+        name, kind, folder = (line.split() + [""])[:3]
+        plugin = kind == "MODULE_LIBRARY" and folder.startswith("plugins/")
         if kind != "UTILITY" and not plugin and name not in named:
             missing.append(name)
     assert not missing
