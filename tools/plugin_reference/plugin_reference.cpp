@@ -19,6 +19,7 @@
 #include "lumo/interface_ids.h"
 #include "lumo/parameter_list_desc.h"
 #include "lumo/plugin_host.h"
+#include "utils/params/param_type_words.h"
 #include "utils/params/plugin_parameter.h"
 #include "utils/plugin/enum_callbacks.h"
 #include "utils/plugin/plugin_desc.h"
@@ -114,39 +115,13 @@ std::string matrix(const Matrix &m) {
 }
 
 std::string typeWords(int type, uint64_t interfaceId) {
-  switch (type) {
-  case paramtype_int: return "integer";
-  case paramtype_float: return "float";
-  case paramtype_double: return "double";
-  case paramtype_bool: return "boolean";
-  case paramtype_vector: return "vector";
-  case paramtype_color: return "colour";
-  case paramtype_acolor: return "colour with alpha";
-  case paramtype_matrix: return "matrix";
-  case paramtype_transform: return "transform";
-  case paramtype_string: return "string";
-  case paramtype_object: {
-    if (!interfaceId) return "plug-in";
-    for (const Kind &k : kinds)
-      if (k.id == interfaceId) return std::string("plug-in (") + k.words + ")";
-    const char *name = interfaceName(interfaceId);
-    return name ? std::string("plug-in (") + name + ")" : "plug-in";
-  }
-  case paramtype_texture: return "colour texture";
-  case paramtype_list: return "list";
-  case paramtype_texture_float: return "float texture";
-  case paramtype_texture_int: return "integer texture";
-  case paramtype_texture_vector: return "vector texture";
-  case paramtype_texture_matrix: return "matrix texture";
-  case paramtype_texture_transform: return "transform texture";
-  case paramtype_output_texture: return "output: colour texture";
-  case paramtype_output_texture_float: return "output: float texture";
-  case paramtype_output_texture_int: return "output: integer texture";
-  case paramtype_output_texture_vector: return "output: vector texture";
-  case paramtype_output_texture_matrix: return "output: matrix texture";
-  case paramtype_output_texture_transform: return "output: transform texture";
-  default: return "type " + std::to_string(type);
-  }
+  const char *words = paramTypeWords(type);
+  if (!words) return "type " + std::to_string(type);
+  if (type != paramtype_object || !interfaceId) return words;
+  for (const Kind &k : kinds)
+    if (k.id == interfaceId) return std::string("plug-in (") + k.words + ")";
+  const char *name = interfaceName(interfaceId);
+  return name ? std::string("plug-in (") + name + ")" : words;
 }
 
 // One element of a default, in the words of the scene file's values.
