@@ -51,6 +51,8 @@ public:
   PluginRef(LUtils::LumoPlugin *p, std::shared_ptr<TmkLumoCore::PluginToken> token)
       : plugin_(p), token_(std::move(token)) {}
   LUtils::LumoPlugin *lumo();
+  // Its manager's lifetime, which handles of the plug-ins it links share.
+  const std::shared_ptr<TmkLumoCore::PluginToken> &token() const { return token_; }
   int setParameter(py::object param) override;
 
 private:
@@ -141,9 +143,15 @@ public:
 template <class F, class Class> void defineAll(Class &cls, std::initializer_list<std::pair<const char *, F>> table) {
   for (const auto &entry : table) cls.def(entry.first, entry.second);
 }
-// The same as static functions of LUtils.
-template <class F> void defineStatic(LUtilsClass &lutils, std::initializer_list<std::pair<const char *, F>> table) {
-  for (const auto &entry : table) lutils.def_static(entry.first, entry.second);
+// A function of LUtils with its docstring.
+template <class F> struct DocumentedFunction {
+  const char *name;
+  F function;
+  const char *doc;
+};
+// Registers each entry of a table as a static function of LUtils.
+template <class F> void defineStatic(LUtilsClass &lutils, std::initializer_list<DocumentedFunction<F>> table) {
+  for (const auto &entry : table) lutils.def_static(entry.name, entry.function, entry.doc);
 }
 
 // Stops and waits for every render of a renderer Python made; the module
@@ -154,6 +162,7 @@ void stopAllRenders();
 void bindValues(py::module_ &m, LUtilsClass &lutils);
 void bindFunctions(py::module_ &m, LUtilsClass &lutils);
 void bindPlugins(py::module_ &m, LUtilsClass &lutils);
+void bindParamInfo(py::module_ &m, LUtilsClass &lutils);
 void bindParams(py::module_ &m, LUtilsClass &lutils);
 void bindAnimated(py::module_ &m, LUtilsClass &lutils);
 void bindManagers(py::module_ &m, LUtilsClass &lutils);
@@ -162,6 +171,8 @@ void bindProgress(py::module_ &m, LUtilsClass &lutils);
 void bindPreview(py::module_ &m, LUtilsClass &lutils);
 void bindMessages(py::module_ &m, LUtilsClass &lutils);
 void bindChannels(py::module_ &m, LUtilsClass &lutils);
+// Last: the docstrings of the module and of every class bound before.
+void bindDocs(py::module_ &m, LUtilsClass &lutils);
 
 } // namespace pylumo
 

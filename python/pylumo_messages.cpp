@@ -47,8 +47,11 @@ py::object closest(const std::string &given, py::iterable candidates) {
 void bindMessages(py::module_ &, LUtilsClass &lutils) {
   lutils.def_static("sceneMessage", &message, py::arg("text"), py::arg("file") = py::none(), py::arg("line") = 0,
                     py::arg("pluginType") = py::none(), py::arg("instance") = py::none(),
-                    py::arg("parameter") = py::none(), py::arg("suggestion") = py::none());
-  lutils.def_static("closestName", &closest, py::arg("given"), py::arg("names"));
+                    py::arg("parameter") = py::none(), py::arg("suggestion") = py::none(),
+                    "The one-line message about a scene: \"FILE:LINE: TYPE (instance ID), parameter NAME: TEXT; did "
+                    "you mean SUGGESTION?\", the parts given as None (or line 0) left out.");
+  lutils.def_static("closestName", &closest, py::arg("given"), py::arg("names"),
+                    "The name of names closest to given (case ignored, at most one edit in three), or None.");
 }
 
 } // namespace pylumo

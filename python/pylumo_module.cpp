@@ -12,8 +12,8 @@
 
 #include "frontend/basic/basic_lumo_renderer.h"
 #include "frontend/genwnd_qt/qt_gui_handler.h"
-#include "frontend/renderer/qt_render_event_pump.h"
 #include "frontend/progress/simplified_progress_callback.h"
+#include "frontend/renderer/qt_render_event_pump.h"
 #include "lumo/lumo_init.h"
 #include "python/pylumo.h"
 
@@ -81,6 +81,7 @@ PYBIND11_MODULE(PyLumo, m) {
   bindValues(m, lutils);
   bindFunctions(m, lutils);
   bindPlugins(m, lutils);
+  bindParamInfo(m, lutils);
   bindParams(m, lutils);
   bindAnimated(m, lutils);
   bindChannels(m, lutils);
@@ -90,23 +91,32 @@ PYBIND11_MODULE(PyLumo, m) {
   bindPreview(m, lutils);
   bindMessages(m, lutils);
 
-  m.def("init_lumo", [](const std::string &) {
-    if (!theNotStarted) return true;
-    ensureApplication();
-    theMessages = std::make_unique<std::ostringstream>();
-    theDefaultProgress = std::make_unique<TmkLumoCore::OStreamProgressCallback>(theMessages.get());
-    TmkLumoCore::BasicLumoRenderer::setDefaultProgress(theDefaultProgress.get());
-    LUtils::lumoInit(0, &QtGuiHandler::instance());
-    theNotStarted = false;
-    return true;
-  });
+  m.def(
+      "init_lumo",
+      [](const std::string &) {
+        if (!theNotStarted) return true;
+        ensureApplication();
+        theMessages = std::make_unique<std::ostringstream>();
+        theDefaultProgress = std::make_unique<TmkLumoCore::OStreamProgressCallback>(theMessages.get());
+        TmkLumoCore::BasicLumoRenderer::setDefaultProgress(theDefaultProgress.get());
+        LUtils::lumoInit(0, &QtGuiHandler::instance());
+        theNotStarted = false;
+        return true;
+      },
+      py::arg("title"),
+      "Starts the core with the Qt window toolkit (making a Qt application when there is none) and answers True; "
+      "a second call does nothing. title names the caller.");
   // Renders still running when the interpreter exits are stopped first.
   py::module_::import("atexit").attr("register")(py::cpp_function([] { stopAllRenders(); }));
-  m.def("done_lumo", [](const std::string &) {
-    if (!theNotStopped) return;
-    LUtils::lumoDone();
-    theNotStopped = false;
-  });
+  m.def(
+      "done_lumo",
+      [](const std::string &) {
+        if (!theNotStopped) return;
+        LUtils::lumoDone();
+        theNotStopped = false;
+      },
+      py::arg("title"), "Shuts the core down, once a process; title names the caller.");
+  bindDocs(m, lutils);
 }
 
 extern "C" {

@@ -385,86 +385,109 @@ void bindParams(py::module_ &m, LUtilsClass &lutils) {
   bindSingleValues(lutils);
   bindLists(lutils);
 
-  m.def("createListForType", [](const std::string &typeName, int count) -> py::object {
-    if (typeName == "integer") return newTable<int>(count);
-    if (typeName == "float") return newTable<float>(count);
-    if (typeName == "color") return newTable<Color>(count);
-    if (typeName == "acolor") return newTable<AColor>(count);
-    if (typeName == "vector") return newTable<Vector>(count);
-    if (typeName == "matrix") return newTable<Matrix>(count);
-    if (typeName == "transform") return newTable<Transform>(count);
-    if (typeName == "plugin") return newTable<py::object>(count);
-    if (typeName == "mapChannel") return newTable<MapChannel>(count);
-    if (typeName == "string") return newTable<std::string>(count);
-    unknownType(typeName);
-  });
+  m.def(
+      "createListForType",
+      [](const std::string &typeName, int count) -> py::object {
+        if (typeName == "integer") return newTable<int>(count);
+        if (typeName == "float") return newTable<float>(count);
+        if (typeName == "color") return newTable<Color>(count);
+        if (typeName == "acolor") return newTable<AColor>(count);
+        if (typeName == "vector") return newTable<Vector>(count);
+        if (typeName == "matrix") return newTable<Matrix>(count);
+        if (typeName == "transform") return newTable<Transform>(count);
+        if (typeName == "plugin") return newTable<py::object>(count);
+        if (typeName == "mapChannel") return newTable<MapChannel>(count);
+        if (typeName == "string") return newTable<std::string>(count);
+        unknownType(typeName);
+      },
+      py::arg("kind"), py::arg("count"),
+      "A table of count entries for a list parameter: kind is \"integer\", \"float\", \"color\", \"acolor\", "
+      "\"vector\", \"matrix\", \"transform\", \"plugin\", \"mapChannel\" or \"string\" (ValueError for others).");
 
-  m.def("createListParam", [](const std::string &typeName, const std::string &name, py::object values) -> py::object {
-    auto need = [&](auto *tag) -> auto & {
-      using T = std::remove_pointer_t<decltype(tag)>;
-      if (values.is_none() || !py::isinstance<Table<T>>(values))
-        throw py::type_error("createListParam: the values of a \"" + typeName + "\" list are not its table type");
-      return values.cast<Table<T> &>();
-    };
-    if (typeName == "integer") return py::cast(typedList<NamedList<DefIntListParam>>(name, need((int *)nullptr)));
-    if (typeName == "float") return py::cast(typedList<NamedList<DefFloatListParam>>(name, need((float *)nullptr)));
-    if (typeName == "color") return py::cast(typedList<NamedList<DefColorListParam>>(name, need((Color *)nullptr)));
-    if (typeName == "acolor") return py::cast(typedList<NamedList<DefAColorListParam>>(name, need((AColor *)nullptr)));
-    if (typeName == "vector") return py::cast(typedList<NamedList<DefVectorListParam>>(name, need((Vector *)nullptr)));
-    if (typeName == "matrix") return py::cast(typedList<NamedList<DefMatrixListParam>>(name, need((Matrix *)nullptr)));
-    if (typeName == "transform")
-      return py::cast(typedList<NamedList<DefTransformListParam>>(name, need((Transform *)nullptr)));
-    if (typeName == "plugin") {
-      auto &t = need((py::object *)nullptr);
-      auto p = std::make_unique<PyDefPluginListParam>(name);
-      for (int i = 0; i < t.count(); ++i) p->setPlugin(i, t[i] ? nativeOf(t[i]) : nullptr);
-      py::object param = py::cast(std::move(p));
-      // The parameter does not own the plug-ins: it keeps their objects.
-      for (int i = 0; i < t.count(); ++i)
-        if (t[i]) py::detail::keep_alive_impl(param, t[i]);
-      return param;
-    }
-    if (typeName == "mapChannel") {
-      auto &t = need((MapChannel *)nullptr);
-      auto p = std::make_unique<PyMapChannelParam>(name);
-      for (int i = 0; i < t.count(); ++i) p->addChannel(t[i]);
-      return py::cast(std::move(p));
-    }
-    if (typeName == "string") {
-      auto &t = need((std::string *)nullptr);
-      auto p = std::make_unique<DefStringListParam>(name.c_str());
-      for (int i = 0; i < t.count(); ++i) p->addString(t[i].c_str());
-      return py::cast(std::move(p));
-    }
-    unknownType(typeName);
-  });
+  m.def(
+      "createListParam",
+      [](const std::string &typeName, const std::string &name, py::object values) -> py::object {
+        auto need = [&](auto *tag) -> auto & {
+          using T = std::remove_pointer_t<decltype(tag)>;
+          if (values.is_none() || !py::isinstance<Table<T>>(values))
+            throw py::type_error("createListParam: the values of a \"" + typeName + "\" list are not its table type");
+          return values.cast<Table<T> &>();
+        };
+        if (typeName == "integer") return py::cast(typedList<NamedList<DefIntListParam>>(name, need((int *)nullptr)));
+        if (typeName == "float") return py::cast(typedList<NamedList<DefFloatListParam>>(name, need((float *)nullptr)));
+        if (typeName == "color") return py::cast(typedList<NamedList<DefColorListParam>>(name, need((Color *)nullptr)));
+        if (typeName == "acolor")
+          return py::cast(typedList<NamedList<DefAColorListParam>>(name, need((AColor *)nullptr)));
+        if (typeName == "vector")
+          return py::cast(typedList<NamedList<DefVectorListParam>>(name, need((Vector *)nullptr)));
+        if (typeName == "matrix")
+          return py::cast(typedList<NamedList<DefMatrixListParam>>(name, need((Matrix *)nullptr)));
+        if (typeName == "transform")
+          return py::cast(typedList<NamedList<DefTransformListParam>>(name, need((Transform *)nullptr)));
+        if (typeName == "plugin") {
+          auto &t = need((py::object *)nullptr);
+          auto p = std::make_unique<PyDefPluginListParam>(name);
+          for (int i = 0; i < t.count(); ++i) p->setPlugin(i, t[i] ? nativeOf(t[i]) : nullptr);
+          py::object param = py::cast(std::move(p));
+          // The parameter does not own the plug-ins: it keeps their objects.
+          for (int i = 0; i < t.count(); ++i)
+            if (t[i]) py::detail::keep_alive_impl(param, t[i]);
+          return param;
+        }
+        if (typeName == "mapChannel") {
+          auto &t = need((MapChannel *)nullptr);
+          auto p = std::make_unique<PyMapChannelParam>(name);
+          for (int i = 0; i < t.count(); ++i) p->addChannel(t[i]);
+          return py::cast(std::move(p));
+        }
+        if (typeName == "string") {
+          auto &t = need((std::string *)nullptr);
+          auto p = std::make_unique<DefStringListParam>(name.c_str());
+          for (int i = 0; i < t.count(); ++i) p->addString(t[i].c_str());
+          return py::cast(std::move(p));
+        }
+        unknownType(typeName);
+      },
+      py::arg("kind"), py::arg("name"), py::arg("table"),
+      "A list parameter named name of the entries of table, a table of createListForType(kind, ...); TypeError when "
+      "the table is of another kind.");
 
-  m.def("hex_to_list", [](const std::string &text, const std::string &typeName) -> py::object {
-    const size_t len = text.size();
-    if (typeName == "integer") {
-      auto t = std::make_unique<Table<int>>(100);
-      t->setCount(int(len / 8), true);
-      for (size_t o = 0, i = 0; o + 8 <= len; o += 8, ++i) (*t)[int(i)] = int(hexWord(text.substr(o, 8)));
-      return py::cast(std::move(t));
-    }
-    if (typeName == "vector") {
-      auto t = std::make_unique<Table<Vector>>(100);
-      t->setCount(int(len / 24), true);
-      for (size_t o = 0, i = 0; o + 24 <= len; o += 24, ++i)
-        (*t)[int(i)] = Vector(bitsToFloat(hexWord(text.substr(o, 8))), bitsToFloat(hexWord(text.substr(o + 8, 8))),
-                              bitsToFloat(hexWord(text.substr(o + 16, 8))));
-      return py::cast(std::move(t));
-    }
-    unknownType(typeName);
-  });
-  m.def("hex_to_float", [](const std::string &text) { return bitsToFloat(hexWord(text)); });
-  m.def("float_to_hex", [](float value) {
-    uint32_t u;
-    std::memcpy(&u, &value, 4);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08" PRIx32, u);
-    return std::string(buf);
-  });
+  m.def(
+      "hex_to_list",
+      [](const std::string &text, const std::string &typeName) -> py::object {
+        const size_t len = text.size();
+        if (typeName == "integer") {
+          auto t = std::make_unique<Table<int>>(100);
+          t->setCount(int(len / 8), true);
+          for (size_t o = 0, i = 0; o + 8 <= len; o += 8, ++i) (*t)[int(i)] = int(hexWord(text.substr(o, 8)));
+          return py::cast(std::move(t));
+        }
+        if (typeName == "vector") {
+          auto t = std::make_unique<Table<Vector>>(100);
+          t->setCount(int(len / 24), true);
+          for (size_t o = 0, i = 0; o + 24 <= len; o += 24, ++i)
+            (*t)[int(i)] = Vector(bitsToFloat(hexWord(text.substr(o, 8))), bitsToFloat(hexWord(text.substr(o + 8, 8))),
+                                  bitsToFloat(hexWord(text.substr(o + 16, 8))));
+          return py::cast(std::move(t));
+        }
+        unknownType(typeName);
+      },
+      py::arg("text"), py::arg("kind"),
+      "A table read from hexadecimal text: \"integer\" takes eight digits an entry, \"vector\" twenty-four (three "
+      "floats' bits); ValueError for another kind.");
+  m.def(
+      "hex_to_float", [](const std::string &text) { return bitsToFloat(hexWord(text)); }, py::arg("text"),
+      "The float whose 32 bits the eight hexadecimal digits of text give (the inverse of float_to_hex).");
+  m.def(
+      "float_to_hex",
+      [](float value) {
+        uint32_t u;
+        std::memcpy(&u, &value, 4);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%08" PRIx32, u);
+        return std::string(buf);
+      },
+      py::arg("value"), "The 32 bits of the single-precision value as eight lower-case hexadecimal digits.");
 }
 
 } // namespace pylumo

@@ -172,30 +172,50 @@ void bindPlugins(py::module_ &m, LUtilsClass &lutils) {
   opaque<TextureTransformInterface>(lutils, "TextureTransformInterface");
 
   py::class_<LumoPluginInterfaceRef, PluginInterface>(lutils, "LumoPluginInterface")
-      .def("setParameter", &setParameterOf);
+      .def("setParameter", &setParameterOf, py::arg("value"),
+           "Sets a parameter to a LUtils.Def...Param value, named by the value; 1 when the plug-in took it, 0 when "
+           "it has no such parameter. The plug-in keeps the value.");
   py::class_<PluginRef, Plugin, LumoPluginInterfaceRef>(lutils, "LumoPlugin")
-      .def("getTypeName", [](PluginRef &self) { return std::string(self.lumo()->getTypeName()); })
-      .def("getInstanceId", [](PluginRef &self) { return self.lumo()->getInstanceId(); })
-      .def("parameterNames", &parameterNames)
-      .def("parameterTypeName", &parameterTypeName, py::arg("name"))
-      .def("parameterIsInputFile", &parameterIsInputFile, py::arg("name"))
+      .def(
+          "getTypeName", [](PluginRef &self) { return std::string(self.lumo()->getTypeName()); },
+          "The plug-in's type name (\"GeomSphere\").")
+      .def(
+          "getInstanceId", [](PluginRef &self) { return self.lumo()->getInstanceId(); },
+          "The plug-in's instance id in its manager.")
+      .def("parameterNames", &parameterNames,
+           "The names of the parameters a value may be set on (outputs left out), in their order.")
+      .def("parameterTypeName", &parameterTypeName, py::arg("name"),
+           "The scene-file name of the parameter's type (\"paramtype_float\"), or None for a name the type lacks.")
+      .def("parameterIsInputFile", &parameterIsInputFile, py::arg("name"),
+           "Whether the parameter names a file the plug-in reads as it renders.")
       .def("__eq__", [](PluginRef &a, PluginRef &b) { return a.lumo() == b.lumo(); });
 
   py::class_<PluginManagerHandle, PluginBase>(m, "PluginManager")
-      .def("deleteAll", &deleteAll)
-      .def("loadLibrary", &loadLibrary, py::arg("mask"), py::arg("host") = py::none(), py::arg("progress") = py::none())
-      .def("newPlugin", &newPlugin)
-      .def("unloadAll", &unloadAll, py::arg("host") = py::none());
-  m.def("newDefaultPluginManager", []() { return std::make_unique<PluginManagerHandle>(newDefaultPluginManager()); });
-  m.def("deleteDefaultPluginManager", [](py::object handle) {
-    if (handle.is_none()) return;
-    handle.cast<PluginManagerHandle &>().release();
-  });
-  m.def("getLumoPlugin", [](py::object plugin) -> py::object {
-    if (plugin.is_none() || !py::isinstance<PluginRef>(plugin)) return py::none();
-    plugin.cast<PluginRef &>().lumo();
-    return plugin;
-  });
+      .def("deleteAll", &deleteAll, "Deletes every plug-in of the manager.")
+      .def("loadLibrary", &loadLibrary, py::arg("mask"), py::arg("host") = py::none(), py::arg("progress") = py::none(),
+           "Loads every plug-in library matching mask (a folder and a file pattern); True when one loaded.")
+      .def("newPlugin", &newPlugin, py::arg("type"), py::arg("host"), py::arg("id"),
+           "Makes a plug-in of the type name with the instance id (0: the next one).")
+      .def("unloadAll", &unloadAll, py::arg("host") = py::none(),
+           "Deletes the plug-ins and unloads every library; 1 when all were unloaded.");
+  m.def(
+      "newDefaultPluginManager", []() { return std::make_unique<PluginManagerHandle>(newDefaultPluginManager()); },
+      "A new plain PluginManager; deleteDefaultPluginManager(manager) deletes it and its plug-ins.");
+  m.def(
+      "deleteDefaultPluginManager",
+      [](py::object handle) {
+        if (handle.is_none()) return;
+        handle.cast<PluginManagerHandle &>().release();
+      },
+      py::arg("manager"), "Deletes a manager of newDefaultPluginManager and its plug-ins; None does nothing.");
+  m.def(
+      "getLumoPlugin",
+      [](py::object plugin) -> py::object {
+        if (plugin.is_none() || !py::isinstance<PluginRef>(plugin)) return py::none();
+        plugin.cast<PluginRef &>().lumo();
+        return plugin;
+      },
+      py::arg("plugin"), "The renderer plug-in (LUtils.LumoPlugin) an object is, or None for anything else.");
 }
 
 } // namespace pylumo

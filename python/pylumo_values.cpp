@@ -1,5 +1,6 @@
 // PyLumo: the value types (colour, colour with alpha, vector, matrix,
 // transform, mapping channel), the tables and the reference lists.
+#include <charconv>
 #include <locale>
 #include <sstream>
 
@@ -47,6 +48,30 @@ std::string matrixText(const Matrix &m) { return "LUtils::Matrix(" + columns(m) 
 std::string transformText(const Transform &t) {
   return "LUtils::Transform( LUtils::Matrix(" + columns(t.m) + " ] ), " +
          joined("LUtils::Vector( [ ", t.offs.x, t.offs.y, t.offs.z) + " ] ) ) ";
+}
+
+// The reprs read as the expression that makes the value again, in LUtils's
+// names, each number in the fewest digits that give its float back.
+std::string number(float v) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  std::string s(buf, end);
+  if (s.find_first_of(".eina") == std::string::npos) s += ".0";
+  return s;
+}
+std::string vectorRepr(const Vector &v) {
+  return "Vector(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
+}
+std::string colorRepr(const Color &c) { return "Color(" + number(c.r) + ", " + number(c.g) + ", " + number(c.b) + ")"; }
+std::string acolorRepr(const AColor &c) {
+  return "AColor(" + number(c.color.r) + ", " + number(c.color.g) + ", " + number(c.color.b) + ", " + number(c.alpha) +
+         ")";
+}
+std::string matrixRepr(const Matrix &m) {
+  return "Matrix(" + vectorRepr(m.f[0]) + ", " + vectorRepr(m.f[1]) + ", " + vectorRepr(m.f[2]) + ")";
+}
+std::string transformRepr(const Transform &t) {
+  return "Transform(" + matrixRepr(t.m) + ", " + vectorRepr(t.offs) + ")";
 }
 
 // The in-place operators give the new value, which Python binds to the name.
@@ -110,6 +135,7 @@ template <class T> void bindRefList(LUtilsClass &lutils, const char *name) {
 }
 
 template <class C> void defineStr(C &cls, std::string (*text)(const typename C::type &)) { cls.def("__str__", text); }
+template <class C> void defineRepr(C &cls, std::string (*text)(const typename C::type &)) { cls.def("__repr__", text); }
 
 void bindColors(LUtilsClass &lutils) {
   py::class_<Color> color(lutils, "Color");
@@ -122,6 +148,7 @@ void bindColors(LUtilsClass &lutils) {
       .def("__eq__", &colorsEqual)
       .def("__ne__", &colorsDiffer);
   defineStr(color, &colorText);
+  defineRepr(color, &colorRepr);
   // The optional arguments are overloads of the shorter forms.
   defineAll<void (*)(Color &)>(color, {{"clampMax", &ops::clampMax},
                                        {"clampMin", &ops::clampMin},
@@ -159,6 +186,7 @@ void bindColors(LUtilsClass &lutils) {
       .def("set", &ops::setA)
       .def("set", &ops::setA4);
   defineStr(acolor, &acolorText);
+  defineRepr(acolor, &acolorRepr);
   defineAll<void (*)(AColor &)>(acolor,
                                 {{"makeWhiteComplement", &ops::makeWhiteComplementA}, {"makeZero", &ops::makeZeroA}});
   defineAll<AColor (*)(const AColor &)>(acolor,
@@ -180,6 +208,7 @@ void bindGeometry(LUtilsClass &lutils) {
       .def("setSize", &ops::setSize)
       .def("rotate", &ops::rotateV);
   defineStr(vector, &vectorText);
+  defineRepr(vector, &vectorRepr);
   defineAll<Vector (*)(const Vector &)>(
       vector, {{"getUnitVector", &ops::unit}, {"getUnitVector0", &ops::unit}, {"__neg__", &ops::negatedV}});
   defineAll<float (*)(const Vector &)>(vector, {{"length", &ops::lengthV}, {"lengthSqr", &ops::lengthSqrV}});
@@ -214,6 +243,7 @@ void bindGeometry(LUtilsClass &lutils) {
       .def("makeDotProd", &ops::makeDotProd)
       .def("set", &ops::setM);
   defineStr(matrix, &matrixText);
+  defineRepr(matrix, &matrixRepr);
   defineAll<void (*)(Matrix &, const Vector &)>(
       matrix, {{"addDiagonal", &ops::addDiagonal}, {"makeDiagonal", &ops::makeDiagonal}, {"rotate", &ops::rotateM}});
   // A singular matrix inverts to the zero matrix either way.
@@ -241,6 +271,7 @@ void bindGeometry(LUtilsClass &lutils) {
       .def("transformVec", &ops::transformPoint)
       .def("__imul__", &scaleBy<Transform>);
   defineStr(transform, &transformText);
+  defineRepr(transform, &transformRepr);
   defineAll<void (*)(Transform &)>(
       transform,
       {{"makeIdentity", &ops::makeIdentityT}, {"makeInverse", &ops::makeInverseT}, {"makeZero", &ops::makeZeroT}});
