@@ -14,7 +14,9 @@
 # It is applied once, after every folder is configured, to every target of the
 # tree; nothing needs to ask for it. A target whose sources cannot share a
 # translation unit says so with the target property LUMO_NO_UNITY, a single
-# source with SKIP_UNITY_BUILD_INCLUSION.
+# source with SKIP_UNITY_BUILD_INCLUSION. A target whose sources are each
+# heavy to compile (template bindings) sets LUMO_UNITY_BATCH_FILES lower, so
+# that its batches compile side by side instead of one after another.
 option(LUMO_UNITY_BUILD "Compile sources in per-folder batches" ON)
 set(LUMO_UNITY_BATCH_BYTES 120000 CACHE STRING "Largest amount of source text in one unity batch")
 set(LUMO_UNITY_BATCH_FILES 12 CACHE STRING "Largest number of sources in one unity batch")
@@ -55,6 +57,10 @@ function(_lumo_unity_target target)
   endif()
   set(max_bytes ${LUMO_UNITY_BATCH_BYTES})
   set(max_files ${LUMO_UNITY_BATCH_FILES})
+  get_target_property(own_files ${target} LUMO_UNITY_BATCH_FILES)
+  if(own_files)
+    set(max_files ${own_files})
+  endif()
   get_target_property(test_code ${target} LUMO_TEST_CODE)
   if(test_code)
     # Test code is unoptimised and changes a case at a time: larger batches.
