@@ -13,7 +13,11 @@ if [ -n "${LUMO_JOBS:-}" ]; then
 fi
 BUILD_JOBS=$JOBS
 TEST_JOBS=$JOBS
-SANITIZER_TEST_JOBS=$JOBS
+# The sanitizer tree's tests run on at most four: its processes take several
+# times the page faults of the normal tree's, which cost each other CPU time
+# side by side, and on fifteen jobs a loaded machine let a display test's
+# waits run out.
+SANITIZER_TEST_JOBS=$((JOBS < 4 ? JOBS : 4))
 CPU_TOTAL=0
 
 # Sets CHILDREN_CPU to the CPU time (user + system, in hundredths of a
