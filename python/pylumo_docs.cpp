@@ -44,6 +44,9 @@ const ClassDoc classDocs[] = {
                                    "progress changes (OnProgressTotalChanged, OnProgressUpdate)."},
     {"PyQtProgressCallback", "A BufferedUIProgressCallback that hands lines and progress to Python functions on the "
                              "Qt thread (SetCallbackFunctions)."},
+    {"ConsoleProgressCallback", "A progress callback that draws each stage on standard error with a bar, percent, "
+                                "elapsed time and time left, and prints each warning and error once; "
+                                "ConsoleProgressCallback(progress=True, terminal=None)."},
     {"PreviewRenderer", "Renders a material preview scene into a PreviewOutputCollector (init, render)."},
     {"PreviewOutputCollector", "What a preview render writes to: pixels, updated rectangles and the abort state; "
                                "subclass it to receive them."},

@@ -3,8 +3,8 @@
 //   plugin_reference <library list> <output folder>
 // The list has one line a library, "<family> <path of lumo_<Name>.so>".
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -43,10 +43,12 @@ const Family families[] = {
     {"brdf", "BRDFs and materials", "surface scattering (diffuse, glossy, glass, subsurface) and materials over them"},
     {"textures", "Textures", "bitmaps, procedural and compositing textures, the texture libraries"},
     {"lights", "Lights", "point, spot, area, IES, dome, direct lights, the sun and its sky"},
-    {"settings", "Settings, cameras, filters and channels", "render settings, the render view, the physical "
-                                                            "camera, image filters and render channels"},
-    {"misc", "GI engine, UVW generators, nodes and fog", "the progressive GI engine, UVW generators, the scene "
-                                                         "node and volume fog"},
+    {"settings", "Settings, cameras, filters and channels",
+     "render settings, the render view, the physical "
+     "camera, image filters and render channels"},
+    {"misc", "GI engine, UVW generators, nodes and fog",
+     "the progressive GI engine, UVW generators, the scene "
+     "node and volume fog"},
     {"rtengine", "Real-time engine", "the progressive real-time engine"},
 };
 
@@ -141,8 +143,7 @@ std::string element(LumoPluginParameter *def, int type, int i) {
   case paramtype_acolor:
   case paramtype_texture: {
     const AColor c = def->getAColor(i, 0.0);
-    return "(" + number(c.color.r) + ", " + number(c.color.g) + ", " + number(c.color.b) + ", " + number(c.alpha) +
-           ")";
+    return "(" + number(c.color.r) + ", " + number(c.color.g) + ", " + number(c.color.b) + ", " + number(c.alpha) + ")";
   }
   case paramtype_matrix: return matrix(def->getMatrix(i, 0.0));
   case paramtype_transform: {
@@ -238,7 +239,8 @@ std::string anchor(const std::string &name) {
   return out;
 }
 
-const char header[] = "<!-- Written by the build target plugin_reference from the built libraries: do not edit. -->\n\n";
+const char header[] =
+    "<!-- Written by the build target plugin_reference from the built libraries: do not edit. -->\n\n";
 
 void writeFamily(std::ostream &out, const Family &f, const std::vector<TypeEntry> &types) {
   out << header << "# " << f.title << "\n\nPlug-in types of `plugins/" << f.folder << "/`: " << f.summary
@@ -262,8 +264,7 @@ void writeFamily(std::ostream &out, const Family &f, const std::vector<TypeEntry
       help = escaped(help);
       const std::string hints = hintText(items);
       if (!hints.empty()) help += (help.empty() ? "" : " ") + std::string("(") + hints + ")";
-      out << "| `" << pd->getParamName(i) << "` | " << type << " | " << defaultText(*pd, i) << " | " << help
-          << " |\n";
+      out << "| `" << pd->getParamName(i) << "` | " << type << " | " << defaultText(*pd, i) << " | " << help << " |\n";
     }
   }
 }
@@ -299,8 +300,8 @@ void writeIndex(std::ostream &out, const std::vector<TypeEntry> &all, size_t par
   for (const TypeEntry &t : all) sorted.push_back(&t);
   std::sort(sorted.begin(), sorted.end(), [](const TypeEntry *a, const TypeEntry *b) { return a->name < b->name; });
   for (const TypeEntry *t : sorted)
-    out << "| [" << t->name << "](plugins/" << t->family << ".md#" << anchor(t->name) << ") | " << t->family
-        << " | `" << t->file << "` | " << t->id << " | " << t->kind << " |\n";
+    out << "| [" << t->name << "](plugins/" << t->family << ".md#" << anchor(t->name) << ") | " << t->family << " | `"
+        << t->file << "` | " << t->id << " | " << t->kind << " |\n";
 }
 
 struct TypeNames : EnumPluginDescCallback {
@@ -354,8 +355,7 @@ int main(int argc, char **argv) {
     const std::string file = path.substr(path.find_last_of('/') + 1);
     for (PluginDesc *d : names.types)
       all.push_back({d->getName(), lib->getName(), lib->getDescription() ? lib->getDescription() : "", file, family,
-                     kindText(d), d->getPluginID(),
-                     host.getParameterDesc(d->getPluginID())});
+                     kindText(d), d->getPluginID(), host.getParameterDesc(d->getPluginID())});
   }
   std::stable_sort(all.begin(), all.end(), [](const TypeEntry &a, const TypeEntry &b) { return a.name < b.name; });
   size_t parameters = 0;
