@@ -19,9 +19,7 @@ CODE = re.compile(r"`([^`\s]+)`")
 FENCE = re.compile(r"```(\w*)\n(.*?)```", re.S)
 # Files the two commands write, not the build: named in the script that does.
 WRITTEN_BY = {"build/showcase.png": ROOT / "scripts" / "run-main.sh"}
-# A program the README names before the tree has its target: checked as soon
-# as the target is there.
-AHEAD = {"build/bin/lumo-render": "lumo-render"}
+
 
 
 def text(page):
@@ -38,10 +36,6 @@ def test_every_link_is_a_file_of_the_tree(page):
         if not path.exists() or ROOT.resolve() not in path.parents:
             broken.append(target)
     assert not broken
-
-
-def targets():
-    return {line.split()[0] for line in (BUILD / "deliverables.txt").read_text().splitlines()}
 
 
 def paths_named(page):
@@ -63,8 +57,6 @@ def test_every_path_the_readme_names_exists():
         elif word.startswith("build-asan/"):
             if word.rstrip("/") not in text(ROOT / "scripts" / "run-tests.sh"):
                 missing.append(word)
-        elif word in AHEAD and AHEAD[word] not in targets():
-            continue
         elif word.startswith("build/"):
             if not list(BUILD.glob(word[len("build/"):].rstrip("/"))):
                 missing.append(word)

@@ -1,4 +1,4 @@
-"""Each gallery scene rendered small (80 x 60) against its committed
+"""Each gallery scene rendered small (80 x 60) by lumo-render against its committed
 reference image: the mean of each channel within MEAN_LEVELS of 255, and the
 structural similarity of the luminance (8 x 8 windows, read with numpy) at
 least MIN_SSIM. A broken texture, light, material or geometry moves one or
@@ -16,7 +16,7 @@ sys.path.insert(0, os.environ["LUMO_TEST_SUPPORT"])
 from png_read import read_png  # noqa: E402
 
 GALLERY = pathlib.Path(os.environ["LUMO_GALLERY"])
-RENDER = os.environ["LUMO_RENDER_SCENE"]
+RENDER = os.environ["LUMO_RENDER"]
 REFERENCE = pathlib.Path(__file__).parent / "reference"
 SIZE = (80, 60)
 MEAN_LEVELS = 3.0
@@ -50,7 +50,7 @@ def luminance(rgb):
 @pytest.mark.parametrize("name", SCENES)
 def test_gallery_scene_matches_its_reference(name, tmp_path):
     out = tmp_path / (name + ".png")
-    run = subprocess.run([sys.executable, RENDER, str(GALLERY / (name + ".xml")), str(out),
+    run = subprocess.run([RENDER, str(GALLERY / (name + ".xml")), "-o", str(out), "--quiet",
                           "--width", str(SIZE[0]), "--height", str(SIZE[1])],
                          capture_output=True, text=True, timeout=300)
     assert run.returncode == 0, run.stderr
