@@ -23,6 +23,9 @@ MEAN_LEVELS = 3.0
 MIN_SSIM = 0.9
 
 SCENES = ["lights", "glass_sss", "textures", "displacement", "meshes", "gi_engines"]
+# The real-time engine refines its image until its run is stopped, so what it
+# gives depends on how long it ran: no reference holds for it.
+UNTIL_STOPPED = ["realtime"]
 
 
 def image(path):
@@ -68,4 +71,4 @@ def test_gallery_scene_matches_its_reference(name, tmp_path):
 
 
 def test_every_gallery_scene_is_checked():
-    assert sorted(p.stem for p in GALLERY.glob("*.xml")) == sorted(SCENES)
+    assert sorted(p.stem for p in GALLERY.glob("*.xml")) == sorted(SCENES + UNTIL_STOPPED)
