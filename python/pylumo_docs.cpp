@@ -101,6 +101,8 @@ const ClassDoc classDocs[] = {
     {"LUtils.DefMatrixListParam", "A list of matrices (createListParam(\"matrix\", name, table))."},
     {"LUtils.DefTransformListParam", "A list of transforms (createListParam(\"transform\", name, table))."},
     {"LUtils.DefMtlMultiParam", "The list of a multi-material: pairs of a material id and a material plug-in."},
+    {"LUtils.RowsParam", "A list of rows of one value type (createRowsParam makes one): the control points or "
+                         "weights of a NURBS surface, row by row."},
     {"LUtils.MapChannelParam", "The mapping channels of a mesh: addChannel(MapChannel), getChannel(i)."},
     {"LUtils.AnimatedInteger", "A keyframed integer: SetValue(value, time), GetValue(time)."},
     {"LUtils.AnimatedFloat", "A keyframed float: SetValue(value, time), GetValue(time)."},

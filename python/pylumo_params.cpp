@@ -14,6 +14,7 @@
 #include "utils/params/list_params.h"
 #include "utils/params/map_channel_param.h"
 #include "utils/params/mtl_multi_param.h"
+#include "utils/params/rows_param.h"
 #include "utils/params/settable_param_interface.h"
 #include "utils/params/texture_interfaces.h"
 
@@ -95,6 +96,36 @@ public:
 
 using PyDefStringListParam = DefStringListParam;
 using PyMapChannelParam = Named<MapChannelParam>;
+using PyRowsParam = Named<RowsParam>;
+
+// A list of rows for a parameter that reads lists of lists: rows is a
+// sequence of sequences of integers, floats, Vector or Color values, as kind
+// says.
+std::unique_ptr<PyRowsParam> rowsParam(const std::string &kind, const std::string &name, py::sequence rows) {
+  LumoParameterType type = paramtype_float;
+  if (kind == "integer") type = paramtype_int;
+  else if (kind == "vector") type = paramtype_vector;
+  else if (kind == "color") type = paramtype_color;
+  else if (kind != "float") throw py::value_error("a row of \"" + kind + "\": integer, float, vector or color");
+  auto p = std::make_unique<PyRowsParam>(name, type);
+  for (py::handle row : rows) {
+    const py::sequence values = row.cast<py::sequence>();
+    auto typed = [&values, &kind](auto zero) {
+      std::vector<decltype(zero)> out;
+      try {
+        for (py::handle v : values) out.push_back(v.cast<decltype(zero)>());
+      } catch (const py::cast_error &) {
+        throw py::type_error("a row of " + kind + " values holds a value of another kind");
+      }
+      return out;
+    };
+    if (type == paramtype_int) p->addRow(typed(int()));
+    else if (type == paramtype_vector) p->addRow(typed(Vector()));
+    else if (type == paramtype_color) p->addRow(typed(Color()));
+    else p->addRow(typed(float()));
+  }
+  return p;
+}
 using Context = Borrowed<LumoContext>;
 
 // strtoul of the text with base 16, as a 32-bit pattern.
@@ -367,6 +398,8 @@ void bindLists(LUtilsClass &lutils) {
         const char *s = p.getString(i, t);
         return s ? py::object(py::str(s)) : py::object(py::none());
       });
+  py::class_<PyRowsParam, LumoPluginParameter>(lutils, "RowsParam")
+      .def("rowCount", &RowsParam::rowCount, "The number of rows.");
   py::class_<PyMapChannelParam, LumoPluginParameter>(lutils, "MapChannelParam")
       .def(py::init<std::string>())
       .def("addChannel", &MapChannelParam::addChannel)
@@ -381,6 +414,9 @@ Transform texTransform(LumoPluginParameter &p, const Borrowed<LumoContext> &rc) 
 }
 
 void bindParams(py::module_ &m, LUtilsClass &lutils) {
+  m.def("createRowsParam", &rowsParam, py::arg("kind"), py::arg("name"), py::arg("rows"),
+        "A parameter of a list of rows (GeomStaticNURBS's cvs and weights): rows is a sequence of sequences of "
+        "values of kind \"integer\", \"float\", \"vector\" (LUtils.Vector) or \"color\" (LUtils.Color).");
   bindParameterBase(lutils);
   bindSingleValues(lutils);
   bindLists(lutils);

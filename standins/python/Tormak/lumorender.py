@@ -466,8 +466,13 @@ class LumoArchiveRenderer(object):
         return scalar(name, read(value))
 
     def _nested(self, name, nested):
-        """The nested list the writer makes of mapping channels: per channel
-        a list of its number, its vertices and its faces."""
+        """A nested list as the writer makes it: rows of values (a NURBS
+        surface's control points or weights, each row a <value> of entries),
+        or mapping channels (per channel a list of its number, its vertices
+        and its faces)."""
+        rows = nested.findall("value")
+        if rows and len(rows) == len(nested.children):
+            return self._rows(name, rows)
         channels = nested.findall("list")
         table = PyLumo.createListForType("mapChannel", len(channels))
         for i, channel in enumerate(channels):
@@ -487,6 +492,19 @@ class LumoArchiveRenderer(object):
                 ch.faces[k] = face
             table[i] = ch
         return PyLumo.createListParam("mapChannel", name, table)
+
+    def _rows(self, name, rows):
+        """Rows of vectors (entries of <x> <y> <z>), colours (<r> <g> <b>)
+        or numbers, all of one kind."""
+        entries = [row.findall("entry") for row in rows]
+        first = next((e[0] for e in entries if e), None)
+        if first is not None and first.find("x") is not None:
+            kind, read = "vector", _vector
+        elif first is not None and first.find("r") is not None:
+            kind, read = "color", _color
+        else:
+            kind, read = "float", _real
+        return PyLumo.createRowsParam(kind, name, [[read(e) for e in row] for row in entries])
 
     def cleanup(self):
         self.plugins = {}
