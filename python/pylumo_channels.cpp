@@ -75,13 +75,16 @@ void bindChannels(py::module_ &m, LUtilsClass &) {
 
 void bindRendererChannels(py::class_<BasicLumoRenderer, AdvancedPluginRenderer> &renderer) {
   renderer
-      .def("get_channel_names",
-           [](BasicLumoRenderer &self) {
-             std::vector<std::string> names;
-             for (const VFBChannelInfo &c : channelsOf(self.outputFrameBuffer())) names.push_back(c.name);
-             return names;
-           })
-      .def("get_channel", &channelImage, py::arg("name"));
+      .def(
+          "get_channel_names",
+          [](BasicLumoRenderer &self) {
+            std::vector<std::string> names;
+            for (const VFBChannelInfo &c : channelsOf(self.outputFrameBuffer())) names.push_back(c.name);
+            return names;
+          },
+          "The names of the render channels of the last render's frame buffer, in their order.")
+      .def("get_channel", &channelImage, py::arg("name"),
+           "The RenderChannelImage of the last render's channel of that name; KeyError naming the channels there are.");
 }
 
 } // namespace pylumo

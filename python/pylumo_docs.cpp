@@ -47,6 +47,9 @@ const ClassDoc classDocs[] = {
     {"ConsoleProgressCallback", "A progress callback that draws each stage on standard error with a bar, percent, "
                                 "elapsed time and time left, and prints each warning and error once; "
                                 "ConsoleProgressCallback(progress=True, terminal=None)."},
+    {"RenderChannelImage", "One render channel's image of the last render: name, alias, width, height and "
+                           "components, its float pixels row after row from the top (tolist(), or as a buffer of "
+                           "height x width x components, as numpy.asarray reads it)."},
     {"PreviewRenderer", "Renders a material preview scene into a PreviewOutputCollector (init, render)."},
     {"PreviewOutputCollector", "What a preview render writes to: pixels, updated rectangles and the abort state; "
                                "subclass it to receive them."},

@@ -13,7 +13,8 @@ import pytest
 ROOT = pathlib.Path(os.environ["LUMO_SOURCE_DIR"])
 BUILD = pathlib.Path(os.environ["LUMO_BUILD_DIR"])
 README = ROOT / "README.md"
-PAGES = [README, ROOT / "examples" / "README.md", ROOT / "docs" / "source-tree.md", ROOT / "docs" / "scene-format.md"]
+PAGES = [README, ROOT / "examples" / "README.md", ROOT / "docs" / "README.md", ROOT / "docs" / "source-tree.md",
+         ROOT / "docs" / "scene-format.md"]
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)\)")
 CODE = re.compile(r"`([^`\s]+)`")
 FENCE = re.compile(r"```(\w*)\n(.*?)```", re.S)
