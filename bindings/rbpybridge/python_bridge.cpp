@@ -108,6 +108,18 @@ std::string StringBytes(VALUE text) { return std::string(RSTRING_PTR(text), stat
 // conversion's raise unwinds no C++ frame; their C++ work runs in
 // RunModuleFunction.
 
+// The thread that started the interpreter keeps its lock for good. Another
+// Ruby thread would wait for that lock while holding Ruby's, and the host
+// thread, waiting for Ruby's, would never give it: the whole process would
+// stop, its signals unhandled. Such a call raises ThreadError instead.
+void RefuseForeignThread(const char *function) {
+  if (PythonReady() && !PyGILState_Check())
+    rb_raise(rb_eThreadError,
+             "PythonBridge.%s is called from a Ruby thread other than the one that loaded rbpybridge, which holds the "
+             "embedded Python",
+             function);
+}
+
 // A function of one text whose answer is nil, false for a nil argument.
 VALUE WithText(VALUE text, void (*work)(const std::string &)) {
   if (NIL_P(text)) return Qfalse;
@@ -118,7 +130,10 @@ VALUE WithText(VALUE text, void (*work)(const std::string &)) {
   });
 }
 
-VALUE BridgeSend(VALUE, VALUE text) { return WithText(text, SendToPython); }
+VALUE BridgeSend(VALUE, VALUE text) {
+  RefuseForeignThread("send");
+  return WithText(text, SendToPython);
+}
 
 VALUE BridgeSetReadHandler(VALUE, VALUE name) {
   if (NIL_P(name)) return Qfalse;
@@ -127,7 +142,10 @@ VALUE BridgeSetReadHandler(VALUE, VALUE name) {
   return Qnil;
 }
 
-VALUE BridgeLoadFile(VALUE, VALUE name) { return WithText(name, LoadModule); }
+VALUE BridgeLoadFile(VALUE, VALUE name) {
+  RefuseForeignThread("load_file");
+  return WithText(name, LoadModule);
+}
 
 VALUE BridgeLumopluginPath(VALUE) {
   return RunModuleFunction([] { return NarrowToRubyString(ModuleFolderOf(BridgeModulePath()) + "/lumoplugins"); });

@@ -2,7 +2,8 @@
 // embedded interpreter: imports of the extension's Python modules, messages
 // to the Python read handler, the Ruby read handler's name, and small
 // utilities (the plug-in folder, hexadecimal numbers, cleaned text, a file
-// test). Host thread only.
+// test). send and load_file raise ThreadError on any Ruby thread but the one
+// that loaded the extension; the others may be called from any Ruby thread.
 #pragma once
 
 namespace TmkLumoCore {

@@ -205,6 +205,30 @@ class RbPyBridgeTest < Minitest::Test
     assert_empty UI.messages
   end
 
+  # The host thread holds the embedded Python's lock: a call that would wait
+  # for it from another Ruby thread raises there, and the rest keep working.
+  def test_other_ruby_threads_get_a_thread_error_from_the_python_calls
+    foreign = "called from a Ruby thread other than the one that loaded rbpybridge, which holds the embedded Python"
+    # A load that went ahead would fail to import and show the host's message box.
+    { send: "from a Ruby thread", load_file: "no_module_from_a_thread" }.each do |name, argument|
+      outcome = Thread.new do
+        PythonBridge.public_send(name, argument)
+      rescue ThreadError => e
+        e.message
+      end.value
+      assert_equal "PythonBridge.#{name} is #{foreign}", outcome, name
+    end
+    refute_includes $replies, "FROM A RUBY THREAD"
+    assert_empty UI.messages
+    answers = Thread.new do
+      [PythonBridge.float_to_hex(1.0), PythonBridge.DoesFileExist(__dir__), PythonBridge.lumoplugin_path,
+       PythonBridge.set_read_handler("bridge_reply")]
+    end.value
+    assert_equal ["3f800000", 1, "#{MODULE_FOLDER}/lumoplugins", nil], answers
+    PythonBridge.send("still the host's")
+    assert_equal "STILL THE HOST'S", $replies.last
+  end
+
   def test_a_failing_python_handler_reports_nothing_to_ruby
     printed = python_error_output do
       $replies.clear
