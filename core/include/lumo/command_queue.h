@@ -51,6 +51,19 @@ public:
   bool hasChanges();
   uint32_t count();
 
+  // What a message to a user says of one record: its kind, its plug-in's
+  // instance id, its bytes in the stream (its header included) and the name
+  // its payload starts with (a created plug-in's, a changed parameter's;
+  // empty for the other kinds).
+  struct RecordSummary {
+    uint32_t kind = 0;
+    uint64_t pluginId = 0;
+    int64_t streamBytes = 0;
+    std::string name;
+  };
+  // False when there is no record at index.
+  bool summary(uint32_t index, RecordSummary &out);
+
 private:
   struct Record {
     uint32_t kind;

@@ -1,6 +1,7 @@
 // The command queue's records and their byte stream.
 #include "lumo/command_queue.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace LUtils {
@@ -68,6 +69,23 @@ bool CommandQueue::hasChanges() {
 uint32_t CommandQueue::count() {
   std::lock_guard<std::mutex> lock(mutex);
   return uint32_t(records.size());
+}
+
+bool CommandQueue::summary(uint32_t index, RecordSummary &out) {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (index >= records.size()) return false;
+  const Record &r = records[index];
+  out.kind = r.kind;
+  out.pluginId = r.pluginId;
+  out.streamBytes = kChangeRecordHeaderBytes + int64_t(r.payload.size());
+  out.name.clear();
+  if (r.kind == kChangeCreatePlugin || r.kind == kChangeParamValue) {
+    // A name is short; a payload without an early NUL names nothing.
+    constexpr size_t kNameLimit = 512;
+    const void *nul = std::memchr(r.payload.data(), 0, std::min(r.payload.size(), kNameLimit));
+    if (nul) out.name.assign(r.payload.data(), static_cast<const char *>(nul));
+  }
+  return true;
 }
 
 } // namespace LUtils

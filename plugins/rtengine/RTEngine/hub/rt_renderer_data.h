@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "lumo/distributed_task.h"
+#include "plugins/rtengine/RTEngine/changes/scene_change_stream.h"
 #include "plugins/rtengine/RTEngine/image/rt_image_buffer.h"
 #include "utils/math/color.h"
 #include "utils/threads/locks.h"
@@ -28,11 +29,16 @@ public:
   // The colour multiplier of the renderer's sequence camera.
   void readRendererValue(LumoRenderer *core) override;
   void stop() override { active.store(0); }
-  void start() override { active.store(1); }
+  // Also takes the distributed transport's frame size from its settings.
+  void start() override;
   void halt() override { stop(); }
   // 0: *buffer (malloc) holds the 88-byte work order, then, when the
   // requester must catch up with the scene, the changes' length (u32) and
-  // their zlib stream; 2: nothing now (hub inactive, or the image refused).
+  // their zlib stream: at most changePartLimit bytes of them, the records
+  // from requesterIndex on that fit, the stream's data index saying how far
+  // they reach. A record that alone is larger is never sent: a warning names
+  // it, and the stream skips it. 2: nothing now (hub inactive, or the image
+  // refused).
   int getRenderData(const unsigned char *requester, int requesterIndex, int reserved, int frame, void **buffer,
                     int *size) override;
   // 4 while the hub is inactive; otherwise the samples go to the image: 0.
@@ -50,6 +56,16 @@ public:
   LumoVFB *frameBuffer = nullptr;
   std::atomic<int> active{0};
   int taskId = 0;
+  // The most bytes of uncompressed changes one order carries, at most what a
+  // requester's reader takes (kChangeBytesLimit); for a slave also no more
+  // than fits, however little it compresses, a frame of the distributed
+  // transport with the order. Set before the hub starts.
+  uint32_t changePartLimit = kChangeBytesLimit;
+  std::atomic<uint32_t> frameBytes{UINT32_MAX};
+
+private:
+  // The record last refused as too large, so that each is named once.
+  uint32_t refusedChange = UINT32_MAX;
 };
 
 } // namespace LUtils

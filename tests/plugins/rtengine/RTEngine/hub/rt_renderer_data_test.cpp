@@ -1,6 +1,7 @@
 // The render-data hub over the core renderer's command queue: work orders
-// read back by Python's struct and zlib, the change part, the distributed
-// mode, an inactive hub, and the change part's room against zlib's bound.
+// read back by Python's struct and zlib, the change part and changes sent in
+// parts, the distributed mode, an inactive hub, and the change part's room
+// against zlib's bound.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -17,16 +18,24 @@
 #include <unistd.h>
 
 #include "lumo/command_queue.h"
+#include "lumo/dr_settings.h"
 #include "lumo/lumo_init.h"
+#include "lumo/lumo_scene.h"
+#include "lumo/plugin_host.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/render_interfaces.h"
+#include "lumo/sequence_interfaces.h"
+#include "lumo/warning_target.h"
+#include "plugins/rtengine/RTEngine/changes/scene_change_stream.h"
 #include "plugins/rtengine/RTEngine/hub/change_part.h"
+#include "plugins/rtengine/RTEngine/hub/le_bytes.h"
 #include "plugins/rtengine/RTEngine/hub/rt_renderer_data.h"
 #include "plugins/rtengine/RTEngine/hub/work_order.h"
 #include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/fake_renderer.h"
+#include "tests/support/recording_progress.h"
 #include "utils/messages/debug.h"
 #include "utils/pluginmanager/default_plugin_manager.h"
 
@@ -129,6 +138,119 @@ TEST_F(HubTest, WorkOrdersReadByPythonStructAndZlib) {
   // The orders advance through the image's sample sequence.
   EXPECT_EQ(WorkOrder::read(behind.bytes.data()).firstSample, 8192u);
   EXPECT_EQ(hub().imageBuffer.handedOut, 8192u);
+}
+
+// A requester that applies every change part it gets and asks on from the
+// index the part brings it to, until an order lets it sample.
+struct CatchUp {
+  std::vector<uint32_t> kinds;   // of the records received, in order
+  std::vector<uint32_t> parts;   // each part's uncompressed bytes
+  bool sampled = false;
+};
+
+TEST_F(HubTest, ChangesComeInPartsWithinTheLimitAndARecordLargerThanOneIsNamedAndSkipped) {
+  LumoPluginHost host;
+  ASSERT_NE(manager->loadLibrary((LumoTest::inBuild(LUMO_PLUGIN_DIR) + "/lumo_Node.so").c_str(), &host, nullptr),
+            nullptr);
+  auto *access = static_cast<LumoRendererSceneAccess *>(core->newInterface(EXT_LUMORENDERER_SCENEACCESS));
+  ASSERT_NE(access, nullptr);
+  LumoScene *scene = access->getScene();
+  scene->setRecording(0);
+  Plugin *node = scene->createPlugin(2004101811u, "large", 0);
+  ASSERT_NE(node, nullptr);
+  const uint64_t nodeId = node->getInstanceId();
+
+  // A create of 640 bytes in the stream, a parameter change of 3,040 and the
+  // batch's end of 40, behind the stream's header of 8.
+  std::string createPayload("large\0", 6);
+  createPayload.resize(600, 'p');
+  std::string largePayload("user_attributes\0", 16);
+  largePayload.resize(3000, 'v');
+  // A slave is sent parts that fit a frame of the distributed transport
+  // (its frame less 113 bytes and 1/2048 of it), however little they
+  // compress.
+  const struct {
+    uint32_t limit;
+    uint32_t frame; // 0: a local requester
+    bool large;
+    std::vector<uint32_t> parts, kinds;
+    uint32_t named; // the limit the warning names
+  } cases[] = {
+      {kChangeBytesLimit, 0, false, {1968}, {2, 2, 2, 8}, 0},
+      {1500, 0, false, {1288, 688}, {2, 2, 2, 8}, 0},
+      {1500, 0, true, {648, 8, 688}, {2, 2, 8}, 1500},
+      {700, 0, true, {648, 8, 688}, {2, 2, 8}, 700},
+      {kChangeBytesLimit, 64u << 20, true, {4368}, {2, 3, 2, 8}, 0},
+      {kChangeBytesLimit, 1000, true, {648, 8, 688}, {2, 2, 8}, 887},
+      {700, 4096, false, {648, 648, 688}, {2, 2, 2, 8}, 0},
+  };
+  struct Settings {
+    ~Settings() { clearDRSettings(); }
+  } clearedAtTheEnd;
+  RecordingProgress progress;
+  WarningTarget target(&progress);
+  for (const auto &c : cases) {
+    const uint32_t from = queue->count();
+    queue->add(kChangeCreatePlugin, 2004101901, nodeId, createPayload.data(), uint32_t(createPayload.size()));
+    if (c.large) {
+      queue->add(kChangeParamValue, 0, nodeId, largePayload.data(), uint32_t(largePayload.size()));
+    } else {
+      queue->add(kChangeCreatePlugin, 2004101901, nodeId, createPayload.data(), uint32_t(createPayload.size()));
+    }
+    queue->add(kChangeCreatePlugin, 2004101901, nodeId, createPayload.data(), uint32_t(createPayload.size()));
+    queue->add(kChangeEndOfBatch, 0, 0, nullptr, 0);
+    hub().changePartLimit = c.limit;
+    LumoDRSettings settings;
+    settings.maxFrameBytes = c.frame;
+    setDRSettings(settings);
+    hub().start();
+    const unsigned char *requester = c.frame ? kSlaveRequester : kLocalRequester;
+    progress.messages.clear();
+
+    CatchUp caught;
+    uint32_t reached = from;
+    for (int order = 0; order < 8 && !caught.sampled; ++order) {
+      const HubBuffer r = request(int(reached), requester);
+      ASSERT_EQ(r.result, kRenderDataReady);
+      ASSERT_GE(r.bytes.size(), size_t(WorkOrder::kBytes));
+      if (c.frame) {
+        EXPECT_LE(r.bytes.size() + 8, c.frame);
+      }
+      if (WorkOrder::read(r.bytes.data()).sampleCount > 0) {
+        caught.sampled = true;
+        EXPECT_EQ(r.bytes.size(), size_t(WorkOrder::kBytes));
+        break;
+      }
+      SceneChangeStream stream;
+      ASSERT_TRUE(stream.inflate(r.bytes.data() + kChangeLengthOffset, r.bytes.size() - kChangeLengthOffset))
+          << c.limit;
+      caught.parts.push_back(getLE32(r.bytes.data() + kChangeLengthOffset));
+      for (const SceneChangeRecord &record : stream.records()) caught.kinds.push_back(record.kind);
+      ASSERT_GT(stream.dataIndex(), reached) << "a part that brings the requester nowhere";
+      reached = stream.dataIndex();
+    }
+    EXPECT_TRUE(caught.sampled) << c.limit;
+    EXPECT_EQ(reached, from + 4);
+    EXPECT_EQ(caught.parts, c.parts) << c.limit;
+    EXPECT_EQ(caught.kinds, c.kinds) << c.limit;
+    for (uint32_t bytes : caught.parts) EXPECT_LE(bytes, c.named ? c.named : c.limit);
+
+    // Another requester behind the same record: it is skipped again, and
+    // named once.
+    if (c.named) request(int(from + 1), requester);
+    const std::vector<std::string> warnings = progress.at(MSG_WARNING);
+    if (!c.named) {
+      EXPECT_TRUE(warnings.empty()) << warnings.front();
+      continue;
+    }
+    EXPECT_EQ(warnings, std::vector<std::string>{"Node (instance " + std::to_string(nodeId) +
+                                                 "), parameter user_attributes: the scene change " +
+                                                 std::to_string(from + 1) + " (kind 3) takes 3040 bytes, more "
+                                                 "than the " + std::to_string(c.named) +
+                                                 " the real-time engine sends at once; it is not sent, and the "
+                                                 "engine's view goes on without it"});
+  }
+  scene->deletePlugin(node, 0);
 }
 
 TEST_F(HubTest, SettingsOfTheRendererAndAHostReachTheOrder) {
