@@ -68,6 +68,7 @@ struct Param {
   int code, count;
   bool ranged = false;
   ParamRange range{0.0, 0.0, RangeRule::Clamp};
+  bool inputFile = false; // the plug-in says it names a file it reads
 };
 
 // A hostile value: its name, and the parameter object it makes for a
@@ -445,6 +446,7 @@ std::vector<Param> describedParams(const std::string &folder) {
       if (!pd->isOutputParam(i)) {
         Param p{name, pd->getParamName(i), pd->getParamType(i), pd->getParamCount(i)};
         p.ranged = pd->getParamRange(i, p.range);
+        p.inputFile = pd->isInputFile(i);
         params.push_back(p);
       }
   }
@@ -529,7 +531,7 @@ int checkAssetPaths(const std::string &folder, const std::vector<Param> &params)
   symlink(away.c_str(), (job + "/link").c_str());
   setAssetSearchFolders(job.c_str(), job.c_str());
   setAssetFolderBound(job.c_str());
-  int failures = 0, reads = 0;
+  int failures = 0, walked = 0;
   auto fail = [&](const std::string &what) {
     ++failures;
     std::printf("FAIL %s\n", what.c_str());
@@ -542,8 +544,14 @@ int checkAssetPaths(const std::string &folder, const std::vector<Param> &params)
       fail(key + ": a text parameter that is not known to name a file or not: add it to the table");
       continue;
     }
-    if (kind == kStringParams.end() || kind->second != StringKind::Reads) continue;
-    ++reads;
+    // The scene loader's file check goes by the plug-in's mark: a file the
+    // instance reads must carry it, and only such files.
+    const bool reads = kind != kStringParams.end() && kind->second == StringKind::Reads;
+    if (reads != p.inputFile)
+      fail(key + (reads ? ": names a file its instance reads, but is not marked as an input file"
+                        : ": is marked as an input file, but nothing reads it"));
+    if (!reads) continue;
+    ++walked;
     // The file inside the folder by its name alone (the job's own form).
     for (const std::string &given : {away, std::string("../outside/asset"), job + "/link", std::string("asset")}) {
       const Case c{p, 0, given};
@@ -557,7 +565,7 @@ int checkAssetPaths(const std::string &folder, const std::vector<Param> &params)
   }
   std::printf("%d parameters that name a file a plug-in reads, each given 3 paths out of the job's folder and one "
               "in: %d failed\n",
-              reads, failures);
+              walked, failures);
   pathCase.clear();
   unlink(away.c_str());
   unlink(inside.c_str());
@@ -565,7 +573,7 @@ int checkAssetPaths(const std::string &folder, const std::vector<Param> &params)
   rmdir(job.c_str());
   rmdir(outside.c_str());
   rmdir(root.c_str());
-  return failures + (reads < 4 ? 1 : 0);
+  return failures + (walked < 4 ? 1 : 0);
 }
 
 // --- The bounds of the parameters, as docs/parameter-limits.md lists them:

@@ -35,6 +35,18 @@ bool insideBound(const std::string &bound, const std::string &p) {
   return q != file.end();
 }
 
+// A relative path with '/' for every separator; empty for one that is
+// absolute or names a drive, or has no folder part (the name alone is looked
+// for anyway).
+std::string relativeForm(const std::string &given) {
+  std::string rel(given);
+  for (char &c : rel)
+    if (c == '\\') c = '/';
+  if (rel.empty() || rel[0] == '/' || rel.find(':') != std::string::npos || rel.find('/') == std::string::npos)
+    return std::string();
+  return rel;
+}
+
 } // namespace
 
 void setAssetSearchFolders(const char *sceneFolder, const char *assetFolder) {
@@ -48,33 +60,11 @@ void setAssetFolderBound(const char *folder) {
   boundFolderPath = folder ? folder : "";
 }
 
-bool jobAssetPath(const char *path, char *out, int size) {
-  if (!path || !out || size <= 0) return false;
-  out[0] = '\0';
-  std::string rel(path);
-  for (char &c : rel)
-    if (c == '\\') c = '/';
-  if (rel.empty() || rel[0] == '/' || rel.find(':') != std::string::npos) return false;
-  for (const auto &part : std::filesystem::u8path(rel))
-    if (part == "..") return false;
-  std::string folder;
-  {
-    std::lock_guard<std::mutex> lock(foldersLock);
-    folder = assetFolderPath;
-  }
-  if (folder.empty()) return false;
-  const std::string joined = (std::filesystem::u8path(folder) / std::filesystem::u8path(rel)).u8string();
-  // Links inside the folder that lead out of it are refused too.
-  if (joined.size() >= size_t(size) || !insideBound(folder, joined)) return false;
-  std::memcpy(out, joined.c_str(), joined.size() + 1);
-  return true;
-}
-
 bool checkAssetPath(char *path, int size, ProgressCallback *callback) {
   return lookUpAssetPath(path, size, callback) == AssetLookup::Found;
 }
 
-AssetLookup lookUpAssetPath(char *path, int size, ProgressCallback *callback) {
+AssetLookup lookUpAssetPath(char *path, int size, ProgressCallback *callback, AssetSearch search) {
   if (!path || size <= 0) return AssetLookup::Missing;
   bool refused = false;
   const size_t len = strnlen(path, size_t(size));
@@ -93,14 +83,17 @@ AssetLookup lookUpAssetPath(char *path, int size, ProgressCallback *callback) {
       refused = true;
       if (callback) callback->msgWarning("The file \"%s\" is outside the job's folder and is not read", given.c_str());
     }
+    if (search == AssetSearch::AsGiven && bound.empty()) return AssetLookup::Missing;
     const size_t cut = given.find_last_of("\\/");
     const std::string name = cut == std::string::npos ? given : given.substr(cut + 1);
-    for (const std::string &folder : folders) {
-      if (name.empty() || folder.empty()) continue;
-      const std::string candidate = (std::filesystem::u8path(folder) / std::filesystem::u8path(name)).u8string();
-      if (candidate.size() < size_t(size) && pathExists(candidate) && insideBound(bound, candidate)) {
-        std::memcpy(path, candidate.c_str(), candidate.size() + 1);
-        return AssetLookup::Found;
+    for (const std::string &tail : {relativeForm(given), name}) {
+      for (const std::string &folder : folders) {
+        if (tail.empty() || folder.empty()) continue;
+        const std::string candidate = (std::filesystem::u8path(folder) / std::filesystem::u8path(tail)).u8string();
+        if (candidate.size() < size_t(size) && pathExists(candidate) && insideBound(bound, candidate)) {
+          std::memcpy(path, candidate.c_str(), candidate.size() + 1);
+          return AssetLookup::Found;
+        }
       }
     }
   }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "lumo/geometry/render_services.h"
 #include "lumo/sdk.h"
@@ -35,7 +37,9 @@ constexpr int tweakSlots = 12;
 constexpr float shaderScale = 0.0254f;
 constexpr int shadowRayFlag = LumoContext::flagShadow;
 constexpr int transparentDiffuseFlag = 1;
-constexpr size_t pathBytes = 512;
+// Room for the shader's path as the asset lookup rewrites it: the longest
+// path the system opens.
+constexpr size_t pathBytes = 4096;
 
 enum Channel : int {
   chColor = 0, chDiffuse = 3, chSelfIllum = 5, chHighlight = 6, chGlossiness = 9, chTint = 10, chAnisotropy = 11,
@@ -178,7 +182,7 @@ public:
     if (up) {
       std::string path;
       const Simbiont::FrameShader opened =
-          Simbiont::openShader(threads, shaderPath(sd, shown, path) ? path.c_str() : nullptr, progress);
+          Simbiont::openShader(threads, shaderPath(shown, progress, path) ? path.c_str() : nullptr, progress);
       instance = opened.instance;
       loadStatus = opened.status;
     }
@@ -231,16 +235,15 @@ private:
     int tweakCount() const override { return owner->tweakCount; }
   };
 
-  // The file to load: a distributed job's scene names it inside the job's
-  // folder only; a local render opens it as given.
-  static bool shaderPath(const LumoSequenceData *sd, const char *given, std::string &path) {
-    if (!sd || !sd->slaveMarker) {
-      path = given;
-      return true;
-    }
-    char buf[pathBytes];
-    if (!jobAssetPath(given, buf, int(sizeof(buf)))) return false;
-    path = buf;
+  // The shader file exactly as the scene names it; in a render slave's job
+  // the asset lookup finds it in the job's folder and refuses one outside.
+  static bool shaderPath(const char *given, ProgressCallback *progress, std::string &path) {
+    const size_t length = std::strlen(given);
+    std::vector<char> buf(std::max(length + 1, pathBytes));
+    std::memcpy(buf.data(), given, length + 1);
+    if (lookUpAssetPath(buf.data(), int(buf.size()), progress, AssetSearch::AsGiven) == AssetLookup::Refused)
+      return false;
+    path = buf.data();
     return true;
   }
 

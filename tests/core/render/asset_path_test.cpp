@@ -1,6 +1,7 @@
-// Asset lookup: an existing path is kept, a stored name from another machine
-// is found beside the scene or in the asset folder, anything else is refused
-// with one warning; a bound folder keeps every read inside it.
+// Asset lookup: an existing path is kept, a relative path or a stored name
+// from another machine is found beside the scene or in the asset folder,
+// anything else is refused with one warning; a bound folder keeps every read
+// inside it; a path to take as given is looked for only inside a bound.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,7 +23,9 @@ TEST(AssetPath, ResolvesStoredNamesBesideTheSceneOrInTheAssetFolder) {
   fs::remove_all(root);
   fs::create_directories(root / "scene");
   fs::create_directories(root / "assets");
+  fs::create_directories(root / "scene" / "maps");
   std::ofstream(root / "scene" / "brick.png") << "x";
+  std::ofstream(root / "scene" / "maps" / "stone.png") << "x";
   std::ofstream(root / "assets" / "wood.png") << "x";
   std::ofstream(root / "elsewhere.png") << "x";
   setAssetSearchFolders((root / "scene").c_str(), (root / "assets").c_str());
@@ -39,6 +42,11 @@ TEST(AssetPath, ResolvesStoredNamesBesideTheSceneOrInTheAssetFolder) {
       {"/old/machine/maps/brick.png", true, (root / "scene" / "brick.png").string()},
       {"D:\\jobs/textures\\wood.png", true, (root / "assets" / "wood.png").string()},
       {"wood.png", true, (root / "assets" / "wood.png").string()},
+      {"maps/stone.png", true, (root / "scene" / "maps" / "stone.png").string()},
+      {"maps\\stone.png", true, (root / "scene" / "maps" / "stone.png").string()},
+      // Another machine's folders are not this one's: only the name counts.
+      {"C:\\maps\\stone.png", false, ""},
+      {"/old/machine/maps/stone.png", false, ""},
       {"C:\\maps\\missing.png", false, ""},
       {"C:\\maps\\", false, ""},
       {longPath, false, ""},
@@ -71,7 +79,8 @@ TEST(AssetPath, ResolvesStoredNamesBesideTheSceneOrInTheAssetFolder) {
 }
 
 // A render slave's job folder as the bound: paths a client's scene names
-// outside it are never read, only their file names are looked for inside.
+// outside it are never read, only their relative paths and file names are
+// looked for inside.
 TEST(AssetPath, ABoundFolderKeepsEveryReadInsideIt) {
   const fs::path root = fs::temp_directory_path() / ("lumo_asset_bound_" + std::to_string(getpid()));
   fs::remove_all(root);
@@ -104,6 +113,11 @@ TEST(AssetPath, ABoundFolderKeepsEveryReadInsideIt) {
       {"/etc/passwd", false, "", 2},
       {"..", false, "", 2},
       {"C:\\maps\\wood.png", true, (job / "wood.png").string(), 0},
+      {"maps/deep.png", true, (job / "maps" / "deep.png").string(), 0},
+      {"maps\\deep.png", true, (job / "maps" / "deep.png").string(), 0},
+      // A relative path that climbs out, or a link, is not taken.
+      {"../job/../secret.png", false, "", 1},
+      {"maps/../../secret.png", false, "", 1},
   };
   for (const Case &c : cases) {
     char buffer[512];
@@ -116,6 +130,38 @@ TEST(AssetPath, ABoundFolderKeepsEveryReadInsideIt) {
       EXPECT_NE(progress.messages[0].text.find("outside the job's folder"), std::string::npos);
     }
   }
+
+  // A file the scene must name exactly (a shader): kept when it exists,
+  // else missing without a word (its reader reports the failed open); inside
+  // a job it is looked for as every asset, and refused outside.
+  struct GivenCase {
+    bool bound;
+    std::string given;
+    AssetLookup answer;
+    std::string result; // empty: unchanged
+    size_t warnings;
+  } givenCases[] = {
+      {false, (root / "secret.png").string(), AssetLookup::Found, "", 0},
+      {false, (job / "wood.png").string(), AssetLookup::Found, "", 0},
+      {false, "C:\\maps\\wood.png", AssetLookup::Missing, "", 0},
+      {false, "maps/deep.png", AssetLookup::Missing, "", 0},
+      {false, "wood.png", AssetLookup::Missing, "", 0},
+      {true, (job / "wood.png").string(), AssetLookup::Found, "", 0},
+      {true, "C:\\maps\\wood.png", AssetLookup::Found, (job / "wood.png").string(), 0},
+      {true, "maps/deep.png", AssetLookup::Found, (job / "maps" / "deep.png").string(), 0},
+      {true, (root / "secret.png").string(), AssetLookup::Refused, "", 2},
+      {true, "C:\\secret.png", AssetLookup::Missing, "", 1},
+  };
+  for (const GivenCase &c : givenCases) {
+    setAssetFolderBound(c.bound ? job.c_str() : nullptr);
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%s", c.given.c_str());
+    RecordingProgress progress;
+    EXPECT_EQ(lookUpAssetPath(buffer, sizeof buffer, &progress, AssetSearch::AsGiven), c.answer) << c.given;
+    EXPECT_EQ(std::string(buffer), c.result.empty() ? c.given : c.result) << c.given;
+    EXPECT_EQ(progress.messages.size(), c.warnings) << c.given;
+  }
+  setAssetFolderBound(job.c_str());
 
   // A removed job folder leaves nothing to read.
   fs::remove_all(job);

@@ -1,6 +1,6 @@
 // BRDFSimbiont: engine start-up and its messages, the fallback and shader
-// colours, the cached bump and opacity channels, tweak slots and the
-// job-folder rule for the shader path of a distributed job.
+// colours, the cached bump and opacity channels, tweak slots and the shader
+// path: exactly as given, and inside a render slave's job folder only.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -376,6 +376,7 @@ protected:
   }
   void TearDown() override {
     setAssetSearchFolders(nullptr, nullptr);
+    setAssetFolderBound(nullptr);
     fs::remove_all(dir);
   }
   std::string shader(const std::string &name, const std::string &text) {
@@ -552,33 +553,48 @@ TEST_F(BRDFSimbiontTest, HighlightFollowsTheShaderDirectionAndGlassTheShaderIor)
   }
 }
 
+// A render slave's job folder bounds the asset lookup: the shader is found
+// inside it (a client's path by its file name, as every asset), never
+// outside; a local render opens the path as given and looks for nothing.
 TEST_F(BRDFSimbiontTest, ADistributedJobOpensShadersOnlyInsideItsFolder) {
   SimbiontRig rig(builtLibrary());
   ASSERT_NE(rig.plugin, nullptr);
   const fs::path job = dir / "job";
   shader("job/a/b.dsts", "dsts 1\nkind shader\n");
+  shader("job/c.dsts", "dsts 1\nkind shader\n");
   shader("x.dsts", "dsts 1\nkind shader\n");
+  shader("c.dsts", "dsts 1\nkind shader\n");
+  fs::create_symlink(dir / "x.dsts", job / "link.dsts");
   const std::string outside = (dir / "x.dsts").string();
-  setAssetSearchFolders(nullptr, job.string().c_str());
-  rig.renderer.sd.slaveMarker = 1;
+  setAssetSearchFolders(job.string().c_str(), job.string().c_str());
   const struct {
+    bool job;
     std::string file;
     int status;
   } rows[] = {
-      {"a/b.dsts", dte::statusShader}, {"a\\b.dsts", dte::statusShader}, {outside, dte::statusFailed},
-      {"../x.dsts", dte::statusFailed}, {"a/../../x.dsts", dte::statusFailed}, {"C:\\x.dsts", dte::statusFailed},
-      {"/x.dsts", dte::statusFailed},  {"", dte::statusFailed},
+      {true, "a/b.dsts", dte::statusShader},
+      {true, "a\\b.dsts", dte::statusShader},
+      {true, (job / "a" / "b.dsts").string(), dte::statusShader},
+      {true, "C:\\shaders\\c.dsts", dte::statusShader},
+      {true, (dir / "c.dsts").string(), dte::statusShader},
+      {true, outside, dte::statusFailed},
+      {true, "../x.dsts", dte::statusFailed},
+      {true, "a/../../x.dsts", dte::statusFailed},
+      {true, "C:\\x.dsts", dte::statusFailed},
+      {true, "/x.dsts", dte::statusFailed},
+      {true, "link.dsts", dte::statusFailed},
+      {true, "", dte::statusFailed},
+      // A local render opens the path as given, and only it.
+      {false, outside, dte::statusShader},
+      {false, "C:\\shaders\\c.dsts", dte::statusFailed},
+      {false, "a/b.dsts", dte::statusFailed},
   };
   for (const auto &r : rows) {
+    setAssetFolderBound(r.job ? job.string().c_str() : nullptr);
     rig.set(new DefStringParam("file", r.file.c_str()));
     rig.frame();
     EXPECT_EQ(rig.probe()->loadStatus(), r.status) << r.file;
   }
-  // A local render opens the path as given.
-  rig.renderer.sd.slaveMarker = 0;
-  rig.set(new DefStringParam("file", outside.c_str()));
-  rig.frame();
-  EXPECT_EQ(rig.probe()->loadStatus(), dte::statusShader);
 }
 
 } // namespace

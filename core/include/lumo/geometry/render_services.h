@@ -29,19 +29,29 @@ LumoThreadContextSource *getThreadContextSource(LumoRenderer *renderer, int thre
 int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag);
 
 // Resolves an asset file name in `path` (a zero-terminated buffer of `size`
-// bytes, normally 512). A path that exists is kept. Otherwise its file name
-// (after the last '\' or '/') is looked for in the scene's folder and then the
-// asset folder; when found the buffer is rewritten (at most size - 1
-// characters) and the result is true. Otherwise the result is false with one
-// warning through `callback` (when given). Any thread.
+// bytes, normally 512). A path that exists is kept. Otherwise a relative
+// path (backslashes read as '/') is looked for as it stands in the scene's
+// folder and then the asset folder, and then its file name alone (after the
+// last '\' or '/') in the same folders; when found the buffer is rewritten
+// (at most size - 1 characters) and the result is true. Otherwise the result
+// is false with one warning through `callback` (when given). Any thread.
 bool checkAssetPath(char *path, int size, ProgressCallback *callback);
+
+// How far the lookup looks for a path that does not exist as given: in the
+// folders (ByName, as above), or not at all (AsGiven: a file the scene must
+// name exactly, as a shader's; nothing is said when it is missing, its
+// reader reports the failed open). Inside a bound folder (a render slave's
+// job, below), where the client's paths mean nothing, both look in the
+// folders.
+enum class AssetSearch { ByName, AsGiven };
 
 // checkAssetPath's answer in full: found (the buffer holds the path to
 // read), missing (nothing by that path or name: a reader may still try the
 // path to report its own error), or refused (the file is there but outside
 // the bound folder, and none of its name inside: a reader must not open it).
 enum class AssetLookup { Found, Missing, Refused };
-AssetLookup lookUpAssetPath(char *path, int size, ProgressCallback *callback);
+AssetLookup lookUpAssetPath(char *path, int size, ProgressCallback *callback,
+                            AssetSearch search = AssetSearch::ByName);
 
 // The folders checkAssetPath searches: the scene file's folder and the job's
 // asset folder (either may be null or empty). Set by the front end when it
@@ -53,11 +63,5 @@ void setAssetSearchFolders(const char *sceneFolder, const char *assetFolder);
 // warning, and only its file name is looked for; a file found outside it is
 // not taken. Null or empty: no bound. Set by the front end.
 void setAssetFolderBound(const char *folder);
-
-// A file named by a distributed job's scene, found only inside the job's
-// asset folder (setAssetSearchFolders): backslashes read as '/', and a path
-// that is absolute, names a drive or has a ".." part is refused. True with the
-// joined path in `out` (at most size - 1 characters); the file need not exist.
-bool jobAssetPath(const char *path, char *out, int size);
 
 } // namespace LUtils
