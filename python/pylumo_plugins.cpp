@@ -102,6 +102,22 @@ bool parameterIsInputFile(PluginRef &self, const std::string &name) {
   return desc && desc->isInputFile(desc->findParam(name.c_str()));
 }
 
+// What the render will make of the value set for the parameter, by the
+// range and finiteness rules of its table entry: None when it enters as it
+// is, else ("clamped" or "refused", the warning's text). With reported the
+// caller tells the user (with the scene file's line): the render does not
+// warn of it again.
+py::object parameterValueFinding(PluginRef &self, const std::string &name, bool reported) {
+  LumoParameterList *list = self.lumo()->getParameterList();
+  LumoParameterListDesc *desc = list ? list->getDesc() : nullptr;
+  const int i = desc ? desc->findParam(name.c_str()) : -1;
+  if (i < 0) return py::none();
+  char text[512];
+  const ValueFinding finding = list->checkValue(i, 0.0, text, int(sizeof text), reported);
+  if (finding == valueKept) return py::none();
+  return py::make_tuple(finding == valueClamped ? "clamped" : "refused", py::str(text));
+}
+
 // Python sees these types and hands them on; nothing of theirs is called.
 template <class T, class... Bases> void opaque(py::handle scope, const char *name) {
   py::class_<T, Bases...>(scope, name);
@@ -188,6 +204,9 @@ void bindPlugins(py::module_ &m, LUtilsClass &lutils) {
            "The scene-file name of the parameter's type (\"paramtype_float\"), or None for a name the type lacks.")
       .def("parameterIsInputFile", &parameterIsInputFile, py::arg("name"),
            "Whether the parameter names a file the plug-in reads as it renders.")
+      .def("parameterValueFinding", &parameterValueFinding, py::arg("name"), py::arg("reported") = false,
+           "None when the parameter's value is within its range, else (\"clamped\" or \"refused\", the warning's "
+           "text); with reported the caller tells the user, and the render does not warn of it again.")
       .def("__eq__", [](PluginRef &a, PluginRef &b) { return a.lumo() == b.lumo(); });
 
   py::class_<PluginManagerHandle, PluginBase>(m, "PluginManager")

@@ -1,6 +1,7 @@
 """lumo-render as a user runs it, with no environment variables: a table of
 bad scenes made by editing the example scene (each names its file, line,
-plug-in and parameter, exits 2 and shows no traceback), the size, thread and
+plug-in and parameter, exits 2 and shows no traceback), values outside the
+parameter tables' ranges named at their lines, the size, thread and
 output options read back from the PNG and the end line, the default thread
 count under an affinity mask of one processor, and the progress lines that
 --quiet turns off."""
@@ -122,6 +123,44 @@ def test_keep_going_renders_with_the_errors_said(tmp_path):
     assert r.returncode == 0, r.stderr
     assert 'parameter file: cannot open "tex/missing.png"' in r.stderr
     assert png_size(tmp_path / "out.png") == (16, 12)
+
+
+# Values outside what the parameter tables allow, found as the scene loads:
+# fixed_subdivs and ior given, the arguments after the scene, the exit
+# status, and the messages at the values' lines. A clamped value is a
+# warning and the image is rendered; one that is not finite is an error.
+SAMPLER_AND_GLASS = ('<Plugin type="SettingsImageSampler" instanceid="60">\n'
+                     '<Param name="fixed_subdivs" type="paramtype_int">\n<value> %s </value>\n</Param>\n</Plugin>\n'
+                     '<Plugin type="BRDFGlass" instanceid="61">\n'
+                     '<Param name="ior" type="paramtype_float">\n<value> %s </value>\n</Param>\n</Plugin>\n')
+SUBDIVS = "SettingsImageSampler (instance 60), parameter fixed_subdivs: "
+IOR = "BRDFGlass (instance 61), parameter ior: "
+VALUES = [
+    ("100000", "nan", O, 2, [("fixed_subdivs", SUBDIVS + "100000 is above its largest value, 256; 256 is used"),
+                             ("ior", IOR + "nan is not a finite number; the default, 1.55, is used")]),
+    ("0", "1.6", O + ["--width", "8", "--height", "8"], 0,
+     [("fixed_subdivs", SUBDIVS + "0 is below its smallest value, 1; 1 is used")]),
+    ("4", "-inf", O, 2, [("ior", IOR + "-inf is not a finite number; the default, 1.55, is used")]),
+    ("4", "nan", O + ["--width", "8", "--height", "8", "--keep-going"], 0,
+     [("ior", IOR + "nan is not a finite number; the default, 1.55, is used")]),
+]
+
+
+@pytest.mark.parametrize("subdivs,ior,args,status,messages", VALUES, ids=[v[0] + "," + v[1] for v in VALUES])
+def test_values_outside_the_tables_are_named_at_their_line(tmp_path, subdivs, ior, args, status, messages):
+    text = SCENE.replace('<Plugin type="SettingsEnvironment"',
+                         SAMPLER_AND_GLASS % (subdivs, ior) + '<Plugin type="SettingsEnvironment"', 1)
+    (tmp_path / "values.xml").write_text(text)
+    r = run(["values.xml"] + args, tmp_path)
+    assert r.returncode == status, r.stderr
+    assert "Traceback" not in r.stderr
+    for name, message in messages:
+        line = line_of(text, '<Param name="%s"' % name) + 1
+        assert "values.xml:%d: %s" % (line, message) in r.stderr.splitlines(), r.stderr
+        # Said once, where it is: the render does not repeat it without its line.
+        assert r.stderr.count(message[message.index("parameter "):]) == 1, r.stderr
+    assert ("nothing rendered" in r.stderr) == (status == 2)
+    assert (tmp_path / "out.png").exists() == (status == 0)
 
 
 END = re.compile(r"^(\d+) x (\d+) image written to (.+) in [\d.]+ s, [\d.e+-]+ M rays/s, (\d+) render threads?$",

@@ -29,6 +29,13 @@ enum ParamRefusal {
   paramWrongType,   // a value of a type the parameter does not take (param_type_rules.h)
 };
 
+// What caching makes of a value (LumoParameterList::checkValue).
+enum ValueFinding {
+  valueKept = 0, // enters as it is, or is not checked
+  valueClamped,  // outside its range, held to it
+  valueRefused,  // outside a range that refuses, or not finite: the default enters
+};
+
 // Visits parameters; call returns non-zero to go on, 0 to stop.
 class EnumParamsCallback {
 public:
@@ -103,6 +110,14 @@ public:
   void cacheParams(double t);
   // The instance the list belongs to, which its warnings name (not owned).
   void setOwner(LumoPluginInterface *owner);
+  // What cacheParams at time t would make of the value set for parameter i
+  // (with setParameter; a default is not checked), by the member it is bound
+  // to. text, when given, receives the warning's text without the instance
+  // and parameter ("100000 is above its largest value, 256; 256 is used"),
+  // at most size - 1 characters. With told the caller reports the finding
+  // itself (a scene loader, with the file and line): cacheParams does not
+  // warn of it again.
+  ValueFinding checkValue(int i, double t, char *text, int size, bool told);
 
   // The set value, else the description's default, else null.
   LumoPluginParameter *getParam(const char *name) const;

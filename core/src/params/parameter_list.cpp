@@ -2,6 +2,7 @@
 // instance's bound members.
 #include "lumo/parameter_list.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -68,6 +69,13 @@ public:
 private:
   static float mean(const Color &c) { return (c.r + c.g + c.b) / 3.0f; }
   TextureInterface *tex;
+};
+
+// What is wrong with a value on its way into a member, and what is done.
+struct Finding {
+  ValueVerdict::Kind kind = ValueVerdict::Kept;
+  // The warning's text, without the instance and parameter; empty when kept.
+  std::string text;
 };
 
 struct Binding {
@@ -141,20 +149,31 @@ struct LumoParameterList::Impl {
 
   PluginInterface *texture(PluginBase *obj, const char *outName, int kind);
   void cache(Binding &b, LumoPluginParameter *p, double t);
+  // What caching p at t makes of it for the member of b: the checks of
+  // cache alone, nothing written.
+  Finding judge(const Binding &b, LumoPluginParameter *p, double t) const;
   // The number the member of b gets for value: itself, clamped, or the
   // default (refused: false when there is none, and the member stays).
-  bool admitNumber(Binding &b, double value, double &used);
-  // Whether a value of floats may enter the member of b; false (warned) when
-  // refused.
-  bool admitFloats(Binding &b, const float *floats, int count);
+  bool admitNumber(const Binding &b, double value, double &used, Finding &f) const;
+  // Whether a value of floats may enter the member of b; false when refused.
+  bool admitFloats(const Binding &b, const float *floats, int count, Finding &f) const;
+  template <class V> bool admitFloats(const Binding &b, const V &v, Finding &f) const {
+    return admitFloats(b, floatsOf(v), int(sizeof(V) / sizeof(float)), f);
+  }
   // Whether a constant value given for a texture input may enter it.
-  bool admitConstant(Binding &b, LumoPluginParameter &p, double t);
-  void warn(Binding &b, const std::string &what);
+  bool admitConstant(const Binding &b, LumoPluginParameter &p, double t, Finding &f) const;
+  // The finding as one message naming the instance and the parameter.
+  std::string message(const Binding &b, const std::string &what) const;
+  // Warns of a finding once; nothing when the value was kept.
+  void warn(Binding &b, const Finding &f);
   // A value of floats into the member of b: the given one, else the default.
   template <class V>
   void cacheFloats(Binding &b, LumoPluginParameter *p, double t, V (LumoPluginParameter::*get)(int, double)) {
     V v = (p->*get)(0, t);
-    if (!admitFloats(b, floatsOf(v), int(sizeof(V) / sizeof(float)))) {
+    Finding f;
+    const bool admitted = admitFloats(b, v, f);
+    warn(b, f);
+    if (!admitted) {
       LumoPluginParameter *def = defaultOf(b);
       if (!def || def->getCount(0.0) == 0) return;
       v = (def->*get)(0, 0.0);
@@ -164,7 +183,7 @@ struct LumoParameterList::Impl {
   LumoPluginParameter *defaultOf(const Binding &b) const { return desc ? desc->getParamDefault(b.index) : nullptr; }
 };
 
-void LumoParameterList::Impl::warn(Binding &b, const std::string &what) {
+std::string LumoParameterList::Impl::message(const Binding &b, const std::string &what) const {
   MessagePlace place;
   std::string instance;
   if (owner) {
@@ -173,59 +192,79 @@ void LumoParameterList::Impl::warn(Binding &b, const std::string &what) {
     place.instance = instance.empty() ? nullptr : instance.c_str();
   }
   place.parameter = desc ? desc->getParamName(b.index) : nullptr;
-  const std::string text = sceneMessage(place, what.c_str());
+  return sceneMessage(place, what.c_str());
+}
+
+void LumoParameterList::Impl::warn(Binding &b, const Finding &f) {
+  if (f.kind == ValueVerdict::Kept) return;
+  const std::string text = message(b, f.text);
   if (text == b.warned) return;
   b.warned = text;
   LUtils::warn(text.c_str());
 }
 
-bool LumoParameterList::Impl::admitNumber(Binding &b, double value, double &used) {
+bool LumoParameterList::Impl::admitNumber(const Binding &b, double value, double &used, Finding &f) const {
   ParamRange range;
   const bool ranged = desc && desc->getParamRange(b.index, range);
   const ValueVerdict v = checkNumber(value, ranged ? &range : nullptr);
   used = value;
+  f.kind = v.kind;
   if (v.kind == ValueVerdict::Kept) return true;
   if (v.kind == ValueVerdict::Clamped) {
     used = v.used;
-    warn(b, v.why + "; " + numberText(used) + " is used");
+    f.text = v.why + "; " + numberText(used) + " is used";
     return true;
   }
   LumoPluginParameter *def = defaultOf(b);
   if (!def || def->getCount(0.0) == 0) {
-    warn(b, v.why + "; the value is not used");
+    f.text = v.why + "; the value is not used";
     return false;
   }
   used = b.kind == kindInt     ? double(def->getInt(0, 0.0))
          : b.kind == kindFloat ? double(def->getFloat(0, 0.0))
                                : doubleOf(*def, 0.0);
-  warn(b, v.why + "; the default, " + numberText(used) + ", is used");
+  f.text = v.why + "; the default, " + numberText(used) + ", is used";
   return true;
 }
 
-bool LumoParameterList::Impl::admitFloats(Binding &b, const float *floats, int count) {
+bool LumoParameterList::Impl::admitFloats(const Binding &b, const float *floats, int count, Finding &f) const {
   const ValueVerdict v = checkComponents(floats, count);
+  f.kind = v.kind;
   if (v.kind == ValueVerdict::Kept) return true;
-  warn(b, v.why + (defaultOf(b) ? "; the default is used" : "; the value is not used"));
+  f.text = v.why + (defaultOf(b) ? "; the default is used" : "; the value is not used");
   return false;
 }
 
-bool LumoParameterList::Impl::admitConstant(Binding &b, LumoPluginParameter &p, double t) {
+bool LumoParameterList::Impl::admitConstant(const Binding &b, LumoPluginParameter &p, double t, Finding &f) const {
   switch (p.getType(0, t)) {
   case paramtype_float:
-  case paramtype_double: {
-    const float v = p.getFloat(0, t);
-    return admitFloats(b, &v, 1);
-  }
-  case paramtype_color: {
-    const Color c = p.getColor(0, t);
-    return admitFloats(b, floatsOf(c), 3);
-  }
-  case paramtype_acolor: {
-    const AColor c = p.getAColor(0, t);
-    return admitFloats(b, floatsOf(c), 4);
-  }
+  case paramtype_double: return admitFloats(b, p.getFloat(0, t), f);
+  case paramtype_color: return admitFloats(b, p.getColor(0, t), f);
+  case paramtype_acolor: return admitFloats(b, p.getAColor(0, t), f);
   default: return true;
   }
+}
+
+Finding LumoParameterList::Impl::judge(const Binding &b, LumoPluginParameter *p, double t) const {
+  Finding f;
+  if (!p || p->getCount(t) == 0) return f;
+  double used = 0.0;
+  switch (b.kind) {
+  case kindInt: admitNumber(b, double(p->getInt(0, t)), used, f); break;
+  case kindFloat: admitNumber(b, double(p->getFloat(0, t)), used, f); break;
+  case kindDouble: admitNumber(b, doubleOf(*p, t), used, f); break;
+  case kindColor: admitFloats(b, p->getColor(0, t), f); break;
+  case kindAColor: admitFloats(b, p->getAColor(0, t), f); break;
+  case kindVector: admitFloats(b, p->getVector(0, t), f); break;
+  case kindMatrix: admitFloats(b, p->getMatrix(0, t), f); break;
+  case kindTransform: admitFloats(b, p->getTransform(0, t), f); break;
+  case kindString:
+  case kindPlugin:
+  case kindPluginList: break;
+  default:
+    if (p->getObject(0, t, nullptr) == static_cast<PluginBase *>(p)) admitConstant(b, *p, t, f);
+  }
+  return f;
 }
 
 LumoParameterList::LumoParameterList(LumoParameterListDesc *d) : desc(d), impl(new Impl) {
@@ -368,19 +407,20 @@ void LumoParameterList::Impl::cache(Binding &b, LumoPluginParameter *p, double t
   bool plain = b.kind <= kindTransform;
   if (plain && (!p || count == 0)) return;
   switch (b.kind) {
-  case kindInt: {
-    double used = 0.0;
-    if (admitNumber(b, double(p->getInt(0, t)), used)) *static_cast<int *>(b.member) = int(used);
-    return;
-  }
-  case kindFloat: {
-    double used = 0.0;
-    if (admitNumber(b, double(p->getFloat(0, t)), used)) *static_cast<float *>(b.member) = float(used);
-    return;
-  }
+  case kindInt:
+  case kindFloat:
   case kindDouble: {
+    const double value = b.kind == kindInt     ? double(p->getInt(0, t))
+                         : b.kind == kindFloat ? double(p->getFloat(0, t))
+                                               : doubleOf(*p, t);
     double used = 0.0;
-    if (admitNumber(b, doubleOf(*p, t), used)) *static_cast<double *>(b.member) = used;
+    Finding f;
+    const bool admitted = admitNumber(b, value, used, f);
+    warn(b, f);
+    if (!admitted) return;
+    if (b.kind == kindInt) *static_cast<int *>(b.member) = int(used);
+    else if (b.kind == kindFloat) *static_cast<float *>(b.member) = float(used);
+    else *static_cast<double *>(b.member) = used;
     return;
   }
   case kindColor: cacheFloats<Color>(b, p, t, &LumoPluginParameter::getColor); return;
@@ -423,10 +463,12 @@ void LumoParameterList::Impl::cache(Binding &b, LumoPluginParameter *p, double t
     PluginBase *obj = p && count != 0 ? p->getObject(0, t, &outName) : nullptr;
     // A constant given for a texture input is its own texture: its value is
     // checked as a plain one would be, and a refused one gives the default.
-    if (obj && obj == static_cast<PluginBase *>(p) && !admitConstant(b, *p, t)) {
+    Finding f;
+    if (obj && obj == static_cast<PluginBase *>(p) && !admitConstant(b, *p, t, f)) {
       LumoPluginParameter *def = defaultOf(b);
       obj = def && def->getCount(0.0) != 0 ? def->getObject(0, 0.0, &outName) : nullptr;
     }
+    warn(b, f);
     PluginInterface *iface = texture(obj, outName, b.kind);
     // Each member type derives from PluginInterface alone, so the cast only
     // moves from the base to the interface class the id stands for.
@@ -462,6 +504,20 @@ LumoPluginParameter *LumoParameterList::getParamByIndex(int i) const {
 
 LumoPluginParameter *LumoParameterList::getParam(const char *name) const {
   return desc ? getParamByIndex(desc->findParam(name)) : nullptr;
+}
+
+ValueFinding LumoParameterList::checkValue(int i, double t, char *text, int size, bool told) {
+  if (text && size > 0) text[0] = '\0';
+  LumoPluginParameter *value = i >= 0 && size_t(i) < impl->values.size() ? impl->values[size_t(i)] : nullptr;
+  for (Binding &b : impl->bindings) {
+    if (b.index != i || !value) continue;
+    const Finding f = impl->judge(b, value, t);
+    if (f.kind == ValueVerdict::Kept) return valueKept;
+    if (text && size > 0) std::snprintf(text, size_t(size), "%s", f.text.c_str());
+    if (told) b.warned = impl->message(b, f.text);
+    return f.kind == ValueVerdict::Clamped ? valueClamped : valueRefused;
+  }
+  return valueKept;
 }
 
 void LumoParameterList::setOwner(LumoPluginInterface *owner) { impl->owner = owner; }

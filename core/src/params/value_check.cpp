@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 namespace LUtils {
 
@@ -10,8 +12,18 @@ std::string numberText(double v) {
   if (std::isnan(v)) return "nan";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   char text[40];
-  if (v == std::floor(v) && std::fabs(v) < 1e15) std::snprintf(text, sizeof text, "%.0f", v);
-  else std::snprintf(text, sizeof text, "%.9g", v);
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    std::snprintf(text, sizeof text, "%.0f", v);
+    return text;
+  }
+  // A value that is a float (most parameters are) in the fewest digits that
+  // give that float back: 1.55, not 1.54999995.
+  if (std::fabs(v) <= double(std::numeric_limits<float>::max()) && double(float(v)) == v)
+    for (int digits = 6; digits < 9; ++digits) {
+      std::snprintf(text, sizeof text, "%.*g", digits, v);
+      if (std::strtof(text, nullptr) == float(v)) return text;
+    }
+  std::snprintf(text, sizeof text, "%.9g", v);
   return text;
 }
 

@@ -23,8 +23,9 @@ ValueVerdict checkNumber(double value, const ParamRange *range);
 // The floats of a colour, vector, matrix or transform value.
 ValueVerdict checkComponents(const float *values, int count);
 
-// A number as the warnings write it: integers whole, others in up to nine
-// digits, and "nan", "inf", "-inf".
+// A number as the warnings write it: integers whole, a float in the fewest
+// digits that read back as it, others in nine digits, and "nan", "inf",
+// "-inf".
 std::string numberText(double value);
 
 } // namespace LUtils

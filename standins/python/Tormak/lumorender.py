@@ -7,12 +7,15 @@ that does not open or is not well-formed XML, a plug-in type no library
 provides, a parameter the type does not have, a value of a type the
 parameter does not take, a literal that does not read as its type, a
 reference to an instance the scene does not have, a file a parameter names
-that does not open, an output image the frame buffer cannot write. Each
-finding is a SceneMessage ("scene.xml:12: SettingsOutput (instance 1),
-parameter img_widht: no such parameter; did you mean img_width?"), kept in
-errors, given to the renderer's progress callback and, unless echo is off,
-written to standard error; the scene is built from what could be read, as
-renderers of older exporters' scenes expect."""
+that does not open, an output image the frame buffer cannot write, a number
+outside a range that refuses it or a value that is not finite (the render
+would use the default). Each finding is a SceneMessage ("scene.xml:12:
+SettingsOutput (instance 1), parameter img_widht: no such parameter; did you
+mean img_width?"), kept in errors, given to the renderer's progress callback
+and, unless echo is off, written to standard error; the scene is built from
+what could be read, as renderers of older exporters' scenes expect. A number
+outside a range that clamps it is a warning (kept in warnings), the render
+using the nearest bound; the ranges are the parameter tables' own."""
 
 import os
 import sys
@@ -22,8 +25,9 @@ import PyLumo
 
 LUtils = PyLumo.LUtils
 
-# The progress callback's level of an error (LUtils::MSG_ERROR).
-MSG_ERROR = 9998
+# The progress callback's levels of an error and a warning (LUtils::MSG_ERROR,
+# LUtils::MSG_WARNING).
+MSG_ERROR, MSG_WARNING = 9998, 19998
 
 
 class SceneMessage(object):
@@ -229,6 +233,7 @@ class LumoArchiveRenderer(object):
         self.plugins = {}
         self.skipped = []
         self.errors = []
+        self.warnings = []
         # The single values the scene's SettingsOutput was given, by name.
         self.output_values = {}
         # Findings are also written to standard error.
@@ -253,6 +258,11 @@ class LumoArchiveRenderer(object):
         """The findings of the last load, in the order they were made."""
         return list(self.errors)
 
+    def getWarnings(self):
+        """The warnings of the last load (values the render clamps), in the
+        order they were made."""
+        return list(self.warnings)
+
     def setupDRRenderFromArchive(self, xml_path, check_output=True):
         """Builds the scene of the XML file into the renderer: every Plugin
         first, then every Param, references resolved by instance id. What
@@ -264,6 +274,7 @@ class LumoArchiveRenderer(object):
         self.plugins = {}
         self.skipped = []
         self.errors = []
+        self.warnings = []
         self.output_values = {}
         self._output = None
         self._declared = set()
@@ -326,13 +337,22 @@ class LumoArchiveRenderer(object):
         file as a whole; file False: not about the file) and passes it on."""
         message = SceneMessage(self._path if file else None, line, text, plugin_type, instance, parameter, suggestion)
         self.errors.append(message)
+        self._tell(MSG_ERROR, message)
+
+    def warn(self, line, text, plugin_type=None, instance=None, parameter=None):
+        """Adds a warning about the scene being loaded and passes it on."""
+        message = SceneMessage(self._path, line, text, plugin_type, instance, parameter)
+        self.warnings.append(message)
+        self._tell(MSG_WARNING, message)
+
+    def _tell(self, level, message):
         text = str(message)
         try:
-            self.lumo_renderer.report_message(MSG_ERROR, text)
+            self.lumo_renderer.report_message(level, text)
         except Exception:
             pass
         if self.echo:
-            sys.stderr.write(text + "\n")
+            sys.stderr.write(("warning: " if level == MSG_WARNING else "") + text + "\n")
 
     def _known_types(self):
         if self._types is None:
@@ -395,6 +415,14 @@ class LumoArchiveRenderer(object):
         if not taken:
             report("the value is refused")
             return
+        finding = plugin.parameterValueFinding(name, True)
+        if finding is not None:
+            verdict, text = finding
+            line = (param.find("value") or param).line
+            if verdict == "clamped":
+                self.warn(line, text, type_name, instance, name)
+            else:
+                report(text, line=line)
         single = value.getCount() < 0
         if single and self._output is not None and self._output[0] is plugin and kind in _PLAIN:
             self.output_values[name] = _PLAIN[kind](value)

@@ -115,7 +115,18 @@ TEST(ValueRanges, NumbersAreClampedOrRefusedAsTheirRangeSays) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name + (": " + c.warning));
     Probe p;
-    const std::vector<std::string> warnings = p.cache(c.value.get());
+    // What caching will do, asked before it: the warning's own text.
+    ASSERT_EQ(p.probe->setParameter(c.value.get()), 1);
+    char text[256];
+    const ValueFinding finding =
+        p.probe->getParameterList()->checkValue(rangedParams.findParam(c.name), 0.0, text, sizeof text, false);
+    EXPECT_EQ(finding, c.warning.empty()                               ? valueKept
+                       : c.warning.find(" is used") != std::string::npos &&
+                               c.warning.find("the default") == std::string::npos
+                           ? valueClamped
+                           : valueRefused);
+    EXPECT_EQ(c.warning.empty() ? "" : c.name + std::string(": ") + text, c.warning);
+    const std::vector<std::string> warnings = p.cache(nullptr);
     const std::string name = c.name;
     const double member = name == "level"  ? p.probe->level
                           : name == "gain" ? p.probe->gain
@@ -161,6 +172,32 @@ TEST(ValueRanges, EachValueIsWarnedOfOnce) {
   level.setInt(4, 0, 0.0);
   EXPECT_EQ(p.cache(nullptr).size(), 0u);
   EXPECT_EQ(p.probe->level, 4);
+}
+
+// A finding its asker reports (a scene loader, with the file and line) is not
+// warned of again as the value is cached; one it only asked about is. Floats
+// of colours and texture constants are judged as caching judges them, and a
+// default or an unbound parameter is not judged.
+TEST(ValueRanges, AskingAheadGivesCachingsVerdictAndATellingIsNotRepeated) {
+  for (const bool told : {false, true}) {
+    Probe p;
+    DefIntParam level("level", 40);
+    ASSERT_EQ(p.probe->setParameter(&level), 1);
+    LumoParameterList *list = p.probe->getParameterList();
+    EXPECT_EQ(list->checkValue(rangedParams.findParam("level"), 0.0, nullptr, 0, told), valueClamped);
+    EXPECT_EQ(p.cache(nullptr).size(), told ? 0u : 1u) << told;
+    EXPECT_EQ(p.probe->level, 9);
+  }
+  Probe p;
+  LumoParameterList *list = p.probe->getParameterList();
+  char text[8] = "x";
+  EXPECT_EQ(list->checkValue(rangedParams.findParam("gain"), 0.0, text, sizeof text, false), valueKept);
+  EXPECT_STREQ(text, "");
+  DefColorParam color("color", Color(0.5f, kNaN, 0.5f));
+  ASSERT_EQ(p.probe->setParameter(&color), 1);
+  EXPECT_EQ(list->checkValue(rangedParams.findParam("color"), 0.0, text, sizeof text, false), valueRefused);
+  EXPECT_STREQ(text, "compone");
+  EXPECT_EQ(list->checkValue(-1, 0.0, text, sizeof text, false), valueKept);
 }
 
 TEST(ValueRanges, RangesAreForNumbersOnlyAndOrdered) {
