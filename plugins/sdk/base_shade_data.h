@@ -42,7 +42,14 @@ public:
   int queryMaterialInt(int arg) override { return instance->material ? instance->material->queryInt(arg) : 0; }
   int isVisible(int) override { return instance->visible; }
   int getObjectID(int) override { return instance->objectID; }
-  int hasIDs(int) override { return 1; }
+  int hasIDs(const LumoContext &) override { return 1; }
+  // The material id of the face hit, from the geometry's surface
+  // information (a mesh's face_mtlIDs), whether a material or a BSDF shades
+  // it; 0 for a surface without that information.
+  int getMaterialID(const LumoContext &rc) override {
+    auto *info = static_cast<SurfaceInfoInterface *>(newInterface(LUtils::EXT_SURFACE_INFO));
+    return info ? info->getSurfaceMtlID(rc) : 0;
+  }
 
   LUtils::Table<LUtils::LightInterface *> *getLightList() override { return instance->lights; }
 

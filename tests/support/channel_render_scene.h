@@ -85,6 +85,31 @@ struct ChannelScene {
     return addNode(plane(a, b), material,
                    new DefTransformParam("transform", Transform(Matrix(1), Vector(x, 0.0f, -depth))), objectID);
   }
+  // A 2.8 x 3 quad of GeomStaticMesh facing the camera at depth 15, centred
+  // at x, its two faces of one material id, with its node's object id and a
+  // grey diffuse material.
+  Plugin *addMeshQuad(float x, int materialID, int objectID) {
+    Plugin *mesh = make("GeomStaticMesh");
+    auto *v = new DefVectorListParam("vertices");
+    v->setCount(4);
+    const Vector corners[4] = {{-1.4f, -1.5f, 0}, {1.4f, -1.5f, 0}, {1.4f, 1.5f, 0}, {-1.4f, 1.5f, 0}};
+    for (int i = 0; i < 4; ++i) *v->item(i) = corners[i];
+    auto *f = new DefIntListParam("faces");
+    f->setCount(6);
+    const int faces[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i) *f->item(i) = faces[i];
+    auto *ids = new DefIntListParam("face_mtlIDs");
+    ids->setCount(2);
+    *ids->item(0) = *ids->item(1) = materialID;
+    set(mesh, v);
+    set(mesh, f);
+    set(mesh, ids);
+    Plugin *material = make("BRDFDiffuse");
+    set(material, new DefColorParam("color", Color(0.5f)));
+    set(material, new DefColorParam("transparency", Color(0.0f)));
+    return addNode(mesh, material, new DefTransformParam("transform", Transform(Matrix(1), Vector(x, 0.0f, -15.0f))),
+                   objectID);
+  }
   // An a x b plane in its z = 0 plane, facing +z.
   Plugin *plane(float a, float b) {
     Plugin *p = make("GeomPlane");

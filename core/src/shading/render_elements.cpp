@@ -136,7 +136,7 @@ void writeIds(LumoContext &rc, uint64_t kept) {
     auto *data = static_cast<PluginBase *>(rc.hit.lumoShadeData);
     auto *ids =
         data ? static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA)) : nullptr;
-    if (ids && ids->hasIDs(0)) rc.channelWriter->writeColor(aliasNodeID, Color(float(ids->getObjectID(0))));
+    if (ids && ids->hasIDs(rc)) rc.channelWriter->writeColor(aliasNodeID, Color(float(ids->getObjectID(0))));
   }
   if (kept & aliasBit(aliasMaterialID)) {
     auto *data = static_cast<PluginBase *>(rc.hitSurfaceData);

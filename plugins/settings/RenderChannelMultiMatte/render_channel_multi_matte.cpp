@@ -58,8 +58,8 @@ private:
     auto *data = static_cast<PluginBase *>(rc.hit.lumoShadeData);
     auto *ids =
         data ? static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA)) : nullptr;
-    if (!ids || !ids->hasIDs(0)) return 0;
-    return use_mtl_id ? ids->getMaterialID(0) : ids->getObjectID(0);
+    if (!ids || !ids->hasIDs(rc)) return 0;
+    return use_mtl_id ? ids->getMaterialID(rc) : ids->getObjectID(0);
   }
 
   ColorElementChannelCallback callback;

@@ -301,34 +301,13 @@ TEST(RenderElements, CameraDepthRayDistanceAndNormalsOfTiltedPlanes) {
   }
 }
 
-// A quad of GeomStaticMesh at x, depth 15, with one material id on its faces.
-Plugin *quad(ChannelScene &s, float x, int materialID, int objectID) {
-  Plugin *mesh = s.make("GeomStaticMesh");
-  auto *v = new DefVectorListParam("vertices");
-  v->setCount(4);
-  const Vector corners[4] = {{-1.4f, -1.5f, 0}, {1.4f, -1.5f, 0}, {1.4f, 1.5f, 0}, {-1.4f, 1.5f, 0}};
-  for (int i = 0; i < 4; ++i) *v->item(i) = corners[i];
-  auto *f = new DefIntListParam("faces");
-  f->setCount(6);
-  const int faces[6] = {0, 1, 2, 0, 2, 3};
-  for (int i = 0; i < 6; ++i) *f->item(i) = faces[i];
-  auto *ids = new DefIntListParam("face_mtlIDs");
-  ids->setCount(2);
-  *ids->item(0) = *ids->item(1) = materialID;
-  s.set(mesh, v);
-  s.set(mesh, f);
-  s.set(mesh, ids);
-  return s.addNode(mesh, diffuse(s, Color(0.5f)),
-                   new DefTransformParam("transform", placed(Matrix(1), Vector(x, 0, -15))), objectID);
-}
-
 // Two objects, object ids 3 and 7, material ids 4 and 9, with the background
 // between them: their ids as grey levels, different render ids, a matte red
 // for one and green for the other, alpha 1 on them and 0 on the background.
 TEST(RenderElements, IdsMattesAndAlphaOfTwoObjects) {
   ChannelScene s(9, 5, {"SettingsRenderChannels", "RenderChannelMultiMatte"});
-  quad(s, -3.0f, 4, 3);
-  quad(s, 3.0f, 9, 7);
+  s.addMeshQuad(-3.0f, 4, 3);
+  s.addMeshQuad(3.0f, 9, 7);
   s.askFor({"Node ID", "Material ID", "RenderID", "Alpha"});
   Plugin *matte = s.make("RenderChannelMultiMatte");
   s.set(matte, new DefIntParam("red_id", 3));

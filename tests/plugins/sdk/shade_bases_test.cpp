@@ -119,9 +119,43 @@ TEST(BaseShadeData, AnswersItsThreeInterfacesAndFallsBackToItsList) {
   EXPECT_EQ(ids.queryMaterialInt(3), 0); // no material
   // The instance's ids are the hit's, for matte and id channels; it has no
   // material id of its own.
-  EXPECT_EQ(ids.hasIDs(5), 1);
-  EXPECT_EQ(ids.getMaterialID(5), 0);
+  LumoContext rc;
+  EXPECT_EQ(ids.hasIDs(rc), 1);
+  EXPECT_EQ(ids.getMaterialID(rc), 0);
   static_cast<LumoSDK::LumoShadeData &>(sd).removeInterface(&other);
+}
+
+// Shade data whose surface information answers a face's material id (the
+// context's face index + 5), as a mesh's does.
+class FaceIdShadeData : public BaseShadeData, public LumoSDK::SurfaceInfoInterface {
+public:
+  using BaseShadeData::BaseShadeData;
+  PluginInterface *newInterface(uint64_t id) override {
+    if (id == EXT_SURFACE_INFO) return static_cast<LumoSDK::SurfaceInfoInterface *>(this);
+    return BaseShadeData::newInterface(id);
+  }
+  int getSurfaceMtlID(const LumoContext &rc) override { return rc.hit.faceIndex + 5; }
+  int getSurfaceTag(const LumoContext &) override { return 0; }
+};
+
+// The material id of a hit is its face's where the surface has faces with
+// ids, with a material or only a BSDF; 0 on a surface without them.
+TEST(BaseShadeData, MaterialIDIsTheFaceIdOfTheHit) {
+  CountingMaterial mtl;
+  CountingBSDF bsdf;
+  ShadeTestInstance withMaterial(&mtl, nullptr, nullptr), bsdfOnly(nullptr, &bsdf, nullptr);
+  FaceIdShadeData faces(&withMaterial), facesOfBSDF(&bsdfOnly);
+  BaseShadeData plain(&withMaterial);
+  const struct {
+    DefaultLumoShadeData *data;
+    int face, want;
+  } cases[] = {{&faces, 1, 6}, {&faces, 4, 9}, {&facesOfBSDF, 1, 6}, {&plain, 1, 0}};
+  for (const auto &c : cases) {
+    LumoContext rc;
+    rc.hit.faceIndex = c.face;
+    EXPECT_EQ(c.data->getMaterialID(rc), c.want) << c.face;
+    EXPECT_EQ(c.data->hasIDs(rc), 1);
+  }
 }
 
 TEST(BaseShadeData, ShadesThroughTheMaterialOrElseTheInstanceBSDF) {

@@ -35,9 +35,11 @@ public:
   virtual int getObjectID(int) { return 0; }
   virtual int getSecondaryID(int arg) { return getRenderID(arg); }
   // Non-zero when getObjectID and getMaterialID name the hit's object and
-  // material (matte and id channels compare them).
-  virtual int hasIDs(int) { return 0; }
-  virtual int getMaterialID(int) { return 0; }
+  // material (matte and id channels compare them). getMaterialID answers the
+  // material id of the surface at rc's hit point (a mesh's face id); 0 where
+  // the surface has none.
+  virtual int hasIDs(const LumoContext &) { return 0; }
+  virtual int getMaterialID(const LumoContext &) { return 0; }
 };
 
 // Id 0xFFFF0003, no name: what a material tells the shading about its

@@ -41,8 +41,8 @@ public:
   int getRenderID(int) override { return 0; }
   int queryMaterialInt(int) override { return 0; }
   int getObjectID(int) override { return object; }
-  int getMaterialID(int) override { return material; }
-  int hasIDs(int) override { return has; }
+  int getMaterialID(const LumoContext &) override { return material; }
+  int hasIDs(const LumoContext &) override { return has; }
   int object, material, has;
 };
 
@@ -318,6 +318,34 @@ TEST(MultiMatteRender, ThreeObjectsThreeColours) {
       // Render end gave the sequence its own shader back.
       EXPECT_EQ(s.sdata.intersectionShader, nullptr);
     }
+  }
+}
+
+// Two mesh quads whose object and material ids are crossed (material 4 on
+// object 9, material 9 on object 4), matted red for id 4 and green for id 9:
+// the colours follow the faces' material ids with use_mtl_id and the object
+// ids without; the background between and around them stays black.
+TEST(MultiMatteRender, MaterialIdsOfMeshFaces) {
+  const struct {
+    int useMaterialIDs;
+    Color left, right;
+  } cases[] = {{0, Color(0, 1, 0), Color(1, 0, 0)}, {1, Color(1, 0, 0), Color(0, 1, 0)}};
+  for (const auto &c : cases) {
+    channel_scene::ChannelScene s(9, 5, {"RenderChannelMultiMatte"});
+    s.addMeshQuad(-3.0f, 4, 9);
+    s.addMeshQuad(3.0f, 9, 4);
+    Plugin *m = s.make("RenderChannelMultiMatte");
+    s.set(m, new DefIntParam("red_id", 4));
+    s.set(m, new DefIntParam("green_id", 9));
+    s.set(m, new DefIntParam("use_mtl_id", c.useMaterialIDs));
+    ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 9; ++x) {
+        // Pixel (x, y) sees (x - 4, 2 - y) at depth 15; the quads cover |x -+ 3| < 1.4, |y| < 1.5.
+        const bool rows = y >= 1 && y <= 3;
+        const Color want = rows && x <= 2 ? c.left : (rows && x >= 6 ? c.right : Color(0.0f));
+        EXPECT_EQ(s.pixel(1000, x, y), want) << c.useMaterialIDs << " " << x << " " << y;
+      }
   }
 }
 
