@@ -9,6 +9,21 @@ namespace LUtils {
 
 class ColorTransform;
 
+// The value kinds of Fragment::getValue, setValue and valuePointer.
+enum FragmentValueKind {
+  fragmentColor = 1,
+  fragmentTransparency = 3,
+  // A colour the image adds to the sample's colour: the background a matte
+  // surface shows in its place.
+  fragmentAdded = 4,
+  fragmentDepth = 5,
+  fragmentRenderID = 6,
+  fragmentNormal = 7,
+  fragmentBackground = 8,
+  fragmentCameraDepth = 9,
+  fragmentVelocity = 10,
+};
+
 // One sample of a pixel, as the core's render threads produce it. Fragments
 // of one pixel are chained through `next` in a FragmentList; the manager that
 // made a fragment owns it and takes it back with deleteFragment. A fragment

@@ -127,8 +127,9 @@ void ImageLoop::threadProc(int *abortFlag, int *, int threadIndex, int) {
   }
 }
 
-// Traces one camera sample at image position (x, y) into sum with weight w.
-void ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum) {
+// Traces one camera sample at image position (x, y) into sum with weight w;
+// the colour the image gets of it.
+Color ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum) {
   rc.clear();
   // The deterministic sampler's key of this camera sample: its pixel and
   // its index there, whatever thread renders it.
@@ -149,13 +150,17 @@ void ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum
   ++sum.samples;
   sum.weight += w;
   r.traceScreenRay(rc, x, y, time);
-  sum.color += rc.rayResult.color * w;
+  // The image shows what the sample adds to its colour (a matte surface's
+  // background) with it.
+  const Color seen = rc.rayResult.color + channels.added;
+  sum.color += seen * w;
   sum.alpha += (Color(1.0f) - rc.rayResult.transparency) * w;
   sum.addSample(w);
   if (rc.hitType != 0) {
     sum.normal += rc.normal * w;
     if (sum.renderID < 0) sum.renderID = hitRenderID(rc);
   }
+  return seen;
 }
 
 bool ImageLoop::keepSampling(AbortWatch &watch) {
@@ -198,8 +203,7 @@ bool ImageLoop::samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum, A
   for (int64_t i = 0; i < hi; ++i) {
     if (!keepSampling(watch)) return false;
     const float dx = dmcValue(key, uint32_t(i), 0) - 0.5f, dy = dmcValue(key, uint32_t(i), 1) - 0.5f;
-    sample(rc, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum);
-    const double v = rc.rayResult.color.intensity();
+    const double v = sample(rc, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum).intensity();
     s1 += v;
     s2 += v * v;
     const int64_t n = i + 1;

@@ -46,7 +46,7 @@ private:
   struct AbortWatch;
   // False once the image is aborted; asks the progress callback now and then.
   bool keepSampling(AbortWatch &watch);
-  void sample(LumoContext &rc, float x, float y, float w, PixelSum &sum);
+  Color sample(LumoContext &rc, float x, float y, float w, PixelSum &sum);
   float filterWeight(float dx, float dy);
   bool samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum, AbortWatch &watch);
   bool samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum, AbortWatch &watch);

@@ -53,10 +53,12 @@ void SampleChannels::addColor(int alias, const Color &value) {
 }
 
 void SampleChannels::scaleLight(const Color &factor) {
+  added *= factor;
   for (uint64_t m = written & shading::lightElements; m; m &= m - 1) values[lowestBit(m)] *= factor;
 }
 
 void SampleChannels::scale(const Color &factor, int) {
+  added *= factor;
   for (Color &v : values) v *= factor;
   written = (uint64_t(1) << elementCount) - 1;
 }
@@ -80,18 +82,25 @@ void SampleChannels::setChannelValue(int channel, const void *value) {
 }
 
 void SampleChannels::getValue(int kind, void *out) {
+  if (!out) return;
+  if (kind == fragmentAdded) {
+    std::memcpy(out, &added, sizeof(Color));
+    return;
+  }
   const int i = elementOf(kind);
-  if (out && i >= 0) std::memcpy(out, &values[i], sizeof(Color));
+  if (i >= 0) std::memcpy(out, &values[i], sizeof(Color));
 }
 
 void SampleChannels::setValue(int kind, const void *value) {
-  if (!value || elementOf(kind) < 0) return;
+  if (!value) return;
   Color c;
   std::memcpy(&c, value, sizeof c);
-  writeColor(kind, c);
+  if (kind == fragmentAdded) added = c;
+  else if (elementOf(kind) >= 0) writeColor(kind, c);
 }
 
 void SampleChannels::reset(int) {
+  added = Color(0.0f);
   for (Color &v : values) v = Color(0.0f);
   for (Color &v : indexed) v = Color(0.0f);
   written = 0;

@@ -56,6 +56,7 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
     tag = 0;
     depth = cameraDepth = 0.0f;
     velocity = Vector(0.0f, 0.0f, 0.0f);
+    added = Color(0.0f);
     for (uint64_t m = written; m; m &= m - 1) values[sample_channels::lowestBit(m)] = Color(0.0f);
     for (unsigned m = indexedWritten; m; m &= m - 1) indexed[sample_channels::lowestBit(m)] = Color(0.0f);
     written = 0;
@@ -97,6 +98,8 @@ struct SampleChannels final : LumoChannelWriter, Fragment {
   float depth = 0.0f;
   float cameraDepth = 0.0f;
   Vector velocity{0.0f, 0.0f, 0.0f};
+  // What the sample adds to its colour in the image (fragmentAdded).
+  Color added{0.0f};
   Color values[sample_channels::elementCount] = {};
   uint64_t written = 0;
   Color indexed[sample_channels::indexedCount] = {};

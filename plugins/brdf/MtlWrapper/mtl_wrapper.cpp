@@ -256,16 +256,30 @@ private:
     alpha += clampMin0(Color(1.0f) - A) * clampMin0(Color(1.0f) - rc.resultAlphaTransparency());
     alpha = Color(std::min(1.0f, std::max(0.0f, alpha.r)), std::min(1.0f, std::max(0.0f, alpha.g)),
                   std::min(1.0f, std::max(0.0f, alpha.b)));
-    // 11. The background goes to its channels where there are any; the
-    // compositor lays the image over it.
+    // 11. A sample record adds the background to the image, which shows it
+    // with the result colour either way.
+    const Color own = rc.resultColor();
     if (gbuffer) {
-      gbuffer->setValue(4, &B);
+      gbuffer->setValue(fragmentAdded, &B);
       gbuffer->setValue(aliasBackground, &B);
-      // The camera sample keeps its background through the channel writer.
-      if (rc.channelWriter) rc.channelWriter->writeColor(aliasBackground, B);
     } else {
       rc.resultColor() += B;
     }
+    if (rc.channelWriter) writeMatteElements(*rc.channelWriter, matte, own, B);
+  }
+
+  // The elements of a matte surface's colour `own` and its background that
+  // sum to what the image shows: the reflection and refraction laid over
+  // the background, and the background with the rest of the colour (its
+  // shadows' tint), which is what the surface shows in its own place.
+  void writeMatteElements(LumoChannelWriter &w, const MatteFragment &matte, const Color &own,
+                          const Color &background) {
+    const SurfacePropertyValues &v = wrapper.values;
+    const Color reflection = matte.reflection * v.reflection_amount;
+    const Color refraction = matte.refraction * v.refraction_amount;
+    w.addColor(aliasReflection, reflection);
+    w.addColor(aliasRefraction, refraction);
+    w.writeColor(aliasBackground, background + (own - reflection - refraction));
   }
 
   WrapperParams wrapper;

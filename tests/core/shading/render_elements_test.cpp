@@ -45,6 +45,25 @@ Plugin *omni(ChannelScene &s, const Vector &at, float intensity) {
 
 Transform placed(const Matrix &m, const Vector &at) { return Transform(m, at); }
 
+// The elements that make up the image, by name and by alias.
+const std::vector<const char *> kImageElementNames = {
+    "Atmosphere", "Lighting", "Specular", "GI", "Reflection", "Refraction", "Self-illumination", "Background"};
+const int kImageElements[] = {aliasAtmosphere, aliasLighting,   aliasSpecular,         aliasGI,
+                              aliasReflection, aliasRefraction, aliasSelfIllumination, aliasBackground};
+
+// The channels asked for: names, then the elements that make up the image.
+std::vector<const char *> withImageElements(std::vector<const char *> names) {
+  names.insert(names.end(), kImageElementNames.begin(), kImageElementNames.end());
+  return names;
+}
+
+// The sum of the image's elements at pixel (x, y).
+Color imageElementSum(ChannelScene &s, int x, int y) {
+  Color sum(0.0f);
+  for (int alias : kImageElements) sum += s.pixel(alias, x, y);
+  return sum;
+}
+
 // A rotation by angle a (radians) about the y axis.
 Matrix aboutY(float a) {
   Matrix m(1);
@@ -151,18 +170,13 @@ TEST(RenderElements, MirrorWallAndGlassSumToTheImage) {
   omni(s, Vector(0.0f, 3.0f, -8.0f), 40.0f);
   // Where the camera sees it in the mirror: the mirror's highlight.
   omni(s, Vector(3.9f, 0.5f, -13.2f), 5.0f);
-  s.askFor({"Lighting", "Specular", "GI", "Reflection", "Refraction", "Self-illumination", "Background",
-            "Reflection Filter", "Raw Reflection", "Total Light", "Raw GI", "Diffuse", "RGB color"});
+  s.askFor(withImageElements({"Reflection Filter", "Raw Reflection", "Total Light", "Raw GI", "Diffuse", "RGB color"}));
   ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
   int reflecting = 0, highlighted = 0, background = 0;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 12; ++x) {
       SCOPED_TRACE(::testing::Message() << x << " " << y);
-      Color sum(0.0f);
-      for (int alias : {aliasLighting, aliasSpecular, aliasGI, aliasReflection, aliasRefraction, aliasSelfIllumination,
-                        aliasBackground})
-        sum += s.pixel(alias, x, y);
-      EXPECT_TRUE(near(sum, s.pixel(aliasRGBColor, x, y), 1e-5f));
+      EXPECT_TRUE(near(imageElementSum(s, x, y), s.pixel(aliasRGBColor, x, y), 1e-5f));
       const Color refl = s.pixel(aliasReflection, x, y);
       EXPECT_TRUE(near(refl, s.pixel(aliasReflectionFilter, x, y) * s.pixel(aliasRawReflection, x, y), 1e-5f));
       EXPECT_TRUE(near(s.pixel(aliasTotalLight, x, y), s.pixel(aliasLighting, x, y) + s.pixel(aliasGI, x, y), 1e-5f));
@@ -214,18 +228,13 @@ TEST(RenderElements, FogInAClearSphereIsTheAtmosphere) {
   s.addNode(s.plane(100.0f, 100.0f), diffuse(s, Color(0.7f)),
             new DefTransformParam("transform", placed(Matrix(1), Vector(8.0f, 0.0f, -20.0f))), 2);
   omni(s, Vector(0.0f, 2.0f, -8.0f), 30.0f);
-  s.askFor({"Atmosphere", "Lighting", "Specular", "GI", "Reflection", "Refraction", "Self-illumination", "Background",
-            "RGB color"});
+  s.askFor(withImageElements({"RGB color"}));
   ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
   int foggy = 0;
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 10; ++x) {
       SCOPED_TRACE(::testing::Message() << x << " " << y);
-      Color sum(0.0f);
-      for (int alias : {aliasAtmosphere, aliasLighting, aliasSpecular, aliasGI, aliasReflection, aliasRefraction,
-                        aliasSelfIllumination, aliasBackground})
-        sum += s.pixel(alias, x, y);
-      EXPECT_TRUE(near(sum, s.pixel(aliasRGBColor, x, y), 1e-5f));
+  s.askFor(withImageElements({"RGB color"}));
       if (s.pixel(aliasAtmosphere, x, y).maxComponent() > 1e-3f) ++foggy;
     }
   EXPECT_GT(foggy, 3);
@@ -263,6 +272,61 @@ TEST(RenderElements, AMatteFloorKeepsItsShadowInTheMatteChannels) {
       EXPECT_TRUE(near(s.pixel(aliasBackground, x, y), inShadow ? Color(0.0f) : s.fdata.background, 1e-5f));
     }
   EXPECT_GT(shadowed, 5);
+}
+
+// The same matte floor in the image: it shows the background in its place,
+// black where the square's shadow falls or the shadow's tint colour when it
+// has one, with channels asked for or none; the elements sum to the image,
+// the Background holding what the floor shows. A mirror of 0.9 as the
+// floor's base material lays half its reflection of the environment over
+// that: 0.45 of the background, in the Reflection.
+TEST(RenderElements, AMatteFloorShowsTheBackgroundWithItsShadowInTheImage) {
+  const Color tinted(0.2f, 0.1f, 0.05f);
+  const struct {
+    Color tint;
+    bool channels, mirror;
+  } cases[] = {{Color(0.0f), true, false}, {tinted, true, false}, {tinted, false, false}, {tinted, true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.tint.r << " " << c.channels << " " << c.mirror);
+    ChannelScene s(9, 5, {"SettingsRenderChannels", "LightOmni", "MtlWrapper", "BRDFReflection"});
+    s.fdata.background = Color(0.25f, 0.5f, 0.75f);
+    const ShadowedFloor floor;
+    Plugin *matte = s.make("MtlWrapper");
+    Plugin *base = diffuse(s, Color(0.8f));
+    if (c.mirror) {
+      base = s.make("BRDFReflection");
+      s.set(base, new DefColorParam("color", Color(0.9f)));
+      s.set(base, new DefColorParam("transparency", Color(1.0f)));
+      s.set(base, new DefRealParam("reflectionGlossiness", 1.0));
+      s.set(matte, new DefRealParam("reflection_amount", 0.5));
+    }
+    s.set(matte, new DefPluginParam("base_material", base));
+    s.set(matte, new DefIntParam("matte_surface", 1));
+    s.set(matte, new DefIntParam("shadows", 1));
+    s.set(matte, new DefColorParam("shadow_tint_color", c.tint));
+    s.addNode(s.plane(100.0f, 100.0f), matte,
+              new DefTransformParam("transform", placed(Matrix(1), Vector(0, 0, -15))), 1);
+    floor.addLightAndSquare(s);
+    if (c.channels) s.askFor(kImageElementNames);
+    ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+    int shadowed = 0;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 9; ++x) {
+        SCOPED_TRACE(::testing::Message() << x << " " << y);
+        bool inShadow = false;
+        floor.irradiance(s, x, y, inShadow);
+        shadowed += inShadow;
+        const Color rgb = s.pixel(aliasRGBColor, x, y);
+        const Color shown = inShadow ? c.tint : s.fdata.background;
+        const Color reflection = c.mirror ? s.fdata.background * 0.45f : Color(0.0f);
+        EXPECT_TRUE(near(rgb, shown + reflection, 1e-5f));
+        if (!c.channels) continue;
+        EXPECT_TRUE(near(imageElementSum(s, x, y), rgb, 1e-5f));
+        EXPECT_TRUE(near(s.pixel(aliasBackground, x, y), shown, 1e-5f));
+        EXPECT_TRUE(near(s.pixel(aliasReflection, x, y), reflection, 1e-5f));
+      }
+    EXPECT_GT(shadowed, 5);
+  }
 }
 
 // A plane through (0, 0, -d) turned by a about y: the ZDepth channel (range

@@ -265,9 +265,10 @@ TEST(MtlWrapperMatte, TheBackgroundShowsWhereLitAndVanishesInFullShadow) {
     const Color litBg = sc.pixel(aliasBackground, 0, 0), shadowBg = sc.pixel(aliasBackground, 7, 7);
     expectColor(litBg, r.litIsB ? B : Color(0.0f), 1e-6f, "lit background");
     expectColor(shadowBg, r.shadowIsB ? B : Color(0.0f), 1e-6f, "shadowed background");
-    // A black tint and a Lambert base without rays leave the colour black.
-    expectColor(sc.pixel(aliasRGBColor, 0, 0), Color(0.0f), 1e-6f, "lit colour");
-    expectColor(sc.pixel(aliasRGBColor, 7, 7), Color(0.0f), 1e-6f, "shadowed colour");
+    // With a black tint and a Lambert base without rays the image is that
+    // background.
+    expectColor(sc.pixel(aliasRGBColor, 0, 0), r.litIsB ? B : Color(0.0f), 1e-6f, "lit colour");
+    expectColor(sc.pixel(aliasRGBColor, 7, 7), r.shadowIsB ? B : Color(0.0f), 1e-6f, "shadowed colour");
   }
 }
 
