@@ -93,9 +93,9 @@ def test_channel_values_follow_the_scene(rendered):
     covered = [i for i in range(160 * 120) if alpha[3 * i] == 1.0]
     empty = [i for i in range(160 * 120) if alpha[3 * i] == 0.0]
     assert covered and empty
-    # Nothing seen: no depth, no id, no surface colour.
+    # Nothing seen: the far end of the depth range, no id, no surface colour.
     for i in empty:
-        assert depth[i] == 0.0 and ids[i] == -1.0 and diffuse[3 * i:3 * i + 3] == [0.0, 0.0, 0.0]
+        assert depth[i] == 1.0 and ids[i] == -1.0 and diffuse[3 * i:3 * i + 3] == [0.0, 0.0, 0.0]
     # Something seen: in front of the camera, with an id and a colour.
     for i in covered:
         assert 0.0 < depth[i] < 1.0 and ids[i] >= 0.0 and max(diffuse[3 * i:3 * i + 3]) > 0.0

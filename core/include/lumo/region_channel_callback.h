@@ -55,9 +55,21 @@ public:
   virtual float *getAntialiasValue(float *out, int ignored) = 0;
 };
 
+// Whether the values of cb's channel are taken per sample rather than made
+// of the pixel's sample when the pixel is written: a channel that is not
+// plain and holds a depth or a vector (ZDepth, velocity). The render converts
+// each camera sample's value when it takes it, a sample that sees nothing
+// giving the callback's reset value (the ZDepth's far end), and averages
+// them over the pixel's samples in the pixel's fragment.
+inline bool takesSampleValues(RegionChannelCallback *cb) {
+  const int type = cb->getValueType();
+  return !cb->isPlainChannel() && (type == channelFloat || type == channelNormal);
+}
+
 // A region channel over a callback (not owned): the callback clears the
-// pixels and makes each pixel's value from the pixel's sample. Put one in the
-// sequence's output channels to have the frame buffer keep the channel.
+// pixels and makes each pixel's value from the pixel's sample, or copies the
+// value the samples gave it (takesSampleValues). Put one in the sequence's
+// output channels to have the frame buffer keep the channel.
 class RegionCallbackChannel final : public RenderChannel {
 public:
   explicit RegionCallbackChannel(RegionChannelCallback *callback) : callback_(callback) {}
@@ -68,34 +80,41 @@ public:
   const char *getName() override { return callback_->getName(); }
   // A colour element (a colour callback that is not a plain channel) keeps
   // its value in the fragments: the shading writes it there by alias and the
-  // callback reads it back from the pixel's fragment.
+  // callback reads it back from the pixel's fragment. So does a channel
+  // taking sample values, for the mean of its samples.
   int getFlags() override { return keepsData() ? 0 : channelNoFragmentData; }
   void initPixels(void *block, int count) override { callback_->clearBuffer(block, count); }
   void resetData(void *data, int full) override {
-    std::memset(data, 0, sizeof(Color));
+    std::memset(data, 0, valueSize());
     callback_->resetValue(data, full);
   }
-  void setDataValue(void *data, const void *value) override { std::memcpy(data, value, sizeof(Color)); }
+  void setDataValue(void *data, const void *value) override { std::memcpy(data, value, valueSize()); }
   void accumulateData(void *data, const void *other, const Color &weight, int mode) override {
     callback_->accumulate(data, other, weight, 0, mode);
   }
   void scaleData(void *data, const Color &factor, int) override { callback_->multiply(data, factor, 0); }
   Color readDataColor(const void *data) override {
-    Color c;
-    std::memcpy(&c, data, sizeof c);
+    Color c(0.0f);
+    std::memcpy(&c, data, valueSize() < sizeof c ? valueSize() : sizeof c);
     return c;
   }
   void writeSample(int x, int y, void *pixel, Fragment *, Fragment *tagged, float, int) override {
     if (!pixel || !tagged) return;
+    if (takesSampleValues(callback_)) {
+      // A fragment without the channel's data saw no sample of it.
+      if (const void *value = tagged->valuePointer(callback_->getAlias())) std::memcpy(pixel, value, valueSize());
+      else callback_->resetValue(pixel, 1);
+      return;
+    }
     ChannelSample sample;
     Color transparency(0.0f);
-    tagged->getValue(kindColor, &sample.firstColor);
-    tagged->getValue(kindAdded, &sample.secondColor);
-    tagged->getValue(kindTransparency, &transparency);
+    tagged->getValue(fragmentColor, &sample.firstColor);
+    tagged->getValue(fragmentAdded, &sample.secondColor);
+    tagged->getValue(fragmentTransparency, &transparency);
     sample.alpha = Color(1.0f) - transparency;
-    tagged->getValue(kindNormal, &sample.normal);
+    tagged->getValue(fragmentNormal, &sample.normal);
     ChannelHitObject hit;
-    tagged->getValue(kindRenderId, &hit.renderID);
+    tagged->getValue(fragmentRenderID, &hit.renderID);
     // Raw values are at most three floats; the spare room keeps a careless
     // callback inside the buffer.
     alignas(8) unsigned char raw[32];
@@ -105,9 +124,10 @@ public:
   }
 
 private:
-  bool keepsData() { return callback_->getValueType() == channelColor && !callback_->isPlainChannel(); }
-  // Fragment value kinds.
-  static constexpr int kindColor = 1, kindTransparency = 3, kindAdded = 4, kindRenderId = 6, kindNormal = 7;
+  bool keepsData() {
+    return takesSampleValues(callback_) || (callback_->getValueType() == channelColor && !callback_->isPlainChannel());
+  }
+  size_t valueSize() { return size_t(channelTypeSize(callback_->getValueType())); }
   RegionChannelCallback *callback_;
 };
 

@@ -88,7 +88,8 @@ ImageLoop::ImageLoop(LumoPluginRenderer &renderer, LumoSequenceData &sd, LumoFra
       output(sd.imageOutput),
       outputRecord(static_cast<SequenceDataOutputChannels *>(sd.newInterface(EXT_SDATA_OUTPUT_CHANNELS))),
       keptAliases(
-          sample_channels::keptAliasesOf(outputRecord, sd.outputChannels.data(), int(sd.outputChannels.size()))) {}
+          sample_channels::keptAliasesOf(outputRecord, sd.outputChannels.data(), int(sd.outputChannels.size()))),
+      valueChannels(sample_channels::valueChannelsOf(outputRecord)) {}
 
 void ImageLoop::bucketDone() {
   ProgressCallback *p = progress;
@@ -156,9 +157,22 @@ Color ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &su
   sum.color += seen * w;
   sum.alpha += (Color(1.0f) - rc.rayResult.transparency) * w;
   sum.addSample(w);
-  if (rc.hitType != 0) {
+  const bool hit = rc.hitType != 0;
+  const int renderID = hit && (sum.renderID < 0 || valueChannels.count) ? hitRenderID(rc) : -1;
+  if (hit) {
     sum.normal += rc.normal * w;
-    if (sum.renderID < 0) sum.renderID = hitRenderID(rc);
+    if (sum.renderID < 0) sum.renderID = renderID;
+  }
+  if (valueChannels.count) {
+    ChannelSample record;
+    record.firstColor = rc.rayResult.color;
+    record.secondColor = channels.added;
+    record.alpha = Color(1.0f) - rc.rayResult.transparency;
+    if (hit) record.normal = rc.normal;
+    ChannelHitObject object;
+    object.renderID = renderID;
+    sum.addSampleValues(valueChannels, hit, record, renderID >= 0 ? &object : nullptr, int(std::floor(x)),
+                        int(std::floor(y)), w);
   }
   return seen;
 }
@@ -255,6 +269,10 @@ void ImageLoop::fillList(FragmentList &list, const PixelSum &s, int64_t most) co
     const int i = sample_channels::lowestBit(m);
     const Color v = s.channels[i] * inv;
     f->setValue(aliasAtmosphere + i, &v);
+  }
+  for (int k = 0; k < valueChannels.count; ++k) {
+    const Color v = s.sampleValues[k] * inv;
+    f->setValue(valueChannels.callbacks[k]->getAlias(), &v);
   }
   if (keptAliases & shading::aliasBit(aliasSampleRate)) {
     const Color rate(most > 0 ? float(s.samples) / float(most) : 0.0f);

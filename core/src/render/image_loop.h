@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/src/render/sample_channels.h"
 #include "utils/threads/thread_manager.h"
 
 namespace LUtils {
@@ -65,6 +66,8 @@ private:
   SequenceDataOutputChannels *outputRecord;
   // The aliases the image keeps (LumoChannelWriter::kept).
   uint64_t keptAliases;
+  // The channels whose values the samples give.
+  sample_channels::ValueChannels valueChannels;
   BucketSource *source = nullptr;
   std::mutex progressLock;
 };

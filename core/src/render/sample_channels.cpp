@@ -18,6 +18,18 @@ uint64_t sample_channels::keptAliasesOf(SequenceDataOutputChannels *record, Rend
   return kept;
 }
 
+ValueChannels sample_channels::valueChannelsOf(SequenceDataOutputChannels *record) {
+  ValueChannels v;
+  for (int i = 0; record && i < record->channels.count(); ++i) {
+    RegionChannelCallback *cb = record->channels[i];
+    if (!cb || !takesSampleValues(cb)) continue;
+    bool taken = false;
+    for (int k = 0; k < v.count; ++k) taken = taken || v.callbacks[k]->getAlias() == cb->getAlias();
+    if (!taken && v.count < valueCount) v.callbacks[v.count++] = cb;
+  }
+  return v;
+}
+
 std::string sample_channels::channelsBesidesTheImage(SequenceDataOutputChannels *record, RenderChannel *const *channels,
                                                      int count) {
   std::string names;
@@ -83,10 +95,12 @@ void SampleChannels::setChannelValue(int channel, const void *value) {
 
 void SampleChannels::getValue(int kind, void *out) {
   if (!out) return;
-  if (kind == fragmentAdded) {
-    std::memcpy(out, &added, sizeof(Color));
-    return;
-  }
+  // The depth and motion aliases name the first hit's, for the callbacks
+  // that take them from the sample.
+  if (kind == fragmentAdded) std::memcpy(out, &added, sizeof(Color));
+  else if (kind == aliasZDepth) std::memcpy(out, &cameraDepth, sizeof cameraDepth);
+  else if (kind == aliasVelocity) std::memcpy(out, &velocity, sizeof velocity);
+  if (kind == fragmentAdded || kind == aliasZDepth || kind == aliasVelocity) return;
   const int i = elementOf(kind);
   if (i >= 0) std::memcpy(out, &values[i], sizeof(Color));
 }
@@ -119,6 +133,24 @@ Color *SampleChannels::writableValue(int i) {
   return &values[i];
 }
 
+void PixelSums::addSampleValues(const ValueChannels &v, bool hit, const ChannelSample &sample,
+                                const ChannelHitObject *object, int x, int y, float w) {
+  for (int k = 0; k < v.count; ++k) {
+    RegionChannelCallback *cb = v.callbacks[k];
+    // Raw values are at most three floats; the spare room keeps a careless
+    // callback inside the buffer.
+    alignas(8) unsigned char raw[32] = {};
+    Color value(0.0f);
+    if (hit) {
+      cb->getValue(x, y, raw, object, &sample, &current, cb->getAlias());
+      cb->convertValue(&value, raw);
+    } else {
+      cb->resetValue(&value, 1);
+    }
+    sampleValues[k] += value * w;
+  }
+}
+
 void PixelSums::restart() {
   color = alpha = Color(0.0f);
   depth = cameraDepth = weight = 0.0f;
@@ -128,6 +160,7 @@ void PixelSums::restart() {
   indexedWritten = 0;
   renderID = -1;
   normal = Vector(0.0f, 0.0f, 0.0f);
+  for (Color &v : sampleValues) v = Color(0.0f);
 }
 
 } // namespace LUtils

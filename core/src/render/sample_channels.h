@@ -16,6 +16,8 @@ namespace LUtils {
 
 class RegionChannelCallback;
 class SequenceDataOutputChannels;
+struct ChannelHitObject;
+struct ChannelSample;
 
 namespace sample_channels {
 
@@ -36,6 +38,16 @@ inline int lowestBit(uint64_t m) { return __builtin_ctzll(m); }
 // the output-channel record's callbacks and of the sequence's own output
 // channels. The frame buffer's own background is written whatever it keeps.
 uint64_t keptAliasesOf(SequenceDataOutputChannels *record, RenderChannel *const *channels, int count);
+// The callbacks of the output-channel record whose channels take sample
+// values (takesSampleValues: the ZDepth and the velocity), the first of each
+// alias as the frame buffer keeps them, at most valueCount of them.
+constexpr int valueCount = 4;
+struct ValueChannels {
+  RegionChannelCallback *callbacks[valueCount] = {};
+  int count = 0;
+};
+ValueChannels valueChannelsOf(SequenceDataOutputChannels *record);
+
 // The names, joined by ", ", of the channels of the record and of the
 // sequence's own that an engine writing only the image's colour and alpha
 // leaves black; empty when there are none.
@@ -113,6 +125,12 @@ struct PixelSums {
   PixelSums(SequenceDataOutputChannels *record, uint64_t kept) : current(record, kept) {}
 
   void restart();
+  // The values of v's channels the current sample gives, of weight w, into
+  // the sums: each callback's value of the sample (the pixel (x, y), its
+  // sample record and hit object) converted, or its reset value where the
+  // sample's camera ray hit nothing.
+  void addSampleValues(const sample_channels::ValueChannels &v, bool hit, const ChannelSample &sample,
+                       const ChannelHitObject *object, int x, int y, float w);
   // The current sample, of weight w, into the sums. A channel a sample did
   // not write counts as black in the pixel's mean.
   void addSample(float w) {
@@ -134,6 +152,9 @@ struct PixelSums {
   uint64_t written = 0;
   Color indexed[sample_channels::indexedCount];
   unsigned indexedWritten = 0;
+  // The weighted sums of the values channels take from samples, in the
+  // order of their ValueChannels (a float in the first component).
+  Color sampleValues[sample_channels::valueCount] = {};
   // The render id of the pixel's first sample that hit something (-1: none
   // did) and the weighted sum of the hit samples' shading normals.
   int renderID = -1;

@@ -106,10 +106,12 @@ TEST(RegionChannelCallback, CallbackClearsTheRegionPixels) {
   for (unsigned char b : block) EXPECT_EQ(b, 0x7F);
 }
 
-// Keeps what getValue saw and returns the alpha's red component.
+// Keeps what getValue saw and returns the alpha's red component; a plain
+// channel, as the Alpha is, made of the pixel's sample.
 class RecordingCallback : public FixtureCallback {
 public:
   RecordingCallback() : FixtureCallback(channelFloat, 125, "Alpha") {}
+  int isPlainChannel() override { return 1; }
   void convertValue(void *destination, const void *source) override { std::memcpy(destination, source, 4); }
   void *getValue(int, int, void *out, const ChannelHitObject *h, const ChannelSample *s, Fragment *, int) override {
     sample = *s;
@@ -200,12 +202,16 @@ TEST(RegionChannelCallback, OutputChannelRecordEntriesBecomeRegionChannels) {
   s.sdata.removeInterface(&record);
 }
 
-// A float callback of the depth alias: the raw depth its pixel's fragment
-// holds under that alias, plus 3.
+// A float callback of the depth alias: the raw depth its sample holds under
+// that alias, plus 3; 7 for a sample that sees nothing (a full reset).
 class ShiftedDepthCallback : public FixtureCallback {
 public:
   ShiftedDepthCallback() : FixtureCallback(channelFloat, 117, "ZDepth") {}
   void clearBuffer(void *buffer, int count) override { std::memset(buffer, 0, size_t(count) * 4); }
+  void resetValue(void *value, int flag) override {
+    const float v = flag ? 7.0f : -7.0f;
+    std::memcpy(value, &v, 4);
+  }
   void convertValue(void *destination, const void *source) override {
     float v;
     std::memcpy(&v, source, 4);
@@ -285,7 +291,7 @@ struct OutputChannelRecord : SequenceDataOutputChannels {
 };
 
 // The depth callback fills the frame buffer's depth image in place of the
-// raw depth.
+// raw depth; where nothing is hit with its value for an empty sample.
 TEST(RegionChannelCallback, DepthCallbackFillsTheDepthImage) {
   ShiftedDepthCallback depth;
   OutputChannelRecord record;
@@ -298,8 +304,7 @@ TEST(RegionChannelCallback, DepthCallbackFillsTheDepthImage) {
     for (int x = 0; x < 6; ++x) {
       Color c;
       ASSERT_TRUE(s.vfb->getPixel(117, x, y, c));
-      // Nothing is hit: the raw depth is 0.
-      if (c.r != 3.0f) ++bad;
+      if (c.r != 7.0f) ++bad;
     }
   EXPECT_EQ(bad, 0);
   s.sdata.removeInterface(&record);

@@ -329,6 +329,34 @@ TEST(RenderElements, AMatteFloorShowsTheBackgroundWithItsShadowInTheImage) {
   }
 }
 
+// A plane 2 wide at depth 15 before nothing, four samples a pixel (world x
+// = pixel - 4 -+ 0.25 at that depth): the ZDepth channel maps the depth
+// from [black, white] to [0, 1], where no sample hits it holds 1 (the far
+// end, clamped or not) and a pixel half on the plane the mean of both.
+TEST(RenderElements, ZDepthWhereTheCameraSeesNothingIsTheFarEnd) {
+  const struct {
+    float black, white;
+    int clamp;
+    float onPlane;
+  } cases[] = {{0.0f, 1.0f, 0, 15.0f}, {10.0f, 20.0f, 1, 0.5f}, {0.0f, 10.0f, 1, 1.0f}, {0.0f, 10.0f, 0, 1.5f}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.black << " " << c.white << " " << c.clamp);
+    ChannelScene s(9, 5, {"SettingsRenderChannels"});
+    s.sdata.params.image_sampler.fixed_subdivs = 2;
+    s.addPlane(0.0f, 15.0f, 2.0f, 20.0f, 1);
+    Plugin *settings = s.askFor({"ZDepth"});
+    s.set(settings, new DefRealParam("zdepth_black", c.black));
+    s.set(settings, new DefRealParam("zdepth_white", c.white));
+    s.set(settings, new DefIntParam("zdepth_clamp", c.clamp));
+    ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const float want = x == 4 ? c.onPlane : (x == 3 || x == 5 ? 0.5f * (c.onPlane + 1.0f) : 1.0f);
+        EXPECT_NEAR(s.pixel(aliasZDepth, x, y).r, want, 2e-5f * (1.0f + want)) << x << " " << y;
+      }
+  }
+}
+
 // A plane through (0, 0, -d) turned by a about y: the ZDepth channel (range
 // [0, 1], unclamped, so it stores the depth itself) holds the camera-space
 // depth -z of each pixel's hit, the ray's distance times the cosine of its
