@@ -285,6 +285,11 @@ def render(args, PyLumo, lumorender, LUtils):
     if not stats["written"]:
         progress.printLine("lumo-render: the image could not be written to %s" % (stats["file"] or output))
         return EXIT_FAILED
+    if stats["channel_failures"]:
+        failures = stats["channel_failures"]
+        progress.printLine("lumo-render: %d render channel file%s could not be written beside %s" % (
+            failures, "" if failures == 1 else "s", stats["file"]))
+        return EXIT_FAILED
     if not args.quiet:
         progress.printLine(end_line(stats, stats["threads"]))
     return EXIT_WRITTEN

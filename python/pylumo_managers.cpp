@@ -115,6 +115,7 @@ py::dict lastRender(BasicLumoRenderer &self) {
   d["rendered"] = r.rendered;
   d["file"] = r.file;
   d["written"] = r.written;
+  d["channel_failures"] = r.channelFailures;
   return d;
 }
 

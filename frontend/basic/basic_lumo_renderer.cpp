@@ -335,7 +335,9 @@ void BasicLumoRenderer::saveOutputFile() {
   if (!stats.written) failOutput(path, error);
   // The render channels the scene asked for go beside the image, each file
   // on its own: a failed one fails the render and leaves the others.
-  for (const ChannelFileFailure &f : saveChannelFiles(*vfb, path, options.file)) failOutput(f.path, f.error);
+  const std::vector<ChannelFileFailure> failures = saveChannelFiles(*vfb, path, options.file);
+  stats.channelFailures = int(failures.size());
+  for (const ChannelFileFailure &f : failures) failOutput(f.path, f.error);
 }
 
 int BasicLumoRenderer::renderSequence() {

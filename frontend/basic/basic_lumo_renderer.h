@@ -61,8 +61,9 @@ public:
 
   // What the last image of a render gave: its size, the render threads, the
   // rays traced for it (prepasses included) and its seconds, the sequence's
-  // seconds, and the file it was saved to. Written by the render's worker;
-  // read once the render has finished.
+  // seconds, the file it was saved to and the render channels' files beside
+  // it that could not be written. Written by the render's worker; read once
+  // the render has finished.
   struct RenderStats {
     int width = 0, height = 0, threads = 0;
     uint64_t rays = 0;
@@ -70,6 +71,7 @@ public:
     bool rendered = false;
     std::string file;
     bool written = false;
+    int channelFailures = 0;
   };
 
   BasicLumoRenderer();

@@ -210,3 +210,19 @@ def test_progress_lines_and_the_end_line_and_none_when_quiet(tmp_path):
             tmp_path)
     assert q.returncode == 0 and q.stderr == "", q.stderr
     assert png_size(tmp_path / "quiet.png") == (64, 48)
+
+
+def test_a_render_channel_file_that_cannot_be_written_fails_the_run(tmp_path):
+    # A folder in the place of the Diffuse channel's file: the image and the
+    # other channel's file are written all the same.
+    channels = ('<Plugin type="SettingsRenderChannels" instanceid="60">\n<Param name="channel_names" '
+                'type="paramtype_string">\n<value><entry>Diffuse</entry><entry>ZDepth</entry></value>\n'
+                '</Param>\n</Plugin>\n</Scene>')
+    (tmp_path / "scene.xml").write_text(SCENE.replace("</Scene>", channels))
+    (tmp_path / "out.Diffuse.png").mkdir()
+    r = run(["scene.xml", "-o", "out.png", "--width", "32", "--height", "24", "--quiet"], tmp_path)
+    assert r.returncode == 1, r.stderr
+    assert 'Cannot save "%s": ' % (tmp_path / "out.Diffuse.png") in r.stderr, r.stderr
+    assert r.stderr.endswith("lumo-render: 1 render channel file could not be written beside %s\n"
+                             % (tmp_path / "out.png")), r.stderr
+    assert png_size(tmp_path / "out.png") == png_size(tmp_path / "out.ZDepth.png") == (32, 24)
