@@ -72,6 +72,8 @@ public:
   int queryMaterialInt(int arg) override;
   int isVisible(int) override { return 1; }
   int getObjectID(int) override { return objectID; }
+  // The object id names the hit's object for the id and matte channels.
+  int hasIDs(const LumoContext &) override { return 1; }
 
   // DefaultLumoShadeInstance: world space, as the hit record has it.
   Vector &getPoint(Vector &out, const LumoContext &rc, int) override { return out = rc.hitPoint; }

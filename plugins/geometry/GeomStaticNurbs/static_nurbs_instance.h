@@ -78,6 +78,8 @@ public:
   int queryMaterialInt(int arg) override;
   int isVisible(int) override;
   int getObjectID(int) override { return objectID; }
+  // The object id names the hit's object for the id and matte channels.
+  int hasIDs(const LumoContext &) override { return 1; }
 
   Table<LightInterface *> *getLightList() override { return lights; }
 

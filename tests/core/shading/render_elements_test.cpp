@@ -423,6 +423,28 @@ TEST(RenderElements, IdsMattesAndAlphaOfTwoObjects) {
     }
 }
 
+// An infinite ground plane of object id 5 below the view's middle row: its
+// pixels hold its id in Node ID and match the multi-matte's red id, the sky
+// above it neither.
+TEST(RenderElements, AnInfinitePlaneHasItsObjectID) {
+  ChannelScene s(9, 5, {"SettingsRenderChannels", "RenderChannelMultiMatte", "GeomInfinitePlane"});
+  Plugin *ground = s.make("GeomInfinitePlane");
+  s.set(ground, new DefVectorParam("normal", Vector(0.0f, 1.0f, 0.0f)));
+  s.addNode(ground, diffuse(s, Color(0.5f)), new DefTransformParam("transform", placed(Matrix(1), Vector(0, -1, 0))),
+            5);
+  s.askFor({"Node ID"});
+  Plugin *matte = s.make("RenderChannelMultiMatte");
+  s.set(matte, new DefIntParam("red_id", 5));
+  ASSERT_EQ(s.render(), (std::vector<int>{1, 1, 1, 1, 1}));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 9; ++x) {
+      // Rows below the middle one look down onto the plane at y = -1.
+      const bool ground = y > 2;
+      EXPECT_EQ(s.pixel(aliasNodeID, x, y), Color(ground ? 5.0f : 0.0f)) << x << " " << y;
+      EXPECT_EQ(s.pixel(1000, x, y), ground ? Color(1, 0, 0) : Color(0.0f)) << x << " " << y;
+    }
+}
+
 // A plane at depth 15 (one pixel a unit there) moving by (2, 1, 0) over the
 // frame: its screen motion is 2 pixels right and 1 up (-1 in image rows),
 // stored over the velocity channel's maximum of 10; the background does not

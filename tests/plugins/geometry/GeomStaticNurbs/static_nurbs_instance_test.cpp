@@ -182,6 +182,8 @@ TEST(NurbsInstance, ShadingAnswersWithoutAMaterial) {
   EXPECT_EQ(values->getObjectID(0), 42);
   EXPECT_EQ(values->getSecondaryID(0), 7);
   LumoContext rc;
+  // The id and matte channels read the object id.
+  EXPECT_EQ(values->hasIDs(rc), 1);
   rc.shadeResult.color = rc.shadeResult.transparency = rc.shadeResult.color2 = rc.shadeResult.color3 = Color(0.5f);
   static_cast<Shadeable *>(t.record.shadeData)->shade(rc);
   EXPECT_TRUE(rc.shadeResult.color == Color(0.0f));
