@@ -59,6 +59,9 @@ int CoreRayServer::addInfinitePrimitive(InfinitePrimitive *prim, GeometryGenerat
   prim->owner = owner;
   prim->id = index;
   infinite_.push_back(prim);
+  // An unbounded primitive needs no build (a light's dome comes after it),
+  // so the triangles alone no longer answer every ray.
+  staticTrianglesOnly_ = false;
   return 1;
 }
 

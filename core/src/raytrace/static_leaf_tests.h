@@ -5,10 +5,6 @@
 
 #include <immintrin.h>
 
-#include <cfloat>
-#include <cmath>
-#include <cstring>
-
 #include "core/src/raytrace/triangle_filter.h"
 #include "core/src/raytrace/triangle_sets.h"
 
@@ -19,8 +15,8 @@ class StaticLeafHits {
 public:
   StaticLeafHits(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
       : set_(set), ray_(ray), tr_(tr), exact_(exact) {
-    rayRange(ray, tmin_, tmax_);
-    limit_ = tmax_;
+    rayRange(ray, tmin_, best_.t);
+    limit_ = best_.t;
   }
 
   // The exact test of one lane of a block; true when the walk is done.
@@ -30,24 +26,25 @@ public:
     float c[9];
     for (int k = 0; k < 9; k++) c[k] = b.c[k][lane];
     double tt, w0, w1, w2;
-    if (!hitTriangle(exact_.get(), c, c + 3, c + 6, tmin_, limit_, tt, w0, w1, w2)) return false;
-    if (!nearer(tt, b.id[lane])) return false;
-    return take(block, lane, tt, w0, w1, w2, step);
+    bool front;
+    if (!hitTriangle(exact_.get(), c, c + 3, c + 6, tmin_, limit_, tt, w0, w1, w2, front)) return false;
+    if (!nearer(tt, front, b.id[lane])) return false;
+    return take(block, lane, tt, front, w0, w1, w2, step);
   }
-  // Whether a hit of face `id` at tt (below limit_) comes before the one
-  // found so far: nearer, or as near with a lower id, so that the answer
-  // does not depend on the order the faces were met in.
-  bool nearer(double tt, int id) const { return tt < tmax_ || id < ray_.hitID; }
-  // A hit that comes before the range's end; true when the walk is done.
-  bool take(uint32_t block, unsigned lane, double tt, double w0, double w1, double w2, int &step) {
-    tmax_ = tt;
+  // Whether a hit (below limit_) comes before the one found so far, in
+  // TriangleHitOrder; before the first, any hit in range does.
+  bool nearer(double tt, bool front, int id) const { return TriangleHitOrder{tt, front, id}.before(best_); }
+  // A hit that comes before the one found so far; true when the walk is done.
+  bool take(uint32_t block, unsigned lane, double tt, bool front, double w0, double w1, double w2, int &step) {
+    const int id = set_.blocks()[block].id[lane];
+    best_ = TriangleHitOrder{tt, front, id};
     limit_ = doubleAbove(tt);
     ray_.hitDist = tt;
     ray_.w0 = float(w0);
     ray_.w1 = float(w1);
     ray_.w2 = float(w2);
     ray_.hitPrim = const_cast<RayServerTriangle *>(&set_.record(block, lane));
-    ray_.hitID = set_.blocks()[block].id[lane];
+    ray_.hitID = id;
     any_ = true;
     step = tr_.anyHit ? walkStop : walkShortened;
     return tr_.anyHit;
@@ -65,26 +62,15 @@ protected:
     return left >= 4 ? 0xFu : (1u << left) - 1;
   }
 
-  // The double after x: a hit as far as the one found may still take its
-  // place.
-  static double doubleAbove(double x) {
-    if (!std::isfinite(x)) return x;
-    if (x == 0.0) return DBL_TRUE_MIN;
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits += x > 0.0 ? 1 : uint64_t(-1);
-    std::memcpy(&x, &bits, sizeof bits);
-    return x;
-  }
-
   const StaticTriangleSet &set_;
   RayHit &ray_;
   const TraversalRay &tr_;
   LazyWatertightRay &exact_;
-  // The range a hit must lie strictly inside: (tmin_, tmax_) until the
-  // first hit, then (tmin_, limit_), limit_ the double after the hit's
-  // distance tmax_.
-  double tmin_, tmax_, limit_;
+  // The range a hit must lie strictly inside: (tmin_, best_.t) until the
+  // first hit, then (tmin_, limit_), limit_ the double after the distance
+  // of the hit found, best_.
+  double tmin_, limit_;
+  TriangleHitOrder best_{0.0, false, 0};
   bool any_ = false;
 };
 
@@ -140,8 +126,10 @@ public:
         mask &= mask - 1;
         // Lane by lane, as the one-at-a-time test narrows the range.
         const int id = set_.blocks()[first + k].id[lane];
-        if (id == ray_.skipID || !(tt[lane] < limit_) || !nearer(tt[lane], id)) continue;
-        if (take(first + k, lane, tt[lane], u[lane] / det[lane], v[lane] / det[lane], w[lane] / det[lane], step))
+        const bool front = det[lane] > 0.0;
+        if (id == ray_.skipID || !(tt[lane] < limit_) || !nearer(tt[lane], front, id)) continue;
+        if (take(first + k, lane, tt[lane], front, u[lane] / det[lane], v[lane] / det[lane], w[lane] / det[lane],
+                 step))
           return step;
       }
     }

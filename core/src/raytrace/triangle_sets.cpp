@@ -497,8 +497,10 @@ void MovingTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &task
 bool MovingTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact) const {
   if (bvh_.empty()) return false;
   const float time = ray.time;
-  double tmin, tmax;
-  rayRange(ray, tmin, tmax);
+  double tmin;
+  TriangleHitOrder best{0.0, false, 0};
+  rayRange(ray, tmin, best.t);
+  double limit = best.t;
   bool any = false;
   auto leaf = [&](uint32_t first, uint32_t count) -> int {
     int step = walkOn;
@@ -511,8 +513,12 @@ bool MovingTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWater
       double c[9];
       movingCornersAt(s, e, m.t0, m.t1, time, c);
       double tt, w0, w1, w2;
-      if (!hitTriangle(exact.get(), c, c + 3, c + 6, tmin, tmax, tt, w0, w1, w2)) continue;
-      tmax = tt;
+      bool front;
+      if (!hitTriangle(exact.get(), c, c + 3, c + 6, tmin, limit, tt, w0, w1, w2, front)) continue;
+      const TriangleHitOrder hit{tt, front, m.id};
+      if (!hit.before(best)) continue;
+      best = hit;
+      limit = doubleAbove(tt);
       recordHit(ray, const_cast<RayServerMovingTriangle *>(&m), m.id, tt, w0, w1, w2);
       any = true;
       if (tr.anyHit) return walkStop;

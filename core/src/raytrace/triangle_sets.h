@@ -50,7 +50,8 @@ public:
   bool intersectAvx2(RayHit &ray, bool anyHit) const;
   // intersectAvx2 for each of `count` rays (at most packetLanes), those of
   // one octant of directions walking the tree together. The same hits as
-  // one at a time, but for a tie between faces at the same distance.
+  // one at a time, ties included: each store reports the first of its hits
+  // in TriangleHitOrder.
   void intersectPacketAvx2(RayHit *rays, int count, bool anyHit) const;
   void clear();
   size_t size() const { return registered_; }

@@ -2,7 +2,10 @@
 // sheared along the ray, so rays through a shared edge hit exactly one side.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "lumo/geometry/ray_hit.h"
@@ -61,10 +64,13 @@ private:
 
 // Corners a, b, c (three floats or doubles each). On a hit strictly inside (tmin, tmax)
 // writes the distance and the weights of the corners and returns true; both
-// sides hit, degenerate triangles and NaN input never do.
+// sides hit, degenerate triangles and NaN input never do. `front` tells
+// whether the ray meets the face's front, the side (b - a) x (c - a) points
+// to: the edge functions' sum is positive then, since the sheared frame
+// keeps its winding whichever way the ray runs along kz.
 template <class Real>
 inline bool hitTriangle(const WatertightRay &r, const Real *a, const Real *b, const Real *c, double tmin, double tmax,
-                        double &t, double &w0, double &w1, double &w2) {
+                        double &t, double &w0, double &w1, double &w2, bool &front) {
   const double o[3] = {r.ox, r.oy, r.oz};
   double A[3], B[3], C[3];
   for (int k = 0; k < 3; k++) {
@@ -87,7 +93,43 @@ inline bool hitTriangle(const WatertightRay &r, const Real *a, const Real *b, co
   w0 = u / det;
   w1 = v / det;
   w2 = w / det;
+  front = det > 0.0;
   return true;
+}
+
+template <class Real>
+inline bool hitTriangle(const WatertightRay &r, const Real *a, const Real *b, const Real *c, double tmin, double tmax,
+                        double &t, double &w0, double &w1, double &w2) {
+  bool front;
+  return hitTriangle(r, a, b, c, tmin, tmax, t, w0, w1, w2, front);
+}
+
+// The order of a triangle store's hits, so that the one it reports does not
+// depend on the order it met the faces in: the nearer first; of faces hit at
+// the same distance, one met from the front before one met from behind (the
+// two faces of a two-sided card each show on their own side; at a fold of a
+// mesh, its outside), then the lower id. A store keeps searching up to the
+// double after its hit's distance for the faces that may still come first.
+struct TriangleHitOrder {
+  double t;
+  bool front;
+  int id;
+  bool before(const TriangleHitOrder &o) const {
+    if (t != o.t) return t < o.t;
+    if (front != o.front) return front;
+    return id < o.id;
+  }
+};
+
+// The double after x (x itself when not finite).
+inline double doubleAbove(double x) {
+  if (!std::isfinite(x)) return x;
+  if (x == 0.0) return DBL_TRUE_MIN;
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits += x > 0.0 ? 1 : uint64_t(-1);
+  std::memcpy(&x, &bits, sizeof bits);
+  return x;
 }
 
 // The search range of a ray: strictly between its bounds and before its hit.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "tests/core/raytrace/scene_fixtures.h"
@@ -331,6 +332,92 @@ TEST(RayServerTrace, SharedEdgeIsWatertight) {
     if (!rs.traceRay(r)) misses++;
   }
   EXPECT_EQ(misses, 0);
+}
+
+// The instruction sets the walk has a path for and this processor runs.
+std::vector<LUtils::SimdPath> runnablePaths() {
+  std::vector<LUtils::SimdPath> paths{LUtils::SimdPath::sse};
+  if (LUtils::bestSimdPath() == LUtils::SimdPath::avx2) paths.push_back(LUtils::SimdPath::avx2);
+  return paths;
+}
+
+// Each ray's face traced alone and, with its siblings, as a bundle (packets
+// of a static store on the AVX2 path).
+void expectFaces(CoreRayServer &rs, const std::vector<RayHit> &rays, const std::vector<int> &want, const char *what) {
+  LUtils::RayBundleArrays<8> b;
+  ASSERT_LE(rays.size(), size_t(8));
+  for (size_t i = 0; i < rays.size(); i++) {
+    RayHit r = rays[i];
+    rs.traceRay(r);
+    EXPECT_EQ(r.hitID, want[i]) << what << " ray " << i;
+    b.set(int(i), rays[i]);
+  }
+  LUtils::RayBundle bundle = b.bundle(int(rays.size()), 0);
+  rs.traceBundle(bundle);
+  for (size_t i = 0; i < rays.size(); i++) EXPECT_EQ(b.hitID[i], want[i]) << what << " bundle ray " << i;
+}
+
+TEST(RayServerTrace, TiesGoToTheFrontFaceThenTheLowerId) {
+  // Faces in one plane, hit at one distance: `up` shows its front to +z.
+  const float up[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const float down[9] = {0, 0, 0, 0, 1, 0, 1, 0, 0};
+  struct Case {
+    const float *a;
+    int aId;
+    const float *b;
+    int bId;
+    int fromAbove, fromBelow;
+  } cases[] = {{up, 3, down, 5, 3, 5}, {up, 5, down, 3, 5, 3}, {down, 3, up, 5, 5, 3},
+               {down, 5, up, 3, 3, 5}, {up, 5, up, 3, 3, 3},   {down, 3, down, 5, 3, 3}};
+  // Four rays down and four up, through the faces and along an edge they share.
+  std::vector<RayHit> rays;
+  for (int i = 0; i < 8; i++) {
+    const float x = i % 4 == 3 ? 0.0f : 0.1f + 0.2f * float(i % 4), z = i < 4 ? 5.0f : -5.0f;
+    RayHit r;
+    r.init(Vector(x, 0.2f, z), Vector(0, 0, i < 4 ? -1.0f : 1.0f), 0.0, 100.0);
+    rays.push_back(r);
+  }
+  for (const Case &c : cases)
+    for (bool moving : {false, true}) {
+      CoreRayServer rs;
+      for (const auto &f : {std::make_pair(c.a, c.aId), std::make_pair(c.b, c.bId)}) {
+        if (moving) rs.addMovingTriangle(nullptr, f.second, f.first, f.first, 0.0f, 1.0f);
+        else rs.addTriangle(nullptr, f.second, f.first);
+      }
+      rs.build(1, 0, nullptr, nullptr);
+      std::vector<int> want;
+      for (int i = 0; i < 8; i++) want.push_back(i < 4 ? c.fromAbove : c.fromBelow);
+      for (LUtils::SimdPath path : runnablePaths()) {
+        rs.setSimdPath(path);
+        const std::string what = std::to_string(c.aId) + (c.a == up ? " up, " : " down, ") + std::to_string(c.bId) +
+                                 (c.b == up ? " up" : " down") + (moving ? ", moving" : "") +
+                                 (path == LUtils::SimdPath::avx2 ? ", avx2" : ", sse");
+        expectFaces(rs, rays, want, what.c_str());
+      }
+    }
+}
+
+TEST(RayServerTrace, AnUnboundedPrimitiveAddedAfterTheBuildIsHit) {
+  // A light's dome joins the scene after the triangles' tree is built.
+  CoreRayServer rs;
+  rs.addTriangle(nullptr, 1, unitTriangle);
+  rs.build(1, 0, nullptr, nullptr);
+  PlanePrimitive plane(Vec3d{0, 0, -2}, Vec3d{0, 0, 1});
+  rs.addInfinitePrimitive(&plane, nullptr, 2);
+  std::vector<RayHit> rays;
+  std::vector<int> want;
+  for (int i = 0; i < 8; i++) {
+    rays.push_back(downRay(i % 2 ? 3.0f : 0.2f, 0.1f * float(i % 4)));
+    want.push_back(i % 2 ? 2 : 1);
+  }
+  for (LUtils::SimdPath path : runnablePaths()) {
+    rs.setSimdPath(path);
+    expectFaces(rs, rays, want, path == LUtils::SimdPath::avx2 ? "avx2" : "sse");
+    RayHit r = downRay(3.0f, 3.0f);
+    EXPECT_EQ(rs.traceAnyHit(r), 1);
+    EXPECT_EQ(r.hitID, 2);
+    EXPECT_DOUBLE_EQ(r.hitDist, 7.0);
+  }
 }
 
 TEST(RayServerTrace, TreeSettingsChangeTheTreeNotTheHits) {
