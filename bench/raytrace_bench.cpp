@@ -333,6 +333,9 @@ void BM_Trace(benchmark::State &state) {
   const size_t mesh = size_t(state.range(0)), set = size_t(state.range(1));
   const bool any = state.range(2) != 0;
   const int threads = int(state.range(3));
+  // Callers that leave every ray's thread index at 0, as a plug-in's own
+  // threads or a user of the C++ API may.
+  const bool indexZero = state.range(4) != 0;
   if (mesh >= f.meshes.size()) {
     state.SkipWithError("mesh left out (--quick)");
     return;
@@ -367,7 +370,8 @@ void BM_Trace(benchmark::State &state) {
   std::vector<double> mine, other, ratio;
   for (auto _ : state) {
     for (int r = 0; r < rounds; r++) {
-      double a = traceAll(threads, n, passes, [&](size_t i, int t) { traceOurs(ours, rs.rays[i], t, any); });
+      double a = traceAll(threads, n, passes,
+                          [&](size_t i, int t) { traceOurs(ours, rs.rays[i], indexZero ? 0 : t, any); });
       double b = traceAll(threads, n, passes, [&](size_t i, int) { traceEmbree(theirs, rs.rays[i], any); });
       double rays = double(n) * passes;
       mine.push_back(rays / a);
@@ -381,8 +385,8 @@ void BM_Trace(benchmark::State &state) {
   state.counters["mismatches"] = double(mismatches);
   state.counters["ours_wrong"] = double(oursWrong);
   char what[160];
-  std::snprintf(what, sizeof what, "%-12s %-9s %-8s %d thread%s", f.meshes[mesh].name.c_str(), rs.name.c_str(),
-                any ? "any" : "closest", threads, threads > 1 ? "s" : "");
+  std::snprintf(what, sizeof what, "%-12s %-9s %-8s %d thread%s%s", f.meshes[mesh].name.c_str(), rs.name.c_str(),
+                any ? "any" : "closest", threads, threads > 1 ? "s" : "", indexZero ? ", index 0" : "");
   table.push_back({what, median(mine) * 1e-6, median(other) * 1e-6, median(ratio), mismatches, oursWrong});
 }
 
@@ -619,13 +623,15 @@ void BM_Build(benchmark::State &state) {
 }
 
 // Arguments: mesh (0 sphere 100k, 1 soup 100k, 2 sphere 4M, 3 soup 4M), rays
-// (0 coherent, 1 random), any hit (0 closest, 1 any), threads.
+// (0 coherent, 1 random), any hit (0 closest, 1 any), threads, and whether
+// the callers (plain std::threads) leave the rays' thread index at 0.
 void traceArgs(benchmark::internal::Benchmark *b) {
-  b->ArgNames({"mesh", "rays", "any", "threads"});
+  b->ArgNames({"mesh", "rays", "any", "threads", "index0"});
   for (int m = 0; m < 4; m++)
     for (int r = 0; r < 2; r++)
       for (int a = 0; a < 2; a++)
-        for (int t : {1, 8}) b->Args({m, r, a, t});
+        for (int t : {1, 8}) b->Args({m, r, a, t, 0});
+  for (int r = 0; r < 2; r++) b->Args({0, r, 0, 8, 1});
 }
 
 // Arguments: mesh, threads.

@@ -3,8 +3,63 @@
 #include "core/src/raytrace/core_ray_server.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace LUtils {
+
+namespace {
+
+// Slot numbers of the tracing threads: a thread takes the lowest free one on
+// its first ray and gives it back when it ends, so a slot has one writer at a
+// time however many threads come and go. The lock orders the last count of a
+// thread that ends before the first of the thread that takes its number.
+class SlotNumbers {
+public:
+  int take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return next_++;
+    const int n = free_.back();
+    free_.pop_back();
+    return n;
+  }
+  void give(int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(n);
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<int> free_;
+  int next_ = 0;
+};
+
+// Never destroyed: threads may end after the library's statics are gone.
+SlotNumbers &slotNumbers() {
+  static SlotNumbers *numbers = new SlotNumbers;
+  return *numbers;
+}
+
+// Gives the thread's number back when the thread ends.
+struct SlotHolder {
+  int number = -1;
+  ~SlotHolder() {
+    if (number >= 0) slotNumbers().give(number);
+  }
+};
+
+// The number itself is a plain thread-local, read on every ray without the
+// guard a thread-local with a destructor costs.
+thread_local int threadSlot = -1;
+thread_local SlotHolder slotHolder;
+
+int takeThreadSlot() {
+  slotHolder.number = slotNumbers().take();
+  threadSlot = slotHolder.number;
+  return threadSlot;
+}
+
+} // namespace
 
 CoreRayServer::CoreRayServer() : raycaster_(ids_) {}
 
@@ -142,15 +197,23 @@ void CoreRayServer::setRaycasterParams(const LumoParams::Raycaster &params) {
 uint64_t CoreRayServer::raysTraced() {
   uint64_t sum = 0;
   for (const RayCounter &c : counters_) sum += c.rays.load(std::memory_order_relaxed);
-  return sum;
+  return sum + sharedCounter_.rays.load(std::memory_order_relaxed);
+}
+
+void CoreRayServer::countRays(uint64_t n) {
+  // A slot has one writer, so a plain add (no locked instruction) is enough
+  // there.
+  const int slot = threadSlot >= 0 ? threadSlot : takeThreadSlot();
+  if (slot < counterSlots) {
+    std::atomic<uint64_t> &count = counters_[slot].rays;
+    count.store(count.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  } else {
+    sharedCounter_.rays.fetch_add(n, std::memory_order_relaxed);
+  }
 }
 
 int CoreRayServer::trace(RayHit &ray, bool anyHit) {
-  // Render threads have distinct indices, so a slot has one writer and a
-  // plain increment (no locked instruction) is enough; threads that share an
-  // index can only lose counts.
-  std::atomic<uint64_t> &count = counters_[unsigned(ray.threadIndex) % counterSlots].rays;
-  count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  countRays(1);
   if (!built_) return 0;
   if (staticTrianglesOnly_ && path_ == SimdPath::avx2) return staticTris_.intersectAvx2(ray, anyHit) ? 1 : 0;
   return traceStores(ray, anyHit);
@@ -181,8 +244,7 @@ void CoreRayServer::traceBundle(RayBundle &rays) {
   if (built_ && staticTrianglesOnly_ && path_ == SimdPath::avx2) {
     // Packets of rays through the static triangles, counted as traceRay
     // counts them.
-    std::atomic<uint64_t> &count = counters_[unsigned(rays.threadIndex) % counterSlots].rays;
-    count.store(count.load(std::memory_order_relaxed) + uint64_t(std::max(0, rays.count)), std::memory_order_relaxed);
+    countRays(uint64_t(std::max(0, rays.count)));
     RayHit packet[packetLanes];
     for (int at = 0; at < rays.count; at += packetLanes) {
       const int n = std::min(packetLanes, rays.count - at);

@@ -36,8 +36,8 @@ public:
   void freeTree() override;
   int reserved11(void *, void *, void *, void *, void *) override { return 0; }
   uint64_t memoryInUse() override;
-  // The sum of the per-thread counts; exact when each tracing thread gives
-  // its rays its own thread index, as render threads do.
+  // The sum of the per-thread counts: exact for any callers, whatever
+  // thread index their rays carry.
   uint64_t raysTraced() override;
   int nextTag() override;
   int reserveTags(int n) override;
@@ -54,7 +54,7 @@ public:
   void setDynamicMemoryLimitBytes(uint64_t bytes) { raycaster_.setMemoryLimit(bytes); }
 
   // Nearest hit along the ray, written into it; 1 on a hit. Each ray counts
-  // once in raysTraced, on its thread's counter.
+  // once in raysTraced, on the counter of the thread that traces it.
   int traceRay(RayHit &ray);
   // Whether anything lies strictly inside the ray's range: 1, with the first
   // hit found (not necessarily the nearest) written into the ray, or 0.
@@ -74,12 +74,15 @@ public:
   const PrimitiveSet<StaticBox> &staticPrimitives() const { return staticPrims_; }
 
 private:
-  // One counter per thread index (modulo the slots), each on its own cache
-  // line, so that no two render threads write one line per ray.
+  // One counter per tracing thread, each on its own cache line, so that no
+  // two threads write one line per ray. A thread's slot is the number it
+  // holds while it lives (a thread-local), the same for every server; a
+  // thread that finds every slot taken counts on the shared one, with a
+  // locked add.
   struct alignas(64) RayCounter {
     std::atomic<uint64_t> rays{0};
   };
-  static constexpr int counterSlots = 64;
+  static constexpr int counterSlots = 128;
 
   // Which stores have a tree to walk, set by build.
   enum Store {
@@ -90,12 +93,15 @@ private:
   };
 
   int trace(RayHit &ray, bool anyHit);
+  // Adds n rays to the calling thread's counter.
+  void countRays(uint64_t n);
   // Every store in turn: the trace of a ray that may meet more than static
   // triangles. Kept apart so that the trace of one that cannot stays small.
   __attribute__((noinline)) int traceStores(RayHit &ray, bool anyHit);
 
   std::atomic<int> ids_{1};
   RayCounter counters_[counterSlots];
+  RayCounter sharedCounter_;
   SimdPath path_ = bestSimdPath();
   BvhBuildSettings settings_;
   StaticTriangleSet staticTris_;

@@ -670,25 +670,43 @@ TEST(RayServerTrace, FacesLeftOutOfTheTreeLeaveTheOthersWhole) {
   LUtils::deleteThreadManager(tm);
 }
 
-// Every ray counts once in raysTraced, on its thread's counter, from any
-// number of threads at once.
+// Every ray counts once in raysTraced, from any number of threads at once,
+// whatever thread index the rays carry: render threads give their own, a
+// plug-in's or an API user's threads may leave 0 or repeat one; threads that
+// outnumber the counter slots, or come and go in turn, count all the same.
 TEST(RayServerTrace, RaysTracedSumsEveryThread) {
-  CoreRayServer rs;
-  rs.addTriangle(nullptr, 1, unitTriangle);
-  rs.build(1, 0, nullptr, nullptr);
-  const int threads = 8, perThread = 500;
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; t++)
-    pool.emplace_back([&, t] {
-      for (int i = 0; i < perThread; i++) {
-        RayHit r = downRay(0.2f, 0.2f);
-        r.threadIndex = t;
-        if (i % 2) rs.traceAnyHit(r);
-        else rs.traceRay(r);
-      }
-    });
-  for (auto &th : pool) th.join();
-  EXPECT_EQ(rs.raysTraced(), uint64_t(threads * perThread));
+  struct Case {
+    const char *what;
+    int threads, perThread, rounds; // rounds: the threads started and joined in turn
+    int (*index)(int thread);
+  };
+  const Case cases[] = {
+      {"own indices", 8, 20000, 1, [](int t) { return t; }},
+      {"every ray at index 0", 8, 20000, 1, [](int) { return 0; }},
+      {"indices 128 apart", 8, 20000, 1, [](int t) { return 128 * t; }},
+      {"more threads than slots", 160, 500, 1, [](int) { return 0; }},
+      {"threads that come and go", 4, 50, 80, [](int t) { return t; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CoreRayServer rs;
+    rs.addTriangle(nullptr, 1, unitTriangle);
+    rs.build(1, 0, nullptr, nullptr);
+    for (int round = 0; round < c.rounds; round++) {
+      std::vector<std::thread> pool;
+      for (int t = 0; t < c.threads; t++)
+        pool.emplace_back([&, t] {
+          for (int i = 0; i < c.perThread; i++) {
+            RayHit r = downRay(0.2f, 0.2f);
+            r.threadIndex = c.index(t);
+            if (i % 2) rs.traceAnyHit(r);
+            else rs.traceRay(r);
+          }
+        });
+      for (auto &th : pool) th.join();
+    }
+    EXPECT_EQ(rs.raysTraced(), uint64_t(c.threads) * uint64_t(c.perThread) * uint64_t(c.rounds));
+  }
 }
 
 // Long enough that the first splits write their sides past the caches: a
