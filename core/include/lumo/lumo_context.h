@@ -442,10 +442,15 @@ public:
   // owns for its own step into a medium.
   MediumEntry *media = nullptr;
   MediumEntry ownMedium;
-  // Deterministic sampler: the path key (pixel, camera sample and the
-  // samples chosen on the way), the stream key and index of the current
-  // sample, and the next dimension getDMCValue draws.
+  // Deterministic sampler: the path key (the pixel and the samplers that
+  // chose the path's steps, the same for all of a pixel's paths that took
+  // the same kinds of step), the path's index among those paths (the camera
+  // sample's index in its pixel, then at each sampling step index times the
+  // samples taken there plus the sample's own, so that a step's values are
+  // stratified over all of the pixel's paths), the stream key and index of
+  // the current sample, and the next dimension getDMCValue draws.
   uint32_t pathKey = 0;
+  uint32_t pathIndex = 0;
   uint32_t dmcKey = 0;
   uint32_t dmcIndex = 0;
   int dmcDim = 0;

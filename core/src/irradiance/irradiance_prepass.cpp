@@ -69,7 +69,9 @@ private:
     setIrradianceQueryKey((uint64_t(uint32_t(row)) << 32) | uint32_t(col));
     rc.clear();
     rc.pathKey = dmcHash(dmcHash(uint32_t(col), uint32_t(row)), 0x5EED1A00u + uint32_t(pass));
+    rc.pathIndex = 0;
     rc.dmcKey = dmcStreamKey(rc.pathKey, 0, 0);
+    rc.dmcIndex = 0;
     rc.samplingMode = LumoContext::samplingPrepass;
     rc.imageX = x;
     rc.imageY = y;

@@ -132,10 +132,12 @@ void ImageLoop::threadProc(int *abortFlag, int *, int threadIndex, int) {
 // the colour the image gets of it.
 Color ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum) {
   rc.clear();
-  // The deterministic sampler's key of this camera sample: its pixel and
+  // The deterministic sampler's key of this camera sample: its pixel, and
   // its index there, whatever thread renders it.
-  rc.pathKey = dmcHash(dmcHash(uint32_t(int(std::floor(x))), uint32_t(int(std::floor(y)))), uint32_t(sum.samples));
+  rc.pathKey = dmcHash(dmcHash(uint32_t(int(std::floor(x))), uint32_t(int(std::floor(y)))), 0x85EBCA6Bu);
+  rc.pathIndex = uint32_t(sum.samples);
   rc.dmcKey = dmcStreamKey(rc.pathKey, 0, 0);
+  rc.dmcIndex = rc.pathIndex;
   SampleChannels &channels = sum.current;
   channels.restart();
   rc.channelWriter = &channels;

@@ -47,20 +47,13 @@ float toUnit(uint32_t v) { return float(v >> 8) * (1.0f / 16777216.0f); }
 } // namespace
 
 float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
-  const uint32_t seed = dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u);
-  uint32_t v;
-  if (dim == 0) {
-    v = reverseBits(index);
-  } else if (dim == 1) {
-    v = sobol2(index);
-  } else {
-    // Higher dimensions: the radical inverse of a shuffled index. The
-    // shuffle keeps every aligned block of 2^k indices (the high bits only
-    // depend on themselves), so stratification over the first 2^k samples
-    // holds while dimensions decorrelate.
-    v = reverseBits(owenScramble(index, dmcHash(seed, 0x1B873593u)));
-  }
-  return toUnit(owenScramble(v, seed));
+  // The shuffle maps the first 2^k indices onto an aligned block of 2^k
+  // (each bit flips by a hash of the bits above it), and any such block of
+  // the Sobol' pair is a net, so stratification holds while two streams of
+  // one index, or two pairs of one stream, no longer share their strata.
+  const uint32_t shuffled = owenScramble(index, dmcHash(key, (dim >> 1) * 0x9E3779B9u + 0x1B873593u));
+  const uint32_t v = (dim & 1) ? sobol2(shuffled) : reverseBits(shuffled);
+  return toUnit(owenScramble(v, dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u)));
 }
 
 float DMCSampler::getNext(const LumoContext &ctx, int dim) {
@@ -73,33 +66,41 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
   if (!sampler) return out;
   const uint32_t key =
       dmcStreamKey(rc.pathKey ^ (timeDependent ? uint32_t(frame) * 0x632BE5ABu : 0u), samplerId, rc.rayLevel);
-  // One sample: a context given for it carries the sample's key.
-  auto take = [&](uint32_t index, Color &c) {
-    if (child) {
-      child->dmcKey = key;
-      child->dmcIndex = index;
-      child->dmcDim = 1;
-      child->pathKey = dmcHash(key, index);
-    }
-    c = Color(0.0f);
-    sampler->sample(c, rc, child, dmcValue(key, index, 0), int(index));
+  // The paths this step starts go on under a key of this sampler's, so that
+  // another sampler's branches of the same path draw other values.
+  const uint32_t childKey = dmcHash(rc.pathKey, samplerId);
+  // Sample i of this step is sample first + i of the step's stream (first
+  // below): the step's samples on all of the pixel's paths fill its strata
+  // together.
+  auto keyChild = [&](uint32_t index) {
+    if (!child) return;
+    child->dmcKey = key;
+    child->dmcIndex = index;
+    child->dmcDim = 1;
+    child->pathKey = childKey;
+    child->pathIndex = index;
   };
   if (count == 0) {
     // Nothing sampled: black. Without the no-sampling flag one sample at
     // u = 0 (a hard shadow is one sample).
     if (rc.rayFlags & LumoContext::flagNoSampling) return out;
-    if (child) {
-      child->dmcKey = key;
-      child->dmcIndex = 0;
-      child->dmcDim = 1;
-      child->pathKey = dmcHash(key, 0);
-    }
+    keyChild(rc.pathIndex);
     sampler->sample(out, rc, child, 0.0f, 0);
     sampler->multResult(1.0f);
     return out;
   }
   // However many samples an estimate asks, it takes at most kMaxSamples.
   const int most = count < 0 ? scaledSamples(adaptiveMinSamples, subdivsMult) : std::min(count, kMaxSamples);
+  // Each point's samples start on a multiple of a power of two at least as
+  // large as their number: an aligned block, stratified by itself too.
+  uint32_t stride = 1;
+  while (stride < uint32_t(most) && stride < (1u << 30)) stride <<= 1;
+  const uint32_t first = rc.pathIndex * stride;
+  auto take = [&](uint32_t i, Color &c) {
+    keyChild(first + i);
+    c = Color(0.0f);
+    sampler->sample(c, rc, child, dmcValue(key, first + i, 0), int(i));
+  };
   // Adaptive stopping: at least a share (1 - adaptive amount) of the samples
   // and the adaptive minimum, then in batches until the standard error of
   // the mean's intensity falls below the threshold.

@@ -206,10 +206,14 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->lightVector = d;
   c->transmitted = Color(1.0f);
   c->opacity = Color(0.0f);
-  // Values drawn outside a sampling loop come from a stream of the child's own.
-  c->pathKey = dmcHash(pathKey ^ dmcKey, dmcIndex * 0x9E3779B9u + uint32_t(dmcDim));
+  // The child goes on with the parent's path. Values drawn outside a
+  // sampling loop come from a stream of the child's own, keyed by the
+  // values the parent drew before it, and stratified over the pixel's paths
+  // as the loops' values are.
+  c->pathKey = dmcHash(pathKey, 0x3C6EF372u + uint32_t(dmcDim));
+  c->pathIndex = pathIndex;
   c->dmcKey = dmcStreamKey(c->pathKey, 0, c->rayLevel);
-  c->dmcIndex = 0;
+  c->dmcIndex = pathIndex;
   c->dmcDim = 0;
   c->shadeResult.reset(1);
   c->rayResult.reset(1);

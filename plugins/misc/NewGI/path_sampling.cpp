@@ -102,8 +102,11 @@ Color NewGIRenderer::traceSample(int x, int y, int sampleIndex, int threadIndex,
   eye.clearShading();
   eye.shadeResult.reset(1);
   eye.rayResult.reset(1);
-  eye.pathKey = dmcHash(dmcHash(uint32_t(x), uint32_t(y)), uint32_t(sampleIndex));
+  // The pixel's samples are one stream of the deterministic sampler.
+  eye.pathKey = dmcHash(dmcHash(uint32_t(x), uint32_t(y)), 0x85EBCA6Bu);
+  eye.pathIndex = uint32_t(sampleIndex);
   eye.dmcKey = dmcStreamKey(eye.pathKey, 0, 0);
+  eye.dmcIndex = eye.pathIndex;
 
   const float u1 = random.next(), u2 = random.next();
   const double ox = fdata->rgn_width > 0.0f ? fdata->rgn_left : 0.0;
@@ -157,8 +160,11 @@ Color NewGIRenderer::traceBidirectional(int threadIndex, LumoContext &eye, LumoC
   light.shadeResult.reset(1);
   light.rayResult.reset(1);
   light.rayFlags = kLightFlags;
-  light.pathKey = dmcHash(0x5A17C0DEu, n);
+  // The light paths are one stream, numbered by the counter.
+  light.pathKey = 0x5A17C0DEu;
+  light.pathIndex = n;
   light.dmcKey = dmcStreamKey(light.pathKey, 0, 0);
+  light.dmcIndex = n;
   LightInterface *chosen = chooseLight(light, n);
 
   SubPath *eyePath = &workers[size_t(threadIndex)]->eyePath;
@@ -401,7 +407,7 @@ int NewGIRenderer::extendSubPath(SubPath &path, int, LumoContext &context, PathR
       e1 = normalize(e1);
       const Vector e2 = normalize(crossf(n, e1));
       next->dmcKey = dmcStreamKey(next->pathKey, kFallbackSeed, next->rayLevel);
-      next->dmcIndex = 0;
+      next->dmcIndex = next->pathIndex;
       next->dmcDim = 0;
       const float s1 = next->getDMCValue(), s2 = next->getDMCValue();
       const float r = std::sqrt(std::max(0.0f, 1.0f - s1));

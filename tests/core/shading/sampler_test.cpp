@@ -135,6 +135,70 @@ TEST(DMCSampler, TheSameKeysGiveTheSameValuesOnEveryThread) {
   EXPECT_NE(other, base);
 }
 
+// Whether n = 2^m points fill every elementary cell of area 1 / n (all the
+// shapes 2^a x 2^(m - a)) once: a (0, m, 2)-net.
+bool isNet(const std::vector<float> &us, const std::vector<float> &vs) {
+  const size_t n = us.size();
+  int m = 0;
+  while ((size_t(1) << m) < n) ++m;
+  if ((size_t(1) << m) != n || vs.size() != n) return false;
+  for (int a = 0; a <= m; ++a) {
+    std::set<long> cells;
+    for (size_t i = 0; i < n; ++i)
+      cells.insert(long(us[i] * float(1 << a)) * (1L << (m - a)) + long(vs[i] * float(1 << (m - a))));
+    if (cells.size() != n) return false;
+  }
+  return true;
+}
+
+// A pixel's camera samples (its paths, one context each, told apart by their
+// index) sampled at two depths of their paths, by two samplers at the first:
+// each step's values over all the pixel's paths are stratified in the plane
+// of a sample's first two values, not only the samples of one path's step.
+TEST(DMCSampler, APixelsPathsDrawOneStratifiedStreamAtEachStep) {
+  struct Case {
+    int paths, count; // camera samples, samples a step takes at each
+  } cases[] = {{64, 1}, {16, 4}, {4, 16}, {256, 1}};
+  const uint32_t giId = 0x4B1D5EEDu, lightId = 0x9E3779B1u;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.paths << " paths, " << c.count << " samples a step");
+    DMCSampler s;
+    s.adaptiveThreshold = 0.0f;
+    s.adaptiveMinSamples = 1;
+    s.adaptiveAmount = 0.0f;
+    Probe gi, light, second;
+    std::vector<float> firstU;
+    for (int p = 0; p < c.paths; ++p) {
+      LumoContext rc, child, grandChild;
+      rc.pathKey = 0xC0FFEEu;
+      rc.pathIndex = uint32_t(p);
+      Color out;
+      s.sampleColor(out, &light, rc, &child, c.count, lightId);
+      // Each of the step's samples goes on as a path one level down.
+      struct Deeper : AdaptiveColorSampler {
+        DMCSampler *s;
+        Probe *second;
+        LumoContext *grandChild;
+        int count;
+        uint32_t id;
+        void sample(Color &out, LumoContext &, LumoContext *child, float, int) override {
+          LumoContext next = *child;
+          next.rayLevel = 1;
+          s->sampleColor(out, second, next, grandChild, count, id);
+        }
+      } deeper;
+      deeper.s = &s, deeper.second = &second, deeper.grandChild = &grandChild, deeper.count = 1, deeper.id = giId;
+      s.sampleColor(out, &gi, rc, &child, c.count, giId);
+      s.sampleColor(out, &deeper, rc, &child, c.count, giId);
+    }
+    EXPECT_TRUE(isNet(light.us, light.vs)) << "the light's samples";
+    EXPECT_TRUE(isNet(gi.us, gi.vs)) << "the GI samples";
+    EXPECT_TRUE(isNet(second.us, second.vs)) << "the GI samples one bounce down";
+    EXPECT_NE(gi.us, light.us) << "two samplers draw apart";
+    EXPECT_NE(gi.us, second.us) << "two depths draw apart";
+  }
+}
+
 // Only getTransparency overridden.
 struct TransparentOnly : BRDFSampler {
   Color getDiffuseColor(Color &) override { return Color(0.0f); }

@@ -81,9 +81,11 @@ public:
 };
 
 // The scrambled low-discrepancy value of sample index of the stream key in
-// dimension dim, in [0, 1): base-2 radical inverse (dimension 0), the second
-// Sobol' dimension (1), and Owen-style scrambling keyed by (key, dim). The
-// first 2^k indices of any dimension fall one in each of 2^k strata.
+// dimension dim, in [0, 1): dimensions 2k and 2k + 1 are the first two
+// Sobol' dimensions of the index shuffled by (key, k), each Owen-style
+// scrambled by (key, dim). The first 2^k indices of a pair fall one in each
+// of 2^k strata of any elementary shape (a (0, k, 2)-net), and the
+// shuffles keep pairs of other keys or dimensions from sharing a pattern.
 float dmcValue(uint32_t key, uint32_t index, uint32_t dim);
 // A 32-bit hash of two words (deterministic, no global state). Inline: a
 // camera sample and its shadow ray hash some ten times on their way.
