@@ -60,7 +60,14 @@ public:
     rc.resultTransparency() = transparency;
     rc.resultAlpha() = getOpacity(rc, 0);
     rc.resultAlphaTransparency() = transparency;
-    rc.resultColor() = (flags & 1) ? rho * (Color(1.0f) - transparency) * rc.evalDiffuse() : Color(0.0f);
+    if (!(flags & 1)) {
+      rc.resultColor() = Color(0.0f);
+      return;
+    }
+    // The colour GI is gathered for, as the core's shading says it.
+    rc.gatherColor = rho * (Color(1.0f) - transparency);
+    rc.resultColor() = rc.gatherColor * rc.evalDiffuse();
+    rc.gatherColor = Color(1.0f);
   }
   Color getTransparency(const LumoContext &) override { return transparency; }
   Color getSelfIllumination(const LumoContext &) override { return selfIllumination; }

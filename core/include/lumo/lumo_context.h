@@ -391,6 +391,10 @@ public:
   // delta rays 1e18, so their MIS weight is 1); probability and importance.
   Color filter{1.0f};
   Color weight{1.0f};
+  // The diffuse colour the caller of evalDiffuse multiplies its answer by,
+  // where it says (white otherwise): a GI path that goes on by Russian
+  // roulette goes on with the odds of its largest component.
+  Color gatherColor{1.0f};
   float brdfDensity = 1e18f;
   float probability = 1.0f;
   float importance = 1.0f;
@@ -459,7 +463,7 @@ public:
 
   // Resets the shading side to a camera ray's state.
   void clearShading() {
-    filter = weight = Color(1.0f);
+    filter = weight = gatherColor = Color(1.0f);
     brdfDensity = 1e18f;
     probability = importance = 1.0f;
     for (Vector &v : ownDiff) v = Vector(0.0f, 0.0f, 0.0f);

@@ -70,6 +70,12 @@ public:
   DMCSampler *dmcSampler = nullptr;
   float cutoffFactor = 1.0f;
   int renderStamp = 0;
+  // Brute-force GI paths go on past this diffuse bounce (2 or more; the
+  // first bounce's samples are the GI subdivisions') by Russian roulette,
+  // with the odds of the surface's diffuse colour, their light scaled by
+  // the inverse: fewer deep rays, the same image on average. 0: off, every
+  // path goes on to the GI depth.
+  int rouletteBounce = 0;
   // A new sampler id, never 0; called on the sequence thread (renderBegin).
   uint32_t newSamplerId() {
     if (++samplerIdCounter == 0) samplerIdCounter = 1;

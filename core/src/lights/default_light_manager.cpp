@@ -28,8 +28,9 @@ namespace {
 // GI engine codes of gi.primary_engine and gi.secondary_engine.
 constexpr uint32_t engineIrradianceMap = 0;
 constexpr uint32_t engineBruteForce = 2;
-// The sampler id of the brute-force GI rays.
+// The sampler ids of the brute-force GI rays and of their roulette.
 constexpr uint32_t giSamplerId = 0x4B1D5EEDu;
+constexpr uint32_t rouletteSamplerId = 0x2C1B3C6Du;
 
 // A cosine-weighted direction about n per sample; the colour its GI ray
 // brings back, or with `open` the environment's colour that way, as if
@@ -134,6 +135,19 @@ Color DefaultGlobalLightManager::gatherHemisphere(LumoContext &rc, bool open) {
   if (dotf(n, ng) < 0.0f) n = -n;
   const int count =
       primary ? scaledSamples(samplesOfSubdivs(std::max(1, gi.dmcgi_subdivs)), shading::samplerOf(rc).subdivsMult) : 1;
+  // Russian roulette past the set bounce (this ray is bounce diffuseDepth +
+  // 1): on with the odds q of the colour the answer is multiplied by, its
+  // answer divided by q. The number comes from a stream of its own,
+  // stratified over the pixel's paths as the GI directions are.
+  float keep = 1.0f;
+  const int roulette = rc.sequenceData ? rc.sequenceData->rouletteBounce : 0;
+  if (!primary && roulette > 0 && rc.diffuseDepth + 1 >= roulette) {
+    keep = std::min(1.0f, rc.gatherColor.maxComponent());
+    if (!(keep > 0.0f)) return Color(0.0f);
+    if (keep < 1.0f &&
+        dmcValue(dmcStreamKey(rc.pathKey, rouletteSamplerId, rc.rayLevel), rc.pathIndex, 0) >= keep)
+      return Color(0.0f);
+  }
   const Color white(1.0f);
   LumoContext *child =
       rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
@@ -142,7 +156,7 @@ Color DefaultGlobalLightManager::gatherHemisphere(LumoContext &rc, bool open) {
   Color out(0.0f);
   shading::samplerOf(rc).sampleColor(out, &sampler, rc, child, count, giSamplerId);
   child->release();
-  return out * mult;
+  return out * (mult / keep);
 }
 
 int DefaultGlobalLightManager::isGatheringPoint(LumoContext &rc) {

@@ -355,7 +355,11 @@ void BRDFSampler::traceForward(LumoContext &rc, int flags) {
   if (flags & 1) {
     Color mult(1.0f);
     const Color diffuse = getDiffuseColor(mult);
-    if (diffuse.maxComponent() > 0.0f) colour += diffuse * rc.evalDiffuse();
+    if (diffuse.maxComponent() > 0.0f) {
+      rc.gatherColor = diffuse;
+      colour += diffuse * rc.evalDiffuse();
+      rc.gatherColor = Color(1.0f);
+    }
   }
   colour += traceBRDFRays(*this, rc);
   rc.shadeResult.color = colour;

@@ -150,6 +150,7 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->rayClass = dims;
   c->weight = w ? *w : Color(1.0f);
   c->filter = filter * c->weight;
+  c->gatherColor = Color(1.0f);
   c->rayTime = rayTime;
   c->ids[0] = ids[0];
   c->ids[1] = ids[1];

@@ -39,7 +39,13 @@ Color MyDiffuseBRDF::eval(const LumoContext &rc, const Vector &dir, Color &light
 
 void MyDiffuseBRDF::traceForward(LumoContext &rc, int storeDiffuse) {
   writeResultTransparency(rc, transparency);
-  rc.resultColor() = storeDiffuse ? diffuseFilter * rc.evalDiffuse() : Color(0.0f);
+  if (!storeDiffuse) {
+    rc.resultColor() = Color(0.0f);
+    return;
+  }
+  rc.gatherColor = diffuseFilter;
+  rc.resultColor() = diffuseFilter * rc.evalDiffuse();
+  rc.gatherColor = Color(1.0f);
 }
 
 LumoContext *MyDiffuseBRDF::getNewContext(const LumoContext &rc, int &samplerId, int request) {

@@ -105,6 +105,32 @@ TEST(WhiteFurnace, InsideAClosedSelfLitSphereTheRadianceIsEmissionOverOneMinusRh
     }
 }
 
+// Russian roulette past the second bounce keeps the closed furnace's
+// radiance, E / (1 - rho) = 1 (what thirty bounces give without it, all but
+// exactly), on average over the image, while most deep rays go untraced.
+TEST(WhiteFurnace, RussianRouletteKeepsTheMeanAndTracesFewerRays) {
+  struct Result {
+    double mean;
+    uint64_t rays;
+  };
+  auto render = [](int roulette) {
+    Scene sc(8, 8, 2);
+    sc.gi(8, 30);
+    sc.s.sdata.rouletteBounce = roulette;
+    sc.sphere(Vector(0.0f, 0.0f, 0.0f), 2.0, sc.keep(lambertShader(Color(0.5f), Color(0.5f))));
+    EXPECT_EQ(sc.s.renderOneFrame(), (std::vector<int>{1, 1, 1, 1, 1}));
+    double sum = 0.0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) sum += sc.pixel(x, y).g;
+    RayServerInterface *rs = sc.s.renderer.getRayServer();
+    return Result{sum / 64.0, rs ? rs->raysTraced() : 0};
+  };
+  const Result off = render(0), on = render(2);
+  EXPECT_NEAR(off.mean, 1.0, 1e-3);
+  EXPECT_NEAR(on.mean, off.mean, 0.03) << "three standard errors of the mean of 4096 paths";
+  EXPECT_LT(on.rays * 2, off.rays) << on.rays << " rays against " << off.rays;
+}
+
 TEST(WhiteFurnace, GIDepthBoundsTheBounces) {
   // Three bounces of 0.5 after the emission: 0.5 + 0.25 + 0.125 + 0.0625.
   Scene sc(2, 2, 1);
