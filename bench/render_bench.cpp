@@ -6,15 +6,26 @@
 // round running every thread count once, so that a shared machine's load
 // falls on all of them alike).
 //
+// With --scene=room it renders the GI room (bench/gi_room_scene.h) instead:
+// brute-force GI of four diffuse bounces, a rectangle light, a glossy and a
+// glass ball, `--spp` camera samples a pixel, one light, GI and glossy sample
+// at each of them (a path tracer's sampling).
+//
 // render_bench [--rounds=N] [--plugins=DIR] [--subdivs=N] [--image=PATH] [Google Benchmark flags]
 //   --rounds=N   rounds (default 3)
 //   --plugins=D  the plug-in libraries (default: the build tree's)
 //   --subdivs=N  the sphere's subdivisions (default 707: 999 672 triangles)
 //   --only=N     render with N threads only, the warm-up too (to profile one count)
+//   --threads=L  the thread counts rendered, of 1, 2, 4 and 8 (default all)
 //   --best       each stage's fastest round instead of the median: on a
 //                shared machine, the round the other work disturbed least
-//   --image=P    the last render's image saved to P (".png"), to set beside
-//                other renderers' images of the scene (bench/compare)
+//   --image=P    the last render's image saved to P (".png"; ".pfm": the
+//                float values), to set beside other renderers' images of the
+//                scene (bench/compare)
+//   --scene=S    "example" (default) or "room"
+//   --spp=N      the room's camera samples a pixel, a square (default 16)
+//   --roulette=D the room's paths continue by Russian roulette from diffuse
+//                bounce D on (default 0: no roulette)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,11 +43,13 @@
 
 #include "bench/bench_main.h"
 #include "bench/enlarged_scene.h"
+#include "bench/gi_room_scene.h"
 #include "frontend/progress/simplified_progress_callback.h"
 #include "frontend/renderer/advanced_plugin_renderer.h"
 #include "lumo/geometry/ray_server.h"
 #include "lumo/lumo_plugin.h"
 #include "lumo/lumo_vfb.h"
+#include "lumo/render_channel.h"
 #include "utils/params/def_params.h"
 #include "utils/params/list_params.h"
 #include "utils/system/program_info.h"
@@ -63,6 +76,14 @@ int only = 0; // one thread count alone (for profiling), 0: all
 bool best = false;
 std::string imagePath;
 const int threadCounts[] = {1, 2, 4, 8};
+// The thread counts rendered (--threads, --only); all when empty.
+std::vector<int> renderedCounts;
+bool rendered(int n) {
+  return renderedCounts.empty() || std::find(renderedCounts.begin(), renderedCounts.end(), n) != renderedCounts.end();
+}
+bool room = false;
+int spp = 16;
+int roulette = 0;
 
 // The machine's load averages over 1, 5 and 15 minutes, as the kernel gives them.
 std::string loadAverages() {
@@ -127,6 +148,7 @@ public:
     sd->imageOutput = receiver_;
     sd->progress = &progress_;
     sd->threadCount = threads;
+    sd->rouletteBounce = roulette;
   }
   int beginSequence(LumoSequenceData *sd) override {
     return timed(stages.begin, [&] { return AdvancedPluginRenderer::beginSequence(sd); });
@@ -167,7 +189,25 @@ public:
   }
 
   // False, with the frame buffer's reason on stderr, when it cannot be written.
-  bool saveImage(const std::string &path) { return vfb_->saveImage(path.c_str()); }
+  // A ".pfm" file holds the float values, bottom row first.
+  bool saveImage(const std::string &path) {
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".pfm") != 0) return vfb_->saveImage(path.c_str());
+    const int w = vfb_->getWidth(), h = vfb_->getHeight();
+    std::vector<float> rows(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        Color c;
+        if (!vfb_->getPixel(aliasRGBColor, x, y, c)) return false;
+        float *p = &rows[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 3];
+        p[0] = c.r, p[1] = c.g, p[2] = c.b;
+      }
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    // A negative scale: little-endian floats.
+    bool ok = std::fprintf(f, "PF\n%d %d\n-1.0\n", w, h) > 0 &&
+              std::fwrite(rows.data(), sizeof(float), rows.size(), f) == rows.size();
+    return std::fclose(f) == 0 && ok;
+  }
 
   int threads = 1;
   Stages stages;
@@ -188,20 +228,18 @@ private:
 
 Transform at(const Vector &p) { return Transform(Matrix(1), p); }
 
-// The example scene (examples/make_scene_xml.py) at 800 x 600 with a finer sphere.
+// The example scene (examples/make_scene_xml.py) at 800 x 600 with a finer
+// sphere, or the GI room.
 class Scene {
 public:
   explicit Scene(TimedRenderer &r) : r_(r) {
-    namespace S = EnlargedScene;
     if (!r.load_library((pluginDir + "/lumo_*.so").c_str())) return;
-    // The render region, the bitmap and the region rectangle keep their
-    // defaults (640 x 480) unless set: the image would be rendered in part.
-    set(make("SettingsOutput", L"output"),
-        {new DefIntParam("img_width", S::width), new DefIntParam("img_height", S::height),
-         new DefIntParam("bmp_width", S::width), new DefIntParam("bmp_height", S::height),
-         new DefIntParam("r_width", S::width), new DefIntParam("r_height", S::height),
-         new DefRealParam("rgn_width", S::width), new DefRealParam("rgn_height", S::height),
-         new DefStringParam("img_file", ""), new DefStringParam("img_dir", "")});
+    if (room) buildRoom();
+    else buildExample();
+  }
+  void buildExample() {
+    namespace S = EnlargedScene;
+    output(S::width, S::height);
     set(make("SettingsEnvironment", L"environment"),
         {new DefBoolParam("use_bg", 1), new DefColorParam("bg_color", S::background)});
     set(make("RenderView", L"camera"),
@@ -220,10 +258,68 @@ public:
     node(L"floor_node", at(Vector(0, 0, 0)), floor, grey, light);
     node(L"ball_node", at(S::ballCentre), ball, red, light);
   }
+  // spp camera samples a pixel on a fixed grid; at each, one GI, one light
+  // and one glossy or glass sample.
+  void buildRoom() {
+    namespace R = GIRoom;
+    output(R::width, R::height);
+    set(make("SettingsEnvironment", L"environment"),
+        {new DefBoolParam("use_bg", 1), new DefColorParam("bg_color", Color(0.0f))});
+    set(make("RenderView", L"camera"),
+        {new DefTransformParam("transform", R::camera()), new DefRealParam("fov", R::fov)});
+    const int grid = std::max(1, int(std::lround(std::sqrt(double(spp)))));
+    sampler_ = make("SettingsImageSampler", L"sampler");
+    set(sampler_, {new DefIntParam("type", 0), new DefIntParam("fixed_subdivs", grid)});
+    set(make("SettingsGI", L"gi"), {new DefBoolParam("on", 1), new DefIntParam("primary_engine", 2),
+                                     new DefIntParam("secondary_engine", 2)});
+    set(make("SettingsDMCGI", L"dmcgi"),
+        {new DefIntParam("subdivs", 1), new DefIntParam("depth", R::diffuseBounces)});
+    LumoPlugin *light = make("LightRectangle", L"light");
+    set(light, {new DefTransformParam("transform", at(R::lightCentre)), new DefColorParam("color", R::lightColor),
+                new DefRealParam("intensity", R::lightIntensity), new DefRealParam("u_size", R::lightU),
+                new DefRealParam("v_size", R::lightV), new DefIntParam("subdivs", 1)});
+    LumoPlugin *planar = make("UVWGenPlanarWorld", L"floor_uvw");
+    LumoPlugin *checker = make("TexChecker", L"floor_checker");
+    set(checker, {new DefPluginParam("uvwgen", planar), new DefColorParam("white_color", R::checkerWhite),
+                  new DefColorParam("black_color", R::checkerBlack)});
+    for (const R::Wall &w : R::walls) {
+      const std::wstring name(w.name, w.name + std::strlen(w.name));
+      LumoPlugin *m = make("BRDFDiffuse", (name + L"_material").c_str());
+      if (w.checkered) set(m, {new DefPluginParam("color_tex", checker)});
+      else set(m, {new DefColorParam("color", w.color)});
+      LumoPlugin *g = make("GeomPlane", (name + L"_plane").c_str());
+      set(g, {new DefRealParam("a", w.a), new DefRealParam("b", w.b), new DefIntParam("subdivsX", 1),
+              new DefIntParam("subdivsY", 1)});
+      node((name + L"_node").c_str(), R::wallTransform(w), g, m, light);
+    }
+    LumoPlugin *glossy = make("BRDFBlinn", L"glossy"), *glass = make("BRDFGlass", L"glass");
+    set(glossy, {new DefColorParam("color", R::glossyColor), new DefRealParam("reflectionGlossiness", R::glossiness),
+                 new DefRealParam("hilightGlossiness", R::glossiness), new DefIntParam("subdivs", 1)});
+    set(glass, {new DefRealParam("ior", R::glassIOR)});
+    LumoPlugin *glossyBall = make("GeomSphere", L"glossy_ball"), *glassBall = make("GeomSphere", L"glass_ball");
+    set(glossyBall, {new DefRealParam("radius", R::glossyRadius), new DefIntParam("subdivs", R::ballSubdivs)});
+    set(glassBall, {new DefRealParam("radius", R::glassRadius), new DefIntParam("subdivs", R::ballSubdivs)});
+    node(L"glossy_node", at(R::glossyCentre), glossyBall, glossy, light);
+    node(L"glass_node", at(R::glassCentre), glassBall, glass, light);
+  }
   // Empty when the scene is whole, else what is missing.
   const std::string &problem() const { return problem_; }
+  // The room's camera samples a pixel, grid x grid (the example's sampling stays).
+  void setGrid(int grid) {
+    if (sampler_) set(sampler_, {new DefIntParam("fixed_subdivs", grid)});
+  }
 
 private:
+  // The render region, the bitmap and the region rectangle keep their
+  // defaults (640 x 480) unless set: the image would be rendered in part.
+  void output(int width, int height) {
+    set(make("SettingsOutput", L"output"),
+        {new DefIntParam("img_width", width), new DefIntParam("img_height", height),
+         new DefIntParam("bmp_width", width), new DefIntParam("bmp_height", height),
+         new DefIntParam("r_width", width), new DefIntParam("r_height", height),
+         new DefRealParam("rgn_width", width), new DefRealParam("rgn_height", height),
+         new DefStringParam("img_file", ""), new DefStringParam("img_dir", "")});
+  }
   LumoPlugin *make(const char *type, const wchar_t *name) {
     LumoPlugin *p = r_.new_plugin(type, name);
     if (!p && problem_.empty()) problem_ = std::string("no plug-in type ") + type + " in " + pluginDir;
@@ -243,6 +339,7 @@ private:
   }
 
   TimedRenderer &r_;
+  LumoPlugin *sampler_ = nullptr;
   std::string problem_;
   std::vector<std::unique_ptr<LumoPluginParameter>> kept_;
 };
@@ -264,12 +361,15 @@ struct Fixture {
     measured = true;
     // With --only the other counts are not rendered at all, so that a
     // profile holds the one count's renders alone.
-    renderer.threads = only ? only : 1;
-    renderer.renderTimed(); // warms the caches and the thread pool
+    renderer.threads = only ? only : renderedCounts.empty() ? 1 : renderedCounts.front();
+    // Warms the caches and the thread pool; the room at one sample a pixel.
+    scene.setGrid(1);
+    renderer.renderTimed();
+    scene.setGrid(std::max(1, int(std::lround(std::sqrt(double(spp))))));
     loadBefore = loadAverages();
     for (int r = 0; r < rounds; r++)
       for (int i = 0; i < 4; i++) {
-        if (only && threadCounts[i] != only) continue;
+        if (!rendered(threadCounts[i])) continue;
         renderer.threads = threadCounts[i];
         times[i].push_back(renderer.renderTimed());
       }
@@ -302,8 +402,8 @@ void BM_Render(benchmark::State &state) {
     return;
   }
   const int i = int(state.range(0));
-  if (only && threadCounts[i] != only) {
-    state.SkipWithError("thread count left out (--only)");
+  if (!rendered(threadCounts[i])) {
+    state.SkipWithError("thread count left out (--only, --threads)");
     return;
   }
   for (auto _ : state) {
@@ -331,8 +431,14 @@ BENCHMARK(BM_Render)
 void printTable() {
   Fixture &f = Fixture::get();
   if (!f.measured) return;
-  std::printf("\nThe example scene at 800 x 600, a sphere of %d subdivisions; %s of %d rounds, in ms\n", subdivs,
-              best ? "each stage's fastest" : "medians", rounds);
+  const int grid = std::max(1, int(std::lround(std::sqrt(double(spp)))));
+  if (room)
+    std::printf("\nThe GI room at %d x %d, %d camera samples a pixel, %d diffuse bounces%s; %s of %d rounds, in ms\n",
+                GIRoom::width, GIRoom::height, grid * grid, GIRoom::diffuseBounces,
+                roulette ? ", Russian roulette" : "", best ? "each stage's fastest" : "medians", rounds);
+  else
+    std::printf("\nThe example scene at 800 x 600, a sphere of %d subdivisions; %s of %d rounds, in ms\n", subdivs,
+                best ? "each stage's fastest" : "medians", rounds);
   std::printf("(load averages over 1, 5, 15 minutes: %s before, %s after)\n", f.loadBefore.c_str(),
               f.loadAfter.c_str());
   std::printf("%7s %8s %9s %8s %6s %8s %11s %13s %12s %10s %12s %7s\n", "threads", "begin", "geometry", "buckets",
@@ -363,10 +469,24 @@ void printTable() {
   // Every render traces the same rays, whatever the thread count.
   for (int i = 0; i < 4; i++)
     if (!f.times[i].empty()) {
-      std::printf("rays traced in a bucket pass: %llu, of them %d camera rays (one a pixel)\n",
-                  static_cast<unsigned long long>(f.times[i].back().rays), EnlargedScene::width * EnlargedScene::height);
+      const int cameraRays =
+          room ? GIRoom::width * GIRoom::height * grid * grid : EnlargedScene::width * EnlargedScene::height;
+      std::printf("rays traced in a bucket pass: %llu, of them %d camera rays (%d a pixel)\n",
+                  static_cast<unsigned long long>(f.times[i].back().rays), cameraRays, room ? grid * grid : 1);
       break;
     }
+}
+
+// "1,8" as {1, 8}.
+std::vector<int> countList(const char *text) {
+  std::vector<int> out;
+  for (const char *p = text; *p;) {
+    out.push_back(std::atoi(p));
+    const char *comma = std::strchr(p, ',');
+    if (!comma) break;
+    p = comma + 1;
+  }
+  return out;
 }
 
 } // namespace
@@ -375,7 +495,12 @@ int main(int argc, char **argv) {
   auto own = [](const char *flag) {
     const char *v;
     if (flagValue(flag, "--plugins=", v)) pluginDir = v;
-    else if (flagValue(flag, "--only=", v)) only = std::atoi(v);
+    else if (flagValue(flag, "--only=", v)) renderedCounts = {only = std::atoi(v)};
+    else if (flagValue(flag, "--threads=", v)) renderedCounts = countList(v);
+    else if (flagValue(flag, "--scene=", v) && (std::strcmp(v, "room") == 0 || std::strcmp(v, "example") == 0))
+      room = std::strcmp(v, "room") == 0;
+    else if (flagValue(flag, "--spp=", v)) spp = std::max(1, std::atoi(v));
+    else if (flagValue(flag, "--roulette=", v)) roulette = std::max(0, std::atoi(v));
     else if (flagValue(flag, "--subdivs=", v)) subdivs = std::max(1, std::atoi(v));
     else if (flagValue(flag, "--image=", v)) imagePath = v;
     else if (std::strcmp(flag, "--best") == 0) best = true;

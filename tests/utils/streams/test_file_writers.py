@@ -49,6 +49,7 @@ LISTED = [
     ("bench/compare/pov_scene.py", 'open(path, "w")', "a benchmark's own scratch scene"),
     ("examples/gallery/make_knot_mesh.py", 'open("knot.lmmesh", "wb")',
      "the gallery's mesh file, written into the checkout by the one who changes it"),
+    ("bench/render_bench.cpp", 'fopen(path.c_str(), "wb")', "a benchmark's own scratch image"),
 ]
 # Writers of users' files: each goes through the replacement.
 THROUGH_REPLACEMENT = [
