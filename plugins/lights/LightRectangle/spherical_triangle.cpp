@@ -32,15 +32,21 @@ bool SphericalTriangle::setup(const Vector &va, const Vector &vb, const Vector &
   b = vb;
   c = vc;
   cosC = clampUnit(dotd(a, b));
-  Vector nab, nbc, nca;
-  if (!unitCross(a, b, nab) || !unitCross(b, c, nbc) || !unitCross(c, a, nca)) return false;
-  alpha = std::acos(clampUnit(-dotd(nca, nab)));
-  const double beta = std::acos(clampUnit(-dotd(nab, nbc)));
-  const double gamma = std::acos(clampUnit(-dotd(nbc, nca)));
-  area = alpha + beta + gamma - M_PI;
-  cosAlpha = std::cos(alpha);
-  sinAlpha = std::sin(alpha);
+  Vector nab, nca;
+  if (!unitCross(a, b, nab) || !unitCross(c, a, nca)) return false;
+  const Vector nbc = LUtils::crossf(b, c);
+  if (nbc.length() < 1e-6f) return false;
+  // The angle at a from its two edge planes without an inverse cosine: its
+  // cosine, and its sine as the length of the planes' cross product (exact
+  // near 0 and pi, where the square root of 1 - cos^2 is not).
+  cosAlpha = clampUnit(-dotd(nca, nab));
+  sinAlpha = std::min(1.0, double(LUtils::crossf(nca, nab).length()));
   sinAlphaCosC = sinAlpha * cosC;
+  // The solid angle from the corners alone (Van Oosterom and Strackee): one
+  // arc tangent in place of three angles' inverse cosines, and exact for
+  // small triangles, where the angle sum less pi cancels.
+  const double triple = std::fabs(dotd(a, nbc));
+  area = 2.0 * std::atan2(triple, 1.0 + cosC + dotd(b, c) + dotd(c, a));
   const Vector perp = c - a * float(dotd(c, a));
   const float len = perp.length();
   if (len < 1e-6f) return false;
@@ -49,8 +55,10 @@ bool SphericalTriangle::setup(const Vector &va, const Vector &vb, const Vector &
 }
 
 Vector SphericalTriangle::sample(double u, double v) const {
+  // sin and cos of (u area - alpha) by the angle difference.
   const double part = u * area;
-  const double s = std::sin(part - alpha), t = std::cos(part - alpha);
+  const double sp = std::sin(part), cp0 = std::cos(part);
+  const double s = sp * cosAlpha - cp0 * sinAlpha, t = cp0 * cosAlpha + sp * sinAlpha;
   const double uu = t - cosAlpha;
   const double vv = s + sinAlphaCosC;
   const double den = (vv * s + uu * t) * sinAlpha;

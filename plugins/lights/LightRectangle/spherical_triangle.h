@@ -10,10 +10,10 @@ using LUtils::Vector;
 
 struct SphericalTriangle {
   Vector a, b, c; // unit vertex directions
-  double cosAlpha = 0.0, alpha = 0.0, sinAlpha = 0.0;
+  double cosAlpha = 0.0, sinAlpha = 0.0; // of the angle at a
   double cosC = 0.0; // a · b
   double sinAlphaCosC = 0.0;
-  double area = 0.0; // α + β + γ − π
+  double area = 0.0; // α + β + γ − π, the solid angle
   Vector cPerp;      // c without its part along a, normalised
 
   // False for a degenerate triangle (an edge plane or c⊥ shorter than 1e-6).

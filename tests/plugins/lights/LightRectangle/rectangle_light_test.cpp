@@ -10,6 +10,7 @@
 #include "lumo/shading/irradiance_map.h"
 #include "lumo/shading/shade_data.h"
 #include "plugins/lights/LightRectangle/rectangle_light.h"
+#include "plugins/lights/LightRectangle/spherical_triangle.h"
 #include "tests/support/light_fixtures.h"
 #include "tests/support/loaded_light.h"
 #include "tests/support/shading_fixtures.h"
@@ -27,6 +28,40 @@ double rectCornerFactor(double a, double b, double h) {
   const double x = a / h, y = b / h;
   const double sx = std::sqrt(1.0 + x * x), sy = std::sqrt(1.0 + y * y);
   return (x / sx * std::atan(y / sx) + y / sy * std::atan(x / sy)) / (2.0 * M_PI);
+}
+
+// The solid angle of the rectangle [x0, x1] x [y0, y1] at height h over the
+// origin, from the corner rectangles' closed form atan(x y / (h r)).
+double rectSolidAngle(double x0, double x1, double y0, double y1, double h) {
+  auto corner = [h](double x, double y) { return std::atan2(x * y, h * std::sqrt(x * x + y * y + h * h)); };
+  return corner(x1, y1) - corner(x0, y1) - corner(x1, y0) + corner(x0, y0);
+}
+
+// The two spherical triangles' solid angle, from above and from behind,
+// against the closed form: near, far (a small light, where an angle sum less
+// pi would cancel away its digits), off the axis and seen edge-on.
+TEST(RectangleSolidAngle, TheTwoTrianglesGiveTheRectanglesSolidAngle) {
+  struct Case {
+    double x0, x1, y0, y1, h, tolerance;
+  } cases[] = {
+      {-0.5, 0.5, -0.5, 0.5, 1.0, 1e-6},   {-1.0, 2.0, 0.5, 1.5, 0.3, 1e-6},   {-0.05, 0.05, -0.02, 0.02, 20.0, 1e-4},
+      {3.0, 3.5, -0.2, 0.2, 0.05, 1e-5},   {-4.0, 4.0, -3.0, 3.0, 0.01, 1e-5}, {0.1, 0.2, 0.1, 0.2, 100.0, 1e-3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x0 << " " << c.x1 << " " << c.y0 << " " << c.y1 << " at " << c.h);
+    const double expect = rectSolidAngle(c.x0, c.x1, c.y0, c.y1, c.h);
+    for (bool behind : {false, true}) {
+      // Seen from the origin; from behind, the point lies on the other side.
+      const float z = float(behind ? -c.h : c.h);
+      const Vector p[4] = {Vector(float(c.x0), float(c.y0), z), Vector(float(c.x1), float(c.y0), z),
+                           Vector(float(c.x1), float(c.y1), z), Vector(float(c.x0), float(c.y1), z)};
+      LumoTextures::SphericalTriangle tri[2];
+      float minCos = 0.0f;
+      const double got = LumoTextures::rectangleSolidAngle(p, Vector(0.0f, 0.0f, 0.0f), behind, tri, minCos);
+      EXPECT_NEAR(got / expect, 1.0, c.tolerance) << (behind ? "behind" : "in front");
+      EXPECT_NEAR(tri[0].area + tri[1].area, got, 1e-12);
+    }
+  }
 }
 
 // A default rectangle light at height h over the point at the origin (which
