@@ -21,12 +21,26 @@ uint32_t reverseBits(uint32_t v) {
   return (v >> 16) | (v << 16);
 }
 
-// The second Sobol' dimension (direction numbers of x + 1).
+// The second Sobol' dimension (direction numbers of x + 1): the sum over
+// GF(2) of the direction numbers of the index's bits, a byte at a time from
+// tables, since shuffled indices have bits set all the way up.
+struct Sobol2Tables {
+  uint32_t byte[4][256];
+  constexpr Sobol2Tables() : byte() {
+    uint32_t v[32] = {};
+    v[0] = 1u << 31;
+    for (int k = 1; k < 32; ++k) v[k] = v[k - 1] ^ (v[k - 1] >> 1);
+    for (int j = 0; j < 4; ++j)
+      for (int b = 0; b < 256; ++b)
+        for (int m = 0; m < 8; ++m)
+          if (b & (1 << m)) byte[j][b] ^= v[8 * j + m];
+  }
+};
+constexpr Sobol2Tables sobol2Tables;
+
 uint32_t sobol2(uint32_t index) {
-  uint32_t v = 1u << 31, r = 0;
-  for (; index; index >>= 1, v ^= v >> 1)
-    if (index & 1) r ^= v;
-  return r;
+  const auto &t = sobol2Tables.byte;
+  return t[0][index & 0xFFu] ^ t[1][(index >> 8) & 0xFFu] ^ t[2][(index >> 16) & 0xFFu] ^ t[3][index >> 24];
 }
 
 // Owen-style scrambling of a 32-bit fixed-point value by a seed: each bit is
