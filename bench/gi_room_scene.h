@@ -4,6 +4,8 @@
 // and a glass ball, lit by a rectangle light under the ceiling alone.
 #pragma once
 
+#include <cmath>
+
 #include "utils/math/math.h"
 
 namespace GIRoom {
@@ -13,7 +15,7 @@ using LUtils::Matrix;
 using LUtils::Transform;
 using LUtils::Vector;
 
-constexpr int width = 240, height = 180;
+constexpr int width = 160, height = 120;
 // The room: x and y from -half to half, z from 0 to ceiling (metres).
 constexpr float half = 2.0f, ceiling = 3.0f;
 
@@ -43,13 +45,16 @@ inline const Wall walls[] = {
 };
 inline Transform wallTransform(const Wall &w) { return Transform(Matrix(w.c0, w.c1, w.c2), w.offset); }
 
-// The balls: a glossy one (a Blinn lobe of glossiness 0.75, exponent 127,
-// no Fresnel) and a clear glass one of index 1.5.
+// The balls: a glossy one (a Blinn lobe of glossiness 0.85, the exponent
+// 1 / (1 - g)^3.5 - 1 = 764.8 the glossy plug-ins take, no Fresnel) and a
+// clear glass one of index 1.5 (refraction only, as the glass plug-in makes
+// it). GI rays see both (reflective and refractive caustics on).
 constexpr int ballSubdivs = 64;
 inline const Vector glossyCentre(-0.85f, 0.7f, 0.55f), glassCentre(0.8f, 0.1f, 0.45f);
 constexpr float glossyRadius = 0.55f, glassRadius = 0.45f;
 inline const Color glossyColor(0.8f, 0.8f, 0.8f);
-constexpr float glossiness = 0.75f, glossyExponent = 127.0f;
+constexpr float glossiness = 0.85f;
+inline float glossyExponent() { return 1.0f / std::pow(1.0f - glossiness, 3.5f) - 1.0f; }
 constexpr float glassIOR = 1.5f;
 
 // The light: a rectangle of half sizes u and v just under the ceiling,

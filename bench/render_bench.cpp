@@ -26,6 +26,7 @@
 //   --spp=N      the room's camera samples a pixel, a square (default 16)
 //   --roulette=D the room's paths continue by Russian roulette from diffuse
 //                bounce D on (default 0: no roulette)
+//   --bounces=N  the room's diffuse bounces (default 4; 0: direct light only)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -84,6 +85,7 @@ bool rendered(int n) {
 bool room = false;
 int spp = 16;
 int roulette = 0;
+int bounces = GIRoom::diffuseBounces;
 
 // The machine's load averages over 1, 5 and 15 minutes, as the kernel gives them.
 std::string loadAverages() {
@@ -270,10 +272,13 @@ public:
     const int grid = std::max(1, int(std::lround(std::sqrt(double(spp)))));
     sampler_ = make("SettingsImageSampler", L"sampler");
     set(sampler_, {new DefIntParam("type", 0), new DefIntParam("fixed_subdivs", grid)});
-    set(make("SettingsGI", L"gi"), {new DefBoolParam("on", 1), new DefIntParam("primary_engine", 2),
-                                     new DefIntParam("secondary_engine", 2)});
-    set(make("SettingsDMCGI", L"dmcgi"),
-        {new DefIntParam("subdivs", 1), new DefIntParam("depth", R::diffuseBounces)});
+    set(make("SettingsGI", L"gi"), {new DefBoolParam("on", bounces > 0 ? 1 : 0), new DefIntParam("primary_engine", 2),
+                                     new DefIntParam("secondary_engine", 2), new DefBoolParam("reflect_caustics", 1)});
+    set(make("SettingsDMCGI", L"dmcgi"), {new DefIntParam("subdivs", 1), new DefIntParam("depth", bounces)});
+    // Reflections and refractions as deep as the ray depth allows, as in the
+    // renderers it is compared with (the default stops them at level 5, which
+    // four GI bounces and a shadow ray reach).
+    set(make("SettingsOptions", L"options"), {new DefIntParam("mtl_maxDepth", 60)});
     LumoPlugin *light = make("LightRectangle", L"light");
     set(light, {new DefTransformParam("transform", at(R::lightCentre)), new DefColorParam("color", R::lightColor),
                 new DefRealParam("intensity", R::lightIntensity), new DefRealParam("u_size", R::lightU),
@@ -434,7 +439,7 @@ void printTable() {
   const int grid = std::max(1, int(std::lround(std::sqrt(double(spp)))));
   if (room)
     std::printf("\nThe GI room at %d x %d, %d camera samples a pixel, %d diffuse bounces%s; %s of %d rounds, in ms\n",
-                GIRoom::width, GIRoom::height, grid * grid, GIRoom::diffuseBounces,
+                GIRoom::width, GIRoom::height, grid * grid, bounces,
                 roulette ? ", Russian roulette" : "", best ? "each stage's fastest" : "medians", rounds);
   else
     std::printf("\nThe example scene at 800 x 600, a sphere of %d subdivisions; %s of %d rounds, in ms\n", subdivs,
@@ -501,6 +506,7 @@ int main(int argc, char **argv) {
       room = std::strcmp(v, "room") == 0;
     else if (flagValue(flag, "--spp=", v)) spp = std::max(1, std::atoi(v));
     else if (flagValue(flag, "--roulette=", v)) roulette = std::max(0, std::atoi(v));
+    else if (flagValue(flag, "--bounces=", v)) bounces = std::max(0, std::atoi(v));
     else if (flagValue(flag, "--subdivs=", v)) subdivs = std::max(1, std::atoi(v));
     else if (flagValue(flag, "--image=", v)) imagePath = v;
     else if (std::strcmp(flag, "--best") == 0) best = true;

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Times the enlarged example scene's render stage in our renderer
 (render_bench), POV-Ray 3.7 and Cycles (Blender), at 1 and 8 threads, in one
-run, and checks that their images agree. See README.md.
+run, and checks that their images agree; with --scene=room, the GI room in
+ours and Cycles: their converged images, and the time each takes to an RMSE
+of 1% of the mean (room.py). See README.md.
 
     bench/compare/compare.py [--build=DIR] [--out=DIR] [--runs=N] [--threads=1,8]
                              [--no-povray] [--no-cycles]
+    bench/compare/compare.py --scene=room [--build=DIR] [--out=DIR] [--threads=1,8]
+                             [--reference-spp=N] [--spp=16,64,256] [--one-thread-spp=N] [--no-cycles]
 """
 
 import argparse
@@ -20,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import images  # noqa: E402
 import pov_scene  # noqa: E402
+import room  # noqa: E402
 import scene_data  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -115,7 +120,14 @@ def main():
     ap.add_argument("--threads", default="1,8")
     ap.add_argument("--no-povray", action="store_true")
     ap.add_argument("--no-cycles", action="store_true")
+    ap.add_argument("--scene", default="example", choices=("example", "room"))
+    ap.add_argument("--reference-spp", type=int, default=2048, help="the room's converged images' samples a pixel")
+    ap.add_argument("--spp", default="16,64,256", help="the room's sample counts (squares, for ours)")
+    ap.add_argument("--one-thread-spp", type=int, default=64, help="the room's largest count on one thread")
     a = ap.parse_args()
+    if a.scene == "room":
+        room.main(a, os.path.abspath(a.out or os.path.join(a.build, "compare")))
+        return
     threads = [int(t) for t in a.threads.split(",")]
     if any(t not in (1, 2, 4, 8) for t in threads):
         raise SystemExit("compare.py: thread counts are 1, 2, 4 or 8 (those render_bench renders)")

@@ -46,3 +46,54 @@ def mean_in(image, x0, y0, x1, y1):
                 sums[c] += rows[y][x][c]
             n += 1
     return [s / float(n) for s in sums]
+
+
+def read_pfm(path):
+    """(width, height, values): a float PFM image as render_bench and
+    cycles_room.py write it, colour (PF), little-endian (a negative scale),
+    values r, g, b a pixel from the bottom row up."""
+    import array
+    with open(path, "rb") as f:
+        data = f.read()
+    head = data.split(b"\n", 3)
+    if len(head) != 4 or head[0] != b"PF":
+        raise ValueError(path + ": not a colour PFM image")
+    width, height = (int(v) for v in head[1].split())
+    if float(head[2]) >= 0:
+        raise ValueError(path + ": not little-endian")
+    values = array.array("f")
+    values.frombytes(head[3][:12 * width * height])
+    if len(values) != 3 * width * height:
+        raise ValueError(path + ": cut short")
+    if sys.byteorder != "little":
+        values.byteswap()
+    return width, height, values
+
+
+def float_mean(image):
+    _, _, v = image
+    return sum(v) / len(v)
+
+
+def relative_rmse(image, reference):
+    """The root mean square difference over every pixel and channel, over
+    the reference's mean."""
+    (w, h, a), (wr, hr, r) = image, reference
+    if (w, h) != (wr, hr):
+        raise ValueError("images of different sizes")
+    return (sum((x - y) ** 2 for x, y in zip(a, r)) / len(r)) ** 0.5 / (sum(r) / len(r))
+
+
+def region_means(image, columns=4, rows=3):
+    """The mean of each of columns x rows equal regions, top row first."""
+    w, h, v = image
+    out = []
+    for ry in range(rows - 1, -1, -1):
+        for rx in range(columns):
+            total, n = 0.0, 0
+            for y in range(ry * h // rows, (ry + 1) * h // rows):
+                row = 3 * y * w
+                total += sum(v[row + 3 * (rx * w // columns):row + 3 * ((rx + 1) * w // columns)])
+                n += 3 * ((rx + 1) * w // columns - rx * w // columns)
+            out.append(total / n)
+    return out

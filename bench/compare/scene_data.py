@@ -1,5 +1,6 @@
-"""The enlarged example scene as compare_export writes it: scene.json and the
-meshes (see compare_export.cpp for the mesh file's layout)."""
+"""The scenes as compare_export writes them: the enlarged example scene
+(scene.json) or the GI room (room.json), and the meshes (see
+compare_export.cpp for the mesh file's layout)."""
 
 import array
 import json
@@ -60,3 +61,12 @@ def load(directory):
     for name in ("floor", "ball"):
         scene[name]["mesh"] = read_mesh(os.path.join(directory, scene[name]["mesh"]))
     return scene
+
+
+def load_room(directory):
+    """The GI room's record, with each object's "mesh" replaced by its Mesh."""
+    with open(os.path.join(directory, "room.json")) as f:
+        room = json.load(f)
+    for o in room["objects"]:
+        o["mesh"] = read_mesh(os.path.join(directory, o["mesh"]))
+    return room

@@ -49,6 +49,8 @@ LISTED = [
     ("bench/compare/pov_scene.py", 'open(path, "w")', "a benchmark's own scratch scene"),
     ("examples/gallery/make_knot_mesh.py", 'open("knot.lmmesh", "wb")',
      "the gallery's mesh file, written into the checkout by the one who changes it"),
+    ("bench/compare/compare_export.cpp", 'fopen((out + "/room.json").c_str(), "w")', "a benchmark's own scratch scene"),
+    ("bench/compare/cycles_room.py", 'open(path, "wb")', "a benchmark's own scratch image"),
     ("bench/render_bench.cpp", 'fopen(path.c_str(), "wb")', "a benchmark's own scratch image"),
 ]
 # Writers of users' files: each goes through the replacement.
