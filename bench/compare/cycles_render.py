@@ -14,9 +14,9 @@ import os
 import sys
 
 import bpy
-from mathutils import Matrix
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import blender_scene  # noqa: E402
 import scene_data  # noqa: E402
 
 # Cycles' point light of power P lights a Lambert surface of albedo a at
@@ -25,62 +25,27 @@ import scene_data  # noqa: E402
 POWER_PER_INTENSITY = 4.0 * math.pi ** 2
 
 
-def mesh_object(name, record, collection):
-    m = record["mesh"]
-    mesh = bpy.data.meshes.new(name)
-    nv, nf = m.vertex_count, m.face_count
-    mesh.vertices.add(nv)
-    mesh.vertices.foreach_set("co", m.vertices)
-    mesh.loops.add(3 * nf)
-    mesh.loops.foreach_set("vertex_index", m.faces)
-    mesh.polygons.add(nf)
-    mesh.polygons.foreach_set("loop_start", range(0, 3 * nf, 3))
-    mesh.polygons.foreach_set("loop_total", [3] * nf)
-    mesh.polygons.foreach_set("use_smooth", [True] * nf)
-    mesh.update()
+def diffuse_material(name, color):
     material = bpy.data.materials.new(name + "_material")
     material.use_nodes = True
     nodes = material.node_tree.nodes
     nodes.clear()
     diffuse = nodes.new("ShaderNodeBsdfDiffuse")
-    diffuse.inputs["Color"].default_value = list(record["color"]) + [1.0]
+    diffuse.inputs["Color"].default_value = list(color) + [1.0]
     diffuse.inputs["Roughness"].default_value = 0.0
     output = nodes.new("ShaderNodeOutputMaterial")
     material.node_tree.links.new(diffuse.outputs["BSDF"], output.inputs["Surface"])
-    mesh.materials.append(material)
-    obj = bpy.data.objects.new(name, mesh)
-    obj.location = record["position"]
-    collection.objects.link(obj)
-    return obj
+    return material
 
 
 def build(scene_dir, threads):
     data = scene_data.load(scene_dir)
-    bpy.ops.wm.read_factory_settings(use_empty=True)
-    scene = bpy.context.scene
-    scene.render.engine = "CYCLES"
+    scene = blender_scene.empty_scene(data["width"], data["height"], threads, 1)
     c = scene.cycles
-    c.device = "CPU"
-    c.samples = 1
-    c.use_adaptive_sampling = False
-    c.use_denoising = False
     c.max_bounces = 0
     c.diffuse_bounces = c.glossy_bounces = c.transmission_bounces = 0
     c.volume_bounces = c.transparent_max_bounces = 0
     c.caustics_reflective = c.caustics_refractive = False
-    c.pixel_filter_type = "BOX"
-    c.filter_width = 1.0
-    c.seed = 0
-    scene.render.threads_mode = "FIXED"
-    scene.render.threads = threads
-    scene.render.resolution_x = data["width"]
-    scene.render.resolution_y = data["height"]
-    scene.render.resolution_percentage = 100
-    scene.render.film_transparent = False
-    scene.render.use_compositing = scene.render.use_sequencer = False
-    # Linear values into the file, as the other renderers write them.
-    scene.view_settings.view_transform = "Raw"
-    scene.view_settings.look = "None"
     scene.render.image_settings.file_format = "PNG"
     scene.render.image_settings.color_mode = "RGB"
     scene.render.image_settings.color_depth = "8"
@@ -100,19 +65,7 @@ def build(scene_dir, threads):
     world.cycles_visibility.scatter = False
     scene.world = world
 
-    cam = data["camera"]
-    camera = bpy.data.cameras.new("camera")
-    camera.lens_unit = "FOV"
-    camera.sensor_fit = "HORIZONTAL"
-    camera.angle = cam["fov"]
-    camera.clip_start, camera.clip_end = 1e-3, 1e6
-    camera_object = bpy.data.objects.new("camera", camera)
-    # Both look down their -z with y up.
-    r, u, b, p = cam["right"], cam["up"], cam["backward"], cam["position"]
-    camera_object.matrix_world = Matrix(((r[0], u[0], b[0], p[0]), (r[1], u[1], b[1], p[1]),
-                                         (r[2], u[2], b[2], p[2]), (0.0, 0.0, 0.0, 1.0)))
-    scene.collection.objects.link(camera_object)
-    scene.camera = camera_object
+    blender_scene.add_camera(scene, data["camera"])
 
     light = data["light"]
     if light["decay"] != 2:
@@ -126,7 +79,9 @@ def build(scene_dir, threads):
     scene.collection.objects.link(lamp_object)
 
     for name in ("floor", "ball"):
-        mesh_object(name, data[name], scene.collection)
+        record = data[name]
+        blender_scene.mesh_object(name, record["mesh"], diffuse_material(name, record["color"]), True,
+                                  scene.collection, record["position"])
     return scene
 
 

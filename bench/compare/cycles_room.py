@@ -16,9 +16,9 @@ import os
 import sys
 
 import bpy
-from mathutils import Matrix
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import blender_scene  # noqa: E402
 import scene_data  # noqa: E402
 
 # Our rectangle light of colour c and intensity I has the radiance c I (a
@@ -81,38 +81,12 @@ def material(name, m):
     return mat
 
 
-def mesh_object(record, collection):
-    m, name = record["mesh"], record["name"]
-    mesh = bpy.data.meshes.new(name)
-    nv, nf = m.vertex_count, m.face_count
-    mesh.vertices.add(nv)
-    mesh.vertices.foreach_set("co", m.vertices)
-    mesh.loops.add(3 * nf)
-    mesh.loops.foreach_set("vertex_index", m.faces)
-    mesh.polygons.add(nf)
-    mesh.polygons.foreach_set("loop_start", range(0, 3 * nf, 3))
-    mesh.polygons.foreach_set("loop_total", [3] * nf)
-    # The balls smooth (vertex normals), the walls flat, as ours shades them.
-    mesh.polygons.foreach_set("use_smooth", [record["material"]["type"] in ("glossy", "glass")] * nf)
-    mesh.update()
-    mesh.materials.append(material(name, record["material"]))
-    obj = bpy.data.objects.new(name, mesh)
-    collection.objects.link(obj)
-    return obj
-
-
 def build(scene_dir, threads, samples, bounces=None):
     room = scene_data.load_room(scene_dir)
     if bounces is not None:
         room["diffuse_bounces"] = bounces
-    bpy.ops.wm.read_factory_settings(use_empty=True)
-    scene = bpy.context.scene
-    scene.render.engine = "CYCLES"
+    scene = blender_scene.empty_scene(room["width"], room["height"], threads, samples)
     c = scene.cycles
-    c.device = "CPU"
-    c.samples = samples
-    c.use_adaptive_sampling = False
-    c.use_denoising = False
     c.diffuse_bounces = room["diffuse_bounces"]
     c.glossy_bounces = c.transmission_bounces = 64
     c.max_bounces = 64 + room["diffuse_bounces"]
@@ -122,18 +96,6 @@ def build(scene_dir, threads, samples, bounces=None):
     c.blur_glossy = 0.0
     c.sample_clamp_direct = c.sample_clamp_indirect = 0.0
     c.light_sampling_threshold = 0.0
-    c.pixel_filter_type = "BOX"
-    c.filter_width = 1.0
-    c.seed = 0
-    scene.render.threads_mode = "FIXED"
-    scene.render.threads = threads
-    scene.render.resolution_x = room["width"]
-    scene.render.resolution_y = room["height"]
-    scene.render.resolution_percentage = 100
-    scene.render.film_transparent = False
-    scene.render.use_compositing = scene.render.use_sequencer = False
-    scene.view_settings.view_transform = "Raw"
-    scene.view_settings.look = "None"
     scene.render.image_settings.file_format = "OPEN_EXR"
     scene.render.image_settings.color_depth = "32"
     scene.render.image_settings.color_mode = "RGB"
@@ -143,18 +105,7 @@ def build(scene_dir, threads, samples, bounces=None):
     world.node_tree.nodes["Background"].inputs["Strength"].default_value = 0.0
     scene.world = world
 
-    cam = room["camera"]
-    camera = bpy.data.cameras.new("camera")
-    camera.lens_unit = "FOV"
-    camera.sensor_fit = "HORIZONTAL"
-    camera.angle = cam["fov"]
-    camera.clip_start, camera.clip_end = 1e-3, 1e6
-    camera_object = bpy.data.objects.new("camera", camera)
-    r, u, b, p = cam["right"], cam["up"], cam["backward"], cam["position"]
-    camera_object.matrix_world = Matrix(((r[0], u[0], b[0], p[0]), (r[1], u[1], b[1], p[1]),
-                                         (r[2], u[2], b[2], p[2]), (0.0, 0.0, 0.0, 1.0)))
-    scene.collection.objects.link(camera_object)
-    scene.camera = camera_object
+    blender_scene.add_camera(scene, room["camera"])
 
     light = room["light"]
     lamp = bpy.data.lights.new("light", "AREA")
@@ -174,7 +125,9 @@ def build(scene_dir, threads, samples, bounces=None):
     scene.collection.objects.link(lamp_object)
 
     for o in room["objects"]:
-        mesh_object(o, scene.collection)
+        # The balls smooth (vertex normals), the walls flat, as ours shades them.
+        smooth = o["material"]["type"] in ("glossy", "glass")
+        blender_scene.mesh_object(o["name"], o["mesh"], material(o["name"], o["material"]), smooth, scene.collection)
     return scene
 
 
