@@ -13,17 +13,17 @@ namespace LUtils {
 namespace {
 
 // Reverses the bits of a 32-bit word: the base-2 radical inverse.
-uint32_t reverseBits(uint32_t v) {
+inline uint32_t reverseBits(uint32_t v) {
   v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
   v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
   v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-  v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
-  return (v >> 16) | (v << 16);
+  return __builtin_bswap32(v);
 }
 
-// The second Sobol' dimension (direction numbers of x + 1): the sum over
-// GF(2) of the direction numbers of the index's bits, a byte at a time from
-// tables, since shuffled indices have bits set all the way up.
+// The second Sobol' dimension (direction numbers of x + 1), bit-reversed:
+// the sum over GF(2) of the reversed direction numbers of the index's bits,
+// a byte at a time from tables, since shuffled indices have bits set all the
+// way up.
 struct Sobol2Tables {
   uint32_t byte[4][256];
   constexpr Sobol2Tables() : byte() {
@@ -33,27 +33,31 @@ struct Sobol2Tables {
     for (int j = 0; j < 4; ++j)
       for (int b = 0; b < 256; ++b)
         for (int m = 0; m < 8; ++m)
-          if (b & (1 << m)) byte[j][b] ^= v[8 * j + m];
+          if (b & (1 << m)) {
+            uint32_t r = 0;
+            for (int k = 0; k < 32; ++k) r |= ((v[8 * j + m] >> k) & 1u) << (31 - k);
+            byte[j][b] ^= r;
+          }
   }
 };
 constexpr Sobol2Tables sobol2Tables;
 
-uint32_t sobol2(uint32_t index) {
+inline uint32_t reversedSobol2(uint32_t index) {
   const auto &t = sobol2Tables.byte;
   return t[0][index & 0xFFu] ^ t[1][(index >> 8) & 0xFFu] ^ t[2][(index >> 16) & 0xFFu] ^ t[3][index >> 24];
 }
 
-// Owen-style scrambling of a 32-bit fixed-point value by a seed: each bit is
-// flipped by a hash of the bits above it, so a set of values that fills 2^k
-// strata still fills them after scrambling.
-uint32_t owenScramble(uint32_t v, uint32_t seed) {
-  v = reverseBits(v);
+// The hash of Owen-style scrambling, on a bit-reversed value: each bit is
+// flipped by a hash of the bits below it (above it in the value), so a set
+// of values that fills 2^k strata still fills them after scrambling. The
+// scramble of a value v is reverseBits(scrambleReversed(reverseBits(v))).
+inline uint32_t scrambleReversed(uint32_t v, uint32_t seed) {
   v ^= v * 0x3D20ADEAu;
   v += seed;
   v *= (seed >> 16) | 1u;
   v ^= v * 0x05526C56u;
   v ^= v * 0x53A22864u;
-  return reverseBits(v);
+  return v;
 }
 
 float toUnit(uint32_t v) { return float(v >> 8) * (1.0f / 16777216.0f); }
@@ -65,9 +69,12 @@ float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
   // (each bit flips by a hash of the bits above it), and any such block of
   // the Sobol' pair is a net, so stratification holds while two streams of
   // one index, or two pairs of one stream, no longer share their strata.
-  const uint32_t shuffled = owenScramble(index, dmcHash(key, (dim >> 1) * 0x9E3779B9u + 0x1B873593u));
-  const uint32_t v = (dim & 1) ? sobol2(shuffled) : reverseBits(shuffled);
-  return toUnit(owenScramble(v, dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u)));
+  // Kept bit-reversed between the steps: the shuffled index is the radical
+  // inverse of the even dimension's value.
+  const uint32_t shuffled =
+      reverseBits(scrambleReversed(reverseBits(index), dmcHash(key, (dim >> 1) * 0x9E3779B9u + 0x1B873593u)));
+  const uint32_t reversed = (dim & 1) ? reversedSobol2(shuffled) : shuffled;
+  return toUnit(reverseBits(scrambleReversed(reversed, dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u))));
 }
 
 float DMCSampler::getNext(const LumoContext &ctx, int dim) {
