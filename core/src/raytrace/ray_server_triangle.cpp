@@ -71,6 +71,11 @@ void RayServerTriangle::baseTriangle(float out[9]) const {
   toStoredForm(c, out);
 }
 
+void RayServerTriangle::baseTriangle(float out[9], Vector &normal) const {
+  baseTriangle(out);
+  storedNormal(out, normal);
+}
+
 int RayServerTriangle::intersect(RayHit &ray) {
   float c[9];
   corners(c);

@@ -27,14 +27,18 @@ void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
   rec.faceIndex = ray.faceIndex >= 0 ? ray.faceIndex : 0;
   rec.hitTag = makeFaceTag(ray.hitID, rec.faceIndex);
   rec.primitiveIndex = ray.hitID;
-  prim->getGeomNormal(rec.gnormal, ray);
-  prim->getNormal(rec.normal, ray);
   rec.point = ray.origin + ray.direction * float(ray.hitDist);
   const int type = prim->getPrimitiveType();
   if (type == primitiveStoredTriangle) {
-    static_cast<RayServerTriangle *>(prim)->baseTriangle(rec.baseTriangle);
-  } else if (type == primitiveStoredMovingTriangle) {
-    static_cast<RayServerMovingTriangle *>(prim)->trianglesAt(ray.time, rec.baseTriangle);
+    // A stored triangle's normals are its base triangle's: one read of its
+    // corners serves all three.
+    static_cast<RayServerTriangle *>(prim)->baseTriangle(rec.baseTriangle, rec.gnormal);
+    rec.normal = rec.gnormal;
+  } else {
+    prim->getGeomNormal(rec.gnormal, ray);
+    prim->getNormal(rec.normal, ray);
+    if (type == primitiveStoredMovingTriangle)
+      static_cast<RayServerMovingTriangle *>(prim)->trianglesAt(ray.time, rec.baseTriangle);
   }
   if (type == primitiveStoredTriangle || type == primitiveStoredMovingTriangle) {
     // On the face itself rather than where float steps along the ray land.
@@ -65,17 +69,23 @@ int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
     if (len > 0.0) ray.minDist = std::max(ray.minDist, kSpawnOffset * scale / len);
   }
   if (!r->getCoreRayServer()->traceRay(ray) || !ray.hitPrim) return 0;
-  IntersectionData rec = noIntersection;
+  // The record is filled where the context keeps it, which it takes as it
+  // is; a fill that fails leaves the context with no hit.
+  IntersectionData &rec = context.hit;
+  rec = noIntersection;
   try {
     fillCoreHit(ray, rec);
     ray.hitPrim->fillHit(ray, rec);
   } catch (const char *text) {
+    context.finishHit(0);
     r->fail("fillHit", text);
     return 0;
   } catch (const std::exception &e) {
+    context.finishHit(0);
     r->fail("fillHit", e.what());
     return 0;
   } catch (...) {
+    context.finishHit(0);
     r->fail("fillHit", nullptr);
     return 0;
   }

@@ -38,7 +38,7 @@ int LumoContext::finishHit(int hitType, const IntersectionData *record, int) {
     shadeInstance = hitSurfaceData = nullptr;
     return 0;
   }
-  if (record) hit = *record;
+  if (record && record != &hit) hit = *record;
   // The core's marks on the record it took: a valid surface hit, measured
   // from the ray's own origin (no halfway rule for probes of it).
   hit.validHitMarks = 1;

@@ -81,7 +81,7 @@ int MeshGeomGen::takeTags(RayServerInterface *server) {
   return numFaces;
 }
 
-int MeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) { return fill(rayValuesOf(ray), hit); }
+int MeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) { return fill(rayValuesOf(ray, hit), hit); }
 int MeshGeomGen::fillHitBundle(const RayBundle &rays, IntersectionData &hit) { return fill(rayValuesOf(rays), hit); }
 
 // --- StaticMeshGeomGen ------------------------------------------------------

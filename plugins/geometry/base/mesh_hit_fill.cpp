@@ -13,6 +13,13 @@ RayValues rayValuesOf(const RayHit &ray) {
   return v;
 }
 
+RayValues rayValuesOf(const RayHit &ray, const IntersectionData &hit) {
+  const Vector zero(0.0f, 0.0f, 0.0f);
+  if (hit.primitive != ray.hitPrim || !ray.hitPrim || hit.gnormal == zero) return rayValuesOf(ray);
+  return RayValues{ray.hitPrim, hit.gnormal, ray.origin, ray.direction, ray.hitDist,
+                   ray.time,    {ray.w0, ray.w1, ray.w2}, ray.hitID};
+}
+
 RayValues rayValuesOf(const RayBundle &rays) {
   const int i = rays.current;
   RayValues v{rays.hitPrim[i],

@@ -29,6 +29,10 @@ struct RayValues {
 };
 
 RayValues rayValuesOf(const RayHit &ray);
+// The same for the record the core hands the generator's fillHit: the
+// geometric normal the core put there for the hit primitive, not asked of
+// the primitive again.
+RayValues rayValuesOf(const RayHit &ray, const IntersectionData &hit);
 // The bundle's current ray.
 RayValues rayValuesOf(const RayBundle &rays);
 

@@ -122,7 +122,7 @@ float RectSampler::prepare(LumoContext &, float &c) {
 bool RectSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSample &r) {
   const RectangleLight &l = *static_cast<RectangleLight *>(light);
   if (l.textured()) return sampleTextured(rc, u, v, r);
-  const SphericalTriangle *t = &tri[0];
+  SphericalTriangle *t = &tri[0];
   double part;
   if (double(u) < fraction) {
     part = double(u) / fraction;
@@ -130,6 +130,7 @@ bool RectSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSample
     t = &tri[1];
     part = (double(u) - fraction) / (1.0 - fraction);
   }
+  if (!t->prepare()) return false;
   const Vector d = t->sample(part, double(v));
   r.dir = d;
   r.cosine = dotf(d, unbumpedNormal(rc));

@@ -20,6 +20,8 @@ bool unitCross(const Vector &p, const Vector &q, Vector &out) {
   return true;
 }
 
+bool longCross(const Vector &p, const Vector &q) { return LUtils::crossf(p, q).lengthSqr() >= 1e-12f; }
+
 Vector unitOr(const Vector &v) {
   const float len = v.length();
   return len > 0.0f ? v / len : v;
@@ -31,26 +33,34 @@ bool SphericalTriangle::setup(const Vector &va, const Vector &vb, const Vector &
   a = va;
   b = vb;
   c = vc;
+  prepared = false;
+  if (!longCross(a, b) || !longCross(c, a)) return false;
+  const Vector nbc = LUtils::crossf(b, c);
+  if (nbc.lengthSqr() < 1e-12f) return false;
+  // The solid angle from the corners alone (Van Oosterom and Strackee): one
+  // arc tangent in place of three angles' inverse cosines, and exact for
+  // small triangles, where the angle sum less pi cancels.
   cosC = clampUnit(dotd(a, b));
+  const double triple = std::fabs(dotd(a, nbc));
+  area = 2.0 * std::atan2(triple, 1.0 + cosC + dotd(b, c) + dotd(c, a));
+  return true;
+}
+
+bool SphericalTriangle::prepare() {
+  if (prepared) return true;
   Vector nab, nca;
   if (!unitCross(a, b, nab) || !unitCross(c, a, nca)) return false;
-  const Vector nbc = LUtils::crossf(b, c);
-  if (nbc.length() < 1e-6f) return false;
   // The angle at a from its two edge planes without an inverse cosine: its
   // cosine, and its sine as the length of the planes' cross product (exact
   // near 0 and pi, where the square root of 1 - cos^2 is not).
   cosAlpha = clampUnit(-dotd(nca, nab));
   sinAlpha = std::min(1.0, double(LUtils::crossf(nca, nab).length()));
   sinAlphaCosC = sinAlpha * cosC;
-  // The solid angle from the corners alone (Van Oosterom and Strackee): one
-  // arc tangent in place of three angles' inverse cosines, and exact for
-  // small triangles, where the angle sum less pi cancels.
-  const double triple = std::fabs(dotd(a, nbc));
-  area = 2.0 * std::atan2(triple, 1.0 + cosC + dotd(b, c) + dotd(c, a));
   const Vector perp = c - a * float(dotd(c, a));
   const float len = perp.length();
   if (len < 1e-6f) return false;
   cPerp = perp / len;
+  prepared = true;
   return true;
 }
 

@@ -18,6 +18,9 @@ public:
   // The form of a hit record's base triangle: the first corner and the two
   // edge vectors from it (p0, p1 - p0, p2 - p0); generators copy it through.
   void baseTriangle(float out[9]) const;
+  // The base triangle and its normal (getGeomNormal's) from one read of
+  // the corners, as a hit record takes them.
+  void baseTriangle(float out[9], Vector &normal) const;
 
   int intersect(RayHit &ray) override;
   int getPrimitiveType() override { return primitiveStoredTriangle; }
