@@ -279,6 +279,9 @@ public:
     // renderers it is compared with (the default stops them at level 5, which
     // four GI bounces and a shadow ray reach).
     set(make("SettingsOptions", L"options"), {new DefIntParam("mtl_maxDepth", 60)});
+    // Buckets of 16 x 16: the default 48 x 48 cuts the small image into 12,
+    // too few to keep eight threads busy to the end.
+    set(make("SettingsRegionsGenerator", L"regions"), {new DefIntParam("xc", 16), new DefIntParam("yc", 16)});
     LumoPlugin *light = make("LightRectangle", L"light");
     set(light, {new DefTransformParam("transform", at(R::lightCentre)), new DefColorParam("color", R::lightColor),
                 new DefRealParam("intensity", R::lightIntensity), new DefRealParam("u_size", R::lightU),
