@@ -27,6 +27,8 @@
 //   --roulette=D the room's paths continue by Russian roulette from diffuse
 //                bounce D on (default 0: no roulette)
 //   --bounces=N  the room's diffuse bounces (default 4; 0: direct light only)
+//   --newgi      the room by the NewGI engine (its own progressive bidirectional
+//                paths, some 200 samples a pixel for each render thread)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -86,6 +88,7 @@ bool room = false;
 int spp = 16;
 int roulette = 0;
 int bounces = GIRoom::diffuseBounces;
+bool newgi = false;
 
 // The machine's load averages over 1, 5 and 15 minutes, as the kernel gives them.
 std::string loadAverages() {
@@ -282,6 +285,7 @@ public:
     // Buckets of 16 x 16: the default 48 x 48 cuts the small image into 12,
     // too few to keep eight threads busy to the end.
     set(make("SettingsRegionsGenerator", L"regions"), {new DefIntParam("xc", 16), new DefIntParam("yc", 16)});
+    if (newgi) make("NewGI", L"newgi");
     LumoPlugin *light = make("LightRectangle", L"light");
     set(light, {new DefTransformParam("transform", at(R::lightCentre)), new DefColorParam("color", R::lightColor),
                 new DefRealParam("intensity", R::lightIntensity), new DefRealParam("u_size", R::lightU),
@@ -510,6 +514,7 @@ int main(int argc, char **argv) {
     else if (flagValue(flag, "--spp=", v)) spp = std::max(1, std::atoi(v));
     else if (flagValue(flag, "--roulette=", v)) roulette = std::max(0, std::atoi(v));
     else if (flagValue(flag, "--bounces=", v)) bounces = std::max(0, std::atoi(v));
+    else if (std::strcmp(flag, "--newgi") == 0) newgi = true;
     else if (flagValue(flag, "--subdivs=", v)) subdivs = std::max(1, std::atoi(v));
     else if (flagValue(flag, "--image=", v)) imagePath = v;
     else if (std::strcmp(flag, "--best") == 0) best = true;
