@@ -231,6 +231,9 @@ def render(args, PyLumo, lumorender, LUtils):
     progress.beginStage("Loading scene")
     archive.setupDRRenderFromArchive(args.scene, check_output=False)
     built = bool(archive.plugins)
+    # What the render says of a plug-in is shown at its place in the scene.
+    for place in archive.scenePlaces():
+        progress.addScenePlace(*place)
     output = output_path(args, archive)
     if built:
         apply_options(args, archive, output, LUtils)

@@ -1,6 +1,11 @@
 // PyLumo: the progress callbacks, with their operations overridable from
 // Python subclasses.
+#include <pybind11/stl.h>
 #include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include "frontend/progress/console_progress.h"
 #include "frontend/progress/pyqt_progress_callback.h"
@@ -93,6 +98,25 @@ void bindProgress(py::module_ &m, LUtilsClass &lutils) {
       .def("beginStage", [](ConsoleProgressCallback &p, const std::string &t) { p.beginStage(t.c_str()); })
       .def("endStage", &ConsoleProgressCallback::endStage)
       .def("printLine", [](ConsoleProgressCallback &p, const std::string &t) { p.printLine(t.c_str()); })
+      .def(
+          "addScenePlace",
+          [](ConsoleProgressCallback &p, const std::string &type, const std::string &instance,
+             const std::string &file, int line, const std::map<std::string, int> &parameterLines,
+             const std::vector<std::string> &names) {
+            TmkLumoCore::ScenePlaces::Place place;
+            place.type = type;
+            place.instance = instance;
+            place.file = file;
+            place.line = line;
+            place.parameterLines = parameterLines;
+            p.addScenePlace(place, names);
+          },
+          py::arg("type"), py::arg("instance"), py::arg("file"), py::arg("line"), py::arg("parameter_lines"),
+          py::arg("names"),
+          "Where a loaded plug-in instance stands in its scene file: its type, its instance id in the scene, the "
+          "file, the line of its Plugin element, {parameter: line} of the parameters the scene sets, and the names "
+          "render messages may give it (its plug-in name, its manager id). A message that names it without a "
+          "file is printed at its place (a parameter's line where the message names one).")
       .def("errorCount", &ConsoleProgressCallback::errorCount)
       .def("warningCount", &ConsoleProgressCallback::warningCount)
       // (title, seconds since it began) of the stage under way; ("", 0.0)

@@ -147,7 +147,7 @@ void ConsoleProgressCallback::message(int level, const char *text) {
   if (!error && !warning) return;
   std::lock_guard<std::mutex> guard(lock_);
   ++(error ? errors_ : warnings_);
-  const std::string line = oneLine(text);
+  const std::string line = places_.locate(oneLine(text));
   if (line.empty()) return;
   if (!printed_.count(line)) {
     if (printed_.size() >= kMaxRemembered) {
@@ -160,6 +160,11 @@ void ConsoleProgressCallback::message(int level, const char *text) {
     show(true);
     std::fflush(options_.stream);
   }
+}
+
+void ConsoleProgressCallback::addScenePlace(const ScenePlaces::Place &place, const std::vector<std::string> &names) {
+  std::lock_guard<std::mutex> guard(lock_);
+  places_.add(place, names);
 }
 
 void ConsoleProgressCallback::DumpMsg(int, int level, const char *format, ...) {

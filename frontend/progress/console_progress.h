@@ -12,7 +12,9 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "frontend/progress/scene_places.h"
 #include "frontend/progress/simplified_progress_callback.h"
 
 namespace TmkLumoCore {
@@ -47,6 +49,10 @@ public:
   // whatever showProgress says: the caller decides.
   void printLine(const char *text);
 
+  // Where a loaded instance stands in its scene: messages that name it
+  // without a file are shown at its place (ScenePlaces).
+  void addScenePlace(const ScenePlaces::Place &place, const std::vector<std::string> &names);
+
   int errorCount();
   int warningCount();
   // The stage under way and the seconds since it began ("" and 0 between
@@ -75,6 +81,7 @@ private:
   int shownTenth_ = -1;
   Clock::time_point stageStart_, lastDraw_;
   std::set<std::string> printed_;
+  ScenePlaces places_;
   int suppressed_ = 0;
   int errors_ = 0, warnings_ = 0;
 };

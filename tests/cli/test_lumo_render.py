@@ -3,8 +3,9 @@ bad scenes made by editing the example scene (each names its file, line,
 plug-in and parameter, exits 2 and shows no traceback), values outside the
 parameter tables' ranges named at their lines, the size, thread and
 output options read back from the PNG and the end line, the default thread
-count under an affinity mask of one processor, and the progress lines that
---quiet turns off."""
+count under an affinity mask of one processor, the progress lines that
+--quiet turns off, and a plug-in's message at render time shown at its place
+in the scene."""
 
 import os
 import pathlib
@@ -226,3 +227,17 @@ def test_a_render_channel_file_that_cannot_be_written_fails_the_run(tmp_path):
     assert r.stderr.endswith("lumo-render: 1 render channel file could not be written beside %s\n"
                              % (tmp_path / "out.png")), r.stderr
     assert png_size(tmp_path / "out.png") == png_size(tmp_path / "out.ZDepth.png") == (32, 24)
+
+
+def test_what_the_render_says_of_a_plugin_is_shown_at_its_place(tmp_path):
+    # A channel name no channel has is found as the render begins, by the
+    # plug-in: the message names the scene's file and the parameter's line.
+    channels = ('<Plugin type="SettingsRenderChannels" instanceid="60">\n<Param name="channel_names" '
+                'type="paramtype_string">\n<value><entry>Difuse</entry></value>\n</Param>\n</Plugin>\n</Scene>')
+    scene = SCENE.replace("</Scene>", channels)
+    (tmp_path / "scene.xml").write_text(scene)
+    r = run(["scene.xml", "-o", "out.png", "--width", "32", "--height", "24", "--quiet"], tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert r.stderr == ('scene.xml:%d: SettingsRenderChannels (instance 60), parameter channel_names: no render '
+                        'channel "Difuse"; it is left out; did you mean Diffuse?\n'
+                        % line_of(scene, 'name="channel_names"')), r.stderr

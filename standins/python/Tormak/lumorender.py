@@ -231,6 +231,7 @@ class LumoArchiveRenderer(object):
     def __init__(self):
         self.lumo_renderer = None
         self.plugins = {}
+        self._places = {}
         self.skipped = []
         self.errors = []
         self.warnings = []
@@ -253,6 +254,18 @@ class LumoArchiveRenderer(object):
         self.lumo_renderer = renderer
         self._types = None
         return True
+
+    def scenePlaces(self):
+        """Where each plug-in of the last load stands in the scene: a list of
+        (type, instance id, file, line of its Plugin element, {parameter:
+        line}, names render messages give it: its plug-in name and its id in
+        the plug-in manager)."""
+        places = []
+        for instance, (type_name, line, parameters) in self._places.items():
+            plugin = self.plugins[instance]
+            names = ["%s@%s" % (type_name, instance), str(plugin.getInstanceId())]
+            places.append((type_name, instance, self._path, line, dict(parameters), names))
+        return places
 
     def getErrors(self):
         """The findings of the last load, in the order they were made."""
@@ -278,6 +291,7 @@ class LumoArchiveRenderer(object):
         self.output_values = {}
         self._output = None
         self._declared = set()
+        self._places = {}
         self._path = xml_path
         self._folder = os.path.dirname(os.path.abspath(xml_path))
         try:
@@ -381,6 +395,7 @@ class LumoArchiveRenderer(object):
                          LUtils.closestName(type_name, self._known_types()))
             return None
         self.plugins[instance] = plugin
+        self._places[instance] = (type_name, element.line, {})
         if type_name == "SettingsOutput" and self._output is None:
             self._output = (plugin, element)
             self.output_values, self._output_lines = {}, {}
@@ -396,6 +411,7 @@ class LumoArchiveRenderer(object):
         if not name:
             report("a Param element without a name")
             return
+        self._places[instance][2][name] = param.line
         declared = plugin.parameterTypeName(name)
         if declared is None:
             report("no such parameter", LUtils.closestName(name, plugin.parameterNames()))
