@@ -198,6 +198,16 @@ void bindPlugins(py::module_ &m, LUtilsClass &lutils) {
       .def(
           "getInstanceId", [](PluginRef &self) { return self.lumo()->getInstanceId(); },
           "The plug-in's instance id in its manager.")
+      .def(
+          "getName",
+          [](PluginRef &self) -> py::object {
+            const char *name = self.lumo()->getName();
+            return name ? py::str(name) : py::object(py::none());
+          },
+          "The plug-in's own instance name, which its messages give (None until set).")
+      .def(
+          "setName", [](PluginRef &self, const std::string &name) { self.lumo()->setName(name.c_str()); },
+          py::arg("name"), "Sets the plug-in's own instance name, which its messages give.")
       .def("parameterNames", &parameterNames,
            "The names of the parameters a value may be set on (outputs left out), in their order.")
       .def("parameterTypeName", &parameterTypeName, py::arg("name"),

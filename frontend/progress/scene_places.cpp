@@ -45,16 +45,35 @@ bool parse(const std::string &m, Subject &s) {
 void ScenePlaces::add(const Place &place, const std::vector<std::string> &names) {
   const size_t index = places_.size();
   places_.push_back(place);
-  for (const std::string &name : names)
-    if (!name.empty()) byName_[{place.type, name}] = index;
+  for (const std::string &name : names) {
+    if (name.empty()) continue;
+    byName_[{place.type, name}] = index;
+    if (name.find_first_not_of("0123456789") != std::string::npos) byQuotedName_.emplace(name, index);
+  }
   const auto it = byType_.find(place.type);
   if (it == byType_.end()) byType_[place.type] = index;
   else it->second = npos;
 }
 
+std::string ScenePlaces::quotedPlace(const std::string &message) const {
+  for (size_t open = message.find('"'); open != std::string::npos;) {
+    const size_t close = message.find('"', open + 1);
+    if (close == std::string::npos) break;
+    const auto it = byQuotedName_.find(message.substr(open + 1, close - open - 1));
+    if (it != byQuotedName_.end()) {
+      const Place &p = places_[it->second];
+      // A message with its place already.
+      if (message.compare(0, p.file.size() + 1, p.file + ":") == 0) return message;
+      return p.file + ":" + std::to_string(p.line) + ": " + message;
+    }
+    open = message.find('"', close + 1);
+  }
+  return message;
+}
+
 std::string ScenePlaces::locate(const std::string &message) const {
   Subject s;
-  if (!parse(message, s)) return message;
+  if (!parse(message, s)) return quotedPlace(message);
   size_t index = npos;
   if (s.hasInstance) {
     const auto it = byName_.find({s.type, s.instance});
@@ -63,7 +82,7 @@ std::string ScenePlaces::locate(const std::string &message) const {
     const auto it = byType_.find(s.type);
     if (it != byType_.end()) index = it->second;
   }
-  if (index == npos) return message;
+  if (index == npos) return quotedPlace(message);
   const Place &p = places_[index];
   LUtils::MessagePlace where;
   where.file = p.file.c_str();

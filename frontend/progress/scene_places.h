@@ -29,13 +29,20 @@ public:
 
   // The message with the place of the instance it names put in front
   // ("FILE:LINE: TYPE (instance ID), parameter P: TEXT", LINE the
-  // parameter's when the scene sets it); any other message as it is.
+  // parameter's when the scene sets it). A message in another form that
+  // quotes an instance's plug-in name ("... for node \"TormakNode@3\"") gets
+  // "FILE:LINE: " of the first such instance in front. Any other message as
+  // it is.
   std::string locate(const std::string &message) const;
 
 private:
+  std::string quotedPlace(const std::string &message) const;
+
   std::vector<Place> places_;
   // (type, a name of the instance) -> the index of its place.
   std::map<std::pair<std::string, std::string>, size_t> byName_;
+  // A name that is not a number (a plug-in name) -> the index of its place.
+  std::map<std::string, size_t> byQuotedName_;
   // type -> the index of its only instance's place, or npos for several.
   std::map<std::string, size_t> byType_;
 };

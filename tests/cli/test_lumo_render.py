@@ -229,15 +229,28 @@ def test_a_render_channel_file_that_cannot_be_written_fails_the_run(tmp_path):
     assert png_size(tmp_path / "out.png") == png_size(tmp_path / "out.ZDepth.png") == (32, 24)
 
 
-def test_what_the_render_says_of_a_plugin_is_shown_at_its_place(tmp_path):
-    # A channel name no channel has is found as the render begins, by the
-    # plug-in: the message names the scene's file and the parameter's line.
-    channels = ('<Plugin type="SettingsRenderChannels" instanceid="60">\n<Param name="channel_names" '
-                'type="paramtype_string">\n<value><entry>Difuse</entry></value>\n</Param>\n</Plugin>\n</Scene>')
-    scene = SCENE.replace("</Scene>", channels)
+CHANNELS = ('<Plugin type="SettingsRenderChannels" instanceid="60">\n<Param name="channel_names" '
+            'type="paramtype_string">\n<value><entry>Difuse</entry></value>\n</Param>\n</Plugin>\n</Scene>')
+
+
+def node_10_on_a_material(scene):
+    geometry = scene.index('<Param name="geometry"', scene.index('instanceid="10"'))
+    return scene[:geometry] + scene[geometry:].replace("<value> 8 </value>", "<value> 5 </value>", 1)
+
+
+@pytest.mark.parametrize("edit,place,message", [
+    # A channel name no channel has, found by the plug-in as the render
+    # begins: at the parameter's line.
+    (lambda scene: scene.replace("</Scene>", CHANNELS), 'name="channel_names"',
+     'SettingsRenderChannels (instance 60), parameter channel_names: no render channel "Difuse"; it is left out; '
+     'did you mean Diffuse?'),
+    # A node whose geometry is a material: the node's own text, at its line.
+    (node_10_on_a_material, 'instanceid="10"', 'No geometry source specified for node "Node@10"'),
+])
+def test_what_the_render_says_of_a_plugin_is_shown_at_its_place(tmp_path, edit, place, message):
+    scene = edit(SCENE)
+    assert scene != SCENE
     (tmp_path / "scene.xml").write_text(scene)
     r = run(["scene.xml", "-o", "out.png", "--width", "32", "--height", "24", "--quiet"], tmp_path)
     assert r.returncode == 0, r.stderr
-    assert r.stderr == ('scene.xml:%d: SettingsRenderChannels (instance 60), parameter channel_names: no render '
-                        'channel "Difuse"; it is left out; did you mean Diffuse?\n'
-                        % line_of(scene, 'name="channel_names"')), r.stderr
+    assert r.stderr == "scene.xml:%d: %s\n" % (line_of(scene, place), message), r.stderr

@@ -263,7 +263,7 @@ class LumoArchiveRenderer(object):
         places = []
         for instance, (type_name, line, parameters) in self._places.items():
             plugin = self.plugins[instance]
-            names = ["%s@%s" % (type_name, instance), str(plugin.getInstanceId())]
+            names = [plugin.getName(), str(plugin.getInstanceId())]
             places.append((type_name, instance, self._path, line, dict(parameters), names))
         return places
 
@@ -388,12 +388,16 @@ class LumoArchiveRenderer(object):
             return None
         lines[instance] = element.line
         self._declared.add(instance)
-        plugin = self.lumo_renderer.new_plugin(type_name, "%s@%s" % (type_name, instance))
+        name = "%s@%s" % (type_name, instance)
+        plugin = self.lumo_renderer.new_plugin(type_name, name)
         if plugin is None:
             self.skipped.append(type_name)
             self.report(element.line, "no such plug-in type", type_name, instance, None,
                          LUtils.closestName(type_name, self._known_types()))
             return None
+        # The name its own messages give ("node \"Node@9\""), which
+        # lumo-render shows at the element's line.
+        plugin.setName(name)
         self.plugins[instance] = plugin
         self._places[instance] = (type_name, element.line, {})
         if type_name == "SettingsOutput" and self._output is None:

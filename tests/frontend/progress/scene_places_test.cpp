@@ -1,6 +1,6 @@
 // Scene places: a render's message about a loaded instance gains its file
-// and line (the parameter's where the scene sets it); every other message
-// stays as it is.
+// and line (the parameter's where the scene sets it), one that quotes its
+// plug-in name the instance's line; every other message stays as it is.
 #include "frontend/progress/scene_places.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +59,13 @@ TEST(ScenePlaces, MessagesAboutAnInstanceShowItsPlace) {
       {"SettingsRenderChannels (instance 17: text", "SettingsRenderChannels (instance 17: text"},
       {"SettingsRenderChannels renders nothing", "SettingsRenderChannels renders nothing"},
       {"", ""},
+      // Other forms that quote a plug-in name: the first known one's place.
+      {"No geometry source specified for node \"x\" or \"LightOmni@b\"\n",
+       "dir/scene.xml:11: No geometry source specified for node \"x\" or \"LightOmni@b\"\n"},
+      {"Could not load \"LightOmni@a", "Could not load \"LightOmni@a"},
+      {"GeomSphere (instance 1): \"LightOmni@a\" is near", "dir/scene.xml:10: GeomSphere (instance 1): \"LightOmni@a\" is near"},
+      {"dir/scene.xml:5: \"LightOmni@a\"", "dir/scene.xml:5: \"LightOmni@a\""},
+      {"mesh \"20\"", "mesh \"20\""},
   };
   for (const auto &c : cases) EXPECT_EQ(places.locate(c.message), c.want) << c.message;
 }

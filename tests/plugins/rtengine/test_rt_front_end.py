@@ -30,9 +30,10 @@ LIMIT_S = 300
 # The engine takes the scene's background and lights as the core does; its
 # progressive average settles within this much of the core's image.
 MEAN_TOLERANCE = 0.04
-# The warning of a run whose window cannot be opened.
-NO_WINDOW = ("RTEngine, parameter separate_window: cannot open the engine's window (no display?); the engine "
-             "renders into the frame buffer, as with separate_window off")
+# The warning of a run whose window cannot be opened, at the engine's line
+# in the scene.
+NO_WINDOW = ("%s:%d: RTEngine (instance 91), parameter separate_window: cannot open the engine's window (no "
+             "display?); the engine renders into the frame buffer, as with separate_window off")
 
 
 def scene_with(root, name, width, height, engine=None):
@@ -148,7 +149,8 @@ def test_lumo_render_time_stops_a_run_that_has_no_window_and_writes_its_image(tm
     run = lumo_render(tmp_path, scene, out, "--time", "%g" % limit)
     _, stderr = run.communicate(timeout=LIMIT_S)
     assert run.returncode == 0, stderr
-    assert stderr.count(NO_WINDOW) == 1, stderr
+    line = scene.read_text().split("\n").index('<Plugin type="RTEngine" instanceid="91">') + 1
+    assert stderr.count(NO_WINDOW % (scene, line)) == 1, stderr
     # The stop comes once the run has had its seconds, not before.
     assert end_seconds(stderr) >= limit, stderr
     w, h, pixels = rgb(out)
