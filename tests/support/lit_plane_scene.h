@@ -99,12 +99,17 @@ struct LitPlaneScene {
     set(plane, new DefRealParam("b", size));
     set(plane, new DefIntParam("subdivsX", 1));
     set(plane, new DefIntParam("subdivsY", 1));
+    place(plane, Transform(Matrix(1), at));
+  }
+  // A node placing geometry by tm, shaded by the diffuse BSDF and no material.
+  LitNode *place(PluginBase *geometry, const Transform &tm) {
     auto *node = static_cast<LitNode *>(s.manager->newPlugin("TestLitNode", nullptr, 0));
-    node->geometry = plane;
-    node->transforms = {Transform(Matrix(1), at)};
+    node->geometry = geometry;
+    node->transforms = {tm};
     node->bsdf = diffuse ? static_cast<BSDFInterface *>(diffuse->newInterface(EXT_BSDF)) : nullptr;
     EXPECT_NE(node->bsdf, nullptr);
     nodes.push_back(node);
+    return node;
   }
   // Renders the row; the red channel of every pixel.
   std::vector<float> render() {

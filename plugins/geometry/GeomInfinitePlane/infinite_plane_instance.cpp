@@ -6,7 +6,6 @@
 
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/geometry/render_services.h"
-#include "lumo/shading/material_interface.h"
 #include "plugins/sdk/base_instance.h"
 
 namespace LUtils {
@@ -44,7 +43,7 @@ InfinitePlaneInstance::InfinitePlaneInstance(const ObjectPlane *objectPlane, Mat
                                              BSDFInterface *bsdf, int renderID, VolumetricInterface *volume,
                                              Table<LightInterface *> *lights, const Transform &baseTransform,
                                              int objectID)
-    : material(material), bsdf(bsdf), volume(volume), lights(lights), baseTransform(baseTransform), renderID(renderID),
+    : NodeShadeable(material, bsdf), volume(volume), lights(lights), baseTransform(baseTransform), renderID(renderID),
       objectID(objectID), objectPlane(objectPlane) {}
 
 PluginInterface *InfinitePlaneInstance::newInterface(uint64_t id) {
@@ -83,21 +82,6 @@ void InfinitePlaneInstance::updateInstance(MaterialInterface *mtl, BSDFInterface
   lights = lts;
   objectID = oid;
 }
-
-void InfinitePlaneInstance::shade(LumoContext &rc) {
-  if (material) material->shade(rc);
-  else BSDFShadeable::shade(rc);
-}
-
-BSDFSampler *InfinitePlaneInstance::newBSDF(LumoContext &rc, int flags) {
-  return bsdf ? bsdf->newBSDF(rc, flags) : nullptr;
-}
-
-void InfinitePlaneInstance::deleteBSDF(LumoContext &rc, BSDFSampler *sampler) {
-  if (bsdf) bsdf->deleteBSDF(rc, sampler);
-}
-
-int InfinitePlaneInstance::queryMaterialInt(int arg) { return material ? material->queryInt(arg) : 0; }
 
 Transform &InfinitePlaneInstance::getMapping(Transform &out, const LumoContext &, int) { return out = objectToWorld; }
 

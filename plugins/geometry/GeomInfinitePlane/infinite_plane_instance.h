@@ -10,6 +10,7 @@
 #include "lumo/shading/shade_instance.h"
 #include "lumo/shading/shadeable.h"
 #include "plugins/geometry/GeomInfinitePlane/plane_primitive.h"
+#include "plugins/sdk/node_shadeable.h"
 
 namespace LUtils {
 
@@ -26,7 +27,7 @@ struct ObjectPlane {
 // on many render threads at once and only read. The placement values are
 // borrowed; the object plane is the creating plug-in's, read at compile.
 class InfinitePlaneInstance final : public LumoStaticGeometry,
-                                    public BSDFShadeable,
+                                    public LumoSDK::NodeShadeable,
                                     public GeometryGenerator,
                                     public LumoSDK::LumoShadeData,
                                     public LumoSDK::MappedSurface,
@@ -52,11 +53,6 @@ public:
   void updateInstance(MaterialInterface *material, BSDFInterface *bsdf, int renderID, VolumetricInterface *volume,
                       Table<LightInterface *> *lights, int objectID) override;
 
-  // Shadeable / BSDFInterface.
-  void shade(LumoContext &rc) override;
-  BSDFSampler *newBSDF(LumoContext &rc, int flags) override;
-  void deleteBSDF(LumoContext &rc, BSDFSampler *sampler) override;
-
   // GeometryGenerator: the hit records of the plane, for a ray or the
   // bundle's current ray alike.
   Vector &getGeomNormal(Vector &out, const RayHit &) override { return out = plane.normal; }
@@ -69,7 +65,7 @@ public:
 
   // DefaultLumoShadeData.
   int getRenderID(int) override { return renderID; }
-  int queryMaterialInt(int arg) override;
+  int queryMaterialInt(int arg) override { return materialInt(arg); }
   int isVisible(int) override { return 1; }
   int getObjectID(int) override { return objectID; }
   // The object id names the hit's object for the id and matte channels.
@@ -109,8 +105,6 @@ private:
 
   Transform objectToWorld{1};
   Transform worldToObject{1};
-  MaterialInterface *material;
-  BSDFInterface *bsdf;
   VolumetricInterface *volume;
   Table<LightInterface *> *lights;
   Transform baseTransform;

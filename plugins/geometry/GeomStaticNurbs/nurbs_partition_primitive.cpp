@@ -104,11 +104,18 @@ int StaticNurbsPartitionPrimitive::fillHitBundle(const RayBundle &rays, Intersec
 
 PluginInterface *StaticNurbsPartitionPrimitive::newInterface(uint64_t id) {
   if (id == EXT_DEFAULT_LUMO_SHADE_DATA) return static_cast<LumoSDK::DefaultLumoShadeData *>(this);
+  if (id == EXT_BSDF) return static_cast<BSDFInterface *>(this);
   if (id == EXT_MAPPED_SURFACE) return static_cast<LumoSDK::MappedSurface *>(this);
   return nullptr;
 }
 
 void StaticNurbsPartitionPrimitive::shade(LumoContext &rc) { instance->shade(rc); }
+
+BSDFSampler *StaticNurbsPartitionPrimitive::newBSDF(LumoContext &rc, int flags) { return instance->newBSDF(rc, flags); }
+
+void StaticNurbsPartitionPrimitive::deleteBSDF(LumoContext &rc, BSDFSampler *sampler) {
+  instance->deleteBSDF(rc, sampler);
+}
 
 Transform &StaticNurbsPartitionPrimitive::getMapping(Transform &out, const LumoContext &rc, int) {
   return instance->nurbsMapping(out, rc, cornerUV);

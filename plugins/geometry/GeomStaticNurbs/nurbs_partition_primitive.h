@@ -27,7 +27,7 @@ class StaticNurbsInstance;
 // read. Face indices are drawn at the first expansion and kept, so every
 // expansion gives the same triangles with the same indices.
 class StaticNurbsPartitionPrimitive final : public StaticPrimitive,
-                                            public Shadeable,
+                                            public BSDFShadeable,
                                             public LumoSDK::LumoShadeData,
                                             public LumoSDK::MappedSurface,
                                             public LumoSDK::DefaultLumoShadeData {
@@ -54,9 +54,12 @@ public:
   // the expansion reported.
   unsigned collapse(DynamicRaycaster *raycaster, int threadIndex) override;
 
-  // The shade-data part and the mapped surface; null otherwise.
+  // The shade-data part, the BSDF part and the mapped surface; null
+  // otherwise. Shading and samplers are the instance's.
   PluginInterface *newInterface(uint64_t id) override;
   void shade(LumoContext &rc) override;
+  BSDFSampler *newBSDF(LumoContext &rc, int flags) override;
+  void deleteBSDF(LumoContext &rc, BSDFSampler *sampler) override;
   Transform &getMapping(Transform &out, const LumoContext &rc, int channel) override;
   int getRenderID(int) override;
   int queryMaterialInt(int arg) override;

@@ -10,7 +10,6 @@
 #include "lumo/lumo_context.h"
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
-#include "lumo/shading/material_interface.h"
 #include "plugins/geometry/GeomStaticNurbs/geom_static_nurbs.h"
 #include "plugins/geometry/GeomStaticNurbs/nurbs_partition_primitive.h"
 #include "plugins/geometry/base/mesh_hit_fill.h"
@@ -101,13 +100,14 @@ public:
 StaticNurbsInstance::StaticNurbsInstance(GeomStaticNURBS *source, MaterialInterface *material, BSDFInterface *bsdf,
                                          int instanceIndex, int threadCount, VolumetricInterface *volume,
                                          Table<LightInterface *> *lights, int objectID)
-    : source(source), material(material), bsdf(bsdf), volume(volume), lights(lights), instanceIndex(instanceIndex),
+    : NodeShadeable(material, bsdf), source(source), volume(volume), lights(lights), instanceIndex(instanceIndex),
       objectID(objectID), threadCount(threadCount), partition(new NurbsPartition) {}
 
 StaticNurbsInstance::~StaticNurbsInstance() { releaseGeometry(); }
 
 PluginInterface *StaticNurbsInstance::newInterface(uint64_t id) {
   if (id == EXT_DEFAULT_LUMO_SHADE_DATA) return static_cast<LumoSDK::DefaultLumoShadeData *>(this);
+  if (id == EXT_BSDF) return static_cast<BSDFInterface *>(this);
   if (id == EXT_MAPPED_SURFACE) return static_cast<LumoSDK::MappedSurface *>(this);
   if (id == EXT_LIGHT_LIST) return static_cast<LumoSDK::LightListInterface *>(this);
   return nullptr;
@@ -230,19 +230,6 @@ void StaticNurbsInstance::emitStatic(RayServerInterface *rayServer) {
   // Taken only now that the count is known; nothing drew indices meanwhile.
   rayServer->reserveTags(emitter.count);
 }
-
-void StaticNurbsInstance::shade(LumoContext &rc) {
-  if (material) {
-    material->shade(rc);
-    return;
-  }
-  rc.shadeResult.color = Color(0.0f);
-  rc.shadeResult.transparency = Color(0.0f);
-  rc.shadeResult.color2 = Color(1.0f);
-  rc.shadeResult.color3 = Color(0.0f);
-}
-
-int StaticNurbsInstance::queryMaterialInt(int arg) { return material ? material->queryInt(arg) : 0; }
 
 int StaticNurbsInstance::isVisible(int) { return source ? source->primary_visibility : 1; }
 

@@ -2,7 +2,8 @@
 // the plug-in's net into a world-space surface and gives it to the core as a
 // regular grid, as static triangles of the trimmed adaptive partition, or as
 // one on-demand cell primitive per partition leaf; its hit fill shades every
-// triangle with the exact surface normal and tangents under the hit.
+// triangle with the exact surface normal and tangents under the hit, and its
+// shading is the node's material, or else the node's BSDF.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "plugins/geometry/base/nurbs/nurbs_corner_table.h"
 #include "plugins/geometry/base/nurbs/nurbs_partition.h"
 #include "plugins/geometry/base/nurbs/nurbs_surface_evaluator.h"
+#include "plugins/sdk/node_shadeable.h"
 
 namespace LUtils {
 
@@ -43,7 +45,7 @@ struct NurbsHitSource {
 // take expandLock around the tessellation, which changes the shared
 // partition tree. The placement values are borrowed.
 class StaticNurbsInstance final : public LumoStaticGeometry,
-                                  public Shadeable,
+                                  public LumoSDK::NodeShadeable,
                                   public GeometryGenerator,
                                   public LumoSDK::LumoShadeData,
                                   public LumoSDK::MappedSurface,
@@ -56,8 +58,8 @@ public:
   StaticNurbsInstance(const StaticNurbsInstance &) = delete;
   StaticNurbsInstance &operator=(const StaticNurbsInstance &) = delete;
 
-  // The shade-data part, the mapped surface and the light list;
-  // null for every other id.
+  // The shade-data part, the BSDF part, the mapped surface and the light
+  // list; null for every other id.
   PluginInterface *newInterface(uint64_t id) override;
 
   void compileGeometry(LumoRenderer *renderer, const Transform *transforms, const double *times, int count) override;
@@ -65,17 +67,13 @@ public:
   // collapsed them all by now).
   int clearGeometry(LumoRenderer *renderer) override;
 
-  // Without a material: the empty result (black, transparency black, alpha
-  // white, black).
-  void shade(LumoContext &rc) override;
-
   int fillHitBundle(const RayBundle &rays, IntersectionData &hit) override;
   int fillHit(const RayHit &ray, IntersectionData &hit) override;
 
   Transform &getMapping(Transform &out, const LumoContext &rc, int channel) override;
 
   int getRenderID(int) override { return instanceIndex; }
-  int queryMaterialInt(int arg) override;
+  int queryMaterialInt(int arg) override { return materialInt(arg); }
   int isVisible(int) override;
   int getObjectID(int) override { return objectID; }
   // The object id names the hit's object for the id and matte channels.
@@ -95,8 +93,6 @@ public:
   static const unsigned kBytesPerTriangle;
 
   GeomStaticNURBS *source;
-  MaterialInterface *material;
-  BSDFInterface *bsdf;
   VolumetricInterface *volume;
   Transform transform{1};
   Table<LightInterface *> *lights;

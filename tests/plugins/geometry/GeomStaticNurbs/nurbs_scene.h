@@ -111,28 +111,20 @@ inline float pixelY(int i) { return -kHalfWidth + kPixel * (float(i / kSide) + 0
 
 const std::initializer_list<uint64_t> kSurfaceInterfaces = {EXT_STATIC_GEOM_SOURCE, EXT_LUMO_PLUGIN};
 
-struct NurbsScene {
-  // Declared before the scene so that they outlive the node's instance.
+// An in-process GeomStaticNURBS holding a net and the parameters given it;
+// whoever places it outlives neither.
+struct NurbsSurface {
   LumoSDK::TableOf<GeomStaticNURBS> surfaceTable;
   LumoSDK::UserPluginDesc<GeomStaticNURBS> surfaceDesc{"GeomStaticNURBS", GEOM_STATIC_NURBS_ID, &surfaceTable,
                                                        kSurfaceInterfaces};
   std::vector<std::unique_ptr<TreeParam>> params;
   std::unique_ptr<Plugin> surfacePlugin;
-  meshrender::MeshScene s;
   GeomStaticNURBS *surface = nullptr;
-  meshrender::TestNode *node = nullptr;
 
-  explicit NurbsScene(const Net &net = sphereNet(), bool place = true) {
+  explicit NurbsSurface(const Net &net) {
     surfacePlugin.reset(surfaceDesc.newPlugin(nullptr));
     surface = static_cast<GeomStaticNURBS *>(surfacePlugin.get());
     setNet(net);
-    if (place) node = s.addNode(static_cast<PluginBase *>(surface));
-    // Near, so that the flatness measure (an angle in single precision)
-    // still tells deviations of a thousandth apart.
-    s.fdata.camToWorld = Transform(Matrix(1), Vector(0, 0, 2.5f));
-    s.fdata.fov = 0.3f;
-    s.fdata.img_width = kSide;
-    s.fdata.img_height = kSide;
   }
 
   void set(const char *name, std::vector<Item> items, bool one = false) {
@@ -168,12 +160,6 @@ struct NurbsScene {
     setOne("generateStatic", mode == 1 ? 1.0f : 0.0f);
     setOne("regularSubdiv", mode == 2 ? 1.0f : 0.0f);
   }
-  // Caches the parameters (the plug-in is not the manager's, so no render
-  // begin reaches it) and begins the frame.
-  int begin() {
-    surface->frameBegin(nullptr);
-    return s.begin();
-  }
   // The sphere's fine settings: flat within a few thousandths of a pixel as
   // far as depth 16 allows; a grid fine enough for the same. mode as setMode.
   void fine(int mode = 0) {
@@ -182,6 +168,32 @@ struct NurbsScene {
     setOne("flatnessCoef", 0.002f);
     setOne("regularUSteps", 128);
     setOne("regularVSteps", 64);
+  }
+  // Caches the parameters: the plug-in is not a manager's, so no render
+  // begin reaches it.
+  void cacheParams() { surface->frameBegin(nullptr); }
+};
+
+// The surface placed by a test node of the mesh fixture's scene, which the
+// surface's members outlive.
+struct NurbsScene : NurbsSurface {
+  meshrender::MeshScene s;
+  meshrender::TestNode *node = nullptr;
+
+  explicit NurbsScene(const Net &net = sphereNet(), bool place = true) : NurbsSurface(net) {
+    if (place) node = s.addNode(static_cast<PluginBase *>(surface));
+    // Near, so that the flatness measure (an angle in single precision)
+    // still tells deviations of a thousandth apart.
+    s.fdata.camToWorld = Transform(Matrix(1), Vector(0, 0, 2.5f));
+    s.fdata.fov = 0.3f;
+    s.fdata.img_width = kSide;
+    s.fdata.img_height = kSide;
+  }
+
+  // Caches the parameters and begins the frame.
+  int begin() {
+    cacheParams();
+    return s.begin();
   }
   StaticNurbsInstance *instance() { return node ? static_cast<StaticNurbsInstance *>(node->instance) : nullptr; }
 

@@ -131,7 +131,8 @@ TEST(NurbsCells, ExpandCollapseExpandIsIdentical) {
 }
 
 // Cell boxes hold their control points; a split outside the box is not
-// clamped; a cell answers the shade data and mapping but not the light list.
+// clamped; a cell answers the shade data, BSDF part and mapping but not the
+// light list.
 TEST(NurbsCells, BoxesSplitsAndInterfaces) {
   NurbsScene d;
   ASSERT_EQ(d.begin(), 1);
@@ -149,6 +150,7 @@ TEST(NurbsCells, BoxesSplitsAndInterfaces) {
   EXPECT_GT(hi.min.z, hi.max.z);
   EXPECT_NE(cell->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA), nullptr);
   EXPECT_NE(cell->newInterface(EXT_MAPPED_SURFACE), nullptr);
+  EXPECT_NE(cell->newInterface(EXT_BSDF), nullptr);
   EXPECT_EQ(cell->newInterface(EXT_LIGHT_LIST), nullptr);
   EXPECT_EQ(cell->getObjectID(0), 0);
   RecordingRaycaster rc(500);
@@ -156,8 +158,9 @@ TEST(NurbsCells, BoxesSplitsAndInterfaces) {
   d.s.end();
 }
 
-// The instance's own answers: the shade data, mapping and light list only;
-// the value queries; without a material the empty result and 0.
+// The instance's own answers: the shade data, BSDF part, mapping and light
+// list only; the value queries; without a material or BSDF no sampler, the
+// empty result and 0.
 TEST(NurbsInstance, ShadingAnswersWithoutAMaterial) {
   NurbsScene d;
   d.setMode(1);
@@ -169,7 +172,8 @@ TEST(NurbsInstance, ShadingAnswersWithoutAMaterial) {
   EXPECT_NE(in->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA), nullptr);
   EXPECT_NE(in->newInterface(EXT_MAPPED_SURFACE), nullptr);
   EXPECT_NE(in->newInterface(EXT_LIGHT_LIST), nullptr);
-  for (uint64_t other : {EXT_BSDF, EXT_SURFACE_INFO, EXT_STATIC_GEOM_SOURCE, uint64_t(0x12345)})
+  EXPECT_NE(in->newInterface(EXT_BSDF), nullptr);
+  for (uint64_t other : {EXT_SURFACE_INFO, EXT_STATIC_GEOM_SOURCE, uint64_t(0x12345)})
     EXPECT_EQ(in->newInterface(other), nullptr) << other;
   const meshrender::Trace t = d.trace(Vector(0.1f, 0.2f, 10), Vector(0, 0, -1));
   ASSERT_EQ(t.hit, 1);
@@ -185,6 +189,7 @@ TEST(NurbsInstance, ShadingAnswersWithoutAMaterial) {
   // The id and matte channels read the object id.
   EXPECT_EQ(values->hasIDs(rc), 1);
   rc.shadeResult.color = rc.shadeResult.transparency = rc.shadeResult.color2 = rc.shadeResult.color3 = Color(0.5f);
+  EXPECT_EQ(in->newBSDF(rc, 0), nullptr);
   static_cast<Shadeable *>(t.record.shadeData)->shade(rc);
   EXPECT_TRUE(rc.shadeResult.color == Color(0.0f));
   EXPECT_TRUE(rc.shadeResult.transparency == Color(0.0f));

@@ -1,7 +1,8 @@
 // GeomStaticNURBS rendered through the core: the exact rational sphere in
 // its three forms against the analytic disc and radial normals, mirrored
 // and flipped placements, a memory budget that forces collapses, eight
-// render threads, and the library's own plug-in.
+// render threads, the library's own plug-in, and a surface shaded by a BSDF
+// with no material under a light.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "plugins/geometry/GeomStaticNurbs/nurbs_partition_primitive.h"
 #include "tests/plugins/geometry/GeomStaticNurbs/nurbs_scene.h"
 #include "tests/support/budget_node.h"
+#include "tests/support/lit_plane_scene.h"
 #include "tests/support/primitive_node.h"
 
 using namespace nurbs_scene;
@@ -203,4 +205,29 @@ TEST(NurbsRender, TheLoadedLibraryRendersTheSphere) {
   EXPECT_GT(unit(centre.normal).z, 0.999f);
   EXPECT_EQ(corner.hit, 0);
   d.s.end();
+}
+
+// A node given a BRDF has the BSDF and no material. A unit NURBS square
+// facing the lit plane scene's light from one unit below it is lit in every
+// form by the Lambert law the plane follows (cos θ / d², 1 under the light):
+// its hits reach the BSDF whether the instance or a cell primitive fills them.
+TEST(NurbsRender, ABSDFWithoutAMaterialLightsTheSurfaceInEveryForm) {
+  using meshrender::LitPlaneScene;
+  const float depth = LitPlaneScene::depth - 1.0f;
+  // The view's width at unit depth over its pixels: 2 tan(fov / 2) / width.
+  const float pixel = 2.0f / (LitPlaneScene::depth * float(LitPlaneScene::step));
+  for (int mode = 0; mode < 3; ++mode) {
+    NurbsSurface square(squareNet());
+    square.setMode(mode);
+    square.cacheParams();
+    LitPlaneScene lit;
+    lit.place(square.surface, Transform(Matrix(1), Vector(-0.5f, -0.5f, -depth)));
+    const std::vector<float> row = lit.render();
+    ASSERT_EQ(row.size(), size_t(LitPlaneScene::width)) << kModeNames[mode];
+    const int c = LitPlaneScene::width / 2;
+    for (int dx : {0, 10, -15}) {
+      const float x = float(dx) * pixel * depth;
+      EXPECT_NEAR(row[size_t(c + dx)], std::pow(1.0f + x * x, -1.5f), 0.005f) << kModeNames[mode] << " " << dx;
+    }
+  }
 }
