@@ -22,7 +22,7 @@ SIZE = (80, 60)
 MEAN_LEVELS = 3.0
 MIN_SSIM = 0.9
 
-SCENES = ["lights", "glass_sss", "textures", "displacement", "meshes", "gi_engines"]
+SCENES = ["lights", "glass_sss", "textures", "displacement", "meshes", "gi_engines", "nurbs"]
 # The real-time engine refines its image until its run is stopped, so what it
 # gives depends on how long it ran: no reference holds for it.
 UNTIL_STOPPED = ["realtime"]
