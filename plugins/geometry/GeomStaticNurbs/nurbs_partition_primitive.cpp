@@ -124,5 +124,6 @@ Transform &StaticNurbsPartitionPrimitive::getMapping(Transform &out, const LumoC
 int StaticNurbsPartitionPrimitive::getRenderID(int) { return instance->instanceIndex; }
 int StaticNurbsPartitionPrimitive::queryMaterialInt(int arg) { return instance->queryMaterialInt(arg); }
 int StaticNurbsPartitionPrimitive::isVisible(int arg) { return instance->isVisible(arg); }
+int StaticNurbsPartitionPrimitive::getObjectID(int arg) { return instance->getObjectID(arg); }
 
 } // namespace LUtils

@@ -64,7 +64,10 @@ public:
   int getRenderID(int) override;
   int queryMaterialInt(int arg) override;
   int isVisible(int) override;
-  int getObjectID(int) override { return 0; }
+  // The instance's object id names the hit's object for the id and matte
+  // channels, as on the static forms' triangles.
+  int getObjectID(int arg) override;
+  int hasIDs(const LumoContext &) override { return 1; }
 
   PartitionNode *cell;
   StaticNurbsInstance *instance;

@@ -152,50 +152,53 @@ TEST(NurbsCells, BoxesSplitsAndInterfaces) {
   EXPECT_NE(cell->newInterface(EXT_MAPPED_SURFACE), nullptr);
   EXPECT_NE(cell->newInterface(EXT_BSDF), nullptr);
   EXPECT_EQ(cell->newInterface(EXT_LIGHT_LIST), nullptr);
-  EXPECT_EQ(cell->getObjectID(0), 0);
+  EXPECT_EQ(cell->getObjectID(0), d.instance()->objectID);
   RecordingRaycaster rc(500);
   EXPECT_EQ(cell->collapse(&rc, 0), 0u) << "a collapsed cell gives back nothing";
   d.s.end();
 }
 
 // The instance's own answers: the shade data, BSDF part, mapping and light
-// list only; the value queries; without a material or BSDF no sampler, the
-// empty result and 0.
+// list only. Its hits' answers, the instance's or a cell primitive's, in
+// every form: the value queries (the object id for the id and matte
+// channels) and, without a material or BSDF, no sampler, the empty result.
 TEST(NurbsInstance, ShadingAnswersWithoutAMaterial) {
-  NurbsScene d;
-  d.setMode(1);
-  const Transform base(1);
-  d.node->source = static_cast<StaticGeomSourceInterface *>(d.surface->newInterface(EXT_STATIC_GEOM_SOURCE));
-  d.node->instance = d.node->source->newInstance(nullptr, nullptr, 7, nullptr, nullptr, &base, 42);
-  ASSERT_EQ(d.begin(), 1);
-  StaticNurbsInstance *in = d.instance();
-  EXPECT_NE(in->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA), nullptr);
-  EXPECT_NE(in->newInterface(EXT_MAPPED_SURFACE), nullptr);
-  EXPECT_NE(in->newInterface(EXT_LIGHT_LIST), nullptr);
-  EXPECT_NE(in->newInterface(EXT_BSDF), nullptr);
-  for (uint64_t other : {EXT_SURFACE_INFO, EXT_STATIC_GEOM_SOURCE, uint64_t(0x12345)})
-    EXPECT_EQ(in->newInterface(other), nullptr) << other;
-  const meshrender::Trace t = d.trace(Vector(0.1f, 0.2f, 10), Vector(0, 0, -1));
-  ASSERT_EQ(t.hit, 1);
-  auto *data = static_cast<LumoSDK::LumoShadeData *>(t.record.lumoShadeData);
-  auto *values = static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA));
-  ASSERT_NE(values, nullptr);
-  EXPECT_EQ(values->getRenderID(0), 7);
-  EXPECT_EQ(values->queryMaterialInt(3), 0);
-  EXPECT_EQ(values->isVisible(0), 1);
-  EXPECT_EQ(values->getObjectID(0), 42);
-  EXPECT_EQ(values->getSecondaryID(0), 7);
-  LumoContext rc;
-  // The id and matte channels read the object id.
-  EXPECT_EQ(values->hasIDs(rc), 1);
-  rc.shadeResult.color = rc.shadeResult.transparency = rc.shadeResult.color2 = rc.shadeResult.color3 = Color(0.5f);
-  EXPECT_EQ(in->newBSDF(rc, 0), nullptr);
-  static_cast<Shadeable *>(t.record.shadeData)->shade(rc);
-  EXPECT_TRUE(rc.shadeResult.color == Color(0.0f));
-  EXPECT_TRUE(rc.shadeResult.transparency == Color(0.0f));
-  EXPECT_TRUE(rc.shadeResult.color2 == Color(1.0f));
-  EXPECT_TRUE(rc.shadeResult.color3 == Color(0.0f));
-  d.s.end();
+  for (int mode = 0; mode < 3; ++mode) {
+    SCOPED_TRACE(kModeNames[mode]);
+    NurbsScene d;
+    d.setMode(mode);
+    const Transform base(1);
+    d.node->source = static_cast<StaticGeomSourceInterface *>(d.surface->newInterface(EXT_STATIC_GEOM_SOURCE));
+    d.node->instance = d.node->source->newInstance(nullptr, nullptr, 7, nullptr, nullptr, &base, 42);
+    ASSERT_EQ(d.begin(), 1);
+    StaticNurbsInstance *in = d.instance();
+    EXPECT_NE(in->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA), nullptr);
+    EXPECT_NE(in->newInterface(EXT_MAPPED_SURFACE), nullptr);
+    EXPECT_NE(in->newInterface(EXT_LIGHT_LIST), nullptr);
+    EXPECT_NE(in->newInterface(EXT_BSDF), nullptr);
+    for (uint64_t other : {EXT_SURFACE_INFO, EXT_STATIC_GEOM_SOURCE, uint64_t(0x12345)})
+      EXPECT_EQ(in->newInterface(other), nullptr) << other;
+    const meshrender::Trace t = d.trace(Vector(0.1f, 0.2f, 10), Vector(0, 0, -1));
+    ASSERT_EQ(t.hit, 1);
+    auto *data = static_cast<LumoSDK::LumoShadeData *>(t.record.lumoShadeData);
+    auto *values = static_cast<LumoSDK::DefaultLumoShadeData *>(data->newInterface(EXT_DEFAULT_LUMO_SHADE_DATA));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->getRenderID(0), 7);
+    EXPECT_EQ(values->queryMaterialInt(3), 0);
+    EXPECT_EQ(values->isVisible(0), 1);
+    EXPECT_EQ(values->getObjectID(0), 42);
+    EXPECT_EQ(values->getSecondaryID(0), 7);
+    LumoContext rc;
+    EXPECT_EQ(values->hasIDs(rc), 1);
+    rc.shadeResult.color = rc.shadeResult.transparency = rc.shadeResult.color2 = rc.shadeResult.color3 = Color(0.5f);
+    EXPECT_EQ(in->newBSDF(rc, 0), nullptr);
+    static_cast<Shadeable *>(t.record.shadeData)->shade(rc);
+    EXPECT_TRUE(rc.shadeResult.color == Color(0.0f));
+    EXPECT_TRUE(rc.shadeResult.transparency == Color(0.0f));
+    EXPECT_TRUE(rc.shadeResult.color2 == Color(1.0f));
+    EXPECT_TRUE(rc.shadeResult.color3 == Color(0.0f));
+    d.s.end();
+  }
 }
 
 // The mapping at a hit: the offset is the normalised (u, v) under it, and
