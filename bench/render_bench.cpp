@@ -29,6 +29,10 @@
 //   --bounces=N  the room's diffuse bounces (default 4; 0: direct light only)
 //   --newgi      the room by the NewGI engine (its own progressive bidirectional
 //                paths, some 200 samples a pixel for each render thread)
+//   --camera-rays=M  "ahead" (default): the image loop traces the camera rays
+//                of a row of pixels ahead by packets; "single": each alone,
+//                when its sample comes; "both": every render both ways in
+//                turn, and a table of the two bucket passes
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,6 +51,7 @@
 #include "bench/bench_main.h"
 #include "bench/enlarged_scene.h"
 #include "bench/gi_room_scene.h"
+#include "core/src/raytrace/core_ray_server.h"
 #include "frontend/progress/simplified_progress_callback.h"
 #include "frontend/renderer/advanced_plugin_renderer.h"
 #include "lumo/geometry/ray_server.h"
@@ -89,6 +94,10 @@ int spp = 16;
 int roulette = 0;
 int bounces = GIRoom::diffuseBounces;
 bool newgi = false;
+// Camera rays traced ahead by packets (--camera-rays), and whether each
+// render is also made with them traced one at a time.
+bool cameraRaysAhead = true;
+bool cameraRaysBoth = false;
 
 // The machine's load averages over 1, 5 and 15 minutes, as the kernel gives them.
 std::string loadAverages() {
@@ -135,6 +144,7 @@ struct Stages {
   double bucketsCpu = 0;  // processor time of all threads during the bucket pass
   double geometryCpu = 0; // and during the geometry stage (the tree build's idle threads show here)
   uint64_t rays = 0;      // rays the ray server traced in the bucket pass (camera and shadow rays)
+  uint64_t raysAhead = 0; // of them, those whose walk was traced ahead by packets
   double stolen = 0;      // the host's steal time during the render, all processors
 };
 
@@ -166,11 +176,13 @@ public:
   }
   int renderImage(LumoImageData *id) override {
     LUtils::RayServerInterface *server = getRayServer();
-    const uint64_t rays0 = server ? server->raysTraced() : 0;
+    LUtils::CoreRayServer *core = getCoreRayServer();
+    const uint64_t rays0 = server ? server->raysTraced() : 0, ahead0 = core ? core->raysTracedAhead() : 0;
     const double cpu0 = processSeconds();
     int r = timed(stages.buckets, [&] { return AdvancedPluginRenderer::renderImage(id); });
     stages.bucketsCpu = processSeconds() - cpu0;
     stages.rays = server ? server->raysTraced() - rays0 : 0;
+    stages.raysAhead = core ? core->raysTracedAhead() - ahead0 : 0;
     return r;
   }
   int endFrame() override {
@@ -359,8 +371,9 @@ private:
 struct Fixture {
   TimedRenderer renderer;
   Scene scene{renderer};
-  // Per thread count, per stage, the rounds' times.
-  std::vector<Stages> times[4];
+  // Per thread count, per stage, the rounds' times; with --camera-rays=both
+  // those of the renders with camera rays one at a time too.
+  std::vector<Stages> times[4], single[4];
   bool measured = false;
 
   static Fixture &get() {
@@ -376,6 +389,7 @@ struct Fixture {
     renderer.threads = only ? only : renderedCounts.empty() ? 1 : renderedCounts.front();
     // Warms the caches and the thread pool; the room at one sample a pixel.
     scene.setGrid(1);
+    renderer.setCameraRaysAhead(cameraRaysAhead);
     renderer.renderTimed();
     scene.setGrid(std::max(1, int(std::lround(std::sqrt(double(spp))))));
     loadBefore = loadAverages();
@@ -383,15 +397,20 @@ struct Fixture {
       for (int i = 0; i < 4; i++) {
         if (!rendered(threadCounts[i])) continue;
         renderer.threads = threadCounts[i];
-        times[i].push_back(renderer.renderTimed());
+        // Both ways in turn, which first changing from round to round.
+        for (int k = 0; k < (cameraRaysBoth ? 2 : 1); k++) {
+          const bool ahead = cameraRaysBoth ? (k + r) % 2 == 0 : cameraRaysAhead;
+          renderer.setCameraRaysAhead(ahead);
+          (ahead || !cameraRaysBoth ? times : single)[i].push_back(renderer.renderTimed());
+        }
       }
     loadAfter = loadAverages();
     if (!imagePath.empty() && !renderer.saveImage(imagePath))
       std::fprintf(stderr, "render_bench: could not write %s\n", imagePath.c_str());
   }
-  double stage(int i, double Stages::*s) {
+  double stage(int i, double Stages::*s, bool alone = false) {
     std::vector<double> v;
-    for (const Stages &t : times[i]) v.push_back(t.*s);
+    for (const Stages &t : alone ? single[i] : times[i]) v.push_back(t.*s);
     if (v.empty()) return 0.0;
     if (best) return *std::min_element(v.begin(), v.end());
     return median(v);
@@ -483,10 +502,32 @@ void printTable() {
     if (!f.times[i].empty()) {
       const int cameraRays =
           room ? GIRoom::width * GIRoom::height * grid * grid : EnlargedScene::width * EnlargedScene::height;
-      std::printf("rays traced in a bucket pass: %llu, of them %d camera rays (%d a pixel)\n",
-                  static_cast<unsigned long long>(f.times[i].back().rays), cameraRays, room ? grid * grid : 1);
+      std::printf("rays traced in a bucket pass: %llu, of them %d camera rays (%d a pixel), %llu traced ahead\n",
+                  static_cast<unsigned long long>(f.times[i].back().rays), cameraRays, room ? grid * grid : 1,
+                  static_cast<unsigned long long>(f.times[i].back().raysAhead));
       break;
     }
+  if (!cameraRaysBoth) return;
+  std::printf("\nThe bucket pass with the camera rays traced ahead by packets against one at a time (each render\n"
+              "made both ways in turn), in ms\n");
+  std::printf("%7s %8s %8s %7s %11s %11s %7s\n", "threads", "ahead", "single", "ratio", "cpu ahead", "cpu single",
+              "ratio");
+  for (int i = 0; i < 4; i++) {
+    if (f.times[i].empty() || f.single[i].empty()) continue;
+    const double a = f.stage(i, &Stages::buckets), b = f.stage(i, &Stages::buckets, true);
+    const double ca = f.stage(i, &Stages::bucketsCpu), cb = f.stage(i, &Stages::bucketsCpu, true);
+    std::printf("%7d %8.1f %8.1f %7.3f %11.1f %11.1f %7.3f\n", threadCounts[i], a * 1e3, b * 1e3, b / a, ca * 1e3,
+                cb * 1e3, cb / ca);
+  }
+  std::printf("(ratio: one at a time over ahead, above 1 where tracing ahead is faster)\n");
+}
+
+// The --camera-rays mode named `v`; false for a name it does not know.
+bool cameraRaysMode(const char *v) {
+  if (std::strcmp(v, "ahead") && std::strcmp(v, "single") && std::strcmp(v, "both")) return false;
+  cameraRaysAhead = std::strcmp(v, "single") != 0;
+  cameraRaysBoth = std::strcmp(v, "both") == 0;
+  return true;
 }
 
 // "1,8" as {1, 8}.
@@ -515,6 +556,7 @@ int main(int argc, char **argv) {
     else if (flagValue(flag, "--roulette=", v)) roulette = std::max(0, std::atoi(v));
     else if (flagValue(flag, "--bounces=", v)) bounces = std::max(0, std::atoi(v));
     else if (std::strcmp(flag, "--newgi") == 0) newgi = true;
+    else if (flagValue(flag, "--camera-rays=", v)) return cameraRaysMode(v);
     else if (flagValue(flag, "--subdivs=", v)) subdivs = std::max(1, std::atoi(v));
     else if (flagValue(flag, "--image=", v)) imagePath = v;
     else if (std::strcmp(flag, "--best") == 0) best = true;

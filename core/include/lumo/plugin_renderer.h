@@ -29,6 +29,7 @@ class IrradianceMapRegistry;
 class RenderDistribution;
 class RenderThreadRecord;
 class ShadingDefaults;
+struct RayHit;
 
 // An image's worth of work for the loop; the render threads call it.
 class ImageFunction {
@@ -126,6 +127,21 @@ public:
   // y down) with the frame's horizontal field of view, its direction not
   // unit length. False without an image size. Any render thread.
   bool pinholeScreenRay(float x, float y, Vector &origin, Vector &direction) const;
+  // The ray findIntersection traces for traceScreenRay's camera ray through
+  // (x, y) where neither a camera plug-in nor motion blur moves it (the
+  // pinhole's, at time 0, before any camera sampler's hook), made fresh for
+  // render thread `thread`. False without an image size.
+  bool pinholeCameraQuery(float x, float y, int thread, RayHit &ray) const;
+  // Whether the image loop traces its camera rays ahead by packets where the
+  // render allows it (on by default; off traces each when its sample does,
+  // the same image either way). Set between renders.
+  void setCameraRaysAhead(bool on) { cameraRaysAhead = on; }
+  bool tracesCameraRaysAhead() const { return cameraRaysAhead; }
+  // The camera ray the image loop traced ahead for the sample render thread
+  // `thread` is taking (null: none), which findIntersection may use for a
+  // ray of that thread's own context: set and read on that thread only.
+  void armCameraRay(int thread, const RayHit *ray);
+  const RayHit *armedCameraRay(const LumoContext &rc) const;
   // The image position (pixels) of world point p through the frame's camera
   // into xy: the camera plug-in's mapping where it has one, else the
   // pinhole's; 0 when p has none (behind the pinhole, or a camera that
@@ -218,6 +234,7 @@ private:
   // field of view it is of: a camera ray reads it instead of a tan of its own.
   float pinholeFov = -1.0f;
   float pinholeHalfTan = 0.0f;
+  bool cameraRaysAhead = true;
   Transform worldToCam = Transform(1);
   std::vector<Plugin *> ordered;
   std::vector<std::unique_ptr<RenderThreadRecord>> threads;

@@ -3,6 +3,7 @@
 #include "core/src/raytrace/core_ray_server.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -200,15 +201,23 @@ uint64_t CoreRayServer::raysTraced() {
   return sum + sharedCounter_.rays.load(std::memory_order_relaxed);
 }
 
-void CoreRayServer::countRays(uint64_t n) {
+uint64_t CoreRayServer::raysTracedAhead() {
+  uint64_t sum = 0;
+  for (const RayCounter &c : counters_) sum += c.ahead.load(std::memory_order_relaxed);
+  return sum + sharedCounter_.ahead.load(std::memory_order_relaxed);
+}
+
+void CoreRayServer::countRays(uint64_t n, bool ahead) {
   // A slot has one writer, so a plain add (no locked instruction) is enough
   // there.
   const int slot = threadSlot >= 0 ? threadSlot : takeThreadSlot();
   if (slot < counterSlots) {
-    std::atomic<uint64_t> &count = counters_[slot].rays;
-    count.store(count.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    RayCounter &c = counters_[slot];
+    c.rays.store(c.rays.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    if (ahead) c.ahead.store(c.ahead.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
   } else {
     sharedCounter_.rays.fetch_add(n, std::memory_order_relaxed);
+    if (ahead) sharedCounter_.ahead.fetch_add(n, std::memory_order_relaxed);
   }
 }
 
@@ -219,13 +228,13 @@ int CoreRayServer::trace(RayHit &ray, bool anyHit) {
   return traceStores(ray, anyHit);
 }
 
-int CoreRayServer::traceStores(RayHit &ray, bool anyHit) {
+int CoreRayServer::traceStores(RayHit &ray, bool anyHit, bool staticDone, bool staticHit) {
   // The previous ray's hit has been used by now.
   if (filled_ & (staticPrimitiveStore | movingPrimitiveStore)) raycaster_.releaseHit();
   const TraversalRay tr(ray, path_, anyHit);
   LazyWatertightRay exact(ray);
-  bool hit = false;
-  if (filled_ & staticTriangleStore) hit = staticTris_.intersect(ray, tr, exact);
+  bool hit = staticHit;
+  if ((filled_ & staticTriangleStore) && !staticDone) hit = staticTris_.intersect(ray, tr, exact);
   if ((filled_ & movingTriangleStore) && !(hit && anyHit)) hit |= movingTris_.intersect(ray, tr, exact);
   if ((filled_ & staticPrimitiveStore) && !(hit && anyHit)) hit |= staticPrims_.intersect(ray, tr, raycaster_);
   if ((filled_ & movingPrimitiveStore) && !(hit && anyHit)) hit |= movingPrims_.intersect(ray, tr, raycaster_);
@@ -237,6 +246,62 @@ int CoreRayServer::traceStores(RayHit &ray, bool anyHit) {
 }
 
 int CoreRayServer::traceRay(RayHit &ray) { return trace(ray, false); }
+
+namespace {
+
+// The bits of a value, so that equal means the same bits (a zero's sign and
+// a NaN's payload included).
+uint32_t bitsOf(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+uint64_t bitsOf(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+bool sameBits(const Vector &a, const Vector &b) {
+  return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
+}
+
+// Whether `ray` is fresh (its hit fields as RayHit::init leaves them) and
+// asks what `ahead` asked: the same bits in every field the static
+// triangles' walk reads, so that it would give the same answer.
+bool sameQuery(const RayHit &ray, const RayHit &ahead) {
+  const double start = ray.maxDist > ray.minDist ? ray.maxDist : ray.minDist;
+  return !ray.hitPrim && ray.hitID == -1 && ray.faceIndex == -1 && ray.faceTag == ~uint64_t(0) &&
+         bitsOf(ray.hitDist) == bitsOf(start) && (bitsOf(ray.w0) | bitsOf(ray.w1) | bitsOf(ray.w2)) == 0 &&
+         sameBits(ray.origin, ahead.origin) && sameBits(ray.direction, ahead.direction) &&
+         bitsOf(ray.minDist) == bitsOf(ahead.minDist) && bitsOf(ray.maxDist) == bitsOf(ahead.maxDist) &&
+         bitsOf(ray.time) == bitsOf(ahead.time) && ray.skipID == ahead.skipID && ray.skipTag == ahead.skipTag;
+}
+
+} // namespace
+
+void CoreRayServer::traceAhead(RayHit *rays, int count) const {
+  if (!tracesAhead()) return;
+  for (int at = 0; at < count; at += packetLanes)
+    staticTris_.intersectPacketAvx2(rays + at, std::min(packetLanes, count - at), false);
+}
+
+int CoreRayServer::traceRay(RayHit &ray, const RayHit *ahead) {
+  if (!ahead || !tracesAhead() || !sameQuery(ray, *ahead)) return trace(ray, false);
+  countRays(1, true);
+  // A fresh ray started where `ahead` did, so the walk would have left
+  // every hit field as it left them.
+  ray.hitDist = ahead->hitDist;
+  ray.hitPrim = ahead->hitPrim;
+  ray.w0 = ahead->w0;
+  ray.w1 = ahead->w1;
+  ray.w2 = ahead->w2;
+  ray.hitID = ahead->hitID;
+  ray.faceIndex = ahead->faceIndex;
+  ray.faceTag = ahead->faceTag;
+  const bool hit = ahead->hitPrim != nullptr;
+  if (staticTrianglesOnly_) return hit ? 1 : 0;
+  return traceStores(ray, false, true, hit);
+}
 
 int CoreRayServer::traceAnyHit(RayHit &ray) { return trace(ray, true); }
 

@@ -39,6 +39,8 @@ public:
   // The sum of the per-thread counts: exact for any callers, whatever
   // thread index their rays carry.
   uint64_t raysTraced() override;
+  // Of those, the rays whose static triangles' part traceAhead gave.
+  uint64_t raysTracedAhead();
   int nextTag() override;
   int reserveTags(int n) override;
   int addTriangles(GeometryGenerator *owner, int firstIndex, int count, const float *corners) override;
@@ -62,6 +64,18 @@ public:
   int traceAnyHit(RayHit &ray);
   // traceRay for every ray of the bundle, writing the hits back.
   void traceBundle(RayBundle &rays);
+  // Whether traceAhead walks the tree by packets: a built tree of static
+  // triangles on the AVX2 path. Elsewhere there is nothing to gain by it.
+  bool tracesAhead() const { return built_ && (filled_ & staticTriangleStore) && path_ == SimdPath::avx2; }
+  // The static triangles' part of traceRay for `count` fresh rays (as
+  // RayHit::init leaves them), by packets: their nearest hits among those
+  // triangles, written into them. Not counted in raysTraced: a ray counts
+  // when traceRay finishes it. Any render thread, as traceRay.
+  void traceAhead(RayHit *rays, int count) const;
+  // traceRay, with the static triangles' part taken from `ahead` where it
+  // holds the same query as `ray` (the same fields that traceAhead read,
+  // `ray` fresh) and walked otherwise; the answer is the same either way.
+  int traceRay(RayHit &ray, const RayHit *ahead);
   // The instruction set the box tests use; the best one the processor has
   // unless set otherwise (call it while no ray is traced).
   void setSimdPath(SimdPath path) { path_ = path; }
@@ -81,6 +95,7 @@ private:
   // locked add.
   struct alignas(64) RayCounter {
     std::atomic<uint64_t> rays{0};
+    std::atomic<uint64_t> ahead{0};
   };
   static constexpr int counterSlots = 128;
 
@@ -93,11 +108,13 @@ private:
   };
 
   int trace(RayHit &ray, bool anyHit);
-  // Adds n rays to the calling thread's counter.
-  void countRays(uint64_t n);
+  // Adds n rays to the calling thread's counter (ahead: those traced ahead).
+  void countRays(uint64_t n, bool ahead = false);
   // Every store in turn: the trace of a ray that may meet more than static
   // triangles. Kept apart so that the trace of one that cannot stays small.
-  __attribute__((noinline)) int traceStores(RayHit &ray, bool anyHit);
+  // With staticDone the ray holds the static triangles' answer already
+  // (staticHit: whether they gave a hit).
+  __attribute__((noinline)) int traceStores(RayHit &ray, bool anyHit, bool staticDone = false, bool staticHit = false);
 
   std::atomic<int> ids_{1};
   RayCounter counters_[counterSlots];

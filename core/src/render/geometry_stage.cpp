@@ -68,7 +68,9 @@ int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
     const double len = ray.direction.length();
     if (len > 0.0) ray.minDist = std::max(ray.minDist, kSpawnOffset * scale / len);
   }
-  if (!r->getCoreRayServer()->traceRay(ray) || !ray.hitPrim) return 0;
+  // A camera ray the image loop traced ahead by packets gives its answer
+  // where it is this ray.
+  if (!r->getCoreRayServer()->traceRay(ray, r->armedCameraRay(context)) || !ray.hitPrim) return 0;
   // The record is filled where the context keeps it, which it takes as it
   // is; a fill that fails leaves the context with no hit.
   IntersectionData &rec = context.hit;

@@ -12,6 +12,7 @@
 
 #include "core/src/framebuffer/fragment_list.h"
 #include "core/src/render/bucket_source.h"
+#include "core/src/render/camera_rays_ahead.h"
 #include "core/src/render/image_loop.h"
 #include "core/src/render/sample_channels.h"
 #include "core/src/shading/render_elements.h"
@@ -59,10 +60,59 @@ int64_t sampleCount(int subdivs) {
   return n * n;
 }
 
+// Sample s (row by row) of a pixel's n x n as an offset from its centre.
+void gridOffset(int s, int n, float &dx, float &dy) {
+  const int i = s % n, j = s / n;
+  dx = (i + 0.5f) / n - 0.5f;
+  dy = (j + 0.5f) / n - 0.5f;
+}
+
+// The deterministic sampler's key of pixel (px, py), and its sample i as an
+// offset from the pixel's centre.
+uint32_t dmcPixelKey(int px, int py) { return dmcHash(dmcHash(uint32_t(px), uint32_t(py)), 0xD1B54A32u); }
+void dmcOffset(uint32_t key, int64_t i, float &dx, float &dy) {
+  dx = dmcValue(key, uint32_t(i), 0) - 0.5f;
+  dy = dmcValue(key, uint32_t(i), 1) - 0.5f;
+}
+
+// The number of samples after which samplePixelDMC next tests the error, the
+// first after sample i: a power of two from lo on, below hi; else hi.
+int64_t dmcNextTest(int64_t i, int64_t lo, int64_t hi) {
+  const int64_t n = std::max({i + 1, lo, int64_t(2)});
+  int64_t p = 1;
+  while (p < n) p <<= 1;
+  return p < hi ? p : hi;
+}
+
 } // namespace
 
 struct ImageLoop::PixelSum : PixelSums {
   using PixelSums::PixelSums;
+};
+
+// A render thread's camera rays traced ahead: those of a row of pixels (all
+// their samples at one rate, or the deterministic sampler's up to its first
+// test), and those of one pixel's samples beyond.
+struct ImageLoop::Ahead {
+  Ahead(LumoPluginRenderer &r, int thread, bool moblur) : row(r, thread, moblur), pixel(r, thread, moblur) {}
+  CameraRaysAhead row, pixel;
+};
+
+// Pixels [x0, x1) of row y sampled n x n each in turn, as samplePixel takes
+// them, their camera rays traced ahead in `rays`.
+struct ImageLoop::GridRun {
+  CameraRaysAhead &rays;
+  int x0, x1, y, n;
+  // The ray traced ahead for sample s of pixel px (null: none).
+  const RayHit *ray(int px, int s) const {
+    const int64_t nn = int64_t(n) * n;
+    return rays.answer((px - x0) * nn + s, (x1 - x0) * nn, [this, nn](int64_t k, float &x, float &y) {
+      float dx, dy;
+      gridOffset(int(k % nn), n, dx, dy);
+      x = int(x0 + k / nn) + 0.5f + dx;
+      y = this->y + 0.5f + dy;
+    });
+  }
 };
 
 // How one render thread watches for an abort while it samples: the
@@ -108,6 +158,7 @@ void ImageLoop::threadProc(int *abortFlag, int *, int threadIndex, int) {
   LumoThreadData *td = r.getThreadData(threadIndex);
   if (!td) return;
   AbortWatch watch(abortFlag);
+  Ahead ahead(r, threadIndex, moblur);
   try {
     for (;;) {
       if (atomicRead(abortFlag) || aborted.load()) return;
@@ -115,7 +166,7 @@ void ImageLoop::threadProc(int *abortFlag, int *, int threadIndex, int) {
       int index = -1;
       if (!source->take(rect, index)) return;
       // A bucket cut off by an abort is not finished.
-      if (!renderBucket(*td->getContext(), rect, watch)) continue;
+      if (!renderBucket(*td->getContext(), rect, watch, ahead)) continue;
       source->finished(index);
       bucketDone();
     }
@@ -130,7 +181,7 @@ void ImageLoop::threadProc(int *abortFlag, int *, int threadIndex, int) {
 
 // Traces one camera sample at image position (x, y) into sum with weight w;
 // the colour the image gets of it.
-Color ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum) {
+Color ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum, const RayHit *ray) {
   rc.clear();
   // The deterministic sampler's key of this camera sample: its pixel, and
   // its index there, whatever thread renders it.
@@ -152,7 +203,10 @@ Color ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &su
   }
   ++sum.samples;
   sum.weight += w;
-  r.traceScreenRay(rc, x, y, time);
+  {
+    const ArmedCameraRay armed(r, rc, ray);
+    r.traceScreenRay(rc, x, y, time);
+  }
   // The image shows what the sample adds to its colour (a matte surface's
   // background) with it.
   const Color seen = rc.rayResult.color + channels.added;
@@ -210,16 +264,43 @@ float ImageLoop::filterWeight(float dx, float dy) {
 // of the samples' intensity is within the threshold (checked at powers of
 // two, which keep the positions stratified). False when an abort cut the
 // pixel short.
-bool ImageLoop::samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum, AbortWatch &watch) {
+// The camera rays of the samples up to the first test are traced ahead with
+// those of the row's other pixels [x0, x1), those of each later run up to the
+// next test with the run's.
+bool ImageLoop::samplePixelDMC(LumoContext &rc, int px, int py, int x0, int x1, PixelSum &sum, AbortWatch &watch,
+                               Ahead &ahead) {
   const LumoParams::ImageSampler &is = sd.params.image_sampler;
   const int64_t lo = sampleCount(is.dmc_minSubdivs);
   const int64_t hi = std::max(lo, sampleCount(is.dmc_maxSubdivs));
-  const uint32_t key = dmcHash(dmcHash(uint32_t(px), uint32_t(py)), 0xD1B54A32u);
+  const uint32_t key = dmcPixelKey(px, py);
+  const int64_t first = dmcNextTest(0, lo, hi);
+  const auto rowPosition = [&](int64_t k, float &x, float &y) {
+    const int p = int(x0 + k / first);
+    float dx, dy;
+    dmcOffset(dmcPixelKey(p, py), k % first, dx, dy);
+    x = p + 0.5f + dx;
+    y = py + 0.5f + dy;
+  };
+  int64_t runStart = 0, runEnd = first;
+  const auto runPosition = [&](int64_t k, float &x, float &y) {
+    float dx, dy;
+    dmcOffset(key, runStart + k, dx, dy);
+    x = px + 0.5f + dx;
+    y = py + 0.5f + dy;
+  };
   double s1 = 0.0, s2 = 0.0;
   for (int64_t i = 0; i < hi; ++i) {
     if (!keepSampling(watch)) return false;
-    const float dx = dmcValue(key, uint32_t(i), 0) - 0.5f, dy = dmcValue(key, uint32_t(i), 1) - 0.5f;
-    const double v = sample(rc, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum).intensity();
+    if (i == runEnd) {
+      runStart = i;
+      runEnd = dmcNextTest(i, lo, hi);
+      ahead.pixel.restart();
+    }
+    const RayHit *ray = i < first ? ahead.row.answer((px - x0) * first + i, (x1 - x0) * first, rowPosition)
+                                  : ahead.pixel.answer(i - runStart, runEnd - runStart, runPosition);
+    float dx, dy;
+    dmcOffset(key, i, dx, dy);
+    const double v = sample(rc, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum, ray).intensity();
     s1 += v;
     s2 += v * v;
     const int64_t n = i + 1;
@@ -233,13 +314,15 @@ bool ImageLoop::samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum, A
 
 // n x n stratified samples of pixel (px, py); false when an abort cut the
 // pixel short.
-bool ImageLoop::samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum, AbortWatch &watch) {
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      if (!keepSampling(watch)) return false;
-      const float dx = (i + 0.5f) / n - 0.5f, dy = (j + 0.5f) / n - 0.5f;
-      sample(rc, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum);
-    }
+// The pixel is one of the run's, its camera rays traced ahead there.
+bool ImageLoop::samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum, AbortWatch &watch,
+                            const GridRun &run) {
+  for (int s = 0; s < n * n; ++s) {
+    if (!keepSampling(watch)) return false;
+    float dx, dy;
+    gridOffset(s, n, dx, dy);
+    sample(rc, px + 0.5f + dx, py + 0.5f + dy, filterWeight(dx, dy), sum, run.ray(px, s));
+  }
   return true;
 }
 
@@ -291,12 +374,15 @@ void ImageLoop::fillList(FragmentList &list, const PixelSum &s, int64_t most) co
 }
 
 // True when the bucket reached the output whole.
-bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &watch) {
+bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &watch, Ahead &ahead) {
   if (!output) {
     PixelSum sum(outputRecord, keptAliases);
-    for (int y = b.y0; y < b.y1; ++y)
+    for (int y = b.y0; y < b.y1; ++y) {
+      ahead.row.restart();
+      const GridRun run{ahead.row, b.x0, b.x1, y, 1};
       for (int x = b.x0; x < b.x1; ++x)
-        if (!samplePixel(rc, x, y, 1, sum, watch)) return false;
+        if (!samplePixel(rc, x, y, 1, sum, watch, run)) return false;
+    }
     return true;
   }
   OutputRegion *region = output->newOutputRegion(0);
@@ -337,11 +423,13 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &w
                                            : int64_t(std::max(base, most)) * std::max(base, most);
   // An abort drops the unfinished bucket.
   for (int y = 0; y < h; ++y) {
+    ahead.row.restart();
+    const GridRun run{ahead.row, b.x0, b.x1, b.y0 + y, base};
     for (int x = 0; x < w; ++x) {
       const size_t k = size_t(y) * size_t(w) + size_t(x);
       sum.restart();
-      const bool whole = is.type == 1 ? samplePixelDMC(rc, b.x0 + x, b.y0 + y, sum, watch)
-                                      : samplePixel(rc, b.x0 + x, b.y0 + y, base, sum, watch);
+      const bool whole = is.type == 1 ? samplePixelDMC(rc, b.x0 + x, b.y0 + y, b.x0, b.x1, sum, watch, ahead)
+                                      : samplePixel(rc, b.x0 + x, b.y0 + y, base, sum, watch, run);
       if (!whole) return false;
       fillList(lists[k], sum, mostSamples);
     }
@@ -362,7 +450,9 @@ bool ImageLoop::renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &w
         const size_t k = size_t(y) * size_t(w) + size_t(x);
         if (!more[k] || most <= base) continue;
         sum.restart();
-        if (!samplePixel(rc, b.x0 + x, b.y0 + y, most, sum, watch)) return false;
+        ahead.pixel.restart();
+        const GridRun run{ahead.pixel, b.x0 + x, b.x0 + x + 1, b.y0 + y, most};
+        if (!samplePixel(rc, b.x0 + x, b.y0 + y, most, sum, watch, run)) return false;
         fillList(lists[k], sum, mostSamples);
       }
   }

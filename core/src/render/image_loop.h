@@ -23,6 +23,7 @@ class ProgressCallback;
 class RegionDoneCallback;
 class SequenceDataOutputChannels;
 struct BucketRect;
+struct RayHit;
 
 // Lives on the renderer's sequence thread for one renderImage; threadProc
 // runs on every render thread at once. The renderer's abort flag and its
@@ -45,14 +46,17 @@ public:
 private:
   struct PixelSum;
   struct AbortWatch;
+  struct Ahead;
+  struct GridRun;
   // False once the image is aborted; asks the progress callback now and then.
   bool keepSampling(AbortWatch &watch);
-  Color sample(LumoContext &rc, float x, float y, float w, PixelSum &sum);
+  // ray: the camera ray traced ahead for this sample, or null.
+  Color sample(LumoContext &rc, float x, float y, float w, PixelSum &sum, const RayHit *ray);
   float filterWeight(float dx, float dy);
-  bool samplePixelDMC(LumoContext &rc, int px, int py, PixelSum &sum, AbortWatch &watch);
-  bool samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum, AbortWatch &watch);
+  bool samplePixelDMC(LumoContext &rc, int px, int py, int x0, int x1, PixelSum &sum, AbortWatch &watch, Ahead &ahead);
+  bool samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum, AbortWatch &watch, const GridRun &run);
   void fillList(FragmentList &list, const PixelSum &s, int64_t most) const;
-  bool renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &watch);
+  bool renderBucket(LumoContext &rc, const BucketRect &b, AbortWatch &watch, Ahead &ahead);
 
   LumoPluginRenderer &r;
   LumoSequenceData &sd;

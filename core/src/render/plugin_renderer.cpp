@@ -68,6 +68,17 @@ LumoThreadContextSource *LumoPluginRenderer::getThreadContextSource(int thread) 
   return threads[size_t(thread)].get();
 }
 
+void LumoPluginRenderer::armCameraRay(int thread, const RayHit *ray) {
+  if (thread >= 0 && thread < int(threads.size())) threads[size_t(thread)]->cameraRay = ray;
+}
+
+const RayHit *LumoPluginRenderer::armedCameraRay(const LumoContext &rc) const {
+  const int i = rc.getRenderThreadIndex();
+  if (i < 0 || i >= int(threads.size())) return nullptr;
+  const RenderThreadRecord &t = *threads[size_t(i)];
+  return &t.context == &rc ? t.cameraRay : nullptr;
+}
+
 void LumoPluginRenderer::prepareThreads(int count) {
   threads.clear();
   for (int i = 0; i < count; ++i) {

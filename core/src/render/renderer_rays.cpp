@@ -7,6 +7,7 @@
 #include "core/src/shading/render_elements.h"
 #include "core/src/shading/shading_core.h"
 #include "lumo/geometry/intersection_data.h"
+#include "lumo/geometry/ray_hit.h"
 #include "lumo/geometry/render_services.h"
 #include "lumo/plugin_renderer.h"
 #include "lumo/render_channel.h"
@@ -41,9 +42,24 @@ bool LumoPluginRenderer::pinholeScreenRay(float x, float y, Vector &origin, Vect
   return true;
 }
 
+namespace {
+
+// The range of a camera ray that no camera plug-in narrows.
+constexpr double kCameraNear = 0.0, kCameraFar = 1e18;
+
+} // namespace
+
+bool LumoPluginRenderer::pinholeCameraQuery(float x, float y, int thread, RayHit &ray) const {
+  Vector origin, direction;
+  if (!pinholeScreenRay(x, y, origin, direction)) return false;
+  // As findIntersection makes it from the context traceScreenRay set up.
+  ray.init(origin, direction, kCameraNear, kCameraFar, 0.0f, thread);
+  return true;
+}
+
 int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double time) {
   CameraRay ray;
-  double nearDist = 0.0, farDist = 1e18;
+  double nearDist = kCameraNear, farDist = kCameraFar;
   Color weight(1.0f);
   LumoSequenceData *sd = sequenceData;
   LumoFrameData *fd = frameData;

@@ -19,6 +19,9 @@ public:
   LumoContext *newShadeContext() override { return pool.take(this, context.renderer, context.sequenceData); }
   void releaseShadeContext(LumoContext *c) override { pool.giveBack(c); }
   LumoContext context;
+  // The camera ray traced ahead for the sample the thread is taking, or null
+  // (LumoPluginRenderer::armCameraRay).
+  const RayHit *cameraRay = nullptr;
 
 private:
   LumoContextPool pool;

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/src/raytrace/core_ray_server.h"
 #include "lumo/geometry/geom_gen_interface.h"
 #include "lumo/geometry/geometry_generator.h"
 #include "lumo/geometry/render_services.h"
+#include "lumo/render_channel.h"
 #include "lumo/shading/shadeable.h"
 #include "tests/support/render_fixtures.h"
 
@@ -249,6 +253,123 @@ TEST(GeometryRender, RayServerHalvesOnDemandDropAndRecompileTheGeometry) {
                                                  "frameEnd", "clearGeometry"}));
   s.manager->deleteAll();
   s.manager->unregisterAllDescs(nullptr);
+}
+
+// A plane across the whole view at z = `depth`, registered as an unbounded
+// primitive: with it the triangles alone no longer answer a ray.
+struct BackPlane : InfinitePrimitive {
+  float depth = -50.0f;
+  int intersect(RayHit &ray) override {
+    if (ray.skipID == id || ray.direction.z == 0.0f) return 0;
+    const double t = (depth - ray.origin.z) / double(ray.direction.z);
+    const double lo = std::min(ray.minDist, ray.maxDist), hi = std::max(ray.minDist, ray.maxDist);
+    if (!(t > lo && t < hi && t < ray.hitDist)) return 0;
+    ray.hitDist = t;
+    ray.hitPrim = this;
+    ray.hitID = id;
+    ray.w0 = ray.w1 = ray.w2 = 0.0f;
+    return 1;
+  }
+};
+
+// The cube, and with `plane` the plane behind it.
+class CubeAndPlane : public CubePlugin {
+public:
+  CubeAndPlane(LumoPluginDesc *d, HookLog *log, Vector centre, bool plane)
+      : CubePlugin(d, log, centre), plane_(plane) {}
+  void compileGeometry(LumoRenderer *renderer) override {
+    CubePlugin::compileGeometry(renderer);
+    RayServerInterface *rs = getRayServer(renderer);
+    if (plane_ && rs) rs->addInfinitePrimitive(&back_, &owner, rs->nextTag());
+  }
+
+private:
+  bool plane_;
+  BackPlane back_;
+};
+
+class CubeAndPlaneDesc : public CubeDesc {
+public:
+  CubeAndPlaneDesc(HookLog *log, Vector centre, bool plane)
+      : CubeDesc(log, centre), log_(log), centre_(centre), plane_(plane) {}
+  Plugin *newPlugin(PluginHost *) override { return new CubeAndPlane(this, log_, centre_, plane_); }
+
+private:
+  HookLog *log_;
+  Vector centre_;
+  bool plane_;
+};
+
+// A colour made of everything a hit's record holds, so that an image differs
+// wherever a single hit does.
+struct HitColourShader : LumoIntersectionShader {
+  void shade(LumoContext &rc) override {
+    const float *w = rc.hit.weights;
+    rc.shadeResult.color = Color(w[0] + 0.001f * float(rc.hit.primitiveIndex), w[1], float(rc.hit.distance));
+    rc.shadeResult.transparency = Color(0.0f);
+  }
+};
+
+// The image loop traces its camera rays ahead by packets: every sampler's
+// image is the same, bit for bit, as with each ray traced when its sample
+// comes, with the triangles alone and beside an unbounded primitive, and
+// every camera ray of the pinhole takes the answer traced ahead.
+TEST(GeometryRender, CameraRaysTracedAheadGiveTheImageOfRaysTracedAlone) {
+  if (bestSimdPath() != SimdPath::avx2) GTEST_SKIP() << "packets need AVX2";
+  struct Case {
+    int type, subdivs;
+    bool plane;
+  };
+  const Case cases[] = {{0, 2, false}, {1, 2, false}, {2, 1, false}, {0, 1, true}, {1, 2, true}};
+  const int w = 37, h = 29;
+  for (const Case &c : cases) {
+    std::vector<float> images[2];
+    uint64_t ahead[2] = {}, traced[2] = {};
+    for (int on = 0; on < 2; ++on) {
+      HookLog log;
+      CubeAndPlaneDesc desc(&log, Vector(0.1f, 0.07f, -2.5f), c.plane);
+      RenderSetup s(w, h, 8, 3);
+      HitColourShader shader;
+      s.sdata.intersectionShader = &shader;
+      s.sdata.params.image_sampler.type = c.type;
+      s.sdata.params.image_sampler.fixed_subdivs = c.subdivs;
+      s.sdata.params.image_sampler.dmc_minSubdivs = 1;
+      s.sdata.params.image_sampler.dmc_maxSubdivs = c.subdivs;
+      s.sdata.params.image_sampler.dmc_threshold = 0.001f;
+      s.sdata.params.image_sampler.subdivision_minRate = 0;
+      s.sdata.params.image_sampler.subdivision_maxRate = 2;
+      s.fdata.fov = 0.7853982f;
+      s.renderer.setCameraRaysAhead(on != 0);
+      s.manager->registerPluginDesc(&desc, nullptr);
+      ASSERT_TRUE(s.manager->newPlugin("TestCube", nullptr, 0));
+      ASSERT_EQ(s.renderer.beginSequence(&s.sdata), 1);
+      ASSERT_EQ(s.renderer.beginFrame(&s.fdata), 1);
+      CoreRayServer *server = s.renderer.getCoreRayServer();
+      const uint64_t rays0 = server->raysTraced(), ahead0 = server->raysTracedAhead();
+      LumoImageData image;
+      ASSERT_EQ(s.renderer.renderImage(&image), 1);
+      traced[on] = server->raysTraced() - rays0;
+      ahead[on] = server->raysTracedAhead() - ahead0;
+      for (int alias : {int(aliasRGBColor), int(aliasZDepth)})
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            Color v;
+            ASSERT_TRUE(s.vfb->getPixel(alias, x, y, v));
+            images[on].insert(images[on].end(), {v.r, v.g, v.b});
+          }
+      ASSERT_EQ(s.renderer.endFrame(), 1);
+      ASSERT_EQ(s.renderer.endSequence(), 1);
+      s.manager->deleteAll();
+      s.manager->unregisterAllDescs(nullptr);
+    }
+    const std::string name = "sampler " + std::to_string(c.type) + (c.plane ? " with the plane" : "");
+    ASSERT_EQ(images[0].size(), images[1].size());
+    EXPECT_EQ(std::memcmp(images[0].data(), images[1].data(), images[0].size() * sizeof(float)), 0) << name;
+    EXPECT_EQ(ahead[0], 0u) << name;
+    EXPECT_EQ(traced[0], traced[1]) << name;
+    EXPECT_EQ(ahead[1], traced[1]) << name << ": every ray is a camera ray here";
+    if (c.type == 0) EXPECT_EQ(ahead[1], uint64_t(w * h * c.subdivs * c.subdivs)) << name;
+  }
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+// CameraRaysAhead: a render thread's camera rays traced before their samples
+// take them, by packets through the ray server's static triangles, each
+// sample then finding its ray's answer there instead of walking the tree
+// alone.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lumo/geometry/ray_hit.h"
+
+namespace LUtils {
+
+class CoreRayServer;
+class LumoContext;
+class LumoPluginRenderer;
+
+// One per render thread and image, on that thread. The samples come in runs
+// (the image loop's order of them within a row of pixels or a pixel), sample
+// k of a run at the image position position(k, x, y) gives. Only the ray's
+// walk moves ahead: each sample is shaded when and as it was, its camera
+// ray traced through the renderer's hooks, and findIntersection takes the
+// answer only for the very ray it was traced for (any hook that changes the
+// ray, or a ray not the camera's, walks the tree as ever). Off, every answer
+// is null.
+class CameraRaysAhead {
+public:
+  // On where the camera rays are the frame's pinhole's (no camera plug-in,
+  // no motion blur moving them) and the core's server traces packets.
+  CameraRaysAhead(LumoPluginRenderer &renderer, int thread, bool moblur);
+  CameraRaysAhead(const CameraRaysAhead &) = delete;
+  CameraRaysAhead &operator=(const CameraRaysAhead &) = delete;
+
+  bool on() const { return server_ != nullptr; }
+  // A new run of samples: the answers traced for the last one are dropped.
+  void restart() { first_ = count_ = 0; }
+  // The answer for sample k of the current run (of `total` samples), traced
+  // with those that follow it when k is past the ones traced; null when off.
+  template <class Position> const RayHit *answer(int64_t k, int64_t total, Position &&position) {
+    if (!server_) return nullptr;
+    if (k < first_ || k >= first_ + count_) {
+      first_ = k;
+      count_ = 0;
+      const int64_t n = total - k < kWindow ? total - k : int64_t(kWindow);
+      for (int64_t m = 0; m < n; m++) {
+        float x, y;
+        position(k + m, x, y);
+        query(x, y, rays_[size_t(m)]);
+      }
+      trace(int(n));
+      count_ = n;
+    }
+    return &rays_[size_t(k - first_)];
+  }
+
+private:
+  // Samples traced at once: enough for full packets across a row of pixels
+  // at one sample each, few enough that their answers stay in the cache
+  // until their samples come.
+  static constexpr int kWindow = 128;
+
+  void query(float x, float y, RayHit &ray) const;
+  void trace(int n);
+
+  LumoPluginRenderer &renderer_;
+  const int thread_;
+  CoreRayServer *server_ = nullptr;
+  std::vector<RayHit> rays_;
+  int64_t first_ = 0, count_ = 0;
+};
+
+// Arms an answer (null: none) for the camera ray of the sample the context's
+// render thread takes now; disarmed when the guard goes, however the sample
+// ends.
+class ArmedCameraRay {
+public:
+  ArmedCameraRay(LumoPluginRenderer &renderer, const LumoContext &rc, const RayHit *ray);
+  ~ArmedCameraRay();
+  ArmedCameraRay(const ArmedCameraRay &) = delete;
+  ArmedCameraRay &operator=(const ArmedCameraRay &) = delete;
+
+private:
+  LumoPluginRenderer *renderer_;
+  int thread_;
+};
+
+} // namespace LUtils
