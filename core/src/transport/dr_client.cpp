@@ -397,6 +397,19 @@ public:
     l.send(kDataReply, reply.data(), uint32_t(reply.size()));
   }
 
+  // The link's job is over: it is idle from now on in the same hold of the
+  // lock, so that no image opens on it until its next job (an image opened
+  // between a job's end and the link's idle state was never read, and the
+  // client's image end waited on it for ever), and the buckets it holds go
+  // back to the queue.
+  void endJob(SlaveLink &l) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (l.imageOpen && queue) queue->requeue(l.host);
+    l.imageOpen = false;
+    l.state = LinkState::idle;
+    changed.notify_all();
+  }
+
   // One job's frames from the slave until it reports the job done; false
   // when the link must close.
   bool readJob(SlaveLink &l) {
@@ -486,13 +499,11 @@ public:
         // The slave serves another client: this job ends unrendered there, and
         // the link offers the slave the next sequence again.
         warn(l, "it is busy with another client's job; its part of the image is rendered here");
-        std::lock_guard<std::mutex> lock(mutex);
-        if (l.imageOpen && queue) queue->requeue(l.host);
-        l.imageOpen = false;
-        changed.notify_all();
+        endJob(l);
         return true;
       } else if (type == kJobDone && p.size() == 4) {
         if (getU32(p.data()) != 1) warn(l, "the slave could not render the job");
+        endJob(l);
         return true;
       } else {
         fault = "unexpected frame";
@@ -556,9 +567,6 @@ public:
         }
       }
       if (!readJob(l)) break;
-      std::lock_guard<std::mutex> lock(mutex);
-      l.state = LinkState::idle;
-      changed.notify_all();
     }
     std::lock_guard<std::mutex> lock(mutex);
     // A lost slave's buckets go back to the queue.
