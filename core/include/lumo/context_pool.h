@@ -16,13 +16,19 @@ class LumoContextPool {
 public:
   // A spare context (a new one when none is spare), bound to td, r and sd.
   LumoContext *take(LumoThreadData *td, LumoPluginRenderer *r, LumoSequenceData *sd) {
+    LumoContext *c = takeAsLeft();
+    c->init(td, r, sd);
+    return c;
+  }
+  // A spare context as its last use left it, for a caller that sets it
+  // whole (LumoContext::initSpawn): a clear would be done twice.
+  LumoContext *takeAsLeft() {
     if (spare.empty()) {
       owned.push_back(std::make_unique<LumoContext>());
       spare.push_back(owned.back().get());
     }
     LumoContext *c = spare.back();
     spare.pop_back();
-    c->init(td, r, sd);
     return c;
   }
   // Contexts that are not the pool's are ignored.

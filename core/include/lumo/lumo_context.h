@@ -117,6 +117,9 @@ class LumoThreadContextSource {
 public:
   virtual LumoContext *newShadeContext() = 0;
   virtual void releaseShadeContext(LumoContext *context) = 0;
+  // A context for initSpawn, which sets it whole: a source may hand it out
+  // as its last use left it (no clear). Released as newShadeContext's.
+  virtual LumoContext *newSpawnContext() { return newShadeContext(); }
 
 protected:
   ~LumoThreadContextSource() = default;
@@ -277,7 +280,8 @@ public:
   virtual int isFilteringRequired();
   // 23. Turns the normals over and toggles flipped.
   virtual void flipNormal();
-  // 24. Sets child up as a spawn of this context (see spawnRay).
+  // 24. Sets child up as a spawn of this context (see spawnRay): every
+  // field a clear would reset, whatever the child held before.
   virtual void initSpawn(LumoContext *child, int dims, const Color *weight, int flags, const Vector *dir);
 
   // The names the shading plug-ins use for spawnRay.

@@ -18,6 +18,7 @@ public:
   // Shade contexts are kept for reuse; only this thread takes and releases them.
   LumoContext *newShadeContext() override { return pool.take(this, context.renderer, context.sequenceData); }
   void releaseShadeContext(LumoContext *c) override { pool.giveBack(c); }
+  LumoContext *newSpawnContext() override { return pool.takeAsLeft(); }
   LumoContext context;
   // The camera ray traced ahead for the sample the thread is taking, or null
   // (LumoPluginRenderer::armCameraRay).

@@ -130,7 +130,7 @@ LumoContext *LumoContext::newSameContext() {
 LumoContext *LumoContext::spawnRay(int dims, const Color *w, int flags, const Vector *dir) {
   LumoThreadContextSource *src = threadData ? threadData->getContextSource() : nullptr;
   if (!src || rayLevel >= shading::maxRayLevel) return nullptr;
-  LumoContext *c = src->newShadeContext();
+  LumoContext *c = src->newSpawnContext();
   if (!c) return nullptr;
   initSpawn(c, dims, w, flags, dir);
   c->pooled = 1;
@@ -142,6 +142,18 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->threadData = threadData;
   c->renderer = renderer;
   c->sequenceData = sequenceData;
+  // What a clear resets and a spawn has no value of its own for.
+  c->nextStamp();
+  c->currentObject = nullptr;
+  c->flipped = 0;
+  c->footprint[0] = c->footprint[1] = 0.0f;
+  for (Vector &v : c->differences) v = Vector(0.0f, 0.0f, 0.0f);
+  c->surfaceVolume = nullptr;
+  c->alphaFlag = 0;
+  c->hitKind = 0;
+  c->photonPower = Color(0.0f);
+  c->emissionAreaDensity = c->emissionDirectionDensity = 1e18f;
+  c->emissionNormal = Vector(0.0f, 0.0f, 0.0f);
   c->parent = this;
   c->root = root;
   c->rayLevel = rayLevel + 1;
