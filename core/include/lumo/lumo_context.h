@@ -462,6 +462,12 @@ public:
   uint32_t dmcKey = 0;
   uint32_t dmcIndex = 0;
   int dmcDim = 0;
+  // The sampler's value of dimension dim of the current sample (the stream
+  // dmcKey, index dmcIndex), as dmcValue gives it.
+  float dmcValueOf(uint32_t dim) const;
+  // The last pair of dimensions drawn (stream, index and pair) and its
+  // shuffled index, which the pair's two dimensions share.
+  mutable uint32_t dmcPairKey = 0, dmcPairIndex = 0, dmcPair = ~0u, dmcPairShuffled = 0;
   // Set while the context is out of its thread's pool.
   int pooled = 0;
 

@@ -64,22 +64,44 @@ float toUnit(uint32_t v) { return float(v >> 8) * (1.0f / 16777216.0f); }
 
 } // namespace
 
-float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
-  // The shuffle maps the first 2^k indices onto an aligned block of 2^k
-  // (each bit flips by a hash of the bits above it), and any such block of
-  // the Sobol' pair is a net, so stratification holds while two streams of
-  // one index, or two pairs of one stream, no longer share their strata.
-  // Kept bit-reversed between the steps: the shuffled index is the radical
-  // inverse of the even dimension's value.
-  const uint32_t shuffled =
-      reverseBits(scrambleReversed(reverseBits(index), dmcHash(key, (dim >> 1) * 0x9E3779B9u + 0x1B873593u)));
+namespace {
+
+// The pair's shuffled index, bit-reversed. The shuffle maps the first 2^k
+// indices onto an aligned block of 2^k (each bit flips by a hash of the bits
+// above it), and any such block of the Sobol' pair is a net, so
+// stratification holds while two streams of one index, or two pairs of one
+// stream, no longer share their strata. Kept bit-reversed between the steps:
+// it is the radical inverse of the even dimension's value.
+inline uint32_t shuffledPairIndex(uint32_t key, uint32_t index, uint32_t pair) {
+  return reverseBits(scrambleReversed(reverseBits(index), dmcHash(key, pair * 0x9E3779B9u + 0x1B873593u)));
+}
+
+// Dimension dim's value from its pair's shuffled index.
+inline float pairValue(uint32_t key, uint32_t shuffled, uint32_t dim) {
   const uint32_t reversed = (dim & 1) ? reversedSobol2(shuffled) : shuffled;
   return toUnit(reverseBits(scrambleReversed(reversed, dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u))));
 }
 
-float DMCSampler::getNext(const LumoContext &ctx, int dim) {
-  return dmcValue(ctx.dmcKey, ctx.dmcIndex, uint32_t(dim < 0 ? 0 : dim));
+} // namespace
+
+float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
+  return pairValue(key, shuffledPairIndex(key, index, dim >> 1), dim);
 }
+
+float LumoContext::dmcValueOf(uint32_t dim) const {
+  // Samplers draw a pair's two dimensions one after the other: the second
+  // takes the first's shuffle.
+  const uint32_t pair = dim >> 1;
+  if (pair != dmcPair || dmcKey != dmcPairKey || dmcIndex != dmcPairIndex) {
+    dmcPairShuffled = shuffledPairIndex(dmcKey, dmcIndex, pair);
+    dmcPair = pair;
+    dmcPairKey = dmcKey;
+    dmcPairIndex = dmcIndex;
+  }
+  return pairValue(dmcKey, dmcPairShuffled, dim);
+}
+
+float DMCSampler::getNext(const LumoContext &ctx, int dim) { return ctx.dmcValueOf(uint32_t(dim < 0 ? 0 : dim)); }
 
 Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoContext &rc, LumoContext *child,
                                int count, uint32_t samplerId) {
@@ -120,7 +142,7 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
   auto take = [&](uint32_t i, Color &c) {
     keyChild(first + i);
     c = Color(0.0f);
-    sampler->sample(c, rc, child, dmcValue(key, first + i, 0), int(i));
+    sampler->sample(c, rc, child, child ? child->dmcValueOf(0) : dmcValue(key, first + i, 0), int(i));
   };
   // Adaptive stopping: at least a share (1 - adaptive amount) of the samples
   // and the adaptive minimum, then in batches until the standard error of

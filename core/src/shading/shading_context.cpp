@@ -296,7 +296,7 @@ Color LumoContext::evalDiffuse() {
   return props ? gi * props->receive_gi : gi;
 }
 
-float LumoContext::getDMCValue() { return dmcValue(dmcKey, dmcIndex, uint32_t(dmcDim++)); }
+float LumoContext::getDMCValue() { return dmcValueOf(uint32_t(dmcDim++)); }
 
 void LumoContext::updateMedia(LumoVolume *volume, int delta, int modify) {
   if (!volume || !modify) return;
