@@ -383,6 +383,9 @@ public:
   Vector hitDiff[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
   // Tag of the face the ray leaves, never hit by it; ~0 for none.
   uint64_t skipTag = ~uint64_t(0);
+  // The ray-server id of the face a shadow ray aims at, never hit by it
+  // either (-1: none): a light's own face, which passes the light's rays.
+  int skipTargetID = -1;
   // Texture footprint pair and the four difference vectors of a point a
   // displacement shader evaluates.
   float footprint[2] = {0.0f, 0.0f};

@@ -38,7 +38,7 @@ Vector &baseNormal(const RayServerTriangle &t, Vector &out) {
 }
 
 template <class Real> int intersectCorners(GenericPrimitive *self, const Real *c, RayHit &ray) {
-  if (self->id == ray.skipID) return 0;
+  if (ray.skipsTriangle(self->id)) return 0;
   WatertightRay wr(ray);
   double tmin, tmax, t, w0, w1, w2;
   rayRange(ray, tmin, tmax);

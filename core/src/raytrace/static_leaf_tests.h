@@ -22,7 +22,7 @@ public:
   // The exact test of one lane of a block; true when the walk is done.
   bool testLane(uint32_t block, unsigned lane, int &step) {
     const TriangleBlock &b = set_.blocks()[block];
-    if (b.id[lane] == ray_.skipID) return false;
+    if (ray_.skipsTriangle(b.id[lane])) return false;
     float c[9];
     for (int k = 0; k < 9; k++) c[k] = b.c[k][lane];
     double tt, w0, w1, w2;
@@ -127,7 +127,7 @@ public:
         // Lane by lane, as the one-at-a-time test narrows the range.
         const int id = set_.blocks()[first + k].id[lane];
         const bool front = det[lane] > 0.0;
-        if (id == ray_.skipID || !(tt[lane] < limit_) || !nearer(tt[lane], front, id)) continue;
+        if (ray_.skipsTriangle(id) || !(tt[lane] < limit_) || !nearer(tt[lane], front, id)) continue;
         if (take(first + k, lane, tt[lane], front, u[lane] / det[lane], v[lane] / det[lane], w[lane] / det[lane],
                  step))
           return step;

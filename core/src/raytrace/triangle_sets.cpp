@@ -507,7 +507,7 @@ bool MovingTriangleSet::intersect(RayHit &ray, const TraversalRay &tr, LazyWater
     for (uint32_t i = first; i < first + count; i++) {
       const RayServerMovingTriangle &m = records_[i];
       // Half-open interval: a triangle exists for t0 <= time < t1.
-      if (m.id == ray.skipID || !(m.t0 <= time && time < m.t1)) continue;
+      if (ray.skipsTriangle(m.id) || !(m.t0 <= time && time < m.t1)) continue;
       float s[9], e[9];
       corners(i, s, e);
       double c[9];

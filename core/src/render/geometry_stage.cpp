@@ -56,6 +56,7 @@ int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
   LumoPluginRenderer *r = context.renderer;
   if (!r || r->getRayServer() != r->getCoreRayServer()) return 0;
   ray.skipTag = skipTag;
+  ray.skipTargetID = context.skipTargetID;
   ray.context = &context;
   ray.skipID = skipTag == ~uint64_t(0) ? -1 : int(uint32_t(skipTag >> 32));
   // A ray that leaves a surface starts a little way off it. Its origin is only

@@ -86,6 +86,7 @@ void LumoContext::clear() {
   rayTime = 0.0;
   rayDifferentials = nullptr;
   skipTag = ~uint64_t(0);
+  skipTargetID = -1;
   footprint[0] = footprint[1] = 0.0f;
   for (Vector &v : differences) v = Vector(0.0f, 0.0f, 0.0f);
   clearShading();
@@ -212,6 +213,7 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->nearT = 0.0;
   c->farT = 1e18;
   c->skipTag = hit.hitTag;
+  c->skipTargetID = -1;
   c->ownDiff[0] = hitDiff[0];
   c->ownDiff[1] = hitDiff[1];
   c->ownDiff[2] = c->ownDiff[3] = Vector(0.0f, 0.0f, 0.0f);

@@ -124,10 +124,12 @@ bool RectSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSample
   if (l.textured()) return sampleTextured(rc, u, v, r);
   SphericalTriangle *t = &tri[0];
   double part;
+  int face = 0;
   if (double(u) < fraction) {
     part = double(u) / fraction;
   } else {
     t = &tri[1];
+    face = 1;
     part = (double(u) - fraction) / (1.0 - fraction);
   }
   if (!t->prepare()) return false;
@@ -146,6 +148,8 @@ bool RectSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSample
   if (std::fabs(local.x) > l.uSize || std::fabs(local.y) > l.vSize) return false;
   r.color = l.color;
   r.pdf = solidAngle > 1e-6 ? float(2.0 * M_PI / solidAngle) : 1e18f;
+  // Spherical triangle k is the solid angle of face k (compileGeometry).
+  r.targetID = l.geomGen.traced ? l.geomGen.firstIndex + 1 + face : -1;
   finishSample(p, r);
   return true;
 }
@@ -274,11 +278,13 @@ void RectangleLight::getEmissionPdf(LumoContext &rc, float &areaDensity, float &
 // The surface.
 
 void RectangleLight::compileGeometry(LumoRenderer *renderer) {
+  geomGen.traced = false;
   if (!enabled) return;
   LUtils::RayServerInterface *rs = LUtils::getRayServer(renderer);
   if (!rs) return;
   const int b = rs->reserveTags(3);
   geomGen.firstIndex = b;
+  geomGen.traced = true;
   const Vector n = LUtils::crossf(corners[1] - corners[0], corners[2] - corners[0]);
   const float len = n.length();
   geomGen.faceNormal = len > 0.0f ? n / len : n;

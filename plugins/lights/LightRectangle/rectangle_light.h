@@ -48,6 +48,8 @@ public:
   Transform &getMapping(Transform &out, const LumoContext &rc, int channel) override;
 
   int firstIndex = 0;
+  // Whether the ray server holds the two faces (ids firstIndex + 1 and + 2).
+  bool traced = false;
   Vector faceNormal{0.0f, 0.0f, 1.0f};
 
 private:

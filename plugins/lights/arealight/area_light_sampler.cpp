@@ -86,6 +86,9 @@ void PhotoAreaLightSampler::sample(Color &out, LumoContext &rc, LumoContext *chi
       child->rayTime = rc.rayTime;
       if (finite && !l.lightPortal) {
         ray.direction = r.toLight;
+        // The light's own face, which the ray ends on, passes it (its
+        // surface's shading says so): the ray need not find it to go on.
+        child->skipTargetID = r.targetID >= 0 && l.castByThisLight(*child) ? r.targetID : -1;
         child->traceUnitRay(ray, 0.0, 1.0, intersectionTag(rc));
       } else {
         ray.direction = r.dir;

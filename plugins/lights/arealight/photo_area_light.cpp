@@ -217,6 +217,8 @@ float PhotoAreaLightSampler1::sampleDMC(LumoContext &rc, LumoContext &child, flo
   if (area->finite && !l.lightPortal) {
     child.lightVector = record.toLight;
     child.farT = 1.0;
+    // As the light's own samples: its face, which the ray ends on, passes it.
+    child.skipTargetID = record.targetID >= 0 && l.castByThisLight(child) ? record.targetID : -1;
   } else {
     child.lightVector = record.dir;
     child.farT = 1e18;

@@ -30,6 +30,9 @@ struct AreaLightSample {
   float pdf = 1e18f;   // 2π × the solid-angle density
   Vector lightPoint{0.0f, 0.0f, 0.0f};
   Vector lightNormal{0.0f, 0.0f, 0.0f};
+  // The ray-server id of the light's face the sample lies on; -1 where the
+  // type does not say.
+  int targetID = -1;
 };
 
 // Serves one shading point: prepare fixes the weight of the point, sampleLight

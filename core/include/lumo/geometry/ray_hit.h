@@ -37,6 +37,9 @@ struct RayHit {
   int faceIndex;             // face of the hit primitive, where it has faces
   uint64_t faceTag;          // tag of the hit face
   uint64_t skipTag;          // a face with this tag is never hit; ~0 for none
+  // A stored triangle with this id is never hit either (-1: none): the face
+  // of a light that the light's own shadow ray aims at, which passes it.
+  int skipTargetID = -1;
   // The shading context tracing the ray (its flags and sequence), for
   // primitives that only some kinds of ray meet; null where no context traces.
   const LumoContext *context = nullptr;
@@ -58,8 +61,11 @@ struct RayHit {
     faceIndex = -1;
     faceTag = ~uint64_t(0);
     skipTag = ~uint64_t(0);
+    skipTargetID = -1;
     context = nullptr;
   }
+  // Whether a stored triangle of this id is skipped.
+  bool skipsTriangle(int id) const { return id == skipID || id == skipTargetID; }
 };
 
 // Rays as parallel arrays of `count` entries, owned by the caller (the camera
@@ -101,6 +107,7 @@ struct RayBundle {
     r.faceIndex = faceIndex[i];
     r.faceTag = faceTag[i];
     r.skipTag = skipTag[i];
+    r.skipTargetID = -1;
     r.context = nullptr;
   }
   void store(int i, const RayHit &r) {

@@ -73,3 +73,24 @@ TEST(RectangleRender, CameraSeesTheVisibleSurface) {
 }
 
 } // namespace
+
+namespace {
+
+// With one transparency level a shadow ray still reaches the light: its
+// own face, which it ends on, is no surface on the way. At a height no
+// float holds (the rays' ends then fall on either side of the face) about a
+// third of the rays met it and came out shadowed.
+TEST(RectangleRender, OneTransparencyLevelStillLights) {
+  const float h = 1.99f;
+  LitPlaneScene scene("LightRectangle", h);
+  ASSERT_NE(scene.light, nullptr);
+  scene.set(scene.light, new DefIntParam("invisible", 1));
+  scene.set(scene.light, new DefIntParam("subdivs", 16));
+  scene.s.sdata->params.options.mtl_transpMaxLevels = 1;
+  const std::vector<float> row = scene.render();
+  ASSERT_EQ(row.size(), size_t(LitPlaneScene::width));
+  const double want = 4.0 * cornerFormFactor(1.0, 1.0, h);
+  EXPECT_NEAR(row[LitPlaneScene::width / 2], want, 0.01 * want);
+}
+
+} // namespace
