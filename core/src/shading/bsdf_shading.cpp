@@ -36,14 +36,11 @@ void continueBehind(LumoContext &rc, const Color &t, BRDFSampler *brdf);
 
 namespace shading {
 
-const LumoParams &paramsOf(const LumoContext &rc) {
-  static const LumoParams defaults;
-  return rc.sequenceData ? rc.sequenceData->params : defaults;
-}
+const LumoParams defaultParams;
 
-DMCSampler &samplerOf(const LumoContext &rc) {
+DMCSampler &defaultSampler() {
   static DMCSampler fallback;
-  return rc.sequenceData && rc.sequenceData->dmcSampler ? *rc.sequenceData->dmcSampler : fallback;
+  return fallback;
 }
 
 LumoVolume *volumeOfHit(const LumoContext &rc) {

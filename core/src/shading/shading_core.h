@@ -6,6 +6,7 @@
 
 #include "lumo/lumo_context.h"
 #include "lumo/lumo_params.h"
+#include "lumo/sequence_data.h"
 
 namespace LUtils {
 
@@ -18,10 +19,18 @@ namespace shading {
 // No context spawns beyond this depth, whatever the render's limits.
 constexpr int maxRayLevel = 64;
 
-// The render options of the context's sequence (defaults without one).
-const LumoParams &paramsOf(const LumoContext &rc);
+// The options of a context with no sequence, and its sampler.
+extern const LumoParams defaultParams;
+DMCSampler &defaultSampler();
+// The render options of the context's sequence (defaults without one). In
+// line: the shading asks for them a few times at every point.
+inline const LumoParams &paramsOf(const LumoContext &rc) {
+  return rc.sequenceData ? rc.sequenceData->params : defaultParams;
+}
 // The sequence's deterministic sampler, or the core's own default one.
-DMCSampler &samplerOf(const LumoContext &rc);
+inline DMCSampler &samplerOf(const LumoContext &rc) {
+  return rc.sequenceData && rc.sequenceData->dmcSampler ? *rc.sequenceData->dmcSampler : defaultSampler();
+}
 // The volume the hit record carries (a VolumetricInterface), or null.
 LumoVolume *volumeOfHit(const LumoContext &rc);
 // Traces a shadow context's ray through every surface on it: transmitted
