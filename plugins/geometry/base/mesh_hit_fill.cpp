@@ -16,8 +16,11 @@ RayValues rayValuesOf(const RayHit &ray) {
 RayValues rayValuesOf(const RayHit &ray, const IntersectionData &hit) {
   const Vector zero(0.0f, 0.0f, 0.0f);
   if (hit.primitive != ray.hitPrim || !ray.hitPrim || hit.gnormal == zero) return rayValuesOf(ray);
+  // A base triangle of no extent is none: a record the core did not fill.
+  const float *e = hit.baseTriangle + 3;
+  const bool base = e[0] != 0.0f || e[1] != 0.0f || e[2] != 0.0f || e[3] != 0.0f || e[4] != 0.0f || e[5] != 0.0f;
   return RayValues{ray.hitPrim, hit.gnormal, ray.origin, ray.direction, ray.hitDist,
-                   ray.time,    {ray.w0, ray.w1, ray.w2}, ray.hitID};
+                   ray.time,    {ray.w0, ray.w1, ray.w2}, ray.hitID, base};
 }
 
 RayValues rayValuesOf(const RayBundle &rays) {
@@ -53,7 +56,7 @@ void fillHitRayPart(const RayValues &r, int mirrored, IntersectionData &hit) {
 }
 
 void copyStoredTriangle(const RayValues &r, IntersectionData &hit) {
-  if (!r.prim || r.prim->getPrimitiveType() != primitiveStoredTriangle) return;
+  if (r.baseKept || !r.prim || r.prim->getPrimitiveType() != primitiveStoredTriangle) return;
   static_cast<RayServerTriangle *>(r.prim)->baseTriangle(hit.baseTriangle);
 }
 

@@ -26,12 +26,15 @@ struct RayValues {
   float time;
   float w[3];
   int hitID;
+  // The record already holds the hit stored triangle's base triangle (the
+  // core's, filled for that primitive): copyStoredTriangle keeps it.
+  bool baseKept = false;
 };
 
 RayValues rayValuesOf(const RayHit &ray);
 // The same for the record the core hands the generator's fillHit: the
-// geometric normal the core put there for the hit primitive, not asked of
-// the primitive again.
+// geometric normal and base triangle the core put there for the hit
+// primitive, not asked of the primitive again.
 RayValues rayValuesOf(const RayHit &ray, const IntersectionData &hit);
 // The bundle's current ray.
 RayValues rayValuesOf(const RayBundle &rays);
@@ -46,7 +49,7 @@ void fillHitHead(IntersectionData &hit, GenericPrimitive *prim, int primitiveInd
 void fillHitRayPart(const RayValues &r, int mirrored, IntersectionData &hit);
 
 // The base triangle from a stored static triangle (nothing for any other
-// primitive).
+// primitive, nor where the record holds it: r.baseKept).
 void copyStoredTriangle(const RayValues &r, IntersectionData &hit);
 // The base triangle of a stored moving triangle blended at the ray's time;
 // the blend factor (0 for any other primitive).
