@@ -144,6 +144,16 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
     c = Color(0.0f);
     sampler->sample(c, rc, child, child ? child->dmcValueOf(0) : dmcValue(key, first + i, 0), int(i));
   };
+  if (most == 1) {
+    // A path tracer's one sample a step: the loop's sum and mean of it,
+    // without the loop's statistics.
+    Color c, sum(0.0f);
+    take(0, c);
+    sum += c;
+    out = sum * 1.0f;
+    sampler->multResult(1.0f);
+    return out;
+  }
   // Adaptive stopping: at least a share (1 - adaptive amount) of the samples
   // and the adaptive minimum, then in batches until the standard error of
   // the mean's intensity falls below the threshold.
