@@ -274,7 +274,8 @@ bool sameQuery(const RayHit &ray, const RayHit &ahead) {
          bitsOf(ray.hitDist) == bitsOf(start) && (bitsOf(ray.w0) | bitsOf(ray.w1) | bitsOf(ray.w2)) == 0 &&
          sameBits(ray.origin, ahead.origin) && sameBits(ray.direction, ahead.direction) &&
          bitsOf(ray.minDist) == bitsOf(ahead.minDist) && bitsOf(ray.maxDist) == bitsOf(ahead.maxDist) &&
-         bitsOf(ray.time) == bitsOf(ahead.time) && ray.skipID == ahead.skipID && ray.skipTag == ahead.skipTag;
+         bitsOf(ray.time) == bitsOf(ahead.time) && ray.skipID == ahead.skipID && ray.skipTargetID == ahead.skipTargetID &&
+         ray.skipTag == ahead.skipTag;
 }
 
 } // namespace
