@@ -33,5 +33,22 @@ if(LUMO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUN
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${LUMO_CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+    # Test code (tests/CMakeLists.txt) goes to clang++ where it is installed:
+    # the cache runs the compiler it is given in CCACHE_COMPILER in place of
+    # the tree's. Unoptimised GoogleTest code is where a build spends most of
+    # its time emitting code, and clang emits it in half GCC's time (a batch
+    # of the scene model's tests: 17 CPU-s against 33). The objects link with
+    # the tree's as any C++ of the platform's ABI does, against the same
+    # standard library; the libraries under test keep the tree's compiler.
+    option(LUMO_TEST_CLANG "Compile test code with clang++ when it is installed" ON)
+    if(LUMO_TEST_CLANG AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      find_program(LUMO_TEST_CLANGXX NAMES clang++)
+      if(LUMO_TEST_CLANGXX)
+        set(LUMO_TEST_CXX_LAUNCHER ${_launcher})
+        list(LENGTH _launcher _at)
+        math(EXPR _at "${_at} - 1")
+        list(INSERT LUMO_TEST_CXX_LAUNCHER ${_at} "CCACHE_COMPILER=${LUMO_TEST_CLANGXX}")
+      endif()
+    endif()
   endif()
 endif()

@@ -96,10 +96,11 @@ TEST_F(DialogsTest, FileDialogsCopyTheChosenPathOrLeaveTheBuffer) {
     SCOPED_TRACE(name);
     QStringList shownFilters;
     QString title;
+    const QString &pick = chosen; // a lambda captures no structured binding in C++17
     answerWhenShown<QFileDialog>([&](QFileDialog *d) {
       shownFilters = d->nameFilters();
       title = d->windowTitle();
-      d->selectFile(chosen);
+      d->selectFile(pick);
       static_cast<QDialog *>(d)->accept();
     });
     char buffer[10];
