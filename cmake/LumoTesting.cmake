@@ -59,7 +59,11 @@ function(lumo_add_gtest name)
   if(T_OPTIMIZED)
     # Optimised alike in every tree, so the sanitizer tree shares the object.
     target_compile_options(${name} PRIVATE -O2)
-  else()
+  elseif(NOT LUMO_TEST_CXX_LAUNCHER)
+    # Test code compiled by clang has none: clang's precompiled header
+    # records the path of its build tree, so every test object of the
+    # sanitizer tree would differ from the normal tree's and miss the cache;
+    # clang parses the headers quickly enough that it gains little from one.
     _lumo_gtest_pch()
     target_precompile_headers(${name} REUSE_FROM lumo_gtest_pch)
   endif()

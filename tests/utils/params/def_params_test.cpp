@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lumo/lumo_context.h"
 #include "utils/params/def_params.h"
 #include "utils/params/interpolating_interface.h"
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "lumo/lumo_context.h"
 #include "plugins/misc/base/camera_samplers.h"
 #include "tests/support/fake_renderer.h"
 #include "tests/support/recording_progress.h"
