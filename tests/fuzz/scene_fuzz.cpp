@@ -5,8 +5,8 @@
 // fails when its child crashes, outlives its time, or grows past its memory.
 //
 //   scene_fuzz PLUGIN_DIR [--values=N|all] [--per-type=N] [--every=K] [--offset=I] [--type=T]
-//              [--param=P] [--value=V] [--seconds=S] [--memory-mb=M] [--jobs=J]
-//              [--list] [--verbose]
+//              [--param=P] [--value=V] [--seconds=S] [--engine-seconds=E] [--memory-mb=M]
+//              [--jobs=J] [--list] [--verbose]
 //   scene_fuzz PLUGIN_DIR --asset-paths
 //   scene_fuzz PLUGIN_DIR --limits     the ranges of the tables, in Markdown
 
@@ -14,8 +14,8 @@
 // place fixed by the type and parameter names), --per-type: N parameters of
 // each type (every type keeps at least one), --every/--offset: every K-th
 // case from the I-th. Each render is aborted (as its user would) after half
-// its --seconds (a progressive engine's after at most 2 s), and must end
-// within the other half. Prints one line per
+// its --seconds (a progressive engine's after at most --engine-seconds, 2 by
+// default), and must end within the other half. Prints one line per
 // failure and a summary; the exit status is the number of failed cases (at
 // most 100).
 #include <fcntl.h>
@@ -319,12 +319,13 @@ struct Scene {
 };
 
 // A progressive engine's run has no end of its own and goes on to the abort;
-// a hostile value shows in its first work orders, within this many seconds.
+// a hostile value shows in its first work orders, within this many seconds
+// unless --engine-seconds says otherwise.
 constexpr double kEngineRunSeconds = 2.0;
 
 // Builds the scene around an instance of type, sets the case's value, renders.
-int runCase(const std::string &folder, const Case &c, bool verbose, double abortAfter) {
-  if (c.param.type == "RTEngine") abortAfter = std::min(abortAfter, kEngineRunSeconds);
+int runCase(const std::string &folder, const Case &c, bool verbose, double abortAfter, double engineSeconds) {
+  if (c.param.type == "RTEngine") abortAfter = std::min(abortAfter, engineSeconds);
   Scene s;
   s.r.progress.verbose = verbose;
   s.r.progress.abortAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(abortAfter * 1000.0));
@@ -496,7 +497,7 @@ int watchOpens(const std::string &file, const Case &c, const std::string &folder
   if (pid == 0) {
     const int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) dup2(devnull, 1), dup2(devnull, 2);
-    std::_Exit(runCase(folder, c, false, seconds / 2));
+    std::_Exit(runCase(folder, c, false, seconds / 2, kEngineRunSeconds));
   }
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
@@ -626,7 +627,8 @@ int main(int argc, char **argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: scene_fuzz PLUGIN_DIR [--values=N|all] [--per-type=N] [--every=K] [--offset=I] "
                          "[--type=T] "
-                         "[--param=P] [--value=V] [--seconds=S] [--memory-mb=M] [--jobs=J] [--list] [--verbose]\n");
+                         "[--param=P] [--value=V] [--seconds=S] [--engine-seconds=E] [--memory-mb=M] [--jobs=J] [--list] "
+                         "[--verbose]\n");
     return 2;
   }
   const std::string folder = argv[1];
@@ -641,6 +643,8 @@ int main(int argc, char **argv) {
   limits.seconds = std::atof(option(argc, argv, "--seconds", "20").c_str());
   // The render is aborted after half its time: it must end in the other half.
   const double abortAfter = limits.seconds / 2;
+  const std::string engineOption = option(argc, argv, "--engine-seconds", "");
+  const double engineSeconds = engineOption.empty() ? kEngineRunSeconds : std::atof(engineOption.c_str());
   limits.memoryBytes = std::atol(option(argc, argv, "--memory-mb", "1024").c_str()) << 20;
   const int jobs = std::max(1, std::atoi(option(argc, argv, "--jobs", "1").c_str()));
   const bool verbose = flag(argc, argv, "--verbose");
@@ -700,7 +704,7 @@ int main(int argc, char **argv) {
           const int devnull = open("/dev/null", O_WRONLY);
           if (devnull >= 0) dup2(devnull, 1), dup2(devnull, 2);
         }
-        std::_Exit(runCase(folder, cases[next], verbose, abortAfter));
+        std::_Exit(runCase(folder, cases[next], verbose, abortAfter, engineSeconds));
       }
       if (pid < 0) {
         std::perror("fork");
