@@ -20,6 +20,14 @@
 option(LUMO_UNITY_BUILD "Compile sources in per-folder batches" ON)
 set(LUMO_UNITY_BATCH_BYTES 120000 CACHE STRING "Largest amount of source text in one unity batch")
 set(LUMO_UNITY_BATCH_FILES 12 CACHE STRING "Largest number of sources in one unity batch")
+# Larger batches parse the headers they share fewer times, for less CPU time
+# in all, but compile one after another what smaller batches compile side by
+# side. The test job, whose budget is CPU time, turns this on
+# (scripts/run-tests.sh): every batch of the tree's own code may hold four
+# times the sources, and a target's own lower count is left aside (PyLumo's
+# fifteen sources: 49 CPU-s in one batch against 70 in four). Test code keeps
+# its batches, whose objects both trees share through the compiler cache.
+option(LUMO_UNITY_LARGE_BATCHES "Unity batches of four times the sources, for the least CPU time" OFF)
 
 function(_lumo_unity_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -58,10 +66,13 @@ function(_lumo_unity_target target)
   set(max_bytes ${LUMO_UNITY_BATCH_BYTES})
   set(max_files ${LUMO_UNITY_BATCH_FILES})
   get_target_property(own_files ${target} LUMO_UNITY_BATCH_FILES)
-  if(own_files)
+  get_target_property(test_code ${target} LUMO_TEST_CODE)
+  if(LUMO_UNITY_LARGE_BATCHES AND NOT test_code)
+    math(EXPR max_bytes "${max_bytes} * 4")
+    math(EXPR max_files "${max_files} * 4")
+  elseif(own_files)
     set(max_files ${own_files})
   endif()
-  get_target_property(test_code ${target} LUMO_TEST_CODE)
   if(test_code)
     # Test code is unoptimised and changes a case at a time: larger batches.
     math(EXPR max_bytes "${max_bytes} * 2")

@@ -7,8 +7,11 @@ cd "$ROOT"
 t_all=$SECONDS
 
 stage "install dependencies" bash scripts/install-deps.sh
-stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=Release
-stage "build (build-asan/)" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Sanitize -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF
+# Unity batches of the most sources: the least CPU time for a build this job
+# makes once (cmake/LumoUnity.cmake).
+stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=Release -DLUMO_UNITY_LARGE_BATCHES=ON
+stage "build (build-asan/)" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Sanitize -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF \
+  -DLUMO_UNITY_LARGE_BATCHES=ON
 
 status=0
 stage "tests (build/)" ctest --test-dir build --output-on-failure -j "$TEST_JOBS" || status=1
