@@ -8,8 +8,10 @@ t_all=$SECONDS
 
 stage "install dependencies" bash scripts/install-deps.sh
 # Unity batches of the most sources: the least CPU time for a build this job
-# makes once (cmake/LumoUnity.cmake).
-stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=Release -DLUMO_UNITY_LARGE_BATCHES=ON
+# makes once (cmake/LumoUnity.cmake). No test runs a benchmark, so neither
+# tree builds them here (25 CPU-s); `cmake --build build` builds them.
+stage "build (build/)" configure_and_build build -DCMAKE_BUILD_TYPE=Release -DLUMO_BUILD_BENCH=OFF \
+  -DLUMO_UNITY_LARGE_BATCHES=ON
 stage "build (build-asan/)" configure_and_build build-asan -DCMAKE_BUILD_TYPE=Sanitize -DLUMO_SANITIZE=ON -DLUMO_BUILD_BENCH=OFF \
   -DLUMO_UNITY_LARGE_BATCHES=ON
 
