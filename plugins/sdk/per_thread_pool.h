@@ -86,8 +86,10 @@ public:
   bool isReady() const { return heads != nullptr; }
 
 private:
+  // Each object is a CachedBRDF<T> itself: its own destructor, called by
+  // name (no virtual call to make).
   static void destroy(CachedBRDF<T> *obj) {
-    obj->~CachedBRDF<T>();
+    obj->CachedBRDF<T>::~CachedBRDF();
     ::operator delete(obj);
   }
 

@@ -30,10 +30,11 @@ public:
   PhotoAreaLightSampler *get(LumoContext &rc) { return pool ? pool->get(rc) : nullptr; }
   void put(LumoContext &rc, PhotoAreaLightSampler *s) {
     if (!s) return;
-    auto *c = static_cast<LUtils::CachedBRDF<S> *>(static_cast<S *>(s));
+    using Cached = LUtils::CachedBRDF<S>;
+    auto *c = static_cast<Cached *>(static_cast<S *>(s));
     // A sampler outliving its render's pool is freed as the pool frees.
     if (!pool) {
-      c->~CachedBRDF<S>();
+      c->Cached::~Cached();
       ::operator delete(c);
       return;
     }

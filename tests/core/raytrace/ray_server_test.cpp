@@ -189,7 +189,6 @@ TEST(RayServerTrace, StoredFormAndWeightsGiveTheHitPoint) {
   rs.addTriangle(nullptr, 3, corners);
   rs.build(1, 0, nullptr, nullptr);
   RayHit r;
-  Vector target(2.0f, 3.5f, 0.0f);
   r.init(Vector(2.0f, 3.5f, 9.0f), Vector(0.01f, -0.02f, -1.0f), 0.0, 1e9);
   ASSERT_EQ(rs.traceRay(r), 1);
   auto *tri = static_cast<LUtils::RayServerTriangle *>(r.hitPrim);

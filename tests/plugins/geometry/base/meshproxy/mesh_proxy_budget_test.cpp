@@ -96,7 +96,6 @@ std::vector<ProxyHit> traceCloud(uint32_t budgetMegabytes, LedgerMesh &mesh, uin
   const int side = 40;
   out.resize(size_t(side * side));
   std::vector<std::thread> pool;
-  std::atomic<int> expandsBefore{0};
   for (int t = 0; t < 8; t++)
     pool.emplace_back([&, t] {
       for (int k = t; k < side * side; k += 8) {
