@@ -119,8 +119,16 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
     if (!(d2 > 0.0)) return 0.0;
     return pdf * double(absCos(x[to].normal, d / float(std::sqrt(d2)))) / d2;
   };
+  // Leaving a delta vertex, both walks follow the one direction there is:
+  // the same factor on either side, which every strategy that can make the
+  // path shares.
+  constexpr double deltaStep = 1.0;
   pe[0] = 1.0;
   for (int m = 1; m <= n; ++m) {
+    if (x[m - 1].v->delta) {
+      pe[m] = deltaStep;
+      continue;
+    }
     const Vector d = normalize(x[m].position - x[m - 1].position);
     const double pdf = m == 1 ? double(cameraOriginDensity(x[1].position, d)) : dirDensity(m - 1, d);
     pe[m] = toArea(pdf, m - 1, m);
@@ -141,6 +149,10 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
     pl[n] = double(area) / lightCount;
   }
   for (int m = n - 1; m >= 1; --m) {
+    if (x[m + 1].v->delta) {
+      pl[m] = deltaStep;
+      continue;
+    }
     const Vector d = normalize(x[m].position - x[m + 1].position);
     double pdf;
     // Lights answer the density of a ray arriving at them.
@@ -152,6 +164,9 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
   // light walk.
   double sum = 0.0, own = 0.0;
   for (int k = 1; k <= n + 1; ++k) {
+    // Strategy k joins x[k - 1] to x[k] (k = n + 1: the eye walk found the
+    // light); a join at a delta vertex carries nothing, so it takes no share.
+    if (x[k - 1].v->delta || (k <= n && x[k].v->delta)) continue;
     double p = 1.0;
     for (int m = 1; m < k; ++m) p *= pe[m];
     for (int m = k; m <= n; ++m) p *= pl[m];
@@ -204,8 +219,10 @@ Color NewGIRenderer::connectPaths(LumoContext &eyeContext, SubPath &eyePath, Sub
       accumulate(i, 0, ev.colour, w);
       continue;
     }
+    if (ev.delta) continue;
     for (int j = 0; j < lightPath.count && i + j < maxLength; ++j) {
       GIVertex &lv = lightPath.v[j];
+      if (lv.delta) continue;
       const Vector d = lv.position - ev.position;
       const float dist = d.length();
       if (dist < kMinConnectDist) break;

@@ -356,6 +356,7 @@ int NewGIRenderer::extendSubPath(SubPath &path, int, LumoContext &context, PathR
         next->setDirection(next->unitDirection);
         next->rayOrigin = cur->hitPoint;
         v.direction = next->unitDirection;
+        v.delta = next->probability >= deltaDensity;
         const float c = std::fabs(dotf(v.direction, v.normal));
         v.density = c > 0.0f ? next->probability / c : 1e18f;
       } else {

@@ -35,6 +35,9 @@ struct GIVertex {
   // projected solid angle (1e18 unsampled).
   float forward = 1.0f;
   float density = 1e18f;
+  // The direction leaving the vertex was a delta one (clear glass, a
+  // mirror): no connection can end at the vertex.
+  bool delta = false;
   // The material of the hit.
   LUtils::LumoContext *hitContext = nullptr;
   LUtils::BSDFInterface *bsdfInterface = nullptr;

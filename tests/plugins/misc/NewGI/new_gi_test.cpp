@@ -648,6 +648,48 @@ TEST(NewGIRender, AnAreaLightMatchesTheCoresRenderBesideIt) {
   }
 }
 
+// The lit plane's row with a clear glass ball (index 1.5, radius 0.3) above
+// the rectangle light, by the core or by the engine; the mean of the pixels
+// 160 to 196, which see the plane through the ball.
+double planeThroughGlass(bool newgi) {
+  meshrender::LitPlaneScene scene("LightRectangle");
+  meshrender::MeshScene &s = scene.s;
+  for (const char *lib : {"BRDFGlass", "NewGI"})
+    EXPECT_NE(s.manager->loadLibrary(giLibrary(lib).c_str(), &s.host, nullptr), nullptr) << lib;
+  if (newgi) {
+    Plugin *engine = s.manager->newPlugin("NewGI", nullptr, 0);
+    EXPECT_NE(engine, nullptr);
+    if (engine) static_cast<NewGIEngine *>(engine)->getRenderer().samplesPerPixel = 100;
+  }
+  // The options plug-in's material depth (the sequence's own, 2, stops the
+  // engine's refraction out of the ball: its first hit is a level deeper).
+  s.sdata->params.options.mtl_maxDepth = 5;
+  Plugin *glass = s.manager->newPlugin("BRDFGlass", nullptr, 0);
+  if (!glass) return 0.0;
+  scene.set(glass, new DefRealParam("ior", 1.5f));
+  Plugin *ball = s.manager->newPlugin("GeomSphere", nullptr, 0);
+  scene.set(ball, new DefRealParam("radius", 0.3f));
+  scene.set(ball, new DefIntParam("subdivs", 48));
+  LitNode *node = scene.place(ball, Transform(Matrix(1), Vector(0.9f, 0.0f, -1.2f)));
+  node->bsdf = static_cast<BSDFInterface *>(glass->newInterface(EXT_BSDF));
+  const std::vector<float> row = scene.render();
+  if (row.size() != size_t(meshrender::LitPlaneScene::width)) return 0.0;
+  double sum = 0.0;
+  for (int px = 160; px <= 196; ++px) sum += row[size_t(px)] / 37.0;
+  return sum;
+}
+
+TEST(NewGIRender, ThePlaneSeenThroughClearGlassMatchesTheCoresRender) {
+  // The eye paths refract into the ball and out of it, at two delta
+  // vertices, before they meet the plane and join the light. A join at a
+  // delta vertex carries nothing, so it may take no share of the path's
+  // weight: when the join between the ball's two faces took it, the ball
+  // came out black.
+  const double reference = planeThroughGlass(false);
+  EXPECT_GT(reference, 0.02) << "the core's render";
+  EXPECT_NEAR(planeThroughGlass(true), reference, 0.04 * reference) << "the engine's";
+}
+
 TEST(NewGIFrameLoop, TheLightManagerWarningComesOnceAFrameWithoutItAndNeverWithIt) {
   BareFrame bare(3, 2);
   bare.gi.samplesPerPixel = 1;
