@@ -104,12 +104,23 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
   // Area densities of each vertex as the eye walk (pe) and as the light walk
   // (pl) would make it.
   double pe[SubPath::maxVertices * 2], pl[SubPath::maxVertices * 2];
-  // The solid-angle density of leaving vertex `from` along dir: its BRDF's
-  // (white light, the layer's weights, on the 2 pi scale) where it has one,
-  // else the density its walk stored.
-  auto dirDensity = [&](int from, const Vector &dir) -> double {
+  // The solid-angle density of leaving vertex `from` along dir, arrived at
+  // from vertex `arrival`: its BRDF's (white light, the layer's weights, on
+  // the 2 pi scale) where it has one, else the density its walk stored. The
+  // BRDF sees the ray of this walk, not the one that found the vertex: a
+  // glossy lobe turned back toward where its own walk came from would hold
+  // almost nothing, and each strategy would weigh the same path differently.
+  auto dirDensity = [&](int from, int arrival, const Vector &dir) -> double {
     const GIVertex &v = *x[from].v;
-    if (v.pathBrdf && v.hitContext) return double(evalBrdf(v, dir, Color(1.0f)).maxComponent()) / kTwoPi;
+    if (v.pathBrdf && v.hitContext) {
+      LumoContext &rc = *v.hitContext;
+      const Vector raw = rc.rawDirection, unit = rc.unitDirection;
+      rc.setDirection(normalize(x[from].position - x[arrival].position));
+      const double pdf = double(evalBrdf(v, dir, Color(1.0f)).maxComponent()) / kTwoPi;
+      rc.rawDirection = raw;
+      rc.unitDirection = unit;
+      return pdf;
+    }
     if (v.density >= 1e17f) return 0.0;
     return double(v.density) * double(absCos(x[from].normal, dir)) / kTwoPi;
   };
@@ -130,7 +141,7 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
       continue;
     }
     const Vector d = normalize(x[m].position - x[m - 1].position);
-    const double pdf = m == 1 ? double(cameraOriginDensity(x[1].position, d)) : dirDensity(m - 1, d);
+    const double pdf = m == 1 ? double(cameraOriginDensity(x[1].position, d)) : dirDensity(m - 1, m - 2, d);
     pe[m] = toArea(pdf, m - 1, m);
   }
   // A point is never hit, and a light the renderer did not collect is never
@@ -157,7 +168,7 @@ double NewGIRenderer::misWeight(SubPath &eyePath, SubPath &lightPath, int s, int
     double pdf;
     // Lights answer the density of a ray arriving at them.
     if (m == n - 1) pdf = lightListed ? double(lightOriginDensity(pathLight, lightContext, -d, 1.0f)) : 0.0;
-    else pdf = dirDensity(m + 1, d);
+    else pdf = dirDensity(m + 1, m + 2, d);
     pl[m] = toArea(pdf, m + 1, m);
   }
   // Strategy k: the first k vertices from the eye walk, the rest from the

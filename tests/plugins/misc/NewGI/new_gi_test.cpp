@@ -373,6 +373,14 @@ TEST(NewGIConnection, FaintEnvironmentContributionsAreDropped) {
   }
 }
 
+// The renderer's camera: the frame's pinhole (fov 1) over 4 x 4 pixels.
+void fourByFourPinhole(NewGIRenderer &gi, LumoTest::FakeRenderer &fake) {
+  fake.fd.img_width = fake.fd.img_height = 4;
+  fake.fd.fov = 1.0f;
+  gi.camera.setup(&fake.sd, &fake.fd);
+  gi.width = gi.height = 4;
+}
+
 TEST(NewGIConnection, AnEmitterWhoseWeightIsNotFiniteAddsNothing) {
   // The eye path: the camera, then vertices `spacing` apart in x just in
   // front of it, the last an emitter. Spaced 1e-9 apart, the densities of
@@ -384,10 +392,7 @@ TEST(NewGIConnection, AnEmitterWhoseWeightIsNotFiniteAddsNothing) {
   for (const Case &c : {Case{0.1f, true}, Case{1e-9f, false}}) {
     NewGIRenderer gi;
     LumoTest::FakeRenderer fake;
-    fake.fd.img_width = fake.fd.img_height = 4;
-    fake.fd.fov = 1.0f;
-    gi.camera.setup(&fake.sd, &fake.fd);
-    gi.width = gi.height = 4;
+    fourByFourPinhole(gi, fake);
     LTBuffer buffer(4, 4, 1.0f);
     SpinCriticalSection lock;
     SplatBuffer splats(&buffer, &lock);
@@ -411,6 +416,102 @@ TEST(NewGIConnection, AnEmitterWhoseWeightIsNotFiniteAddsNothing) {
     }
     LumoContext rc;
     EXPECT_EQ(gi.connectPaths(rc, *eye, *light, splats, 16), Color(c.finite ? float(w) : 0.0f)) << c.spacing;
+  }
+}
+
+// A lobe about the mirror direction of the ray that reached the point (a
+// floor keeps it above zero), or nothing at all for a delta vertex, which
+// only its walk's one direction leaves.
+class MirrorLobe : public BRDFSampler {
+public:
+  explicit MirrorLobe(bool delta) : delta(delta) {}
+  Color getDiffuseColor(Color &) override { return Color(0.0f); }
+  Color getLightMult(Color &) override { return Color(0.0f); }
+  Color eval(const LumoContext &rc, const Vector &dir, Color &, Color &, float, int) override {
+    if (delta) return Color(0.0f);
+    const Vector &d = rc.unitDirection;
+    const Vector mirror = d - rc.normal * (2.0f * dotf(d, rc.normal));
+    return Color(0.01f + 3.0f * std::pow(std::max(0.0f, dotf(mirror, dir)), 20.0f));
+  }
+  bool delta;
+};
+
+// An emitter whose area and direction densities are those of a square of
+// side 2 with a cosine lobe about its normal.
+class CosineSquare : public LightInterface {
+public:
+  PluginBase *getPlugin() override { return nullptr; }
+  Color sampleIllumination(LumoContext &, BRDFSampler &, IrradSample *) override { return Color(0.0f); }
+  void getEmissionPdf(LumoContext &rc, float &area, float &direction) override {
+    area = 0.25f;
+    direction = 2.0f * std::fabs(dotf(normal, rc.unitDirection));
+  }
+  Vector normal{0.0f, -1.0f, 0.0f};
+};
+
+TEST(NewGIConnection, TheWeightsOfEveryWayToMakeAPathSumToOne) {
+  // The path camera, x1, x2, light split between the two walks in each of
+  // the four ways: each walk's vertices hold the ray that reached them in
+  // that walk, so a vertex's lobe faces one way for the eye walk and the
+  // other for the light walk. The lobes line up along the path, so the
+  // light walk's splits count. The weights must sum to 1 over the splits
+  // that can make the path (they summed to 2 when a light vertex's lobe was
+  // asked for the direction back toward where its own walk came from); a
+  // split that joins at a delta vertex weighs nothing.
+  const Vector p[4] = {Vector(0.0f, 0.0f, 0.0f), Vector(0.1f, 0.0f, -2.0f), Vector(0.6f, 0.15f, -1.35f),
+                       Vector(0.53f, 0.46f, -0.62f)};
+  const Vector n[4] = {Vector(0.0f, 0.0f, 0.0f), normalize(Vector(0.3f, 0.1f, 1.0f)),
+                       normalize(Vector(-1.0f, 0.3f, 0.2f)), normalize(Vector(0.09f, -0.39f, -0.92f))};
+  struct Case {
+    const char *what;
+    bool deltaAtX1;
+  };
+  for (const Case &c : {Case{"glossy lobes", false}, Case{"a delta vertex at x1", true}}) {
+    NewGIRenderer gi;
+    LumoTest::FakeRenderer fake;
+    fourByFourPinhole(gi, fake);
+    CosineSquare light;
+    light.normal = n[3];
+    gi.lights = {&light};
+    MirrorLobe lobe(false), glass(true);
+    double sum = 0.0;
+    for (int s = 1; s <= 4; ++s) {
+      const int t = 4 - s;
+      auto eye = std::make_unique<LumoNewGI::SubPath>();
+      auto lp = std::make_unique<LumoNewGI::SubPath>();
+      LumoContext contexts[4];
+      for (int k = 0; k < 4; ++k) {
+        const bool onEye = k < s;
+        LumoNewGI::GIVertex &v = onEye ? eye->v[k] : lp->v[3 - k];
+        v.position = p[k];
+        v.normal = n[k];
+        if (k == 0) continue;
+        // The ray that reached the vertex in its own walk.
+        LumoContext &rc = contexts[k];
+        rc.normal = n[k];
+        rc.setDirection(onEye ? p[k] - p[k - 1] : p[k] - p[k + 1 < 4 ? k + 1 : k]);
+        v.hitContext = &rc;
+        if (k < 3) {
+          v.pathBrdf = c.deltaAtX1 && k == 1 ? &glass : &lobe;
+          v.delta = c.deltaAtX1 && k == 1;
+        } else {
+          // The light: the eye walk found it, or the light walk left it
+          // toward x2.
+          v.light = &light;
+          if (onEye) v.flags = LumoNewGI::GIVertex::emitter;
+          else rc.setDirection(p[2] - p[3]);
+        }
+      }
+      eye->count = s;
+      lp->count = t;
+      const double w = gi.misWeight(*eye, *lp, s, t, 16, &light, false);
+      const bool joinsAtDelta = c.deltaAtX1 && (s == 1 || s == 2);
+      if (joinsAtDelta) {
+        EXPECT_EQ(w, 0.0) << c.what << ", s = " << s;
+      }
+      sum += w;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-4) << c.what;
   }
 }
 
