@@ -463,24 +463,35 @@ TEST(Transport, AHostileClientMidJobClosesOnlyItsConnection) {
   };
   size_t calls = 0;
   for (const Case &c : cases) {
-    const int fd = connectLoopback(server.port);
-    ASSERT_GE(fd, 0) << c.name;
-    std::string begin;
-    put32(begin, 3);
-    put32(begin, 0);
-    sendFrame(fd, 1, begin);
-    sendFrame(fd, 2, "abc");
-    sendFrame(fd, 3, "");
-    std::string frameIndex;
-    put32(frameIndex, 0);
-    sendFrame(fd, 4, frameIndex);
+    // A job that renders: its scene and first frame sent, the slave's first
+    // bucket request read. The slave is free only once the last job's end
+    // is through, a moment after its hooks heard of it: a job it refuses
+    // as busy is begun again on a new connection.
+    int fd = -1;
     uint16_t type = 0;
     std::string p;
     bool asked = false;
+    for (int attempt = 0; attempt < 100 && !asked; ++attempt) {
+      if (fd >= 0) {
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      fd = connectLoopback(server.port);
+      ASSERT_GE(fd, 0) << c.name;
+      std::string begin;
+      put32(begin, 3);
+      put32(begin, 0);
+      sendFrame(fd, 1, begin);
+      sendFrame(fd, 2, "abc");
+      sendFrame(fd, 3, "");
+      std::string frameIndex;
+      put32(frameIndex, 0);
+      sendFrame(fd, 4, frameIndex);
+      while (!asked && readWholeFrame(fd, type, p) && type != LUtils::transport::kBusy) asked = type == 8;
+    }
+    ASSERT_TRUE(asked) << c.name;
     if (c.type == 9) {
       // The slave's first bucket request gets the bad answer under its id.
-      while (!asked && readWholeFrame(fd, type, p)) asked = type == 8;
-      ASSERT_TRUE(asked) << c.name;
       std::string answer = c.payload;
       if (answer.size() >= 4) answer.replace(0, 4, p.substr(0, 4));
       sendFrame(fd, 9, answer);
