@@ -77,10 +77,27 @@ void SubSamplesBuffer::release() {
   entryCount = 0;
 }
 
+namespace {
+
+// Whether the slot object of that name exists, is ours alone and no process
+// holds a level in it: a slot number is taken in turn by preview levels
+// (a sample a tile) and full passes (a sample a pixel), and the object a
+// level of the one kind left is too small or too large for the other.
+bool slotFree(const std::string &name) {
+  SharedMemory probe;
+  if (!probe.open(name, sizeof(SlotHeader), SharedMemory::openExisting)) return false;
+  return !(reinterpret_cast<const SlotHeader *>(probe.data())->flags & kSlotActive);
+}
+
+} // namespace
+
 bool IPCSubSamplesBuffer::create(int width, int height, int previewLevel) {
   release();
   const SlotHeader grid = slotGrid(width, height, previewLevel);
-  if (!mapping.open(name, slotBytes(grid), SharedMemory::createOrOpen)) return false;
+  const size_t bytes = slotBytes(grid);
+  if (!mapping.open(name, bytes, SharedMemory::createOrOpen) &&
+      !(slotFree(name) && mapping.open(name, bytes, SharedMemory::createFresh)))
+    return false;
   auto *h = reinterpret_cast<SlotHeader *>(mapping.data());
   auto *e = reinterpret_cast<SampleEntry *>(mapping.data() + sizeof(SlotHeader));
   if (!(h->flags & kSlotActive)) {

@@ -66,7 +66,9 @@ public:
   ~IPCSubSamplesBuffer() override { release(); }
 
   // Maps the slot (made when missing); keeps the header another process
-  // already made active, else writes this one's grid into it.
+  // already made active, else writes this one's grid into it. A free slot
+  // object of another size is made anew under the name (a process that
+  // still maps the old one keeps memory it may touch).
   bool create(int width, int height, int previewLevel) override;
   // Maps a slot another process made active: only when its real size holds
   // the grid its header claims and that grid is the expected one.

@@ -234,8 +234,8 @@ TEST(SubSampleStore, AMappingShorterThanItsHeaderIsRefused) {
   }
   EXPECT_EQ(s.nextReadySlot(), -1);
   EXPECT_EQ(s.slotBuffer(4), nullptr);
-  // A slot object of the wrong size sends the store private; the sample
-  // lands all the same.
+  // A slot object of the wrong size that another process holds sends the
+  // store private; the sample lands all the same.
   forgeSlot(s.slotName(3), sizeof(SlotHeader) + sizeof(SampleEntry));
   s.addSample(4, 5, Color(1, 2, 3), 9, 3);
   EXPECT_FALSE(s.sharing());
@@ -270,6 +270,49 @@ TEST(SubSampleStore, GoingPrivateUnderTheLockGivesItBack) {
   EXPECT_TRUE(display.lock(2000));
   display.unlock();
   SharedMemory::unlink(peer.slotName(6));
+}
+
+// A slot number serves a preview level and, 64 passes later, a full pass,
+// and after a restart a preview level again: each time the shared object
+// the level before left is of the other size and made anew, the store stays
+// shared and keeps the image merged so far.
+TEST(SubSampleStore, ASlotTakenInTurnByBothKindsOfLevelStaysShared) {
+  SubSampleStore s;
+  ASSERT_TRUE(shared20By12(s, "both-kinds", true));
+  ASSERT_TRUE(s.lock(NamedSemaphore::kForever));
+  // Preview level 0: a sample in each of the padded image's 3 x 2 tiles.
+  const int previewSamples = 6;
+  auto filePreview = [&] {
+    for (int t = 0; t < previewSamples; ++t) s.addSample(8 * (t % 3), 8 * (t / 3), Color(1, 1, 1), 0, 0x80);
+  };
+  auto merged = [&] {
+    int n = 0;
+    for (int i = 0; i < 24 * 16; ++i) n += s.accumulation().entries[i].count;
+    return n;
+  };
+  filePreview();
+  ASSERT_EQ(s.nextReadySlot(), 0);
+  s.mergeSlot(0);
+  s.releaseSlot(0);
+  ASSERT_EQ(merged(), previewSamples);
+  // Full pass 64 files into slot 0 (level 128 of the level byte's seven bits).
+  s.addSample(4, 5, Color(1, 1, 1), 0, 0);
+  EXPECT_TRUE(s.sharing());
+  ASSERT_NE(s.slotBuffer(0), nullptr);
+  EXPECT_TRUE(s.slotBuffer(0)->shared());
+  EXPECT_EQ(s.slotBuffer(0)->header->width, 20);
+  EXPECT_EQ(s.slotBuffer(0)->header->height, 12);
+  EXPECT_EQ(merged(), previewSamples);
+  // A restart, and preview level 0 again, over the full pass's object.
+  s.invalidate();
+  s.reset();
+  filePreview();
+  EXPECT_TRUE(s.sharing());
+  ASSERT_NE(s.slotBuffer(0), nullptr);
+  EXPECT_TRUE(s.slotBuffer(0)->shared());
+  EXPECT_EQ(s.slotBuffer(0)->header->width, 3);
+  EXPECT_EQ(s.nextReadySlot(), 0);
+  s.unlock();
 }
 
 // Another process rewrites a slot's header after this one mapped it: no
