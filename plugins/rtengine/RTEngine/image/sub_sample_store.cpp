@@ -132,12 +132,16 @@ void SubSampleStore::clearSharedHeader(int n) {
   }
 }
 
-void SubSampleStore::reset() {
+void SubSampleStore::dropSlots() {
   for (int n = 0; n < kSlots; ++n) {
     if (!slots[n]) continue;
     if (index->valid == 0) clearSharedHeader(n);
     slots[n].reset();
   }
+}
+
+void SubSampleStore::reset() {
+  dropSlots();
   if (!(index->valid && sharingOn)) {
     index->valid = 1;
     std::fill(index->slotFlags, index->slotFlags + kSlots, uint8_t(0));
@@ -192,10 +196,11 @@ void SubSampleStore::ensureSlot(int n) {
     slots[n] = makeBuffer(n);
     if (!slots[n]->create(w, h, preview ? n : -1) && sharingOn) {
       // A slot that cannot be shared sends the store private for the rest
-      // of the render, this sample's slot taken anew.
+      // of the render, this sample's slot taken anew; the levels merged so
+      // far stay in the image, only those in flight are lost.
       const uint8_t flags = index->slotFlags[n];
       slots[n].reset();
-      reset();
+      dropSlots();
       enableSharing(false, false);
       index->slotFlags[n] = flags;
       index->slotsInUse = 1;

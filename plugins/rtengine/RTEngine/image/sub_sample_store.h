@@ -91,6 +91,9 @@ public:
 
 private:
   void ensureSlot(int n);
+  // Drops every slot this store holds (their headers freed after a reset
+  // request), keeping the accumulation.
+  void dropSlots();
   void attachSlot(int n);
   bool slotPreview(int n) const { return (index->slotFlags[n] & kSlotPreview) != 0; }
   void clearSharedHeader(int n);

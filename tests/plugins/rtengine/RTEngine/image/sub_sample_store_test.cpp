@@ -212,6 +212,11 @@ TEST(SubSampleStore, AMappingShorterThanItsHeaderIsRefused) {
   s.setNameSuffix(uniqueSuffix("short"));
   ASSERT_TRUE(s.enableSharing(true, true));
   setUp(s, 20, 12);
+  // A full level merged before anything is refused.
+  for (int i = 0; i < 240; ++i) s.addSample(i % 20, i / 20, Color(1, 1, 1), 0, 1);
+  ASSERT_EQ(s.nextReadySlot(), 1);
+  s.mergeSlot(1);
+  s.releaseSlot(1);
   // Slot 2 claims 20 x 12 entries but holds one: the reader refuses it.
   forgeSlot(s.slotName(2), sizeof(SlotHeader) + sizeof(SampleEntry));
   {
@@ -235,10 +240,12 @@ TEST(SubSampleStore, AMappingShorterThanItsHeaderIsRefused) {
   EXPECT_EQ(s.nextReadySlot(), -1);
   EXPECT_EQ(s.slotBuffer(4), nullptr);
   // A slot object of the wrong size that another process holds sends the
-  // store private; the sample lands all the same.
+  // store private; the sample lands all the same, and the image merged
+  // before stays.
   forgeSlot(s.slotName(3), sizeof(SlotHeader) + sizeof(SampleEntry));
   s.addSample(4, 5, Color(1, 2, 3), 9, 3);
   EXPECT_FALSE(s.sharing());
+  EXPECT_EQ(s.fewestMergedSamples(), 1);
   ASSERT_NE(s.slotBuffer(3), nullptr);
   EXPECT_FALSE(s.slotBuffer(3)->shared());
   EXPECT_EQ(s.slotBuffer(3)->entries[4 + 20 * 5].value, 9);
