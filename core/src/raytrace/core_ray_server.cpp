@@ -282,8 +282,8 @@ bool sameQuery(const RayHit &ray, const RayHit &ahead) {
 
 void CoreRayServer::traceAhead(RayHit *rays, int count) const {
   if (!tracesAhead()) return;
-  for (int at = 0; at < count; at += packetLanes)
-    staticTris_.intersectPacketAvx2(rays + at, std::min(packetLanes, count - at), false);
+  for (int at = 0; at < count; at += frustumLanes)
+    staticTris_.intersectPacketAvx2(rays + at, std::min(frustumLanes, count - at), false);
 }
 
 int CoreRayServer::traceRay(RayHit &ray, const RayHit *ahead) {
@@ -311,9 +311,9 @@ void CoreRayServer::traceBundle(RayBundle &rays) {
     // Packets of rays through the static triangles, counted as traceRay
     // counts them.
     countRays(uint64_t(std::max(0, rays.count)));
-    RayHit packet[packetLanes];
-    for (int at = 0; at < rays.count; at += packetLanes) {
-      const int n = std::min(packetLanes, rays.count - at);
+    RayHit packet[frustumLanes];
+    for (int at = 0; at < rays.count; at += frustumLanes) {
+      const int n = std::min(frustumLanes, rays.count - at);
       for (int i = 0; i < n; i++) rays.load(at + i, packet[i]);
       staticTris_.intersectPacketAvx2(packet, n, false);
       for (int i = 0; i < n; i++) rays.store(at + i, packet[i]);

@@ -360,34 +360,33 @@ struct PacketRay {
 
 void StaticTriangleSet::intersectPacketAvx2(RayHit *rays, int count, bool anyHit) const {
   if (bvh_.empty() || count <= 0) return;
-  count = std::min(count, packetLanes);
-  alignas(PacketRay) unsigned char room[packetLanes][sizeof(PacketRay)];
-  PacketRay *per[packetLanes];
-  RayHit *hits[packetLanes];
-  const TraversalRay *trs[packetLanes];
+  count = std::min(count, frustumLanes);
+  alignas(PacketRay) unsigned char room[frustumLanes][sizeof(PacketRay)];
+  PacketRay *per[frustumLanes];
+  RayHit *hits[frustumLanes];
+  const TraversalRay *trs[frustumLanes];
+  // The rays of each octant of directions go together; a ray alone walks by
+  // itself.
+  unsigned octants[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   for (int i = 0; i < count; i++) {
     per[i] = new (room[i]) PacketRay(*this, rays[i], anyHit);
     hits[i] = &rays[i];
     trs[i] = &per[i]->tr;
+    octants[per[i]->tr.negative] |= 1u << i;
   }
   static_assert(std::is_trivially_destructible<PacketRay>::value, "the rays' room is left as it is");
-  // The rays of the first one's octant go together, then those of the next
-  // octant left; a ray alone walks by itself.
-  unsigned left = (1u << count) - 1;
-  while (left) {
-    const unsigned octant = per[__builtin_ctz(left)]->tr.negative;
-    unsigned lanes = 0;
-    for (unsigned m = left; m; m &= m - 1)
-      if (per[__builtin_ctz(m)]->tr.negative == octant) lanes |= 1u << __builtin_ctz(m);
-    left &= ~lanes;
-    if ((lanes & (lanes - 1)) == 0) {
-      PacketRay &p = *per[__builtin_ctz(lanes)];
-      walkWideAvx2(bvh_, *hits[__builtin_ctz(lanes)], p.tr, p.leaf);
-      continue;
+  for (unsigned octant = 0; octant < 8; octant++) {
+    const unsigned lanes = octants[octant];
+    if (lanes == 0) continue;
+    if ((lanes & (lanes - 1)) == 0 ||
+        !walkFrustumAvx2(
+            bvh_, hits, trs, lanes, octant, [&](int i, uint32_t first, uint32_t n) { return per[i]->leaf(first, n); },
+            per[__builtin_ctz(lanes)]->leaf)) {
+      for (unsigned m = lanes; m; m &= m - 1) {
+        PacketRay &p = *per[__builtin_ctz(m)];
+        walkWideAvx2(bvh_, *hits[__builtin_ctz(m)], p.tr, p.leaf);
+      }
     }
-    walkPacketAvx2(
-        bvh_, hits, trs, lanes, octant, [&](int i, uint32_t first, uint32_t n) { return per[i]->leaf(first, n); },
-        per[__builtin_ctz(lanes)]->leaf);
   }
 }
 

@@ -48,7 +48,7 @@ public:
   // The same on the AVX2 path for a ray that meets nothing else: the ray's
   // set-up made in AVX2 code too. Call only where the processor has AVX2.
   bool intersectAvx2(RayHit &ray, bool anyHit) const;
-  // intersectAvx2 for each of `count` rays (at most packetLanes), those of
+  // intersectAvx2 for each of `count` rays (at most frustumLanes), those of
   // one octant of directions walking the tree together. The same hits as
   // one at a time, ties included: each store reports the first of its hits
   // in TriangleHitOrder.

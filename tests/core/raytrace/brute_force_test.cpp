@@ -277,15 +277,17 @@ TEST_P(BruteForce, AnyHitAgreesWithNearest) {
 // weights for each (a tie between faces at one distance goes to the lower
 // id either way). Random rays mix the octants of a bundle; a camera's grid
 // of rays keeps one.
-constexpr int bundleSize = 16;
+constexpr int bundleSize = 16, largestBundle = 32;
 
-void expectBundlesLikeSingles(CoreRayServer &rs, const std::vector<RayHit> &rays, const char *name) {
-  for (size_t at = 0; at + bundleSize <= rays.size(); at += bundleSize) {
-    LUtils::RayBundleArrays<bundleSize> b;
-    for (int i = 0; i < bundleSize; i++) b.set(i, rays[at + size_t(i)]);
-    LUtils::RayBundle bundle = b.bundle(bundleSize, 0);
+void expectBundlesLikeSingles(CoreRayServer &rs, const std::vector<RayHit> &rays, const char *name,
+                              int size = bundleSize) {
+  ASSERT_LE(size, largestBundle);
+  for (size_t at = 0; at + size_t(size) <= rays.size(); at += size_t(size)) {
+    LUtils::RayBundleArrays<largestBundle> b;
+    for (int i = 0; i < size; i++) b.set(i, rays[at + size_t(i)]);
+    LUtils::RayBundle bundle = b.bundle(size, 0);
     rs.traceBundle(bundle);
-    for (int i = 0; i < bundleSize; i++) {
+    for (int i = 0; i < size; i++) {
       RayHit one = rays[at + size_t(i)];
       rs.traceRay(one);
       ASSERT_EQ(one.hitPrim, b.hitPrim[i]) << name << " ray " << at + size_t(i);
@@ -310,11 +312,9 @@ TEST_P(BruteForce, BundlesGiveTheSameHits) {
   expectBundlesLikeSingles(b.rs, rays, sc.name);
 }
 
-// A UV sphere seen through a grid of camera rays, many of which pass
-// through its corners and edges, where faces tie; rows of 16 pixels make
-// the bundles.
-TEST(Bundles, CameraGridThroughAMeshsCorners) {
-  CoreRayServer rs;
+// A UV sphere of radius 1 about the origin, whose faces meet at its poles
+// and along its meridians.
+void addUvSphere(CoreRayServer &rs) {
   const int rings = 24, segments = 48;
   auto at = [&](int i, int j, float *c) {
     const double th = M_PI * i / rings, ph = 2 * M_PI * (j % segments) / segments;
@@ -332,6 +332,14 @@ TEST(Bundles, CameraGridThroughAMeshsCorners) {
       id++;
     }
   rs.build(1, 0, nullptr, nullptr);
+}
+
+// A UV sphere seen through a grid of camera rays, many of which pass
+// through its corners and edges, where faces tie; rows of 16 pixels make
+// the bundles.
+TEST(Bundles, CameraGridThroughAMeshsCorners) {
+  CoreRayServer rs;
+  addUvSphere(rs);
   std::vector<RayHit> rays;
   const int side = 64;
   for (int y = 0; y < side; y++)
@@ -345,6 +353,52 @@ TEST(Bundles, CameraGridThroughAMeshsCorners) {
   int hits = 0;
   for (RayHit r : rays) hits += rs.traceRay(r);
   EXPECT_GT(hits, side * side / 4);
+}
+
+// Packets whose rays' bounds are loose or cannot be made: cameras far out
+// (each ray's terms large, the packet's bounds wide), ranges that differ
+// from ray to ray, rays in bundles of any size (packets part filled), and a
+// ray so far out that its terms overflow among coherent ones.
+TEST(Bundles, FarCamerasRangesAndPacketSizes) {
+  CoreRayServer rs;
+  addUvSphere(rs);
+  struct Case {
+    const char *name;
+    float distance; // of the camera from the sphere, along (1, 2, 3)
+    double minDist, nearStep, farDist; // ray i's range: minDist + nearStep (i % 5) to farDist
+    int size;                          // rays a bundle
+    bool overflowing;                  // each bundle's last ray starts at 1e37, its 1 / d large
+  } cases[] = {
+      {"near camera, bundles of 5", 4.0f, 0.0, 0.0, 1e30, 5},
+      {"far camera", 3e4f, 0.0, 0.0, 1e30, 16},
+      {"very far camera, bundles of 21", 3e6f, 0.0, 0.0, 1e30, 21},
+      {"ranges from ray to ray", 4.0f, 3.2, 0.3, 4.7, 16},
+      {"ranges, bundles of 13", 4.0f, 3.0, 0.5, 5.5, 13},
+      {"an overflowing ray", 4.0f, 0.0, 0.0, 1e30, 16, true},
+  };
+  for (const Case &c : cases) {
+    const Vector axis = LUtils::normalize(Vector(1, 2, 3)), camera = axis * c.distance;
+    const Vector right = LUtils::normalize(LUtils::crossf(Vector(0, 0, 1), axis)), down = LUtils::crossf(axis, right);
+    std::vector<RayHit> rays;
+    const int side = 40;
+    for (int y = 0; y < side; y++)
+      for (int x = 0; x < side; x++) {
+        const int i = int(rays.size());
+        // The grid spans the sphere and more, whatever the distance.
+        const Vector target = right * (0.06f * float(x - side / 2)) + down * (0.06f * float(y - side / 2));
+        RayHit r;
+        r.init(camera, LUtils::normalize(target - camera), c.minDist + c.nearStep * (i % 5), c.farDist);
+        if (c.overflowing && i % c.size == c.size - 1)
+          r.init(Vector(1e37f, 1e37f, 1e37f), r.direction * 1e-3f, 0.0, 1e30);
+        rays.push_back(r);
+      }
+    expectBundlesLikeSingles(rs, rays, c.name, c.size);
+    int hits = 0;
+    for (RayHit r : rays) hits += rs.traceRay(r);
+    // Hits and misses both.
+    EXPECT_GT(hits, side * side / 16) << c.name;
+    EXPECT_LT(hits, side * side) << c.name;
+  }
 }
 
 const SceneCase sceneCases[] = {
