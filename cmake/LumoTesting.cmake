@@ -27,8 +27,14 @@ set(LUMO_IMAGE_CODEC_LEAK_ENV
 # unoptimised, no debug info, -fPIC as Qt's targets ask for it); the libraries
 # under test keep their tree's. OPTIMIZED compiles the test's own code at -O2,
 # for tests that do heavy reference computations. The others share one
-# precompiled header, made once per tree by a small executable built with the
-# same flags (a compiler that finds the flags differ parses the header itself).
+# precompiled header of the headers most tests include
+# (tests/support/test_pch.h), made once per tree with the same flags.
+set(LUMO_TEST_PCH_HEADER ${PROJECT_SOURCE_DIR}/tests/support/test_pch.h)
+
+# GCC's: made by a small executable built with the test folders' flags (a
+# compiler that finds the flags differ parses the header itself). Named below
+# the include root, not by absolute path, so that the header is the same text
+# in every checkout and the compiler cache shares it.
 function(_lumo_gtest_pch)
   if(TARGET lumo_gtest_pch)
     return()
@@ -41,15 +47,64 @@ function(_lumo_gtest_pch)
   target_link_libraries(lumo_gtest_pch PRIVATE lumo_gtest_main)
   target_include_directories(lumo_gtest_pch PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(lumo_gtest_pch PRIVATE lumo_sdk_headers)
-  # GoogleTest, the standard headers most tests use and the SDK headers they
-  # share. Named below the include root, not by absolute path, so that the
-  # header is the same text in every checkout and the compiler cache shares it.
-  target_precompile_headers(lumo_gtest_pch PRIVATE
-    <gtest/gtest.h>
-    <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <fstream> <functional> <map>
-    <memory> <mutex> <random> <sstream> <string> <thread> <vector>
-    <utils/params/def_params.h> <lumo/sdk.h> <lumo/lumo_context.h>)
+  target_precompile_headers(lumo_gtest_pch PRIVATE <tests/support/test_pch.h>)
   set_target_properties(lumo_gtest_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
+# Clang's, for test code compiled by clang++: CMake's own precompiled header
+# records the build tree (the folder it was compiled in, the one it was written
+# to and the path of the header CMake writes there), so the test objects of
+# the sanitizer tree would all differ from the normal tree's and miss the
+# cache. This one is compiled from the source tree's header, in the checkout's
+# root, to standard output: the same file in both trees, and the objects made
+# with it are the same too. Its templates are instantiated once in it
+# (-fpch-instantiate-templates). With it a test batch compiles in 0.45 to 0.65
+# of the time.
+set(LUMO_TEST_PCH tests/lumo_test_pch.pch)
+function(_lumo_clang_test_pch)
+  if(TARGET lumo_test_pch)
+    return()
+  endif()
+  set(pch ${CMAKE_BINARY_DIR}/${LUMO_TEST_PCH})
+  set(defs $<TARGET_PROPERTY:lumo_gtest_main,INTERFACE_COMPILE_DEFINITIONS>)
+  set(options $<TARGET_PROPERTY:lumo_gtest_main,INTERFACE_COMPILE_OPTIONS>)
+  # The flags of the test folders that the compiler checks a precompiled
+  # header against (language, position independence, optimisation, the
+  # GoogleTest defines); warnings it does not check.
+  add_custom_command(OUTPUT ${pch}
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/compile_to_stdout.sh ${pch} ${PROJECT_SOURCE_DIR}
+            ${LUMO_TEST_CLANGXX} -std=c++17 -fPIC -O0 -g0 -fno-fast-math
+            "$<$<BOOL:${defs}>:-D$<JOIN:${defs},;-D>>" ${options}
+            "-I$<JOIN:$<TARGET_PROPERTY:lumo_sdk_headers,INTERFACE_INCLUDE_DIRECTORIES>,;-I>"
+            -Xclang -fno-pch-timestamp -fpch-instantiate-templates
+            -MD -MF ${pch}.d -MT ${LUMO_TEST_PCH} -x c++-header ${LUMO_TEST_PCH_HEADER}
+    DEPFILE ${pch}.d
+    DEPENDS ${LUMO_TEST_PCH_HEADER} ${PROJECT_SOURCE_DIR}/cmake/compile_to_stdout.sh
+    COMMENT "Precompiling the tests' headers"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  add_custom_target(lumo_test_pch DEPENDS ${pch})
+  # Applied to each source once the unity batches are made (the unity pass
+  # was deferred first, so it runs first).
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _lumo_clang_test_pch_apply)
+endfunction()
+
+# Every C++ source of the test programs that use the header includes it first,
+# but those marked SKIP_PRECOMPILE_HEADERS (the optimised reference code).
+function(_lumo_clang_test_pch_apply)
+  get_property(targets GLOBAL PROPERTY LUMO_TEST_PCH_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.(cpp|cc|cxx)$")
+        continue()
+      endif()
+      get_source_file_property(skip ${src} TARGET_DIRECTORY ${target} SKIP_PRECOMPILE_HEADERS)
+      if(NOT skip)
+        set_property(SOURCE ${src} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -include-pch ${LUMO_TEST_PCH})
+        set_property(SOURCE ${src} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/${LUMO_TEST_PCH})
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 function(lumo_add_gtest name)
@@ -59,11 +114,13 @@ function(lumo_add_gtest name)
   if(T_OPTIMIZED)
     # Optimised alike in every tree, so the sanitizer tree shares the object.
     target_compile_options(${name} PRIVATE -O2)
-  elseif(NOT LUMO_TEST_CXX_LAUNCHER)
-    # Test code compiled by clang has none: clang's precompiled header
-    # records the path of its build tree, so every test object of the
-    # sanitizer tree would differ from the normal tree's and miss the cache;
-    # clang parses the headers quickly enough that it gains little from one.
+  elseif(LUMO_TEST_CXX_LAUNCHER)
+    # Named by its path relative to the build tree (where the build tool
+    # compiles), the same text in both trees.
+    _lumo_clang_test_pch()
+    add_dependencies(${name} lumo_test_pch)
+    set_property(GLOBAL APPEND PROPERTY LUMO_TEST_PCH_TARGETS ${name})
+  else()
     _lumo_gtest_pch()
     target_precompile_headers(${name} REUSE_FROM lumo_gtest_pch)
   endif()
