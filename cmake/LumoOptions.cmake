@@ -5,6 +5,17 @@ option(LUMO_BUILD_BENCH "Build the benchmarks in bench/" ON)
 add_compile_options(-Wall -Wextra)
 # Floating-point results must not depend on the optimiser.
 add_compile_options(-fno-fast-math)
+# GCC collects its garbage each time a compile's memory has grown by a share
+# of what it holds, from a few hundred megabytes on; a large batch (the Python
+# module's, a plug-in library's) spends a tenth of its time in those passes.
+# From the first gigabyte, grown to twice its size: PyLumo's batch compiles in
+# 0.86 of the time and peaks at 2.0 GB where it did at 1.5; most batches never
+# collect. The objects are the same.
+set(LUMO_GCC_SPEED_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(LUMO_GCC_SPEED_OPTIONS --param=ggc-min-expand=100 --param=ggc-min-heapsize=1048576)
+  add_compile_options(${LUMO_GCC_SPEED_OPTIONS})
+endif()
 
 # Release is what the scripts build: optimised, no debug info (it costs more
 # build time than the optimiser). RelWithDebInfo stays available for profiling.
@@ -106,7 +117,7 @@ macro(lumo_compile_as_normal_tree)
       set(CMAKE_${_lang}_FLAGS_DEBUG "${CMAKE_${_lang}_FLAGS_RELEASE}")
     endforeach()
     get_property(_lumo_dir_options DIRECTORY PROPERTY COMPILE_OPTIONS)
-    list(REMOVE_ITEM _lumo_dir_options ${LUMO_CODE_OPTIONS} -O0)
+    list(REMOVE_ITEM _lumo_dir_options ${LUMO_CODE_OPTIONS} -O0 ${LUMO_ASAN_CALL_CHECKS})
     if(LUMO_OFF_HOT_PATH)
       list(APPEND _lumo_dir_options -O1)
     endif()
@@ -118,12 +129,17 @@ endmacro()
 # program) is optimised at -O1 in the normal tree: it runs as fast as it needs
 # to and compiles in about two thirds of -O2's time. The sanitizer tree builds
 # it unoptimised, which saves a quarter of its instrumented compile and costs
-# its tests little (they are bound by start-up, not by this code). Called at
-# the top of such a folder; its subfolders inherit it.
+# its tests little (they are bound by start-up, not by this code), and checks
+# its memory accesses through the runtime's calls instead of inline: the same
+# checks, in three quarters of the compile (PyLumo's batch 74 -> 56 CPU-s).
+# Inline checks stay everywhere else: through calls the render's code ran its
+# tests in twice the time. Called at the top of such a folder; its subfolders
+# inherit it.
+set(LUMO_ASAN_CALL_CHECKS --param=asan-instrumentation-with-call-threshold=0)
 macro(lumo_off_hot_path)
   set(LUMO_OFF_HOT_PATH ON)
   if(LUMO_SANITIZE)
-    add_compile_options(-O0)
+    add_compile_options(-O0 ${LUMO_ASAN_CALL_CHECKS})
   else()
     add_compile_options(-O1)
   endif()
