@@ -79,8 +79,10 @@ void AdvancedPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
 }
 
 int AdvancedPluginRenderer::traceRay(LumoContext &rc) {
-  ObjectExclusionHostInterface *host = exclusionHostOf(rc);
-  if (host && rc.hitObjectId && rc.parent) {
+  // Only a ray leaving an object can be excluded by it: the host is asked
+  // for those alone.
+  ObjectExclusionHostInterface *host = rc.hitObjectId && rc.parent ? exclusionHostOf(rc) : nullptr;
+  if (host) {
     ObjectExclusionInterface *ex = host->lookup(*rc.parent);
     if (ex && ex->skipTrace(rc)) {
       if (rc.rayFlags & LumoContext::flagExcludedSeesEnvironment) {

@@ -102,8 +102,9 @@ ObjectExclusionHostInterface *exclusionHostOf(LumoContext &rc) {
 
 void TormakIntersectionShader::shade(LumoContext &rc) {
   LumoIntersectionShader::shade(rc);
+  if (!rc.hitObjectId || !rc.parent) return;
   ObjectExclusionHostInterface *host = exclusionHostOf(rc);
-  if (!host || !rc.hitObjectId || !rc.parent) return;
+  if (!host) return;
   ObjectExclusionInterface *ex = host->lookup(*rc.parent);
   if (ex && ex->isExcluded(rc, rc.hitObjectId)) ex->shadeExcluded(rc, rc.hitObjectId);
 }
