@@ -80,8 +80,11 @@ void AdvancedPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
 
 int AdvancedPluginRenderer::traceRay(LumoContext &rc) {
   // Only a ray leaving an object can be excluded by it: the host is asked
-  // for those alone.
-  ObjectExclusionHostInterface *host = rc.hitObjectId && rc.parent ? exclusionHostOf(rc) : nullptr;
+  // for those alone. The renderer's own sequence data is its host (what its
+  // newInterface answers), reached here without the call.
+  ObjectExclusionHostInterface *host = nullptr;
+  if (rc.hitObjectId && rc.parent)
+    host = rc.sequenceData == sequenceData_.get() ? sequenceData_.get() : exclusionHostOf(rc);
   if (host) {
     ObjectExclusionInterface *ex = host->lookup(*rc.parent);
     if (ex && ex->skipTrace(rc)) {

@@ -6,6 +6,7 @@
 // exclusion). Header-only: every library that uses them carries them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -207,7 +208,8 @@ struct ExclusionCacheEntry {
 };
 
 // Per render thread, the exclusion stored at each ray level with the shade
-// stamp of the shading step that stored it: valid for that step only.
+// stamp of the shading step that stored it: valid for that step only. Until
+// a frame stores one, every lookup misses at once: each ray of a render asks.
 class ObjectExclusionHostInterface : public PluginInterface {
 public:
   ObjectExclusionHostInterface() = default;
@@ -220,12 +222,14 @@ public:
   virtual void renderBegin(LumoRenderer *renderer) {
     freeTables();
     allocate(renderer);
+    stored.store(false, std::memory_order_relaxed);
   }
   virtual void renderEnd(LumoRenderer *) { freeTables(); }
   virtual void frameBegin(LumoRenderer *renderer) {
     if (!tables) allocate(renderer);
     for (int t = 0; t < tableCount; ++t)
       for (int i = 0; i < tables[t].count(); ++i) tables[t][i].stamp = 0;
+    stored.store(false, std::memory_order_relaxed);
   }
   virtual void frameEnd(LumoRenderer *) {}
 
@@ -241,8 +245,12 @@ public:
     }
     (*t)[i].stamp = rc.shadeStamp;
     (*t)[i].exclusion = exclusion;
+    // A thread looks up only what it stored itself, after it stored it: the
+    // flag needs no ordering with the entries.
+    if (!stored.load(std::memory_order_relaxed)) stored.store(true, std::memory_order_relaxed);
   }
   ObjectExclusionInterface *lookup(const LumoContext &rc) {
+    if (!stored.load(std::memory_order_relaxed)) return nullptr;
     Table<ExclusionCacheEntry> *t = tableOf(rc);
     if (!t || (rc.rayFlags & LumoContext::flagNoExclusion)) return nullptr;
     const int i = rc.rayLevel;
@@ -268,6 +276,8 @@ protected:
   }
   Table<ExclusionCacheEntry> *tables = nullptr;
   int tableCount = 0;
+  // Whether an exclusion was stored since the frame (or render) began.
+  std::atomic<bool> stored{false};
 };
 
 // The renderer's scene, for plug-ins; reports no name.

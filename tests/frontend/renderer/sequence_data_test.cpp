@@ -195,9 +195,11 @@ TEST(SequenceData, ExclusionStoreAndLookup) {
   for (const auto &c : cases)
     EXPECT_EQ(host.lookup(ThreadContext(c.thread, c.level, c.stamp, c.flags)), c.found ? &ex : nullptr)
         << c.thread << " " << c.level << " " << c.stamp << " " << c.flags;
-  // A new frame clears the stamps.
+  // A new frame clears the stamps; what it stores is found again.
   sd.frameBegin(&r);
   EXPECT_EQ(host.lookup(ThreadContext(0, 3, 7)), nullptr);
+  host.store(ThreadContext(0, 3, 8), &ex);
+  EXPECT_EQ(host.lookup(ThreadContext(0, 3, 8)), &ex);
   sd.renderEnd(&r);
   EXPECT_FALSE(host.allocated());
 }
