@@ -3,7 +3,9 @@
 # off). The cache lives in ccache's own folder outside the checkout; paths
 # below the checkout's root are hashed relative to it, and the build folder is
 # left out of the hash, so a second checkout on the same machine (another
-# clone, a CI run) compiles only what differs.
+# clone, a CI run) compiles only what differs, and the GoogleTest programs'
+# code, whose precompiled header holds the checkout's paths
+# (cmake/LumoTesting.cmake).
 option(LUMO_CCACHE "Compile through ccache when it is installed" ON)
 if(LUMO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT CMAKE_C_COMPILER_LAUNCHER)
   find_program(LUMO_CCACHE_PROGRAM ccache)
