@@ -1,6 +1,9 @@
 // The core's stored triangles: their stored form, normals and own test.
 #include "lumo/geometry/ray_server_triangle.h"
 
+#include <cassert>
+#include <cstddef>
+
 #include "core/src/raytrace/triangle_sets.h"
 #include "core/src/raytrace/watertight.h"
 
@@ -54,13 +57,14 @@ template <class Real> int intersectCorners(GenericPrimitive *self, const Real *c
 
 } // namespace
 
-static_assert(sizeof(RayServerTriangle) == 32, "a stored triangle is its owner, id and corners' address");
+static_assert(sizeof(RayServerTriangle) == 24, "a stored triangle is its owner, id and where its corners lie");
 
-void RayServerTriangle::set(GeometryGenerator *ownerGen, int index, const float *corners, int stride) {
+void RayServerTriangle::set(GeometryGenerator *ownerGen, int index, const float *corners) {
   owner = ownerGen;
   id = index;
-  corners_ = corners;
-  stride_ = stride;
+  const ptrdiff_t back = reinterpret_cast<const float *>(this) - corners;
+  assert(back > 0 && uint64_t(back) <= maxBack);
+  back_ = uint32_t(back);
 }
 
 Vector RayServerTriangle::corner(int k) const { return Vector(at(3 * k), at(3 * k + 1), at(3 * k + 2)); }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 
 #include "core/src/raytrace/static_leaf_tests.h"
@@ -205,25 +207,41 @@ template <class Fn> void StaticTriangleSet::eachLeaf(BuildTasks &tasks, Fn &&fn)
 }
 
 void StaticTriangleSet::takeBackRecords() {
-  const size_t inTree = records_.size() - leftOut_;
   BuildTasks here(1, nullptr, nullptr);
+  auto takeBack = [&](uint32_t block, unsigned lane) {
+    const TriangleBlock &b = blocks_[block];
+    Pending &p = pending_.append();
+    for (int j = 0; j < 9; j++) p.c[j] = b.c[j][lane];
+    p.id = b.id[lane];
+    p.owner = record(block, lane).owner;
+  };
   eachLeaf(here, [&](uint64_t &ref) {
     const uint32_t b0 = WideRef::first(ref), count = WideRef::count(ref);
-    for (uint32_t k = 0; k < count; k++) {
-      const TriangleBlock &b = blocks_[b0 + k / 4];
-      Pending &p = pending_.append();
-      for (int j = 0; j < 9; j++) p.c[j] = b.c[j][k % 4];
-      p.id = b.id[k % 4];
-      p.owner = record(b0 + k / 4, k % 4).owner;
-    }
+    for (uint32_t k = 0; k < count; k++) takeBack(b0 + k / 4, k % 4);
   });
-  for (size_t i = 0; i < leftOut_; i++) {
-    Pending &p = pending_.append();
-    const RayServerTriangle &t = records_[inTree + i];
-    std::copy(&leftOutCorners_[9 * i], &leftOutCorners_[9 * i] + 9, p.c);
-    p.id = t.id;
-    p.owner = t.owner;
-  }
+  for (size_t i = 0; i < leftOut_; i++) takeBack(uint32_t(blockCount_ + i), 0);
+}
+
+void StaticTriangleSet::allocate(size_t blocks, size_t leftOut, size_t placed) {
+  release();
+  const size_t recordsAt = ((blocks + leftOut) * sizeof(TriangleBlock) + 63) & ~size_t(63);
+  const size_t records = placed + leftOut, total = recordsAt + records * sizeof(RayServerTriangle);
+  // A record finds its corners by how far before it they lie.
+  if (total / sizeof(float) > RayServerTriangle::maxBack)
+    throw std::length_error("the static triangle store cannot hold " + std::to_string(placed + leftOut) +
+                            " triangles (" + std::to_string(total >> 20) + " MB)");
+  region_.allocate(total);
+  blocks_ = reinterpret_cast<TriangleBlock *>(region_.data());
+  records_ = reinterpret_cast<RayServerTriangle *>(region_.data() + recordsAt);
+  blockCount_ = blocks;
+  leftOut_ = leftOut;
+}
+
+void StaticTriangleSet::release() {
+  region_.release();
+  blocks_ = nullptr;
+  records_ = nullptr;
+  blockCount_ = leftOut_ = 0;
 }
 
 void StaticTriangleSet::makeLeafBlocks(const BuildRefs &refs, uint32_t first, uint32_t count, uint32_t block) {
@@ -239,7 +257,7 @@ void StaticTriangleSet::makeLeafBlocks(const BuildRefs &refs, uint32_t first, ui
     const Pending &p = pending_[refs[first + k].item];
     for (int j = 0; j < 9; j++) b.c[j][lane] = p.c[j];
     b.id[lane] = p.id;
-    (new (&records_[first + k]) RayServerTriangle())->set(p.owner, p.id, &b.c[0][lane], 4);
+    (new (&records_[first + k]) RayServerTriangle())->set(p.owner, p.id, &b.c[0][lane]);
   }
 }
 
@@ -266,8 +284,7 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
     });
   });
   for (size_t c = 0; c < chunks; c++) chunkAt[c + 1] += chunkAt[c];
-  blocks_.resize(chunkAt[chunks]);
-  records_.allocate(refs.size() + refused.size());
+  allocate(chunkAt[chunks], refused.size(), refs.size());
   tasks.run([&] {
     tasks.parallelFor(chunks, [&](size_t c) {
       uint32_t block = chunkAt[c];
@@ -287,22 +304,25 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
     });
   });
   eachLeaf(tasks, [&](uint64_t &ref) { ref = WideRef::leaf(at[WideRef::first(ref)], WideRef::count(ref)); });
-  leftOutCorners_.resize(9 * refused.size());
+  // Those left out keep a block each, so that their records read the
+  // corners as the others do.
   for (size_t i = 0; i < refused.size(); i++) {
     const Pending &p = pending_[refused[i]];
-    float *c = &leftOutCorners_[9 * i];
-    std::copy(p.c, p.c + 9, c);
-    (new (&records_[refs.size() + i]) RayServerTriangle())->set(p.owner, p.id, c);
+    TriangleBlock &b = blocks_[blockCount_ + i];
+    const uint32_t r = uint32_t(refs.size() + i);
+    for (unsigned lane = 0; lane < 4; lane++) {
+      for (int j = 0; j < 9; j++) b.c[j][lane] = lane == 0 ? p.c[j] : 0.0f;
+      b.id[lane] = lane == 0 ? p.id : -1;
+    }
+    b.firstRecord = r;
+    (new (&records_[r]) RayServerTriangle())->set(p.owner, p.id, &b.c[0][0]);
   }
 }
 
 void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &tasks) {
-  if (records_.data()) takeBackRecords();
-  records_.release();
-  std::vector<float>().swap(leftOutCorners_);
-  StoreVector<TriangleBlock>().swap(blocks_);
+  if (region_) takeBackRecords();
+  release();
   bvh_.clear();
-  leftOut_ = 0;
   if (pending_.size() == 0) return;
   BuildRefs refs;
   RefBounds bounds;
@@ -312,7 +332,6 @@ void StaticTriangleSet::build(const BvhBuildSettings &settings, BuildTasks &task
       [](const Pending &p) { return cornerBox(p.c); }, refs, bounds, refused);
   buildWideBvh(tasks, refs, settings, nullptr, LeafShape{4, 8}, bvh_, &bounds);
   makeBlocks(tasks, refs, refused);
-  leftOut_ = refused.size();
   pending_.clear();
 }
 
@@ -398,17 +417,13 @@ void StaticTriangleSet::intersectPacketAvx2(RayHit *rays, int count, bool anyHit
 
 void StaticTriangleSet::clear() {
   pending_.clear();
-  records_.release();
-  std::vector<float>().swap(leftOutCorners_);
-  StoreVector<TriangleBlock>().swap(blocks_);
+  release();
   bvh_.clear();
   registered_ = 0;
-  leftOut_ = 0;
 }
 
 uint64_t StaticTriangleSet::bytes() const {
-  return pending_.bytes() + records_.bytes() + leftOutCorners_.capacity() * sizeof(float) +
-         blocks_.capacity() * sizeof(TriangleBlock) + bvh_.bytes();
+  return pending_.bytes() + region_.bytes() + bvh_.bytes();
 }
 
 // --- MovingTriangleSet --------------------------------------------------------

@@ -19,7 +19,8 @@ namespace LUtils {
 // Four triangles of one leaf as the leaf tests read them: the registered
 // corners lane by lane, c[3 * corner + axis][lane], the ids, and the record
 // of lane 0 (the others follow it), so that a hit needs nothing else. The
-// records read their corners from here: each triangle is kept once. Lanes
+// records read their corners from here (the blocks lie before the records,
+// in one piece of memory): each triangle is kept once. Lanes
 // a leaf does not fill hold zeros and id -1. Packed: the rows are read with
 // unaligned loads.
 struct TriangleBlock {
@@ -58,8 +59,8 @@ public:
   const StaticBox &bounds() const { return bvh_.bounds; }
   uint64_t bytes() const;
 
-  const TriangleBlock *blocks() const { return blocks_.data(); }
-  size_t blockCount() const { return blocks_.size(); }
+  const TriangleBlock *blocks() const { return blocks_; }
+  size_t blockCount() const { return blockCount_; }
   // The record of a block's lane.
   const RayServerTriangle &record(uint32_t block, unsigned lane) const {
     return records_[blocks_[block].firstRecord + lane];
@@ -73,6 +74,10 @@ private:
   };
 
   void takeBackRecords();
+  // Room for `blocks` blocks of the tree, then one for each of `leftOut`
+  // triangles left out of it, then the records of `placed` + `leftOut`.
+  void allocate(size_t blocks, size_t leftOut, size_t placed);
+  void release();
   void makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused);
   // The blocks from `block` on and the records of the leaf of `count`
   // references from `first`.
@@ -80,9 +85,12 @@ private:
   template <class Fn> void eachLeaf(BuildTasks &tasks, Fn &&fn);
 
   BlockList<Pending> pending_;
-  StoreVector<TriangleBlock> blocks_;
-  RecordArray<RayServerTriangle> records_; // in leaf order, then those left out of the tree
-  std::vector<float> leftOutCorners_;      // nine floats for each of those left out
+  // The blocks in leaf order, then a block for each of those left out (in
+  // lane 0), then the records in leaf order, then those left out.
+  LargeArray<unsigned char> region_;
+  TriangleBlock *blocks_ = nullptr;
+  RayServerTriangle *records_ = nullptr;
+  size_t blockCount_ = 0;
   size_t registered_ = 0;
   size_t leftOut_ = 0;
   WideBvh bvh_;

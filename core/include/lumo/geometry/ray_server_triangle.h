@@ -2,17 +2,25 @@
 // the primitive index, the corners and, for a moving one, the time interval.
 #pragma once
 
+#include <cstdint>
+
 #include "lumo/geometry/generic_primitive.h"
 
 namespace LUtils {
 
 // A static triangle registered with addTriangle. It reads its corners, as
-// registered, from storage that outlives it (the core's leaf blocks): corner
-// k's axis a at corners[stride * (3 * k + a)]. `id` is the index given at
+// registered, from storage before it that outlives it (the core's leaf
+// blocks, which its store keeps in one piece with the records): corner k's
+// axis a at corners[4 * (3 * k + a)]. `id` is the index given at
 // registration. The core owns these objects.
 class RayServerTriangle : public GenericPrimitive {
 public:
-  void set(GeometryGenerator *ownerGen, int index, const float *corners, int stride = 1);
+  // Rows of four floats, as the core's leaf blocks keep corners.
+  static constexpr int cornerStride = 4;
+
+  // `corners` lies before this record, at most maxBack floats.
+  void set(GeometryGenerator *ownerGen, int index, const float *corners);
+  static constexpr uint64_t maxBack = UINT32_MAX;
   int getIndex() const { return id; }
   Vector corner(int k) const;
   // The form of a hit record's base triangle: the first corner and the two
@@ -31,14 +39,17 @@ public:
   ~RayServerTriangle() = default;
 
 private:
-  float at(int k) const { return corners_[stride_ * k]; }
+  const float *cornerData() const { return reinterpret_cast<const float *>(this) - back_; }
+  float at(int k) const { return cornerData()[cornerStride * k]; }
   // The nine floats of the corners, corner by corner.
   void corners(float c[9]) const {
-    for (int k = 0; k < 9; k++) c[k] = at(k);
+    const float *d = cornerData();
+    for (int k = 0; k < 9; k++) c[k] = d[cornerStride * k];
   }
 
-  int stride_ = 1;
-  const float *corners_ = nullptr;
+  // Floats from the corners to this record: it takes the room the base
+  // leaves after `id`, so that a record is three words.
+  uint32_t back_ = 0;
 };
 
 // A moving triangle registered with addMovingTriangle: `start` and `end` in the
