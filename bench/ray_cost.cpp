@@ -1,0 +1,83 @@
+// The work of one engine's single rays, for an instruction counter: builds
+// one of raytrace_bench's 100k meshes in the core's ray server or in Embree 3
+// (medium build), then traces one of its ray sets once on this thread,
+// nearest or any hit, in traceRays alone, so that a run under
+//   valgrind --tool=callgrind --toggle-collect=traceRays build/bin/ray_cost ...
+// counts the traversal and nothing of the set-up; the instructions a ray are
+// the count over the rays printed.
+//
+// ray_cost [--engine=ours|embree] [--mesh=sphere|soup] [--rays=coherent|random] [--any]
+#include <embree3/rtcore.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench/bench_main.h"
+#include "bench/raytrace_scenes.h"
+
+using namespace bench_rays;
+
+namespace {
+
+// Kept out of line: the counter's toggle names it.
+__attribute__((noinline)) long traceRays(const RaySet &set, CoreRayServer *ours, RTCScene embree, bool any) {
+  long hits = 0;
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  for (const SourceRay &s : set.rays) {
+    if (ours) {
+      RayHit r = ourRay(s, 0);
+      hits += any ? ours->traceAnyHit(r) : ours->traceRay(r);
+    } else if (any) {
+      RTCRayHit e = embreeRay(s);
+      rtcOccluded1(embree, &context, &e.ray);
+      hits += e.ray.tfar < 0.0f;
+    } else {
+      RTCRayHit e = embreeRay(s);
+      rtcIntersect1(embree, &context, &e);
+      hits += e.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    }
+  }
+  return hits;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::string engine = "ours", mesh = "sphere", rays = "coherent";
+  bool any = false;
+  for (int i = 1; i < argc; i++) {
+    const char *v;
+    if (flagValue(argv[i], "--engine=", v)) engine = v;
+    else if (flagValue(argv[i], "--mesh=", v)) mesh = v;
+    else if (flagValue(argv[i], "--rays=", v)) rays = v;
+    else if (std::strcmp(argv[i], "--any") == 0) any = true;
+    else {
+      std::fprintf(stderr, "ray_cost: unknown flag %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if ((engine != "ours" && engine != "embree") || (mesh != "sphere" && mesh != "soup") ||
+      (rays != "coherent" && rays != "random")) {
+    std::fprintf(stderr, "ray_cost: --engine=ours|embree --mesh=sphere|soup --rays=coherent|random [--any]\n");
+    return 2;
+  }
+  const Mesh m = mesh == "sphere" ? sphereMesh("sphere 100k", 158, 320) : soupMesh("soup 100k", 100000);
+  const RaySet set = makeRays(rays == "coherent");
+  long hits = 0;
+  if (engine == "ours") {
+    LumoScene scene(m, nullptr, 1);
+    hits = traceRays(set, scene.server.get(), nullptr, any);
+  } else {
+    RTCDevice device = rtcNewDevice("threads=1");
+    {
+      EmbreeScene scene(device, m);
+      hits = traceRays(set, nullptr, scene.scene, any);
+    }
+    rtcReleaseDevice(device);
+  }
+  std::printf("%s %s %s %s: %zu rays, %ld hits\n", engine.c_str(), mesh.c_str(), rays.c_str(),
+              any ? "any" : "nearest", set.rays.size(), hits);
+  return 0;
+}
