@@ -4,14 +4,19 @@
 // nearest or any hit, in traceRays alone, so that a run under
 //   valgrind --tool=callgrind --toggle-collect=traceRays build/bin/ray_cost ...
 // counts the traversal and nothing of the set-up; the instructions a ray are
-// the count over the rays printed.
+// the count over the rays printed. With --passes=N it traces them N times
+// more and prints the median rays per second of the passes, by this thread's
+// processor time: two builds run in turn then compare under a shared load.
 //
-// ray_cost [--engine=ours|embree] [--mesh=sphere|soup] [--rays=coherent|random] [--any]
+// ray_cost [--engine=ours|embree] [--mesh=sphere|soup] [--rays=coherent|random] [--any] [--passes=N]
 #include <embree3/rtcore.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "bench/bench_main.h"
 #include "bench/raytrace_scenes.h"
@@ -42,17 +47,36 @@ __attribute__((noinline)) long traceRays(const RaySet &set, CoreRayServer *ours,
   return hits;
 }
 
+double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The median million rays per second of `passes` passes.
+double timedPasses(int passes, const RaySet &set, CoreRayServer *ours, RTCScene embree, bool any) {
+  std::vector<double> rates;
+  for (int p = 0; p < passes; p++) {
+    const double start = threadSeconds();
+    traceRays(set, ours, embree, any);
+    rates.push_back(1e-6 * double(set.rays.size()) / (threadSeconds() - start));
+  }
+  return median(rates);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   std::string engine = "ours", mesh = "sphere", rays = "coherent";
   bool any = false;
+  int passes = 0;
   for (int i = 1; i < argc; i++) {
     const char *v;
     if (flagValue(argv[i], "--engine=", v)) engine = v;
     else if (flagValue(argv[i], "--mesh=", v)) mesh = v;
     else if (flagValue(argv[i], "--rays=", v)) rays = v;
     else if (std::strcmp(argv[i], "--any") == 0) any = true;
+    else if (flagValue(argv[i], "--passes=", v)) passes = std::max(0, std::atoi(v));
     else {
       std::fprintf(stderr, "ray_cost: unknown flag %s\n", argv[i]);
       return 2;
@@ -66,18 +90,23 @@ int main(int argc, char **argv) {
   const Mesh m = mesh == "sphere" ? sphereMesh("sphere 100k", 158, 320) : soupMesh("soup 100k", 100000);
   const RaySet set = makeRays(rays == "coherent");
   long hits = 0;
+  double rate = 0.0;
   if (engine == "ours") {
     LumoScene scene(m, nullptr, 1);
     hits = traceRays(set, scene.server.get(), nullptr, any);
+    if (passes) rate = timedPasses(passes, set, scene.server.get(), nullptr, any);
   } else {
     RTCDevice device = rtcNewDevice("threads=1");
     {
       EmbreeScene scene(device, m);
       hits = traceRays(set, nullptr, scene.scene, any);
+      if (passes) rate = timedPasses(passes, set, nullptr, scene.scene, any);
     }
     rtcReleaseDevice(device);
   }
-  std::printf("%s %s %s %s: %zu rays, %ld hits\n", engine.c_str(), mesh.c_str(), rays.c_str(),
-              any ? "any" : "nearest", set.rays.size(), hits);
+  std::printf("%s %s %s %s: %zu rays, %ld hits", engine.c_str(), mesh.c_str(), rays.c_str(), any ? "any" : "nearest",
+              set.rays.size(), hits);
+  if (passes) std::printf(", %.3f million rays a second (median of %d passes)", rate, passes);
+  std::printf("\n");
   return 0;
 }
