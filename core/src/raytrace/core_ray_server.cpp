@@ -207,9 +207,21 @@ uint64_t CoreRayServer::raysTracedAhead() {
   return sum + sharedCounter_.ahead.load(std::memory_order_relaxed);
 }
 
-void CoreRayServer::countRays(uint64_t n, bool ahead) {
+__attribute__((always_inline)) inline void CoreRayServer::countRays(uint64_t n, bool ahead) {
   // A slot has one writer, so a plain add (no locked instruction) is enough
-  // there.
+  // there. The rest, out of line, so that the trace of a counted ray saves
+  // no registers for it.
+  const int slot = threadSlot;
+  if (__builtin_expect(unsigned(slot) < unsigned(counterSlots), 1)) {
+    RayCounter &c = counters_[slot];
+    c.rays.store(c.rays.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    if (ahead) c.ahead.store(c.ahead.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  } else {
+    countRaysSlowly(n, ahead);
+  }
+}
+
+void CoreRayServer::countRaysSlowly(uint64_t n, bool ahead) {
   const int slot = threadSlot >= 0 ? threadSlot : takeThreadSlot();
   if (slot < counterSlots) {
     RayCounter &c = counters_[slot];

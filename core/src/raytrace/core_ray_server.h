@@ -110,6 +110,8 @@ private:
   int trace(RayHit &ray, bool anyHit);
   // Adds n rays to the calling thread's counter (ahead: those traced ahead).
   void countRays(uint64_t n, bool ahead = false);
+  // The thread's first ray, or one of a thread past the last slot.
+  __attribute__((noinline)) void countRaysSlowly(uint64_t n, bool ahead);
   // Every store in turn: the trace of a ray that may meet more than static
   // triangles. Kept apart so that the trace of one that cannot stays small.
   // With staticDone the ray holds the static triangles' answer already

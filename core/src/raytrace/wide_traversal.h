@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "core/src/raytrace/wide_bvh.h"
@@ -71,6 +72,25 @@ struct TraversalRay {
   static constexpr float slabWiden = 1.0000004f;
 };
 
+// The offsets (in floats) in WideNode::box of the rows a ray of each octant
+// of directions (TraversalRay::negative) enters and leaves each axis by:
+// nearRow(k) * wideArity and farRow(k) * wideArity, looked up rather than
+// worked out for each ray.
+struct OctantRows {
+  int near[3], far[3];
+};
+constexpr OctantRows octantRows(unsigned negative) {
+  OctantRows o{};
+  for (int k = 0; k < 3; k++) {
+    const int n = int(negative >> k) & 1;
+    o.near[k] = (k + 3 * n) * wideArity;
+    o.far[k] = (3 + k - 3 * n) * wideArity;
+  }
+  return o;
+}
+constexpr OctantRows octantRowTable[8] = {octantRows(0), octantRows(1), octantRows(2), octantRows(3),
+                                          octantRows(4), octantRows(5), octantRows(6), octantRows(7)};
+
 // Distance bounds of the ray's search range as floats for the slab test.
 inline void segmentOf(const RayHit &r, float &tmin, float &tmax) {
   double lo = r.minDist < r.maxDist ? r.minDist : r.maxDist;
@@ -125,9 +145,9 @@ public:
     for (int k = 0; k < 3; k++) {
       org_[k] = _mm_set1_ps(r.org[k]);
       inv_[k] = _mm_set1_ps(r.inv[k]);
-      near_[k] = r.nearRow(k) * wideArity;
-      far_[k] = r.farRow(k) * wideArity;
     }
+    std::memcpy(near_, octantRowTable[r.negative].near, sizeof near_);
+    std::memcpy(far_, octantRowTable[r.negative].far, sizeof far_);
     widen_ = _mm_set1_ps(TraversalRay::slabWiden);
   }
   void setRange(float tmin, float tmax) {
@@ -218,10 +238,8 @@ public:
     exit_[0] = _mm256_broadcastss_ps(exit);
     exit_[1] = _mm256_broadcastss_ps(_mm_shuffle_ps(exit, exit, 1));
     exit_[2] = _mm256_broadcastss_ps(_mm_shuffle_ps(exit, exit, 2));
-    for (int k = 0; k < 3; k++) {
-      near_[k] = r.nearRow(k) * wideArity;
-      far_[k] = r.farRow(k) * wideArity;
-    }
+    std::memcpy(near_, octantRowTable[r.negative].near, sizeof near_);
+    std::memcpy(far_, octantRowTable[r.negative].far, sizeof far_);
     widen_ = _mm256_set1_ps(TraversalRay::slabWiden);
   }
   void setRange(float tmin, float tmax) {

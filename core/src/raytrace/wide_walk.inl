@@ -29,18 +29,20 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         continue;
       }
       // All but one of the children the ray enters wait on the stack: their
-      // lines are fetched while the walk goes on with the one it picks.
-      for (unsigned m = mask | (1u << first); m; m &= m - 1) prefetchChild(nodes, n.child[__builtin_ctz(m)], leaf);
+      // lines are fetched as they go there, while the walk goes on with the
+      // one it picks.
       if (tr.anyHit) {
         // Any hit ends the walk, so the order of the others does not matter.
         do {
           const unsigned i = unsigned(__builtin_ctz(mask));
           mask &= mask - 1;
+          prefetchChild(nodes, n.child[i], leaf);
           refs[sp] = n.child[i];
           dists[sp] = d[i];
           sp++;
         } while (mask);
         cur = n.child[first];
+        if (WideRef::isLeaf(cur)) prefetchChild(nodes, cur, leaf);
         continue;
       }
       const unsigned second = unsigned(__builtin_ctz(mask));
@@ -49,10 +51,12 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         // Two: the farther one waits on the stack.
         const bool swap = d[second] < d[first];
         const unsigned nearer = swap ? second : first, farther = swap ? first : second;
+        prefetchChild(nodes, n.child[farther], leaf);
         refs[sp] = n.child[farther];
         dists[sp] = d[farther];
         sp++;
         cur = n.child[nearer];
+        if (WideRef::isLeaf(cur)) prefetchChild(nodes, cur, leaf);
         continue;
       }
       // More: all of them, farthest first, onto the stack; the walk goes on
@@ -90,11 +94,13 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         order(1, 3);
         order(1, 2);
         for (int j = 0; j < count - 1; j++) {
+          prefetchChild(nodes, rr[j], leaf);
           refs[sp + j] = rr[j];
           dists[sp + j] = dd[j];
         }
         sp += count - 1;
         cur = rr[count - 1];
+        if (WideRef::isLeaf(cur)) prefetchChild(nodes, cur, leaf);
         continue;
       }
       int top = sp;
@@ -113,6 +119,8 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
       } while (mask);
       sp = top - 1;
       cur = refs[sp];
+      if (WideRef::isLeaf(cur)) prefetchChild(nodes, cur, leaf);
+      for (int j = top - count; j < sp; j++) prefetchChild(nodes, refs[j], leaf);
     }
     {
       int step = leaf(WideRef::first(cur), WideRef::count(cur));
