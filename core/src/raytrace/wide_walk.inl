@@ -42,7 +42,7 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
           sp++;
         } while (mask);
         cur = n.child[first];
-        if (WideRef::isLeaf(cur)) prefetchChild(nodes, cur, leaf);
+        prefetchChild(nodes, cur, leaf);
         continue;
       }
       const unsigned second = unsigned(__builtin_ctz(mask));
@@ -56,7 +56,7 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         dists[sp] = d[farther];
         sp++;
         cur = n.child[nearer];
-        if (WideRef::isLeaf(cur)) prefetchChild(nodes, cur, leaf);
+        prefetchChild(nodes, cur, leaf);
         continue;
       }
       // More: all of them, farthest first, onto the stack; the walk goes on
@@ -100,7 +100,7 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         }
         sp += count - 1;
         cur = rr[count - 1];
-        if (WideRef::isLeaf(cur)) prefetchChild(nodes, cur, leaf);
+        prefetchChild(nodes, cur, leaf);
         continue;
       }
       int top = sp;
@@ -119,7 +119,7 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
       } while (mask);
       sp = top - 1;
       cur = refs[sp];
-      if (WideRef::isLeaf(cur)) prefetchChild(nodes, cur, leaf);
+      prefetchChild(nodes, cur, leaf);
       for (int j = top - count; j < sp; j++) prefetchChild(nodes, refs[j], leaf);
     }
     {
