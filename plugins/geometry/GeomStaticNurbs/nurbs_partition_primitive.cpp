@@ -49,13 +49,16 @@ unsigned StaticNurbsPartitionPrimitive::expand(DynamicRaycaster *raycaster, int 
     // receiver: one expansion per surface at a time.
     std::lock_guard<std::mutex> hold(instance->expandLock);
     NurbsPartition &partition = *cell->partition;
-    const bool first = firstFaceIndex == -1;
-    if (first) firstFaceIndex = raycaster->takeIndices(0);
     EmitTriCallback emitter(&partition.rootSurface(), evaluator, this, firstFaceIndex);
     partition.setTriCallback(emitter);
     partition.tessellateCell(*cell);
     partition.triCallback = nullptr;
-    if (first) raycaster->takeIndices(emitter.count);
+    if (emitter.count != faceCount) {
+      const int first = raycaster->takeIndices(emitter.count);
+      for (StaticTriangle *t = triangles.head; t; t = t->next) t->id += first - firstFaceIndex;
+      firstFaceIndex = first;
+      faceCount = emitter.count;
+    }
   }
   unsigned n = 0;
   for (StaticTriangle *t = triangles.head; t; t = t->next, ++n) raycaster->addPrimitive(threadIndex, t, t->owner, t->id);
@@ -90,6 +93,11 @@ void PartitionSaverCallback::processCell(PartitionNode &cell) {
   auto *primitive = new StaticNurbsPartitionPrimitive(&cell, instance);
   instance->cells.push_back(primitive);
   rayServer->addPrimitive(primitive, nullptr, rayServer->nextTag());
+  // Reserved here, on the compile thread, rather than when a ray first
+  // reaches the cell: indices drawn then would follow the order in which
+  // the render threads happen to reach the cells.
+  primitive->faceCount = cell.partition->countCellTriangles(cell);
+  primitive->firstFaceIndex = rayServer->reserveTags(primitive->faceCount);
 }
 
 int StaticNurbsPartitionPrimitive::fillHit(const RayHit &ray, IntersectionData &hit) {

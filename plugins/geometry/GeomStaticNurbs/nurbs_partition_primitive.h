@@ -24,8 +24,10 @@ class StaticNurbsInstance;
 // core collapsed it. Expand and collapse run on one render thread at a time
 // for this primitive (the instance's lock keeps expansions of one surface
 // apart); hit fills run on any render thread while it is expanded and only
-// read. Face indices are drawn at the first expansion and kept, so every
-// expansion gives the same triangles with the same indices.
+// read. The compile reserves the face indices of every cell, in cell order,
+// from the count of its tessellation: every expansion gives the same
+// triangles with the same indices, whichever thread and whichever cell of
+// the scene a ray reaches first, and an expansion takes no id of its own.
 class StaticNurbsPartitionPrimitive final : public StaticPrimitive,
                                             public BSDFShadeable,
                                             public LumoSDK::LumoShadeData,
@@ -46,9 +48,11 @@ public:
   // Not clamped: a position outside the box gives an inverted half.
   void splitBBox(int axis, float position, StaticBox &first, StaticBox &second) override;
   // The cell's triangles, tessellated under the instance's lock with the
-  // evaluator of threadIndex and registered newest first; the bytes are
-  // kBytesPerTriangle each. 0 without an evaluator for the thread, or when
-  // already expanded.
+  // evaluator of threadIndex and registered newest first, face k with index
+  // firstFaceIndex + k; the bytes are kBytesPerTriangle each. 0 without an
+  // evaluator for the thread, or when already expanded. A tessellation
+  // that does not give the faceCount reserved takes a block of its own from
+  // the raycaster, so that its indices are never another cell's.
   unsigned expand(DynamicRaycaster *raycaster, int threadIndex) override;
   // Unregisters and frees the triangles and the corner table; exactly what
   // the expansion reported.
@@ -73,7 +77,9 @@ public:
   StaticNurbsInstance *instance;
   StaticBox bbox;
   ChildList<StaticTriangle> triangles;
+  // The cell's block of face indices and its size.
   int firstFaceIndex = -1;
+  int faceCount = 0;
   NurbsCornerTable cornerUV;
 };
 
@@ -94,7 +100,8 @@ public:
 };
 
 // One cell primitive per leaf, registered with the ray server and kept in
-// the instance's list.
+// the instance's list; the ray server's next indices after the cell's own
+// are its faces'.
 class PartitionSaverCallback : public PartitionCallback {
 public:
   PartitionSaverCallback(RayServerInterface *rayServer, StaticNurbsInstance *instance)

@@ -253,4 +253,16 @@ void NurbsPartition::tessellateCell(PartitionNode &cell) {
   deleteTemporaries();
 }
 
+int NurbsPartition::countCellTriangles(PartitionNode &cell) {
+  struct Counter : TriCallback {
+    int count = 0;
+    void emitTriangle(const Point2d &, const Point2d &, const Point2d &) override { ++count; }
+  } counter;
+  TriCallback *kept = triCallback;
+  triCallback = &counter;
+  tessellateCell(cell);
+  triCallback = kept;
+  return counter.count;
+}
+
 } // namespace LUtils

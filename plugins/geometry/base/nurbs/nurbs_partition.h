@@ -91,6 +91,9 @@ public:
   // Refines cell to its final cells, emits their triangles (clipped where
   // trimmed) to the tri callback, then removes every temporary node.
   void tessellateCell(PartitionNode &cell);
+  // The number of triangles tessellateCell(cell) emits: the same
+  // tessellation in the parameter plane alone, the tri callback kept.
+  int countCellTriangles(PartitionNode &cell);
 
   int classifyCell(const PartitionNode &cell) const;
   bool loopTouchesCell(const PartitionNode &cell, const TrimLoop &loop) const;

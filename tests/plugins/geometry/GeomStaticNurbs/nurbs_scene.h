@@ -90,15 +90,17 @@ inline Net squareNet() {
 // The compile forms, by the index setMode takes.
 inline const char *const kModeNames[3] = {"on demand", "static", "regular grid"};
 
-// What a pixel's ray met.
+// What a pixel's ray met: `face` within its cell or instance, `id` the
+// triangle's index in the ray server's space.
 struct Pixel {
   int hit = 0;
   double distance = 0.0;
   int face = -1;
+  int id = -1;
   Vector point{0, 0, 0}, normal{0, 0, 0}, gnormal{0, 0, 0};
   bool operator==(const Pixel &o) const {
-    return hit == o.hit && distance == o.distance && face == o.face && point == o.point && normal == o.normal &&
-           gnormal == o.gnormal;
+    return hit == o.hit && distance == o.distance && face == o.face && id == o.id && point == o.point &&
+           normal == o.normal && gnormal == o.gnormal;
   }
 };
 
@@ -214,6 +216,7 @@ struct NurbsScene : NurbsSurface {
     if (!t.hit) return p;
     p.distance = t.distance;
     p.face = t.record.faceIndex;
+    p.id = t.record.primitiveIndex;
     p.point = t.record.point;
     p.normal = t.record.normal;
     p.gnormal = t.record.gnormal;

@@ -92,7 +92,9 @@ using namespace nurbs_instance_test;
 
 // Expanding, collapsing and expanding again gives the same triangles, face
 // indices and corners; every collapse gives back exactly what its expand
-// took, and each stored corner's (u, v) is where its vertex lies.
+// took, and each stored corner's (u, v) is where its vertex lies. The faces'
+// indices are the block the compile reserved right after the cell's own
+// index, as many as the expansion gives; no expansion takes an index.
 TEST(NurbsCells, ExpandCollapseExpandIsIdentical) {
   NurbsScene d;
   d.setOne("maxSubdivDepth", 12);
@@ -106,6 +108,8 @@ TEST(NurbsCells, ExpandCollapseExpandIsIdentical) {
     const unsigned took = cell->expand(&rc, 0);
     const std::vector<CellTriangle> first = cellTriangles(*cell);
     const int firstFace = cell->firstFaceIndex;
+    EXPECT_EQ(firstFace, cell->id + 1);
+    EXPECT_EQ(cell->faceCount, int(first.size()));
     EXPECT_EQ(took, unsigned(first.size()) * StaticNurbsInstance::kBytesPerTriangle);
     EXPECT_EQ(rc.live, int(first.size()));
     for (size_t k = 0; k < first.size(); ++k) {
@@ -127,6 +131,33 @@ TEST(NurbsCells, ExpandCollapseExpandIsIdentical) {
     total += int(first.size());
   }
   EXPECT_EQ(in->expandedTriangles.load(), 2L * total);
+  EXPECT_TRUE(rc.reserved.empty());
+  d.s.end();
+}
+
+// A cell whose tessellation no longer gives the count the compile reserved
+// takes a block of its own from the raycaster, and keeps it: its faces never
+// take the next cell's indices.
+TEST(NurbsCells, ACountThatDoesNotMatchTakesABlockOfItsOwn) {
+  NurbsScene d;
+  ASSERT_EQ(d.begin(), 1);
+  StaticNurbsPartitionPrimitive *cell = d.instance()->cells.at(0);
+  const int n = cell->faceCount;
+  ASSERT_GT(n, 1);
+  cell->faceCount = n - 1;
+  RecordingRaycaster rc(100000);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_GT(cell->expand(&rc, 0), 0u);
+    EXPECT_EQ(rc.reserved, std::vector<int>{n});
+    EXPECT_EQ(cell->firstFaceIndex, 100000);
+    EXPECT_EQ(cell->faceCount, n);
+    std::vector<int> ids;
+    for (const StaticTriangle *t = cell->triangles.head; t; t = t->next) ids.push_back(t->id);
+    std::sort(ids.begin(), ids.end());
+    ASSERT_EQ(int(ids.size()), n);
+    for (int k = 0; k < n; ++k) EXPECT_EQ(ids[size_t(k)], 100000 + k);
+    cell->collapse(&rc, 0);
+  }
   d.s.end();
 }
 

@@ -1,8 +1,8 @@
 // GeomStaticNURBS rendered through the core: the exact rational sphere in
 // its three forms against the analytic disc and radial normals, mirrored
 // and flipped placements, a memory budget that forces collapses, eight
-// render threads, the library's own plug-in, and a surface shaded by a BSDF
-// with no material under a light.
+// render threads, cells reached in two orders, the library's own plug-in,
+// and a surface shaded by a BSDF with no material under a light.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,6 +181,38 @@ TEST(NurbsRender, EightRenderThreadsGiveTheOneThreadImage) {
   d.s.end();
   int mismatches = 0;
   for (size_t i = 0; i < single.size(); ++i) mismatches += !(many[i] == single[i]);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Which cell a ray reaches first decides nothing: the sphere traced from its
+// last pixel to its first meets every triangle under the index it has when
+// traced from the first pixel on, and no expansion takes an index of the ray
+// server's (the compile reserved every cell's), so none can take one that
+// another surface's expansion on another thread is about to use.
+TEST(NurbsRender, FaceIdsDoNotDependOnWhichCellARayReachesFirst) {
+  std::vector<Pixel> orders[2];
+  for (int reversed = 0; reversed < 2; ++reversed) {
+    NurbsScene d;
+    ASSERT_EQ(d.begin(), 1);
+    ASSERT_GT(d.instance()->cells.size(), 1u);
+    RayServerInterface *server = getRayServer(&d.s.renderer);
+    ASSERT_NE(server, nullptr);
+    const int next = server->reserveTags(0);
+    std::vector<Pixel> &px = orders[reversed];
+    px.resize(size_t(kSide * kSide));
+    for (int k = 0; k < kSide * kSide; ++k) {
+      const int i = reversed ? kSide * kSide - 1 - k : k;
+      px[size_t(i)] = d.pixel(i);
+    }
+    EXPECT_EQ(server->reserveTags(0), next);
+    d.s.end();
+  }
+  int mismatches = 0, hits = 0;
+  for (size_t i = 0; i < orders[0].size(); ++i) {
+    mismatches += !(orders[1][i] == orders[0][i]);
+    hits += orders[0][i].hit;
+  }
+  EXPECT_GT(hits, kSide * kSide / 3);
   EXPECT_EQ(mismatches, 0);
 }
 

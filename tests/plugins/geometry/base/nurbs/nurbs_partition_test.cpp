@@ -21,16 +21,21 @@ using nurbs_fixtures::trimCurve;
 
 namespace nurbs_partition_test {
 
-// Tessellates every leaf into one recorder.
+// Tessellates every leaf into one recorder, each after counting its
+// triangles; `miscounted` leaves emitted another number than counted.
 struct TessellateAll : PartitionCallback {
   explicit TessellateAll(NurbsPartition &p) : partition(p) { p.setTriCallback(recorder); }
   void processCell(PartitionNode &cell) override {
     ++leaves;
+    const int counted = partition.countCellTriangles(cell);
+    const size_t before = recorder.tris.size();
     partition.tessellateCell(cell);
+    miscounted += int(recorder.tris.size() - before) != counted;
   }
   NurbsPartition &partition;
   TriangleRecorder recorder;
   int leaves = 0;
+  int miscounted = 0;
 };
 
 struct Compiled {
@@ -170,6 +175,7 @@ TEST(NurbsPartition, WavyPatchIsCrackFreeAndRepeatable) {
   EXPECT_EQ(countNodes(&c.partition.rootNode()), nodes);
   EXPECT_EQ(checkWatertight(all.recorder.tris, 1.0), 1);
   EXPECT_NEAR(totalArea(all.recorder.tris), 1.0, 1e-9);
+  EXPECT_EQ(all.miscounted, 0);
 
   // One cell tessellated twice gives the same triangles in the same order.
   PartitionNode *cell = &c.partition.rootNode();
@@ -234,6 +240,7 @@ TEST(NurbsPartition, SquareWithCircularHole) {
     EXPECT_GT(std::hypot(cx - 0.5, cy - 0.5), 0.249);
   }
   EXPECT_EQ(checkWatertight(all.recorder.tris, 1.0), 0);
+  EXPECT_EQ(all.miscounted, 0);
 }
 
 TEST(NurbsPartition, TwoIslandsAreTwoDiscs) {
@@ -251,6 +258,7 @@ TEST(NurbsPartition, TwoIslandsAreTwoDiscs) {
   c.partition.enumLeaves(all);
   EXPECT_NEAR(totalArea(all.recorder.tris), M_PI * (0.04 + 0.0225), 0.005 * M_PI * 0.0625);
   EXPECT_EQ(checkWatertight(all.recorder.tris, 1.0), 2);
+  EXPECT_EQ(all.miscounted, 0);
 }
 
 TEST(NurbsPartition, InvalidAndDegenerateTrims) {
