@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -127,6 +129,19 @@ public:
   // y down) with the frame's horizontal field of view, its direction not
   // unit length. False without an image size. Any render thread.
   bool pinholeScreenRay(float x, float y, Vector &origin, Vector &direction) const;
+  // That pinhole, set up once for many rays: ray(x, y) is pinholeScreenRay's
+  // ray through (x, y), bit for bit, while the frame stays as it is.
+  struct Pinhole {
+    Transform camToWorld = Transform(1);
+    float scale = 0.0f, halfWidth = 0.0f, halfHeight = 0.0f;
+    void ray(float x, float y, Vector &origin, Vector &direction) const {
+      const Vector cam((x - halfWidth) * scale, (halfHeight - y) * scale, -1.0f);
+      origin = camToWorld.offs;
+      direction = camToWorld.m * cam;
+    }
+  };
+  // False without an image size.
+  bool pinhole(Pinhole &p) const;
   // The ray findIntersection traces for traceScreenRay's camera ray through
   // (x, y) where neither a camera plug-in nor motion blur moves it (the
   // pinhole's, at time 0, before any camera sampler's hook), made fresh for
@@ -137,11 +152,26 @@ public:
   // the same image either way). Set between renders.
   void setCameraRaysAhead(bool on) { cameraRaysAhead = on; }
   bool tracesCameraRaysAhead() const { return cameraRaysAhead; }
-  // The camera ray the image loop traced ahead for the sample render thread
-  // `thread` is taking (null: none), which findIntersection may use for a
-  // ray of that thread's own context: set and read on that thread only.
-  void armCameraRay(int thread, const RayHit *ray);
-  const RayHit *armedCameraRay(const LumoContext &rc) const;
+  // The camera ray the image loop traced ahead for the sample rc's render
+  // thread is taking in rc (null: none), made as pinholeCameraQuery makes it
+  // through image position (x, y), which findIntersection may use for a ray
+  // of that context: set and read on that thread only.
+  void armCameraRay(const LumoContext &rc, const RayHit *ray, float x = 0.0f, float y = 0.0f) {
+    const size_t i = size_t(unsigned(rc.getRenderThreadIndex()));
+    if (i < armedRays.size()) armedRays[i] = ArmedRay{&rc, ray, x, y};
+  }
+  const RayHit *armedCameraRay(const LumoContext &rc) const {
+    const size_t i = size_t(unsigned(rc.getRenderThreadIndex()));
+    return i < armedRays.size() && armedRays[i].context == &rc ? armedRays[i].ray : nullptr;
+  }
+  // The armed ray of rc's thread where it was made through (x, y) itself (the
+  // same bits), which traceScreenRay takes in place of making it again.
+  const RayHit *armedCameraRayAt(const LumoContext &rc, float x, float y) const {
+    const size_t i = size_t(unsigned(rc.getRenderThreadIndex()));
+    if (i >= armedRays.size()) return nullptr;
+    const ArmedRay &a = armedRays[i];
+    return a.context == &rc && sameBits(a.x, x) && sameBits(a.y, y) ? a.ray : nullptr;
+  }
   // The image position (pixels) of world point p through the frame's camera
   // into xy: the camera plug-in's mapping where it has one, else the
   // pinhole's; 0 when p has none (behind the pinhole, or a camera that
@@ -225,6 +255,12 @@ private:
   void prepareThreads(int count);
   // tan of half the field of view fov (radians; 0 and below: 45 degrees).
   static float pinholeTangent(float fov);
+  static bool sameBits(float a, float b) {
+    uint32_t p, q;
+    std::memcpy(&p, &a, sizeof p);
+    std::memcpy(&q, &b, sizeof q);
+    return p == q;
+  }
 
   PluginManager *pluginManager = nullptr;
   LumoSequenceData *sequenceData = nullptr;
@@ -238,6 +274,14 @@ private:
   Transform worldToCam = Transform(1);
   std::vector<Plugin *> ordered;
   std::vector<std::unique_ptr<RenderThreadRecord>> threads;
+  // Each render thread's armed camera ray (armCameraRay), on a cache line of
+  // its own: written for every sample.
+  struct alignas(64) ArmedRay {
+    const LumoContext *context = nullptr;
+    const RayHit *ray = nullptr;
+    float x = 0.0f, y = 0.0f;
+  };
+  std::vector<ArmedRay> armedRays;
   std::atomic<int> aborted{0};
   // When (steady-clock ticks) a render thread next asks for an abort.
   std::atomic<int64_t> nextAbortPoll{0};

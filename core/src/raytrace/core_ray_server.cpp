@@ -3,7 +3,9 @@
 #include "core/src/raytrace/core_ray_server.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 #include <mutex>
 #include <vector>
 
@@ -273,21 +275,38 @@ uint64_t bitsOf(double v) {
   std::memcpy(&b, &v, sizeof b);
   return b;
 }
-bool sameBits(const Vector &a, const Vector &b) {
-  return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
-}
+
+// The ray's origin, direction and range lie together at its start, with no
+// padding, so that their bits compare as 40 bytes.
+static_assert(offsetof(RayHit, origin) == 0 && offsetof(RayHit, direction) == sizeof(Vector) &&
+                  offsetof(RayHit, minDist) == 2 * sizeof(Vector) &&
+                  offsetof(RayHit, maxDist) == 2 * sizeof(Vector) + sizeof(double),
+              "the ray's origin, direction and range are its first 40 bytes");
 
 // Whether `ray` is fresh (its hit fields as RayHit::init leaves them) and
 // asks what `ahead` asked: the same bits in every field the static
-// triangles' walk reads, so that it would give the same answer.
+// triangles' walk reads, so that it would give the same answer. Every field
+// is compared, without a branch until the end: a camera ray that takes the
+// answer has all of them equal.
 bool sameQuery(const RayHit &ray, const RayHit &ahead) {
   const double start = ray.maxDist > ray.minDist ? ray.maxDist : ray.minDist;
-  return !ray.hitPrim && ray.hitID == -1 && ray.faceIndex == -1 && ray.faceTag == ~uint64_t(0) &&
-         bitsOf(ray.hitDist) == bitsOf(start) && (bitsOf(ray.w0) | bitsOf(ray.w1) | bitsOf(ray.w2)) == 0 &&
-         sameBits(ray.origin, ahead.origin) && sameBits(ray.direction, ahead.direction) &&
-         bitsOf(ray.minDist) == bitsOf(ahead.minDist) && bitsOf(ray.maxDist) == bitsOf(ahead.maxDist) &&
-         bitsOf(ray.time) == bitsOf(ahead.time) && ray.skipID == ahead.skipID && ray.skipTargetID == ahead.skipTargetID &&
-         ray.skipTag == ahead.skipTag;
+  const auto *p = reinterpret_cast<const unsigned char *>(&ray);
+  const auto *q = reinterpret_cast<const unsigned char *>(&ahead);
+  const __m128i geometry =
+      _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(q))),
+                                _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + 16)))),
+                   _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 32)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i *>(q + 32))));
+  uint64_t differ = bitsOf(ray.hitDist) ^ bitsOf(start);
+  differ |= reinterpret_cast<uintptr_t>(ray.hitPrim);
+  differ |= bitsOf(ray.w0) | bitsOf(ray.w1) | bitsOf(ray.w2);
+  differ |= uint32_t(ray.hitID + 1) | uint32_t(ray.faceIndex + 1) | ~ray.faceTag;
+  differ |= bitsOf(ray.time) ^ bitsOf(ahead.time);
+  differ |= uint32_t(ray.skipID ^ ahead.skipID) | uint32_t(ray.skipTargetID ^ ahead.skipTargetID);
+  differ |= ray.skipTag ^ ahead.skipTag;
+  return differ == 0 && _mm_movemask_epi8(_mm_cmpeq_epi8(geometry, _mm_setzero_si128())) == 0xFFFF;
 }
 
 } // namespace

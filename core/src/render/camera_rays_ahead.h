@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "lumo/geometry/ray_hit.h"
+#include "lumo/plugin_renderer.h"
 
 namespace LUtils {
 
 class CoreRayServer;
-class LumoContext;
-class LumoPluginRenderer;
+
+// An answer traced ahead, and the image position its ray was made through
+// (null: none).
+struct CameraRayAnswer {
+  const RayHit *ray = nullptr;
+  float x = 0.0f, y = 0.0f;
+};
 
 // One per render thread and image, on that thread. The samples come in runs
 // (the image loop's order of them within a row of pixels or a pixel), sample
@@ -35,22 +41,27 @@ public:
   // A new run of samples: the answers traced for the last one are dropped.
   void restart() { first_ = count_ = 0; }
   // The answer for sample k of the current run (of `total` samples), traced
-  // with those that follow it when k is past the ones traced; null when off.
-  template <class Position> const RayHit *answer(int64_t k, int64_t total, Position &&position) {
-    if (!server_) return nullptr;
+  // with those that follow it when k is past the ones traced; none when off.
+  template <class Position> CameraRayAnswer answer(int64_t k, int64_t total, Position &&position) {
+    if (!server_) return {};
     if (k < first_ || k >= first_ + count_) {
       first_ = k;
       count_ = 0;
       const int64_t n = total - k < kWindow ? total - k : int64_t(kWindow);
       for (int64_t m = 0; m < n; m++) {
-        float x, y;
-        position(k + m, x, y);
-        query(x, y, rays_[size_t(m)]);
+        Position2 &p = positions_[size_t(m)];
+        position(k + m, p.x, p.y);
+        // pinholeCameraQuery's ray through the position, made as it makes
+        // it.
+        RayHit &ray = rays_[size_t(m)];
+        ray = fresh_;
+        pinhole_.ray(p.x, p.y, ray.origin, ray.direction);
       }
       trace(int(n));
       count_ = n;
     }
-    return &rays_[size_t(k - first_)];
+    const size_t i = size_t(k - first_);
+    return {&rays_[i], positions_[i].x, positions_[i].y};
   }
 
 private:
@@ -59,29 +70,39 @@ private:
   // until their samples come.
   static constexpr int kWindow = 128;
 
-  void query(float x, float y, RayHit &ray) const;
   void trace(int n);
 
-  LumoPluginRenderer &renderer_;
-  const int thread_;
   CoreRayServer *server_ = nullptr;
+  // The frame's pinhole, and the camera ray pinholeCameraQuery makes but for
+  // its origin and direction.
+  LumoPluginRenderer::Pinhole pinhole_;
+  RayHit fresh_;
+  struct Position2 {
+    float x, y;
+  };
   std::vector<RayHit> rays_;
+  std::vector<Position2> positions_;
   int64_t first_ = 0, count_ = 0;
 };
 
-// Arms an answer (null: none) for the camera ray of the sample the context's
-// render thread takes now; disarmed when the guard goes, however the sample
-// ends.
+// Arms an answer (none: nothing armed) for the camera ray of the sample the
+// context's render thread takes now; disarmed when the guard goes, however
+// the sample ends.
 class ArmedCameraRay {
 public:
-  ArmedCameraRay(LumoPluginRenderer &renderer, const LumoContext &rc, const RayHit *ray);
-  ~ArmedCameraRay();
+  ArmedCameraRay(LumoPluginRenderer &renderer, const LumoContext &rc, const CameraRayAnswer &answer)
+      : renderer_(answer.ray ? &renderer : nullptr), rc_(rc) {
+    if (renderer_) renderer_->armCameraRay(rc, answer.ray, answer.x, answer.y);
+  }
+  ~ArmedCameraRay() {
+    if (renderer_) renderer_->armCameraRay(rc_, nullptr);
+  }
   ArmedCameraRay(const ArmedCameraRay &) = delete;
   ArmedCameraRay &operator=(const ArmedCameraRay &) = delete;
 
 private:
   LumoPluginRenderer *renderer_;
-  int thread_;
+  const LumoContext &rc_;
 };
 
 } // namespace LUtils

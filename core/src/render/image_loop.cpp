@@ -103,8 +103,8 @@ struct ImageLoop::Ahead {
 struct ImageLoop::GridRun {
   CameraRaysAhead &rays;
   int x0, x1, y, n;
-  // The ray traced ahead for sample s of pixel px (null: none).
-  const RayHit *ray(int px, int s) const {
+  // The ray traced ahead for sample s of pixel px (none: not traced).
+  CameraRayAnswer ray(int px, int s) const {
     const int64_t nn = int64_t(n) * n;
     return rays.answer((px - x0) * nn + s, (x1 - x0) * nn, [this, nn](int64_t k, float &x, float &y) {
       float dx, dy;
@@ -181,7 +181,7 @@ void ImageLoop::threadProc(int *abortFlag, int *, int threadIndex, int) {
 
 // Traces one camera sample at image position (x, y) into sum with weight w;
 // the colour the image gets of it.
-Color ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum, const RayHit *ray) {
+Color ImageLoop::sample(LumoContext &rc, float x, float y, float w, PixelSum &sum, const CameraRayAnswer &ray) {
   rc.clear();
   // The deterministic sampler's key of this camera sample: its pixel, and
   // its index there, whatever thread renders it.
@@ -296,7 +296,7 @@ bool ImageLoop::samplePixelDMC(LumoContext &rc, int px, int py, int x0, int x1, 
       runEnd = dmcNextTest(i, lo, hi);
       ahead.pixel.restart();
     }
-    const RayHit *ray = i < first ? ahead.row.answer((px - x0) * first + i, (x1 - x0) * first, rowPosition)
+    const CameraRayAnswer ray = i < first ? ahead.row.answer((px - x0) * first + i, (x1 - x0) * first, rowPosition)
                                   : ahead.pixel.answer(i - runStart, runEnd - runStart, runPosition);
     float dx, dy;
     dmcOffset(key, i, dx, dy);

@@ -23,7 +23,7 @@ class ProgressCallback;
 class RegionDoneCallback;
 class SequenceDataOutputChannels;
 struct BucketRect;
-struct RayHit;
+struct CameraRayAnswer;
 
 // Lives on the renderer's sequence thread for one renderImage; threadProc
 // runs on every render thread at once. The renderer's abort flag and its
@@ -51,7 +51,7 @@ private:
   // False once the image is aborted; asks the progress callback now and then.
   bool keepSampling(AbortWatch &watch);
   // ray: the camera ray traced ahead for this sample, or null.
-  Color sample(LumoContext &rc, float x, float y, float w, PixelSum &sum, const RayHit *ray);
+  Color sample(LumoContext &rc, float x, float y, float w, PixelSum &sum, const CameraRayAnswer &ray);
   float filterWeight(float dx, float dy);
   bool samplePixelDMC(LumoContext &rc, int px, int py, int x0, int x1, PixelSum &sum, AbortWatch &watch, Ahead &ahead);
   bool samplePixel(LumoContext &rc, int px, int py, int n, PixelSum &sum, AbortWatch &watch, const GridRun &run);

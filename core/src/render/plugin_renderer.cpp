@@ -68,19 +68,9 @@ LumoThreadContextSource *LumoPluginRenderer::getThreadContextSource(int thread) 
   return threads[size_t(thread)].get();
 }
 
-void LumoPluginRenderer::armCameraRay(int thread, const RayHit *ray) {
-  if (thread >= 0 && thread < int(threads.size())) threads[size_t(thread)]->cameraRay = ray;
-}
-
-const RayHit *LumoPluginRenderer::armedCameraRay(const LumoContext &rc) const {
-  const int i = rc.getRenderThreadIndex();
-  if (i < 0 || i >= int(threads.size())) return nullptr;
-  const RenderThreadRecord &t = *threads[size_t(i)];
-  return &t.context == &rc ? t.cameraRay : nullptr;
-}
-
 void LumoPluginRenderer::prepareThreads(int count) {
   threads.clear();
+  armedRays.assign(size_t(std::max(count, 0)), ArmedRay());
   for (int i = 0; i < count; ++i) {
     threads.push_back(std::make_unique<RenderThreadRecord>());
     threads.back()->threadIndex = i;
@@ -306,6 +296,7 @@ int LumoPluginRenderer::endSequence() {
   shadingDefaults->remove(this, sequenceData);
   distribution->endSequence();
   threads.clear();
+  armedRays.clear();
   ordered.clear();
   // A user's abort still ends the sequence in order; a failure does not.
   return failed.load() ? 0 : 1;

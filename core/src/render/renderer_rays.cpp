@@ -29,16 +29,23 @@ Color LumoPluginRenderer::getEnvironment(LumoContext &rc) {
 
 float LumoPluginRenderer::pinholeTangent(float fov) { return std::tan(fov > 0.0f ? fov * 0.5f : 0.3926991f); }
 
-bool LumoPluginRenderer::pinholeScreenRay(float x, float y, Vector &origin, Vector &direction) const {
+bool LumoPluginRenderer::pinhole(Pinhole &p) const {
   const LumoFrameData *fd = frameData;
   const ImageSize size = frameImageSize(fd);
   if (size.width <= 0) return false;
   // A horizontal field of view.
   const float half = fd->fov == pinholeFov ? pinholeHalfTan : pinholeTangent(fd->fov);
-  const float s = 2.0f * half / float(size.width);
-  const Vector cam((x - 0.5f * size.width) * s, (0.5f * size.height - y) * s, -1.0f);
-  origin = fd->camToWorld.offs;
-  direction = fd->camToWorld.m * cam;
+  p.scale = 2.0f * half / float(size.width);
+  p.halfWidth = 0.5f * float(size.width);
+  p.halfHeight = 0.5f * float(size.height);
+  p.camToWorld = fd->camToWorld;
+  return true;
+}
+
+bool LumoPluginRenderer::pinholeScreenRay(float x, float y, Vector &origin, Vector &direction) const {
+  Pinhole p;
+  if (!pinhole(p)) return false;
+  p.ray(x, y, origin, direction);
   return true;
 }
 
@@ -77,6 +84,11 @@ int LumoPluginRenderer::traceScreenRay(LumoContext &rc, float x, float y, double
       return 0;
     }
     weight *= sd->camera->getColorMultiplier();
+  } else if (const RayHit *ahead = armedCameraRayAt(rc, x, y)) {
+    // The image loop made this very ray by pinholeCameraQuery when it traced
+    // it ahead.
+    ray.origin = ahead->origin;
+    ray.direction = ahead->direction;
   } else {
     pinholeScreenRay(x, y, ray.origin, ray.direction);
   }

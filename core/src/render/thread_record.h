@@ -20,9 +20,6 @@ public:
   void releaseShadeContext(LumoContext *c) override { pool.giveBack(c); }
   LumoContext *newSpawnContext() override { return pool.takeAsLeft(); }
   LumoContext context;
-  // The camera ray traced ahead for the sample the thread is taking, or null
-  // (LumoPluginRenderer::armCameraRay).
-  const RayHit *cameraRay = nullptr;
 
 private:
   LumoContextPool pool;
