@@ -160,6 +160,10 @@ public:
     const size_t i = size_t(unsigned(rc.getRenderThreadIndex()));
     if (i < armedRays.size()) armedRays[i] = ArmedRay{&rc, ray, x, y};
   }
+  void disarmCameraRay(const LumoContext &rc) {
+    const size_t i = size_t(unsigned(rc.getRenderThreadIndex()));
+    if (i < armedRays.size()) armedRays[i].ray = nullptr;
+  }
   const RayHit *armedCameraRay(const LumoContext &rc) const {
     const size_t i = size_t(unsigned(rc.getRenderThreadIndex()));
     return i < armedRays.size() && armedRays[i].context == &rc ? armedRays[i].ray : nullptr;

@@ -44,22 +44,7 @@ public:
   // with those that follow it when k is past the ones traced; none when off.
   template <class Position> CameraRayAnswer answer(int64_t k, int64_t total, Position &&position) {
     if (!server_) return {};
-    if (k < first_ || k >= first_ + count_) {
-      first_ = k;
-      count_ = 0;
-      const int64_t n = total - k < kWindow ? total - k : int64_t(kWindow);
-      for (int64_t m = 0; m < n; m++) {
-        Position2 &p = positions_[size_t(m)];
-        position(k + m, p.x, p.y);
-        // pinholeCameraQuery's ray through the position, made as it makes
-        // it.
-        RayHit &ray = rays_[size_t(m)];
-        ray = fresh_;
-        pinhole_.ray(p.x, p.y, ray.origin, ray.direction);
-      }
-      trace(int(n));
-      count_ = n;
-    }
+    if (k < first_ || k >= first_ + count_) traceFrom(k, total, position);
     const size_t i = size_t(k - first_);
     return {&rays_[i], positions_[i].x, positions_[i].y};
   }
@@ -70,6 +55,23 @@ private:
   // until their samples come.
   static constexpr int kWindow = 128;
 
+  // The rays of samples k on (a window of them) made and traced. Apart from
+  // answer, which every sample calls.
+  template <class Position> __attribute__((noinline)) void traceFrom(int64_t k, int64_t total, Position &position) {
+    first_ = k;
+    count_ = 0;
+    const int64_t n = total - k < kWindow ? total - k : int64_t(kWindow);
+    for (int64_t m = 0; m < n; m++) {
+      Position2 &p = positions_[size_t(m)];
+      position(k + m, p.x, p.y);
+      // pinholeCameraQuery's ray through the position, made as it makes it.
+      RayHit &ray = rays_[size_t(m)];
+      ray = fresh_;
+      pinhole_.ray(p.x, p.y, ray.origin, ray.direction);
+    }
+    trace(int(n));
+    count_ = n;
+  }
   void trace(int n);
 
   CoreRayServer *server_ = nullptr;
@@ -95,7 +97,7 @@ public:
     if (renderer_) renderer_->armCameraRay(rc, answer.ray, answer.x, answer.y);
   }
   ~ArmedCameraRay() {
-    if (renderer_) renderer_->armCameraRay(rc_, nullptr);
+    if (renderer_) renderer_->disarmCameraRay(rc_);
   }
   ArmedCameraRay(const ArmedCameraRay &) = delete;
   ArmedCameraRay &operator=(const ArmedCameraRay &) = delete;

@@ -107,9 +107,12 @@ struct ImageLoop::GridRun {
   CameraRayAnswer ray(int px, int s) const {
     const int64_t nn = int64_t(n) * n;
     return rays.answer((px - x0) * nn + s, (x1 - x0) * nn, [this, nn](int64_t k, float &x, float &y) {
-      float dx, dy;
-      gridOffset(int(k % nn), n, dx, dy);
-      x = int(x0 + k / nn) + 0.5f + dx;
+      // One sample a pixel at its centre: gridOffset's 0 without its
+      // divisions.
+      const int64_t p = nn == 1 ? k : k / nn;
+      float dx = 0.0f, dy = 0.0f;
+      if (nn != 1) gridOffset(int(k - p * nn), n, dx, dy);
+      x = int(x0 + p) + 0.5f + dx;
       y = this->y + 0.5f + dy;
     });
   }
