@@ -132,12 +132,12 @@ public:
   // That pinhole, set up once for many rays: ray(x, y) is pinholeScreenRay's
   // ray through (x, y), bit for bit, while the frame stays as it is.
   struct Pinhole {
-    Transform camToWorld = Transform(1);
+    const Transform *camToWorld = nullptr; // the frame's
     float scale = 0.0f, halfWidth = 0.0f, halfHeight = 0.0f;
     void ray(float x, float y, Vector &origin, Vector &direction) const {
       const Vector cam((x - halfWidth) * scale, (halfHeight - y) * scale, -1.0f);
-      origin = camToWorld.offs;
-      direction = camToWorld.m * cam;
+      origin = camToWorld->offs;
+      direction = camToWorld->m * cam;
     }
   };
   // False without an image size.

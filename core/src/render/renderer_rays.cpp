@@ -38,14 +38,21 @@ bool LumoPluginRenderer::pinhole(Pinhole &p) const {
   p.scale = 2.0f * half / float(size.width);
   p.halfWidth = 0.5f * float(size.width);
   p.halfHeight = 0.5f * float(size.height);
-  p.camToWorld = fd->camToWorld;
+  p.camToWorld = &fd->camToWorld;
   return true;
 }
 
 bool LumoPluginRenderer::pinholeScreenRay(float x, float y, Vector &origin, Vector &direction) const {
-  Pinhole p;
-  if (!pinhole(p)) return false;
-  p.ray(x, y, origin, direction);
+  // Pinhole's arithmetic, set up for the one ray (a copy of the set-up would
+  // cost the ray a fifth more).
+  const LumoFrameData *fd = frameData;
+  const ImageSize size = frameImageSize(fd);
+  if (size.width <= 0) return false;
+  const float half = fd->fov == pinholeFov ? pinholeHalfTan : pinholeTangent(fd->fov);
+  const float s = 2.0f * half / float(size.width);
+  const Vector cam((x - 0.5f * float(size.width)) * s, (0.5f * float(size.height) - y) * s, -1.0f);
+  origin = fd->camToWorld.offs;
+  direction = fd->camToWorld.m * cam;
   return true;
 }
 
