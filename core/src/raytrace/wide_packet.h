@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "core/src/raytrace/wide_traversal.h"
 
@@ -76,17 +77,6 @@ struct PacketTerms {
   __m256 lanes(const float *row, int h) const { return _mm256_load_ps(row + (halves == 2 ? packetLanes * h : 0)); }
 };
 
-// The offsets in WideNode::box (in floats) of the rows of planes that rays
-// of the octant `negative` enter (near) and leave (far) boxes by, axis by
-// axis.
-inline void octantRows(unsigned negative, int *near, int *far) {
-  for (int k = 0; k < 3; k++) {
-    const int n = int(negative >> k) & 1;
-    near[k] = (k + 3 * n) * wideArity;
-    far[k] = (3 + k - 3 * n) * wideArity;
-  }
-}
-
 // The rays of one half of a packet (lanes 8 h to 8 h + 7) as the box test
 // reads them: a child box against every ray, lane by ray, each lane giving
 // what the ray's own Avx2Boxes test gives. All rays run down the same axes
@@ -100,7 +90,8 @@ public:
       entry_[k] = _mm256_load_ps(t.entry[k] + packetLanes * half);
       exit_[k] = _mm256_load_ps(t.exit[k] + packetLanes * half);
     }
-    octantRows(negative, near_, far_);
+    std::memcpy(near_, octantRowTable[negative].near, sizeof near_);
+    std::memcpy(far_, octantRowTable[negative].far, sizeof far_);
     widen_ = _mm256_set1_ps(TraversalRay::slabWiden);
   }
   // The lanes' ranges (an empty one for a lane without a ray).
@@ -151,7 +142,8 @@ public:
       entryHi_[k] = _mm256_set1_ps(laneGreatest(_mm256_max_ps(t.lanes(t.entry[k], 0), t.lanes(t.entry[k], 1))));
       exitLo_[k] = _mm256_set1_ps(laneLeast(_mm256_min_ps(t.lanes(t.exit[k], 0), t.lanes(t.exit[k], 1))));
     }
-    octantRows(negative, near_, far_);
+    std::memcpy(near_, octantRowTable[negative].near, sizeof near_);
+    std::memcpy(far_, octantRowTable[negative].far, sizeof far_);
     widen_ = _mm256_set1_ps(TraversalRay::slabWiden);
   }
   // The least of the rays' range starts and the greatest of their ends.

@@ -76,6 +76,17 @@ public:
   std::string ip, hostName, localIp;
 };
 
+// A job's scene as a client sends it: its size (three bytes, of frame 0),
+// the bytes "abc" and the scene's end.
+void sendSceneOfThreeBytes(int fd) {
+  std::string size;
+  put32(size, 3);
+  put32(size, 0);
+  sendFrame(fd, 1, size);
+  sendFrame(fd, 2, "abc");
+  sendFrame(fd, 3, "");
+}
+
 void expectSameImage(RenderSetup &a, RenderSetup &b, int w, int h) {
   ASSERT_EQ(b.vfb->getWidth(), w);
   ASSERT_EQ(b.vfb->getHeight(), h);
@@ -478,12 +489,7 @@ TEST(Transport, AHostileClientMidJobClosesOnlyItsConnection) {
       }
       fd = connectLoopback(server.port);
       ASSERT_GE(fd, 0) << c.name;
-      std::string begin;
-      put32(begin, 3);
-      put32(begin, 0);
-      sendFrame(fd, 1, begin);
-      sendFrame(fd, 2, "abc");
-      sendFrame(fd, 3, "");
+      sendSceneOfThreeBytes(fd);
       std::string frameIndex;
       put32(frameIndex, 0);
       sendFrame(fd, 4, frameIndex);
@@ -934,12 +940,7 @@ TEST(Transport, ASecondClientIsRefusedAtOnceWhileTheSlaveIsBusy) {
   ServerScope server(nullptr, &slave, settings);
   const int first = connectLoopback(server.port);
   ASSERT_GE(first, 0);
-  std::string size;
-  put32(size, 3);
-  put32(size, 0);
-  sendFrame(first, 1, size);
-  sendFrame(first, 2, "abc");
-  sendFrame(first, 3, "");
+  sendSceneOfThreeBytes(first);
   slave.waitForCalls(2);
   ASSERT_EQ(slave.log(), (std::vector<std::string>{"newSceneStream(0)", "setScene"}));
 
