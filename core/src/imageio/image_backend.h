@@ -1,7 +1,9 @@
 // The image codec module (liblumo_imageio.so, over OpenImageIO) as the core
 // sees it. OpenImageIO and the libraries it needs take a third of a second
-// to load and relocate, so the core loads the module only when an image is
-// first written or read; a program that never does so never pays for it.
+// to load and relocate, so the core loads the module only when an image of
+// a format it does not code itself (it codes PNG and SoftImage PIC) is first
+// written or read; a program that never does so never pays for it. The
+// module still codes PNG, for the tests that hold the core's PNG to it.
 #pragma once
 
 #include <string>

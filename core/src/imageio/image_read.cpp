@@ -1,6 +1,6 @@
 // readImageFile: the format told by the file's first bytes, an OpenEXR
 // header checked against the limits before any reader allocates for it,
-// then the codec's bounded decode.
+// then the bounded decode: PNG and PIC here, the rest by the codec.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 
 #include "core/src/imageio/image_backend.h"
 #include "core/src/imageio/pic_file.h"
+#include "core/src/imageio/png_file.h"
 #include "lumo/image_file.h"
 #include "utils/memory/allocation_failure.h"
 
@@ -234,6 +235,11 @@ bool readImageFile(const std::string &path, const ImageReadLimits &limits, Image
   }
   if (ok && std::strcmp(format, "softimage") == 0) {
     ok = readPic(f, limits, out, error);
+    std::fclose(f);
+    return ok;
+  }
+  if (ok && std::strcmp(format, "png") == 0) {
+    ok = decodePng(f, limits, out, error);
     std::fclose(f);
     return ok;
   }

@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/src/imageio/image_backend.h"
 #include "core/src/imageio/pic_file.h"
+#include "core/src/imageio/png_file.h"
 #include "core/src/imageio/sample_quantize.h"
 #include "lumo/image_file.h"
 #include "utils/memory/allocation_failure.h"
@@ -71,15 +73,18 @@ bool encode(const ImageFormat &format, const ImageBufferView &image, const Image
   }
   const std::string first = format.extensions.front();
   if (first == "pic") return encodePic(image.width, image.height, channels, bytes8.data(), bytes, error);
-  ImageCodec *codec = imageCodec(error);
-  if (!codec) return false;
-  EncodeRequest request{first.c_str(), image.width, image.height,  channels,
-                        type,          samples,     options.tiled, channelNames(options, channels)};
-  if (request.channelNames.size() != size_t(channels)) {
-    error = "the image has " + std::to_string(channels) + " channels but " +
-            std::to_string(request.channelNames.size()) + " channel names";
+  std::vector<std::string> names = channelNames(options, channels);
+  if (names.size() != size_t(channels)) {
+    error = "the image has " + std::to_string(channels) + " channels but " + std::to_string(names.size()) +
+            " channel names";
     return false;
   }
+  if (first == "png")
+    return encodePng(image.width, image.height, channels, type == ImageSampleType::uint16, samples, bytes, error);
+  ImageCodec *codec = imageCodec(error);
+  if (!codec) return false;
+  const EncodeRequest request{first.c_str(), image.width, image.height,  channels,
+                              type,          samples,     options.tiled, std::move(names)};
   return codec->encode(request, bytes, error);
 }
 

@@ -1,0 +1,255 @@
+// PNG over libpng. libpng reports errors by a long jump back into the
+// function that set it up, so those functions keep no automatic objects
+// with destructors and write only into the records their callers hold.
+#include "core/src/imageio/png_file.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "utils/memory/allocation_failure.h"
+#include "utils/memory/reader_limits.h"
+
+namespace LUtils {
+
+namespace {
+
+// libpng's longest message with the chunk name before it, and ours.
+constexpr size_t kMessageSize = 256;
+
+struct PngCall {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  char message[kMessageSize] = {0};
+};
+
+void onError(png_structp png, png_const_charp text) {
+  auto *call = static_cast<PngCall *>(png_get_error_ptr(png));
+  std::snprintf(call->message, sizeof call->message, "%s", text && *text ? text : "unknown reason");
+  png_longjmp(png, 1);
+}
+
+// Warnings are of what libpng reads past (an ancillary chunk's CRC, data
+// after the image's end): the image is whole, and nothing is said.
+void onWarning(png_structp, png_const_charp) {}
+
+// ---- Writing
+
+struct WriteCall : PngCall {
+  std::vector<unsigned char> *bytes = nullptr;
+};
+
+void onWrite(png_structp png, png_bytep data, size_t size) {
+  auto *call = static_cast<WriteCall *>(png_get_io_ptr(png));
+  bool stored = true;
+  try {
+    call->bytes->insert(call->bytes->end(), data, data + size);
+  } catch (...) {
+    stored = false;
+  }
+  // Outside the handler: the jump must not leave an exception half caught.
+  if (!stored) png_error(png, "not enough memory to encode the image");
+}
+
+void onFlush(png_structp) {}
+
+bool encodeRows(WriteCall &call, int width, int height, int channels, bool sixteenBits, const void *samples) {
+  if (setjmp(png_jmpbuf(call.png))) return false;
+  png_set_write_fn(call.png, &call, onWrite, onFlush);
+  const int colour = channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
+  png_set_IHDR(call.png, call.info, png_uint_32(width), png_uint_32(height), sixteenBits ? 16 : 8, colour,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // zlib's default strategy at level 6, libpng's adaptive row filters: the
+  // files this system has always written, byte for byte.
+  png_set_compression_level(call.png, 6);
+  png_set_compression_strategy(call.png, Z_DEFAULT_STRATEGY);
+  // The image's origin, as those files carry it.
+  png_set_oFFs(call.png, call.info, 0, 0, PNG_OFFSET_PIXEL);
+  png_write_info(call.png, call.info);
+  // 16-bit samples come in the machine's order; the file's is big-endian.
+  if (sixteenBits) png_set_swap(call.png);
+  const size_t rowBytes = size_t(width) * size_t(channels) * (sixteenBits ? 2 : 1);
+  const auto *rows = static_cast<const unsigned char *>(samples);
+  for (int y = 0; y < height; ++y) png_write_row(call.png, rows + size_t(y) * rowBytes);
+  png_write_end(call.png, nullptr);
+  return true;
+}
+
+// ---- Reading
+
+struct ReadCall : PngCall {
+  FILE *file = nullptr;
+  // Set once the image data is being read: a failure then is of the data.
+  bool inData = false;
+  // The message is this reader's own, not libpng's.
+  bool refused = false;
+  // One decoded row, full width.
+  std::vector<uint8_t> row;
+  // Of an interlaced image, each pass's rows as decoded: a pass's memory is
+  // taken when its data begins.
+  std::vector<uint8_t> passes[7];
+};
+
+void onRead(png_structp png, png_bytep data, size_t size) {
+  auto *call = static_cast<ReadCall *>(png_get_io_ptr(png));
+  if (std::fread(data, 1, size, call->file) == size) return;
+  const char *why = std::ferror(call->file) ? "Read error" : "Read error: hit end of file";
+  // Where the file ends: in a chunk, or after one, before the next's header.
+  const png_uint_32 chunk = png_get_io_chunk_type(png);
+  if (chunk != 0 && (png_get_io_state(png) & PNG_IO_MASK_LOC) != PNG_IO_CHUNK_HDR) png_chunk_error(png, why);
+  char where[kMessageSize];
+  if (chunk == 0) std::snprintf(where, sizeof where, "%s", why);
+  else
+    std::snprintf(where, sizeof where, "%s after the %c%c%c%c chunk", why, char(chunk >> 24), char(chunk >> 16),
+                  char(chunk >> 8), char(chunk));
+  png_error(png, where);
+}
+
+// The file's limits on libpng: the image's sides, each chunk's memory, how
+// many ancillary chunks are kept; the chunks of a length the file chooses,
+// which no value read here depends on, are skipped as they are read.
+void setReadLimits(png_structp png, const ImageReadLimits &limits) {
+  const png_uint_32 side = limits.maxSide > 0 ? png_uint_32(limits.maxSide) : 1u;
+  png_set_user_limits(png, side, side);
+  png_set_chunk_malloc_max(png, kMaxImageChunkBytes);
+  png_set_chunk_cache_max(png, kMaxImageChunks);
+  static const png_byte skipped[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, int(sizeof skipped / 5));
+}
+
+// A decoded pixel of `channels` samples as RGBA: grey to its three
+// components, alpha 1 where the file has none. Levels are scaled by the
+// reciprocal of their maximum, in float, as OpenImageIO's readers do.
+template <bool Sixteen> void toRgba(const uint8_t *p, int channels, float *rgba) {
+  constexpr float scale = Sixteen ? 1.0f / 65535.0f : 1.0f / 255.0f;
+  float v[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  for (int c = 0; c < channels; ++c)
+    v[c] = float(Sixteen ? (unsigned(p[2 * c]) << 8 | p[2 * c + 1]) : p[c]) * scale;
+  const bool grey = channels < 3;
+  rgba[0] = v[0];
+  rgba[1] = grey ? v[0] : v[1];
+  rgba[2] = grey ? v[0] : v[2];
+  rgba[3] = channels == 2 ? v[1] : channels == 4 ? v[3] : 1.0f;
+}
+
+void toRgba(const uint8_t *p, int channels, bool sixteenBits, float *rgba) {
+  if (sixteenBits)
+    toRgba<true>(p, channels, rgba);
+  else
+    toRgba<false>(p, channels, rgba);
+}
+
+bool decodeRows(ReadCall &call, const ImageReadLimits &limits, ImageFileData &out) {
+  if (setjmp(png_jmpbuf(call.png))) return false;
+  png_set_read_fn(call.png, &call, onRead);
+  setReadLimits(call.png, limits);
+  png_read_info(call.png, call.info);
+  const png_uint_32 w = png_get_image_width(call.png, call.info), h = png_get_image_height(call.png, call.info);
+  if (int64_t(w) * int64_t(h) > limits.maxPixels) {
+    std::snprintf(call.message, sizeof call.message, "the image of %u x %u pixels is too large", unsigned(w),
+                  unsigned(h));
+    call.refused = true;
+    return false;
+  }
+  const bool interlaced = png_get_interlace_type(call.png, call.info) != PNG_INTERLACE_NONE;
+  // Palettes to RGB, grey below 8 bits to 8, a tRNS chunk to alpha.
+  png_set_expand(call.png);
+  png_read_update_info(call.png, call.info);
+  const int channels = png_get_channels(call.png, call.info);
+  const bool sixteen = png_get_bit_depth(call.png, call.info) == 16;
+  const size_t pixelBytes = size_t(channels) * (sixteen ? 2 : 1);
+  call.row.resize(size_t(png_get_rowbytes(call.png, call.info)));
+  call.inData = true;
+  if (!interlaced) {
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(call.png, call.row.data(), nullptr);
+      const size_t at = out.rgba.size();
+      out.rgba.resize(at + size_t(w) * 4);
+      for (png_uint_32 x = 0; x < w; ++x) toRgba(&call.row[x * pixelBytes], channels, sixteen, &out.rgba[at + 4 * x]);
+    }
+  } else {
+    // Without libpng's interlace handling each pass comes as an image of its
+    // own; libpng skips the passes a small image has no pixels in.
+    for (int pass = 0; pass < 7; ++pass) {
+      const size_t cols = PNG_PASS_COLS(w, pass), rows = PNG_PASS_ROWS(h, pass);
+      if (cols == 0 || rows == 0) continue;
+      std::vector<uint8_t> &sub = call.passes[pass];
+      for (size_t y = 0; y < rows; ++y) {
+        png_read_row(call.png, call.row.data(), nullptr);
+        sub.insert(sub.end(), call.row.begin(), call.row.begin() + std::ptrdiff_t(cols * pixelBytes));
+      }
+    }
+    out.rgba.resize(size_t(w) * h * 4);
+    for (int pass = 0; pass < 7; ++pass) {
+      const size_t cols = PNG_PASS_COLS(w, pass);
+      const uint8_t *p = call.passes[pass].data();
+      for (size_t y = PNG_PASS_START_ROW(pass); y < h; y += PNG_PASS_ROW_OFFSET(pass))
+        for (size_t i = 0, x = PNG_PASS_START_COL(pass); i < cols; ++i, x += PNG_PASS_COL_OFFSET(pass), p += pixelBytes)
+          toRgba(p, channels, sixteen, &out.rgba[(y * w + x) * 4]);
+    }
+  }
+  // The image ends with its data, as it always has here: what follows it
+  // (the end chunk, or a cut where it should be) is not read.
+  out.width = int(w);
+  out.height = int(h);
+  out.fileChannels = channels;
+  out.floatSamples = false;
+  return true;
+}
+
+} // namespace
+
+bool encodePng(int width, int height, int channels, bool sixteenBits, const void *samples,
+               std::vector<unsigned char> &bytes, std::string &error) {
+  bytes.clear();
+  WriteCall call;
+  call.bytes = &bytes;
+  call.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &call, onError, onWarning);
+  call.info = call.png ? png_create_info_struct(call.png) : nullptr;
+  bool ok = call.png && call.info;
+  if (!ok)
+    std::snprintf(call.message, sizeof call.message, "cannot start the PNG writer");
+  else
+    ok = encodeRows(call, width, height, channels, sixteenBits, samples);
+  if (call.png) png_destroy_write_struct(&call.png, call.info ? &call.info : nullptr);
+  if (!ok) {
+    bytes.clear();
+    error = std::string("PNG write error: ") + call.message;
+  }
+  return ok;
+}
+
+bool decodePng(FILE *f, const ImageReadLimits &limits, ImageFileData &out, std::string &error) {
+  out = ImageFileData();
+  ReadCall call;
+  call.file = f;
+  call.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &call, onError, onWarning);
+  call.info = call.png ? png_create_info_struct(call.png) : nullptr;
+  bool ok = call.png && call.info;
+  std::string why;
+  if (!ok) {
+    std::snprintf(call.message, sizeof call.message, "cannot start the PNG reader");
+    call.refused = true;
+  } else if (std::fseek(f, 0, SEEK_SET) != 0) {
+    std::snprintf(call.message, sizeof call.message, "cannot read the file");
+    call.refused = true;
+    ok = false;
+  } else if (!withinMemory([&] { ok = decodeRows(call, limits, out); }, &why)) {
+    std::snprintf(call.message, sizeof call.message, "%s for the image", why.c_str());
+    call.refused = true;
+    ok = false;
+  }
+  if (call.png) png_destroy_read_struct(&call.png, call.info ? &call.info : nullptr, nullptr);
+  if (!ok) {
+    out = ImageFileData();
+    error = call.refused ? std::string(call.message)
+                         : std::string(call.inData ? "damaged or truncated image data: " : "") + "PNG read error: " +
+                               call.message;
+  }
+  return ok;
+}
+
+} // namespace LUtils
