@@ -8,7 +8,6 @@ import pathlib
 import resource
 import signal
 import struct
-import subprocess
 import sys
 import zlib
 
@@ -18,9 +17,8 @@ from PIL import Image
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
 from exr_read import read_exr  # noqa: E402
 from image_compare import as_stored, compare, f32, read_oiio  # noqa: E402
+from image_driver import SANITIZED, Driver  # noqa: E402
 
-DRIVER = os.environ["IMAGE_FILE_DRIVER"]
-SANITIZED = os.environ.get("SANITIZED") == "ON"
 # Two tiles across and down, the second ones partial.
 W, H = 70, 66
 
@@ -42,39 +40,6 @@ def source(channels):
                      x * y / ((W - 1) * (H - 1)))
             pixels.append(tuple(f32(v) for v in p[:channels]) if channels > 1 else (f32(p[1]),))
     return pixels
-
-
-class Driver:
-    """The API's driver: one process answering one line per command."""
-
-    def __init__(self, preexec=None, damaged=False):
-        # As root the process keeps to the folders' permission bits.
-        prefix = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search"] if os.geteuid() == 0 else []
-        env = dict(os.environ)
-        if damaged and SANITIZED:
-            # The codec's leftovers on damaged files are suppressed by its
-            # module, which only the slow unwinder finds on their stacks.
-            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0:malloc_context_size=30"
-        self.proc = subprocess.Popen(prefix + [DRIVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                     preexec_fn=preexec, env=env)
-
-    def ask(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-        answer = self.proc.stdout.readline().rstrip("\n")
-        assert answer, "the driver ended"
-        return answer
-
-    def close(self):
-        self.proc.stdin.close()
-        assert self.proc.wait(timeout=60) == 0
-
-
-@pytest.fixture(scope="module")
-def driver():
-    d = Driver()
-    yield d
-    d.close()
 
 
 def raw(tmp_path, pixels, name="pixels.raw"):
@@ -271,36 +236,33 @@ def huge_header(ext, data):
 MAIN = ["png", "bmp", "tga", "hdr", "sgi", "jpg", "exr", "pic", "tif"]
 
 
-def test_damaged_and_hostile_files_fail_with_a_reason(tmp_path):
-    d = Driver(damaged=True)
-    try:
-        pixels = source(4)
-        files = {}
-        for ext in MAIN:
-            target, answer = write(d, tmp_path, "whole." + ext, pixels)
-            assert answer == "ok", (ext, answer)
-            files[ext] = target.read_bytes()
-        # The reader is loaded; from here on the driver may have a little
-        # more memory than it holds, far less than any of the hostile headers
-        # asks for (the sanitizer's runtime reserves far more).
-        assert d.ask(f"read {tmp_path / 'whole.png'} {tmp_path / 'out.raw'}").startswith("ok")
-        if not SANITIZED:
-            assert d.ask("limit 256") == "ok"
-        for ext, data in files.items():
-            cases = {"half": data[:len(data) // 2], "most": data[:len(data) * 9 // 10], "header": data[:40],
-                     "huge": huge_header(ext, data), "empty": b""}
-            for what, body in cases.items():
-                path = tmp_path / f"{what}.{ext}"
-                path.write_bytes(body)
-                answer = d.ask(f"read {path} {tmp_path / 'out.raw'}")
-                assert answer.startswith("error "), (ext, what, answer)
-                if what == "huge":
-                    assert "too large" in answer, (ext, answer)
-                elif what == "empty":
-                    assert answer == "error not an image of a known format" or ext == "tga", answer
-        text = tmp_path / "notes.png"
-        text.write_text("not an image at all")
-        assert d.ask(f"read {text} {tmp_path / 'out.raw'}") == "error not an image of a known format"
-        assert d.ask(f"read {tmp_path / 'gone.exr'} x") == "error cannot open the file: No such file or directory"
-    finally:
-        d.close()
+def test_damaged_and_hostile_files_fail_with_a_reason(damaged_driver, tmp_path):
+    d = damaged_driver
+    pixels = source(4)
+    files = {}
+    for ext in MAIN:
+        target, answer = write(d, tmp_path, "whole." + ext, pixels)
+        assert answer == "ok", (ext, answer)
+        files[ext] = target.read_bytes()
+    # The codec's readers are loaded; from here on the driver may have a
+    # little more memory than it holds, far less than any of the hostile
+    # headers asks for (the sanitizer's runtime reserves far more).
+    assert d.ask(f"read {tmp_path / 'whole.bmp'} {tmp_path / 'out.raw'}").startswith("ok")
+    if not SANITIZED:
+        assert d.ask("limit 256") == "ok"
+    for ext, data in files.items():
+        cases = {"half": data[:len(data) // 2], "most": data[:len(data) * 9 // 10], "header": data[:40],
+                 "huge": huge_header(ext, data), "empty": b""}
+        for what, body in cases.items():
+            path = tmp_path / f"{what}.{ext}"
+            path.write_bytes(body)
+            answer = d.ask(f"read {path} {tmp_path / 'out.raw'}")
+            assert answer.startswith("error "), (ext, what, answer)
+            if what == "huge":
+                assert "too large" in answer, (ext, answer)
+            elif what == "empty":
+                assert answer == "error not an image of a known format" or ext == "tga", answer
+    text = tmp_path / "notes.png"
+    text.write_text("not an image at all")
+    assert d.ask(f"read {text} {tmp_path / 'out.raw'}") == "error not an image of a known format"
+    assert d.ask(f"read {tmp_path / 'gone.exr'} x") == "error cannot open the file: No such file or directory"

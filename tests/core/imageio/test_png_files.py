@@ -3,7 +3,6 @@ replaced (still built, and loaded here by the driver's codec commands) and to
 the values of files made with zlib and struct: every colour type and depth,
 writes byte for byte, damaged and hostile files; and a process that writes
 and reads PNG never loads that codec."""
-import os
 import pathlib
 import struct
 import sys
@@ -12,16 +11,9 @@ import zlib
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from image_driver import SANITIZED, Driver  # noqa: E402
 from png_files import SIGNATURE, chunk, chunks, flavours, make_png  # noqa: E402
-from test_image_files import SANITIZED, H, W, Driver, raw, source  # noqa: E402
-
-
-@pytest.fixture(scope="module")
-def both():
-    """A driver that reads damaged files with the codec as well."""
-    d = Driver(damaged=True)
-    yield d
-    d.close()
+from test_image_files import H, W, raw, source  # noqa: E402
 
 
 def f32(v):
@@ -45,11 +37,11 @@ TABLE = flavours()
 
 
 @pytest.mark.parametrize("name", TABLE)
-def test_each_flavour_reads_as_the_codec_and_as_made(both, tmp_path, name):
+def test_each_flavour_reads_as_the_codec_and_as_made(driver, tmp_path, name):
     data, want = make_png(**TABLE[name])
     path = tmp_path / "flavour.png"
     path.write_bytes(data)
-    a, b, ours, theirs = read_both(both, path, tmp_path)
+    a, b, ours, theirs = read_both(driver, path, tmp_path)
     channels = len(want[0])
     w, h = TABLE[name]["w"], TABLE[name]["h"]
     assert a == b == f"ok {w} {h} {channels} integer"
@@ -63,14 +55,15 @@ def test_each_flavour_reads_as_the_codec_and_as_made(both, tmp_path, name):
 
 @pytest.mark.parametrize("channels", [1, 3, 4])
 @pytest.mark.parametrize("kind", ["uint8", "uint16"])
-def test_a_write_is_the_codecs_file_byte_for_byte(both, tmp_path, channels, kind):
+def test_a_write_is_the_codecs_file_byte_for_byte(driver, tmp_path, channels, kind):
     # The values span the quantisation's edges, negatives and values past 1.
     data = raw(tmp_path, source(channels))
     ours, theirs = tmp_path / "ours.png", tmp_path / "theirs.png"
-    assert both.ask(f"write {ours} {W} {H} {channels} {kind} 0 {data}") == "ok"
-    assert both.ask(f"codec write {theirs} {W} {H} {channels} {kind} {data}") == "ok"
+    assert driver.ask(f"write {ours} {W} {H} {channels} {kind} 0 {data}") == "ok"
+    assert driver.ask(f"codec write {theirs} {W} {H} {channels} {kind} {data}") == "ok"
     assert ours.read_bytes() == theirs.read_bytes()
-    assert both.ask("mapped") == "ok mapped"
+    # What the fresh process below is held to: the codec shows where loaded.
+    assert driver.ask("mapped") == "ok mapped"
 
 
 def damaged_cases():
@@ -128,11 +121,11 @@ def damaged_cases():
 DAMAGED = damaged_cases()
 
 
-def test_damaged_files_fail_as_the_codec_fails_them(both, tmp_path):
+def test_damaged_files_fail_as_the_codec_fails_them(damaged_driver, tmp_path):
     path = tmp_path / "damaged.png"
     for name, (data, outcome) in DAMAGED.items():
         path.write_bytes(data)
-        a, b, ours, theirs = read_both(both, path, tmp_path)
+        a, b, ours, theirs = read_both(damaged_driver, path, tmp_path)
         assert a.split()[0] == b.split()[0], (name, a, b)
         if outcome == "ok":
             assert a == b and ours == theirs, (name, a, b)
@@ -143,20 +136,21 @@ def test_damaged_files_fail_as_the_codec_fails_them(both, tmp_path):
 def test_a_process_that_writes_and_reads_png_never_loads_the_codec(tmp_path):
     """Also, under an address-space limit: hostile files that declare far
     more than they hold are refused as they are read, never allocated."""
-    cut_interlaced, _ = make_png(8, 8, 16, 6, interlaced=True)
+    small = chunk(b"IHDR", struct.pack(">IIBBBBB", 8, 8, 8, 6, 0, 0, 0))
     header = chunk(b"IHDR", struct.pack(">IIBBBBB", 5000, 5000, 16, 6, 0, 0, 1))
     hostile = {
         # 200 MB of interlaced samples declared, 2 KB of them there.
         "interlaced, cut short": (SIGNATURE + header + struct.pack(">I", 1 << 20) + b"IDAT" +
                                   zlib.compress(bytes(1 << 22))[:2048], "IDAT: Read error: hit end of file"),
         # The codec allocated the 2 GB the chunk declares.
-        "a text chunk of 2 GB declared": (SIGNATURE + cut_interlaced[8:33] + struct.pack(">I", 0x7FFFFFF0) + b"tEXt" +
+        "a text chunk of 2 GB declared": (SIGNATURE + small + struct.pack(">I", 0x7FFFFFF0) + b"tEXt" +
                                           b"x" * 100, "tEXt: Read error: hit end of file"),
     }
     if not SANITIZED:
-        # 32 million pixels of nothing in 32 KB: within the limits, not memory.
-        bomb = zlib.compress(bytes(5792 * 5793), 9)
-        hostile["bomb"] = (SIGNATURE + chunk(b"IHDR", struct.pack(">IIBBBBB", 5792, 5792, 8, 0, 0, 0, 0)) +
+        # 4 million pixels of nothing in 4 KB: within the limits, whose
+        # 64 MB of floats are not within memory.
+        bomb = zlib.compress(bytes(2001 * 2000), 1)
+        hostile["bomb"] = (SIGNATURE + chunk(b"IHDR", struct.pack(">IIBBBBB", 2000, 2000, 8, 0, 0, 0, 0)) +
                            chunk(b"IDAT", bomb) + chunk(b"IEND", b""), "not enough memory for the image")
     d = Driver()
     try:
@@ -166,7 +160,7 @@ def test_a_process_that_writes_and_reads_png_never_loads_the_codec(tmp_path):
         assert d.ask(f"read {image} {out}") == f"ok {W} {H} 4 integer"
         assert d.ask(f"read {image} {out} {W * H - 1}") == f"error the image of {W} x {H} pixels is too large"
         if not SANITIZED:
-            assert d.ask("limit 96") == "ok"
+            assert d.ask("limit 48") == "ok"
         for name, (body, reason) in hostile.items():
             path = tmp_path / "hostile.png"
             path.write_bytes(body)
