@@ -126,8 +126,7 @@ void setReadLimits(png_structp png, const ImageReadLimits &limits) {
 template <bool Sixteen> void toRgba(const uint8_t *p, int channels, float *rgba) {
   constexpr float scale = Sixteen ? 1.0f / 65535.0f : 1.0f / 255.0f;
   float v[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  for (int c = 0; c < channels; ++c)
-    v[c] = float(Sixteen ? (unsigned(p[2 * c]) << 8 | p[2 * c + 1]) : p[c]) * scale;
+  for (int c = 0; c < channels; ++c) v[c] = float(Sixteen ? (unsigned(p[2 * c]) << 8 | p[2 * c + 1]) : p[c]) * scale;
   const bool grey = channels < 3;
   rgba[0] = v[0];
   rgba[1] = grey ? v[0] : v[1];
@@ -136,10 +135,8 @@ template <bool Sixteen> void toRgba(const uint8_t *p, int channels, float *rgba)
 }
 
 void toRgba(const uint8_t *p, int channels, bool sixteenBits, float *rgba) {
-  if (sixteenBits)
-    toRgba<true>(p, channels, rgba);
-  else
-    toRgba<false>(p, channels, rgba);
+  if (sixteenBits) toRgba<true>(p, channels, rgba);
+  else toRgba<false>(p, channels, rgba);
 }
 
 bool decodeRows(ReadCall &call, const ImageReadLimits &limits, ImageFileData &out) {
@@ -210,10 +207,8 @@ bool encodePng(int width, int height, int channels, bool sixteenBits, const void
   call.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &call, onError, onWarning);
   call.info = call.png ? png_create_info_struct(call.png) : nullptr;
   bool ok = call.png && call.info;
-  if (!ok)
-    std::snprintf(call.message, sizeof call.message, "cannot start the PNG writer");
-  else
-    ok = encodeRows(call, width, height, channels, sixteenBits, samples);
+  if (!ok) std::snprintf(call.message, sizeof call.message, "cannot start the PNG writer");
+  else ok = encodeRows(call, width, height, channels, sixteenBits, samples);
   if (call.png) png_destroy_write_struct(&call.png, call.info ? &call.info : nullptr);
   if (!ok) {
     bytes.clear();
@@ -246,8 +241,8 @@ bool decodePng(FILE *f, const ImageReadLimits &limits, ImageFileData &out, std::
   if (!ok) {
     out = ImageFileData();
     error = call.refused ? std::string(call.message)
-                         : std::string(call.inData ? "damaged or truncated image data: " : "") + "PNG read error: " +
-                               call.message;
+                         : std::string(call.inData ? "damaged or truncated image data: " : "") +
+                               "PNG read error: " + call.message;
   }
   return ok;
 }

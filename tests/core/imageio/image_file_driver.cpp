@@ -73,11 +73,15 @@ std::string codecAnswer(std::istringstream &in) {
   std::vector<std::string> names = {"R", "G", "B", "A"};
   names.resize(size_t(c));
   if (c == 1) names = {"Y"};
-  const EncodeRequest request{"png", w, h, c, sixteen ? ImageSampleType::uint16 : ImageSampleType::uint8,
-                              sixteen ? static_cast<const void *>(levels16.data()) : levels8.data(), false, names};
+  EncodeRequest request{"png", w, h, c, ImageSampleType::uint8, levels8.data(), false, names};
+  if (sixteen) {
+    request.type = ImageSampleType::uint16;
+    request.samples = levels16.data();
+  }
   std::vector<unsigned char> bytes;
   if (!codec->encode(request, bytes, error)) return "error " + error;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
   return "ok";
 }
 
