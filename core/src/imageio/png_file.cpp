@@ -188,8 +188,10 @@ bool decodeRows(ReadCall &call, const ImageReadLimits &limits, ImageFileData &ou
           toRgba(p, channels, sixteen, &out.rgba[(y * w + x) * 4]);
     }
   }
-  // The image ends with its data, as it always has here: what follows it
-  // (the end chunk, or a cut where it should be) is not read.
+  // A non-interlaced image ends with its data: what follows (the end chunk,
+  // or a cut where it should be) is not read. An interlaced one is read to
+  // its end chunk, which must be whole: so the files read here always have.
+  if (interlaced) png_read_end(call.png, nullptr);
   out.width = int(w);
   out.height = int(h);
   out.fileChannels = channels;

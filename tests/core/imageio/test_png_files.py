@@ -89,6 +89,7 @@ def damaged_cases():
     def with_data(stream, head=ihdr):
         return SIGNATURE + head + chunk(b"IDAT", stream) + chunk(b"IEND", b"")
 
+    interlaced, _ = make_png(13, 11, 8, 6, interlaced=True)
     corrupt = bytearray(zlib.compress(raw_rows))
     corrupt[10] ^= 0xFF
     cases.update({
@@ -98,6 +99,9 @@ def damaged_cases():
         "bad CRC in tEXt": (bad_crc(b"tEXt"), "ok"),
         "bad CRC in IEND": (bad_crc(b"IEND"), "ok"),
         "bytes after IEND": (good + b"more" * 8, "ok"),
+        # An interlaced image is read to its end chunk.
+        "interlaced, cut in IEND": (interlaced[:-6], "hit end of file after the IDAT chunk"),
+        "interlaced, bad CRC in IEND": (interlaced[:-4] + bytes(4), "IEND: CRC error"),
         "data stream longer than the image": (with_data(zlib.compress(raw_rows * 2)), "ok"),
         "data stream shorter than the image": (with_data(zlib.compress(raw_rows[:300])), "Not enough image data"),
         "corrupt data stream": (with_data(bytes(corrupt)), "IDAT: incorrect data check"),
