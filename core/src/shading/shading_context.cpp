@@ -3,6 +3,7 @@
 // surfaces, light and GI through the global light manager, the sampler's
 // values and the media a ray is inside.
 #include <cmath>
+#include <typeinfo>
 
 #include "core/src/shading/render_elements.h"
 #include "core/src/shading/shading_core.h"
@@ -138,12 +139,14 @@ LumoContext *LumoContext::spawnRay(int dims, const Color *w, int flags, const Ve
   return c;
 }
 
-void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags, const Vector *dir) {
-  if (!c) return;
-  c->threadData = threadData;
-  c->renderer = renderer;
-  c->sequenceData = sequenceData;
-  // What a clear resets and a spawn has no value of its own for.
+namespace {
+
+// What every spawn of parent sets in its child c: what a clear resets and a
+// spawn has no value of its own for, the path's depth, weights and state.
+inline void spawnState(const LumoContext &parent, LumoContext *c, int dims, const Color *w, int flags) {
+  c->threadData = parent.threadData;
+  c->renderer = parent.renderer;
+  c->sequenceData = parent.sequenceData;
   c->nextStamp();
   c->currentObject = nullptr;
   c->flipped = 0;
@@ -155,19 +158,19 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->photonPower = Color(0.0f);
   c->emissionAreaDensity = c->emissionDirectionDensity = 1e18f;
   c->emissionNormal = Vector(0.0f, 0.0f, 0.0f);
-  c->parent = this;
-  c->root = root;
-  c->rayLevel = rayLevel + 1;
+  c->parent = const_cast<LumoContext *>(&parent);
+  c->root = parent.root;
+  c->rayLevel = parent.rayLevel + 1;
   c->rayFlags = flags;
   c->spawnDims = dims;
   c->rayClass = dims;
   c->weight = w ? *w : Color(1.0f);
-  c->filter = filter * c->weight;
+  c->filter = parent.filter * c->weight;
   c->gatherColor = Color(1.0f);
-  c->rayTime = rayTime;
-  c->ids[0] = ids[0];
-  c->ids[1] = ids[1];
-  c->rayWeight = rayWeight;
+  c->rayTime = parent.rayTime;
+  c->ids[0] = parent.ids[0];
+  c->ids[1] = parent.ids[1];
+  c->rayWeight = parent.rayWeight;
   c->channelWriter = nullptr;
   c->gbufferFragment = nullptr;
   // The block belongs to the surface the parent shades; the child's own
@@ -175,18 +178,41 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->surfaceProperties = nullptr;
   // Kind 3 with the volume-sample flags: a ray sampling a medium, shaded
   // like a prepass ray (no glossy samples).
-  c->samplingMode =
-      dims == rayClassVolume && (flags & childVolumeSample) == childVolumeSample ? samplingPrepass : samplingMode;
-  c->diffuseDepth = diffuseDepth + ((flags & flagGI) ? 1 : 0);
-  c->giBounce = giBounce || (flags & flagGI) ? 1 : 0;
-  c->lightEvaluation = lightEvaluation;
-  c->cacheIndex = cacheIndex;
-  c->importance = importance;
+  c->samplingMode = dims == LumoContext::rayClassVolume && (flags & LumoContext::childVolumeSample) ==
+                                                                LumoContext::childVolumeSample
+                        ? LumoContext::samplingPrepass
+                        : parent.samplingMode;
+  c->diffuseDepth = parent.diffuseDepth + ((flags & LumoContext::flagGI) ? 1 : 0);
+  c->giBounce = parent.giBounce || (flags & LumoContext::flagGI) ? 1 : 0;
+  c->lightEvaluation = parent.lightEvaluation;
+  c->cacheIndex = parent.cacheIndex;
+  c->importance = parent.importance;
   c->probability = 1.0f;
   c->brdfDensity = 1e18f;
-  c->media = media;
+  c->media = parent.media;
   // A ray through the surface enters or leaves the medium behind it.
-  if (flags & flagRefraction) shading::crossSurface(*this, *c);
+  if (flags & LumoContext::flagRefraction) shading::crossSurface(parent, *c);
+}
+
+// The child's differentials and the light it is to carry, from the parent's
+// hit; d is the direction the child leaves along.
+inline void spawnCarry(const LumoContext &parent, LumoContext *c, const Vector &d) {
+  c->skipTag = parent.hit.hitTag;
+  c->skipTargetID = -1;
+  c->ownDiff[0] = parent.hitDiff[0];
+  c->ownDiff[1] = parent.hitDiff[1];
+  c->ownDiff[2] = c->ownDiff[3] = Vector(0.0f, 0.0f, 0.0f);
+  c->rayDifferentials = c->ownDiff;
+  c->lightVector = d;
+  c->transmitted = Color(1.0f);
+  c->opacity = Color(0.0f);
+}
+
+} // namespace
+
+void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags, const Vector *dir) {
+  if (!c) return;
+  spawnState(*this, c, dims, w, flags);
   // The child knows the point it leaves from; tracing replaces it.
   c->hit = hit;
   c->hitObjectId = hitObjectId;
@@ -212,15 +238,7 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->unitDirection = len > 0.0f ? d / len : d;
   c->nearT = 0.0;
   c->farT = 1e18;
-  c->skipTag = hit.hitTag;
-  c->skipTargetID = -1;
-  c->ownDiff[0] = hitDiff[0];
-  c->ownDiff[1] = hitDiff[1];
-  c->ownDiff[2] = c->ownDiff[3] = Vector(0.0f, 0.0f, 0.0f);
-  c->rayDifferentials = c->ownDiff;
-  c->lightVector = d;
-  c->transmitted = Color(1.0f);
-  c->opacity = Color(0.0f);
+  spawnCarry(*this, c, d);
   // The child goes on with the parent's path. Values drawn outside a
   // sampling loop come from a stream of the child's own, keyed by the
   // values the parent drew before it, and stratified over the pixel's paths
@@ -232,6 +250,23 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->dmcDim = 0;
   c->shadeResult.reset(1);
   c->rayResult.reset(1);
+}
+
+LumoContext *LumoContext::newShadowContext(const Color &w, const Vector *dir) {
+  if (typeid(*this) != typeid(LumoContext)) return spawnRay(rayClassSample, &w, flagShadow, dir);
+  LumoThreadContextSource *src = threadData ? threadData->getContextSource() : nullptr;
+  if (!src || rayLevel >= shading::maxRayLevel) return nullptr;
+  LumoContext *c = src->newSpawnContext();
+  if (!c) return nullptr;
+  spawnState(*this, c, rayClassSample, &w, flagShadow);
+  // A ray leaving an object may be excluded by it (the renderer's trace
+  // asks); the rest of the hit record the trace fills in before it is read.
+  c->hitObjectId = hitObjectId;
+  spawnCarry(*this, c, dir ? *dir : normal);
+  c->shadeResult.reset(1);
+  c->rayResult.reset(1);
+  c->pooled = 1;
+  return c;
 }
 
 void LumoContext::release() {

@@ -23,13 +23,15 @@ void PhotoAreaLightSampler::integrate(Color &out, LumoContext &rc, float c) {
   Color m;
   if (!l.lightMultiplier(rc, *brdf, c, m)) return;
   const Vector nb = bumpedNormalOf(rc);
-  LumoContext *child = rc.newSampleContext(2, m, LumoContext::flagShadow, &nb);
+  LUtils::DMCSampler *dmc = dmcSamplerOf(sequenceOf(rc));
+  // The core's sampler keys the context before each sample it takes.
+  LumoContext *child = dmc ? rc.newShadowContext(m, &nb)
+                           : rc.newSampleContext(LumoContext::rayClassSample, m, LumoContext::flagShadow, &nb);
   if (child && l.lightPortal) child->rayFlags |= LumoContext::flagGI;
   int n = l.subdivs;
   if (rc.samplingMode == LumoContext::samplingPrepass && !(rc.rayFlags & LumoContext::flagPrepassLightSamples)) n = 0;
   if (irradiance) gradient[0] = gradient[1] = gradient[2] = Vector(0.0f, 0.0f, 0.0f);
   mode = l.brdfMode(rc, l.shadeFlags);
-  LUtils::DMCSampler *dmc = dmcSamplerOf(sequenceOf(rc));
   if (dmc && child) {
     dmc->sample(out, this, rc, child, n * n, uint32_t(l.samplerId));
   } else {
