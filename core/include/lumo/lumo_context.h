@@ -294,14 +294,14 @@ public:
   LumoContext *newSampleContext(int dims, const Color &weight, int flags, const Vector *dir) {
     return spawnRay(dims, &weight, flags, dir);
   }
-  // The shadow context of a sampling loop of the core's sampler, which keys
-  // it before each sample and traces each of its rays with setRay: the
-  // sample context newSampleContext(rayClassSample, weight, flagShadow, dir)
-  // would give, without what that loop and trace set before anything reads
-  // it (the ray, the record of the hit it leaves, the sampler keys). Of the
-  // parent's hit it keeps what a ray leaving it needs: the object's id and
-  // the skipped face. A context of a type of its own spawns it by spawnRay.
-  LumoContext *newShadowContext(const Color &weight, const Vector *dir);
+  // The child of a sampling loop of the core's sampler (a light's shadow
+  // rays, the GI rays of a point), which keys it before each sample and sets
+  // each ray it traces with setRay: the context newSampleContext would give,
+  // without what the loop and the trace set before anything reads it (the
+  // ray, the record of the hit it leaves, the sampler keys). Of the parent's
+  // hit it keeps what a ray leaving it needs: the object's id and the face
+  // it skips. A context of a type of its own spawns it by spawnRay.
+  LumoContext *newLoopContext(int dims, const Color &weight, int flags, const Vector *dir);
   // Gives a spawned, sample or same context back to its thread's pool.
   void release();
   void releaseContext() { release(); }

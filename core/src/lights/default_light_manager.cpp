@@ -149,8 +149,9 @@ Color DefaultGlobalLightManager::gatherHemisphere(LumoContext &rc, bool open) {
       return Color(0.0f);
   }
   const Color white(1.0f);
-  LumoContext *child =
-      rc.spawnRay(2, &white, LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
+  // The sampler keys the child and sets each GI ray before it traces it.
+  LumoContext *child = rc.newLoopContext(LumoContext::rayClassSample, white,
+                                         LumoContext::childDiffuseGI | (rc.rayFlags & LumoContext::flagNoCaching), &n);
   if (!child) return Color(0.0f);
   GISampler sampler(n, ng, open);
   Color out(0.0f);

@@ -252,13 +252,13 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
   c->rayResult.reset(1);
 }
 
-LumoContext *LumoContext::newShadowContext(const Color &w, const Vector *dir) {
-  if (typeid(*this) != typeid(LumoContext)) return spawnRay(rayClassSample, &w, flagShadow, dir);
+LumoContext *LumoContext::newLoopContext(int dims, const Color &w, int flags, const Vector *dir) {
+  if (typeid(*this) != typeid(LumoContext)) return spawnRay(dims, &w, flags, dir);
   LumoThreadContextSource *src = threadData ? threadData->getContextSource() : nullptr;
   if (!src || rayLevel >= shading::maxRayLevel) return nullptr;
   LumoContext *c = src->newSpawnContext();
   if (!c) return nullptr;
-  spawnState(*this, c, rayClassSample, &w, flagShadow);
+  spawnState(*this, c, dims, &w, flags);
   // A ray leaving an object may be excluded by it (the renderer's trace
   // asks); the rest of the hit record the trace fills in before it is read.
   c->hitObjectId = hitObjectId;

@@ -25,7 +25,7 @@ void PhotoAreaLightSampler::integrate(Color &out, LumoContext &rc, float c) {
   const Vector nb = bumpedNormalOf(rc);
   LUtils::DMCSampler *dmc = dmcSamplerOf(sequenceOf(rc));
   // The core's sampler keys the context before each sample it takes.
-  LumoContext *child = dmc ? rc.newShadowContext(m, &nb)
+  LumoContext *child = dmc ? rc.newLoopContext(LumoContext::rayClassSample, m, LumoContext::flagShadow, &nb)
                            : rc.newSampleContext(LumoContext::rayClassSample, m, LumoContext::flagShadow, &nb);
   if (child && l.lightPortal) child->rayFlags |= LumoContext::flagGI;
   int n = l.subdivs;
