@@ -370,6 +370,77 @@ TEST(SpawnedContexts, TakeThePointTheFilterAndTheKindOfRay) {
   EXPECT_EQ(lone.spawnRay(2, nullptr, LumoContext::childDiffuseGI, nullptr), nullptr) << "no thread pool";
 }
 
+// A thread whose pool hands out one spare context at a time.
+struct OneSpareThread : LumoThreadData, LumoThreadContextSource {
+  LumoContext *getContext() override { return nullptr; }
+  int trace(LumoContext &) override { return 0; }
+  LumoThreadContextSource *getContextSource() override { return this; }
+  LumoContext *newShadeContext() override { return &spare; }
+  void releaseShadeContext(LumoContext *) override {}
+  LumoContext spare;
+};
+
+// A sampling loop's child is the spawn's in everything the loop and its
+// trace do not set themselves; a context of a type of its own spawns it
+// through its own spawnRay.
+TEST(SpawnedContexts, ALoopsChildKeepsWhatTheLoopAndTheTraceDoNotSet) {
+  OneSpareThread thread;
+  struct Parent : LumoContext {
+    LumoContext *spawnRay(int dims, const Color *w, int flags, const Vector *dir) override {
+      ++spawns;
+      return LumoContext::spawnRay(dims, w, flags, dir);
+    }
+    int spawns = 0;
+  } own;
+  LumoContext parent;
+  for (LumoContext *p : {static_cast<LumoContext *>(&parent), static_cast<LumoContext *>(&own)}) {
+    p->threadData = &thread;
+    p->hitPoint = Vector(1.0f, 2.0f, 3.0f);
+    p->normal = Vector(0.0f, 0.0f, 1.0f);
+    p->filter = Color(0.5f);
+    p->rayLevel = 2;
+    p->diffuseDepth = 1;
+    p->hitObjectId = 7;
+    p->hit.hitTag = 0x500000003ull;
+    p->hitDiff[0] = Vector(0.25f, 0.0f, 0.0f);
+    p->hitDiff[1] = Vector(0.0f, 0.5f, 0.0f);
+  }
+  const Color w(0.5f, 1.0f, 0.25f);
+  const Vector dir(0.0f, 0.0f, -2.0f);
+  const int cases[] = {LumoContext::flagShadow, LumoContext::childDiffuseGI, LumoContext::flagShadow | LumoContext::flagGI};
+  for (const int flags : cases) {
+    LumoContext spawned;
+    parent.initSpawn(&spawned, LumoContext::rayClassSample, &w, flags, &dir);
+    LumoContext *c = parent.newLoopContext(LumoContext::rayClassSample, w, flags, &dir);
+    ASSERT_EQ(c, &thread.spare);
+    EXPECT_EQ(c->pooled, 1);
+    EXPECT_EQ(c->parent, &parent);
+    EXPECT_EQ(c->rayLevel, spawned.rayLevel);
+    EXPECT_EQ(c->rayFlags, flags);
+    EXPECT_EQ(c->rayClass, spawned.rayClass);
+    EXPECT_EQ(c->diffuseDepth, spawned.diffuseDepth) << flags;
+    EXPECT_EQ(c->giBounce, spawned.giBounce) << flags;
+    EXPECT_EQ(c->weight, spawned.weight);
+    EXPECT_EQ(c->filter, spawned.filter);
+    EXPECT_EQ(c->hitObjectId, 7) << "a ray leaving the object may be excluded by it";
+    EXPECT_EQ(c->skipTag, spawned.skipTag);
+    EXPECT_EQ(c->skipTargetID, -1);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(c->ownDiff[k], spawned.ownDiff[k]) << k;
+    EXPECT_EQ(c->rayDifferentials, c->ownDiff);
+    EXPECT_EQ(c->lightVector, dir);
+    EXPECT_EQ(c->transmitted, Color(1.0f));
+    EXPECT_EQ(c->opacity, Color(0.0f));
+    c->release();
+  }
+  LumoContext *c = own.newLoopContext(LumoContext::rayClassSample, w, LumoContext::flagShadow, &dir);
+  EXPECT_EQ(own.spawns, 1);
+  ASSERT_EQ(c, &thread.spare);
+  EXPECT_EQ(c->rayOrigin, own.hitPoint) << "spawned whole";
+  parent.rayLevel = 1000;
+  EXPECT_EQ(parent.newLoopContext(LumoContext::rayClassSample, w, LumoContext::flagShadow, &dir), nullptr)
+      << "the depth limit";
+}
+
 } // namespace
 
 namespace {
