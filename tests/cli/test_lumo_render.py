@@ -170,12 +170,13 @@ END = re.compile(r"^(\d+) x (\d+) image written to (.+) in [\d.]+ s, [\d.e+-]+ M
 
 def test_size_threads_and_output_from_the_command_line(tmp_path):
     (tmp_path / "sub").mkdir()
-    r = run([ROOT / "examples" / "scene.xml", "-o", "sub/out.png", "--width", "320", "--height", "240",
+    # Neither the scene's 160 x 120 nor its aspect.
+    r = run([ROOT / "examples" / "scene.xml", "-o", "sub/out.png", "--width", "48", "--height", "40",
              "--threads", "1"], tmp_path)
     assert r.returncode == 0, r.stderr
-    assert png_size(tmp_path / "sub" / "out.png") == (320, 240)
+    assert png_size(tmp_path / "sub" / "out.png") == (48, 40)
     end = END.findall(r.stderr)
-    assert end == [("320", "240", str(tmp_path / "sub" / "out.png"), "1")], r.stderr
+    assert end == [("48", "40", str(tmp_path / "sub" / "out.png"), "1")], r.stderr
 
 
 def test_the_default_threads_are_the_processors_it_may_run_on(tmp_path):
@@ -192,10 +193,9 @@ def test_the_default_threads_are_the_processors_it_may_run_on(tmp_path):
 
 
 def test_progress_lines_and_the_end_line_and_none_when_quiet(tmp_path):
-    # A render of about a second on one thread: many buckets, so every
-    # tenth has its line.
-    r = run([ROOT / "examples" / "scene.xml", "-o", "out.png", "--width", "640", "--height", "480", "--threads",
-             "1"], tmp_path)
+    # The scene's own 160 x 120 is twelve buckets: each tenth is reached by
+    # a bucket of its own, so every tenth has its line.
+    r = run([ROOT / "examples" / "scene.xml", "-o", "out.png", "--threads", "1"], tmp_path)
     assert r.returncode == 0, r.stderr
     lines = r.stderr.splitlines()
     assert lines[0].startswith("Loading scene  ")

@@ -211,7 +211,7 @@ def pixels(path):
 
 
 def within_one_level(a, b):
-    return all(abs(x - y) <= 1 for x, y in zip(a, b))
+    return a == b or all(abs(x - y) <= 1 for x, y in zip(a, b))
 
 
 @pytest.mark.parametrize("change, line, cause", [
@@ -278,8 +278,8 @@ def test_a_client_renders_through_the_slave_and_its_job_leaves_nothing(layout):
     configure(layout, "allow = 127.0.0.1", "host = 127.0.0.1")
     canary = layout / "written-by-a-slave.png"
     # Large enough that the slave, which starts its image after the client,
-    # still finds buckets left.
-    scene = scene_copy(layout, 640, 480, str(canary))
+    # still finds buckets left (a tenth of them or more on a busy machine).
+    scene = scene_copy(layout, 320, 240, str(canary))
     slave = start(layout, "mark-later")
     assert slave.wait_for(lambda lines: READY in lines), (slave.lines, slave.stderr)
 
@@ -288,7 +288,7 @@ def test_a_client_renders_through_the_slave_and_its_job_leaves_nothing(layout):
     local, shared, marked = (layout / name for name in ("local.png", "shared.png", "marked.png"))
     render_client(layout, scene, "local=%s" % local, "shared=%s" % shared, "shared=%s" % marked)
     w, h, a = pixels(local)
-    assert (w, h) == (640, 480)
+    assert (w, h) == (320, 240)
     # From its second scene on, the slave's scene differs from the client's:
     # what it rendered shows. Which buckets it gets is a race the slower
     # client almost never wins; a render it won is tried again, twice at most.

@@ -40,7 +40,10 @@ def images(folder, stem):
 
 
 def agree(a, b):
-    return all(abs(x - y) <= 1e-5 * (1.0 + abs(x)) for k in a for ra, rb in zip(a[k], b[k]) for x, y in zip(ra, rb))
+    # Rows that are equal agree at once (a NaN is never equal, so it still
+    # meets the comparison value by value).
+    return all(ra == rb or all(abs(x - y) <= 1e-5 * (1.0 + abs(x)) for x, y in zip(ra, rb))
+               for k in a for ra, rb in zip(a[k], b[k]))
 
 
 def test_channel_files_through_lumo_render_alone_and_with_a_slave(home):

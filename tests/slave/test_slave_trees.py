@@ -1,8 +1,8 @@
 """render_slave and lumo-render --slaves as a user runs them: from the build
 tree as built and from a tree installed into a temporary prefix, the slave on
 a free loopback port (--port 0) with no embedded Python installation (the
-interpreter's own library), lumo-render rendering through it and alone, the
-two images compared; a busy slave refusing a second client at once; SIGTERM
+interpreter's own library), each tree's lumo-render rendering through its
+slave, the image compared with the build tree's rendered alone; a busy slave refusing a second client at once; SIGTERM
 ending a slave mid-job. Every wait is bounded; the transport's time limits
 are shortened in the test's distributed.conf."""
 
@@ -108,21 +108,36 @@ def jobs(slave):
     return [m.groups() for m in (JOB.search(line) for line in slave.lines) if m]
 
 
-def render_through(home, tree):
-    """A local render and renders with the slave until the slave rendered
-    part of one (at most three); the images must agree within one level."""
+# Large enough that the slave, which begins its image after the client,
+# finds buckets left (a tenth of them or more on a busy machine).
+SIZE = (320, 240)
+
+
+@pytest.fixture(scope="module")
+def local_image(tmp_path_factory):
+    """The build tree's lumo-render's image of the scene alone, the image
+    every tree's renders with a slave must give."""
+    root = tmp_path_factory.mktemp("local")
+    scene = scene_copy(root, *SIZE)
+    client(root, build_tree(), scene, root / "local.png")
+    w, h, a = pixels(root / "local.png")
+    assert (w, h) == SIZE
+    return w, h, a
+
+
+def render_through(home, tree, local_image):
+    """Renders with the slave until the slave rendered part of one (at
+    most three); each must agree with the local image within one level."""
     root, _ = home
     slave, port = start_slave(home, tree)
-    scene = scene_copy(root, 480, 360)
-    local, shared = root / "local.png", root / "shared.png"
-    client(root, tree, scene, local)
-    w, h, a = pixels(local)
-    assert (w, h) == (480, 360)
+    scene = scene_copy(root, *SIZE)
+    shared = root / "shared.png"
+    w, h, a = local_image
     for attempt in range(3):
         client(root, tree, scene, shared, port)
         assert slave.wait_for(lambda lines: len(jobs(slave)) == attempt + 1), slave.lines
         how, jw, jh, buckets = jobs(slave)[-1]
-        assert (how, jw, jh) == ("rendered", "480", "360"), slave.lines
+        assert (how, int(jw), int(jh)) == ("rendered",) + SIZE, slave.lines
         ws, hs, s = pixels(shared)
         assert (ws, hs) == (w, h)
         assert all(within_one_level(p, q) for p, q in zip(a, s)), "the slave's buckets are the local image's"
@@ -134,11 +149,11 @@ def render_through(home, tree):
     assert not list((root / "temp").iterdir()), "the slave leaves no temporary file"
 
 
-def test_the_slave_as_built_renders_for_a_client(home):
-    render_through(home, build_tree())
+def test_the_slave_as_built_renders_for_a_client(home, local_image):
+    render_through(home, build_tree(), local_image)
 
 
-def test_the_slave_installed_in_a_prefix_renders_for_a_client(home):
+def test_the_slave_installed_in_a_prefix_renders_for_a_client(home, local_image):
     root, _ = home
     prefix = root / "prefix"
     run = subprocess.run(["cmake", "--install", str(BUILD), "--prefix", str(prefix)], capture_output=True, text=True,
@@ -151,7 +166,7 @@ def test_the_slave_installed_in_a_prefix_renders_for_a_client(home):
     assert len(files) > 50
     libs = subprocess.run(["ldd"] + [str(f) for f in files], capture_output=True, text=True).stdout
     assert str(BUILD / "lib" / "liblumo.so") not in libs and "not found" not in libs, libs
-    render_through(home, tree)
+    render_through(home, tree, local_image)
 
 
 def heavy_scene(root, name):

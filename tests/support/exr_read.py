@@ -1,8 +1,11 @@
-"""OpenEXR files decoded with struct and zlib alone: single-part scan-line
-or one-level tiled images, uncompressed or ZIP compressed, half, float or
-unsigned int channels. The independent reading of what the core writes."""
+"""OpenEXR files decoded with struct and zlib (and numpy for the ZIP
+predictor's running sum): single-part scan-line or one-level tiled images,
+uncompressed or ZIP compressed, half, float or unsigned int channels. The
+independent reading of what the core writes."""
 import struct
 import zlib
+
+import numpy
 
 COMPRESSION = {0: "none", 2: "zips", 3: "zip"}
 LINES = {"none": 1, "zips": 1, "zip": 16}
@@ -40,9 +43,11 @@ def _channels(value):
 def _unzip(block, raw_size):
     if len(block) == raw_size:
         return block  # stored as it is: compression did not help
-    t = bytearray(zlib.decompress(block))
-    for i in range(1, len(t)):
-        t[i] = (t[i - 1] + t[i] - 128) & 0xFF
+    # The predictor: t[i] = t[i - 1] + d[i] - 128 (mod 256), so t[i] is the
+    # running sum of d less 128 i, and 128 i is 128 on odd i, 0 on even.
+    t = numpy.frombuffer(zlib.decompress(block), dtype=numpy.uint8).cumsum(dtype=numpy.uint8)
+    t[1::2] ^= 0x80
+    t = t.tobytes()
     half = (len(t) + 1) // 2
     out = bytearray(len(t))
     out[0::2] = t[:half]

@@ -1,7 +1,36 @@
 """PNG images decoded with zlib and struct alone: the independent reading of
 what the frame buffer writes, shared by the tests and the benchmarks."""
+import itertools
+import operator
 import struct
 import zlib
+
+_BYTE = (255).__and__
+
+
+def _unfilter(f, line, prev, bpp):
+    """Row line (a bytearray, its filter byte taken off) restored in place
+    from the row above, prev, by its filter type f."""
+    n = len(line)
+    if f == 1:  # Sub: a running sum in each of the bpp interleaved bytes
+        for k in range(bpp):
+            line[k::bpp] = bytes(map(_BYTE, itertools.accumulate(line[k::bpp])))
+    elif f == 2:  # Up
+        line[:] = bytes(map(_BYTE, map(operator.add, line, prev)))
+    elif f == 3:  # Average
+        for i in range(bpp):
+            line[i] = (line[i] + (prev[i] >> 1)) & 255
+        for i in range(bpp, n):
+            line[i] = (line[i] + ((line[i - bpp] + prev[i]) >> 1)) & 255
+    elif f == 4:  # Paeth; with no left neighbour the predictor is the byte above
+        for i in range(bpp):
+            line[i] = (line[i] + prev[i]) & 255
+        for i in range(bpp, n):
+            a, b, c = line[i - bpp], prev[i], prev[i - bpp]
+            pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - c - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 255
+    else:
+        assert f == 0, "filter type %d" % f
 
 
 def read_png(path):
@@ -25,24 +54,10 @@ def read_png(path):
     stride = w * bpp
     rows, prev = [], bytearray(stride)
     for y in range(h):
-        f = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + pred) & 255
+        _unfilter(raw[y * (stride + 1)], line, prev, bpp)
         rows.append(bytes(line))
         prev = line
-    pixels = [tuple(r[x * bpp:(x + 1) * bpp]) for r in rows for x in range(w)]
+    image = b"".join(rows)
+    pixels = list(zip(*(image[k::bpp] for k in range(bpp))))
     return (w, h, depth, colour, interlace), pixels
