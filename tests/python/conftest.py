@@ -22,16 +22,23 @@ def plugin_mask():
 
 
 def run_loop_until(app, predicate, limit_ms=120000):
-    """Runs the Qt loop until predicate() holds (checked on each pass); the
-    limit only keeps a broken render from hanging the suite."""
-    from PyQt6.QtCore import QElapsedTimer, QEventLoop
+    """Runs the Qt loop until predicate() holds, checked after each pass; a
+    pass waits for the next event, and a timer's tick every 10 ms is one, so
+    the loop sleeps between events instead of spinning. The limit only keeps
+    a broken render from hanging the suite."""
+    from PyQt6.QtCore import QElapsedTimer, QEventLoop, QTimer
     timer = QElapsedTimer()
     timer.start()
-    while not predicate():
-        app.processEvents(QEventLoop.ProcessEventsFlag.AllEvents, 50)
-        if timer.elapsed() > limit_ms:
-            return False
-    return True
+    tick = QTimer()
+    tick.start(10)
+    try:
+        while not predicate():
+            app.processEvents(QEventLoop.ProcessEventsFlag.AllEvents | QEventLoop.ProcessEventsFlag.WaitForMoreEvents)
+            if timer.elapsed() > limit_ms:
+                return False
+        return True
+    finally:
+        tick.stop()
 
 
 class Gate(object):
