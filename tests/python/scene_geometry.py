@@ -60,20 +60,23 @@ class SceneModel(object):
             elif geom[0] == "GeomPlane":
                 self.plane = (centre, float(scalar(geom[1]["a"])), float(scalar(geom[1]["b"])))
 
+    # The sums are written out term by term (the same order as sum()'s, so
+    # the same values): the pixel checks classify every pixel's corners.
     def ray(self, x, y):
         half = math.tan(self.fov * 0.5)
         s = 2.0 * half / self.width
-        c = ((x - 0.5 * self.width) * s, (0.5 * self.height - y) * s, -1.0)
-        m = self.cam_m
-        d = tuple(m[0][i] * c[0] + m[1][i] * c[1] + m[2][i] * c[2] for i in range(3))
+        c0, c1, c2 = (x - 0.5 * self.width) * s, (0.5 * self.height - y) * s, -1.0
+        m0, m1, m2 = self.cam_m[0], self.cam_m[1], self.cam_m[2]
+        d = (m0[0] * c0 + m1[0] * c1 + m2[0] * c2, m0[1] * c0 + m1[1] * c1 + m2[1] * c2,
+             m0[2] * c0 + m1[2] * c1 + m2[2] * c2)
         return self.cam_o, d
 
     def hit_sphere(self, o, d):
         (c, r) = self.sphere
-        oc = [o[i] - c[i] for i in range(3)]
-        a = sum(v * v for v in d)
-        b = 2 * sum(oc[i] * d[i] for i in range(3))
-        k = sum(v * v for v in oc) - r * r
+        oc = (o[0] - c[0], o[1] - c[1], o[2] - c[2])
+        a = d[0] * d[0] + d[1] * d[1] + d[2] * d[2]
+        b = 2 * (oc[0] * d[0] + oc[1] * d[1] + oc[2] * d[2])
+        k = (oc[0] * oc[0] + oc[1] * oc[1] + oc[2] * oc[2]) - r * r
         disc = b * b - 4 * a * k
         if disc < 0:
             return None
@@ -87,7 +90,7 @@ class SceneModel(object):
         t = (c[2] - o[2]) / d[2]
         if t <= 0:
             return None
-        p = [o[i] + t * d[i] for i in range(3)]
+        p = (o[0] + t * d[0], o[1] + t * d[1])
         if abs(p[0] - c[0]) <= a / 2 and abs(p[1] - c[1]) <= b / 2:
             return t
         return None
