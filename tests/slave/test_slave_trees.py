@@ -186,13 +186,20 @@ def test_a_busy_slave_refuses_a_second_client_and_sigterm_ends_it_mid_job(home):
     tree = build_tree()
     slave, port = start_slave(home, tree)
     first = client(root, tree, heavy_scene(root, "heavy.xml"), root / "heavy.png", port, wait=False)
+    second = None
     try:
         assert slave.wait_for(lambda lines: SET_SCENE in [l.strip() for l in lines]), slave.lines
-        # A second client is told at once and renders its image alone.
-        second = client(root, tree, scene_copy(root, 64, 48), root / "second.png", port)
-        assert "busy with another client's job" in second.stderr, second.stderr
-        assert pixels(root / "second.png")[:2] == (64, 48)
-        assert any("refused a job from 127.0.0.1: busy with a job from 127.0.0.1" in l for l in slave.lines)
+        # A second client is told at once and renders its image alone: its
+        # warning is awaited, not its render, which needs no slave.
+        second = client(root, tree, scene_copy(root, 64, 48), root / "second.png", port, wait=False)
+        told = []
+        for line in second.stderr:
+            told.append(line)
+            if "busy with another client's job" in line:
+                break
+        assert "busy with another client's job" in "".join(told), told
+        assert slave.wait_for(lambda lines: any(
+            "refused a job from 127.0.0.1: busy with a job from 127.0.0.1" in l for l in lines)), slave.lines
         # The first job still runs; SIGTERM ends the slave within 2 s.
         assert slave.process.poll() is None and not jobs(slave)
         sent = time.monotonic()
@@ -206,9 +213,14 @@ def test_a_busy_slave_refuses_a_second_client_and_sigterm_ends_it_mid_job(home):
         slave.end()
         assert [j[0] for j in jobs(slave)] == ["stopped"], slave.lines
         assert "Render slave stopping (SIGTERM)" in slave.lines
+        rest = second.communicate(timeout=4 * LIMIT_S)[1]
+        assert second.returncode == 0, "".join(told) + rest
+        assert pixels(root / "second.png")[:2] == (64, 48)
     finally:
-        first.kill()
-        first.communicate(timeout=LIMIT_S)
+        for process in (first, second):
+            if process and process.poll() is None:
+                process.kill()
+                process.communicate(timeout=LIMIT_S)
 
 
 @pytest.mark.parametrize("slaves, extra, message", [
