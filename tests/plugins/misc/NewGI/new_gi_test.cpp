@@ -626,6 +626,10 @@ TEST(NewGIRender, ADiffuseSphereUnderAWhiteEnvironmentReflectsItsAlbedo) {
   EXPECT_EQ(g.s.sdata->params.options.gi_dontRenderImage, 0) << "the core's bucket pass is the sequence's again";
 }
 
+// Samples a pixel on each worker of the lit-plane renders whose tolerances
+// are many times their error at this count (each test says by how much).
+constexpr int kLitPlaneSamples = 50;
+
 TEST(NewGIRender, APointLightOverALambertPlaneFallsOffAsTheCubeOfTheCosine) {
   // Irradiance from a point at height h at offset d: h^3 / (h^2 + d^2)^1.5
   // of the foot point's.
@@ -637,6 +641,9 @@ TEST(NewGIRender, APointLightOverALambertPlaneFallsOffAsTheCubeOfTheCosine) {
   EXPECT_NE(scene.s.manager->loadLibrary(giLibrary("NewGI").c_str(), &scene.s.host, nullptr), nullptr);
   Plugin *engine = scene.s.manager->newPlugin("NewGI", nullptr, 0);
   ASSERT_NE(engine, nullptr);
+  // 50 samples a pixel on each worker: the ratios stay within 0.3 % of the
+  // law (0.1 % at 200), a seventh of the tolerance.
+  static_cast<NewGIEngine *>(engine)->getRenderer().samplesPerPixel = kLitPlaneSamples;
   const std::vector<float> row = scene.render();
   ASSERT_EQ(int(row.size()), meshrender::LitPlaneScene::width);
   const float h = meshrender::LitPlaneScene::height;
@@ -658,7 +665,7 @@ double litPlaneMiddle(int w, int h, bool lightTracingOnly) {
   EXPECT_NE(scene.s.manager->loadLibrary(giLibrary("NewGI").c_str(), &scene.s.host, nullptr), nullptr);
   Plugin *engine = scene.s.manager->newPlugin("NewGI", nullptr, 0);
   if (!engine) return 0.0;
-  static_cast<NewGIEngine *>(engine)->getRenderer().samplesPerPixel = 400;
+  static_cast<NewGIEngine *>(engine)->getRenderer().samplesPerPixel = kLitPlaneSamples;
   static_cast<NewGIEngine *>(engine)->getRenderer().lightTracingOnly = lightTracingOnly;
   LumoVFB *vfb = newDefaultLumoVFB(nullptr, 0);
   RegionDoneCallback *out = vfb->newRegionDoneCallback(1);
@@ -689,7 +696,10 @@ TEST(NewGIRender, TheLightTracingImageOfAWideFrameIsAsBrightAsTheDirectEstimate)
   // The white plane below the light of intensity 1 at height h seen through
   // a frame twice as wide as high: h / d^3 at distance d, in closed form (the
   // core's render agrees at the foot point). A normalisation by W x H in
-  // place of W^2 would darken the light-tracing image by H / W.
+  // place of W^2 would darken the light-tracing image by H / W. At 50
+  // samples a pixel the whole image and the light-tracing image each come
+  // within 0.2 % of the closed form (as at 400); with that normalisation
+  // they come out at 0.87 and 0.52 of it.
   meshrender::LitPlaneScene core;
   const std::vector<float> reference = core.render();
   ASSERT_EQ(int(reference.size()), meshrender::LitPlaneScene::width);
@@ -720,7 +730,10 @@ TEST(NewGIRender, APlaneUnderAHemisphereOrASphereDomeMatchesTheCoresRender) {
     meshrender::LitPlaneScene scene("LightDome");
     scene.setLight(new DefIntParam("dome_spherical", spherical));
     EXPECT_NE(scene.s.manager->loadLibrary(giLibrary("NewGI").c_str(), &scene.s.host, nullptr), nullptr);
-    ASSERT_NE(scene.s.manager->newPlugin("NewGI", nullptr, 0), nullptr);
+    Plugin *engine = scene.s.manager->newPlugin("NewGI", nullptr, 0);
+    ASSERT_NE(engine, nullptr);
+    // Within 0.6 % of the core's mean at 50 samples a pixel (0.1 % at 200).
+    static_cast<NewGIEngine *>(engine)->getRenderer().samplesPerPixel = kLitPlaneSamples;
     const std::vector<float> row = scene.render();
     ASSERT_EQ(row.size(), reference.size());
     double sum = 0.0, sumReference = 0.0;
