@@ -12,6 +12,7 @@
 #include "core/src/raytrace/core_ray_server.h"
 #include "lumo/geometry/dynamic_primitive.h"
 #include "tests/support/two_lanes.h"
+#include "tests/support/uniform_float.h"
 
 namespace raytrace_test {
 
@@ -220,7 +221,7 @@ public:
   }
 };
 
-inline float urand(std::mt19937 &g, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(g); }
+inline float urand(std::mt19937 &g, float lo, float hi) { return LumoTest::uniformFloat(g, lo, hi); }
 
 struct Tri {
   float c[9];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/plugins/brdf/base/brdf_test_support.h"
+#include "tests/support/uniform_float.h"
 
 namespace brdftest {
 
@@ -17,7 +18,7 @@ double lobeChiSquare(const Vector &r, double width, const std::function<Vector(f
   const double maxAngle = std::min(3.0 * width, testPi);
   std::vector<double> observed(nt * np + 1, 0.0), expected(nt * np + 1, 0.0);
   std::mt19937 rng(11);
-  std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+  const LumoTest::UniformFloat uni(0.0f, 1.0f);
   for (int i = 0; i < samples; ++i) {
     const float s1 = uni(rng), s2 = uni(rng);
     const Vector d = normalize(draw(s1, s2));
