@@ -30,6 +30,33 @@ float shadeOf(const Pixel &p) {
   return 0.5f + 0.5f * dotf(unit(p.normal), l);
 }
 
+// The fine sphere rendered on demand on one thread, with what its instance
+// held after the render: made once for the tests that read it, the
+// reference of the eight-thread render as of the other forms.
+struct OnDemandRender {
+  std::vector<Pixel> pixels;
+  size_t cells = 0;
+  long expandedTriangles = 0;
+};
+
+const OnDemandRender &fineOnDemandRender() {
+  static const OnDemandRender made = [] {
+    OnDemandRender r;
+    NurbsScene d;
+    d.fine(0);
+    EXPECT_EQ(d.begin(), 1);
+    r.pixels = d.render();
+    EXPECT_NE(d.instance(), nullptr);
+    if (d.instance()) {
+      r.cells = d.instance()->cells.size();
+      r.expandedTriangles = d.instance()->expandedTriangles.load();
+    }
+    d.s.end();
+    return r;
+  }();
+  return made;
+}
+
 } // namespace nurbs_render_test
 
 using namespace nurbs_render_test;
@@ -40,19 +67,22 @@ using namespace nurbs_render_test;
 TEST(NurbsRender, SphereMatchesTheAnalyticDiscInEveryForm) {
   std::vector<Pixel> forms[3];
   for (int mode = 0; mode < 3; ++mode) {
-    NurbsScene d;
-    d.fine(mode);
-    ASSERT_EQ(d.begin(), 1);
-    forms[mode] = d.render();
-    ASSERT_NE(d.instance(), nullptr);
     if (mode == 0) {
-      EXPECT_GT(d.instance()->cells.size(), 1u);
-      EXPECT_LE(d.instance()->cells.size(), 19u);
-      EXPECT_GT(d.instance()->expandedTriangles.load(), 0);
+      const OnDemandRender &r = fineOnDemandRender();
+      forms[mode] = r.pixels;
+      ASSERT_EQ(forms[mode].size(), size_t(kSide * kSide));
+      EXPECT_GT(r.cells, 1u);
+      EXPECT_LE(r.cells, 19u);
+      EXPECT_GT(r.expandedTriangles, 0);
     } else {
+      NurbsScene d;
+      d.fine(mode);
+      ASSERT_EQ(d.begin(), 1);
+      forms[mode] = d.render();
+      ASSERT_NE(d.instance(), nullptr);
       EXPECT_TRUE(d.instance()->cells.empty());
+      d.s.end();
     }
-    d.s.end();
     int hits = 0;
     for (int i = 0; i < kSide * kSide; ++i) {
       const Pixel &p = forms[mode][size_t(i)];
@@ -153,14 +183,8 @@ TEST(NurbsRender, ABudgetThatForcesCollapsesChangesNoPixel) {
 // expansion holds the instance's lock, each hit evaluates with its own
 // thread's evaluator, and every pixel is the one-thread pixel.
 TEST(NurbsRender, EightRenderThreadsGiveTheOneThreadImage) {
-  std::vector<Pixel> single;
-  {
-    NurbsScene d;
-    d.fine(0);
-    ASSERT_EQ(d.begin(), 1);
-    single = d.render();
-    d.s.end();
-  }
+  const std::vector<Pixel> &single = fineOnDemandRender().pixels;
+  ASSERT_EQ(single.size(), size_t(kSide * kSide));
   constexpr int kThreads = 8;
   NurbsScene d;
   d.fine(0);
