@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -12,19 +13,32 @@
 using namespace LUtils;
 
 TEST(SpinCriticalSection, EightThreadsCountExactly) {
+  // The threads start together, so the increments are contended from the
+  // first: without exclusion a plain int loses most of them within a few
+  // thousand. Twenty times the first thread holds the lock across a sleep
+  // of 2 ms, past the spinning and the yielding, so that the others go on
+  // to the later stages of enter() and take it there too, some blocked
+  // (a million increments each blocked once or twice in all, and spent the
+  // waiters' spins: up to 20 processor-seconds on a busy machine).
+  constexpr int kThreads = 8, kEach = 20000, kLongHolds = 20;
   SpinCriticalSection lock;
   int counter = 0; // plain int: only the lock keeps the increments whole
+  std::atomic<int> ready{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; t++)
-    threads.emplace_back([&] {
-      for (int i = 0; i < 1000000; i++) {
+  for (int t = 0; t < kThreads; t++)
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kEach; i++) {
         lock.enter();
         counter++;
+        if (t == 0 && i % (kEach / kLongHolds) == kEach / kLongHolds / 2)
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
         lock.leave();
       }
     });
   for (auto &t : threads) t.join();
-  EXPECT_EQ(counter, 8000000);
+  EXPECT_EQ(counter, kThreads * kEach);
 }
 
 // Both lock kinds are recursive and exclude other threads until the last leave.
