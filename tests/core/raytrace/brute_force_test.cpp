@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "tests/core/raytrace/scene_fixtures.h"
 #include "tests/support/sanitizer.h"
@@ -125,13 +127,13 @@ void buildScene(const SceneCase &sc, uint32_t seed, CoreRayServer &rs, Scene &s)
 }
 
 // The expanding primitive's leaves, with the ids its expansion gave them.
-void addExpandedLeaves(Scene &s) {
+void addExpandedLeaves(const Scene &s, Reference &ref) {
   if (!s.expanding) return;
   for (auto &sub : s.expanding->subs)
     for (auto &l : sub.leaves) {
       Tri t;
       std::copy(l.c, l.c + 9, t.c);
-      s.ref.triangles.push_back({t, l.id});
+      ref.triangles.push_back({t, l.id});
     }
 }
 
@@ -162,22 +164,50 @@ std::vector<RayHit> traceAll(CoreRayServer &rs, const SceneCase &sc, uint32_t se
   return out;
 }
 
-class BruteForce : public ::testing::TestWithParam<SceneCase> {};
+// A scene registered with a server and built on one thread.
+struct BuiltScene {
+  Scene s;
+  CoreRayServer rs;
+  explicit BuiltScene(const SceneCase &sc) {
+    buildScene(sc, 1234, rs, s);
+    rs.build(1, 0, nullptr, nullptr);
+  }
+  ~BuiltScene() { rs.collapseAll(); }
+};
+
+class BruteForce : public ::testing::TestWithParam<SceneCase> {
+public:
+  // The case's scene built on one thread, made once for the tests that
+  // trace it as it is (the brute force, the SIMD paths, any-hit and
+  // bundles), which each built the same tree; freed at the suite's end.
+  static BuiltScene &built(const SceneCase &sc) {
+    std::unique_ptr<BuiltScene> &slot = scenes()[sc.name];
+    if (!slot) slot = std::make_unique<BuiltScene>(sc);
+    return *slot;
+  }
+  static void TearDownTestSuite() { scenes().clear(); }
+
+private:
+  static std::map<std::string, std::unique_ptr<BuiltScene>> &scenes() {
+    static std::map<std::string, std::unique_ptr<BuiltScene>> made;
+    return made;
+  }
+};
 
 TEST_P(BruteForce, MatchesReference) {
   const SceneCase &sc = GetParam();
-  Scene s;
-  CoreRayServer rs;
-  buildScene(sc, 1234, rs, s);
-  rs.build(1, 0, nullptr, nullptr);
+  BuiltScene &b = built(sc);
+  CoreRayServer &rs = b.rs;
   std::vector<RayHit> hits = traceAll(rs, sc, 99);
-  addExpandedLeaves(s);
+  // The leaves as this trace expanded them (an earlier test may have).
+  Reference reference = b.s.ref;
+  addExpandedLeaves(b.s, reference);
 
   std::mt19937 g(99);
   int compared = 0, hitsSeen = 0;
   for (size_t i = 0; i < hits.size(); i++) {
     RayHit r = randomRay(g, int(i), sc.moving > 0);
-    Reference::Hit ref = s.ref.trace(r);
+    Reference::Hit ref = reference.trace(r);
     const RayHit &h = hits[i];
     // Away from edges and from near-ties between different faces.
     if (ref.hit && (ref.minWeight < 1e-5 || ref.second < ref.t * (1 + 1e-6))) continue;
@@ -223,25 +253,16 @@ TEST_P(BruteForce, OneAndEightBuildThreadsAgree) {
   LUtils::deleteThreadManager(tm);
 }
 
-// A scene registered with a server and built on one thread.
-struct BuiltScene {
-  Scene s;
-  CoreRayServer rs;
-  explicit BuiltScene(const SceneCase &sc) {
-    buildScene(sc, 1234, rs, s);
-    rs.build(1, 0, nullptr, nullptr);
-  }
-  ~BuiltScene() { rs.collapseAll(); }
-};
-
 TEST_P(BruteForce, SimdPathsGiveTheSameHits) {
   if (LUtils::bestSimdPath() != LUtils::SimdPath::avx2) GTEST_SKIP() << "no AVX2 on this processor";
   const SceneCase &sc = GetParam();
-  BuiltScene b(sc);
+  BuiltScene &b = built(sc);
+  const LUtils::SimdPath path = b.rs.simdPath();
   b.rs.setSimdPath(LUtils::SimdPath::sse);
   std::vector<RayHit> sse = traceAll(b.rs, sc, 5);
   b.rs.setSimdPath(LUtils::SimdPath::avx2);
   std::vector<RayHit> avx = traceAll(b.rs, sc, 5);
+  b.rs.setSimdPath(path);
   for (size_t i = 0; i < sse.size(); i++) {
     ASSERT_EQ(sse[i].hitPrim, avx[i].hitPrim) << sc.name << " ray " << i;
     ASSERT_EQ(sse[i].hitID, avx[i].hitID) << sc.name << " ray " << i;
@@ -256,7 +277,7 @@ TEST_P(BruteForce, SimdPathsGiveTheSameHits) {
 // reports is a hit of the scene inside the range, no nearer than the nearest.
 TEST_P(BruteForce, AnyHitAgreesWithNearest) {
   const SceneCase &sc = GetParam();
-  BuiltScene b(sc);
+  BuiltScene &b = built(sc);
   std::mt19937 g(31);
   int hits = 0;
   for (int i = 0; i < rayCount(sc); i++) {
@@ -305,7 +326,7 @@ TEST_P(BruteForce, BundlesGiveTheSameHits) {
   // Only static triangles go as packets; other scenes trace a bundle's rays
   // one by one.
   if (sc.moving || sc.spheres || sc.plane || sc.expanding || sc.leafPrims) GTEST_SKIP() << "traced one by one";
-  BuiltScene b(sc);
+  BuiltScene &b = built(sc);
   std::mt19937 g(17);
   std::vector<RayHit> rays;
   for (int i = 0; i < rayCount(sc) / 4; i++) rays.push_back(randomRay(g, i, sc.moving > 0));
