@@ -103,6 +103,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
   RTImageOutput *const previousOutput = image->output;
   if (window) image->output = window->output();
   else if (!image->output) image->output = &frameBufferOutput;
+  image->progress = progress;
   image->setup(width, height, window ? window->window() : nullptr, threadManager, this);
   if (window) window->show();
   const int threads = renderThreadCount(sd);
@@ -116,6 +117,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
     threadManager->run(threads, &body, progress, 0);
     stopRun();
     image->stop();
+    image->progress = nullptr;
     const bool stopped = progress && progress->GetAbort();
     // Only a stop ends a client's run; on a slave the client's end does.
     if (!isSlave && !stopped)

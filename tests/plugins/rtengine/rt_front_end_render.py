@@ -1,13 +1,16 @@
-"""Renders a scene XML through the Python front end and stops the render as
-a user does (cancel_render) once it has run for a while:
+"""Renders a scene XML through the Python front end:
 
-    rt_front_end_render.py SCENE PLUGIN_DIR OUT RUN_S [--vfb] [--shots PREFIX]
+    rt_front_end_render.py SCENE PLUGIN_DIR OUT [--engine] [--vfb] [--shots PREFIX]
 
---vfb shows the frame buffer's window before the render; --shots saves
-screenshots of the process's windows on the X display: the real-time
-engine's "RTWindow" just before the stop (PREFIX-rt.png) and the frame
-buffer's once the render has finished (PREFIX-vfb.png). A render that ends by
-itself ends the run too. Prints "finished" when the renderer reported the
+--engine stops the render as a user does (cancel_render) once the real-time
+engine has shown its first whole pass: its run ("Running RTEngine") reports
+the image stage's progress at its total when every pixel holds a sample.
+Without it the render (a bucket render) ends by itself. --vfb shows the
+frame buffer's window before the render; --shots saves screenshots of the
+process's windows on the X display: the engine's "RTWindow" just before the
+stop, a few of its refreshes after the first whole pass (PREFIX-rt.png), and
+the frame buffer's once the render has finished (PREFIX-vfb.png). Messages
+go to standard error. Prints "finished" when the renderer reported the
 render finished.
 """
 
@@ -15,11 +18,18 @@ import os
 import subprocess
 import sys
 
-from PyQt6.QtCore import QTimer
+from PyQt6.QtCore import QObject, QTimer, pyqtSignal
 from PyQt6.QtWidgets import QApplication
 
 import PyLumo
 from Tormak import lumorender
+
+# A render that hangs fails the run instead of holding it.
+LIMIT_MS = 120000
+# The engine's window repaints every refresh (100 ms): the screenshot waits
+# for a few of them after the first whole pass.
+WINDOW_SETTLE_MS = 500
+
 
 def window_id(name):
     run = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name], capture_output=True,
@@ -36,15 +46,50 @@ def screenshot(app, name, path):
         sys.stderr.write("cannot save the screenshot of %s\n" % name)
 
 
+class FirstPass(QObject):
+    """Emitted on the thread that reports, received on the Qt thread."""
+    shown = pyqtSignal()
+
+
+class EngineProgress(PyLumo.BufferedUIProgressCallback):
+    """The render's messages to standard error; the first report of the
+    progress at its total once the engine's run has begun emits
+    first_pass.shown (earlier stages, such as the geometry's, count to their
+    own totals before it)."""
+
+    def __init__(self, first_pass):
+        PyLumo.BufferedUIProgressCallback.__init__(self)
+        self.first_pass = first_pass
+        self.running = False
+        self.told = False
+        self.total = 0
+
+    def WriteLine(self, text):
+        sys.stderr.write(text if text.endswith("\n") else text + "\n")
+        if text.startswith("Running RTEngine"):
+            self.running = True
+
+    def OnProgressTotalChanged(self, total):
+        self.total = total
+
+    def OnProgressUpdate(self, progress):
+        if self.running and not self.told and self.total > 0 and progress == self.total:
+            self.told = True
+            self.first_pass.shown.emit()
+
+
 def main(argv):
-    scene, plugin_dir, out, run_s = argv[1:5]
-    options = argv[5:]
+    scene, plugin_dir, out = argv[1:4]
+    options = argv[4:]
     shots = options[options.index("--shots") + 1] if "--shots" in options else None
     app = QApplication.instance() or QApplication(argv[:1])
     PyLumo.init_lumo("rt_front_end_render")
     archive = lumorender.LumoArchiveRenderer.getInstance()
     archive.initRenderer(os.path.join(plugin_dir, "lumo_*.so"))
     renderer = archive.lumo_renderer
+    first_pass = FirstPass()
+    progress = EngineProgress(first_pass)
+    renderer.set_progress_callback(progress)
     renderer.setup_vfb(0)
     archive.setupDRRenderFromArchive(scene)
     archive.find("SettingsOutput").setParameter(PyLumo.LUtils.DefStringParam("img_file", out))
@@ -65,9 +110,9 @@ def main(argv):
             screenshot(app, "RTWindow", shots + "-rt.png")
         renderer.cancel_render()
 
-    QTimer.singleShot(int(float(run_s) * 1000), stop)
-    # A render that hangs fails the run instead of holding it.
-    QTimer.singleShot(int(float(run_s) * 1000) + 120000, app.quit)
+    if "--engine" in options:
+        first_pass.shown.connect(lambda: QTimer.singleShot(WINDOW_SETTLE_MS, stop) if shots else stop())
+    QTimer.singleShot(LIMIT_MS, app.quit)
     renderer.render()
     app.exec()
     if renderer.is_render_finished():

@@ -6,7 +6,10 @@ window manager (openbox), the engine's window and the frame buffer's window
 show the image, checked on screenshots of the two windows. Through lumo-render
 with no display: the run that wants its own window renders into the frame
 buffer instead, --time stops it and Ctrl-C (SIGINT) stops it, each writing
-the image, and --time is refused for a bucket render."""
+the image, and --time is refused for a bucket render. cancel_render and
+Ctrl-C come once the engine has shown its first whole pass (every pixel
+holds a sample: the image stage's progress at its total), which the means
+need; --time's limit leaves several times what that pass takes."""
 
 import os
 import pathlib
@@ -27,6 +30,10 @@ SCENE = ROOT / "examples" / "scene.xml"
 PLUGINS = os.environ["LUMO_PLUGIN_DIR"]
 LUMO_RENDER = os.environ["LUMO_RENDER"]
 LIMIT_S = 300
+# --time's limit: the engine's first whole pass of the 160 x 120 image takes
+# about 0.1 s of its run on two processors, 0.35 s in the sanitizer tree
+# (RUN_SCALE 2); the limit leaves several times that for a loaded machine.
+TIME_LIMIT_S = 1.0 * float(os.environ.get("RUN_SCALE", "1"))
 # The engine takes the scene's background and lights as the core does; its
 # progressive average settles within this much of the core's image.
 MEAN_TOLERANCE = 0.04
@@ -78,16 +85,13 @@ def two_processors():
     return child
 
 
-def scaled(seconds):
-    """The sanitizer tree's engine is several times slower to its first samples."""
-    return seconds * float(os.environ.get("RUN_SCALE", "1"))
-
-
-def render(root, scene, out, run_s, env_extra=None, *options):
+def render(root, scene, out, env_extra=None, *options):
+    """rt_front_end_render.py; --engine stops the run after its first whole
+    pass."""
     env = child_env(root, env_extra)
-    run = subprocess.run([sys.executable, str(HERE / "rt_front_end_render.py"), str(scene), PLUGINS, str(out),
-                          str(scaled(run_s))] + list(options), env=env, capture_output=True, text=True,
-                         timeout=LIMIT_S, preexec_fn=two_processors())
+    run = subprocess.run([sys.executable, str(HERE / "rt_front_end_render.py"), str(scene), PLUGINS, str(out)] +
+                         list(options), env=env, capture_output=True, text=True, timeout=LIMIT_S,
+                         preexec_fn=two_processors())
     assert run.returncode == 0, run.stderr
     assert run.stdout.split() == ["finished"], (run.stdout, run.stderr)
     return run
@@ -112,15 +116,15 @@ def production(tmp_path_factory):
     """The production render of the example scene at 160 x 120."""
     root = tmp_path_factory.mktemp("production")
     out = root / "production.png"
-    # It ends by itself long before the stop.
-    render(root, scene_with(root, "scene.xml", 160, 120), out, 60)
+    # It ends by itself.
+    render(root, scene_with(root, "scene.xml", 160, 120), out)
     return rgb(out)
 
 
 def test_a_run_the_user_stops_writes_its_image(tmp_path, production):
     scene = scene_with(tmp_path, "rt.xml", 160, 120, {"separate_window": 0, "use_gi": 0})
     out = tmp_path / "rt.png"
-    render(tmp_path, scene, out, 1.0)
+    render(tmp_path, scene, out, None, "--engine")
     w, h, pixels = rgb(out)
     assert (w, h) == production[:2]
     assert_means_near(mean(pixels), mean(production[2]), MEAN_TOLERANCE, "the engine's image against the core's")
@@ -145,10 +149,11 @@ def test_lumo_render_time_stops_a_run_that_has_no_window_and_writes_its_image(tm
     # The engine wants its own window (the default), which cannot open here.
     scene = scene_with(tmp_path, "rt.xml", 160, 120, {"use_gi": 0})
     out = tmp_path / "rt.png"
-    limit = scaled(2.0)
+    limit = TIME_LIMIT_S
     run = lumo_render(tmp_path, scene, out, "--time", "%g" % limit)
     _, stderr = run.communicate(timeout=LIMIT_S)
     assert run.returncode == 0, stderr
+    assert "\nRendering image 100%" in stderr, ("no whole pass within the limit", stderr)
     line = scene.read_text().split("\n").index('<Plugin type="RTEngine" instanceid="91">') + 1
     assert stderr.count(NO_WINDOW % (scene, line)) == 1, stderr
     # The stop comes once the run has had its seconds, not before.
@@ -163,12 +168,12 @@ def test_lumo_render_sigint_stops_an_engine_run_and_writes_its_image(tmp_path, p
     out = tmp_path / "rt.png"
     run = lumo_render(tmp_path, scene, out)
     lines = []
-    # The image's stage begins with the engine's run.
+    # The image's stage is the engine's run; its progress reaches 100 % with
+    # the first whole pass.
     for line in run.stderr:
         lines.append(line)
-        if line.startswith("Rendering image"):
+        if line.startswith("Rendering image 100%"):
             break
-    time.sleep(scaled(1.0))
     run.send_signal(signal.SIGINT)
     # The same buffered reader to its end: lines it read ahead are kept.
     stderr = "".join(lines) + run.stderr.read()
@@ -232,7 +237,8 @@ def display(tmp_path):
 def test_the_engine_window_and_the_frame_buffer_window_show_the_image(tmp_path, display, production):
     scene = scene_with(tmp_path, "rt.xml", 160, 120, {"separate_window": 1, "use_gi": 0})
     out, shots = tmp_path / "rt.png", tmp_path / "shot"
-    run = render(tmp_path, scene, out, 2.0, dict(display, QT_QPA_PLATFORM="xcb"), "--vfb", "--shots", str(shots))
+    run = render(tmp_path, scene, out, dict(display, QT_QPA_PLATFORM="xcb"), "--engine", "--vfb", "--shots",
+                 str(shots))
     w, h, image = rgb(out)
     assert (w, h) == (160, 120)
     assert_means_near(mean(image), mean(production[2]), MEAN_TOLERANCE, "the image saved after the window's run")

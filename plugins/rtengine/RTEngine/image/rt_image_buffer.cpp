@@ -154,11 +154,40 @@ void RTImageBuffer::restartLocked() {
   store.unlock();
 }
 
+void RTImageBuffer::beginFirstPass() {
+  firstPassReported = 0;
+  if (!progress) return;
+  progress->SetTotal(kFirstPassTotal);
+  progress->SetProgress(0);
+}
+
+int RTImageBuffer::firstPassShare() {
+  if (!progress || firstPassReported == kFirstPassTotal) return firstPassReported;
+  const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  if (pixels == 0) return 0;
+  SubSampleStore::MergedCounts counts;
+  {
+    SectionGuard<SpinCriticalSection> guard(lock);
+    counts = store.mergedCounts();
+  }
+  if (counts.fewest > 0) return kFirstPassTotal;
+  return int(std::min<uint64_t>(kFirstPassTotal - 1, uint64_t(counts.pixelsWithSamples) * kFirstPassTotal / pixels));
+}
+
+void RTImageBuffer::reportFirstPass(int share) {
+  if (!progress || share == firstPassReported) return;
+  firstPassReported = share;
+  progress->SetProgress(share);
+}
+
 int RTImageBuffer::run(void *) {
   running.store(1);
+  beginFirstPass();
   while (!stopRequested.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(RTEngineState::instance().refreshInterval()));
+    const int share = firstPassShare();
     if (output) output->refresh(*this);
+    reportFirstPass(share);
     bool restarting = false;
     {
       SectionGuard<SpinCriticalSection> guard(lock);
@@ -168,9 +197,12 @@ int RTImageBuffer::run(void *) {
     }
     if (restarting) {
       restart();
-      SectionGuard<SpinCriticalSection> guard(lock);
-      ++restartCount;
-      restartRequested.store(0);
+      {
+        SectionGuard<SpinCriticalSection> guard(lock);
+        ++restartCount;
+        restartRequested.store(0);
+      }
+      beginFirstPass();
     }
   }
   running.store(0);

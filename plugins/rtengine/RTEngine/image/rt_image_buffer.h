@@ -20,6 +20,7 @@
 namespace LUtils {
 
 class LumoRenderer;
+class ProgressCallback;
 class RTImageBuffer;
 class RTRenderer;
 struct RayPacket;
@@ -136,6 +137,12 @@ public:
   int restartCount = 0;
   RTRenderer *renderer = nullptr;
   RTImageOutput *output = nullptr;
+  // The run's progress (set before setup, cleared after stop): the refresh
+  // loop reports how far the image's first whole pass has come since the
+  // last restart, in thousandths of the pixels that show a sample, and
+  // kFirstPassTotal once every pixel does.
+  ProgressCallback *progress = nullptr;
+  static constexpr int kFirstPassTotal = 1000;
   // List 0: every pixel; list 1: every tile; each in Hilbert-curve order.
   std::vector<LevelPoint> levelLists[2];
   int tilesX = 0;
@@ -158,8 +165,15 @@ private:
   // Merges every ready slot; whether any was.
   bool mergeReady();
   void decideSharing();
+  // The first whole pass as progress: from 0 at a (re)start; its share now
+  // (read before a refresh, reported after it, so that the refresh shows
+  // what was reported); the report of a changed share.
+  void beginFirstPass();
+  int firstPassShare();
+  void reportFirstPass(int share);
 
   ThreadManager *threadManager = nullptr;
+  int firstPassReported = 0;
   Event resetEvent{1};
   std::vector<std::unique_ptr<Event>> threadEvents;
 };

@@ -322,13 +322,18 @@ void SubSampleStore::mergeSlot(int n) {
   lastMergedIsPreview = preview;
 }
 
-int32_t SubSampleStore::fewestMergedSamples() const {
-  if (!accum.entries || imageW == 0 || imageH == 0) return 0;
+SubSampleStore::MergedCounts SubSampleStore::mergedCounts() const {
+  MergedCounts counts;
+  if (!accum.entries || imageW == 0 || imageH == 0) return counts;
   int32_t fewest = INT32_MAX;
   for (int y = 0; y < imageH && y < padH; ++y)
-    for (int x = 0; x < imageW && x < padW; ++x)
-      fewest = std::min(fewest, accum.entries[size_t(x) + size_t(padW) * size_t(y)].count);
-  return fewest == INT32_MAX ? 0 : fewest;
+    for (int x = 0; x < imageW && x < padW; ++x) {
+      const int32_t n = accum.entries[size_t(x) + size_t(padW) * size_t(y)].count;
+      fewest = std::min(fewest, n);
+      counts.pixelsWithSamples += n > 0;
+    }
+  counts.fewest = fewest == INT32_MAX ? 0 : fewest;
+  return counts;
 }
 
 void SubSampleStore::releaseSlot(int n) {

@@ -76,8 +76,14 @@ public:
   SubSamplesBuffer *slotBuffer(int n) const { return slots[n].get(); }
   // The accumulation buffer: padded width x padded height entries.
   const SubSamplesBuffer &accumulation() const { return accum; }
-  // The fewest samples merged into any pixel of the image; 0 without one.
-  int32_t fewestMergedSamples() const;
+  // The fewest samples merged into any pixel of the image (0 without one)
+  // and the pixels that hold any.
+  struct MergedCounts {
+    int32_t fewest = 0;
+    int64_t pixelsWithSamples = 0;
+  };
+  MergedCounts mergedCounts() const;
+  int32_t fewestMergedSamples() const { return mergedCounts().fewest; }
   int paddedWidth() const { return padW; }
   int paddedHeight() const { return padH; }
   int lastMergedSlot() const { return lastMerged; }

@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <set>
 #include <utility>
@@ -28,6 +31,8 @@
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "tests/plugins/rtengine/RTEngine/image/pinhole_camera.h"
 #include "tests/support/fake_renderer.h"
+#include "tests/support/render_fixtures.h"
+#include "utils/threads/thread_manager.h"
 
 using namespace LUtils;
 
@@ -219,6 +224,66 @@ TEST(RTImageBuffer, BundlesOfTheCurrentEpochReachTheImage) {
   image.mergeClients();
   EXPECT_EQ(output.clients, 0);
   EXPECT_EQ(image.store.accumulation().entries[9].count, 1);
+}
+
+// Records the totals (as -total) and the progress the refresh loop reports.
+class PassProgress : public render_fixtures::RecordingProgress {
+public:
+  int SetTotal(int t) override { return note(-t), t; }
+  int SetProgress(int p) override { return note(p), p; }
+  // Waits at most 30 s for p to be the last report; whether it is.
+  bool waitFor(int p) {
+    std::unique_lock<std::mutex> hold(mutex);
+    return arrived.wait_for(hold, std::chrono::seconds(30), [&] { return !reports.empty() && reports.back() == p; });
+  }
+  std::vector<int> taken() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return reports;
+  }
+
+private:
+  void note(int v) {
+    std::lock_guard<std::mutex> hold(mutex);
+    reports.push_back(v);
+    arrived.notify_all();
+  }
+  std::vector<int> reports;
+};
+
+// The refresh loop reports the image's first whole pass as the run's
+// progress: the thousandths of the pixels that show a sample, the total
+// once every pixel does, and from 0 again after a restart. Each preview
+// level of the 8 x 8 image's one tile puts a sample at another pixel.
+TEST(RTImageBuffer, TheRefreshLoopReportsTheFirstWholePass) {
+  PassProgress progress;
+  ThreadManager *threads = newThreadManager();
+  RTImageBuffer image;
+  image.progress = &progress;
+  image.setup(8, 8, nullptr, threads, nullptr);
+  const uint32_t epoch = image.store.epoch();
+  const auto levels = [&](int from, int to) {
+    for (int n = from; n < to; ++n) {
+      const std::vector<unsigned char> items = bundle({{0, 0}}, 1.0f, uint8_t(0x80 | n));
+      image.takeSamples(items.data(), 1, 0, epoch);
+    }
+  };
+  levels(0, 32);
+  EXPECT_TRUE(progress.waitFor(500));
+  EXPECT_EQ(image.pixelSamplesShown(), 0);
+  levels(32, 64);
+  EXPECT_TRUE(progress.waitFor(RTImageBuffer::kFirstPassTotal));
+  EXPECT_EQ(image.pixelSamplesShown(), 1);
+  const size_t whole = progress.taken().size();
+  image.requestRestart();
+  EXPECT_TRUE(progress.waitFor(0));
+  image.stop();
+  const std::vector<int> reports = progress.taken();
+  ASSERT_GE(reports.size(), 6u);
+  EXPECT_EQ(std::vector<int>(reports.begin(), reports.begin() + 2), (std::vector<int>{-1000, 0}));
+  for (size_t i = 2; i < whole; ++i) EXPECT_GT(reports[i], reports[i - 1]) << i;
+  EXPECT_EQ(reports[whole - 1], 1000);
+  EXPECT_EQ(std::vector<int>(reports.begin() + long(whole), reports.end()), (std::vector<int>{-1000, 0}));
+  deleteThreadManager(threads);
 }
 
 // A frame buffer that offers no row interface; its one receiver records
