@@ -49,6 +49,13 @@ public:
 // bounded number of polls.
 constexpr int kMaxPolls = 100;
 
+// How many samples the thinnest pixel of a run shows; the engine is the
+// sequence's light manager from the sequence hook on.
+int shownBy(meshrender::LitPlaneScene &scene) {
+  auto *engine = static_cast<RTRenderer *>(scene.s.sdata->globalLightManager);
+  return engine ? engine->data->imageBuffer.pixelSamplesShown() : 0;
+}
+
 // A pinhole at the origin; direction (x, y) is the ray through image
 // point (x, y).
 class PinholeCamera : public LumoCamera {
@@ -125,20 +132,22 @@ std::vector<float> runEngine(meshrender::LitPlaneScene &scene, const std::vector
 }
 
 // Renders scene's row with the engine on two threads into a frame buffer
-// until the pixel under the camera shows more than threshold, after at least
-// minPolls abort polls; the red channel of every pixel.
+// until the pixel under the camera shows more than threshold and every pixel
+// holds at least minSamples samples; the red channel of every pixel.
 std::vector<float> renderWithEngine(meshrender::LitPlaneScene &scene, const std::vector<LumoPluginParameter *> &settings,
-                                    float threshold = 0.01f, int minPolls = 0) {
+                                    float threshold = 0.01f, int minSamples = 0) {
   RowCamera camera;
-  int polls = 0;
+  int polls = 0, shown = 0;
   std::vector<float> row =
       runEngine(scene, settings, camera, meshrender::LitPlaneScene::width, 1, 2, [&](LumoVFB *vfb) {
         Color c(0.0f);
         ++polls;
-        return polls > kMaxPolls || (polls >= minPolls && vfb->getPixel(126, meshrender::LitPlaneScene::width / 2, 0, c) &&
-                                     c.r > threshold);
+        shown = shownBy(scene);
+        return polls > kMaxPolls || (shown >= minSamples &&
+                                     vfb->getPixel(126, meshrender::LitPlaneScene::width / 2, 0, c) && c.r > threshold);
       });
   EXPECT_LE(polls, kMaxPolls);
+  EXPECT_GE(shown, minSamples);
   return row;
 }
 
@@ -171,6 +180,11 @@ void makeFurnace(meshrender::LitPlaneScene &scene) {
   scene.s.fdata.background = Color(1.0f);
 }
 
+// The furnace runs end once every pixel holds this many samples: most of
+// them full passes traced in packets the pool hands out again (64 rays a
+// packet, 200 pixels).
+constexpr int kFurnaceSamples = 256;
+
 // A furnace: no light, a white background and a plane of albedo 0.5. A
 // camera ray's diffuse bounce sees only the background, so every pixel shows
 // the albedo, in the preview passes and in the full passes over pooled
@@ -178,7 +192,7 @@ void makeFurnace(meshrender::LitPlaneScene &scene) {
 TEST(RTEngineRender, AFurnacePlaneShowsItsAlbedo) {
   meshrender::LitPlaneScene scene;
   makeFurnace(scene);
-  const std::vector<float> row = renderWithEngine(scene, {new DefIntParam("trace_depth", 2)}, 0.45f, 5);
+  const std::vector<float> row = renderWithEngine(scene, {new DefIntParam("trace_depth", 2)}, 0.45f, kFurnaceSamples);
   ASSERT_EQ(row.size(), size_t(meshrender::LitPlaneScene::width));
   for (int x : {0, 50, 100, 150, 200}) EXPECT_NEAR(row[size_t(x)], 0.5f, 0.015f) << x;
 }
@@ -188,7 +202,7 @@ TEST(RTEngineRender, AFurnaceWithoutGIIsBlack) {
   meshrender::LitPlaneScene scene;
   makeFurnace(scene);
   const std::vector<float> row =
-      renderWithEngine(scene, {new DefIntParam("trace_depth", 2), new DefIntParam("use_gi", 0)}, -1.0f, 5);
+      renderWithEngine(scene, {new DefIntParam("trace_depth", 2), new DefIntParam("use_gi", 0)}, -1.0f, kFurnaceSamples);
   ASSERT_EQ(row.size(), size_t(meshrender::LitPlaneScene::width));
   for (int x : {0, 50, 100, 150, 200}) EXPECT_EQ(row[size_t(x)], 0.0f) << x;
 }
@@ -255,9 +269,7 @@ std::vector<float> renderFurnaceSphere(int threads, int &reached) {
   SquareCamera camera(kSide, kStep);
   reached = 0;
   return runEngine(scene, {new DefIntParam("trace_depth", 2)}, camera, kSide, kSide, threads, [&](LumoVFB *) {
-    // The engine is the sequence's light manager from the sequence hook on.
-    auto *engine = static_cast<RTRenderer *>(scene.s.sdata->globalLightManager);
-    reached = engine ? engine->data->imageBuffer.pixelSamplesShown() : 0;
+    reached = shownBy(scene);
     return reached >= kSamplesPerPixel;
   });
 }
@@ -321,11 +333,6 @@ void ownSharedNames(Plugin *engine, const char *role) {
   auto *rt = static_cast<RTEngine *>(engine);
   rt->getRenderer().data->imageBuffer.store.setNameSuffix(".loopback." + std::to_string(unsigned(getpid())) + "." +
                                                            role);
-}
-
-int shownBy(meshrender::LitPlaneScene &scene) {
-  auto *engine = static_cast<RTRenderer *>(scene.s.sdata->globalLightManager);
-  return engine ? engine->data->imageBuffer.pixelSamplesShown() : 0;
 }
 
 constexpr int kLoopbackSamples = 16;
