@@ -213,25 +213,31 @@ def display(tmp_path):
             number += chunk
     assert number.strip(), "Xvfb did not start"
     env = {"DISPLAY": ":" + number.decode().strip()}
-    manager = subprocess.Popen(["openbox"], env=dict(os.environ, **env), stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    deadline = time.monotonic() + 30
-    while time.monotonic() < deadline:
-        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, **env),
-                               capture_output=True, text=True)
-        if "window id" in probe.stdout:
-            break
-        time.sleep(0.1)
-    else:
-        pytest.fail("openbox did not take the display")
-    yield env
-    for process in (manager, server):
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+    manager_log = tmp_path / "openbox.log"
+    with open(manager_log, "wb") as log:
+        manager = subprocess.Popen(["openbox"], env=dict(os.environ, **env), stdout=log, stderr=subprocess.STDOUT)
+    try:
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=dict(os.environ, **env),
+                                   capture_output=True, text=True)
+            if "window id" in probe.stdout:
+                break
+            time.sleep(0.1)
+        else:
+            ended = manager.poll()
+            pytest.fail("openbox did not take display %s (%s; xprop: %r): %s" % (
+                env["DISPLAY"], "still running" if ended is None else "exited with %d" % ended,
+                probe.stdout + probe.stderr, manager_log.read_text()))
+        yield env
+    finally:
+        for process in (manager, server):
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
 
 def test_the_engine_window_and_the_frame_buffer_window_show_the_image(tmp_path, display, production):
