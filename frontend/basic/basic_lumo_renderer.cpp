@@ -18,6 +18,7 @@
 #include "frontend/genwnd_qt/qt_gui_handler.h"
 #include "frontend/qt_loop/render_finished_event.h"
 #include "frontend/qt_loop/render_finished_listener.h"
+#include "frontend/renderer/render_wait.h"
 #include "lumo/geometry/ray_server.h"
 #include "lumo/geometry/render_services.h"
 #include "lumo/transport.h"
@@ -86,7 +87,7 @@ void BasicLumoRenderer::stop_render() {
   PyThreadState *state = holdsLock ? PyEval_SaveThread() : nullptr;
   while (!renderThread->finished.load(std::memory_order_acquire)) {
     if (ProgressCallback *p = activeProgress.load()) p->SetAbort(1);
-    std::this_thread::yield();
+    renderWaitStep();
   }
   if (state) PyEval_RestoreThread(state);
 }
@@ -168,7 +169,7 @@ void BasicLumoRenderer::cancel_render() {
   while (!p->GetDone()) {
     if (frame) frame->runMessageLoops(thread);
     QCoreApplication::sendPostedEvents();
-    std::this_thread::yield();
+    renderWaitStep();
   }
 }
 

@@ -5,9 +5,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <thread>
-
 #include "core/src/framebuffer/fragment_list.h"
+#include "frontend/renderer/render_wait.h"
 #include "lumo/color_filter.h"
 
 namespace TmkLumoCore {
@@ -191,7 +190,7 @@ void PreviewRenderer::render() {
       QCoreApplication::processEvents();
       QCoreApplication::sendPostedEvents();
     }
-    std::this_thread::yield();
+    renderWaitStep();
   }
 }
 

@@ -3,8 +3,8 @@
 
 #include <exception>
 #include <string>
-#include <thread>
 
+#include "frontend/renderer/render_wait.h"
 #include "lumo/render_channel.h"
 
 namespace TmkLumoCore {
@@ -174,7 +174,7 @@ void AdvancedPluginRenderer::render() {
   const RenderEventPump pump = source ? source() : nullptr;
   while (!thread->finished.load(std::memory_order_acquire)) {
     if (pump) pump();
-    std::this_thread::yield();
+    renderWaitStep();
   }
 }
 

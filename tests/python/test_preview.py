@@ -2,6 +2,7 @@
 progress callback's done and abort flags."""
 
 import threading
+import time
 
 import PyLumo
 
@@ -59,6 +60,22 @@ def test_an_empty_scene_sets_every_pixel_to_the_background(app, plugin_mask):
     covered = {(x, y) for x0, y0, x1, y1 in collector.rects for x in range(x0, x1) for y in range(y0, y1)}
     assert covered == set(collector.pixels)
     assert threading.get_ident() not in collector.threads
+
+
+def test_the_thread_that_waits_for_the_render_leaves_the_processors_to_it(app, plugin_mask):
+    # The render's threads call the Python collector for each of 10,000
+    # pixels; the caller of render() waits the while out asleep, using a small
+    # share of a processor (a waiter that yielded used about all of one).
+    r = PyLumo.PreviewRenderer()
+    preview_scene(r, plugin_mask, size=100)
+    progress = PyLumo.PreviewRenderProgressCallback()
+    collector = Collector()
+    r.init(collector, PyLumo.PreviewRegionDoneCallback(), progress)
+    wall, cpu = time.monotonic(), time.thread_time()
+    assert r.render() == 0
+    wall, cpu = time.monotonic() - wall, time.thread_time() - cpu
+    assert len(collector.pixels) == 100 * 100
+    assert cpu < 0.25 * wall + 0.02, (cpu, wall)
 
 
 def test_a_cancelled_preview_needs_init_again(app, plugin_mask):
