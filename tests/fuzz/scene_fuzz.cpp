@@ -40,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frontend/renderer/advanced_plugin_renderer.h"
@@ -306,8 +307,22 @@ public:
   RegionDoneCallback *receiver = vfb->newRegionDoneCallback(1);
 };
 
+// The renderer a case starts from, made and its libraries loaded once in the
+// parent (null when they did not load): each child finds its own copy in the
+// memory it shares with the parent, the libraries mapped and relocated and
+// their types registered, and builds its scene on it.
+FuzzRenderer *preloaded = nullptr;
+
+void preload(const std::string &folder) {
+  auto r = std::make_unique<FuzzRenderer>();
+  if (r->load_library((folder + "/lumo_*.so").c_str())) preloaded = r.release();
+}
+
 struct Scene {
-  FuzzRenderer r;
+  // Takes the child's copy of the preloaded renderer, and deletes it last.
+  explicit Scene(FuzzRenderer *renderer) : own(renderer), r(*renderer) {}
+  std::unique_ptr<FuzzRenderer> own;
+  FuzzRenderer &r;
   std::vector<std::unique_ptr<LumoPluginParameter>> owned;
 
   LumoPlugin *make(const char *type) { return r.new_plugin(type, r.generate_unique_url()); }
@@ -324,12 +339,12 @@ struct Scene {
 constexpr double kEngineRunSeconds = 2.0;
 
 // Builds the scene around an instance of type, sets the case's value, renders.
-int runCase(const std::string &folder, const Case &c, bool verbose, double abortAfter, double engineSeconds) {
+int runCase(const Case &c, bool verbose, double abortAfter, double engineSeconds) {
   if (c.param.type == "RTEngine") abortAfter = std::min(abortAfter, engineSeconds);
-  Scene s;
+  if (!preloaded) return 90;
+  Scene s(std::exchange(preloaded, nullptr));
   s.r.progress.verbose = verbose;
   s.r.progress.abortAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(abortAfter * 1000.0));
-  if (!s.r.load_library((folder + "/lumo_*.so").c_str())) return 90;
   const bool isOutput = c.param.type == "SettingsOutput";
   LumoPlugin *t = s.make(c.param.type.c_str());
   if (!t) return 91;
@@ -489,7 +504,7 @@ bool isName(const Param &p) {
 
 // 1 when the case opened the file, 0 when it ended without, -1 when the case
 // failed on its own (a crash, no end in its time).
-int watchOpens(const std::string &file, const Case &c, const std::string &folder, double seconds) {
+int watchOpens(const std::string &file, const Case &c, double seconds) {
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch < 0 || inotify_add_watch(watch, file.c_str(), IN_OPEN) < 0) return -1;
   std::fflush(nullptr);
@@ -497,7 +512,7 @@ int watchOpens(const std::string &file, const Case &c, const std::string &folder
   if (pid == 0) {
     const int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) dup2(devnull, 1), dup2(devnull, 2);
-    std::_Exit(runCase(folder, c, false, seconds / 2, kEngineRunSeconds));
+    std::_Exit(runCase(c, false, seconds / 2, kEngineRunSeconds));
   }
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
@@ -516,7 +531,7 @@ int watchOpens(const std::string &file, const Case &c, const std::string &folder
   return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
 }
 
-int checkAssetPaths(const std::string &folder, const std::vector<Param> &params) {
+int checkAssetPaths(const std::vector<Param> &params) {
   char temp[] = "/tmp/lumo-asset-paths-XXXXXX";
   if (!mkdtemp(temp)) return 100;
   const std::string root = temp, job = root + "/job", outside = root + "/outside";
@@ -558,7 +573,7 @@ int checkAssetPaths(const std::string &folder, const std::vector<Param> &params)
       const Case c{p, 0, given};
       const bool expected = given == "asset";
       pathCase = given;
-      const int seen = watchOpens(expected ? inside : away, c, folder, 20.0);
+      const int seen = watchOpens(expected ? inside : away, c, 20.0);
       if (seen < 0) fail(key + " = " + given + ": the render failed");
       else if (expected && seen != 1) fail(key + " = " + given + ": a file inside the job's folder was not read");
       else if (!expected && seen == 1) fail(key + " = " + given + ": a file outside the job's folder was read");
@@ -650,8 +665,9 @@ int main(int argc, char **argv) {
   const bool verbose = flag(argc, argv, "--verbose");
 
   const std::vector<Param> params = describedParams(folder);
-  if (flag(argc, argv, "--asset-paths")) return std::min(checkAssetPaths(folder, params), 100);
   if (flag(argc, argv, "--limits")) return printLimits(params);
+  preload(folder);
+  if (flag(argc, argv, "--asset-paths")) return std::min(checkAssetPaths(params), 100);
   std::vector<Case> cases;
   std::map<std::string, int> types;
   // --per-type: the parameters of each type taken, from a place fixed by the
@@ -704,7 +720,7 @@ int main(int argc, char **argv) {
           const int devnull = open("/dev/null", O_WRONLY);
           if (devnull >= 0) dup2(devnull, 1), dup2(devnull, 2);
         }
-        std::_Exit(runCase(folder, cases[next], verbose, abortAfter, engineSeconds));
+        std::_Exit(runCase(cases[next], verbose, abortAfter, engineSeconds));
       }
       if (pid < 0) {
         std::perror("fork");
