@@ -244,6 +244,8 @@ TEST(DisplacedMeshRender, AMovingPlaneIsMetAtTheRaysTime) {
 // (the cut went on without end), and a maximum of 2^31 - 1 subdivisions is
 // held to 1024: the plane is still met where its lift puts it, standing
 // still or moving (whose one grid a triangle takes the most subdivisions).
+// One triangle of the square: the ray enters the bounds of both, so the
+// other's grid of a million vertices would be cut and presampled unread.
 TEST(DisplacedMeshRender, DegenerateEdgeLengthsAndHugeMaximaStillMeetTheSurface) {
   DispLinearFloatTex half(0.5f, Vector(0, 0, 0), 0.5f, 0.5f);
   const struct {
@@ -254,7 +256,7 @@ TEST(DisplacedMeshRender, DegenerateEdgeLengthsAndHugeMaximaStillMeetTheSurface)
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "edge length " << c.edgeLength << ", max subdivs " << c.maxSubdivs
                                     << (c.moving ? ", moving" : ""));
-    DrScene d(kDrSquare, kDrSquareFaces);
+    DrScene d(kDrSquare, {0, 1, 2});
     d.set(new DefPluginParam("displacement_tex_float", &half));
     d.setFloat("displacement_amount", 1.0);
     d.setFloat("edge_length", c.edgeLength);
