@@ -140,6 +140,7 @@ namespace nurbs_render_test {
 struct Budgeted {
   std::vector<Pixel> pixels;
   uint64_t collapses = 0;
+  long expandedTriangles = 0;
 };
 
 // The on-demand sphere under a budget of the core's on-demand memory.
@@ -158,6 +159,7 @@ Budgeted budgetedRender(uint64_t budget) {
   EXPECT_EQ(d.begin(), 1);
   out.pixels = d.render();
   out.collapses = node->server ? node->server->raycaster().collapses() : 0;
+  if (d.instance()) out.expandedTriangles = d.instance()->expandedTriangles.load();
   d.s.end();
   EXPECT_TRUE(d.instance() == nullptr || d.instance()->cells.empty());
   d.s.manager->deletePlugin(node);
@@ -167,12 +169,18 @@ Budgeted budgetedRender(uint64_t budget) {
 } // namespace nurbs_render_test
 
 // Cells collapsed to make room and expanded again give the same triangles
-// with the same face indices: the render equals the unlimited one.
+// with the same face indices: the render equals the unlimited one. Under
+// the budget later rows come back to cells that rows before them collapsed:
+// some ten thousand triangles are made again, and re-expansions that gave
+// their triangles other indices would change over a hundred pixels. A
+// smaller budget collapses on nearly every row, at five times the cost.
 TEST(NurbsRender, ABudgetThatForcesCollapsesChangesNoPixel) {
   const Budgeted unlimited = budgetedRender(uint64_t(1) << 40);
-  const Budgeted limited = budgetedRender(256 * 1024);
+  const Budgeted limited = budgetedRender(384 * 1024);
   EXPECT_EQ(unlimited.collapses, 0u);
   EXPECT_GT(limited.collapses, 0u);
+  // Some cell was expanded again after its collapse.
+  EXPECT_GT(limited.expandedTriangles, unlimited.expandedTriangles);
   ASSERT_EQ(limited.pixels.size(), unlimited.pixels.size());
   int mismatches = 0;
   for (size_t i = 0; i < limited.pixels.size(); ++i) mismatches += !(limited.pixels[i] == unlimited.pixels[i]);
