@@ -369,9 +369,12 @@ NearestHits traceAll(SDTree &tree, const std::vector<std::vector<Ray>> &packets)
   return out;
 }
 
+// Of ten thousand faces, a handed-off subtree that lost a face changes the
+// nearest hits of some rays at every thread count (of a hundred thousand,
+// at some counts of none).
 TEST(SDTreeParallelBuild, BuildThreadsFindTheNearestHitsOfOneThread) {
   std::mt19937 random(4242);
-  const std::vector<SDFaceRecord> faces = makeScene(soupScene, 100000, random);
+  const std::vector<SDFaceRecord> faces = makeScene(soupScene, 10000, random);
   std::vector<std::vector<Ray>> packets;
   for (int i = 0; i < 157; ++i) packets.push_back(makeRays(i % 2 == 0, false, random));
   SDTree single;
