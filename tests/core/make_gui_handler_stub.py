@@ -7,8 +7,11 @@ import sys
 header, out = sys.argv[1], sys.argv[2]
 text = open(header, encoding="utf-8").read()
 body = text[text.index("class GUIHandler {"):]
+# Comments out, and a match never runs across a function with a body (the
+# reserved slots): each pure virtual function alone.
+body = re.sub(r"//[^\n]*", "", body)
 methods = []
-for m in re.finditer(r"virtual\s+([^;]*?)\)\s*=\s*0\s*;", body, re.S):
+for m in re.finditer(r"virtual\s+([^;{}]*?)\)\s*=\s*0\s*;", body, re.S):
     decl = " ".join(m.group(1).split()) + ")"
     returns_void = decl.startswith("void ") and not decl.startswith("void *")
     methods.append("  %s override { %s}" % (decl, "" if returns_void else "return {}; "))

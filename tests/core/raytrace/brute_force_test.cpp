@@ -390,11 +390,11 @@ TEST(Bundles, FarCamerasRangesAndPacketSizes) {
     int size;                          // rays a bundle
     bool overflowing;                  // each bundle's last ray starts at 1e37, its 1 / d large
   } cases[] = {
-      {"near camera, bundles of 5", 4.0f, 0.0, 0.0, 1e30, 5},
-      {"far camera", 3e4f, 0.0, 0.0, 1e30, 16},
-      {"very far camera, bundles of 21", 3e6f, 0.0, 0.0, 1e30, 21},
-      {"ranges from ray to ray", 4.0f, 3.2, 0.3, 4.7, 16},
-      {"ranges, bundles of 13", 4.0f, 3.0, 0.5, 5.5, 13},
+      {"near camera, bundles of 5", 4.0f, 0.0, 0.0, 1e30, 5, false},
+      {"far camera", 3e4f, 0.0, 0.0, 1e30, 16, false},
+      {"very far camera, bundles of 21", 3e6f, 0.0, 0.0, 1e30, 21, false},
+      {"ranges from ray to ray", 4.0f, 3.2, 0.3, 4.7, 16, false},
+      {"ranges, bundles of 13", 4.0f, 3.0, 0.5, 5.5, 13, false},
       {"an overflowing ray", 4.0f, 0.0, 0.0, 1e30, 16, true},
   };
   for (const Case &c : cases) {

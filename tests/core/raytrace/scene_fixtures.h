@@ -90,7 +90,7 @@ inline bool sphereHit(Vec3d o, Vec3d d, Vec3d c, double r, double tmin, double t
 }
 
 // An analytic sphere as a bounded, non-dynamic primitive.
-class SpherePrimitive : public LUtils::StaticPrimitive {
+class SpherePrimitive final : public LUtils::StaticPrimitive {
 public:
   Vec3d center;
   double radius;
@@ -121,7 +121,7 @@ public:
 };
 
 // The plane through `point` with normal `normal`, tested for every ray.
-class PlanePrimitive : public LUtils::InfinitePrimitive {
+class PlanePrimitive final : public LUtils::InfinitePrimitive {
 public:
   Vec3d point, normal;
   PlanePrimitive(Vec3d p, Vec3d n) : point(p), normal(n) {}
@@ -141,7 +141,7 @@ public:
 };
 
 // A triangle child of an expanding primitive, with a Moeller-Trumbore test.
-class LeafTriangle : public LUtils::StaticPrimitive {
+class LeafTriangle final : public LUtils::StaticPrimitive {
 public:
   float c[9];
   int intersect(RayHit &ray) override {
@@ -174,6 +174,8 @@ public:
 // collapses, so every expansion produces the same children.
 class ExpandingPrimitive : public LUtils::StaticPrimitive {
 public:
+  // Tests derive from it and own their primitives through it.
+  virtual ~ExpandingPrimitive() = default;
   std::vector<LeafTriangle> leaves;
   std::vector<ExpandingPrimitive> subs;
   unsigned reportBytes = 0;   // what expand reports; 0: the children's size

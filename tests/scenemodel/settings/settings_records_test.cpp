@@ -175,7 +175,8 @@ TEST(AllOptionsRecord, ACopySharesItsTextures) {
   AllOptions copy(o);
   AllOptions assigned;
   assigned = o;
-  assigned = assigned;
+  AllOptions &self = assigned;
+  assigned = self;
   EXPECT_EQ(copy.bg_tex.get(), texture.get());
   EXPECT_EQ(assigned.bg_tex.get(), texture.get());
   static_cast<AColorTexture &>(*copy.bg_tex).color = LUtils::AColor(1.0f, 0.0f, 0.0f, 1.0f);

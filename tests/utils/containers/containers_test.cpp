@@ -84,7 +84,8 @@ TEST(RefList, CopiesShareTheArrayUntilTheLastRelease) {
   EXPECT_EQ(b[0], 7);
   IntRefList c;
   c = b;
-  c = c;
+  IntRefList &self = c;
+  c = self;
   EXPECT_EQ(counter->refCount, 2);
   // Overwriting a holder releases it; ASan reports a leak or a double free here.
   c = IntRefList(1);

@@ -18,7 +18,7 @@ namespace {
 
 // A base sampler that keeps the shading normal and hit point it was made
 // with and those it is traced with; it emits light of its own.
-class NormalRecordingSampler : public BRDFSampler, public BSDFSampler {
+class NormalRecordingSampler final : public BRDFSampler, public BSDFSampler {
 public:
   Vector madeNormal, madePoint, tracedNormal, tracedPoint, evalNormal;
   Color getDiffuseColor(Color &) override { return Color(0.5f); }

@@ -15,7 +15,7 @@ using namespace LUtils;
 namespace rtserver {
 
 // A sphere the core would register as a bounded primitive.
-class TestSphere : public StaticPrimitive {
+class TestSphere final : public StaticPrimitive {
 public:
   TestSphere(Vector c, float r) : centre(c), radius(r) {}
   void getBBox(StaticBox &box) override {
