@@ -44,7 +44,7 @@ SmoothedFacePoint mapQuadCoords(const SmoothedBaseMesh &mesh, int edge, float u,
 // triangle patch) or 2 * 4^L (a quad patch) for its L = maxLevel, and keeps
 // them for its life. Leaf k of a triangle patch has id firstChildId + k; the
 // two triangles of leaf quad p have firstChildId + 2p and + 2p + 1.
-template <class Child, class Box> class SmoothedTriangle : public DynamicPrimitive<Box> {
+template <class Child, class Box> class SmoothedTriangle final : public DynamicPrimitive<Box> {
 public:
   SmoothedTriangle() = default;
   // Frees children a collapse did not take (none when the core collapsed it).
