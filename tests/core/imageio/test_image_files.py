@@ -9,7 +9,6 @@ import resource
 import signal
 import struct
 import sys
-import zlib
 
 import pytest
 from PIL import Image
@@ -18,6 +17,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
 from exr_read import read_exr  # noqa: E402
 from image_compare import as_stored, compare, f32, read_oiio  # noqa: E402
 from image_driver import SANITIZED, Driver  # noqa: E402
+from png_files import chunk  # noqa: E402
 
 # Two tiles across and down, the second ones partial.
 W, H = 70, 66
@@ -194,10 +194,6 @@ def test_a_full_disk_keeps_the_old_file_and_leaves_no_part(tmp_path):
     assert sorted(os.listdir(tmp_path)) == ["image.exr", "pixels.raw"]
 
 
-def png_chunk(kind, body):
-    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-
-
 def huge_header(ext, data):
     """The valid file `data` with a header that asks for some 60000 x 60000
     pixels (the formats' own largest where smaller)."""
@@ -205,7 +201,7 @@ def huge_header(ext, data):
     if ext == "png":
         ihdr = b[16:29]
         ihdr[0:8] = struct.pack(">II", 60000, 60000)
-        return bytes(b[:8]) + png_chunk(b"IHDR", bytes(ihdr)) + bytes(b[33:])
+        return bytes(b[:8]) + chunk(b"IHDR", bytes(ihdr)) + bytes(b[33:])
     if ext == "bmp":
         b[18:26] = struct.pack("<ii", 60000, 60000)
     elif ext == "tga":

@@ -15,9 +15,8 @@ from image_driver import SANITIZED, Driver  # noqa: E402
 from png_files import SIGNATURE, chunk, chunks, flavours, make_png  # noqa: E402
 from test_image_files import H, W, raw, source  # noqa: E402
 
-
-def f32(v):
-    return struct.unpack("f", struct.pack("f", v))[0]
+# On the path test_image_files gives.
+from image_compare import f32  # noqa: E402
 
 
 def rgba_of(values, channels):
