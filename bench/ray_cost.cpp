@@ -4,11 +4,13 @@
 // nearest or any hit, in traceRays alone, so that a run under
 //   valgrind --tool=callgrind --toggle-collect=traceRays build/bin/ray_cost ...
 // counts the traversal and nothing of the set-up; the instructions a ray are
-// the count over the rays printed. With --passes=N it traces them N times
+// the count over the rays printed. --bundles traces the coherent rays as
+// raytrace_bench's bundles of 4 x 4 pixels instead (ours through
+// traceBundle, Embree's as 16-ray packets). With --passes=N it traces them N times
 // more and prints the median rays per second of the passes, by this thread's
 // processor time: two builds run in turn then compare under a shared load.
 //
-// ray_cost [--engine=ours|embree] [--mesh=sphere|soup] [--rays=coherent|random] [--any] [--passes=N]
+// ray_cost [--engine=ours|embree] [--mesh=sphere|soup] [--rays=coherent|random] [--any] [--bundles] [--passes=N]
 #include <embree3/rtcore.h>
 
 #include <cstdio>
@@ -26,8 +28,14 @@ using namespace bench_rays;
 namespace {
 
 // Kept out of line: the counter's toggle names it.
-__attribute__((noinline)) long traceRays(const RaySet &set, CoreRayServer *ours, RTCScene embree, bool any) {
+__attribute__((noinline)) long traceRays(const RaySet &set, CoreRayServer *ours, RTCScene embree, bool any,
+                                         bool bundles) {
   long hits = 0;
+  if (bundles) {
+    for (size_t t = 0; t < set.rays.size() / bundleRays; t++)
+      hits += ours ? traceOurBundle(*ours, set, t, 0) : traceEmbreePacket(embree, set, t);
+    return hits;
+  }
   RTCIntersectContext context;
   rtcInitIntersectContext(&context);
   for (const SourceRay &s : set.rays) {
@@ -54,11 +62,11 @@ double threadSeconds() {
 }
 
 // The median million rays per second of `passes` passes.
-double timedPasses(int passes, const RaySet &set, CoreRayServer *ours, RTCScene embree, bool any) {
+double timedPasses(int passes, const RaySet &set, CoreRayServer *ours, RTCScene embree, bool any, bool bundles) {
   std::vector<double> rates;
   for (int p = 0; p < passes; p++) {
     const double start = threadSeconds();
-    traceRays(set, ours, embree, any);
+    traceRays(set, ours, embree, any, bundles);
     rates.push_back(1e-6 * double(set.rays.size()) / (threadSeconds() - start));
   }
   return median(rates);
@@ -68,7 +76,7 @@ double timedPasses(int passes, const RaySet &set, CoreRayServer *ours, RTCScene 
 
 int main(int argc, char **argv) {
   std::string engine = "ours", mesh = "sphere", rays = "coherent";
-  bool any = false;
+  bool any = false, bundles = false;
   int passes = 0;
   for (int i = 1; i < argc; i++) {
     const char *v;
@@ -76,6 +84,7 @@ int main(int argc, char **argv) {
     else if (flagValue(argv[i], "--mesh=", v)) mesh = v;
     else if (flagValue(argv[i], "--rays=", v)) rays = v;
     else if (std::strcmp(argv[i], "--any") == 0) any = true;
+    else if (std::strcmp(argv[i], "--bundles") == 0) bundles = true;
     else if (flagValue(argv[i], "--passes=", v)) passes = std::max(0, std::atoi(v));
     else {
       std::fprintf(stderr, "ray_cost: unknown flag %s\n", argv[i]);
@@ -84,7 +93,12 @@ int main(int argc, char **argv) {
   }
   if ((engine != "ours" && engine != "embree") || (mesh != "sphere" && mesh != "soup") ||
       (rays != "coherent" && rays != "random")) {
-    std::fprintf(stderr, "ray_cost: --engine=ours|embree --mesh=sphere|soup --rays=coherent|random [--any]\n");
+    std::fprintf(stderr,
+                 "ray_cost: --engine=ours|embree --mesh=sphere|soup --rays=coherent|random [--any | --bundles]\n");
+    return 2;
+  }
+  if (bundles && (any || rays != "coherent")) {
+    std::fprintf(stderr, "ray_cost: --bundles traces the coherent rays' nearest hits (no --any, no --rays=random)\n");
     return 2;
   }
   const Mesh m = mesh == "sphere" ? sphereMesh("sphere 100k", 158, 320) : soupMesh("soup 100k", 100000);
@@ -93,18 +107,21 @@ int main(int argc, char **argv) {
   double rate = 0.0;
   if (engine == "ours") {
     LumoScene scene(m, nullptr, 1);
-    hits = traceRays(set, scene.server.get(), nullptr, any);
-    if (passes) rate = timedPasses(passes, set, scene.server.get(), nullptr, any);
+    hits = traceRays(set, scene.server.get(), nullptr, any, bundles);
+    if (passes) rate = timedPasses(passes, set, scene.server.get(), nullptr, any, bundles);
   } else {
     RTCDevice device = rtcNewDevice("threads=1");
     {
       EmbreeScene scene(device, m);
-      hits = traceRays(set, nullptr, scene.scene, any);
-      if (passes) rate = timedPasses(passes, set, nullptr, scene.scene, any);
+      hits = traceRays(set, nullptr, scene.scene, any, bundles);
+      if (passes) rate = timedPasses(passes, set, nullptr, scene.scene, any, bundles);
     }
     rtcReleaseDevice(device);
   }
-  std::printf("%s %s %s %s: %zu rays, %ld hits", engine.c_str(), mesh.c_str(), rays.c_str(), any ? "any" : "nearest",
+  std::printf("%s %s %s %s: %zu rays, %ld hits", engine.c_str(), mesh.c_str(), rays.c_str(),
+              bundles ? "bundles"
+              : any   ? "any"
+                      : "nearest",
               set.rays.size(), hits);
   if (passes) std::printf(", %.3f million rays a second (median of %d passes)", rate, passes);
   std::printf("\n");

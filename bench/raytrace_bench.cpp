@@ -236,63 +236,6 @@ void BM_Trace(benchmark::State &state) {
   table.push_back({what, median(mine) * 1e-6, median(other) * 1e-6, median(ratio), mismatches, oursWrong});
 }
 
-// The coherent rays as bundles of 4 x 4 neighbouring pixels of the camera.
-constexpr int tileSide = 4, bundleRays = tileSide * tileSide;
-size_t tileRay(size_t tile, int k) {
-  const size_t side = 512, tiles = side / tileSide;
-  const size_t x = (tile % tiles) * tileSide + size_t(k % tileSide), y = (tile / tiles) * tileSide + size_t(k / tileSide);
-  return y * side + x;
-}
-
-// Our bundle record: the parallel arrays a RayBundle points at.
-struct OurBundle {
-  LUtils::RayBundleArrays<bundleRays> arrays;
-  LUtils::RayBundle rays;
-  OurBundle(const RaySet &s, size_t tile, int thread) : rays(arrays.bundle(bundleRays, thread)) {
-    for (int k = 0; k < bundleRays; k++) arrays.set(k, ourRay(s.rays[tileRay(tile, k)], thread));
-  }
-};
-
-int traceOurBundle(CoreRayServer &s, const RaySet &set, size_t tile, int thread) {
-  OurBundle b(set, tile, thread);
-  s.traceBundle(b.rays);
-  int hits = 0;
-  for (int k = 0; k < bundleRays; k++) hits += b.arrays.hitPrim[k] != nullptr;
-  return hits;
-}
-
-// Embree's 16-ray packet of the same tile; each ray's hit face + 1 (0: a
-// miss) into `hit`.
-int traceEmbreePacket(RTCScene scene, const RaySet &set, size_t tile, long *hit = nullptr) {
-  alignas(64) RTCRayHit16 p;
-  alignas(64) int valid[bundleRays];
-  for (int k = 0; k < bundleRays; k++) {
-    const RTCRayHit e = embreeRay(set.rays[tileRay(tile, k)]);
-    valid[k] = -1;
-    p.ray.org_x[k] = e.ray.org_x, p.ray.org_y[k] = e.ray.org_y, p.ray.org_z[k] = e.ray.org_z;
-    p.ray.dir_x[k] = e.ray.dir_x, p.ray.dir_y[k] = e.ray.dir_y, p.ray.dir_z[k] = e.ray.dir_z;
-    p.ray.tnear[k] = e.ray.tnear;
-    p.ray.tfar[k] = e.ray.tfar;
-    p.ray.time[k] = e.ray.time;
-    p.ray.mask[k] = e.ray.mask;
-    p.ray.id[k] = 0;
-    p.ray.flags[k] = 0;
-    p.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
-    p.hit.instID[0][k] = RTC_INVALID_GEOMETRY_ID;
-  }
-  RTCIntersectContext ctx;
-  rtcInitIntersectContext(&ctx);
-  ctx.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
-  rtcIntersect16(valid, scene, &ctx, &p);
-  int hits = 0;
-  for (int k = 0; k < bundleRays; k++) {
-    const bool h = p.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID;
-    if (hit) hit[k] = h ? long(p.hit.primID[k]) + 1 : 0;
-    hits += h ? 1 : 0;
-  }
-  return hits;
-}
-
 void BM_Bundle(benchmark::State &state) {
   Fixture &f = Fixture::get();
   const size_t mesh = size_t(state.range(0));
