@@ -119,6 +119,11 @@ public:
   // core's own); the core's own, which the core traces.
   RayServerInterface *getRayServer();
   CoreRayServer *getCoreRayServer() { return coreRayServer.get(); }
+  // Whether the sequence's ray server is the core's own (getRayServer() ==
+  // getCoreRayServer()): in line for the usual case, as every ray asks.
+  bool tracesCoreRayServer() {
+    return coreRayServer && !(sequenceData && sequenceData->rayServer) ? true : tracesCoreRayServerSlowly();
+  }
   // Shading contexts of render thread `thread`, or null.
   virtual LumoThreadContextSource *getThreadContextSource(int thread);
   // Traces the camera ray through image position (x, y) into rc; non-zero on
@@ -294,6 +299,8 @@ private:
   std::atomic<int> doneBuckets{0};
   bool ownsThreadManager = false;
   std::unique_ptr<CoreRayServer> coreRayServer;
+  // tracesCoreRayServer where a server is installed or none made yet.
+  bool tracesCoreRayServerSlowly();
   // One owner each: the sampler and light manager the core installs in a
   // sequence that has none, the irradiance maps with their prepass, and the
   // distributed render with its tasks, link and render data.

@@ -1,6 +1,7 @@
 // The services of the renderer's geometry stage that geometry plug-ins reach:
 // the hits that reach the shaders (the core's ray server's, with the record
-// its owners fill in), the ray server and the threads' shading contexts.
+// its owners fill in; the renderer's findIntersection hook too), the ray
+// server and the threads' shading contexts.
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -52,9 +53,47 @@ void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
 // surface starts from it: some thirty float steps.
 constexpr double kSpawnOffset = 2e-6;
 
-int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
-  LumoPluginRenderer *r = context.renderer;
-  if (!r || r->getRayServer() != r->getCoreRayServer()) return 0;
+namespace {
+
+// The record of the hit the ray server wrote into `ray`, filled where the
+// context keeps it, which then takes the ray along with it. 0, the context
+// left with no hit, when a fill fails.
+__attribute__((noinline)) int takeHit(LumoContext &context, LumoPluginRenderer &r, const RayHit &ray) {
+  // The context takes the record as it is.
+  IntersectionData &rec = context.hit;
+  rec = noIntersection;
+  try {
+    fillCoreHit(ray, rec);
+    ray.hitPrim->fillHit(ray, rec);
+  } catch (const char *text) {
+    context.finishHit(0);
+    r.fail("fillHit", text);
+    return 0;
+  } catch (const std::exception &e) {
+    context.finishHit(0);
+    r.fail("fillHit", e.what());
+    return 0;
+  } catch (...) {
+    context.finishHit(0);
+    r.fail("fillHit", nullptr);
+    return 0;
+  }
+  context.rayOrigin = ray.origin;
+  context.rawDirection = ray.direction;
+  const float len = ray.direction.length();
+  context.unitDirection = len > 0.0f ? ray.direction / len : ray.direction;
+  context.nearT = ray.minDist;
+  context.farT = ray.maxDist;
+  context.rayTime = ray.time;
+  context.finishHit(1, &rec, 0);
+  return 1;
+}
+
+// findIntersection's walk, in line in both of its callers: every ray of a
+// render passes here, most of them (shadow rays) to meet nothing.
+inline __attribute__((always_inline)) int traceNearest(LumoContext &context, LumoPluginRenderer &r, RayHit &ray,
+                                                       uint64_t skipTag) {
+  if (!r.tracesCoreRayServer()) return 0;
   ray.skipTag = skipTag;
   ray.skipTargetID = context.skipTargetID;
   ray.context = &context;
@@ -71,37 +110,22 @@ int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
   }
   // A camera ray the image loop traced ahead by packets gives its answer
   // where it is this ray.
-  if (!r->getCoreRayServer()->traceRay(ray, r->armedCameraRay(context)) || !ray.hitPrim) return 0;
-  // The record is filled where the context keeps it, which it takes as it
-  // is; a fill that fails leaves the context with no hit.
-  IntersectionData &rec = context.hit;
-  rec = noIntersection;
-  try {
-    fillCoreHit(ray, rec);
-    ray.hitPrim->fillHit(ray, rec);
-  } catch (const char *text) {
-    context.finishHit(0);
-    r->fail("fillHit", text);
-    return 0;
-  } catch (const std::exception &e) {
-    context.finishHit(0);
-    r->fail("fillHit", e.what());
-    return 0;
-  } catch (...) {
-    context.finishHit(0);
-    r->fail("fillHit", nullptr);
-    return 0;
-  }
-  // The context takes the ray along with its hit.
-  context.rayOrigin = ray.origin;
-  context.rawDirection = ray.direction;
-  const float len = ray.direction.length();
-  context.unitDirection = len > 0.0f ? ray.direction / len : ray.direction;
-  context.nearT = ray.minDist;
-  context.farT = ray.maxDist;
-  context.rayTime = ray.time;
-  context.finishHit(1, &rec, 0);
-  return 1;
+  if (!r.getCoreRayServer()->traceRay(ray, r.armedCameraRay(context)) || !ray.hitPrim) return 0;
+  return takeHit(context, r, ray);
+}
+
+} // namespace
+
+int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
+  LumoPluginRenderer *r = context.renderer;
+  return r ? traceNearest(context, *r, ray, skipTag) : 0;
+}
+
+int LumoPluginRenderer::findIntersection(LumoContext &rc) {
+  RayHit ray;
+  ray.init(rc.rayOrigin, rc.rawDirection, rc.nearT, rc.farT, float(rc.rayTime), rc.getRenderThreadIndex());
+  if (traceNearest(rc, *this, ray, rc.skipTag)) return 1;
+  return rc.finishHit(0);
 }
 
 RayServerInterface *getRayServer(LumoRenderer *renderer) {

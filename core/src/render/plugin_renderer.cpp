@@ -364,6 +364,8 @@ RayServerInterface *LumoPluginRenderer::getRayServer() {
   return coreRayServer.get();
 }
 
+bool LumoPluginRenderer::tracesCoreRayServerSlowly() { return getRayServer() == getCoreRayServer(); }
+
 void LumoPluginRenderer::compileGeometry() {
   if (progress) progress->SetProgTitle("Building geometry");
   RayServerInterface *server = getRayServer();

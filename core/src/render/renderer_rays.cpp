@@ -1,6 +1,6 @@
 // The renderer's ray hooks, which every render thread calls at once: the
-// camera ray through an image position, the nearest hit, the shading of hits
-// and misses, and LumoCore::traceRay, the core's trace through the hooks.
+// camera ray through an image position, the shading of hits and misses, and
+// LumoCore::traceRay, the core's trace through the hooks.
 #include <cmath>
 
 #include "core/src/render/image_size.h"
@@ -132,13 +132,6 @@ int LumoPluginRenderer::imagePosition(const Vector &p, float xy[2]) {
   xy[0] = c.x / (-c.z * s) + 0.5f * size.width;
   xy[1] = 0.5f * size.height - c.y / (-c.z * s);
   return 1;
-}
-
-int LumoPluginRenderer::findIntersection(LumoContext &rc) {
-  RayHit ray;
-  ray.init(rc.rayOrigin, rc.rawDirection, rc.nearT, rc.farT, float(rc.rayTime), rc.getRenderThreadIndex());
-  if (LUtils::findIntersection(rc, ray, rc.skipTag)) return 1;
-  return rc.finishHit(0);
 }
 
 void LumoPluginRenderer::resetResult(LumoContext &rc) { rc.shadeResult.reset(1); }

@@ -68,30 +68,37 @@ Color clampedOpacity(const Color &t) {
   return Color(t.r < 1.0f ? 1.0f - t.r : 0.0f, t.g < 1.0f ? 1.0f - t.g : 0.0f, t.b < 1.0f ? 1.0f - t.b : 0.0f);
 }
 
-} // namespace
+// The segment of a shadow ray traced next (the trace of a hit leaves its own).
+void setSegment(LumoContext &rc, const Vector &origin, const Vector &dir, double nearT, double farT) {
+  rc.rayOrigin = origin;
+  rc.rawDirection = dir;
+  rc.nearT = nearT;
+  rc.farT = farT;
+}
 
-int traceShadowRay(LumoContext &rc) {
-  LumoPluginRenderer *r = rc.renderer;
-  rc.transmitted = Color(1.0f);
-  rc.opacity = Color(0.0f);
-  if (!r) return 0;
+// The answer of a shadow ray that passed `passed` of the light and met
+// surfaces adding `added`, with the context's ray put back as it was set.
+void shadowAnswer(LumoContext &rc, const Vector &origin, const Vector &dir, double nearT, double farT,
+                  const Color &passed, const Color &added) {
+  setSegment(rc, origin, dir, nearT, farT);
+  rc.transmitted = passed;
+  rc.opacity = Color(1.0f) - passed;
+  rc.shadeResult.color = added;
+  rc.shadeResult.transparency = passed;
+  rc.shadeResult.color2 = clampedOpacity(passed);
+  rc.shadeResult.color3 = passed;
+  rc.rayResult = rc.shadeResult;
+}
+
+// The shadow ray of rc from its first hit on: each surface on the way shaded
+// for what it passes and adds, until nothing worth following passes or the
+// render's transparency levels are used up.
+__attribute__((noinline)) void traceThroughSurfaces(LumoContext &rc, LumoPluginRenderer &r, const Vector &origin,
+                                                    const Vector &dir, double nearT, double farT) {
   const LumoParams::Options &o = paramsOf(rc).options;
-  const Vector origin = rc.rayOrigin, dir = rc.rawDirection;
-  const double nearT = rc.nearT, farT = rc.farT;
-  double from = nearT;
-  uint64_t skip = rc.skipTag;
   Color passed(1.0f), added(0.0f);
-  int any = 0;
   const int levels = std::max(1, o.mtl_transpMaxLevels);
-  for (int level = 0; level < levels; ++level) {
-    rc.rayOrigin = origin;
-    rc.rawDirection = dir;
-    rc.nearT = from;
-    rc.farT = farT;
-    rc.skipTag = skip;
-    rc.nextStamp();
-    if (!r->findIntersection(rc)) break;
-    any = 1;
+  for (int level = 0;; ++level) {
     rc.shadeResult.reset(0);
     runShader(rc);
     added += passed * rc.shadeResult.color;
@@ -101,21 +108,32 @@ int traceShadowRay(LumoContext &rc) {
       passed = Color(0.0f);
       break;
     }
-    from = rc.hitDistance;
-    skip = rc.hit.hitTag;
+    // On from the surface, past its face.
+    rc.skipTag = rc.hit.hitTag;
+    setSegment(rc, origin, dir, rc.hitDistance, farT);
+    rc.nextStamp();
+    if (!r.findIntersection(rc)) break;
   }
-  rc.rayOrigin = origin;
-  rc.rawDirection = dir;
-  rc.nearT = nearT;
-  rc.farT = farT;
-  rc.transmitted = passed;
-  rc.opacity = Color(1.0f) - passed;
-  rc.shadeResult.color = added;
-  rc.shadeResult.transparency = passed;
-  rc.shadeResult.color2 = clampedOpacity(passed);
-  rc.shadeResult.color3 = passed;
-  rc.rayResult = rc.shadeResult;
-  return any;
+  shadowAnswer(rc, origin, dir, nearT, farT, passed, added);
+}
+
+} // namespace
+
+int traceShadowRay(LumoContext &rc) {
+  LumoPluginRenderer *r = rc.renderer;
+  rc.transmitted = Color(1.0f);
+  rc.opacity = Color(0.0f);
+  if (!r) return 0;
+  const Vector origin = rc.rayOrigin, dir = rc.rawDirection;
+  const double nearT = rc.nearT, farT = rc.farT;
+  rc.nextStamp();
+  if (r->findIntersection(rc)) {
+    traceThroughSurfaces(rc, *r, origin, dir, nearT, farT);
+    return 1;
+  }
+  // Nearly every shadow ray meets nothing: the light passes whole.
+  shadowAnswer(rc, origin, dir, nearT, farT, Color(1.0f), Color(0.0f));
+  return 0;
 }
 
 void hemisphereFrame(const Vector &n, Vector &u, Vector &v) {

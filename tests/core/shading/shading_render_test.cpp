@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lumo/region_channel_callback.h"
@@ -280,6 +282,62 @@ TEST(SquareLight, AHalfTransparentOccluderLetsHalfThrough) {
     const double f = formFactor(1.0) * 0.5;
     EXPECT_NEAR(rc.rayResult.color.r, f, 0.01 * f);
   });
+}
+
+// A sheet that, met by a shadow ray, passes `t` of what comes from behind it
+// and adds `glow`.
+struct GlowingSheet : Shadeable {
+  Color t, glow;
+  GlowingSheet(Color tr, Color g) : t(tr), glow(g) {}
+  void shade(LumoContext &rc) override {
+    rc.shadeResult.color = glow;
+    rc.shadeResult.transparency = t;
+  }
+};
+
+TEST(ShadowRays, PassTheSurfacesOnTheirWayInTurnUpToTheLevelsAndPutTheirRayBack) {
+  // From the lit point at the origin to the light at height 2, through two
+  // sheets: at 0.5 (passes half, adds 0.1) and at 1 (passes a quarter, adds
+  // 0.2). Each level's surface adds its glow times what the nearer ones pass.
+  struct Case {
+    int levels;
+    bool sideways; // a ray that meets nothing
+    float passed, added;
+  };
+  const Case cases[] = {
+      {3, false, 0.125f, 0.1f + 0.5f * 0.2f},
+      {2, false, 0.0f, 0.1f + 0.5f * 0.2f}, // the last level ends the ray: nothing passes
+      {1, false, 0.0f, 0.1f},
+      {3, true, 1.0f, 0.0f},
+  };
+  for (const Case &k : cases) {
+    LightScene ls(2.0f);
+    GlowingSheet near(Color(0.5f), Color(0.1f)), far(Color(0.25f), Color(0.2f));
+    for (auto [sheet, z] : {std::pair<Shadeable *, float>(&near, 0.5f), {&far, 1.0f}})
+      ls.sc.rect(Vector(0.0f, 0.0f, z), Vector(1.0f, 0.0f, 0.0f), Vector(0.0f, 1.0f, 0.0f), 0.5f, 0.5f, sheet);
+    ls.sc.s.sdata.params.options.mtl_transpMaxLevels = k.levels;
+    ls.sc.s.sdata.params.options.mtl_transpCutoff = 0.001f;
+    ls.measure([&](LumoContext &rc) {
+      const Vector up(0.0f, 0.0f, 1.0f);
+      LumoContext *c = rc.newLoopContext(LumoContext::rayClassSample, Color(1.0f), LumoContext::flagShadow, &up);
+      ASSERT_NE(c, nullptr);
+      LumoRay ray;
+      ray.origin = rc.hitPoint;
+      ray.direction = k.sideways ? Vector(3.0f, 0.0f, 0.1f) : Vector(0.0f, 0.0f, 1.9f);
+      const Color got = c->traceUnitRay(ray, 0.0, 1.0, rc.hit.hitTag);
+      const std::string at = "levels " + std::to_string(k.levels) + (k.sideways ? ", sideways" : "");
+      EXPECT_NEAR(c->transmitted.g, k.passed, 1e-6f) << at;
+      EXPECT_NEAR(c->opacity.g, 1.0f - k.passed, 1e-6f) << at;
+      EXPECT_NEAR(got.g, k.added, 1e-6f) << at;
+      EXPECT_NEAR(c->rayResult.transparency.g, k.passed, 1e-6f) << at;
+      // The context holds the ray it was given, whatever the surfaces on it.
+      EXPECT_EQ(c->rayOrigin, ray.origin) << at;
+      EXPECT_EQ(c->rawDirection, ray.direction) << at;
+      EXPECT_EQ(c->nearT, 0.0) << at;
+      EXPECT_EQ(c->farT, 1.0) << at;
+      c->release();
+    });
+  }
 }
 
 TEST(Render, TransparentSurfacesPassTheRayOnAndEmittersShowTheirLight) {
