@@ -124,7 +124,8 @@ int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
 int LumoPluginRenderer::findIntersection(LumoContext &rc) {
   RayHit ray;
   ray.init(rc.rayOrigin, rc.rawDirection, rc.nearT, rc.farT, float(rc.rayTime), rc.getRenderThreadIndex());
-  if (traceNearest(rc, *this, ray, rc.skipTag)) return 1;
+  // Through the context's renderer, as findIntersection traces.
+  if (rc.renderer && traceNearest(rc, *rc.renderer, ray, rc.skipTag)) return 1;
   return rc.finishHit(0);
 }
 
