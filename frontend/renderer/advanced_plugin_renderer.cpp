@@ -79,11 +79,13 @@ void AdvancedPluginRenderer::setDefaultRenderChannels(LumoContext &rc) {
 }
 
 int AdvancedPluginRenderer::traceRay(LumoContext &rc) {
-  // Only a ray leaving an object can be excluded by it: the host is asked
-  // for those alone. The renderer's own sequence data is its host (what its
-  // newInterface answers), reached here without the call.
+  // Only a ray leaving an object (the one its parent hit) can be excluded by
+  // it: the host is asked for those alone. The ray's own hitObjectId is not
+  // that object once its context has traced (a sampling loop's context keeps
+  // its last ray's hit). The renderer's own sequence data is its host (what
+  // its newInterface answers), reached here without the call.
   ObjectExclusionHostInterface *host = nullptr;
-  if (rc.hitObjectId && rc.parent)
+  if (rc.parent && rc.parent->hitObjectId)
     host = rc.sequenceData == sequenceData_.get() ? sequenceData_.get() : exclusionHostOf(rc);
   if (host) {
     ObjectExclusionInterface *ex = host->lookup(*rc.parent);

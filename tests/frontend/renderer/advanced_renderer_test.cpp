@@ -184,6 +184,9 @@ TEST(AdvancedPluginRenderer, EnvironmentOfMissedRays) {
   }
 }
 
+// The ray leaves the object its parent hit; what the ray's own context met
+// last (a sampling loop's context keeps its last ray's hit, none after a
+// miss) does not decide whether it is asked.
 TEST(AdvancedPluginRenderer, ExcludedRaysSeeTheEnvironmentOnlyWhenAsked) {
   EmptySceneRenderer r(8, 8);
   r.frameCount = 0;
@@ -196,13 +199,14 @@ TEST(AdvancedPluginRenderer, ExcludedRaysSeeTheEnvironmentOnlyWhenAsked) {
   LumoContext parent;
   parent.init(none, &r, sd);
   parent.rayLevel = 1;
+  parent.hitObjectId = 7;
   ExcludeAll ex;
   sd->ObjectExclusionHostInterface::store(parent, &ex);
   for (int flags : {0x2, 0x2 | 0x8000}) {
     LumoContext ray;
     ray.init(none, &r, sd);
     ray.parent = &parent;
-    ray.hitObjectId = 7;
+    ray.hitObjectId = 0;
     ray.rayFlags = flags;
     ray.rayResult.color = Color(9.0f);
     ray.rayResult.transparency = Color(0.0f);
