@@ -18,9 +18,11 @@ CORPUS = HERE / "corpus"
 # The test modules name their drivers at import; only their writers are used.
 for _var in ("BITMAP_BUFFER_DRIVER", "MESH_FILE_DRIVER", "DR_ARCHIVE_DRIVER"):
     os.environ.setdefault(_var, "")
-sys.path[:0] = [str(ROOT / "tests" / "core" / "bitmapbuffer"), str(ROOT / "tests" / "plugins" / "geometry"),
-                str(ROOT / "tests" / "frontend" / "basic"), str(ROOT / "tests" / "scenemodel")]
+sys.path[:0] = [str(ROOT / "tests" / p) for p in ("plugins/textures/BitmapBuffer", "core/imageio",
+                                                   "plugins/geometry/base/meshvoxel", "frontend/dr",
+                                                   "scenemodel/materials")]
 import test_bitmap_buffer as png_files  # noqa: E402
+import png_files as core_png_files  # noqa: E402
 import test_dr_archive as archive_files  # noqa: E402
 import test_mesh_file as mesh_files  # noqa: E402
 import test_material_records as material_records  # noqa: E402
@@ -138,6 +140,56 @@ def pngs():
     }
 
 
+# --- image files the core reads itself: PNG of each colour type, SoftImage
+# PIC of each packet kind, and the headers the core checks before the codec
+# module decodes a file (OpenEXR, JPEG, BMP, SGI, Targa)
+
+def pic(width, height, packets, data):
+    """A PIC file: the header, (chained, encoding, channel bits) packets, the
+    scanline bytes."""
+    head = (struct.pack(">If", 0x5380F634, 3.71) + bytes(80) + b"PICT" + struct.pack(">HHfHH", width, height, 1.0, 3, 0))
+    return head + b"".join(bytes([chained, 8, kind, bits]) for chained, kind, bits in packets) + data
+
+
+def exr_header(attributes, flags=2):
+    out = struct.pack("<II", 20000630, flags)
+    for name, kind, value in attributes:
+        out += name + b"\0" + kind + b"\0" + struct.pack("<I", len(value)) + value
+    return out + b"\0"
+
+
+def images():
+    make, chunk = core_png_files.make_png, core_png_files.chunk
+    seeds = {}
+    for name, args in {"grey1": (5, 3, 1, 0), "grey16": (5, 3, 16, 0), "rgb8": (5, 3, 8, 2), "grey_alpha16": (5, 3, 16, 4),
+                       "rgba8": (5, 3, 8, 6)}.items():
+        seeds["png_" + name] = make(*args)[0]
+    seeds["png_rgba16_interlaced"] = make(5, 3, 16, 6, interlaced=True)[0]
+    seeds["png_palette4_trns"] = make(5, 3, 4, 3, palette=[(i * 16, 255 - i * 16, i) for i in range(16)],
+                                      trns=[255, 0, 128])[0]
+    seeds["png_rgb16_trns_text"] = make(5, 3, 16, 2, trns=(1, 2, 3), extra=chunk(b"tEXt", b"k\0v"), idat_parts=2)[0]
+    seeds["png_cut"] = seeds["png_rgba8"][:-30]
+    rgb, rgba = 0xE0, 0xF0
+    seeds["pic_mixed_rgba"] = pic(3, 2, [(0, 2, rgba)], bytes([129, 1, 2, 3, 4, 0, 9, 9, 9, 9]) +
+                                  bytes([128, 0, 3, 5, 6, 7, 8]))
+    seeds["pic_plain_rgb"] = pic(2, 2, [(0, 0, rgb)], bytes(range(12)))
+    seeds["pic_pure_rgb_alpha"] = pic(2, 1, [(1, 1, rgb), (0, 1, 0x10)], bytes([2, 10, 20, 30, 1, 99, 1, 98]))
+    seeds["pic_cut"] = seeds["pic_plain_rgb"][:-5]
+    box = struct.pack("<4i", 0, 0, 3, 1)
+    seeds["exr_scanline"] = exr_header([(b"channels", b"chlist", b"R\0" + bytes(16) + b"\0"),
+                                        (b"dataWindow", b"box2i", box), (b"displayWindow", b"box2i", box)])
+    seeds["exr_tiled"] = exr_header([(b"dataWindow", b"box2i", box), (b"tiles", b"tiledesc", struct.pack("<IIB", 2, 2, 0))],
+                                    flags=0x202)
+    seeds["exr_multipart"] = exr_header([(b"dataWindow", b"box2i", box), (b"name", b"string", b"a")], flags=0x1002)[:-1] + \
+        b"\0" + exr_header([(b"dataWindow", b"box2i", box)])[8:] + b"\0"
+    seeds["jpeg_frame"] = (b"\xFF\xD8\xFF\xE0" + struct.pack(">H", 16) + b"JFIF\0" + bytes(9) + b"\xFF\xC0" +
+                           struct.pack(">HBHHB", 11, 8, 2, 3, 1) + bytes(3) + b"\xFF\xD9")
+    seeds["bmp_header"] = b"BM" + bytes(16) + struct.pack("<ii", 3, -2) + bytes(30)
+    seeds["sgi_header"] = b"\x01\xDA\x00\x01" + struct.pack(">HHHH", 2, 3, 2, 3) + bytes(20)
+    seeds["targa_header"] = bytes([0, 0, 2]) + bytes(9) + struct.pack("<HHBB", 3, 2, 32, 8) + bytes(24)
+    return seeds
+
+
 # --- distributed-render archives: the block dump of a scene record and a
 # pack record
 
@@ -166,7 +218,7 @@ def archives():
         "no_pack": dump(scene(xml) + u32(VERSION) + i32(1) + u32(0)),
         "reference": dump(scene(xml) + u32(VERSION) + i32(2) + u32(14) + b"share://pack-1"),
         "reference_not_utf8": dump(scene(xml) + u32(VERSION) + i32(2) + u32(6) + b"\xff\xfeabc"),
-        "gzip_pack": dump(scene(xml) + u32(VERSION) + i32(1) + pieces(gzip.compress(tar))),
+        "gzip_pack": dump(scene(xml) + u32(VERSION) + i32(1) + pieces(gzip.compress(tar, mtime=0))),
         "other_type": dump(scene(xml) + u32(VERSION) + i32(3)),
         "wrong_versions": dump(u32(1, 4) + b"<S/>" + u32(1) + i32(1)),
         "length_past_end": dump(scene(xml, 0x7FFFFFF0)),
@@ -269,6 +321,7 @@ def main():
         "fuzz_records": records(),
         "fuzz_mesh_file": meshes(),
         "fuzz_png": pngs(),
+        "fuzz_image_read": images(),
         "fuzz_dr_archive": archives(),
         "fuzz_frames": frames(),
         "fuzz_param_values": param_values(),
