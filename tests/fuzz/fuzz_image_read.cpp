@@ -4,7 +4,8 @@
 // PNG, BMP, SGI and Targa) and the decoders of PNG and SoftImage PIC. A file
 // the codec module would decode stops at the module, which the harness
 // leaves out (image_codec_stub.cpp); the file is named .tga, so that a file
-// without a signature is taken for Targa.
+// without a signature is taken for Targa. PNG files are read as levels
+// (readPng) as well, which must agree with the floats.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   LUtils::ImageFileData image;
   std::string error;
   const bool read = LUtils::readImageFile(path, limits, image, error);
+  // A PNG file's levels: read where its floats are, and the floats are the
+  // levels over their maximum.
+  LUtils::PngPixels png;
+  std::string pngError;
+  const bool levels = LUtils::readPng(path, limits, png, pngError);
+  if (!levels) checkFailed(pngError, png.width, png.height, png.samples.size());
+  if (LUtils::isPngFile(path) && levels != read) std::abort();
+  if (levels) {
+    if (png.width != image.width || png.height != image.height || png.samples.size() != image.rgba.size() ||
+        (png.maxValue != 255 && png.maxValue != 65535))
+      std::abort();
+    const float scale = 1.0f / float(png.maxValue);
+    for (size_t i = 0; i < png.samples.size(); ++i)
+      if (png.samples[i] > png.maxValue || float(png.samples[i]) * scale != image.rgba[i]) std::abort();
+  }
   if (!read) {
     checkFailed(error, image.width, image.height, image.rgba.size());
     return 0;

@@ -1,18 +1,19 @@
-// Fuzz harness: PNG files through the bitmap plug-in's reader, and the
-// images it reads through the three filters and their lookups.
+// Fuzz harness: PNG files through the bitmap plug-in's reader (the core's,
+// for the levels as stored), and the images it reads through the three
+// filters and their lookups.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "lumo/image_file.h"
 #include "plugins/textures/BitmapBuffer/bitmap_image.h"
-#include "plugins/textures/BitmapBuffer/png_reader.h"
 #include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string path = fuzz_files::writeScratch("image.png", data, size);
   LUtils::PngPixels png;
   std::string error;
-  if (!LUtils::readPng(path.c_str(), png, error)) {
+  if (!LUtils::readPng(path, LUtils::ImageReadLimits(), png, error)) {
     if (error.empty() || !png.samples.empty()) std::abort();
     return 0;
   }

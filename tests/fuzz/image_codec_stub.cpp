@@ -1,4 +1,4 @@
-// The image codec module left out of the image reader's fuzz harness: the
+// The image codec module left out of the image reader's fuzz harnesses: the
 // files it would decode are the module's own reader's (OpenImageIO), not
 // the core's, and loading it costs each process a third of a second.
 #include <string>

@@ -102,4 +102,28 @@ struct ImageFileData {
 // empty.
 bool readImageFile(const std::string &path, const ImageReadLimits &limits, ImageFileData &out, std::string &error);
 
+// A PNG file's levels as stored, for readers that keep integer samples:
+// width x height pixels of red, green, blue and alpha, rows from the top,
+// each level in 0 to maxValue. The file's colours are widened as for
+// readImageFile (palettes, grey below 8 bits, a transparent colour); grey
+// becomes equal components, and a file without alpha reads maxValue.
+// readImageFile's floats of the same file are these levels times
+// 1 / maxValue.
+struct PngPixels {
+  int width = 0, height = 0;
+  // The largest level: 255 for files of up to 8 bits, 65535 for 16.
+  int maxValue = 255;
+  std::vector<uint16_t> samples;
+};
+
+// True for a file that starts with the PNG signature.
+bool isPngFile(const std::string &path);
+
+// Reads a PNG file's levels under the same limits and with the same memory
+// as readImageFile. A failure's reason is the reader's own words alone
+// ("Not enough image data", "IDAT: CRC error", "the image of 60000 x 60000
+// pixels is too large"), without readImageFile's "PNG read error: "; out is
+// then empty.
+bool readPng(const std::string &path, const ImageReadLimits &limits, PngPixels &out, std::string &error);
+
 } // namespace LUtils

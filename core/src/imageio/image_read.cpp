@@ -1,6 +1,6 @@
-// readImageFile: the format told by the file's first bytes, an OpenEXR
-// header checked against the limits before any reader allocates for it,
-// then the bounded decode: PNG and PIC here, the rest by the codec.
+// readImageFile and readPng: the format told by the file's first bytes, an
+// OpenEXR header checked against the limits before any reader allocates for
+// it, then the bounded decode: PNG and PIC here, the rest by the codec.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -212,14 +212,13 @@ bool readPic(FILE *f, const ImageReadLimits &limits, ImageFileData &out, std::st
   return ok;
 }
 
-} // namespace
-
-bool readImageFile(const std::string &path, const ImageReadLimits &limits, ImageFileData &out, std::string &error) {
-  out = ImageFileData();
-  FILE *f = std::fopen(path.c_str(), "rb");
+// The file open, its format told and the sizes in its header checked: the
+// reader's name of the format, or null with the reason (f is then closed).
+const char *openImage(const std::string &path, const ImageReadLimits &limits, FILE *&f, std::string &error) {
+  f = std::fopen(path.c_str(), "rb");
   if (!f) {
     error = std::string("cannot open the file: ") + std::strerror(errno);
-    return false;
+    return nullptr;
   }
   unsigned char head[32] = {0};
   const size_t n = std::fread(head, 1, sizeof head, f);
@@ -233,21 +232,49 @@ bool readImageFile(const std::string &path, const ImageReadLimits &limits, Image
     ok = false;
     error = why;
   }
-  if (ok && std::strcmp(format, "softimage") == 0) {
-    ok = readPic(f, limits, out, error);
-    std::fclose(f);
-    return ok;
-  }
-  if (ok && std::strcmp(format, "png") == 0) {
-    ok = decodePng(f, limits, out, error);
-    std::fclose(f);
-    return ok;
-  }
+  if (ok) return format;
   std::fclose(f);
-  if (!ok) return false;
+  f = nullptr;
+  return nullptr;
+}
+
+} // namespace
+
+bool readImageFile(const std::string &path, const ImageReadLimits &limits, ImageFileData &out, std::string &error) {
+  out = ImageFileData();
+  FILE *f = nullptr;
+  const char *format = openImage(path, limits, f, error);
+  if (!format) return false;
+  bool ok = true;
+  if (std::strcmp(format, "softimage") == 0) ok = readPic(f, limits, out, error);
+  else if (std::strcmp(format, "png") == 0) ok = decodePng(f, limits, out, error);
+  std::fclose(f);
+  if (!ok || std::strcmp(format, "softimage") == 0 || std::strcmp(format, "png") == 0) return ok;
   ImageCodec *codec = imageCodec(error);
   if (!codec) return false;
   return codec->decode(DecodeRequest{path.c_str(), format, limits}, out, error);
+}
+
+bool isPngFile(const std::string &path) {
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  unsigned char head[8];
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  const char *format = sniff(head, n, "");
+  return format && std::strcmp(format, "png") == 0;
+}
+
+bool readPng(const std::string &path, const ImageReadLimits &limits, PngPixels &out, std::string &error) {
+  out = PngPixels();
+  FILE *f = nullptr;
+  const char *format = openImage(path, limits, f, error);
+  if (!format) return false;
+  const bool png = std::strcmp(format, "png") == 0;
+  const bool ok = png && decodePng(f, limits, out, error);
+  if (!png) error = "not a PNG file";
+  std::fclose(f);
+  return ok;
 }
 
 } // namespace LUtils

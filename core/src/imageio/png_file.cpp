@@ -31,11 +31,10 @@ void onError(png_structp png, png_const_charp text) {
   png_longjmp(png, 1);
 }
 
-// Warnings are of what libpng reads past (an ancillary chunk's CRC, data
-// after the image's end): the image is whole, and nothing is said.
-void onWarning(png_structp, png_const_charp) {}
-
 // ---- Writing
+
+// The writer's warnings are of nothing the file lacks.
+void onWriteWarning(png_structp, png_const_charp) {}
 
 struct WriteCall : PngCall {
   std::vector<unsigned char> *bytes = nullptr;
@@ -85,12 +84,32 @@ struct ReadCall : PngCall {
   bool inData = false;
   // The message is this reader's own, not libpng's.
   bool refused = false;
+  // The first chunk libpng skipped for its size, with only a warning: a
+  // failure of the read after it is told as the memory it asked for.
+  char refusedChunk[kMessageSize] = {0};
+  // What was decoded: the size, the channels made, 8 or 16 bits.
+  png_uint_32 width = 0, height = 0;
+  int channels = 0;
+  bool sixteen = false;
   // One decoded row, full width.
   std::vector<uint8_t> row;
   // Of an interlaced image, each pass's rows as decoded: a pass's memory is
   // taken when its data begins.
   std::vector<uint8_t> passes[7];
 };
+
+// libpng's words for a chunk larger than the reader's limits.
+bool isChunkLimit(const char *text) {
+  return text && (std::strstr(text, "memory") || std::strstr(text, "too large") || std::strstr(text, "exceeds"));
+}
+
+// Other warnings are of what libpng reads past (an ancillary chunk's CRC,
+// data after the image's end): the image is whole, and nothing is said.
+void onReadWarning(png_structp png, png_const_charp text) {
+  auto *call = static_cast<ReadCall *>(png_get_error_ptr(png));
+  if (isChunkLimit(text) && !call->refusedChunk[0])
+    std::snprintf(call->refusedChunk, sizeof call->refusedChunk, "%s", text);
+}
 
 void onRead(png_structp png, png_bytep data, size_t size) {
   auto *call = static_cast<ReadCall *>(png_get_io_ptr(png));
@@ -120,26 +139,36 @@ void setReadLimits(png_structp png, const ImageReadLimits &limits) {
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, int(sizeof skipped / 5));
 }
 
-// A decoded pixel of `channels` samples as RGBA: grey to its three
-// components, alpha 1 where the file has none. Levels are scaled by the
-// reciprocal of their maximum, in float, as OpenImageIO's readers do.
-template <bool Sixteen> void toRgba(const uint8_t *p, int channels, float *rgba) {
-  constexpr float scale = Sixteen ? 1.0f / 65535.0f : 1.0f / 255.0f;
-  float v[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  for (int c = 0; c < channels; ++c) v[c] = float(Sixteen ? (unsigned(p[2 * c]) << 8 | p[2 * c + 1]) : p[c]) * scale;
+// A decoded pixel of `channels` samples as RGBA levels: grey to its three
+// components, the largest level as alpha where the file has none.
+template <bool Sixteen> void toLevels(const uint8_t *p, int channels, uint16_t rgba[4]) {
+  uint16_t v[4] = {0, 0, 0, Sixteen ? 65535 : 255};
+  for (int c = 0; c < channels; ++c) v[c] = Sixteen ? uint16_t(p[2 * c] << 8 | p[2 * c + 1]) : p[c];
   const bool grey = channels < 3;
   rgba[0] = v[0];
   rgba[1] = grey ? v[0] : v[1];
   rgba[2] = grey ? v[0] : v[2];
-  rgba[3] = channels == 2 ? v[1] : channels == 4 ? v[3] : 1.0f;
+  rgba[3] = channels == 2 ? v[1] : v[3];
 }
 
-void toRgba(const uint8_t *p, int channels, bool sixteenBits, float *rgba) {
-  if (sixteenBits) toRgba<true>(p, channels, rgba);
-  else toRgba<false>(p, channels, rgba);
+// The levels stored as they are, or as floats: scaled by the reciprocal of
+// their maximum, in float, as OpenImageIO's readers do.
+inline void store(const uint16_t levels[4], bool, uint16_t *out) { std::memcpy(out, levels, 4 * sizeof *out); }
+inline void store(const uint16_t levels[4], bool sixteen, float *out) {
+  const float scale = sixteen ? 1.0f / 65535.0f : 1.0f / 255.0f;
+  for (int c = 0; c < 4; ++c) out[c] = float(levels[c]) * scale;
 }
 
-bool decodeRows(ReadCall &call, const ImageReadLimits &limits, ImageFileData &out) {
+template <class T> void toRgba(const uint8_t *p, int channels, bool sixteenBits, T *rgba) {
+  uint16_t levels[4];
+  if (sixteenBits) toLevels<true>(p, channels, levels);
+  else toLevels<false>(p, channels, levels);
+  store(levels, sixteenBits, rgba);
+}
+
+// The image into `samples`, four a pixel (a float or a level each), and
+// its shape into call.
+template <class T> bool decodeRows(ReadCall &call, const ImageReadLimits &limits, std::vector<T> &samples) {
   if (setjmp(png_jmpbuf(call.png))) return false;
   png_set_read_fn(call.png, &call, onRead);
   setReadLimits(call.png, limits);
@@ -163,9 +192,9 @@ bool decodeRows(ReadCall &call, const ImageReadLimits &limits, ImageFileData &ou
   if (!interlaced) {
     for (png_uint_32 y = 0; y < h; ++y) {
       png_read_row(call.png, call.row.data(), nullptr);
-      const size_t at = out.rgba.size();
-      out.rgba.resize(at + size_t(w) * 4);
-      for (png_uint_32 x = 0; x < w; ++x) toRgba(&call.row[x * pixelBytes], channels, sixteen, &out.rgba[at + 4 * x]);
+      const size_t at = samples.size();
+      samples.resize(at + size_t(w) * 4);
+      for (png_uint_32 x = 0; x < w; ++x) toRgba(&call.row[x * pixelBytes], channels, sixteen, &samples[at + 4 * x]);
     }
   } else {
     // Without libpng's interlace handling each pass comes as an image of its
@@ -179,24 +208,56 @@ bool decodeRows(ReadCall &call, const ImageReadLimits &limits, ImageFileData &ou
         sub.insert(sub.end(), call.row.begin(), call.row.begin() + std::ptrdiff_t(cols * pixelBytes));
       }
     }
-    out.rgba.resize(size_t(w) * h * 4);
+    samples.resize(size_t(w) * h * 4);
     for (int pass = 0; pass < 7; ++pass) {
       const size_t cols = PNG_PASS_COLS(w, pass);
       const uint8_t *p = call.passes[pass].data();
       for (size_t y = PNG_PASS_START_ROW(pass); y < h; y += PNG_PASS_ROW_OFFSET(pass))
         for (size_t i = 0, x = PNG_PASS_START_COL(pass); i < cols; ++i, x += PNG_PASS_COL_OFFSET(pass), p += pixelBytes)
-          toRgba(p, channels, sixteen, &out.rgba[(y * w + x) * 4]);
+          toRgba(p, channels, sixteen, &samples[(y * w + x) * 4]);
     }
   }
   // A non-interlaced image ends with its data: what follows (the end chunk,
   // or a cut where it should be) is not read. An interlaced one is read to
   // its end chunk, which must be whole: so the files read here always have.
   if (interlaced) png_read_end(call.png, nullptr);
-  out.width = int(w);
-  out.height = int(h);
-  out.fileChannels = channels;
-  out.floatSamples = false;
+  call.width = w;
+  call.height = h;
+  call.channels = channels;
+  call.sixteen = sixteen;
   return true;
+}
+
+// How the read failed.
+enum class Failure { none, refused, memory, libpng };
+
+// The decode of f from its start into samples, under libpng's limits and
+// within memory; on a failure call.message holds the reason (the memory
+// one: what failed) and samples is empty.
+template <class T> Failure decodeFile(FILE *f, const ImageReadLimits &limits, ReadCall &call, std::vector<T> &samples) {
+  call.file = f;
+  call.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &call, onError, onReadWarning);
+  call.info = call.png ? png_create_info_struct(call.png) : nullptr;
+  Failure failure = Failure::none;
+  std::string why;
+  if (!call.png || !call.info) {
+    std::snprintf(call.message, sizeof call.message, "cannot start the PNG reader");
+    failure = Failure::refused;
+  } else if (std::fseek(f, 0, SEEK_SET) != 0) {
+    std::snprintf(call.message, sizeof call.message, "cannot read the file");
+    failure = Failure::refused;
+  } else {
+    bool ok = false;
+    if (!withinMemory([&] { ok = decodeRows(call, limits, samples); }, &why)) {
+      std::snprintf(call.message, sizeof call.message, "%s", why.c_str());
+      failure = Failure::memory;
+    } else if (!ok) {
+      failure = call.refused ? Failure::refused : Failure::libpng;
+    }
+  }
+  if (call.png) png_destroy_read_struct(&call.png, call.info ? &call.info : nullptr, nullptr);
+  if (failure != Failure::none) std::vector<T>().swap(samples);
+  return failure;
 }
 
 } // namespace
@@ -206,7 +267,7 @@ bool encodePng(int width, int height, int channels, bool sixteenBits, const void
   bytes.clear();
   WriteCall call;
   call.bytes = &bytes;
-  call.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &call, onError, onWarning);
+  call.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &call, onError, onWriteWarning);
   call.info = call.png ? png_create_info_struct(call.png) : nullptr;
   bool ok = call.png && call.info;
   if (!ok) std::snprintf(call.message, sizeof call.message, "cannot start the PNG writer");
@@ -222,31 +283,40 @@ bool encodePng(int width, int height, int channels, bool sixteenBits, const void
 bool decodePng(FILE *f, const ImageReadLimits &limits, ImageFileData &out, std::string &error) {
   out = ImageFileData();
   ReadCall call;
-  call.file = f;
-  call.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &call, onError, onWarning);
-  call.info = call.png ? png_create_info_struct(call.png) : nullptr;
-  bool ok = call.png && call.info;
-  std::string why;
-  if (!ok) {
-    std::snprintf(call.message, sizeof call.message, "cannot start the PNG reader");
-    call.refused = true;
-  } else if (std::fseek(f, 0, SEEK_SET) != 0) {
-    std::snprintf(call.message, sizeof call.message, "cannot read the file");
-    call.refused = true;
-    ok = false;
-  } else if (!withinMemory([&] { ok = decodeRows(call, limits, out); }, &why)) {
-    std::snprintf(call.message, sizeof call.message, "%s for the image", why.c_str());
-    call.refused = true;
-    ok = false;
+  switch (decodeFile(f, limits, call, out.rgba)) {
+  case Failure::none:
+    out.width = int(call.width);
+    out.height = int(call.height);
+    out.fileChannels = call.channels;
+    out.floatSamples = false;
+    return true;
+  case Failure::refused: error = call.message; break;
+  case Failure::memory: error = std::string(call.message) + " for the image"; break;
+  case Failure::libpng:
+    error = std::string(call.inData ? "damaged or truncated image data: " : "") + "PNG read error: " + call.message;
+    break;
   }
-  if (call.png) png_destroy_read_struct(&call.png, call.info ? &call.info : nullptr, nullptr);
-  if (!ok) {
-    out = ImageFileData();
-    error = call.refused ? std::string(call.message)
-                         : std::string(call.inData ? "damaged or truncated image data: " : "") +
-                               "PNG read error: " + call.message;
+  out = ImageFileData();
+  return false;
+}
+
+bool decodePng(FILE *f, const ImageReadLimits &limits, PngPixels &out, std::string &error) {
+  out = PngPixels();
+  ReadCall call;
+  const Failure failure = decodeFile(f, limits, call, out.samples);
+  if (failure == Failure::none) {
+    out.width = int(call.width);
+    out.height = int(call.height);
+    out.maxValue = call.sixteen ? 65535 : 255;
+    return true;
   }
-  return ok;
+  if (failure == Failure::memory) error = std::string("not enough memory for the image: ") + call.message;
+  else if (call.refusedChunk[0])
+    error = "not enough memory for the image: a chunk asks for more than " + std::to_string(kMaxImageChunkBytes >> 20) +
+            " MB (" + call.refusedChunk + ")";
+  else error = call.message[0] ? call.message : "damaged PNG data";
+  out = PngPixels();
+  return false;
 }
 
 } // namespace LUtils

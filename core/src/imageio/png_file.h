@@ -29,4 +29,9 @@ bool encodePng(int width, int height, int channels, bool sixteenBits, const void
 // damaged, cut short or asks for more than the limits; out is then empty.
 bool decodePng(FILE *f, const ImageReadLimits &limits, ImageFileData &out, std::string &error);
 
+// The same decode giving the levels as stored (readPng's record), with the
+// failure's reason in the reader's own words alone: libpng's, or the size
+// refused, or the chunk whose size libpng refused before the read failed.
+bool decodePng(FILE *f, const ImageReadLimits &limits, PngPixels &out, std::string &error);
+
 } // namespace LUtils

@@ -69,17 +69,15 @@ void BitmapBuffer::update(LumoRenderer *renderer) {
   }
   std::memcpy(path, name.c_str(), name.size() + 1);
   if (!checkAssetPath(path, int(sizeof path), progress)) return;
-  // PNG files through libpng, whose memory follows the data that is there
-  // (an interlaced image is allocated only once its data turned out whole);
-  // the other formats through the core's image reader, under the same size
-  // limit.
+  // PNG files as their integer levels, the other formats as floats; both
+  // through the core's image reader, whose memory follows the data that is
+  // there.
   PngPixels png;
   ImageFileData other;
   std::string error;
   const bool isPng = isPngFile(path);
-  ImageReadLimits limits;
-  limits.maxPixels = kMaxPngPixels;
-  if (isPng ? !readPng(path, png, error) : !readImageFile(path, limits, other, error)) {
+  const ImageReadLimits limits;
+  if (isPng ? !readPng(path, limits, png, error) : !readImageFile(path, limits, other, error)) {
     if (progress) progress->msgWarning("[BitmapBuffer] Cannot read \"%s\": %s.\n", path, error.c_str());
     return;
   }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "lumo/image_file.h"
-#include "plugins/textures/BitmapBuffer/png_reader.h"
 #include "utils/math/color.h"
 
 namespace LUtils {
