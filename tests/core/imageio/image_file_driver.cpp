@@ -3,6 +3,7 @@
 //   write PATH W H CHANNELS TYPE TILED PIXELS   PIXELS: a file of raw floats
 //   canwrite PATH TYPE TILED
 //   read PATH OUT [MAX_PIXELS]                  OUT gets the raw RGBA floats
+//   levels PATH OUT                             a PNG's raw RGBA 16-bit levels
 //   limit MB                                    caps the address space now
 //   codec read PATH OUT                         read, by the OpenImageIO codec
 //   codec write PATH W H CHANNELS TYPE PIXELS   write, by the OpenImageIO codec
@@ -127,6 +128,15 @@ std::string answer(const std::string &line) {
     ImageFileData image;
     if (!readImageFile(path, limits, image, error)) return "error " + error;
     return readAnswer(image, out);
+  }
+  if (op == "levels") {
+    std::string out;
+    in >> out;
+    PngPixels png;
+    if (!readPng(path, ImageReadLimits(), png, error)) return "error " + error;
+    std::ofstream f(out, std::ios::binary);
+    f.write(reinterpret_cast<const char *>(png.samples.data()), std::streamsize(png.samples.size() * 2));
+    return "ok " + std::to_string(png.width) + " " + std::to_string(png.height) + " " + std::to_string(png.maxValue);
   }
   if (op == "codec") {
     std::istringstream rest(line.substr(line.find("codec") + 6));

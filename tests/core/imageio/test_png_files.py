@@ -48,8 +48,12 @@ def test_each_flavour_reads_as_the_codec_and_as_made(driver, tmp_path, name):
     # Levels times the reciprocal of their maximum, both in float.
     top = 65535 if TABLE[name]["depth"] == 16 else 255
     scale = f32(1 / top)
-    expected = [f32(round(v * top) * scale) for p in want for v in rgba_of(p, channels)]
-    assert list(struct.unpack("%df" % (w * h * 4), ours)) == expected
+    levels = [round(v * top) for p in want for v in rgba_of(p, channels)]
+    assert list(struct.unpack("%df" % (w * h * 4), ours)) == [f32(v * scale) for v in levels]
+    # The same decode's levels as stored.
+    stored = tmp_path / "levels.raw"
+    assert driver.ask(f"levels {path} {stored}") == f"ok {w} {h} {top}"
+    assert list(struct.unpack("<%dH" % (w * h * 4), stored.read_bytes())) == levels
 
 
 @pytest.mark.parametrize("channels", [1, 3, 4])
