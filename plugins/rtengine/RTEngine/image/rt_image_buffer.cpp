@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "lumo/renderer.h"
 #include "lumo/sequence_data.h"
@@ -29,7 +28,6 @@ namespace {
 constexpr uint32_t kRatePeriodMs = 500;
 // A restart waits no longer for the render threads.
 constexpr int kRestartWaitMs = 66;
-constexpr int kStopPollMs = 100;
 constexpr int kPreviewLevels = 64;
 // Lens numbers are the sample's 23rd dimension, the roulette number its
 // 797th.
@@ -37,10 +35,6 @@ constexpr uint32_t kRouletteDimension = 797;
 constexpr double kMaxSubPixel = 0.9999;
 constexpr size_t kItemBytes = 17;
 constexpr int kBlock = 8;
-
-void waitWhileRunning(const std::atomic<int> &running) {
-  while (running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
-}
 
 // The points of the curve over a side of 2^k >= max(w, h), cut to w x h.
 void fillLevelList(std::vector<LevelPoint> &list, int w, int h) {
@@ -110,7 +104,10 @@ void RTImageBuffer::setup(int w, int h, void *wnd, ThreadManager *manager, RTRen
   rgbImage.clear();
   width = w;
   height = h;
-  stopRequested.store(0);
+  {
+    std::lock_guard<std::mutex> hold(loopLock);
+    stopRequested.store(0);
+  }
   if (sharing || !slave()) store.resize(w, h);
   LumoRenderer *core = renderer ? renderer->data->coreRenderer.load() : nullptr;
   LumoSequenceData *sd = core ? core->getSequenceData() : nullptr;
@@ -119,13 +116,25 @@ void RTImageBuffer::setup(int w, int h, void *wnd, ThreadManager *manager, RTRen
   lensSamplesB.assign(threads * kLensFloats, 0.0f);
   if (slave()) {
     // A slave shows nothing: its samples go back to the client.
-    stopRequested.store(1);
-    waitWhileRunning(running);
+    endLoop();
     return;
   }
   restart();
   if (window) rgbImage.assign(size_t(w) * size_t(h) * 3, 0);
-  if (threadManager) threadManager->postJob(this, nullptr);
+  if (!threadManager) return;
+  // The loop runs from here: a stop before its thread starts waits for it.
+  {
+    std::lock_guard<std::mutex> hold(loopLock);
+    running.store(1);
+  }
+  threadManager->postJob(this, nullptr);
+}
+
+void RTImageBuffer::endLoop() {
+  std::unique_lock<std::mutex> hold(loopLock);
+  stopRequested.store(1);
+  loopWake.notify_all();
+  loopWake.wait(hold, [&] { return running.load() == 0; });
 }
 
 void RTImageBuffer::restart() {
@@ -181,10 +190,17 @@ void RTImageBuffer::reportFirstPass(int share) {
 }
 
 int RTImageBuffer::run(void *) {
-  running.store(1);
+  {
+    std::lock_guard<std::mutex> hold(loopLock);
+    running.store(1);
+  }
   beginFirstPass();
-  while (!stopRequested.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(RTEngineState::instance().refreshInterval()));
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(loopLock);
+      const auto interval = std::chrono::milliseconds(RTEngineState::instance().refreshInterval());
+      if (loopWake.wait_for(hold, interval, [&] { return stopRequested.load() != 0; })) break;
+    }
     const int share = firstPassShare();
     if (output) output->refresh(*this);
     reportFirstPass(share);
@@ -205,13 +221,16 @@ int RTImageBuffer::run(void *) {
       beginFirstPass();
     }
   }
-  running.store(0);
+  {
+    std::lock_guard<std::mutex> hold(loopLock);
+    running.store(0);
+  }
+  loopWake.notify_all();
   return 0;
 }
 
 void RTImageBuffer::stop() {
-  stopRequested.store(1);
-  waitWhileRunning(running);
+  endLoop();
   window = nullptr;
   // The shared objects end with the run (the displaying process removes
   // them).

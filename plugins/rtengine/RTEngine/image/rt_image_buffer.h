@@ -8,8 +8,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "plugins/rtengine/RTEngine/image/sub_sample_store.h"
@@ -66,12 +68,13 @@ public:
   // threads start): tile patterns, level lists and sizes, sharing, the store,
   // a first restart and, with a thread manager, the refresh loop.
   void setup(int width, int height, void *window, ThreadManager *threadManager, RTRenderer *renderer);
-  // Ends the run: raises the stop request and waits while the refresh loop
-  // still runs.
+  // Ends the run: raises the stop request, which wakes the refresh loop at
+  // once, and waits for the loop's end.
   void stop();
   // Asks for a fresh progressive image; the refresh loop restarts.
   void requestRestart() { restartRequested.store(1); }
-  // The refresh loop (posted by setup).
+  // The refresh loop (posted by setup): refreshes the output every refresh
+  // interval until a stop.
   int run(void *) override;
   // The restart itself: waits at most 66 ms for the render threads to drop
   // their packets, then drops every sample at once (a new epoch).
@@ -131,9 +134,14 @@ public:
   uint64_t rateSamples = 0;
   uint32_t rateTick = 0;
   float samplesPerSecond = 0.0f;
+  // The refresh loop's stop request, and whether the loop runs (from its
+  // posting to its end): both changed under loopLock, where loopWake wakes
+  // the loop for a stop and stop() for the loop's end.
   std::atomic<int> stopRequested{0};
   std::atomic<int> restartRequested{0};
   std::atomic<int> running{0};
+  std::mutex loopLock;
+  std::condition_variable loopWake;
   int restartCount = 0;
   RTRenderer *renderer = nullptr;
   RTImageOutput *output = nullptr;
@@ -161,6 +169,8 @@ public:
 
 private:
   void restartLocked();
+  // Raises the stop request and waits for the refresh loop's end.
+  void endLoop();
   bool slave() const;
   // Merges every ready slot; whether any was.
   bool mergeReady();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <atomic>
 
 #include <chrono>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "plugins/rtengine/RTEngine/image/sample_record.h"
 #include "plugins/rtengine/RTEngine/image/tile_patterns.h"
 #include "plugins/rtengine/RTEngine/packets/ray_packet.h"
+#include "plugins/rtengine/RTEngine/rt_engine_state.h"
 #include "plugins/rtengine/RTEngine/rt_rayserver.h"
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 #include "tests/plugins/rtengine/RTEngine/image/pinhole_camera.h"
@@ -283,6 +285,43 @@ TEST(RTImageBuffer, TheRefreshLoopReportsTheFirstWholePass) {
   for (size_t i = 2; i < whole; ++i) EXPECT_GT(reports[i], reports[i - 1]) << i;
   EXPECT_EQ(reports[whole - 1], 1000);
   EXPECT_EQ(std::vector<int>(reports.begin() + long(whole), reports.end()), (std::vector<int>{-1000, 0}));
+  deleteThreadManager(threads);
+}
+
+struct RefreshCountingOutput : public RTImageOutput {
+  void show(RTImageBuffer &, bool) override {}
+  void refresh(RTImageBuffer &) override { ++refreshes; }
+  std::atomic<int> refreshes{0};
+};
+
+// A stop wakes the refresh loop rather than waiting out its interval (here
+// an hour, which a loop that slept it out would hold the test for), and
+// returns once the loop has ended: the loop began (it reported its first
+// pass), then ended without a refresh, before stop returned. A stop that
+// comes before the loop's thread has started waits for that loop as well.
+TEST(RTImageBuffer, AStopWakesTheRefreshLoopAndWaitsForItsEnd) {
+  struct Interval {
+    uint32_t kept = RTEngineState::instance().refreshInterval();
+    Interval() { RTEngineState::instance().setRefreshInterval(3600u * 1000u); }
+    ~Interval() { RTEngineState::instance().setRefreshInterval(kept); }
+  } anHour;
+  PassProgress progress;
+  RefreshCountingOutput output;
+  ThreadManager *threads = newThreadManager();
+  RTImageBuffer image;
+  image.progress = &progress;
+  image.output = &output;
+  image.setup(8, 8, nullptr, threads, nullptr);
+  EXPECT_TRUE(progress.waitFor(0));
+  EXPECT_EQ(image.running.load(), 1);
+  image.stop();
+  EXPECT_EQ(image.running.load(), 0);
+  EXPECT_EQ(progress.taken(), (std::vector<int>{-1000, 0}));
+  image.setup(8, 8, nullptr, threads, nullptr);
+  image.stop();
+  EXPECT_EQ(image.running.load(), 0);
+  EXPECT_EQ(progress.taken(), (std::vector<int>{-1000, 0, -1000, 0}));
+  EXPECT_EQ(output.refreshes.load(), 0);
   deleteThreadManager(threads);
 }
 
