@@ -262,7 +262,9 @@ void BM_Bundle(benchmark::State &state) {
       RayHit single = ourRay(rs.rays[tileRay(t, k)], 0);
       ours.traceRay(single);
       const LUtils::RayBundleArrays<bundleRays> &a = b.arrays;
-      if (single.hitPrim != a.hitPrim[k] || single.hitDist != a.hitDist[k] || single.w1 != a.w1[k]) notSingle++;
+      if (single.hitPrim != a.hitPrim[k] || single.faceTag != a.faceTag[k] || single.hitDist != a.hitDist[k] ||
+          single.w1 != a.w1[k])
+        notSingle++;
       const bool ourHit = a.hitPrim[k] != nullptr;
       if (ourHit == (theirHit[k] != 0)) continue;
       mismatches++;

@@ -112,6 +112,7 @@ struct Trace {
   double distance = 0.0;
   IntersectionData record;
   LumoContext rc;
+  RayHit ray; // as the trace left it: the hit's own fields
 };
 
 struct MeshScene {
@@ -210,7 +211,7 @@ struct MeshScene {
   Trace trace(const Vector &origin, const Vector &dir, float time = 0.0f) {
     Trace t;
     t.rc.renderer = &renderer;
-    RayHit ray;
+    RayHit &ray = t.ray;
     ray.init(origin, dir, 0.0, 1e18, time, 0);
     t.hit = findIntersection(t.rc, ray, ~uint64_t(0));
     t.distance = t.rc.hitDistance;

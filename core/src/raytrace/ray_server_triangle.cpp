@@ -1,8 +1,6 @@
-// The core's stored triangles: their stored form, normals and own test.
+// The core's stored triangles: their stored form, normals and, for moving
+// ones, their own test.
 #include "lumo/geometry/ray_server_triangle.h"
-
-#include <cassert>
-#include <cstddef>
 
 #include "core/src/raytrace/triangle_sets.h"
 #include "core/src/raytrace/watertight.h"
@@ -34,13 +32,7 @@ Vector &storedNormal(const float *s, Vector &out) {
   return out;
 }
 
-Vector &baseNormal(const RayServerTriangle &t, Vector &out) {
-  float s[9];
-  t.baseTriangle(s);
-  return storedNormal(s, out);
-}
-
-template <class Real> int intersectCorners(GenericPrimitive *self, const Real *c, RayHit &ray) {
+int intersectCorners(GenericPrimitive *self, const double *c, RayHit &ray) {
   if (ray.skipsTriangle(self->id)) return 0;
   WatertightRay wr(ray);
   double tmin, tmax, t, w0, w1, w2;
@@ -57,37 +49,39 @@ template <class Real> int intersectCorners(GenericPrimitive *self, const Real *c
 
 } // namespace
 
-static_assert(sizeof(RayServerTriangle) == 24, "a stored triangle is its owner, id and where its corners lie");
-
-void RayServerTriangle::set(GeometryGenerator *ownerGen, int index, const float *corners) {
-  owner = ownerGen;
-  id = index;
-  const ptrdiff_t back = reinterpret_cast<const float *>(this) - corners;
-  assert(back > 0 && uint64_t(back) <= maxBack);
-  back_ = uint32_t(back);
+void RayServerTriangle::corners(uint64_t faceTag, float c[9]) {
+  const float *rows = TriangleBlock::cornersOf(faceTag);
+  for (int k = 0; k < 9; k++) c[k] = rows[4 * k];
 }
 
-Vector RayServerTriangle::corner(int k) const { return Vector(at(3 * k), at(3 * k + 1), at(3 * k + 2)); }
-
-void RayServerTriangle::baseTriangle(float out[9]) const {
+Vector RayServerTriangle::corner(uint64_t faceTag, int k) const {
   float c[9];
-  corners(c);
+  corners(faceTag, c);
+  return Vector(c[3 * k], c[3 * k + 1], c[3 * k + 2]);
+}
+
+void RayServerTriangle::baseTriangle(uint64_t faceTag, float out[9]) const {
+  float c[9];
+  corners(faceTag, c);
   toStoredForm(c, out);
 }
 
-void RayServerTriangle::baseTriangle(float out[9], Vector &normal) const {
-  baseTriangle(out);
+void RayServerTriangle::baseTriangle(uint64_t faceTag, float out[9], Vector &normal) const {
+  baseTriangle(faceTag, out);
   storedNormal(out, normal);
 }
 
-int RayServerTriangle::intersect(RayHit &ray) {
-  float c[9];
-  corners(c);
-  return intersectCorners(this, c, ray);
+Vector &RayServerTriangle::getGeomNormalBundle(Vector &out, const RayBundle &rays) {
+  float s[9];
+  baseTriangle(rays.faceTag[rays.current], s, out);
+  return out;
 }
 
-Vector &RayServerTriangle::getGeomNormalBundle(Vector &out, const RayBundle &) { return baseNormal(*this, out); }
-Vector &RayServerTriangle::getGeomNormal(Vector &out, const RayHit &) { return baseNormal(*this, out); }
+Vector &RayServerTriangle::getGeomNormal(Vector &out, const RayHit &ray) {
+  float s[9];
+  baseTriangle(ray.faceTag, s, out);
+  return out;
+}
 
 void RayServerMovingTriangle::set(GeometryGenerator *ownerGen, int index, const float startCorners[9],
                                   const float endCorners[9], float time0, float time1) {

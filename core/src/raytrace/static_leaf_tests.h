@@ -14,7 +14,7 @@ namespace LUtils {
 class StaticLeafHits {
 public:
   StaticLeafHits(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
-      : set_(set), ray_(ray), tr_(tr), exact_(exact) {
+      : set_(set), owners_(set.ownerRecords()), ray_(ray), tr_(tr), exact_(exact) {
     rayRange(ray, tmin_, best_.t);
     limit_ = best_.t;
   }
@@ -36,15 +36,18 @@ public:
   bool nearer(double tt, bool front, int id) const { return TriangleHitOrder{tt, front, id}.before(best_); }
   // A hit that comes before the one found so far; true when the walk is done.
   bool take(uint32_t block, unsigned lane, double tt, bool front, double w0, double w1, double w2, int &step) {
-    const int id = set_.blocks()[block].id[lane];
+    const TriangleBlock &b = set_.blocks()[block];
+    const int id = b.id[lane];
     best_ = TriangleHitOrder{tt, front, id};
     limit_ = doubleAbove(tt);
     ray_.hitDist = tt;
     ray_.w0 = float(w0);
     ray_.w1 = float(w1);
     ray_.w2 = float(w2);
-    ray_.hitPrim = const_cast<RayServerTriangle *>(&set_.record(block, lane));
+    // The owner's record, and the triangle named by the hit's own fields.
+    ray_.hitPrim = owners_[b.owner[lane]];
     ray_.hitID = id;
+    ray_.faceTag = reinterpret_cast<uintptr_t>(&b.id[lane]);
     any_ = true;
     step = tr_.anyHit ? walkStop : walkShortened;
     return tr_.anyHit;
@@ -63,6 +66,8 @@ protected:
   }
 
   const StaticTriangleSet &set_;
+  // The set's owner records, as take reads them.
+  RayServerTriangle *const *owners_;
   RayHit &ray_;
   const TraversalRay &tr_;
   LazyWatertightRay &exact_;

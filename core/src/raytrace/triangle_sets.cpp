@@ -153,11 +153,26 @@ void splitTriangleBox(const float *corners, const StaticBox &box, int axis, floa
 
 // --- StaticTriangleSet --------------------------------------------------------
 
+static_assert(sizeof(TriangleBlock) == 192, "a leaf block is three cache lines");
+
+uint32_t StaticTriangleSet::ownerIndex(GeometryGenerator *owner) {
+  if (owner == lastOwner_ && !owners_.empty()) return lastOwnerIndex_;
+  const auto found = ownerIndices_.emplace(owner, uint32_t(owners_.size()));
+  if (found.second) {
+    owners_.push_back(std::make_unique<RayServerTriangle>(owner));
+    ownerRecords_.push_back(owners_.back().get());
+  }
+  lastOwner_ = owner;
+  lastOwnerIndex_ = found.first->second;
+  return lastOwnerIndex_;
+}
+
 void StaticTriangleSet::add(GeometryGenerator *owner, int index, const float corners[9]) {
+  const uint32_t o = ownerIndex(owner);
   Pending &p = pending_.append();
   std::copy(corners, corners + 9, p.c);
   p.id = index;
-  p.owner = owner;
+  p.owner = o;
   registered_++;
 }
 
@@ -168,6 +183,7 @@ void StaticTriangleSet::addMany(GeometryGenerator *owner, int firstIndex, int co
 void StaticTriangleSet::addFrom(GeometryGenerator *owner, int firstIndex, int count, const TriangleCornerSource &source,
                                 ThreadManager *manager, int threads) {
   if (count <= 0) return;
+  const uint32_t o = ownerIndex(owner);
   const size_t first = pending_.appendMany(size_t(count));
   // Each entry is written once by whichever thread has its chunk, so the
   // store does not depend on the threads; the workers also take the first
@@ -181,7 +197,7 @@ void StaticTriangleSet::addFrom(GeometryGenerator *owner, int firstIndex, int co
         Pending &p = pending_[first + b + i];
         std::copy(c + 9 * i, c + 9 * i + 9, p.c);
         p.id = firstIndex + int(b + i);
-        p.owner = owner;
+        p.owner = o;
       }
     }
   };
@@ -213,7 +229,7 @@ void StaticTriangleSet::takeBackRecords() {
     Pending &p = pending_.append();
     for (int j = 0; j < 9; j++) p.c[j] = b.c[j][lane];
     p.id = b.id[lane];
-    p.owner = record(block, lane).owner;
+    p.owner = b.owner[lane];
   };
   eachLeaf(here, [&](uint64_t &ref) {
     const uint32_t b0 = WideRef::first(ref), count = WideRef::count(ref);
@@ -222,17 +238,10 @@ void StaticTriangleSet::takeBackRecords() {
   for (size_t i = 0; i < leftOut_; i++) takeBack(uint32_t(blockCount_ + i), 0);
 }
 
-void StaticTriangleSet::allocate(size_t blocks, size_t leftOut, size_t placed) {
+void StaticTriangleSet::allocate(size_t blocks, size_t leftOut) {
   release();
-  const size_t recordsAt = ((blocks + leftOut) * sizeof(TriangleBlock) + 63) & ~size_t(63);
-  const size_t records = placed + leftOut, total = recordsAt + records * sizeof(RayServerTriangle);
-  // A record finds its corners by how far before it they lie.
-  if (total / sizeof(float) > RayServerTriangle::maxBack)
-    throw std::length_error("the static triangle store cannot hold " + std::to_string(placed + leftOut) +
-                            " triangles (" + std::to_string(total >> 20) + " MB)");
-  region_.allocate(total);
-  blocks_ = reinterpret_cast<TriangleBlock *>(region_.data());
-  records_ = reinterpret_cast<RayServerTriangle *>(region_.data() + recordsAt);
+  region_.allocate(blocks + leftOut);
+  blocks_ = region_.data();
   blockCount_ = blocks;
   leftOut_ = leftOut;
 }
@@ -240,7 +249,6 @@ void StaticTriangleSet::allocate(size_t blocks, size_t leftOut, size_t placed) {
 void StaticTriangleSet::release() {
   region_.release();
   blocks_ = nullptr;
-  records_ = nullptr;
   blockCount_ = leftOut_ = 0;
 }
 
@@ -248,16 +256,17 @@ void StaticTriangleSet::makeLeafBlocks(const BuildRefs &refs, uint32_t first, ui
   for (uint32_t k = 0; k < 4 * ((count + 3) / 4); k++) {
     TriangleBlock &b = blocks_[block + k / 4];
     const unsigned lane = k % 4;
-    if (lane == 0) b.firstRecord = first + k;
+    b.zero[lane] = 0;
     if (k >= count) {
       for (int j = 0; j < 9; j++) b.c[j][lane] = 0.0f;
       b.id[lane] = -1;
+      b.owner[lane] = 0;
       continue;
     }
     const Pending &p = pending_[refs[first + k].item];
     for (int j = 0; j < 9; j++) b.c[j][lane] = p.c[j];
     b.id[lane] = p.id;
-    (new (&records_[first + k]) RayServerTriangle())->set(p.owner, p.id, &b.c[0][lane]);
+    b.owner[lane] = p.owner;
   }
 }
 
@@ -284,7 +293,7 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
     });
   });
   for (size_t c = 0; c < chunks; c++) chunkAt[c + 1] += chunkAt[c];
-  allocate(chunkAt[chunks], refused.size(), refs.size());
+  allocate(chunkAt[chunks], refused.size());
   tasks.run([&] {
     tasks.parallelFor(chunks, [&](size_t c) {
       uint32_t block = chunkAt[c];
@@ -304,18 +313,17 @@ void StaticTriangleSet::makeBlocks(BuildTasks &tasks, const BuildRefs &refs, con
     });
   });
   eachLeaf(tasks, [&](uint64_t &ref) { ref = WideRef::leaf(at[WideRef::first(ref)], WideRef::count(ref)); });
-  // Those left out keep a block each, so that their records read the
-  // corners as the others do.
+  // Those left out keep a block each, from which the next build takes them
+  // back as it takes the others.
   for (size_t i = 0; i < refused.size(); i++) {
     const Pending &p = pending_[refused[i]];
     TriangleBlock &b = blocks_[blockCount_ + i];
-    const uint32_t r = uint32_t(refs.size() + i);
     for (unsigned lane = 0; lane < 4; lane++) {
       for (int j = 0; j < 9; j++) b.c[j][lane] = lane == 0 ? p.c[j] : 0.0f;
       b.id[lane] = lane == 0 ? p.id : -1;
+      b.owner[lane] = lane == 0 ? p.owner : 0;
+      b.zero[lane] = 0;
     }
-    b.firstRecord = r;
-    (new (&records_[r]) RayServerTriangle())->set(p.owner, p.id, &b.c[0][0]);
   }
 }
 
@@ -420,10 +428,19 @@ void StaticTriangleSet::clear() {
   release();
   bvh_.clear();
   registered_ = 0;
+  owners_.clear();
+  ownerRecords_.clear();
+  ownerIndices_.clear();
+  lastOwner_ = nullptr;
+  lastOwnerIndex_ = 0;
 }
 
 uint64_t StaticTriangleSet::bytes() const {
-  return pending_.bytes() + region_.bytes() + bvh_.bytes();
+  // The owners' records and their index, as the containers hold them.
+  const uint64_t owners = (owners_.capacity() + ownerRecords_.capacity()) * sizeof(void *) +
+                          owners_.size() * sizeof(RayServerTriangle) + ownerIndices_.bucket_count() * sizeof(void *) +
+                          ownerIndices_.size() * (sizeof(void *) + sizeof(decltype(ownerIndices_)::value_type));
+  return pending_.bytes() + region_.bytes() + bvh_.bytes() + owners;
 }
 
 // --- MovingTriangleSet --------------------------------------------------------

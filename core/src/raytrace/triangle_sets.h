@@ -1,8 +1,12 @@
-// The ray server's triangle stores: static and moving triangles as the
-// records hits point at, in the order of their tree's leaves; static ones
-// also as the blocks of corners their leaf test reads.
+// The ray server's triangle stores: static triangles as the blocks of
+// corners their leaf test reads, in the order of their tree's leaves, with a
+// record for each owner that their hits point at; moving triangles as the
+// records hits point at, in leaf order.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/src/raytrace/bvh_builder.h"
@@ -17,16 +21,23 @@
 namespace LUtils {
 
 // Four triangles of one leaf as the leaf tests read them: the registered
-// corners lane by lane, c[3 * corner + axis][lane], the ids, and the record
-// of lane 0 (the others follow it), so that a hit needs nothing else. The
-// records read their corners from here (the blocks lie before the records,
-// in one piece of memory): each triangle is kept once. Lanes
-// a leaf does not fill hold zeros and id -1. Packed: the rows are read with
-// unaligned loads.
-struct TriangleBlock {
+// corners lane by lane, c[3 * corner + axis][lane], the ids, and the owners
+// (indices of the store's owner records), which only a hit reads. Each
+// triangle is kept here once: a hit names it by the address of its id (its
+// faceTag), from which its corners lie at a fixed distance. Lanes a leaf
+// does not fill hold zeros, id -1 and owner 0. Three whole cache lines, so
+// that a block's index is cheap to scale in the walk (the words past the
+// owners are zeros).
+struct alignas(64) TriangleBlock {
   float c[9][4];
   int id[4];
-  uint32_t firstRecord;
+  uint32_t owner[4];
+  uint32_t zero[4];
+
+  // The lane's first corner row from a faceTag (row r is 4 r floats on).
+  static const float *cornersOf(uint64_t faceTag) {
+    return reinterpret_cast<const float *>(faceTag - offsetof(TriangleBlock, id));
+  }
 };
 
 // Filled on the compile thread, built once, then read by any number of
@@ -61,35 +72,49 @@ public:
 
   const TriangleBlock *blocks() const { return blocks_; }
   size_t blockCount() const { return blockCount_; }
-  // The record of a block's lane.
-  const RayServerTriangle &record(uint32_t block, unsigned lane) const {
-    return records_[blocks_[block].firstRecord + lane];
+  // The faceTag of a hit on a block's lane, and the record the hit points
+  // at: its owner's.
+  uint64_t faceTagOf(uint32_t block, unsigned lane) const {
+    return reinterpret_cast<uintptr_t>(&blocks_[block].id[lane]);
   }
+  RayServerTriangle *ownerRecord(uint32_t block, unsigned lane) const {
+    return ownerRecords_[blocks_[block].owner[lane]];
+  }
+  // The owners' records by a block's owner indices.
+  RayServerTriangle *const *ownerRecords() const { return ownerRecords_.data(); }
 
 private:
   struct Pending {
     float c[9];
     int id;
-    GeometryGenerator *owner;
+    uint32_t owner;
   };
 
+  // The index of the owner's record, made on its first triangle.
+  uint32_t ownerIndex(GeometryGenerator *owner);
   void takeBackRecords();
   // Room for `blocks` blocks of the tree, then one for each of `leftOut`
-  // triangles left out of it, then the records of `placed` + `leftOut`.
-  void allocate(size_t blocks, size_t leftOut, size_t placed);
+  // triangles left out of it.
+  void allocate(size_t blocks, size_t leftOut);
   void release();
   void makeBlocks(BuildTasks &tasks, const BuildRefs &refs, const std::vector<uint32_t> &refused);
-  // The blocks from `block` on and the records of the leaf of `count`
-  // references from `first`.
+  // The blocks from `block` on of the leaf of `count` references from
+  // `first`.
   void makeLeafBlocks(const BuildRefs &refs, uint32_t first, uint32_t count, uint32_t block);
   template <class Fn> void eachLeaf(BuildTasks &tasks, Fn &&fn);
 
   BlockList<Pending> pending_;
   // The blocks in leaf order, then a block for each of those left out (in
-  // lane 0), then the records in leaf order, then those left out.
-  LargeArray<unsigned char> region_;
+  // lane 0).
+  LargeArray<TriangleBlock> region_;
   TriangleBlock *blocks_ = nullptr;
-  RayServerTriangle *records_ = nullptr;
+  // A record for each owner of registered triangles, in the order of their
+  // first; the last owner's index is kept for registrations one by one.
+  std::vector<std::unique_ptr<RayServerTriangle>> owners_;
+  std::vector<RayServerTriangle *> ownerRecords_;
+  std::unordered_map<GeometryGenerator *, uint32_t> ownerIndices_;
+  GeometryGenerator *lastOwner_ = nullptr;
+  uint32_t lastOwnerIndex_ = 0;
   size_t blockCount_ = 0;
   size_t registered_ = 0;
   size_t leftOut_ = 0;

@@ -33,7 +33,7 @@ void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
   if (type == primitiveStoredTriangle) {
     // A stored triangle's normals are its base triangle's: one read of its
     // corners serves all three.
-    static_cast<RayServerTriangle *>(prim)->baseTriangle(rec.baseTriangle, rec.gnormal);
+    static_cast<RayServerTriangle *>(prim)->baseTriangle(ray.faceTag, rec.baseTriangle, rec.gnormal);
     rec.normal = rec.gnormal;
   } else {
     prim->getGeomNormal(rec.gnormal, ray);

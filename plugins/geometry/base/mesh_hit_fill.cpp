@@ -8,7 +8,7 @@ namespace LUtils {
 
 RayValues rayValuesOf(const RayHit &ray) {
   RayValues v{ray.hitPrim, Vector(0.0f, 0.0f, 0.0f), ray.origin, ray.direction, ray.hitDist,
-              ray.time,    {ray.w0, ray.w1, ray.w2}, ray.hitID};
+              ray.time,    {ray.w0, ray.w1, ray.w2}, ray.hitID,  ray.faceTag};
   if (v.prim) v.prim->getGeomNormal(v.geomNormal, ray);
   return v;
 }
@@ -19,8 +19,8 @@ RayValues rayValuesOf(const RayHit &ray, const IntersectionData &hit) {
   // A base triangle of no extent is none: a record the core did not fill.
   const float *e = hit.baseTriangle + 3;
   const bool base = e[0] != 0.0f || e[1] != 0.0f || e[2] != 0.0f || e[3] != 0.0f || e[4] != 0.0f || e[5] != 0.0f;
-  return RayValues{ray.hitPrim, hit.gnormal, ray.origin, ray.direction, ray.hitDist,
-                   ray.time,    {ray.w0, ray.w1, ray.w2}, ray.hitID, base};
+  return RayValues{ray.hitPrim, hit.gnormal, ray.origin, ray.direction, ray.hitDist, ray.time, {ray.w0, ray.w1, ray.w2},
+                   ray.hitID,   ray.faceTag, base};
 }
 
 RayValues rayValuesOf(const RayBundle &rays) {
@@ -32,7 +32,8 @@ RayValues rayValuesOf(const RayBundle &rays) {
               rays.hitDist[i],
               rays.time[i],
               {rays.w0[i], rays.w1[i], rays.w2[i]},
-              rays.hitID[i]};
+              rays.hitID[i],
+              rays.faceTag[i]};
   if (v.prim) v.prim->getGeomNormalBundle(v.geomNormal, rays);
   return v;
 }
@@ -57,7 +58,7 @@ void fillHitRayPart(const RayValues &r, int mirrored, IntersectionData &hit) {
 
 void copyStoredTriangle(const RayValues &r, IntersectionData &hit) {
   if (r.baseKept || !r.prim || r.prim->getPrimitiveType() != primitiveStoredTriangle) return;
-  static_cast<RayServerTriangle *>(r.prim)->baseTriangle(hit.baseTriangle);
+  static_cast<RayServerTriangle *>(r.prim)->baseTriangle(r.faceTag, hit.baseTriangle);
 }
 
 float blendStoredTriangle(const RayValues &r, IntersectionData &hit) {

@@ -26,6 +26,7 @@ struct RayValues {
   float time;
   float w[3];
   int hitID;
+  uint64_t faceTag; // which of its owner's triangles a stored triangle's hit is
   // The record already holds the hit stored triangle's base triangle (the
   // core's, filled for that primitive): copyStoredTriangle keeps it.
   bool baseKept = false;

@@ -266,6 +266,7 @@ TEST_P(BruteForce, SimdPathsGiveTheSameHits) {
   for (size_t i = 0; i < sse.size(); i++) {
     ASSERT_EQ(sse[i].hitPrim, avx[i].hitPrim) << sc.name << " ray " << i;
     ASSERT_EQ(sse[i].hitID, avx[i].hitID) << sc.name << " ray " << i;
+    ASSERT_EQ(sse[i].faceTag, avx[i].faceTag) << sc.name << " ray " << i;
     ASSERT_EQ(sse[i].hitDist, avx[i].hitDist) << sc.name << " ray " << i;
     ASSERT_EQ(sse[i].w0, avx[i].w0) << sc.name << " ray " << i;
     ASSERT_EQ(sse[i].w1, avx[i].w1) << sc.name << " ray " << i;
@@ -313,6 +314,7 @@ void expectBundlesLikeSingles(CoreRayServer &rs, const std::vector<RayHit> &rays
       rs.traceRay(one);
       ASSERT_EQ(one.hitPrim, b.hitPrim[i]) << name << " ray " << at + size_t(i);
       ASSERT_EQ(one.hitID, b.hitID[i]) << name << " ray " << at + size_t(i);
+      ASSERT_EQ(one.faceTag, b.faceTag[i]) << name << " ray " << at + size_t(i);
       ASSERT_EQ(one.hitDist, b.hitDist[i]) << name << " ray " << at + size_t(i);
       ASSERT_EQ(one.w0, b.w0[i]) << name << " ray " << at + size_t(i);
       ASSERT_EQ(one.w1, b.w1[i]) << name << " ray " << at + size_t(i);

@@ -194,13 +194,13 @@ TEST(RayServerTrace, StoredFormAndWeightsGiveTheHitPoint) {
   auto *tri = static_cast<LUtils::RayServerTriangle *>(r.hitPrim);
   // The stored form: first corner and the two edges from it.
   float base[9];
-  tri->baseTriangle(base);
+  tri->baseTriangle(r.faceTag, base);
   for (int k = 0; k < 3; k++) {
     EXPECT_EQ(base[k], corners[k]);
     EXPECT_EQ(base[3 + k], corners[3 + k] - corners[k]);
     EXPECT_EQ(base[6 + k], corners[6 + k] - corners[k]);
   }
-  EXPECT_EQ(tri->getIndex(), 3);
+  EXPECT_EQ(r.hitID, 3);
   for (int k = 0; k < 3; k++) {
     double p = r.origin[k] + double(r.direction[k]) * r.hitDist;
     double blend = r.w0 * corners[k] + r.w1 * corners[3 + k] + r.w2 * corners[6 + k];
@@ -209,7 +209,8 @@ TEST(RayServerTrace, StoredFormAndWeightsGiveTheHitPoint) {
   Vector n;
   tri->getGeomNormal(n, r);
   // Not normalised: twice the area, here along the edges' cross product.
-  Vector expect = LUtils::crossf(tri->corner(1) - tri->corner(0), tri->corner(2) - tri->corner(0));
+  Vector expect = LUtils::crossf(tri->corner(r.faceTag, 1) - tri->corner(r.faceTag, 0),
+                                 tri->corner(r.faceTag, 2) - tri->corner(r.faceTag, 0));
   EXPECT_NEAR(n.x, expect.x, 1e-5);
   EXPECT_NEAR(n.y, expect.y, 1e-5);
   EXPECT_NEAR(n.z, expect.z, 1e-5);
@@ -228,7 +229,64 @@ TEST(RayServerTrace, HitTriangleKeepsItsRegisteredCorners) {
   ASSERT_EQ(rs.traceRay(r), 1);
   auto *tri = static_cast<LUtils::RayServerTriangle *>(r.hitPrim);
   for (int k = 0; k < 3; k++)
-    for (int a = 0; a < 3; a++) EXPECT_EQ(tri->corner(k)[a], corners[3 * k + a]) << k << " " << a;
+    for (int a = 0; a < 3; a++) EXPECT_EQ(tri->corner(r.faceTag, k)[a], corners[3 * k + a]) << k << " " << a;
+}
+
+// Triangles of three owners side by side, their ids repeating across the
+// owners, so that the leaves mix owners: every hit points at its owner's one
+// record and names its own triangle by faceTag, also after a rebuild that
+// takes the store back and adds to it.
+TEST(RayServerTrace, HitsShareTheirOwnersRecordAndNameTheirTriangle) {
+  GeometryGenerator *owners[3];
+  for (int k = 0; k < 3; k++) owners[k] = reinterpret_cast<GeometryGenerator *>(uintptr_t(64 * (k + 1)));
+  const int count = 24, first = 16;
+  std::vector<float> corners;
+  for (int i = 0; i < count; i++) {
+    const float x = 2.0f * float(i), c[9] = {x, 0, 0, x + 1, 0, 0.1f * float(i), x, 1, 0};
+    corners.insert(corners.end(), c, c + 9);
+  }
+  CoreRayServer rs;
+  auto add = [&](int from, int to) {
+    for (int i = from; i < to; i++) rs.addTriangle(owners[i % 3], i / 3, &corners[9 * size_t(i)]);
+  };
+  add(0, first);
+  rs.build(1, 0, nullptr, nullptr);
+  for (int built : {first, count}) {
+    if (built == count) {
+      add(first, count);
+      rs.build(1, 0, nullptr, nullptr);
+    }
+    LUtils::GenericPrimitive *record[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < built; i++) {
+      RayHit r = downRay(2.0f * float(i) + 0.2f, 0.2f);
+      ASSERT_EQ(rs.traceRay(r), 1) << i;
+      EXPECT_EQ(r.hitID, i / 3) << i;
+      ASSERT_EQ(r.hitPrim->owner, owners[i % 3]) << i;
+      if (!record[i % 3]) record[i % 3] = r.hitPrim;
+      EXPECT_EQ(r.hitPrim, record[i % 3]) << i;
+      const auto *tri = static_cast<LUtils::RayServerTriangle *>(r.hitPrim);
+      const float *c = &corners[9 * size_t(i)];
+      for (int k = 0; k < 3; k++)
+        EXPECT_EQ(tri->corner(r.faceTag, k), Vector(c[3 * k], c[3 * k + 1], c[3 * k + 2])) << i << " " << k;
+      // The bundle's normal is that of its current ray's triangle.
+      LUtils::RayBundleArrays<2> a;
+      RayHit other = downRay(0.2f, 0.2f);
+      rs.traceRay(other);
+      a.set(0, other);
+      a.set(1, r);
+      LUtils::RayBundle b = a.bundle(2, 0);
+      b.current = 1;
+      Vector single, bundled;
+      r.hitPrim->getGeomNormal(single, r);
+      r.hitPrim->getGeomNormalBundle(bundled, b);
+      EXPECT_EQ(bundled, single) << i;
+      const Vector expect = LUtils::crossf(tri->corner(r.faceTag, 1) - tri->corner(r.faceTag, 0),
+                                           tri->corner(r.faceTag, 2) - tri->corner(r.faceTag, 0));
+      for (int k = 0; k < 3; k++) EXPECT_NEAR(single[k], expect[k], 1e-6) << i;
+    }
+    EXPECT_NE(record[0], record[1]);
+    EXPECT_NE(record[1], record[2]);
+  }
 }
 
 TEST(RayServerTrace, BadTrianglesAreNeverHit) {
@@ -287,6 +345,7 @@ TEST(RayServerTrace, BoundsAndBundles) {
     EXPECT_EQ(hid[i], singles[i].hitID) << i;
     EXPECT_EQ(hd[i], singles[i].hitDist) << i;
     EXPECT_EQ(hp[i], singles[i].hitPrim) << i;
+    EXPECT_EQ(ft[i], singles[i].faceTag) << i;
   }
 }
 
@@ -521,7 +580,7 @@ private:
 };
 
 // The triangle stores of two built servers, byte by byte: the leaf blocks,
-// then every lane's record.
+// then every lane's owner and triangle as a hit on it reads them.
 int storeDifferences(const CoreRayServer &a, const CoreRayServer &b) {
   const LUtils::StaticTriangleSet &x = a.staticTriangles(), &y = b.staticTriangles();
   if (x.size() != y.size() || x.blockCount() != y.blockCount()) return -1;
@@ -530,11 +589,11 @@ int storeDifferences(const CoreRayServer &a, const CoreRayServer &b) {
     differ += std::memcmp(&x.blocks()[k], &y.blocks()[k], sizeof(LUtils::TriangleBlock)) != 0;
     for (unsigned lane = 0; lane < 4; lane++) {
       if (x.blocks()[k].id[lane] < 0) continue;
-      const LUtils::RayServerTriangle &p = x.record(uint32_t(k), lane), &q = y.record(uint32_t(k), lane);
+      const LUtils::RayServerTriangle &p = *x.ownerRecord(uint32_t(k), lane), &q = *y.ownerRecord(uint32_t(k), lane);
       float pc[9], qc[9];
-      p.baseTriangle(pc);
-      q.baseTriangle(qc);
-      differ += p.owner != q.owner || p.id != q.id || std::memcmp(pc, qc, sizeof pc) != 0;
+      p.baseTriangle(x.faceTagOf(uint32_t(k), lane), pc);
+      q.baseTriangle(y.faceTagOf(uint32_t(k), lane), qc);
+      differ += p.owner != q.owner || std::memcmp(pc, qc, sizeof pc) != 0;
     }
   }
   return differ;
@@ -647,10 +706,10 @@ TEST(RayServerTrace, FacesLeftOutOfTheTreeLeaveTheOthersWhole) {
   for (size_t k = 0; k < store.blockCount(); k++)
     for (unsigned lane = 0; lane < 4; lane++) {
       if (store.blocks()[k].id[lane] < 0) continue;
-      const LUtils::RayServerTriangle &t = store.record(uint32_t(k), lane);
-      const float *c = &corners[9 * size_t(t.id - 1)];
+      const LUtils::RayServerTriangle &t = *store.ownerRecord(uint32_t(k), lane);
+      const float *c = &corners[9 * size_t(store.blocks()[k].id[lane] - 1)];
       float base[9];
-      t.baseTriangle(base);
+      t.baseTriangle(store.faceTagOf(uint32_t(k), lane), base);
       bool same = t.owner == nullptr;
       for (int j = 0; j < 3; j++)
         same = same && base[j] == c[j] && base[3 + j] == c[3 + j] - c[j] && base[6 + j] == c[6 + j] - c[j];

@@ -35,7 +35,7 @@ struct RayHit {
   int skipID;                // a primitive with this id is never hit; -1 for none
   int threadIndex;           // the render thread tracing this ray
   int faceIndex;             // face of the hit primitive, where it has faces
-  uint64_t faceTag;          // tag of the hit face
+  uint64_t faceTag;          // tag of the hit face (a stored triangle's names it: RayServerTriangle)
   uint64_t skipTag;          // a face with this tag is never hit; ~0 for none
   // A stored triangle with this id is never hit either (-1: none): the face
   // of a light that the light's own shadow ray aims at, which passes it.

@@ -8,48 +8,36 @@
 
 namespace LUtils {
 
-// A static triangle registered with addTriangle. It reads its corners, as
-// registered, from storage before it that outlives it (the core's leaf
-// blocks, which its store keeps in one piece with the records): corner k's
-// axis a at corners[4 * (3 * k + a)]. `id` is the index given at
-// registration. The core owns these objects.
+// The static triangles one owner registered with addTriangle, as a hit on
+// one of them is seen by its owner. One record serves all of them: a hit
+// names its triangle by its own fields, hitID (the index given at
+// registration) and faceTag (where the core's store keeps the triangle,
+// valid while the store stands), so the methods that read a triangle take
+// the hit's faceTag. The core owns these objects.
 class RayServerTriangle : public GenericPrimitive {
 public:
-  // Rows of four floats, as the core's leaf blocks keep corners.
-  static constexpr int cornerStride = 4;
+  explicit RayServerTriangle(GeometryGenerator *ownerGen) { owner = ownerGen; }
 
-  // `corners` lies before this record, at most maxBack floats.
-  void set(GeometryGenerator *ownerGen, int index, const float *corners);
-  static constexpr uint64_t maxBack = UINT32_MAX;
-  int getIndex() const { return id; }
-  Vector corner(int k) const;
+  // Corner k of the hit triangle, as registered.
+  Vector corner(uint64_t faceTag, int k) const;
   // The form of a hit record's base triangle: the first corner and the two
   // edge vectors from it (p0, p1 - p0, p2 - p0); generators copy it through.
-  void baseTriangle(float out[9]) const;
+  void baseTriangle(uint64_t faceTag, float out[9]) const;
   // The base triangle and its normal (getGeomNormal's) from one read of
   // the corners, as a hit record takes them.
-  void baseTriangle(float out[9], Vector &normal) const;
+  void baseTriangle(uint64_t faceTag, float out[9], Vector &normal) const;
 
-  int intersect(RayHit &ray) override;
   int getPrimitiveType() override { return primitiveStoredTriangle; }
-  // e1 x e2, not normalised.
+  // e1 x e2, not normalised, of the triangle the ray (the bundle's current
+  // ray) hit.
   Vector &getGeomNormalBundle(Vector &out, const RayBundle &rays) override;
   Vector &getGeomNormal(Vector &out, const RayHit &ray) override;
 
   ~RayServerTriangle() = default;
 
 private:
-  const float *cornerData() const { return reinterpret_cast<const float *>(this) - back_; }
-  float at(int k) const { return cornerData()[cornerStride * k]; }
   // The nine floats of the corners, corner by corner.
-  void corners(float c[9]) const {
-    const float *d = cornerData();
-    for (int k = 0; k < 9; k++) c[k] = d[cornerStride * k];
-  }
-
-  // Floats from the corners to this record: it takes the room the base
-  // leaves after `id`, so that a record is three words.
-  uint32_t back_ = 0;
+  static void corners(uint64_t faceTag, float c[9]);
 };
 
 // A moving triangle registered with addMovingTriangle: `start` and `end` in the

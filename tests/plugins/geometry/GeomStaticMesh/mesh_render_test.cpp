@@ -231,7 +231,7 @@ TEST(MeshRender, BundleFillsMatchSingleRayFills) {
     GenericPrimitive *hitPrim[2] = {nullptr, t.record.primitive};
     float w0[2] = {0, t.record.weights[0]}, w1[2] = {0, t.record.weights[1]}, w2[2] = {0, t.record.weights[2]};
     int hitID[2] = {-1, t.record.primitiveIndex}, skipID[2] = {-1, -1}, faceIndex[2] = {-1, 0};
-    uint64_t faceTag[2] = {0, 0}, skipTag[2] = {~0ull, ~0ull};
+    uint64_t faceTag[2] = {0, t.ray.faceTag}, skipTag[2] = {~0ull, ~0ull};
     RayBundle b{2,       1,  0,  origin, direction, minDist, maxDist,   time,    hitDist,
                 hitPrim, w0, w1, w2,     hitID,     skipID,  faceIndex, faceTag, skipTag};
     IntersectionData rec;
@@ -386,10 +386,10 @@ std::vector<unsigned char> storeBytes(const CoreRayServer &server) {
     put(&set.blocks()[k], sizeof(TriangleBlock));
     for (unsigned lane = 0; lane < 4; lane++) {
       if (set.blocks()[k].id[lane] < 0) continue;
-      const RayServerTriangle &t = set.record(uint32_t(k), lane);
+      const RayServerTriangle &t = *set.ownerRecord(uint32_t(k), lane);
       float base[9];
-      t.baseTriangle(base);
-      put(&t.id, sizeof t.id);
+      t.baseTriangle(set.faceTagOf(uint32_t(k), lane), base);
+      put(&set.blocks()[k].id[lane], sizeof(int));
       put(base, sizeof base);
     }
   }
