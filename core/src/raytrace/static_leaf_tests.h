@@ -14,7 +14,7 @@ namespace LUtils {
 class StaticLeafHits {
 public:
   StaticLeafHits(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
-      : set_(set), owners_(set.ownerRecords()), ray_(ray), tr_(tr), exact_(exact) {
+      : set_(set), ray_(ray), tr_(tr), exact_(exact) {
     rayRange(ray, tmin_, best_.t);
     limit_ = best_.t;
   }
@@ -45,7 +45,7 @@ public:
     ray_.w1 = float(w1);
     ray_.w2 = float(w2);
     // The owner's record, and the triangle named by the hit's own fields.
-    ray_.hitPrim = owners_[b.owner[lane]];
+    ray_.hitPrim = set_.ownerRecords()[b.owner[lane]];
     ray_.hitID = id;
     ray_.faceTag = reinterpret_cast<uintptr_t>(&b.id[lane]);
     any_ = true;
@@ -66,8 +66,6 @@ protected:
   }
 
   const StaticTriangleSet &set_;
-  // The set's owner records, as take reads them.
-  RayServerTriangle *const *owners_;
   RayHit &ray_;
   const TraversalRay &tr_;
   LazyWatertightRay &exact_;
