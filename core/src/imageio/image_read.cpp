@@ -245,11 +245,13 @@ bool readImageFile(const std::string &path, const ImageReadLimits &limits, Image
   FILE *f = nullptr;
   const char *format = openImage(path, limits, f, error);
   if (!format) return false;
-  bool ok = true;
-  if (std::strcmp(format, "softimage") == 0) ok = readPic(f, limits, out, error);
-  else if (std::strcmp(format, "png") == 0) ok = decodePng(f, limits, out, error);
+  const bool pic = std::strcmp(format, "softimage") == 0, png = std::strcmp(format, "png") == 0;
+  if (pic || png) {
+    const bool ok = pic ? readPic(f, limits, out, error) : decodePng(f, limits, out, error);
+    std::fclose(f);
+    return ok;
+  }
   std::fclose(f);
-  if (!ok || std::strcmp(format, "softimage") == 0 || std::strcmp(format, "png") == 0) return ok;
   ImageCodec *codec = imageCodec(error);
   if (!codec) return false;
   return codec->decode(DecodeRequest{path.c_str(), format, limits}, out, error);

@@ -36,8 +36,7 @@ public:
   bool nearer(double tt, bool front, int id) const { return TriangleHitOrder{tt, front, id}.before(best_); }
   // A hit that comes before the one found so far; true when the walk is done.
   bool take(uint32_t block, unsigned lane, double tt, bool front, double w0, double w1, double w2, int &step) {
-    const TriangleBlock &b = set_.blocks()[block];
-    const int id = b.id[lane];
+    const int id = set_.blocks()[block].id[lane];
     best_ = TriangleHitOrder{tt, front, id};
     limit_ = doubleAbove(tt);
     ray_.hitDist = tt;
@@ -45,9 +44,9 @@ public:
     ray_.w1 = float(w1);
     ray_.w2 = float(w2);
     // The owner's record, and the triangle named by the hit's own fields.
-    ray_.hitPrim = set_.ownerRecords()[b.owner[lane]];
+    ray_.hitPrim = set_.ownerRecord(block, lane);
     ray_.hitID = id;
-    ray_.faceTag = reinterpret_cast<uintptr_t>(&b.id[lane]);
+    ray_.faceTag = set_.faceTagOf(block, lane);
     any_ = true;
     step = tr_.anyHit ? walkStop : walkShortened;
     return tr_.anyHit;

@@ -158,10 +158,7 @@ static_assert(sizeof(TriangleBlock) == 192, "a leaf block is three cache lines")
 uint32_t StaticTriangleSet::ownerIndex(GeometryGenerator *owner) {
   if (owner == lastOwner_ && !owners_.empty()) return lastOwnerIndex_;
   const auto found = ownerIndices_.emplace(owner, uint32_t(owners_.size()));
-  if (found.second) {
-    owners_.push_back(std::make_unique<RayServerTriangle>(owner));
-    ownerRecords_.push_back(owners_.back().get());
-  }
+  if (found.second) owners_.push_back(std::make_unique<RayServerTriangle>(owner));
   lastOwner_ = owner;
   lastOwnerIndex_ = found.first->second;
   return lastOwnerIndex_;
@@ -429,7 +426,6 @@ void StaticTriangleSet::clear() {
   bvh_.clear();
   registered_ = 0;
   owners_.clear();
-  ownerRecords_.clear();
   ownerIndices_.clear();
   lastOwner_ = nullptr;
   lastOwnerIndex_ = 0;
@@ -437,7 +433,7 @@ void StaticTriangleSet::clear() {
 
 uint64_t StaticTriangleSet::bytes() const {
   // The owners' records and their index, as the containers hold them.
-  const uint64_t owners = (owners_.capacity() + ownerRecords_.capacity()) * sizeof(void *) +
+  const uint64_t owners = owners_.capacity() * sizeof(void *) +
                           owners_.size() * sizeof(RayServerTriangle) + ownerIndices_.bucket_count() * sizeof(void *) +
                           ownerIndices_.size() * (sizeof(void *) + sizeof(decltype(ownerIndices_)::value_type));
   return pending_.bytes() + region_.bytes() + bvh_.bytes() + owners;

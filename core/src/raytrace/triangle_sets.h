@@ -78,10 +78,8 @@ public:
     return reinterpret_cast<uintptr_t>(&blocks_[block].id[lane]);
   }
   RayServerTriangle *ownerRecord(uint32_t block, unsigned lane) const {
-    return ownerRecords_[blocks_[block].owner[lane]];
+    return owners_[blocks_[block].owner[lane]].get();
   }
-  // The owners' records by a block's owner indices.
-  RayServerTriangle *const *ownerRecords() const { return ownerRecords_.data(); }
 
 private:
   struct Pending {
@@ -111,7 +109,6 @@ private:
   // A record for each owner of registered triangles, in the order of their
   // first; the last owner's index is kept for registrations one by one.
   std::vector<std::unique_ptr<RayServerTriangle>> owners_;
-  std::vector<RayServerTriangle *> ownerRecords_;
   std::unordered_map<GeometryGenerator *, uint32_t> ownerIndices_;
   GeometryGenerator *lastOwner_ = nullptr;
   uint32_t lastOwnerIndex_ = 0;

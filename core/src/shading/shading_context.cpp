@@ -129,10 +129,20 @@ LumoContext *LumoContext::newSameContext() {
   return c;
 }
 
+namespace {
+
+// A context from the thread's pool for a child of parent, as its last use
+// left it; null past the deepest ray level or without a pool.
+LumoContext *takeChildContext(const LumoContext &parent) {
+  LumoThreadContextSource *src = parent.threadData ? parent.threadData->getContextSource() : nullptr;
+  if (!src || parent.rayLevel >= shading::maxRayLevel) return nullptr;
+  return src->newSpawnContext();
+}
+
+} // namespace
+
 LumoContext *LumoContext::spawnRay(int dims, const Color *w, int flags, const Vector *dir) {
-  LumoThreadContextSource *src = threadData ? threadData->getContextSource() : nullptr;
-  if (!src || rayLevel >= shading::maxRayLevel) return nullptr;
-  LumoContext *c = src->newSpawnContext();
+  LumoContext *c = takeChildContext(*this);
   if (!c) return nullptr;
   initSpawn(c, dims, w, flags, dir);
   c->pooled = 1;
@@ -254,9 +264,7 @@ void LumoContext::initSpawn(LumoContext *c, int dims, const Color *w, int flags,
 
 LumoContext *LumoContext::newLoopContext(int dims, const Color &w, int flags, const Vector *dir) {
   if (typeid(*this) != typeid(LumoContext)) return spawnRay(dims, &w, flags, dir);
-  LumoThreadContextSource *src = threadData ? threadData->getContextSource() : nullptr;
-  if (!src || rayLevel >= shading::maxRayLevel) return nullptr;
-  LumoContext *c = src->newSpawnContext();
+  LumoContext *c = takeChildContext(*this);
   if (!c) return nullptr;
   spawnState(*this, c, dims, &w, flags);
   // A ray leaving an object may be excluded by it (the renderer's trace
