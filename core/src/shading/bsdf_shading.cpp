@@ -136,18 +136,6 @@ int traceShadowRay(LumoContext &rc) {
   return 0;
 }
 
-void hemisphereFrame(const Vector &n, Vector &u, Vector &v) {
-  const Vector a = std::fabs(n.x) < 0.6f ? Vector(1.0f, 0.0f, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
-  u = normalize(crossf(a, n));
-  v = crossf(n, u);
-}
-
-Vector cosineDirection(const Vector &u, const Vector &v, const Vector &n, float s1, float s2) {
-  const float r = std::sqrt(s1), z = std::sqrt(std::max(0.0f, 1.0f - s1));
-  const double phi = 2.0 * 3.14159265358979323846 * double(s2);
-  return u * float(r * std::cos(phi)) + v * float(r * std::sin(phi)) + n * z;
-}
-
 int traceCosineRay(LumoContext &rc, LumoContext &child, const Vector &u, const Vector &v, const Vector &n,
                    const Vector &ng, float s1) {
   const Vector dir = cosineDirection(u, v, n, s1, samplerOf(rc).getNext(child, 1));

@@ -133,7 +133,7 @@ namespace {
 
 // A context from the thread's pool for a child of parent, as its last use
 // left it; null past the deepest ray level or without a pool.
-LumoContext *takeChildContext(const LumoContext &parent) {
+inline __attribute__((always_inline)) LumoContext *takeChildContext(const LumoContext &parent) {
   LumoThreadContextSource *src = parent.threadData ? parent.threadData->getContextSource() : nullptr;
   if (!src || parent.rayLevel >= shading::maxRayLevel) return nullptr;
   return src->newSpawnContext();
@@ -153,7 +153,8 @@ namespace {
 
 // What every spawn of parent sets in its child c: what a clear resets and a
 // spawn has no value of its own for, the path's depth, weights and state.
-inline void spawnState(const LumoContext &parent, LumoContext *c, int dims, const Color *w, int flags) {
+inline __attribute__((always_inline)) void spawnState(const LumoContext &parent, LumoContext *c, int dims,
+                                                      const Color *w, int flags) {
   c->threadData = parent.threadData;
   c->renderer = parent.renderer;
   c->sequenceData = parent.sequenceData;

@@ -2,6 +2,8 @@
 // loop and the options of a context's render.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "lumo/lumo_context.h"
@@ -41,8 +43,13 @@ int traceShadowRay(LumoContext &rc);
 // the volume behind it (the BSDF's getVolume, else the object's own), on a
 // back hit it leaves the object's medium when that is the innermost one.
 void crossSurface(const LumoContext &rc, LumoContext &child);
-// u and v completing n (unit) to a right-handed orthonormal frame.
-void hemisphereFrame(const Vector &n, Vector &u, Vector &v);
+// u and v completing n (unit) to a right-handed orthonormal frame. In line,
+// as is cosineDirection: every GI sample takes both.
+inline void hemisphereFrame(const Vector &n, Vector &u, Vector &v) {
+  const Vector a = std::fabs(n.x) < 0.6f ? Vector(1.0f, 0.0f, 0.0f) : Vector(0.0f, 1.0f, 0.0f);
+  u = normalize(crossf(a, n));
+  v = crossf(n, u);
+}
 // One cosine-weighted GI ray of child about n (frame u, v, n) for the
 // sample values s1 and the child's dimension 1, from rc's hit point: -1
 // when the direction lies below the true surface ng (nothing traced),
@@ -52,7 +59,11 @@ int traceCosineRay(LumoContext &rc, LumoContext &child, const Vector &u, const V
                    const Vector &ng, float s1);
 // The cosine-weighted direction about n (frame u, v, n) of the sample values
 // s1 and s2.
-Vector cosineDirection(const Vector &u, const Vector &v, const Vector &n, float s1, float s2);
+inline Vector cosineDirection(const Vector &u, const Vector &v, const Vector &n, float s1, float s2) {
+  const float r = std::sqrt(s1), z = std::sqrt(std::max(0.0f, 1.0f - s1));
+  const double phi = 2.0 * 3.14159265358979323846 * double(s2);
+  return u * float(r * std::cos(phi)) + v * float(r * std::sin(phi)) + n * z;
+}
 // The plug-ins of pm that answer EXT_LIGHT, in the manager's order.
 void collectLights(PluginManager *pm, std::vector<LightInterface *> &out);
 // Applies the medium the ray travelled in to its result.
