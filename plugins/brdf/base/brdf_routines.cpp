@@ -34,12 +34,11 @@ float floatBlend(LumoContext &rc, TextureFloatInterface *tex, float fixed, float
   return (1.0f - w) * fixed + w * mult * value;
 }
 
-Color colorBlend(LumoContext &rc, TextureInterface *tex, const Color &fixed, float mult, float w) {
-  if (!tex || w < 1e-12f) return fixed;
+Color textureBlend(LumoContext &rc, TextureInterface &tex, const Color &fixed, float mult, float w) {
   AColor c;
   {
     RayWeightScope scope(rc, w);
-    c = tex->getTexColor(rc);
+    c = tex.getTexColor(rc);
   }
   float a = c.alpha;
   if (!(a > 0.0f)) a = 0.0f;

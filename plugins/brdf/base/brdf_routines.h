@@ -28,7 +28,12 @@ float floatBlend(LumoContext &rc, TextureFloatInterface *tex, float fixed, float
 // A colour parameter under its texture: without a texture or for w below
 // 1e-12 the fixed colour, else fixed * (1 - w*a) + w * mult * c with the
 // texture's colour c and alpha a (clamped to [0, 1]); ray weight as above.
-Color colorBlend(LumoContext &rc, TextureInterface *tex, const Color &fixed, float mult, float w);
+// In line up to the texture: most parameters of most BSDFs made have none.
+Color textureBlend(LumoContext &rc, TextureInterface &tex, const Color &fixed, float mult, float w);
+inline Color colorBlend(LumoContext &rc, TextureInterface *tex, const Color &fixed, float mult, float w) {
+  if (!tex || w < 1e-12f) return fixed;
+  return textureBlend(rc, *tex, fixed, mult, w);
+}
 
 // Glossiness g to a Blinn/Phong exponent: above 0.9999 -1 (a mirror),
 // else 1 / (1 - g)^3.5 - 1.

@@ -46,9 +46,6 @@ int newBRDFSamplerId(LumoRenderer *renderer) {
   return sd ? int(sd->newSamplerId()) : 0;
 }
 
-const LumoParams &renderParams(const LumoContext &rc) {
-  static const LumoParams defaults;
-  return rc.sequenceData ? rc.sequenceData->params : defaults;
-}
+const LumoParams defaultRenderParams;
 
 } // namespace LUtils

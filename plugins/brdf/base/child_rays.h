@@ -4,6 +4,7 @@
 
 #include "lumo/lumo_context.h"
 #include "lumo/lumo_params.h"
+#include "lumo/sequence_data.h"
 #include "utils/math/math.h"
 
 namespace LUtils {
@@ -38,6 +39,10 @@ class LumoRenderer;
 int newBRDFSamplerId(LumoRenderer *renderer);
 
 // The render options of the context's sequence; the defaults without one.
-const LumoParams &renderParams(const LumoContext &rc);
+// In line: every BSDF made asks for them.
+extern const LumoParams defaultRenderParams;
+inline const LumoParams &renderParams(const LumoContext &rc) {
+  return rc.sequenceData ? rc.sequenceData->params : defaultRenderParams;
+}
 
 } // namespace LUtils

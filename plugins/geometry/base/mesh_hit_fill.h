@@ -5,6 +5,7 @@
 
 #include "lumo/geometry/intersection_data.h"
 #include "lumo/geometry/ray_hit.h"
+#include "lumo/geometry/ray_server_triangle.h"
 #include "plugins/sdk/base_shade_data.h"
 #include "utils/math/vector.h"
 
@@ -35,23 +36,49 @@ struct RayValues {
 RayValues rayValuesOf(const RayHit &ray);
 // The same for the record the core hands the generator's fillHit: the
 // geometric normal and base triangle the core put there for the hit
-// primitive, not asked of the primitive again.
-RayValues rayValuesOf(const RayHit &ray, const IntersectionData &hit);
+// primitive, not asked of the primitive again. This and the steps below are
+// in line in each generator's fill, which every hit of a mesh passes.
+inline RayValues rayValuesOf(const RayHit &ray, const IntersectionData &hit) {
+  const Vector zero(0.0f, 0.0f, 0.0f);
+  if (hit.primitive != ray.hitPrim || !ray.hitPrim || hit.gnormal == zero) return rayValuesOf(ray);
+  // A base triangle of no extent is none: a record the core did not fill.
+  const float *e = hit.baseTriangle + 3;
+  const bool base = e[0] != 0.0f || e[1] != 0.0f || e[2] != 0.0f || e[3] != 0.0f || e[4] != 0.0f || e[5] != 0.0f;
+  return RayValues{ray.hitPrim, hit.gnormal, ray.origin, ray.direction, ray.hitDist, ray.time, {ray.w0, ray.w1, ray.w2},
+                   ray.hitID,   ray.faceTag, base};
+}
 // The bundle's current ray.
 RayValues rayValuesOf(const RayBundle &rays);
 
 // The first seven fields of a record: primitive, the generator's shade data
 // and shade instance, the volume and the primitive index.
-void fillHitHead(IntersectionData &hit, GenericPrimitive *prim, int primitiveIndex, LumoSDK::BaseShadeData *shadeData,
-                 LumoSDK::LumoShadeInstance *shadeInstance, VolumetricInterface *volume);
+inline void fillHitHead(IntersectionData &hit, GenericPrimitive *prim, int primitiveIndex,
+                        LumoSDK::BaseShadeData *shadeData, LumoSDK::LumoShadeInstance *shadeInstance,
+                        VolumetricInterface *volume) {
+  hit.primitive = prim;
+  hit.shadeData = static_cast<LumoSDK::Shadeable *>(shadeData);
+  hit.shadeInstance = shadeInstance;
+  hit.lumoShadeData = static_cast<LumoSDK::LumoShadeData *>(shadeData);
+  hit.volume = volume;
+  hit.zero = 0;
+  hit.primitiveIndex = primitiveIndex;
+}
 
 // The weights, distance, point (single precision along the ray) and the
 // primitive's geometric normal, negated for a mirrored placement.
-void fillHitRayPart(const RayValues &r, int mirrored, IntersectionData &hit);
+inline void fillHitRayPart(const RayValues &r, int mirrored, IntersectionData &hit) {
+  for (int k = 0; k < 3; k++) hit.weights[k] = r.w[k];
+  hit.distance = r.dist;
+  hit.point = r.origin + r.dir * float(r.dist);
+  hit.gnormal = mirrored ? -r.geomNormal : r.geomNormal;
+}
 
 // The base triangle from a stored static triangle (nothing for any other
 // primitive, nor where the record holds it: r.baseKept).
-void copyStoredTriangle(const RayValues &r, IntersectionData &hit);
+inline void copyStoredTriangle(const RayValues &r, IntersectionData &hit) {
+  if (r.baseKept || !r.prim || r.prim->getPrimitiveType() != primitiveStoredTriangle) return;
+  static_cast<RayServerTriangle *>(r.prim)->baseTriangle(r.faceTag, hit.baseTriangle);
+}
 // The base triangle of a stored moving triangle blended at the ray's time;
 // the blend factor (0 for any other primitive).
 float blendStoredTriangle(const RayValues &r, IntersectionData &hit);

@@ -12,7 +12,7 @@ double clampUnit(double x) { return std::min(1.0, std::max(-1.0, x)); }
 
 double dotd(const Vector &p, const Vector &q) { return double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z; }
 
-bool unitCross(const Vector &p, const Vector &q, Vector &out) {
+inline __attribute__((always_inline)) bool unitCross(const Vector &p, const Vector &q, Vector &out) {
   const Vector c = LUtils::crossf(p, q);
   const float len = c.length();
   if (len < 1e-6f) return false;

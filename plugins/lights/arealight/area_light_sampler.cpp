@@ -72,7 +72,10 @@ Color PhotoAreaLightSampler::litColor(const AreaLightSample &r, const LumoContex
   return open + child.opacity * l.shadowColor / weight;
 }
 
-void PhotoAreaLightSampler::sample(Color &out, LumoContext &rc, LumoContext *child, float u, int) {
+// Flattened: the steps of this file it calls for every light sample go in
+// line.
+__attribute__((flatten)) void PhotoAreaLightSampler::sample(Color &out, LumoContext &rc, LumoContext *child, float u,
+                                                            int) {
   out = Color(0.0f);
   PhotoAreaLight &l = *light;
   LUtils::DMCSampler *dmc = dmcSamplerOf(sequenceOf(rc));

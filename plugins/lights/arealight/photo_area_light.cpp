@@ -143,8 +143,11 @@ bool PhotoAreaLight::tracesShadows(const LumoContext &rc, int flags) const {
   return (renderShadowsOn(sequenceOf(rc)) && shadows) || (flags & brdfEvalShadows);
 }
 
-Color PhotoAreaLight::sampleIlluminationWith(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance,
-                                             PhotoAreaLightSampler &s) {
+// Flattened: the set-up and the marks of this file it takes at every shading
+// point go in line.
+__attribute__((flatten)) Color PhotoAreaLight::sampleIlluminationWith(LumoContext &rc, BRDFSampler &brdf,
+                                                                      IrradSample *irradiance,
+                                                                      PhotoAreaLightSampler &s) {
   if (!contributes(rc, irradiance)) return Color(0.0f);
   float c = 1.0f;
   // Exactly 0 is no light; a NaN weight is sampled on.
