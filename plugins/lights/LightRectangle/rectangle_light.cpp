@@ -119,7 +119,7 @@ float RectSampler::prepare(LumoContext &, float &c) {
   return w;
 }
 
-bool RectSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSample &r) {
+__attribute__((flatten)) bool RectSampler::sampleLight(LumoContext &rc, float u, float v, AreaLightSample &r) {
   const RectangleLight &l = *static_cast<RectangleLight *>(light);
   if (l.textured()) return sampleTextured(rc, u, v, r);
   SphericalTriangle *t = &tri[0];
