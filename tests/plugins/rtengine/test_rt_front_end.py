@@ -199,10 +199,12 @@ def test_lumo_render_refuses_time_for_a_bucket_render(tmp_path):
 @pytest.fixture
 def display(tmp_path):
     """An Xvfb on a display number of its own with openbox managing it; both
-    end with the test."""
+    end with the test. The server never resets: one that resets when its last
+    client leaves (each xprop below) drops the connections being set up then,
+    such as openbox's."""
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                               "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
     with os.fdopen(read, "rb") as f:

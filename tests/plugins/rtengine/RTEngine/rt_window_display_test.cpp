@@ -48,6 +48,21 @@ public:
 
 void noPause(int) {}
 
+// The display outlives its clients: what one made is there for the next
+// although it was the server's only client, as it is not on a server that
+// resets when its last client leaves (and drops a connection being set up
+// then, as the engine's own may be while the tests' X tools come and go).
+TEST(WxDisplay, TheServerKeepsWhatItsLastClientMade) {
+  WxDisplaySession &session = WxDisplaySession::shared();
+  ASSERT_TRUE(session.ready()) << "Xvfb did not start";
+  // Each connection is the process's only one: nothing here starts wx.
+  for (const char *name : {"LUMO_TEST_MARK_A", "LUMO_TEST_MARK_B", "LUMO_TEST_MARK_C"}) {
+    ASSERT_FALSE(serverHasAtom(name, false)) << name;
+    ASSERT_TRUE(serverHasAtom(name, true)) << name;
+    EXPECT_TRUE(serverHasAtom(name, false)) << name << " went with the client that made it";
+  }
+}
+
 TEST(WxDisplay, PreviewWindowOnXvfb) {
   WxDisplaySession &session = WxDisplaySession::shared();
   ASSERT_TRUE(session.ready()) << "Xvfb did not start";

@@ -34,11 +34,13 @@ public:
     abortValue = value;
     return 0;
   }
-  bool saw(const std::string &text) {
+  bool saw(const std::string &text) { return !find(text, true).empty(); }
+  // The first message that is the text (whole) or holds it; empty if none.
+  std::string find(const std::string &text, bool whole) {
     std::lock_guard<std::mutex> lock(mutex);
     for (const Message &m : messages)
-      if (m.text == text) return true;
-    return false;
+      if (whole ? m.text == text : m.text.find(text) != std::string::npos) return m.text;
+    return {};
   }
   std::atomic<int> abortValue{0};
   std::atomic<int> polls{0};
@@ -73,12 +75,14 @@ TEST(WxDisplay, ClosingTheWindowCancelsARealRun) {
     scene.s.renderer.renderImage(&image);
     ended = true;
   });
-  std::string info;
+  // The run says at once when it goes on without its window.
+  std::string info, noWindow;
   const bool shown = serveUntil([&] {
     info = runTool("xwininfo -name RTWindow");
-    return info.find("IsViewable") != std::string::npos;
+    noWindow = progress.find("cannot open the engine's window", false);
+    return info.find("IsViewable") != std::string::npos || !noWindow.empty();
   });
-  EXPECT_TRUE(shown) << info;
+  EXPECT_TRUE(shown && noWindow.empty()) << info << noWindow;
   // The image's frame, at least as wide as the status line's two lines and
   // high enough for them above the image under a window manager's frame.
   EXPECT_EQ(fieldOf(info, "Width: "), std::max(meshrender::LitPlaneScene::width + 30, 380));
@@ -86,12 +90,11 @@ TEST(WxDisplay, ClosingTheWindowCancelsARealRun) {
   // Closed while rendering: the render threads have polled for the abort.
   const bool running = serveUntil([&] { return progress.saw("Running RTEngine\n") && progress.polls > 0; });
   EXPECT_TRUE(running);
-  const unsigned long id = std::strtoul(info.c_str() + info.find("Window id: ") + 11, nullptr, 16);
-  if (shown && running) {
-    EXPECT_TRUE(sendDeleteWindow(id));
-  }
-  const bool closed = serveUntil([&] { return ended.load(); });
-  EXPECT_TRUE(closed) << "the close request did not end the run";
+  const size_t idAt = info.find("Window id: ");
+  const unsigned long id = idAt == std::string::npos ? 0 : std::strtoul(info.c_str() + idAt + 11, nullptr, 16);
+  const bool asked = shown && noWindow.empty() && running && id != 0 && sendDeleteWindow(id);
+  const bool closed = asked && serveUntil([&] { return ended.load(); });
+  EXPECT_TRUE(closed) << (asked ? "the close request did not end the run" : "no close request could be sent");
   // A stuck run still ends, so that the test does not hang.
   if (!closed) progress.abortValue = 1;
   while (!ended) serveUntil([&] { return ended.load(); }, 1);

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,11 @@
 namespace wxdisplay {
 
 // An Xvfb on a display number it picks itself, as DISPLAY for this process
-// and the tools it starts.
+// and the tools it starts. It never resets: by default an X server resets
+// when its last client leaves and drops the connections still being set up
+// then, so that with the X tools coming and going, the first connection of
+// this process (GTK's, when wx starts on an engine's run) would now and then
+// fail, and the window with it.
 class XvfbServer {
 public:
   XvfbServer() {
@@ -39,7 +44,8 @@ public:
       close(fds[0]);
       char fd[16];
       std::snprintf(fd, sizeof fd, "%d", fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp", (char *)nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
+             (char *)nullptr);
       _exit(127);
     }
     close(fds[1]);
@@ -80,9 +86,11 @@ inline int fieldOf(const std::string &text, const char *name) {
 }
 
 // Runs Qt's event loop (and so GTK's events) until the condition holds, at
-// most about seconds long: a bound for a stuck test, never a pass condition.
+// most about seconds long, however long the condition takes to ask (an X
+// tool it runs): a bound for a stuck test, never a pass condition.
 inline bool serveUntil(const std::function<bool()> &done, int seconds = 60) {
-  for (int i = 0; i < seconds * 50 && !done(); ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
     QEventLoop loop;
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();

@@ -21,6 +21,14 @@ bool sendDeleteWindow(unsigned long window) {
   return sent;
 }
 
+bool serverHasAtom(const char *name, bool make) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const bool known = XInternAtom(display, name, make ? False : True) != None;
+  XCloseDisplay(display);
+  return known;
+}
+
 std::vector<uint32_t> grabWindow(unsigned long window, int *width, int *height) {
   std::vector<uint32_t> pixels;
   *width = *height = 0;
