@@ -2,6 +2,8 @@
 #include "plugins/rtengine/RTEngine/rt_renderer.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "lumo/frame_data.h"
 #include "lumo/geometry/ray_server.h"
@@ -26,6 +28,18 @@
 #include "utils/messages/progress_callback.h"
 #include "utils/threads/atomics.h"
 #include "utils/threads/thread_manager.h"
+
+namespace {
+
+// Why a window system that is there gave no window: the display it was
+// asked for, or that none was named.
+std::string noWindowReason() {
+  const char *display = std::getenv("DISPLAY");
+  if (!display || !*display) return "cannot open the engine's window (no display: DISPLAY is not set)";
+  return std::string("cannot open the engine's window on display \"") + display + "\"";
+}
+
+} // namespace
 
 namespace LUtils {
 
@@ -90,8 +104,7 @@ void RTRenderer::runRTEngine(ThreadManager *threadManager, RTImageBuffer *image,
       MessagePlace where;
       where.pluginType = "RTEngine";
       where.parameter = "separate_window";
-      const std::string text = std::string(gui ? "cannot open the engine's window (no display?)"
-                                               : "no window system for the engine's window") +
+      const std::string text = (gui ? noWindowReason() : std::string("no window system for the engine's window")) +
                                "; the engine renders into the frame buffer, as with separate_window off";
       if (progress) progress->msgWarning("%s\n", sceneMessage(where, text.c_str()).c_str());
     }

@@ -40,7 +40,7 @@ MEAN_TOLERANCE = 0.04
 # The warning of a run whose window cannot be opened, at the engine's line
 # in the scene.
 NO_WINDOW = ("%s:%d: RTEngine (instance 91), parameter separate_window: cannot open the engine's window (no "
-             "display?); the engine renders into the frame buffer, as with separate_window off")
+             "display: DISPLAY is not set); the engine renders into the frame buffer, as with separate_window off")
 
 
 def scene_with(root, name, width, height, engine=None):
@@ -130,11 +130,11 @@ def test_a_run_the_user_stops_writes_its_image(tmp_path, production):
     assert_means_near(mean(pixels), mean(production[2]), MEAN_TOLERANCE, "the engine's image against the core's")
 
 
-def lumo_render(root, scene, out, *options):
-    """lumo-render as a user starts it, without a display: the Popen, whose
-    standard error is a pipe of text."""
+def lumo_render(root, scene, out, *options, env_extra=None):
+    """lumo-render as a user starts it, without a display (unless env_extra
+    names one): the Popen, whose standard error is a pipe of text."""
     return subprocess.Popen([LUMO_RENDER, str(scene), "-o", str(out), "--threads", "2"] + list(options),
-                            env=child_env(root), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                            env=child_env(root, env_extra), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                             preexec_fn=two_processors())
 
 
@@ -161,6 +161,19 @@ def test_lumo_render_time_stops_a_run_that_has_no_window_and_writes_its_image(tm
     w, h, pixels = rgb(out)
     assert (w, h) == production[:2]
     assert_means_near(mean(pixels), mean(production[2]), MEAN_TOLERANCE, "the engine's image against the core's")
+
+
+def test_a_display_that_cannot_be_reached_is_named_in_the_warning(tmp_path):
+    # A display number no server listens on: the warning names what was tried.
+    scene = scene_with(tmp_path, "rt.xml", 16, 12, {"use_gi": 0})
+    run = lumo_render(tmp_path, scene, tmp_path / "rt.png", "--time", "%g" % TIME_LIMIT_S,
+                      env_extra={"DISPLAY": ":4093"})
+    _, stderr = run.communicate(timeout=LIMIT_S)
+    assert run.returncode == 0, stderr
+    line = scene.read_text().split("\n").index('<Plugin type="RTEngine" instanceid="91">') + 1
+    warning = ("%s:%d: RTEngine (instance 91), parameter separate_window: cannot open the engine's window on display "
+               '":4093"; the engine renders into the frame buffer')
+    assert stderr.count(warning % (scene, line)) == 1, stderr
 
 
 def test_lumo_render_sigint_stops_an_engine_run_and_writes_its_image(tmp_path, production):
