@@ -121,8 +121,7 @@ public:
     int step = walkOn;
     for (uint32_t k = 0; 4 * k < count; k++) {
       alignas(32) double tt[4], u[4], v[4], w[4], det[4];
-      unsigned mask = four(set_.blocks()[first + k], tt, u, v, w, det);
-      if (mask) mask &= laneMask(count, k);
+      unsigned mask = four(set_.blocks()[first + k], laneMask(count, k), tt, u, v, w, det);
       while (mask) {
         const unsigned lane = unsigned(__builtin_ctz(mask));
         mask &= mask - 1;
@@ -139,7 +138,7 @@ public:
   }
 
 private:
-  void prepare() {
+  __attribute__((always_inline)) void prepare() {
     const WatertightRay &r = exact_.get();
     const double o[3] = {r.ox, r.oy, r.oz};
     rx_ = r.kx * kRowBytes;
@@ -164,10 +163,10 @@ private:
     return _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(rows + 3 * kRowFloats * corner)), o);
   }
 
-  // The lanes of the block that hit strictly inside the range, with each
+  // The lanes of `lanes` that hit strictly inside the range, with each
   // lane's distance, edge functions and their sum.
-  __attribute__((always_inline)) unsigned four(const TriangleBlock &b, double *tt, double *u, double *v, double *w,
-                                               double *det) const {
+  __attribute__((always_inline)) unsigned four(const TriangleBlock &b, unsigned lanes, double *tt, double *u,
+                                               double *v, double *w, double *det) const {
     const float *px = axisRows(b, rx_), *py = axisRows(b, ry_), *pz = axisRows(b, rz_);
     const __m256d az = relative(pz, 0, oz_), bz = relative(pz, 1, oz_), cz = relative(pz, 2, oz_);
     const __m256d ax = _mm256_sub_pd(relative(px, 0, ox_), _mm256_mul_pd(sx_, az));
@@ -179,24 +178,24 @@ private:
     const __m256d U = _mm256_sub_pd(_mm256_mul_pd(cx, by), _mm256_mul_pd(cy, bx));
     const __m256d V = _mm256_sub_pd(_mm256_mul_pd(ax, cy), _mm256_mul_pd(ay, cx));
     const __m256d W = _mm256_sub_pd(_mm256_mul_pd(bx, ay), _mm256_mul_pd(by, ax));
+    // A lane misses when its edge functions take both signs: the least below
+    // zero and the greatest above. A NaN among them makes their sum NaN, which
+    // `usable` refuses, whatever the least and greatest make of it.
     const __m256d zero = _mm256_setzero_pd();
-    const __m256d neg =
-        _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(U, zero, _CMP_LT_OQ), _mm256_cmp_pd(V, zero, _CMP_LT_OQ)),
-                     _mm256_cmp_pd(W, zero, _CMP_LT_OQ));
-    const __m256d pos =
-        _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(U, zero, _CMP_GT_OQ), _mm256_cmp_pd(V, zero, _CMP_GT_OQ)),
-                     _mm256_cmp_pd(W, zero, _CMP_GT_OQ));
+    const __m256d mixed =
+        _mm256_and_pd(_mm256_cmp_pd(_mm256_min_pd(U, _mm256_min_pd(V, W)), zero, _CMP_LT_OQ),
+                      _mm256_cmp_pd(_mm256_max_pd(U, _mm256_max_pd(V, W)), zero, _CMP_GT_OQ));
+    lanes &= ~unsigned(_mm256_movemask_pd(mixed));
+    if (lanes == 0) return 0;
     const __m256d D = _mm256_add_pd(_mm256_add_pd(U, V), W);
     const __m256d usable =
         _mm256_and_pd(_mm256_cmp_pd(D, zero, _CMP_NEQ_UQ),
                       _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), D), _mm256_set1_pd(INFINITY), _CMP_LT_OQ));
-    const __m256d sides = _mm256_andnot_pd(_mm256_and_pd(neg, pos), usable);
-    if (_mm256_movemask_pd(sides) == 0) return 0;
     const __m256d T = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(U, az), _mm256_mul_pd(V, bz)), _mm256_mul_pd(W, cz));
     const __m256d dist = _mm256_div_pd(_mm256_mul_pd(T, sz_), D);
     const __m256d inRange = _mm256_and_pd(_mm256_cmp_pd(dist, _mm256_set1_pd(tmin_), _CMP_GT_OQ),
                                           _mm256_cmp_pd(dist, _mm256_set1_pd(limit_), _CMP_LT_OQ));
-    const unsigned mask = unsigned(_mm256_movemask_pd(_mm256_and_pd(sides, inRange)));
+    const unsigned mask = lanes & unsigned(_mm256_movemask_pd(_mm256_and_pd(usable, inRange)));
     if (mask) {
       _mm256_store_pd(tt, dist);
       _mm256_store_pd(u, U);

@@ -120,6 +120,14 @@ __attribute__((always_inline)) inline void prefetchLines(const void *p, size_t b
   for (size_t at = 0; at < bytes; at += 64) _mm_prefetch(c + at, _MM_HINT_T0);
   _mm_prefetch(c + bytes - 1, _MM_HINT_T0);
 }
+// The same for an object of `Bytes` whole lines on a 64-byte boundary (a
+// node), each line asked for once.
+template <size_t Bytes> __attribute__((always_inline)) inline void prefetchWholeLines(const void *p) {
+  static_assert(Bytes % 64 == 0, "whole lines");
+  const char *c = static_cast<const char *>(p);
+#pragma GCC unroll 8
+  for (size_t at = 0; at < Bytes; at += 64) _mm_prefetch(c + at, _MM_HINT_T0);
+}
 
 // Asks for the lines of a child the walk will likely visit: all of an inner
 // node, and those of a leaf's items when the leaf test says where they are
@@ -134,7 +142,7 @@ template <class Leaf> inline void prefetchLeaf(const Leaf &, uint32_t, uint32_t,
 template <class Leaf>
 __attribute__((always_inline)) inline void prefetchChild(const WideNode *nodes, uint64_t ref, const Leaf &leaf) {
   if (WideRef::isLeaf(ref)) prefetchLeaf(leaf, WideRef::first(ref), WideRef::count(ref), 0);
-  else prefetchLines(nodes + ref, sizeof(WideNode));
+  else prefetchWholeLines<sizeof(WideNode)>(nodes + ref);
 }
 
 // Child boxes of a node against the ray, four lanes at a time: the lanes it
@@ -185,7 +193,8 @@ private:
 
 template <class Leaf>
 inline void walkWideSse(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
-  walkWideSseWith<SseBoxes>(bvh, ray, tr, leaf);
+  if (tr.anyHit) walkWideSseWith<SseBoxes, true>(bvh, ray, tr, leaf);
+  else walkWideSseWith<SseBoxes, false>(bvh, ray, tr, leaf);
 }
 
 // Clang keeps to its own form of the target switch and ignores GCC's.
@@ -266,7 +275,8 @@ private:
 
 template <class Leaf>
 inline void walkWideAvx2(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
-  walkWideAvx2With<Avx2Boxes>(bvh, ray, tr, leaf);
+  if (tr.anyHit) walkWideAvx2With<Avx2Boxes, true>(bvh, ray, tr, leaf);
+  else walkWideAvx2With<Avx2Boxes, false>(bvh, ray, tr, leaf);
 }
 
 #if defined(__clang__)

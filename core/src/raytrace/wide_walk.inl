@@ -1,8 +1,10 @@
 // The body of the ordered walk, included by wide_traversal.h once per
 // instruction set with LUMO_WIDE_WALK naming the walk, so that each copy is
-// compiled for its own target; Boxes is the box test.
+// compiled for its own target; Boxes is the box test. AnyHit is the ray's
+// tr.anyHit, a constant of each copy, so that the nearest-hit walk carries
+// neither the test nor the branch of the other.
 
-template <class Boxes, class Leaf>
+template <class Boxes, bool AnyHit, class Leaf>
 inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
   float tmin, tmax;
   segmentOf(ray, tmin, tmax);
@@ -31,7 +33,7 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
       // All but one of the children the ray enters wait on the stack: their
       // lines are fetched as they go there, while the walk goes on with the
       // one it picks.
-      if (tr.anyHit) {
+      if (AnyHit) {
         // Any hit ends the walk, so the order of the others does not matter.
         do {
           const unsigned i = unsigned(__builtin_ctz(mask));
