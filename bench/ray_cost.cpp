@@ -1,5 +1,5 @@
 // The work of one engine's single rays, for an instruction counter: builds
-// one of raytrace_bench's 100k meshes in the core's ray server or in Embree 3
+// one of raytrace_bench's meshes in the core's ray server or in Embree 3
 // (medium build), then traces one of its ray sets once on this thread,
 // nearest or any hit, in traceRays alone, so that a run under
 //   valgrind --tool=callgrind --toggle-collect=traceRays build/bin/ray_cost ...
@@ -10,7 +10,10 @@
 // more and prints the median rays per second of the passes, by this thread's
 // processor time: two builds run in turn then compare under a shared load.
 //
-// ray_cost [--engine=ours|embree] [--mesh=sphere|soup] [--rays=coherent|random] [--any] [--bundles] [--passes=N]
+// ray_cost [--engine=ours|embree] [--mesh=sphere|soup|sphere4m|soup4m] [--rays=coherent|random] [--any] [--bundles]
+//          [--passes=N]
+// (sphere and soup: the 100k meshes; sphere4m and soup4m the 4M ones, whose
+// trees outgrow the caches.)
 #include <embree3/rtcore.h>
 
 #include <cstdio>
@@ -91,17 +94,19 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  if ((engine != "ours" && engine != "embree") || (mesh != "sphere" && mesh != "soup") ||
+  const bool knownMesh = mesh == "sphere" || mesh == "soup" || mesh == "sphere4m" || mesh == "soup4m";
+  if ((engine != "ours" && engine != "embree") || !knownMesh ||
       (rays != "coherent" && rays != "random")) {
     std::fprintf(stderr,
-                 "ray_cost: --engine=ours|embree --mesh=sphere|soup --rays=coherent|random [--any | --bundles]\n");
+                 "ray_cost: --engine=ours|embree --mesh=sphere|soup|sphere4m|soup4m --rays=coherent|random [--any | "
+                 "--bundles]\n");
     return 2;
   }
   if (bundles && (any || rays != "coherent")) {
     std::fprintf(stderr, "ray_cost: --bundles traces the coherent rays' nearest hits (no --any, no --rays=random)\n");
     return 2;
   }
-  const Mesh m = mesh == "sphere" ? sphereMesh("sphere 100k", 158, 320) : soupMesh("soup 100k", 100000);
+  const Mesh m = meshNumbered(mesh == "sphere" ? 0 : mesh == "soup" ? 1 : mesh == "sphere4m" ? 2 : 3);
   const RaySet set = makeRays(rays == "coherent");
   long hits = 0;
   double rate = 0.0;

@@ -109,12 +109,7 @@ struct Fixture {
   Fixture() {
     device = rtcNewDevice(nullptr);
     rtcSetDeviceMemoryMonitorFunction(device, countEmbreeBytes, nullptr);
-    meshes.push_back(sphereMesh("sphere 100k", 158, 320));
-    meshes.push_back(soupMesh("soup 100k", 100000));
-    if (!quick) {
-      meshes.push_back(sphereMesh("sphere 4M", 1414, 1414));
-      meshes.push_back(soupMesh("soup 4M", 4000000));
-    }
+    for (int m = 0; m < (quick ? 2 : 4); m++) meshes.push_back(meshNumbered(m));
     rays.push_back(makeRays(true));
     rays.push_back(makeRays(false));
     lumo.resize(meshes.size());
@@ -327,16 +322,6 @@ BuildRow measureBuilds(const Mesh &m, RTCDevice device, LUtils::ThreadManager *t
   row.theirs = median(other) * 1e3;
   row.ratio = median(ratio);
   return row;
-}
-
-// The meshes by their index in the table: made alone for a build child.
-Mesh meshNumbered(int mesh) {
-  switch (mesh) {
-  case 0: return sphereMesh("sphere 100k", 158, 320);
-  case 1: return soupMesh("soup 100k", 100000);
-  case 2: return sphereMesh("sphere 4M", 1414, 1414);
-  default: return soupMesh("soup 4M", 4000000);
-  }
 }
 
 // A device's thread count holds for every Embree device of the process, so

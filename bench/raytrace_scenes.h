@@ -85,6 +85,17 @@ inline Mesh soupMesh(const char *name, uint32_t n) {
   return m;
 }
 
+// The benchmark's meshes by their index in its table: 0 the 100k sphere, 1
+// the 100k soup, 2 the 4M sphere, 3 the 4M soup.
+inline Mesh meshNumbered(int mesh) {
+  switch (mesh) {
+  case 0: return sphereMesh("sphere 100k", 158, 320);
+  case 1: return soupMesh("soup 100k", 100000);
+  case 2: return sphereMesh("sphere 4M", 1414, 1414);
+  default: return soupMesh("soup 4M", 4000000);
+  }
+}
+
 // A ray as both engines start from it: origin and direction.
 struct SourceRay {
   float o[3], d[3];

@@ -14,14 +14,14 @@ namespace LUtils {
 class StaticLeafHits {
 public:
   StaticLeafHits(const StaticTriangleSet &set, RayHit &ray, const TraversalRay &tr, LazyWatertightRay &exact)
-      : set_(set), ray_(ray), tr_(tr), exact_(exact) {
+      : set_(set), blocks_(set.blocks()), ray_(ray), tr_(tr), exact_(exact) {
     rayRange(ray, tmin_, best_.t);
     limit_ = best_.t;
   }
 
   // The exact test of one lane of a block; true when the walk is done.
   bool testLane(uint32_t block, unsigned lane, int &step) {
-    const TriangleBlock &b = set_.blocks()[block];
+    const TriangleBlock &b = blocks_[block];
     if (ray_.skipsTriangle(b.id[lane])) return false;
     float c[9];
     for (int k = 0; k < 9; k++) c[k] = b.c[k][lane];
@@ -36,7 +36,7 @@ public:
   bool nearer(double tt, bool front, int id) const { return TriangleHitOrder{tt, front, id}.before(best_); }
   // A hit that comes before the one found so far; true when the walk is done.
   bool take(uint32_t block, unsigned lane, double tt, bool front, double w0, double w1, double w2, int &step) {
-    const int id = set_.blocks()[block].id[lane];
+    const int id = blocks_[block].id[lane];
     best_ = TriangleHitOrder{tt, front, id};
     limit_ = doubleAbove(tt);
     ray_.hitDist = tt;
@@ -52,9 +52,12 @@ public:
     return tr_.anyHit;
   }
   bool any() const { return any_; }
-  // The lines of a leaf's blocks, for the walk to fetch before it tests them.
+  // The lines of a leaf's blocks, for the walk to fetch before it tests them:
+  // those of its first block, and of the others where a leaf has more.
   __attribute__((always_inline)) void prefetch(uint32_t first, uint32_t count) const {
-    prefetchLines(set_.blocks() + first, sizeof(TriangleBlock) * ((count + 3) / 4));
+    const TriangleBlock *b = blocks_ + first;
+    prefetchWholeLines<sizeof(TriangleBlock)>(b);
+    if (__builtin_expect(count > 4, 0)) prefetchWholeLines(b + 1, sizeof(TriangleBlock) * ((count - 1) / 4));
   }
 
 protected:
@@ -65,6 +68,7 @@ protected:
   }
 
   const StaticTriangleSet &set_;
+  const TriangleBlock *const blocks_;
   RayHit &ray_;
   const TraversalRay &tr_;
   LazyWatertightRay &exact_;
@@ -86,7 +90,7 @@ public:
     int step = walkOn;
     const float above = floatAbove(limit_);
     for (uint32_t k = 0; 4 * k < count; k++) {
-      unsigned mask = filter_.test(set_.blocks()[first + k], below_, above) & laneMask(count, k);
+      unsigned mask = filter_.test(blocks_[first + k], below_, above) & laneMask(count, k);
       while (mask) {
         const unsigned lane = unsigned(__builtin_ctz(mask));
         mask &= mask - 1;
@@ -121,12 +125,12 @@ public:
     int step = walkOn;
     for (uint32_t k = 0; 4 * k < count; k++) {
       alignas(32) double tt[4], u[4], v[4], w[4], det[4];
-      unsigned mask = four(set_.blocks()[first + k], laneMask(count, k), tt, u, v, w, det);
+      unsigned mask = four(blocks_[first + k], laneMask(count, k), tt, u, v, w, det);
       while (mask) {
         const unsigned lane = unsigned(__builtin_ctz(mask));
         mask &= mask - 1;
         // Lane by lane, as the one-at-a-time test narrows the range.
-        const int id = set_.blocks()[first + k].id[lane];
+        const int id = blocks_[first + k].id[lane];
         const bool front = det[lane] > 0.0;
         if (ray_.skipsTriangle(id) || !(tt[lane] < limit_) || !nearer(tt[lane], front, id)) continue;
         if (take(first + k, lane, tt[lane], front, u[lane] / det[lane], v[lane] / det[lane], w[lane] / det[lane],

@@ -100,6 +100,14 @@ inline void segmentOf(const RayHit &r, float &tmin, float &tmax) {
   tmax = float(hi);
 }
 
+// A float's bits as an unsigned integer in the float's order (for numbers,
+// not NaN): negative ones have every bit turned, the others their sign bit.
+inline uint32_t orderedBits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b ^ (uint32_t(int32_t(b) >> 31) | 0x80000000u);
+}
+
 // What a leaf test tells the walk.
 enum WalkStep {
   walkOn = 0,        // nothing changed
@@ -120,8 +128,13 @@ __attribute__((always_inline)) inline void prefetchLines(const void *p, size_t b
   for (size_t at = 0; at < bytes; at += 64) _mm_prefetch(c + at, _MM_HINT_T0);
   _mm_prefetch(c + bytes - 1, _MM_HINT_T0);
 }
-// The same for an object of `Bytes` whole lines on a 64-byte boundary (a
-// node), each line asked for once.
+// The same for whole lines, `bytes` of them from p on a 64-byte boundary
+// (nodes and leaf blocks), each line asked for once; unrolled where the size
+// is a constant.
+__attribute__((always_inline)) inline void prefetchWholeLines(const void *p, size_t bytes) {
+  const char *c = static_cast<const char *>(p);
+  for (size_t at = 0; at < bytes; at += 64) _mm_prefetch(c + at, _MM_HINT_T0);
+}
 template <size_t Bytes> __attribute__((always_inline)) inline void prefetchWholeLines(const void *p) {
   static_assert(Bytes % 64 == 0, "whole lines");
   const char *c = static_cast<const char *>(p);

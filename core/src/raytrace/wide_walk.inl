@@ -21,6 +21,11 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
   for (;;) {
     while (!WideRef::isLeaf(cur)) {
       const WideNode &n = nodes[cur];
+      // The box test reads the node's first three lines at once; the line of
+      // its children, read after the test, is asked for with them. The child
+      // the walk goes on with is tested at once, so only those that wait on
+      // the stack are fetched ahead.
+      _mm_prefetch(reinterpret_cast<const char *>(n.child), _MM_HINT_T0);
       alignas(32) float d[wideArity];
       unsigned mask = boxes.test(n, d);
       if (mask == 0) goto pop;
@@ -31,8 +36,7 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         continue;
       }
       // All but one of the children the ray enters wait on the stack: their
-      // lines are fetched as they go there, while the walk goes on with the
-      // one it picks.
+      // lines are fetched as they go there.
       if (AnyHit) {
         // Any hit ends the walk, so the order of the others does not matter.
         do {
@@ -44,7 +48,6 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
           sp++;
         } while (mask);
         cur = n.child[first];
-        prefetchChild(nodes, cur, leaf);
         continue;
       }
       const unsigned second = unsigned(__builtin_ctz(mask));
@@ -58,37 +61,27 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         dists[sp] = d[farther];
         sp++;
         cur = n.child[nearer];
-        prefetchChild(nodes, cur, leaf);
         continue;
       }
       // More: all of them, farthest first, onto the stack; the walk goes on
       // with the nearest, which ends up on top. Three and four are sorted by
-      // a network without branches.
+      // a network on integer keys (a distance's order as an integer above
+      // the lane), which compiles to conditional moves, not branches.
       mask |= (1u << first) | (1u << second);
       const int count = __builtin_popcount(mask);
       if (count <= 4) {
-        float dd[4];
-        uint64_t rr[4];
+        uint64_t key[4] = {0, 0, 0, 0}; // a fourth of 0 sorts after any lane
         int k = 0;
         do {
           const unsigned i = unsigned(__builtin_ctz(mask));
           mask &= mask - 1;
-          dd[k] = d[i];
-          rr[k++] = n.child[i];
+          key[k++] = uint64_t(orderedBits(d[i])) << 32 | i;
         } while (mask);
-        if (count == 3) {
-          dd[3] = -INFINITY;
-          rr[3] = 0;
-        }
         // Descending: the pair (a, b) ends with the farther first.
         auto order = [&](int a, int b) {
-          const bool swap = dd[a] < dd[b];
-          const float fa = swap ? dd[b] : dd[a], fb = swap ? dd[a] : dd[b];
-          const uint64_t ra = swap ? rr[b] : rr[a], rb = swap ? rr[a] : rr[b];
-          dd[a] = fa;
-          dd[b] = fb;
-          rr[a] = ra;
-          rr[b] = rb;
+          const uint64_t hi = key[a] < key[b] ? key[b] : key[a], lo = key[a] < key[b] ? key[a] : key[b];
+          key[a] = hi;
+          key[b] = lo;
         };
         order(0, 1);
         order(2, 3);
@@ -96,13 +89,13 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         order(1, 3);
         order(1, 2);
         for (int j = 0; j < count - 1; j++) {
-          prefetchChild(nodes, rr[j], leaf);
-          refs[sp + j] = rr[j];
-          dists[sp + j] = dd[j];
+          const unsigned i = unsigned(key[j]) & (wideArity - 1);
+          prefetchChild(nodes, n.child[i], leaf);
+          refs[sp + j] = n.child[i];
+          dists[sp + j] = d[i];
         }
         sp += count - 1;
-        cur = rr[count - 1];
-        prefetchChild(nodes, cur, leaf);
+        cur = n.child[unsigned(key[count - 1]) & (wideArity - 1)];
         continue;
       }
       int top = sp;
@@ -121,7 +114,6 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
       } while (mask);
       sp = top - 1;
       cur = refs[sp];
-      prefetchChild(nodes, cur, leaf);
       for (int j = top - count; j < sp; j++) prefetchChild(nodes, refs[j], leaf);
     }
     {
