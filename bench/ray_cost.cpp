@@ -95,8 +95,7 @@ int main(int argc, char **argv) {
     }
   }
   const bool knownMesh = mesh == "sphere" || mesh == "soup" || mesh == "sphere4m" || mesh == "soup4m";
-  if ((engine != "ours" && engine != "embree") || !knownMesh ||
-      (rays != "coherent" && rays != "random")) {
+  if ((engine != "ours" && engine != "embree") || !knownMesh || (rays != "coherent" && rays != "random")) {
     std::fprintf(stderr,
                  "ray_cost: --engine=ours|embree --mesh=sphere|soup|sphere4m|soup4m --rays=coherent|random [--any | "
                  "--bundles]\n");

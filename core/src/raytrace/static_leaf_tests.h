@@ -133,8 +133,7 @@ public:
         const int id = blocks_[first + k].id[lane];
         const bool front = det[lane] > 0.0;
         if (ray_.skipsTriangle(id) || !(tt[lane] < limit_) || !nearer(tt[lane], front, id)) continue;
-        if (take(first + k, lane, tt[lane], front, u[lane] / det[lane], v[lane] / det[lane], w[lane] / det[lane],
-                 step))
+        if (take(first + k, lane, tt[lane], front, u[lane] / det[lane], v[lane] / det[lane], w[lane] / det[lane], step))
           return step;
       }
     }
@@ -169,8 +168,8 @@ private:
 
   // The lanes of `lanes` that hit strictly inside the range, with each
   // lane's distance, edge functions and their sum.
-  __attribute__((always_inline)) unsigned four(const TriangleBlock &b, unsigned lanes, double *tt, double *u,
-                                               double *v, double *w, double *det) const {
+  __attribute__((always_inline)) unsigned four(const TriangleBlock &b, unsigned lanes, double *tt, double *u, double *v,
+                                               double *w, double *det) const {
     const float *px = axisRows(b, rx_), *py = axisRows(b, ry_), *pz = axisRows(b, rz_);
     const __m256d az = relative(pz, 0, oz_), bz = relative(pz, 1, oz_), cz = relative(pz, 2, oz_);
     const __m256d ax = _mm256_sub_pd(relative(px, 0, ox_), _mm256_mul_pd(sx_, az));
@@ -186,9 +185,8 @@ private:
     // zero and the greatest above. A NaN among them makes their sum NaN, which
     // `usable` refuses, whatever the least and greatest make of it.
     const __m256d zero = _mm256_setzero_pd();
-    const __m256d mixed =
-        _mm256_and_pd(_mm256_cmp_pd(_mm256_min_pd(U, _mm256_min_pd(V, W)), zero, _CMP_LT_OQ),
-                      _mm256_cmp_pd(_mm256_max_pd(U, _mm256_max_pd(V, W)), zero, _CMP_GT_OQ));
+    const __m256d mixed = _mm256_and_pd(_mm256_cmp_pd(_mm256_min_pd(U, _mm256_min_pd(V, W)), zero, _CMP_LT_OQ),
+                                        _mm256_cmp_pd(_mm256_max_pd(U, _mm256_max_pd(V, W)), zero, _CMP_GT_OQ));
     lanes &= ~unsigned(_mm256_movemask_pd(mixed));
     if (lanes == 0) return 0;
     const __m256d D = _mm256_add_pd(_mm256_add_pd(U, V), W);
