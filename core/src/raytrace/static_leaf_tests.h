@@ -37,8 +37,11 @@ public:
   // A hit that comes before the one found so far; true when the walk is done.
   bool take(uint32_t block, unsigned lane, double tt, bool front, double w0, double w1, double w2, int &step) {
     const int id = blocks_[block].id[lane];
-    best_ = TriangleHitOrder{tt, front, id};
-    limit_ = doubleAbove(tt);
+    // An any-hit query ends here: no later hit is compared with this one.
+    if (!tr_.anyHit) {
+      best_ = TriangleHitOrder{tt, front, id};
+      limit_ = doubleAbove(tt);
+    }
     ray_.hitDist = tt;
     ray_.w0 = float(w0);
     ray_.w1 = float(w1);
