@@ -120,17 +120,11 @@ enum WalkStep {
 constexpr int wideMaxDepth = 128;
 constexpr int wideStackSize = 7 * wideMaxDepth + 8;
 
-// Asks for the cache lines of `bytes` from p on, to be read soon. Forced
-// inline, here and in the helpers below: a function that only prefetches
-// counts as free of side effects, and the compiler drops calls to it.
-__attribute__((always_inline)) inline void prefetchLines(const void *p, size_t bytes) {
-  const char *c = static_cast<const char *>(p);
-  for (size_t at = 0; at < bytes; at += 64) _mm_prefetch(c + at, _MM_HINT_T0);
-  _mm_prefetch(c + bytes - 1, _MM_HINT_T0);
-}
-// The same for whole lines, `bytes` of them from p on a 64-byte boundary
-// (nodes and leaf blocks), each line asked for once; unrolled where the size
-// is a constant.
+// Ask for cache lines to be read soon. Forced inline, here and in the
+// helpers below: a function that only prefetches counts as free of side
+// effects, and the compiler drops calls to it.
+// The lines of `bytes` from p on a 64-byte boundary (nodes and leaf blocks),
+// each asked for once; unrolled where the size is a constant.
 __attribute__((always_inline)) inline void prefetchWholeLines(const void *p, size_t bytes) {
   const char *c = static_cast<const char *>(p);
   for (size_t at = 0; at < bytes; at += 64) _mm_prefetch(c + at, _MM_HINT_T0);
@@ -140,6 +134,12 @@ template <size_t Bytes> __attribute__((always_inline)) inline void prefetchWhole
   const char *c = static_cast<const char *>(p);
 #pragma GCC unroll 8
   for (size_t at = 0; at < Bytes; at += 64) _mm_prefetch(c + at, _MM_HINT_T0);
+}
+// The lines of any `bytes` from p on: the last one too, where p is not on a
+// line's boundary.
+__attribute__((always_inline)) inline void prefetchLines(const void *p, size_t bytes) {
+  prefetchWholeLines(p, bytes);
+  _mm_prefetch(static_cast<const char *>(p) + bytes - 1, _MM_HINT_T0);
 }
 
 // Asks for the lines of a child the walk will likely visit: all of an inner
