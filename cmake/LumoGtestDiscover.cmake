@@ -17,6 +17,15 @@
 # LUMO_GTEST_BATCH        cases a batch, at most (0: every case alone)
 # LUMO_GTEST_ALONE        regular expressions of cases that run in a process of their own
 
+# Writes a file whole or not at all: another CTest run in the same tree may
+# be reading it while this one writes (two runs at once list the cases anew
+# after a build), and a reader must never see half a list.
+function(lumo_write_whole path text)
+  string(RANDOM LENGTH 12 tag)
+  file(WRITE "${path}.${tag}.part" "${text}")
+  file(RENAME "${path}.${tag}.part" "${path}")
+endfunction()
+
 if(NOT EXISTS "${LUMO_GTEST_PROGRAM}")
   add_test("${LUMO_GTEST_TARGET}_NOT_BUILT" "${LUMO_GTEST_PROGRAM}")
   return()
@@ -105,13 +114,13 @@ if(NOT EXISTS "${LUMO_GTEST_TESTS}" OR "${LUMO_GTEST_PROGRAM}" IS_NEWER_THAN "${
       "set_tests_properties([==[${name}]==] PROPERTIES FIXTURES_REQUIRED [==[${fixture}]==]${skip}${where})\n")
     math(EXPR in_batch "${in_batch} + 1")
     if(in_batch EQUAL size)
-      file(WRITE "${folder}/cases" "${names}")
+      lumo_write_whole("${folder}/cases" "${names}")
       set(names "")
       set(in_batch 0)
       math(EXPR batch "${batch} + 1")
     endif()
   endforeach()
-  file(WRITE "${LUMO_GTEST_TESTS}" "${script}")
+  lumo_write_whole("${LUMO_GTEST_TESTS}" "${script}")
 endif()
 
 include("${LUMO_GTEST_TESTS}")
