@@ -21,19 +21,19 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
   for (;;) {
     while (!WideRef::isLeaf(cur)) {
       const WideNode &n = nodes[cur];
-      // The box test reads the node's first three lines at once; the line of
-      // its children, read after the test, is asked for with them.
-      _mm_prefetch(reinterpret_cast<const char *>(n.child), _MM_HINT_T0);
+      // Every line of the node was asked for when its parent's test entered
+      // it (below).
       alignas(32) float d[wideArity];
       unsigned mask = boxes.test(n, d);
       if (mask == 0) goto pop;
       // Every child the ray enters is asked for as soon as the test says so,
-      // the one the walk goes on with too: on rays that miss the caches, the
-      // lines then come while the children are sorted and stacked (random
-      // rays 6 to 40% faster than with each child fetched as it went onto the
-      // stack and the next one read when the walk came to it).
-      for (unsigned m = mask; m; m &= m - 1) prefetchChild(nodes, n.child[__builtin_ctz(m)], leaf);
+      // the one the walk goes on with too, each as its lane is first read:
+      // on rays that miss the caches, the lines then come while the children
+      // are sorted and stacked (random rays 6 to 40% faster than with each
+      // child fetched as it went onto the stack and the next one read when
+      // the walk came to it).
       const unsigned first = unsigned(__builtin_ctz(mask));
+      prefetchChild(nodes, n.child[first], leaf);
       mask &= mask - 1;
       if (mask == 0) {
         cur = n.child[first];
@@ -41,18 +41,20 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
       }
       // All but one of the children the ray enters wait on the stack.
       if (AnyHit) {
-        // Any hit ends the walk, so the order of the others does not matter.
+        // Any hit ends the walk, so the order of the others does not matter,
+        // nor their distances: a hit ends the walk before the range shortens.
         do {
           const unsigned i = unsigned(__builtin_ctz(mask));
           mask &= mask - 1;
+          prefetchChild(nodes, n.child[i], leaf);
           refs[sp] = n.child[i];
-          dists[sp] = d[i];
           sp++;
         } while (mask);
         cur = n.child[first];
         continue;
       }
       const unsigned second = unsigned(__builtin_ctz(mask));
+      prefetchChild(nodes, n.child[second], leaf);
       mask &= mask - 1;
       if (mask == 0) {
         // Two: the farther one waits on the stack.
@@ -68,15 +70,16 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
       // with the nearest, which ends up on top. Three and four are sorted by
       // a network on integer keys (a distance's order as an integer above
       // the lane), which compiles to conditional moves, not branches.
-      mask |= (1u << first) | (1u << second);
-      const int count = __builtin_popcount(mask);
+      const int count = __builtin_popcount(mask) + 2;
       if (count <= 4) {
-        uint64_t key[4] = {0, 0, 0, 0}; // a fourth of 0 sorts after any lane
-        int k = 0;
+        auto keyOf = [&](unsigned i) { return uint64_t(orderedBits(d[i])) << 32 | i; };
+        uint64_t key[4] = {keyOf(first), keyOf(second), 0, 0}; // a fourth of 0 sorts after any lane
+        int k = 2;
         do {
           const unsigned i = unsigned(__builtin_ctz(mask));
           mask &= mask - 1;
-          key[k++] = uint64_t(orderedBits(d[i])) << 32 | i;
+          prefetchChild(nodes, n.child[i], leaf);
+          key[k++] = keyOf(i);
         } while (mask);
         // Descending: the pair (a, b) ends with the farther first.
         auto order = [&](int a, int b) {
@@ -98,11 +101,11 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         cur = n.child[unsigned(key[count - 1]) & (wideArity - 1)];
         continue;
       }
+      // Five or more by insertion, in the order of their lanes (so that
+      // equal distances keep it).
       int top = sp;
-      do {
-        int i = __builtin_ctz(mask);
-        mask &= mask - 1;
-        float di = d[i];
+      auto insert = [&](unsigned i) {
+        const float di = d[i];
         int j = top++;
         while (j > sp && dists[j - 1] < di) {
           dists[j] = dists[j - 1];
@@ -111,6 +114,14 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         }
         dists[j] = di;
         refs[j] = n.child[i];
+      };
+      insert(first);
+      insert(second);
+      do {
+        const unsigned i = unsigned(__builtin_ctz(mask));
+        mask &= mask - 1;
+        prefetchChild(nodes, n.child[i], leaf);
+        insert(i);
       } while (mask);
       sp = top - 1;
       cur = refs[sp];
@@ -128,7 +139,7 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
     for (;;) {
       if (sp == 0) return;
       --sp;
-      if (dists[sp] <= farthest) {
+      if (AnyHit || dists[sp] <= farthest) {
         cur = refs[sp];
         break;
       }
