@@ -28,7 +28,6 @@ void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
   rec.faceIndex = ray.faceIndex >= 0 ? ray.faceIndex : 0;
   rec.hitTag = makeFaceTag(ray.hitID, rec.faceIndex);
   rec.primitiveIndex = ray.hitID;
-  rec.point = ray.origin + ray.direction * float(ray.hitDist);
   const int type = prim->getPrimitiveType();
   if (type == primitiveStoredTriangle) {
     // A stored triangle's normals are its base triangle's: one read of its
@@ -41,10 +40,11 @@ void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
     if (type == primitiveStoredMovingTriangle)
       static_cast<RayServerMovingTriangle *>(prim)->trianglesAt(ray.time, rec.baseTriangle);
   }
-  if (type == primitiveStoredTriangle || type == primitiveStoredMovingTriangle) {
-    // On the face itself rather than where float steps along the ray land.
-    rec.point = rec.corner(0) * ray.w0 + rec.corner(1) * ray.w1 + rec.corner(2) * ray.w2;
-  }
+  // A stored triangle's point lies on the face itself rather than where
+  // float steps along the ray land.
+  rec.point = type == primitiveStoredTriangle || type == primitiveStoredMovingTriangle
+                  ? rec.facePoint()
+                  : ray.origin + ray.direction * float(ray.hitDist);
 }
 
 } // namespace

@@ -53,18 +53,17 @@ int LumoContext::finishHit(int hitType, const IntersectionData *record, int) {
   hitPoint = hit.point;
   normal = normalize(hit.normal);
   gnormal = normalize(hit.gnormal);
-  const double d =
-      double(gnormal.x) * unitDirection.x + double(gnormal.y) * unitDirection.y + double(gnormal.z) * unitDirection.z;
-  backSide = d > 0.0 ? 1 : 0;
+  const float d = dotf(gnormal, unitDirection);
+  backSide = d > 0.0f ? 1 : 0;
   const Vector zero(0.0f, 0.0f, 0.0f);
   dPdu = hit.dPdu != zero ? hit.dPdu : Vector(hit.baseTriangle[3], hit.baseTriangle[4], hit.baseTriangle[5]);
   dPdv = hit.dPdv != zero ? hit.dPdv : Vector(hit.baseTriangle[6], hit.baseTriangle[7], hit.baseTriangle[8]);
   const float t = float(hitDistance) * rawDirection.length();
   // Near-grazing hits keep a finite projection.
-  const double dc = d >= 0.0 ? (d < 1e-4 ? 1e-4 : d) : (d > -1e-4 ? -1e-4 : d);
+  const float dc = d >= 0.0f ? (d < 1e-4f ? 1e-4f : d) : (d > -1e-4f ? -1e-4f : d);
   for (int k = 0; k < 2; ++k) {
     const Vector p = diff ? diff[k] + diff[2 + k] * t : zero;
-    hitDiff[k] = hitType == 2 ? p : p - unitDirection * float(double(dotf(p, gnormal)) / dc);
+    hitDiff[k] = hitType == 2 ? p : p - unitDirection * (dotf(p, gnormal) / dc);
   }
   bumpedNormal = diffuseNormal = normal;
   shadeInstance = hit.shadeInstance;

@@ -163,6 +163,7 @@ void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
 int StaticMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
   fillRayPart(*this, r, hit);
   copyStoredTriangle(r, hit);
+  storedFacePoint(r, hit);
   const Vector bary(r.w[0], r.w[1], r.w[2]);
   hit.normal = ownerInstance->nm[0] * meshData->getSmoothNormal(hit.faceIndex, bary);
   return 1;
@@ -202,6 +203,7 @@ void MovingMeshGeomGen::addTriangles(RayServerInterface *server) {
 int MovingMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
   fillRayPart(*this, r, hit);
   const float f = blendStoredTriangle(r, hit);
+  storedFacePoint(r, hit);
   const Vector bary(r.w[0], r.w[1], r.w[2]);
   const Vector n0 = ownerInstance->nm[interval] * meshData->getSmoothNormal(hit.faceIndex, bary);
   const Vector n1 = ownerInstance->nm[interval + 1] * nextMeshData->getSmoothNormal(hit.faceIndex, bary);

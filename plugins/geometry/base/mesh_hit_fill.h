@@ -31,6 +31,10 @@ struct RayValues {
   // The record already holds the hit stored triangle's base triangle (the
   // core's, filled for that primitive): copyStoredTriangle keeps it.
   bool baseKept = false;
+  // The record is the core's for this very hit: its weights and distance are
+  // the ray's and its point lies on the face (the corners blended by the
+  // weights), which fillHitRayPart keeps.
+  bool coreRecord = false;
 };
 
 RayValues rayValuesOf(const RayHit &ray);
@@ -45,7 +49,7 @@ inline RayValues rayValuesOf(const RayHit &ray, const IntersectionData &hit) {
   const float *e = hit.baseTriangle + 3;
   const bool base = e[0] != 0.0f || e[1] != 0.0f || e[2] != 0.0f || e[3] != 0.0f || e[4] != 0.0f || e[5] != 0.0f;
   return RayValues{ray.hitPrim, hit.gnormal, ray.origin, ray.direction, ray.hitDist, ray.time, {ray.w0, ray.w1, ray.w2},
-                   ray.hitID,   ray.faceTag, base};
+                   ray.hitID,   ray.faceTag, base, true};
 }
 // The bundle's current ray.
 RayValues rayValuesOf(const RayBundle &rays);
@@ -64,12 +68,15 @@ inline void fillHitHead(IntersectionData &hit, GenericPrimitive *prim, int primi
   hit.primitiveIndex = primitiveIndex;
 }
 
-// The weights, distance, point (single precision along the ray) and the
+// The weights, distance, point (single precision along the ray, or the
+// core's point on the face where the record is the core's) and the
 // primitive's geometric normal, negated for a mirrored placement.
 inline void fillHitRayPart(const RayValues &r, int mirrored, IntersectionData &hit) {
-  for (int k = 0; k < 3; k++) hit.weights[k] = r.w[k];
-  hit.distance = r.dist;
-  hit.point = r.origin + r.dir * float(r.dist);
+  if (!r.coreRecord) {
+    for (int k = 0; k < 3; k++) hit.weights[k] = r.w[k];
+    hit.distance = r.dist;
+    hit.point = r.origin + r.dir * float(r.dist);
+  }
   hit.gnormal = mirrored ? -r.geomNormal : r.geomNormal;
 }
 
@@ -78,6 +85,14 @@ inline void fillHitRayPart(const RayValues &r, int mirrored, IntersectionData &h
 inline void copyStoredTriangle(const RayValues &r, IntersectionData &hit) {
   if (r.baseKept || !r.prim || r.prim->getPrimitiveType() != primitiveStoredTriangle) return;
   static_cast<RayServerTriangle *>(r.prim)->baseTriangle(r.faceTag, hit.baseTriangle);
+}
+// A stored triangle's point on its face, from the record's base triangle and
+// weights, as the core's record has it (nothing where the record is the
+// core's, nor for any other primitive).
+inline void storedFacePoint(const RayValues &r, IntersectionData &hit) {
+  if (r.coreRecord || !r.prim) return;
+  const int type = r.prim->getPrimitiveType();
+  if (type == primitiveStoredTriangle || type == primitiveStoredMovingTriangle) hit.point = hit.facePoint();
 }
 // The base triangle of a stored moving triangle blended at the ray's time;
 // the blend factor (0 for any other primitive).

@@ -49,6 +49,9 @@ struct IntersectionData {
     if (k == 2) return p0 + Vector(baseTriangle[6], baseTriangle[7], baseTriangle[8]);
     return p0;
   }
+  // The point on the base triangle at the weights: where a stored
+  // triangle's hit lies on its face.
+  Vector facePoint() const { return corner(0) * weights[0] + corner(1) * weights[1] + corner(2) * weights[2]; }
 };
 
 // The record of no hit, every field at its default. Records reset for every
