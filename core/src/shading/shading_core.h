@@ -58,11 +58,12 @@ inline void hemisphereFrame(const Vector &n, Vector &u, Vector &v) {
 int traceCosineRay(LumoContext &rc, LumoContext &child, const Vector &u, const Vector &v, const Vector &n,
                    const Vector &ng, float s1);
 // The cosine-weighted direction about n (frame u, v, n) of the sample values
-// s1 and s2.
+// s1 and s2. The angle's sine and cosine in single precision, as the
+// direction is: a float angle in [0, 2 pi) is within 2.4e-7 of the double's.
 inline Vector cosineDirection(const Vector &u, const Vector &v, const Vector &n, float s1, float s2) {
   const float r = std::sqrt(s1), z = std::sqrt(std::max(0.0f, 1.0f - s1));
-  const double phi = 2.0 * 3.14159265358979323846 * double(s2);
-  return u * float(r * std::cos(phi)) + v * float(r * std::sin(phi)) + n * z;
+  const float phi = float(2.0 * 3.14159265358979323846 * double(s2));
+  return u * (r * std::cos(phi)) + v * (r * std::sin(phi)) + n * z;
 }
 // The plug-ins of pm that answer EXT_LIGHT, in the manager's order.
 void collectLights(PluginManager *pm, std::vector<LightInterface *> &out);
