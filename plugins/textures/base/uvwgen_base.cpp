@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "plugins/textures/base/common_texture.h"
 #include "plugins/textures/base/shading_point.h"
@@ -41,6 +42,21 @@ float wrapAxis(float x, float c, int crop, int wrap, bool &valid, int wrapMode) 
   return r;
 }
 
+namespace {
+
+const Transform unitTransform(1);
+
+// Whether t is the unit transform, bit for bit.
+bool isUnit(const Transform &t) { return std::memcmp(&t, &unitTransform, sizeof t) == 0; }
+
+} // namespace
+
+bool UVWTex::plainChain() const {
+  const auto whole = [](float c) { return std::fabs(c - 1.0f) < 1e-6f; };
+  return (wrapU | wrapV | wrapW | cropU | cropV | cropW) == 0 && whole(coverage.x) && whole(coverage.y) &&
+         whole(coverage.z) && isUnit(uvwTransform) && isUnit(texTransform);
+}
+
 Transform UVWTex::computeUVWTransform(const LumoContext &rc, bool &valid) {
   const int thread = rc.getRenderThreadIndex();
   if (const UVWShadeCacheEntry *e = cache.find(thread, rc.rayLevel, rc.shadeStamp)) {
@@ -53,7 +69,10 @@ Transform UVWTex::computeUVWTransform(const LumoContext &rc, bool &valid) {
     return Transform(1);
   }
   Transform t = owner->getRawUVWTransform(rc, valid);
-  if (valid) {
+  // Two unit transforms and no wrap, crop or coverage (most generators'
+  // settings) leave the raw transform as it is, but for the sign of a zero
+  // that the products would add.
+  if (valid && !plainChain()) {
     const int wrap[3] = {wrapU, wrapV, wrapW}, crop[3] = {cropU, cropV, cropW};
     t = uvwTransform * t;
     const float cov[3] = {coverage.x, coverage.y, coverage.z};

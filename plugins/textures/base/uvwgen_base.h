@@ -60,6 +60,9 @@ public:
   // The cached or freshly computed transform; without an owner (before
   // renderBegin) valid is false and the identity comes back.
   Transform computeUVWTransform(const LumoContext &rc, bool &valid);
+  // Whether the chain leaves a raw transform as it is: both transforms the
+  // unit transform, no wrap, no crop, whole coverage.
+  bool plainChain() const;
 
   Transform uvwTransform;
   Transform texTransform;
