@@ -70,6 +70,12 @@ void BlinnBSDF::buildFrame(const LumoContext &rc, const Vector &frameNormal) {
   const float a = anisotropy;
   if (std::fabs(a) < 1e-6f) {
     arbitraryFrame(n, u, v);
+    // About a unit normal the frame is orthonormal: its inverse is its
+    // transpose (to float rounding).
+    if (std::fabs(dotf(n, n) - 1.0f) < 1e-5f) {
+      inverseFrame = Matrix(u, v, n).transposed();
+      return;
+    }
   } else {
     bool fromUVW = false;
     if (uvwgen) {
