@@ -172,15 +172,13 @@ void crossSurface(const LumoContext &rc, LumoContext &child) {
   if (current && (current == own || current == rc.surfaceVolume)) child.updateMedia(current, -1, 1);
 }
 
-void applyMedium(LumoContext &rc) {
-  LumoVolume *v = rc.currentVolume();
-  if (!v) return;
+void applyVolume(LumoContext &rc, LumoVolume &v) {
   const ShadeResult surface = rc.rayResult;
   rc.shadeResult.reset(1);
   // The medium's own shading writes no channels: its light is the Atmosphere.
   LumoChannelWriter *writer = rc.channelWriter;
   rc.channelWriter = nullptr;
-  v->shade(rc);
+  v.shade(rc);
   rc.channelWriter = writer;
   const Color t = rc.shadeResult.transparency;
   if (writer) {

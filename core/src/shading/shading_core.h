@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "lumo/lumo_context.h"
@@ -67,8 +68,16 @@ inline Vector cosineDirection(const Vector &u, const Vector &v, const Vector &n,
 }
 // The plug-ins of pm that answer EXT_LIGHT, in the manager's order.
 void collectLights(PluginManager *pm, std::vector<LightInterface *> &out);
-// Applies the medium the ray travelled in to its result.
-void applyMedium(LumoContext &rc);
+// Applies the medium v the ray travelled in to its result.
+void applyVolume(LumoContext &rc, LumoVolume &v);
+// Applies the medium the ray travelled in, if any, to its result. In line:
+// every traced ray asks, and most travel in none (a context of the core's own
+// type with no media list is in none; another type answers currentVolume
+// its own way).
+inline void applyMedium(LumoContext &rc) {
+  if (!rc.media && typeid(rc) == typeid(LumoContext)) return;
+  if (LumoVolume *v = rc.currentVolume()) applyVolume(rc, *v);
+}
 
 } // namespace shading
 } // namespace LUtils
