@@ -1,6 +1,12 @@
 // A spherical triangle seen from a point, set up once and sampled uniformly
 // in solid angle by stratified two-number sampling (Arvo's method); the
 // solid angle alone costs less than what sampling needs, made on demand.
+// Its vectors are double precision: the sample of a small triangle (a light
+// far away) reads differences of its angles that single precision would
+// round to a tenth of the triangle. The
+// arc tangent and the sine and cosine are this folder's own
+// (spherical_trig.h): the solid angle to single precision, the sample's
+// angle to 1e-11.
 #pragma once
 
 #include "utils/math/math.h"
@@ -9,19 +15,24 @@ namespace LumoTextures {
 
 using LUtils::Vector;
 
+struct Vector3d {
+  double x = 0.0, y = 0.0, z = 0.0;
+};
+
 struct SphericalTriangle {
-  Vector a, b, c; // unit vertex directions
+  Vector3d a, b, c; // unit vertex directions
   double area = 0.0; // α + β + γ − π, the solid angle
   // What sampling needs besides, made by prepare on the first sample.
   double cosAlpha = 0.0, sinAlpha = 0.0; // of the angle at a
   double cosC = 0.0; // a · b
   double sinAlphaCosC = 0.0;
-  Vector cPerp; // c without its part along a, normalised
+  Vector3d cPerp; // c without its part along a, normalised
   bool prepared = false;
 
-  // The vertices and the solid angle; false for a degenerate triangle (an
-  // edge plane shorter than 1e-6).
-  bool setup(const Vector &va, const Vector &vb, const Vector &vc);
+  // The vertices and the solid angle from the vertices' dot products ab = a ·
+  // b, bc and ca (a rectangle's two triangles share one); false for a
+  // degenerate triangle (an edge's sine below 1e-6).
+  bool setup(const Vector3d &va, const Vector3d &vb, const Vector3d &vc, double ab, double bc, double ca);
   // The values sample needs; false when c⊥ is shorter than 1e-6 (no sample).
   bool prepare();
   // The direction for the area fraction u and the arc position v (after prepare).

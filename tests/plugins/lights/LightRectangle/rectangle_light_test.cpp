@@ -11,6 +11,7 @@
 #include "lumo/shading/shade_data.h"
 #include "plugins/lights/LightRectangle/rectangle_light.h"
 #include "plugins/lights/LightRectangle/spherical_triangle.h"
+#include "plugins/lights/LightRectangle/spherical_trig.h"
 #include "tests/support/light_fixtures.h"
 #include "tests/support/loaded_light.h"
 #include "tests/support/shading_fixtures.h"
@@ -64,6 +65,35 @@ TEST(RectangleSolidAngle, TheTwoTrianglesGiveTheRectanglesSolidAngle) {
   }
 }
 
+// The light's own arc tangent and sine and cosine against the library's:
+// the arc tangent over the half turn, the sine and cosine over [0, π],
+// relative where the sample reads a small angle.
+TEST(SphericalTrig, AgreesWithTheLibrary) {
+  for (int i = 0; i <= 4000; ++i) {
+    const double phi = M_PI * i / 4000.0;
+    for (double r : {1e-7, 1.0, 3e4}) {
+      const double y = r * std::sin(phi), x = r * std::cos(phi);
+      const double want = std::atan2(y, x);
+      ASSERT_NEAR(LumoTextures::arcTangentUpper(y, x), want, 2e-7 * want + 1e-12) << phi << " at " << r;
+    }
+    double s, c;
+    LumoTextures::sinCosHalfTurn(phi, s, c);
+    ASSERT_NEAR(s, std::sin(phi), 1e-11) << phi;
+    ASSERT_NEAR(c, std::cos(phi), 1e-11) << phi;
+  }
+  // The small angles of a small triangle's sample, and the tiny ones of a
+  // solid angle seen from far away.
+  for (double x = 1e-9; x < 1e-2; x *= 3.7) {
+    double s, c;
+    LumoTextures::sinCosHalfTurn(x, s, c);
+    EXPECT_NEAR(s / std::sin(x), 1.0, 1e-14) << x;
+    EXPECT_NEAR(LumoTextures::arcTangentUpper(x, 1.0) / std::atan(x), 1.0, 1e-9) << x;
+    EXPECT_NEAR(LumoTextures::arcTangentUpper(x, -1.0), M_PI - std::atan(x), 2e-7 * x) << x;
+  }
+  EXPECT_EQ(LumoTextures::arcTangentUpper(0.0, 0.0), 0.0);
+  EXPECT_NEAR(LumoTextures::arcTangentUpper(1.0, 0.0), M_PI / 2, 1e-15);
+}
+
 // A default rectangle light at height h over the point at the origin (which
 // faces +z), sampled with the grid sampler through a white Lambert BRDF.
 class RectLightTest : public ::testing::Test {
@@ -112,6 +142,66 @@ TEST_F(RectLightTest, IrradianceIsTheFormFactor) {
     EXPECT_EQ(c.r, c.g);
   }
   EXPECT_EQ(grid.requested.back(), 32 * 32);
+}
+
+// The sample's density against a histogram: the light's samples on a 4 x 4
+// grid over a stratified 512 x 512 set of numbers fall into each cell as the
+// cell's share of the solid angle (the closed form; within 2%, the strata's
+// edges give 1.3%), from a point near the light under its corner, one off to
+// its side, one far away (a small light, whose sample missed cells by 13%
+// and the light by 2e-4 of its samples while the triangle's vectors were
+// single precision) and one behind a double-sided light.
+TEST_F(RectLightTest, SamplesFollowTheSolidAngle) {
+  struct Case {
+    float h;
+    Vector point;
+    bool behind;
+  } cases[] = {{0.5f, Vector(0.8f, -0.6f, 0.0f), false},
+               {0.3f, Vector(2.5f, 0.2f, 0.0f), false},
+               {200.0f, Vector(0.3f, 0.1f, 0.0f), false},
+               {-0.7f, Vector(-0.4f, 0.5f, 0.0f), true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << k.h << " over " << k.point.x << " " << k.point.y);
+    light.stop();
+    light.setInt("doubleSided", k.behind ? 1 : 0);
+    start(k.h);
+    rc.hitPoint = k.point;
+    rc.normal = rc.bumpedNormal = Vector(0.0f, 0.0f, k.behind ? -1.0f : 1.0f);
+    LumoTextures::RectSampler s;
+    float c = 1.0f;
+    ASSERT_GT(light->prepareSampler(rc, brdf, nullptr, s, c), 0.0f);
+    // The cells' solid angles from the sampler's start, the light at z = h.
+    const double hz = std::fabs(double(k.h) - s.start.z), sx = s.start.x, sy = s.start.y;
+    double want[16], total = 0.0;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) {
+        want[4 * j + i] = rectSolidAngle(-1.0 + 0.5 * i - sx, -0.5 + 0.5 * i - sx, -1.0 + 0.5 * j - sy,
+                                         -0.5 + 0.5 * j - sy, hz);
+        total += want[4 * j + i];
+      }
+    EXPECT_NEAR(s.solidAngle / total, 1.0, 1e-5);
+    const int n = 512;
+    int counts[16] = {0}, lost = 0;
+    double pdfError = 0.0;
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) {
+        LumoTextures::AreaLightSample r;
+        if (!s.sampleLight(rc, (a + 0.5f) / n, (b + 0.5f) / n, r)) {
+          ++lost;
+          continue;
+        }
+        pdfError = std::max(pdfError, std::fabs(r.pdf * s.solidAngle / (2.0 * M_PI) - 1.0));
+        const int i = std::min(3, std::max(0, int((r.lightPoint.x + 1.0f) * 2.0f)));
+        const int j = std::min(3, std::max(0, int((r.lightPoint.y + 1.0f) * 2.0f)));
+        ++counts[4 * j + i];
+      }
+    EXPECT_EQ(lost, 0);
+    EXPECT_LT(pdfError, 1e-6);
+    for (int q = 0; q < 16; ++q)
+      EXPECT_NEAR(counts[q] / double(n * n), want[q] / total, 0.02 * want[q] / total)
+          << "cell " << q;
+  }
+  light.setInt("doubleSided", 0);
 }
 
 // The shadow segment ends on the light (t in [0, 1] along the vector to the
