@@ -9,7 +9,7 @@ namespace LumoTextures {
 // atan2(y, x) for y >= 0 (a half turn, [0, π]), to single precision (within
 // 2e-7 of the angle, relative, and 3e-7 absolute): octant reduction to |z| <=
 // tan(π/8) and the single-precision minimax polynomial there, in double.
-// Gives 0 for y = x = 0.
+// Gives 0 for y = x = 0, and NaN for a NaN, as the library does.
 inline double arcTangentUpper(double y, double x) {
   constexpr double kQuarter = 0.78539816339744830962, kHalf = 1.57079632679489661923, kPi = 3.14159265358979323846;
   const double ax = x < 0.0 ? -x : x;
@@ -22,7 +22,7 @@ inline double arcTangentUpper(double y, double x) {
     z = (y - ax) / (y + ax);
   } else {
     base = 0.0;
-    z = ax > 0.0 ? y / ax : 0.0;
+    z = ax == 0.0 ? 0.0 : y / ax; // a NaN stays one
   }
   const double zz = z * z;
   const double a = base + ((((8.05374449538e-2 * zz - 1.38776856032e-1) * zz + 1.99777106478e-1) * zz -

@@ -91,6 +91,8 @@ TEST(SphericalTrig, AgreesWithTheLibrary) {
     EXPECT_NEAR(LumoTextures::arcTangentUpper(x, -1.0), M_PI - std::atan(x), 2e-7 * x) << x;
   }
   EXPECT_EQ(LumoTextures::arcTangentUpper(0.0, 0.0), 0.0);
+  EXPECT_TRUE(std::isnan(LumoTextures::arcTangentUpper(std::nan(""), 1.0)));
+  EXPECT_TRUE(std::isnan(LumoTextures::arcTangentUpper(1.0, std::nan(""))));
   EXPECT_NEAR(LumoTextures::arcTangentUpper(1.0, 0.0), M_PI / 2, 1e-15);
 }
 
