@@ -52,8 +52,12 @@ struct SlotHolder {
 };
 
 // The number itself is a plain thread-local, read on every ray without the
-// guard a thread-local with a destructor costs.
-thread_local int threadSlot = -1;
+// guard a thread-local with a destructor costs, and initial-exec: an offset
+// from the thread pointer rather than a call to find the library's block.
+// It puts the library's thread-locals (some 80 bytes) in the static block a
+// process keeps, whose reserve a library loaded later (the Python module's
+// and the Ruby extension's dlopen) still fits into.
+__attribute__((tls_model("initial-exec"))) thread_local int threadSlot = -1;
 thread_local SlotHolder slotHolder;
 
 int takeThreadSlot() {
