@@ -7,8 +7,8 @@
 // the load of a shared machine falls on both alike, and timed by the tracing
 // threads' processor time, which other work on the machine hardly changes;
 // the table at the end gives their medians. A hit/miss that differs from
-// Embree's is counted. The builds run on one thread, on eight and on all of
-// the machine's, each engine on as many; the camera's rays also go as
+// Embree's is counted. The builds run on one thread, on eight and on one a
+// processor the process may run on, each engine on as many; the camera's rays also go as
 // bundles of 4 x 4 pixels, ours through traceBundle, Embree's as its
 // 16-ray packets.
 //
@@ -366,7 +366,7 @@ bool runBuildChild(int mesh, int threads, BuildRow &row) {
 void BM_Build(benchmark::State &state) {
   Fixture &f = Fixture::get();
   const size_t mesh = size_t(state.range(0));
-  // 0: all the machine's threads, in this process.
+  // 0: a thread a processor this process may run on, in this process.
   const int threads = state.range(1) > 0 ? int(state.range(1)) : buildThreads;
   if (mesh >= f.meshes.size()) {
     state.SkipWithError("mesh left out (--quick)");
@@ -417,7 +417,7 @@ void bundleArgs(benchmark::internal::Benchmark *b) {
     for (int t : {1, 8}) b->Args({m, t});
 }
 
-// Arguments: mesh, build threads (0: all the machine's).
+// Arguments: mesh, build threads (0: one a processor this process may run on).
 void buildArgs(benchmark::internal::Benchmark *b) {
   b->ArgNames({"mesh", "threads"});
   for (int m = 0; m < 4; m++)

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include "core/src/raytrace/core_ray_server.h"
+#include "utils/threads/processors.h"
 #include "utils/threads/thread_manager.h"
 
 namespace bench_rays {
@@ -27,7 +28,10 @@ using LUtils::CoreRayServer;
 using LUtils::RayHit;
 using LUtils::Vector;
 
-inline const int buildThreads = int(std::max(1u, std::thread::hardware_concurrency()));
+// A build on "all the machine's" threads takes one a processor this process
+// may run on (its affinity mask), as the renderer's pools and Embree's own
+// do: the machine's whole count oversubscribes a masked run.
+inline const int buildThreads = LUtils::getNumProcessors();
 
 struct Mesh {
   std::string name;
