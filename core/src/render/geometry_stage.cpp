@@ -61,7 +61,10 @@ namespace {
 __attribute__((noinline)) int takeHit(LumoContext &context, LumoPluginRenderer &r, const RayHit &ray) {
   // The context takes the record as it is.
   IntersectionData &rec = context.hit;
-  rec = noIntersection;
+  // A context whose last answer was no hit holds the empty record already
+  // (finishHit of no hit resets it): most of a path's hits follow a miss of
+  // the context they land in.
+  if (context.hitType != 0) rec = noIntersection;
   try {
     fillCoreHit(ray, rec);
     ray.hitPrim->fillHit(ray, rec);
