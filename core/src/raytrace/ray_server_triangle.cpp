@@ -25,15 +25,23 @@ void fromStoredForm(const float *s, float *c) {
   }
 }
 
-// e1 x e2 in double, rounded once to float.
-inline Vector &edgesNormal(const float *f1, const float *f2, Vector &out) {
-  double e1[3] = {f1[0], f1[1], f1[2]}, e2[3] = {f2[0], f2[1], f2[2]};
+Vector &storedNormal(const float *s, Vector &out) {
+  double e1[3] = {s[3], s[4], s[5]}, e2[3] = {s[6], s[7], s[8]};
   out.set(float(e1[1] * e2[2] - e1[2] * e2[1]), float(e1[2] * e2[0] - e1[0] * e2[2]),
           float(e1[0] * e2[1] - e1[1] * e2[0]));
   return out;
 }
 
-Vector &storedNormal(const float *s, Vector &out) { return edgesNormal(s + 3, s + 6, out); }
+// A block's corner rows (a corner's coordinate every fourth float) straight
+// into the stored form, in one unrolled pass.
+inline void storedFormOfRows(const float *rows, float out[9]) {
+  for (int k = 0; k < 3; k++) {
+    const float p = rows[4 * k];
+    out[k] = p;
+    out[3 + k] = rows[4 * (3 + k)] - p;
+    out[6 + k] = rows[4 * (6 + k)] - p;
+  }
+}
 
 int intersectCorners(GenericPrimitive *self, const double *c, RayHit &ray) {
   if (ray.skipsTriangle(self->id)) return 0;
@@ -64,29 +72,13 @@ Vector RayServerTriangle::corner(uint64_t faceTag, int k) const {
 }
 
 void RayServerTriangle::baseTriangle(uint64_t faceTag, float out[9]) const {
-  float c[9];
-  corners(faceTag, c);
-  toStoredForm(c, out);
+  storedFormOfRows(TriangleBlock::cornersOf(faceTag), out);
 }
 
-// A hit record's: the corners read from the block's rows straight into the
-// stored form and the normal from the edges still at hand, each value the
-// same as corners, toStoredForm and storedNormal give (the edges out of
-// the rows, where the unrolled copy costs a third of the loops).
+// A hit record's: the stored form and its normal.
 void RayServerTriangle::baseTriangle(uint64_t faceTag, float out[9], Vector &normal) const {
-  const float *rows = TriangleBlock::cornersOf(faceTag);
-  float p[3], e1[3], e2[3];
-  for (int k = 0; k < 3; k++) {
-    p[k] = rows[4 * k];
-    e1[k] = rows[4 * (3 + k)] - p[k];
-    e2[k] = rows[4 * (6 + k)] - p[k];
-  }
-  for (int k = 0; k < 3; k++) {
-    out[k] = p[k];
-    out[3 + k] = e1[k];
-    out[6 + k] = e2[k];
-  }
-  edgesNormal(e1, e2, normal);
+  storedFormOfRows(TriangleBlock::cornersOf(faceTag), out);
+  storedNormal(out, normal);
 }
 
 Vector &RayServerTriangle::getGeomNormalBundle(Vector &out, const RayBundle &rays) {

@@ -42,9 +42,7 @@ void fillCoreHit(const RayHit &ray, IntersectionData &rec) {
   }
   // A stored triangle's point lies on the face itself rather than where
   // float steps along the ray land.
-  rec.point = type == primitiveStoredTriangle || type == primitiveStoredMovingTriangle
-                  ? rec.facePoint()
-                  : ray.origin + ray.direction * float(ray.hitDist);
+  rec.point = isStoredTriangle(type) ? rec.facePoint() : ray.origin + ray.direction * float(ray.hitDist);
 }
 
 } // namespace

@@ -90,9 +90,7 @@ inline void copyStoredTriangle(const RayValues &r, IntersectionData &hit) {
 // weights, as the core's record has it (nothing where the record is the
 // core's, nor for any other primitive).
 inline void storedFacePoint(const RayValues &r, IntersectionData &hit) {
-  if (r.coreRecord || !r.prim) return;
-  const int type = r.prim->getPrimitiveType();
-  if (type == primitiveStoredTriangle || type == primitiveStoredMovingTriangle) hit.point = hit.facePoint();
+  if (!r.coreRecord && r.prim && isStoredTriangle(r.prim->getPrimitiveType())) hit.point = hit.facePoint();
 }
 // The base triangle of a stored moving triangle blended at the ray's time;
 // the blend factor (0 for any other primitive).

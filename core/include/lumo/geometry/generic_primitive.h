@@ -24,6 +24,12 @@ enum PrimitiveType {
   primitiveStoredMovingTriangle = 0x7FFF0500,
 };
 
+// A triangle the ray server stores itself, static or moving: its hit records
+// carry its base triangle, and its hit point lies on that face.
+inline bool isStoredTriangle(int type) {
+  return type == primitiveStoredTriangle || type == primitiveStoredMovingTriangle;
+}
+
 class GenericPrimitive : public GeometryGenerator {
 public:
   // Intersect the ray; on a hit nearer than ray.hitDist (and strictly inside
