@@ -23,6 +23,10 @@ namespace LumoTextures {
 namespace {
 
 constexpr float kRectPi = 3.1415927f;
+// A bound of prepare's cut-off weight c = max(w, edge): each triangle's solid
+// angle is twice an arc tangent of [0, π], so w = Ω / π is at most 4, and
+// edge = (1 − cos)² of a diagonal's cosine at most 4 (with rounding's margin).
+constexpr float kMaxCutoffWeight = 4.01f;
 
 double dot3(const Vector &p, const Vector &q) { return double(p.x) * q.x + double(p.y) * q.y + double(p.z) * q.z; }
 
@@ -53,6 +57,8 @@ void RectangleLight::frameBegin(LumoRenderer *renderer) {
   corners[1] = t + mx * uSize - my * vSize;
   corners[2] = t + mx * uSize + my * vSize;
   corners[3] = t - mx * uSize + my * vSize;
+  finiteCorners = true;
+  for (const Vector &p : corners) finiteCorners = finiteCorners && std::isfinite(p.x + p.y + p.z);
 }
 
 void RectangleLight::presampleTexture(LumoRenderer *renderer) {
@@ -104,18 +110,24 @@ Color RectangleLight::sampleIllumination(LumoContext &rc, BRDFSampler &brdf, Irr
   return sampleIlluminationWith(rc, brdf, irradiance, s);
 }
 
-float RectSampler::prepare(LumoContext &, float &c) {
+float RectSampler::prepare(LumoContext &rc, float &c) {
   const RectangleLight &l = *static_cast<RectangleLight *>(light);
   finite = 1;
-  const bool behind = dot3(start - l.centre, l.axis) < 0.0;
+  const double side = dot3(start - l.centre, l.axis);
+  const bool behind = side < 0.0;
   if (behind && !l.doubleSided) return 0.0f;
+  // From finite corners and a finite start c is at most kMaxCutoffWeight
+  // (below), so that a point whose BRDF takes no direct light (glass) is
+  // cut off without the set-up.
+  if (l.finiteCorners && std::isfinite(side) && cutOffBefore(rc, kMaxCutoffWeight)) return 0.0f;
   solidAngle = rectangleSolidAngle(l.corners, start, behind, tri, minCos);
   if (solidAngle == 0.0) return 0.0f;
   fraction = tri[0].area / solidAngle;
   if (l.noDecay) return 1.0f;
   const float w = float(solidAngle) / kRectPi;
   const float edge = (1.0f - minCos) * (1.0f - minCos);
-  c = std::fmax(w, edge);
+  // std::fmax without its call: the larger, or the one that is a number.
+  c = edge > w || w != w ? edge : w;
   return w;
 }
 

@@ -95,6 +95,7 @@ public:
   float texAdaptive = 1.0f;
 
   Vector corners[4];
+  bool finiteCorners = true; // no corner has an infinite or NaN coordinate
   RectangleLightGeomGen geomGen{this};
   AreaSamplerPool<RectSampler> areaPool;
   TexPresampler presampler;

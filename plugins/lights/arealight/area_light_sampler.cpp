@@ -21,7 +21,7 @@ void PhotoAreaLightSampler::integrate(Color &out, LumoContext &rc, float c) {
   out = Color(0.0f);
   PhotoAreaLight &l = *light;
   Color m;
-  if (!l.lightMultiplier(rc, *brdf, c, m)) return;
+  if (!l.lightMultiplier(rc, *this, c, m)) return;
   const Vector nb = bumpedNormalOf(rc);
   LUtils::DMCSampler *dmc = dmcSamplerOf(sequenceOf(rc));
   // The core's sampler keys the context before each sample it takes.

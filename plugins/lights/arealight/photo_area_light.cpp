@@ -122,16 +122,16 @@ float PhotoAreaLight::prepareSampler(LumoContext &rc, BRDFSampler &brdf, IrradSa
   s.light = this;
   s.start = lightShadePoint(rc);
   if (hitKindBits(rc) != 2) s.start += unbumpedNormal(rc) * shadowBias;
+  s.lightMultKnown = false;
+  s.cutOff = false;
   c = 1.0f;
   s.weight = s.prepare(rc, c);
   return s.weight;
 }
 
-bool PhotoAreaLight::lightMultiplier(const LumoContext &rc, BRDFSampler &brdf, float c, Color &m) const {
-  Color l = lightPortal ? Color(1.0f, 1.0f, 1.0f) : color;
-  m = brdf.getLightMult(l) * c;
-  if (lightPortal) return true;
-  return !(cutoffThreshold >= colorAverage(m) * lightCutoffFactor(sequenceOf(rc)));
+bool PhotoAreaLight::lightMultiplier(const LumoContext &rc, PhotoAreaLightSampler &s, float c, Color &m) const {
+  m = (s.lightMultKnown ? s.lightMult : brdfLightMult(*s.brdf)) * c;
+  return passesCutoff(rc, m);
 }
 
 int PhotoAreaLight::brdfMode(const LumoContext &rc, int flags) const {
@@ -151,7 +151,11 @@ __attribute__((flatten)) Color PhotoAreaLight::sampleIlluminationWith(LumoContex
   if (!contributes(rc, irradiance)) return Color(0.0f);
   float c = 1.0f;
   // Exactly 0 is no light; a NaN weight is sampled on.
-  if (prepareSampler(rc, brdf, irradiance, s, c) == 0.0f) return Color(0.0f);
+  if (prepareSampler(rc, brdf, irradiance, s, c) == 0.0f) {
+    // Cut off before the set-up: the record as a cut-off after it leaves it.
+    if (s.cutOff) markSampling(rc, 0);
+    return Color(0.0f);
+  }
   markSampling(rc, 1);
   Color result(0.0f);
   s.integrate(result, rc, c);
@@ -195,7 +199,7 @@ LumoContext *PhotoAreaLightSampler1::sample(LumoContext &rc, BRDFSampler &brdf, 
   float c = 1.0f;
   if (l.prepareSampler(rc, brdf, nullptr, *area, c) == 0.0f) return nullptr;
   Color m;
-  if (!l.lightMultiplier(rc, brdf, c, m)) return nullptr;
+  if (!l.lightMultiplier(rc, *area, c, m)) return nullptr;
   const Vector nb = bumpedNormalOf(rc);
   LumoContext *child = rc.newSampleContext(2, m, LumoContext::flagShadow, &nb);
   if (!child) return nullptr;

@@ -10,10 +10,14 @@
 // table.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "lumo/shading/dmc_sampler.h"
+#include "plugins/lights/base/light_context.h"
+#include "plugins/lights/base/light_math.h"
 #include "plugins/lights/base/lumo_light.h"
 #include "utils/containers/table.h"
 
@@ -44,6 +48,11 @@ public:
   void multResult(float k) override;
   // The point's weight; may raise the cut-off weight c. 0: no light here.
   virtual float prepare(LumoContext &rc, float &c) = 0;
+  // For a type's prepare, after its own cheap tests and before its set-up:
+  // asks the BRDF for its light multiplier now (kept, so that the cut-off
+  // test asks it once) and says whether the light is cut off at the point
+  // for every cut-off weight c up to bound (prepare then returns 0).
+  bool cutOffBefore(const LumoContext &rc, float bound);
   virtual bool sampleLight(LumoContext &rc, float u, float v, AreaLightSample &r) = 0;
 
   // The adaptive sampling of the prepared point into out.
@@ -62,6 +71,10 @@ public:
   int finite = 1;
   Vector start{0.0f, 0.0f, 0.0f}; // the shading point moved by the shadow bias
   int mode = 0;
+  // The BRDF's multiplier of the light's colour, once asked (cutOffBefore).
+  Color lightMult{0.0f};
+  bool lightMultKnown = false;
+  bool cutOff = false; // by cutOffBefore
 
 protected:
   ~PhotoAreaLightSampler() = default;
@@ -136,8 +149,19 @@ public:
   bool contributes(const LumoContext &rc, const IrradSample *irradiance) const;
   // Fills the sampler's common fields and prepares it; the weight (0: none).
   float prepareSampler(LumoContext &rc, BRDFSampler &brdf, IrradSample *irradiance, PhotoAreaLightSampler &s, float &c);
-  // The BRDF's multiplier of the light times c; false when it is cut off.
-  bool lightMultiplier(const LumoContext &rc, BRDFSampler &brdf, float c, Color &m) const;
+  // The BRDF's multiplier of the light times c (asked of s's BRDF unless s
+  // knows it); false when it is cut off.
+  bool lightMultiplier(const LumoContext &rc, PhotoAreaLightSampler &s, float c, Color &m) const;
+  // What the BRDF multiplies the light's colour by (white for a portal).
+  Color brdfLightMult(BRDFSampler &brdf) const {
+    Color l = lightPortal ? Color(1.0f, 1.0f, 1.0f) : color;
+    return brdf.getLightMult(l);
+  }
+  // Whether light of multiplier m passes the cut-off.
+  bool passesCutoff(const LumoContext &rc, const Color &m) const {
+    if (lightPortal) return true;
+    return !(cutoffThreshold >= colorAverage(m) * lightCutoffFactor(sequenceOf(rc)));
+  }
   // The shading flags for the BRDF at the context (the GI-specular rule).
   int brdfMode(const LumoContext &rc, int flags) const;
   bool tracesShadows(const LumoContext &rc, int flags) const;
@@ -168,5 +192,19 @@ protected:
   // The whole of PhotoAreaLight::frameBegin, for the types' own frameBegin.
   void areaFrameSetup(LumoRenderer *renderer);
 };
+
+inline bool PhotoAreaLightSampler::cutOffBefore(const LumoContext &rc, float bound) {
+  const PhotoAreaLight &l = *light;
+  lightMult = l.brdfLightMult(*brdf);
+  lightMultKnown = true;
+  // The multiplier's magnitudes bound the test's average from above for every
+  // c up to bound where the factor is finite and not negative (0 times an
+  // infinite factor is no number).
+  const float f = lightCutoffFactor(sequenceOf(rc));
+  if (!(f >= 0.0f && f <= std::numeric_limits<float>::max())) return false;
+  const Color top(std::fabs(lightMult.r) * bound, std::fabs(lightMult.g) * bound, std::fabs(lightMult.b) * bound);
+  cutOff = !l.passesCutoff(rc, top);
+  return cutOff;
+}
 
 } // namespace LumoTextures

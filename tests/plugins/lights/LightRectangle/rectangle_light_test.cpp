@@ -302,6 +302,40 @@ TEST_F(RectLightTest, ZeroWeightStopsNaNGoesOn) {
   EXPECT_GT(nan.samples, 0);
 }
 
+// The cut-off is decided before the set-up where no solid angle could pass it
+// (a BRDF that takes no direct light, as glass), after it where the solid
+// angle decides (a far point), and a NaN point is sampled on whatever its
+// BRDF; the light's record is left as a cut-off leaves it.
+TEST_F(RectLightTest, CutOffBeforeOrAfterTheSetUp) {
+  struct Case {
+    float rho, h, x;
+    bool setUp, sampled;
+  } cases[] = {{0.0f, 1.0f, 0.0f, false, false},
+               {0.8f, 50.0f, 0.0f, true, false},
+               {0.8f, 1.0f, 0.0f, true, true},
+               {0.0f, 1.0f, std::nanf(""), true, true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.rho << " at " << k.h << " over " << k.x);
+    light.stop();
+    light.setFloat("cutoffThreshold", 0.01f);
+    start(k.h);
+    brdf.rho = Color(k.rho);
+    rc.hitPoint = Vector(k.x, 0.0f, 0.0f);
+    grid.requested.clear();
+    LumoTextures::RectSampler s;
+    s.solidAngle = -1.0;
+    light->markSampling(rc, 1); // a sampling of the point left unfinished
+    const Color c = light->sampleIlluminationWith(rc, brdf, nullptr, s);
+    EXPECT_EQ(s.solidAngle != -1.0, k.setUp);
+    EXPECT_EQ(!grid.requested.empty(), k.sampled);
+    if (!k.sampled) EXPECT_EQ(c.r, 0.0f);
+    LumoContext *shadow = rc.newSampleContext(2, Color(1.0f), LumoContext::flagShadow, nullptr);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_FALSE(light->castByThisLight(*shadow));
+  }
+  brdf.rho = Color(1.0f);
+}
+
 // However high the cut-off threshold, a portal is sampled; another light is cut off.
 TEST_F(RectLightTest, PortalsAreNeverCutOff) {
   light.setFloat("cutoffThreshold", 1e9);
