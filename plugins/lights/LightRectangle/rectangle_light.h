@@ -26,10 +26,11 @@ public:
   // The light point p reached along r.dir: the common end of a sample.
   void finishSample(const Vector &p, AreaLightSample &r) const;
 
+  // Set by prepare, read only after it gave a weight.
   SphericalTriangle tri[2];
-  double solidAngle = 0.0;
-  double fraction = 0.0; // of the first triangle
-  float minCos = 0.0f;
+  double solidAngle;
+  double fraction; // of the first triangle
+  float minCos;
 };
 
 // The light's surface: the hit records, shading, ids and mapping of its two

@@ -15,19 +15,22 @@ namespace LumoTextures {
 
 using LUtils::Vector;
 
+// Left unset by default (a light's sampler is made on the stack at every
+// shading point): Vector3d{} is zero.
 struct Vector3d {
-  double x = 0.0, y = 0.0, z = 0.0;
+  double x, y, z;
 };
 
+// Nothing is set before setup, which sets what the solid angle needs.
 struct SphericalTriangle {
   Vector3d a, b, c; // unit vertex directions
-  double area = 0.0; // α + β + γ − π, the solid angle
+  double area; // α + β + γ − π, the solid angle
   // What sampling needs besides, made by prepare on the first sample.
-  double cosAlpha = 0.0, sinAlpha = 0.0; // of the angle at a
-  double cosC = 0.0; // a · b
-  double sinAlphaCosC = 0.0;
+  double cosAlpha, sinAlpha; // of the angle at a
+  double cosC; // a · b
+  double sinAlphaCosC;
   Vector3d cPerp; // c without its part along a, normalised
-  bool prepared = false;
+  bool prepared;
 
   // The vertices and the solid angle from the vertices' dot products ab = a ·
   // b, bc and ca (a rectangle's two triangles share one); false for a
