@@ -113,13 +113,13 @@ Color RectangleLight::sampleIllumination(LumoContext &rc, BRDFSampler &brdf, Irr
 float RectSampler::prepare(LumoContext &rc, float &c) {
   const RectangleLight &l = *static_cast<RectangleLight *>(light);
   finite = 1;
-  const double side = dot3(start - l.centre, l.axis);
-  const bool behind = side < 0.0;
+  height = dot3(start - l.centre, l.axis);
+  const bool behind = height < 0.0;
   if (behind && !l.doubleSided) return 0.0f;
   // From finite corners and a finite start c is at most kMaxCutoffWeight
   // (below), so that a point whose BRDF takes no direct light (glass) is
   // cut off without the set-up.
-  if (l.finiteCorners && std::isfinite(side) && cutOffBefore(rc, kMaxCutoffWeight)) return 0.0f;
+  if (l.finiteCorners && std::isfinite(height) && cutOffBefore(rc, kMaxCutoffWeight)) return 0.0f;
   solidAngle = rectangleSolidAngle(l.corners, start, behind, tri, minCos);
   if (solidAngle == 0.0) return 0.0f;
   fraction = tri[0].area / solidAngle;
@@ -153,7 +153,7 @@ __attribute__((flatten)) bool RectSampler::sampleLight(LumoContext &rc, float u,
   if (below < 1e-6f) return false;
   const double delta = dot3(d, l.axis);
   if (std::fabs(delta) < 1e-6) return false;
-  const double dist = -dot3(start - l.centre, l.axis) / delta;
+  const double dist = -height / delta;
   if (dist <= 0.0) return false;
   const Vector p = start + d * float(dist);
   const Vector local = l.invTransform * p;

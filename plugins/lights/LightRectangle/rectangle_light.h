@@ -31,6 +31,7 @@ public:
   double solidAngle;
   double fraction; // of the first triangle
   float minCos;
+  double height; // (start − centre) · axis: the start over the light's plane
 };
 
 // The light's surface: the hit records, shading, ids and mapping of its two

@@ -40,6 +40,7 @@ bool SphericalTriangle::setup(const Vector3d &va, const Vector3d &vb, const Vect
   // arc tangent in place of three angles' inverse cosines, and exact for
   // small triangles, where the angle sum less pi cancels.
   cosC = clampUnit(ab);
+  cosB = ca;
   const double triple = std::fabs(dotd(crossd(b, c), a));
   area = 2.0 * arcTangentUpper(triple, 1.0 + cosC + bc + ca);
   return true;
@@ -58,7 +59,7 @@ bool SphericalTriangle::prepare() {
   const Vector3d n = crossd(uca, uab);
   sinAlpha = std::min(1.0, std::sqrt(dotd(n, n)));
   sinAlphaCosC = sinAlpha * cosC;
-  const Vector3d perp = c - a * dotd(c, a);
+  const Vector3d perp = c - a * cosB;
   const double len2 = dotd(perp, perp);
   if (len2 < 1e-12) return false;
   cPerp = perp * (1.0 / std::sqrt(len2));

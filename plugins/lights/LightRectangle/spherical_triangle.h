@@ -28,6 +28,7 @@ struct SphericalTriangle {
   // What sampling needs besides, made by prepare on the first sample.
   double cosAlpha, sinAlpha; // of the angle at a
   double cosC; // a · b
+  double cosB; // c · a, as set up gave it
   double sinAlphaCosC;
   Vector3d cPerp; // c without its part along a, normalised
   bool prepared;

@@ -82,11 +82,11 @@ void PhotoAreaLight::renderEnd(LumoRenderer *) {
 
 // Records.
 
-void PhotoAreaLight::markSampling(const LumoContext &rc, int active) {
-  if (rc.rayFlags & LumoContext::flagNoExclusion) return;
+bool PhotoAreaLight::markSampling(const LumoContext &rc, int active) {
+  if (rc.rayFlags & LumoContext::flagNoExclusion) return false;
   const int t = rc.getRenderThreadIndex();
   const int d = rc.rayLevel;
-  if (t < 0 || size_t(t) >= marks.size() || d < 0) return;
+  if (t < 0 || size_t(t) >= marks.size() || d < 0) return false;
   LUtils::Table<LightSampleMark> &table = marks[size_t(t)];
   const int old = table.count();
   if (old < d + 1) {
@@ -94,6 +94,7 @@ void PhotoAreaLight::markSampling(const LumoContext &rc, int active) {
     for (int i = old; i < d + 2; ++i) table[i] = LightSampleMark();
   }
   table[d] = LightSampleMark{rc.shadeStamp, active};
+  return true;
 }
 
 bool PhotoAreaLight::castByThisLight(const LumoContext &rc) const {
@@ -156,10 +157,10 @@ __attribute__((flatten)) Color PhotoAreaLight::sampleIlluminationWith(LumoContex
     if (s.cutOff) markSampling(rc, 0);
     return Color(0.0f);
   }
-  markSampling(rc, 1);
+  const bool marked = markSampling(rc, 1);
   Color result(0.0f);
   s.integrate(result, rc, c);
-  markSampling(rc, 0);
+  if (marked) unmarkSampling(rc);
   return result;
 }
 

@@ -165,8 +165,15 @@ public:
   // The shading flags for the BRDF at the context (the GI-specular rule).
   int brdfMode(const LumoContext &rc, int flags) const;
   bool tracesShadows(const LumoContext &rc, int flags) const;
-  // Writes the context's record at its thread and depth.
-  void markSampling(const LumoContext &rc, int active);
+  // Writes the context's record at its thread and depth; false where the
+  // context has none (it asks for no exclusion, or its thread or depth is out
+  // of range).
+  bool markSampling(const LumoContext &rc, int active);
+  // After markSampling(rc, 1) wrote it: the same record inactive (the tables
+  // only grow meanwhile).
+  void unmarkSampling(const LumoContext &rc) {
+    marks[size_t(rc.getRenderThreadIndex())][rc.rayLevel] = LightSampleMark{rc.shadeStamp, 0};
+  }
   // Whether the shadow context's parent is being sampled by this light.
   bool castByThisLight(const LumoContext &rc) const;
 
