@@ -158,9 +158,13 @@ __attribute__((flatten)) Color PhotoAreaLight::sampleIlluminationWith(LumoContex
     return Color(0.0f);
   }
   const bool marked = markSampling(rc, 1);
+  if (marked) s.markedPoint = &rc;
   Color result(0.0f);
   s.integrate(result, rc, c);
-  if (marked) unmarkSampling(rc);
+  if (marked) {
+    unmarkSampling(rc);
+    s.markedPoint = nullptr;
+  }
   return result;
 }
 

@@ -75,6 +75,10 @@ public:
   Color lightMult{0.0f};
   bool lightMultKnown = false;
   bool cutOff = false; // by cutOffBefore
+  // The point whose record sampleIlluminationWith marked active while it
+  // integrates: a shadow ray it spawns is the light's own without the
+  // record's lookup (nothing at the point's depth writes it meanwhile).
+  const LumoContext *markedPoint = nullptr;
 
 protected:
   ~PhotoAreaLightSampler() = default;
