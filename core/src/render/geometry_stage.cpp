@@ -90,11 +90,11 @@ __attribute__((noinline)) int takeHit(LumoContext &context, LumoPluginRenderer &
   return 1;
 }
 
-// findIntersection's walk, in line in both of its callers: every ray of a
-// render passes here, most of them (shadow rays) to meet nothing.
-inline __attribute__((always_inline)) int traceNearest(LumoContext &context, LumoPluginRenderer &r, RayHit &ray,
-                                                       uint64_t skipTag) {
-  if (!r.tracesCoreRayServer()) return 0;
+// findIntersection's walk on the core's ray server, in line in both of its
+// callers: every ray of a render passes here, most of them (shadow rays) to
+// meet nothing.
+inline __attribute__((always_inline)) int traceCore(LumoContext &context, LumoPluginRenderer &r, RayHit &ray,
+                                                    uint64_t skipTag) {
   ray.skipTag = skipTag;
   ray.skipTargetID = context.skipTargetID;
   ray.context = &context;
@@ -119,14 +119,19 @@ inline __attribute__((always_inline)) int traceNearest(LumoContext &context, Lum
 
 int findIntersection(LumoContext &context, RayHit &ray, uint64_t skipTag) {
   LumoPluginRenderer *r = context.renderer;
-  return r ? traceNearest(context, *r, ray, skipTag) : 0;
+  return r && r->tracesCoreRayServer() ? traceCore(context, *r, ray, skipTag) : 0;
 }
 
 int LumoPluginRenderer::findIntersection(LumoContext &rc) {
-  RayHit ray;
-  ray.init(rc.rayOrigin, rc.rawDirection, rc.nearT, rc.farT, float(rc.rayTime), rc.getRenderThreadIndex());
-  // Through the context's renderer, as findIntersection traces.
-  if (rc.renderer && traceNearest(rc, *rc.renderer, ray, rc.skipTag)) return 1;
+  // Through the context's renderer, as findIntersection traces. The ray is
+  // made after the server's test, so that its skip fields, which traceCore
+  // sets, are stored once.
+  LumoPluginRenderer *r = rc.renderer;
+  if (r && r->tracesCoreRayServer()) {
+    RayHit ray;
+    ray.init(rc.rayOrigin, rc.rawDirection, rc.nearT, rc.farT, float(rc.rayTime), rc.getRenderThreadIndex());
+    if (traceCore(rc, *r, ray, rc.skipTag)) return 1;
+  }
   return rc.finishHit(0);
 }
 

@@ -160,12 +160,27 @@ void StaticMeshGeomGen::addTriangles(RayServerInterface *server) {
   flush(numFaces);
 }
 
+inline Vector StaticMeshGeomGen::smoothNormal(int face, const Vector &bary) const {
+  return ownerInstance->nm[0] * meshData->getSmoothNormal(face, bary);
+}
+
 int StaticMeshGeomGen::fill(const RayValues &r, IntersectionData &hit) {
   fillRayPart(*this, r, hit);
   copyStoredTriangle(r, hit);
   storedFacePoint(r, hit);
-  const Vector bary(r.w[0], r.w[1], r.w[2]);
-  hit.normal = ownerInstance->nm[0] * meshData->getSmoothNormal(hit.faceIndex, bary);
+  hit.normal = smoothNormal(hit.faceIndex, Vector(r.w[0], r.w[1], r.w[2]));
+  return 1;
+}
+
+int StaticMeshGeomGen::fillHit(const RayHit &ray, IntersectionData &hit) {
+  if (!isCoreRecord(ray, hit) || !holdsBaseTriangle(hit)) return MeshGeomGen::fillHit(ray, hit);
+  // What fill does with such a record: the head, the face, the core's
+  // geometric normal placed, the smooth normal; the weights, distance,
+  // point and base triangle stay the core's.
+  fillHead(*this, ray.hitPrim, ray.hitID, hit);
+  hit.faceIndex = ray.hitID - firstPrimitive;
+  if (ownerInstance->mirrored) hit.gnormal = -hit.gnormal;
+  hit.normal = smoothNormal(hit.faceIndex, Vector(ray.w0, ray.w1, ray.w2));
   return 1;
 }
 

@@ -43,11 +43,18 @@ public:
   // Registers one triangle per face with valid vertices.
   void addTriangles(RayServerInterface *server);
 
+  // The core's own record of a stored triangle with its base triangle
+  // (every hit the core hands over) takes the generator's part without the
+  // ray's values gathered first; any other record goes through fill.
+  int fillHit(const RayHit &ray, IntersectionData &hit) override;
+
   BaseMeshShadeData<0> shadeData;
   BaseMeshShadeInstance<0> shadeInstance;
 
 private:
   int fill(const RayValues &ray, IntersectionData &hit) override;
+  // The shading normal at face's weights, in world space.
+  Vector smoothNormal(int face, const Vector &bary) const;
 };
 
 // The faces of interval i as triangles moving from sample i (its vertices

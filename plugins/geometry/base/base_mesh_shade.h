@@ -72,6 +72,8 @@ public:
       : LumoSDK::BaseShadeData(instance), sampleIndex(sampleIndex), meshInstance(instance) {}
 
   PluginInterface *newInterface(uint64_t id) override {
+    // The render id's interface, which the core asks for at every hit, first.
+    if (id == EXT_DEFAULT_LUMO_SHADE_DATA) return LumoSDK::BaseShadeData::newInterface(id);
     if (id == EXT_MAPPED_SURFACE) return static_cast<LumoSDK::MappedSurface *>(this);
     if (id == EXT_SURFACE_INFO) return static_cast<LumoSDK::SurfaceInfoInterface *>(this);
     if (id == EXT_CHAMFERED_EDGES) return static_cast<ChamferedEdgesInterface *>(this);

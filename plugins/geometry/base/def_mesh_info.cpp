@@ -313,9 +313,14 @@ Vector DefMeshInfo::getFaceNormal(int face) {
 
 Vector DefMeshInfo::getSmoothNormal(int face, const Vector &bary) {
   if (!faceNormals) return getFaceNormal(face);
-  if (!(getFaceValidity(face) & meshface_normals)) return Vector(0.0f, 0.0f, 0.0f);
-  const int *f = faceNormals + 3 * face;
-  return normals[f[0]] * bary.x + normals[f[1]] * bary.y + normals[f[2]] * bary.z;
+  // One value returned from either branch, kept in registers (every hit of
+  // a mesh with normals asks).
+  Vector n(0.0f, 0.0f, 0.0f);
+  if (getFaceValidity(face) & meshface_normals) {
+    const int *f = faceNormals + 3 * face;
+    n = normals[f[0]] * bary.x + normals[f[1]] * bary.y + normals[f[2]] * bary.z;
+  }
+  return n;
 }
 
 Vector DefMeshInfo::getSurfacePoint(int face, const Vector &bary) {

@@ -38,18 +38,24 @@ struct RayValues {
 };
 
 RayValues rayValuesOf(const RayHit &ray);
+// Whether hit is the record the core filled for ray's hit (its primitive and
+// geometric normal set), and whether that record holds a base triangle (one
+// of no extent is none).
+inline bool isCoreRecord(const RayHit &ray, const IntersectionData &hit) {
+  return hit.primitive == ray.hitPrim && ray.hitPrim && !(hit.gnormal == Vector(0.0f, 0.0f, 0.0f));
+}
+inline bool holdsBaseTriangle(const IntersectionData &hit) {
+  const float *e = hit.baseTriangle + 3;
+  return e[0] != 0.0f || e[1] != 0.0f || e[2] != 0.0f || e[3] != 0.0f || e[4] != 0.0f || e[5] != 0.0f;
+}
 // The same for the record the core hands the generator's fillHit: the
 // geometric normal and base triangle the core put there for the hit
 // primitive, not asked of the primitive again. This and the steps below are
 // in line in each generator's fill, which every hit of a mesh passes.
 inline RayValues rayValuesOf(const RayHit &ray, const IntersectionData &hit) {
-  const Vector zero(0.0f, 0.0f, 0.0f);
-  if (hit.primitive != ray.hitPrim || !ray.hitPrim || hit.gnormal == zero) return rayValuesOf(ray);
-  // A base triangle of no extent is none: a record the core did not fill.
-  const float *e = hit.baseTriangle + 3;
-  const bool base = e[0] != 0.0f || e[1] != 0.0f || e[2] != 0.0f || e[3] != 0.0f || e[4] != 0.0f || e[5] != 0.0f;
+  if (!isCoreRecord(ray, hit)) return rayValuesOf(ray);
   return RayValues{ray.hitPrim, hit.gnormal, ray.origin, ray.direction, ray.hitDist, ray.time, {ray.w0, ray.w1, ray.w2},
-                   ray.hitID,   ray.faceTag, base, true};
+                   ray.hitID,   ray.faceTag, holdsBaseTriangle(hit), true};
 }
 // The bundle's current ray.
 RayValues rayValuesOf(const RayBundle &rays);

@@ -207,13 +207,21 @@ TEST(MeshRender, DeletingACompiledInstanceClearsItFirst) {
 }
 
 TEST(MeshRender, BundleFillsMatchSingleRayFills) {
-  for (int samples : {1, 2}) {
+  // One sample (the static generator's fill of the core's record), one
+  // mirrored in x (its geometric normal turned), two (the moving one's).
+  const struct {
+    int samples;
+    float xScale;
+  } cases[] = {{1, 1.0f}, {1, -1.0f}, {2, 1.0f}};
+  for (const auto &c : cases) {
+    const int samples = c.samples;
     MeshScene s;
     std::vector<Vector> verts;
     std::vector<int> faces;
     unitCube(verts, faces);
     Plugin *mesh = s.addMesh(verts, faces);
-    std::vector<Transform> tms = {Transform(Matrix(1), Vector(0, 0, -3))};
+    const Matrix m(Vector(c.xScale, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1));
+    std::vector<Transform> tms = {Transform(m, Vector(0, 0, -3))};
     std::vector<double> times = {0.0};
     if (samples == 2) {
       tms.push_back(Transform(Matrix(1), Vector(0.2f, 0, -3)));
@@ -237,10 +245,13 @@ TEST(MeshRender, BundleFillsMatchSingleRayFills) {
     IntersectionData rec;
     ASSERT_NE(t.record.primitive, nullptr);
     t.record.primitive->fillHitBundle(b, rec);
-    EXPECT_EQ(rec.faceIndex, t.record.faceIndex) << samples;
+    EXPECT_EQ(rec.faceIndex, t.record.faceIndex) << samples << " " << c.xScale;
     EXPECT_EQ(rec.primitiveIndex, t.record.primitiveIndex);
     EXPECT_EQ(rec.shadeData, t.record.shadeData);
     EXPECT_EQ(rec.shadeInstance, t.record.shadeInstance);
+    EXPECT_EQ(rec.lumoShadeData, t.record.lumoShadeData);
+    EXPECT_EQ(rec.volume, t.record.volume);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(rec.weights[i], t.record.weights[i]) << i;
     EXPECT_EQ(rec.distance, t.record.distance);
     EXPECT_EQ(rec.point, t.record.point);
     EXPECT_EQ(rec.normal, t.record.normal);
