@@ -12,13 +12,18 @@ namespace LUtils {
 
 namespace {
 
-// Reverses the bits of a 32-bit word: the base-2 radical inverse.
-inline uint32_t reverseBits(uint32_t v) {
-  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-  return __builtin_bswap32(v);
+// Reverses the bits of each byte of a 32- or 64-bit word.
+template <class Word> inline Word reverseBitsOfBytes(Word v) {
+  v = ((v >> 1) & Word(0x5555555555555555ull)) | ((v & Word(0x5555555555555555ull)) << 1);
+  v = ((v >> 2) & Word(0x3333333333333333ull)) | ((v & Word(0x3333333333333333ull)) << 2);
+  return ((v >> 4) & Word(0x0F0F0F0F0F0F0F0Full)) | ((v & Word(0x0F0F0F0F0F0F0F0Full)) << 4);
 }
+
+// Reverses the bits of a 32-bit word: the base-2 radical inverse.
+inline uint32_t reverseBits(uint32_t v) { return __builtin_bswap32(reverseBitsOfBytes(v)); }
+// Reverses the bits of each 32-bit half of a word and swaps the halves: the
+// two values of a pair reversed in one pass.
+inline uint64_t reverseBitsOfHalves(uint64_t v) { return __builtin_bswap64(reverseBitsOfBytes(v)); }
 
 // The second Sobol' dimension (direction numbers of x + 1), bit-reversed:
 // the sum over GF(2) of the reversed direction numbers of the index's bits,
@@ -89,16 +94,22 @@ float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
 }
 
 float LumoContext::dmcValueOf(uint32_t dim) const {
-  // Samplers draw a pair's two dimensions one after the other: the second
-  // takes the first's shuffle.
-  const uint32_t pair = dim >> 1;
-  if (pair != dmcPair || dmcKey != dmcPairKey || dmcIndex != dmcPairIndex) {
-    dmcPairShuffled = shuffledPairIndex(dmcKey, dmcIndex, pair);
-    dmcPair = pair;
-    dmcPairKey = dmcKey;
-    dmcPairIndex = dmcIndex;
-  }
-  return pairValue(dmcKey, dmcPairShuffled, dim);
+  // Samplers draw a pair's two dimensions one after the other: the first
+  // makes both (pairValue's steps, the two last reversals in one) and keeps
+  // the other's for the next call (a dimension of ~0u, the mark of none
+  // kept, is never taken from there).
+  if (dim == dmcPairDim && dmcKey == dmcPairKey && dmcIndex == dmcPairIndex && dim != ~0u) return dmcPairValue;
+  const uint32_t shuffled = shuffledPairIndex(dmcKey, dmcIndex, dim >> 1);
+  const uint32_t even = dim & ~1u, odd = dim | 1u;
+  const uint32_t a = scrambleReversed(shuffled, dmcHash(dmcKey, even * 0x9E3779B9u + 0x7F4A7C15u));
+  const uint32_t b = scrambleReversed(reversedSobol2(shuffled), dmcHash(dmcKey, odd * 0x9E3779B9u + 0x7F4A7C15u));
+  const uint64_t r = reverseBitsOfHalves(uint64_t(a) | (uint64_t(b) << 32));
+  const float evenValue = toUnit(uint32_t(r >> 32)), oddValue = toUnit(uint32_t(r));
+  dmcPairDim = dim ^ 1u;
+  dmcPairKey = dmcKey;
+  dmcPairIndex = dmcIndex;
+  dmcPairValue = (dim & 1) ? evenValue : oddValue;
+  return (dim & 1) ? oddValue : evenValue;
 }
 
 float DMCSampler::getNext(const LumoContext &ctx, int dim) { return ctx.dmcValueOf(uint32_t(dim < 0 ? 0 : dim)); }
@@ -107,11 +118,13 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
                                int count, uint32_t samplerId) {
   out = Color(0.0f);
   if (!sampler) return out;
-  const uint32_t key =
-      dmcStreamKey(rc.pathKey ^ (timeDependent ? uint32_t(frame) * 0x632BE5ABu : 0u), samplerId, rc.rayLevel);
   // The paths this step starts go on under a key of this sampler's, so that
-  // another sampler's branches of the same path draw other values.
+  // another sampler's branches of the same path draw other values: the
+  // stream key's first hash where the frame adds nothing to it.
+  const uint32_t frameTerm = timeDependent ? uint32_t(frame) * 0x632BE5ABu : 0u;
   const uint32_t childKey = dmcHash(rc.pathKey, samplerId);
+  const uint32_t key =
+      dmcStreamKeyOf(frameTerm ? dmcHash(rc.pathKey ^ frameTerm, samplerId) : childKey, rc.rayLevel);
   // Sample i of this step is sample first + i of the step's stream (first
   // below): the step's samples on all of the pixel's paths fill its strata
   // together.
