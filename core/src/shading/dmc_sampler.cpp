@@ -71,45 +71,63 @@ float toUnit(uint32_t v) { return float(v >> 8) * (1.0f / 16777216.0f); }
 
 namespace {
 
+// The hashes of a stream's pair of dimensions: the pair's index shuffle's
+// and each dimension's scramble's. They depend on the stream and the pair
+// alone, so that a sampling loop makes them once for all its samples.
+inline uint32_t shuffleHash(uint32_t key, uint32_t pair) { return dmcHash(key, pair * 0x9E3779B9u + 0x1B873593u); }
+inline uint32_t scrambleHash(uint32_t key, uint32_t dim) { return dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u); }
+struct PairHashes {
+  uint32_t shuffle, even, odd;
+};
+inline PairHashes pairHashes(uint32_t key, uint32_t pair) {
+  return {shuffleHash(key, pair), scrambleHash(key, 2 * pair), scrambleHash(key, 2 * pair + 1)};
+}
+
 // The pair's shuffled index, bit-reversed. The shuffle maps the first 2^k
 // indices onto an aligned block of 2^k (each bit flips by a hash of the bits
 // above it), and any such block of the Sobol' pair is a net, so
 // stratification holds while two streams of one index, or two pairs of one
 // stream, no longer share their strata. Kept bit-reversed between the steps:
 // it is the radical inverse of the even dimension's value.
-inline uint32_t shuffledPairIndex(uint32_t key, uint32_t index, uint32_t pair) {
-  return reverseBits(scrambleReversed(reverseBits(index), dmcHash(key, pair * 0x9E3779B9u + 0x1B873593u)));
+inline uint32_t shuffledPairIndex(uint32_t index, uint32_t shuffle) {
+  return reverseBits(scrambleReversed(reverseBits(index), shuffle));
 }
 
 // Dimension dim's value from its pair's shuffled index.
 inline float pairValue(uint32_t key, uint32_t shuffled, uint32_t dim) {
   const uint32_t reversed = (dim & 1) ? reversedSobol2(shuffled) : shuffled;
-  return toUnit(reverseBits(scrambleReversed(reversed, dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u))));
+  return toUnit(reverseBits(scrambleReversed(reversed, scrambleHash(key, dim))));
+}
+
+// Both values of the context's current sample in dim's pair, the pair's
+// hashes given: dim's is returned, the other's kept in the context for the
+// next call (pairValue's steps, the two last reversals in one). Out of line:
+// the sampling loop that calls it keeps its own registers.
+__attribute__((noinline)) float drawPair(const LumoContext &ctx, uint32_t dim, PairHashes h) {
+  const uint32_t shuffled = shuffledPairIndex(ctx.dmcIndex, h.shuffle);
+  const uint32_t a = scrambleReversed(shuffled, h.even);
+  const uint32_t b = scrambleReversed(reversedSobol2(shuffled), h.odd);
+  const uint64_t r = reverseBitsOfHalves(uint64_t(a) | (uint64_t(b) << 32));
+  const float evenValue = toUnit(uint32_t(r >> 32)), oddValue = toUnit(uint32_t(r));
+  ctx.dmcPairDim = dim ^ 1u;
+  ctx.dmcPairKey = ctx.dmcKey;
+  ctx.dmcPairIndex = ctx.dmcIndex;
+  ctx.dmcPairValue = (dim & 1) ? evenValue : oddValue;
+  return (dim & 1) ? oddValue : evenValue;
 }
 
 } // namespace
 
 float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
-  return pairValue(key, shuffledPairIndex(key, index, dim >> 1), dim);
+  return pairValue(key, shuffledPairIndex(index, shuffleHash(key, dim >> 1)), dim);
 }
 
 float LumoContext::dmcValueOf(uint32_t dim) const {
   // Samplers draw a pair's two dimensions one after the other: the first
-  // makes both (pairValue's steps, the two last reversals in one) and keeps
-  // the other's for the next call (a dimension of ~0u, the mark of none
-  // kept, is never taken from there).
+  // makes both and keeps the other's for the next call (a dimension of ~0u,
+  // the mark of none kept, is never taken from there).
   if (dim == dmcPairDim && dmcKey == dmcPairKey && dmcIndex == dmcPairIndex && dim != ~0u) return dmcPairValue;
-  const uint32_t shuffled = shuffledPairIndex(dmcKey, dmcIndex, dim >> 1);
-  const uint32_t even = dim & ~1u, odd = dim | 1u;
-  const uint32_t a = scrambleReversed(shuffled, dmcHash(dmcKey, even * 0x9E3779B9u + 0x7F4A7C15u));
-  const uint32_t b = scrambleReversed(reversedSobol2(shuffled), dmcHash(dmcKey, odd * 0x9E3779B9u + 0x7F4A7C15u));
-  const uint64_t r = reverseBitsOfHalves(uint64_t(a) | (uint64_t(b) << 32));
-  const float evenValue = toUnit(uint32_t(r >> 32)), oddValue = toUnit(uint32_t(r));
-  dmcPairDim = dim ^ 1u;
-  dmcPairKey = dmcKey;
-  dmcPairIndex = dmcIndex;
-  dmcPairValue = (dim & 1) ? evenValue : oddValue;
-  return (dim & 1) ? oddValue : evenValue;
+  return drawPair(*this, dim, pairHashes(dmcKey, dim >> 1));
 }
 
 float DMCSampler::getNext(const LumoContext &ctx, int dim) { return ctx.dmcValueOf(uint32_t(dim < 0 ? 0 : dim)); }
@@ -152,10 +170,12 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
   uint32_t stride = 1;
   while (stride < uint32_t(most) && stride < (1u << 30)) stride <<= 1;
   const uint32_t first = rc.pathIndex * stride;
+  // The first pair's hashes, the same for every sample of the step.
+  const PairHashes firstPair = pairHashes(key, 0);
   auto take = [&](uint32_t i, Color &c) {
     keyChild(first + i);
     c = Color(0.0f);
-    sampler->sample(c, rc, child, child ? child->dmcValueOf(0) : dmcValue(key, first + i, 0), int(i));
+    sampler->sample(c, rc, child, child ? drawPair(*child, 0, firstPair) : dmcValue(key, first + i, 0), int(i));
   };
   if (most == 1) {
     // A path tracer's one sample a step: the loop's sum and mean of it,
