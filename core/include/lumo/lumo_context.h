@@ -476,9 +476,11 @@ public:
   // The sampler's value of dimension dim of the current sample (the stream
   // dmcKey, index dmcIndex), as dmcValue gives it.
   float dmcValueOf(uint32_t dim) const;
-  // The last pair of dimensions drawn (stream, index and pair) and its
-  // shuffled index, which the pair's two dimensions share.
-  mutable uint32_t dmcPairKey = 0, dmcPairIndex = 0, dmcPair = ~0u, dmcPairShuffled = 0;
+  // The value the last pair of dimensions drawn left for its other
+  // dimension (stream, index and dimension), which dmcValueOf made with the
+  // first: the two share their shuffled index.
+  mutable uint32_t dmcPairKey = 0, dmcPairIndex = 0, dmcPairDim = ~0u;
+  mutable float dmcPairValue = 0.0f;
   // Set while the context is out of its thread's pool.
   int pooled = 0;
 

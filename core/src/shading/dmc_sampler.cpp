@@ -12,13 +12,18 @@ namespace LUtils {
 
 namespace {
 
-// Reverses the bits of a 32-bit word: the base-2 radical inverse.
-inline uint32_t reverseBits(uint32_t v) {
-  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-  return __builtin_bswap32(v);
+// Reverses the bits of each byte of a 32- or 64-bit word.
+template <class Word> inline Word reverseBitsOfBytes(Word v) {
+  v = ((v >> 1) & Word(0x5555555555555555ull)) | ((v & Word(0x5555555555555555ull)) << 1);
+  v = ((v >> 2) & Word(0x3333333333333333ull)) | ((v & Word(0x3333333333333333ull)) << 2);
+  return ((v >> 4) & Word(0x0F0F0F0F0F0F0F0Full)) | ((v & Word(0x0F0F0F0F0F0F0F0Full)) << 4);
 }
+
+// Reverses the bits of a 32-bit word: the base-2 radical inverse.
+inline uint32_t reverseBits(uint32_t v) { return __builtin_bswap32(reverseBitsOfBytes(v)); }
+// Reverses the bits of each 32-bit half of a word and swaps the halves: the
+// two values of a pair reversed in one pass.
+inline uint64_t reverseBitsOfHalves(uint64_t v) { return __builtin_bswap64(reverseBitsOfBytes(v)); }
 
 // The second Sobol' dimension (direction numbers of x + 1), bit-reversed:
 // the sum over GF(2) of the reversed direction numbers of the index's bits,
@@ -66,39 +71,63 @@ float toUnit(uint32_t v) { return float(v >> 8) * (1.0f / 16777216.0f); }
 
 namespace {
 
+// The hashes of a stream's pair of dimensions: the pair's index shuffle's
+// and each dimension's scramble's. They depend on the stream and the pair
+// alone, so that a sampling loop makes them once for all its samples.
+inline uint32_t shuffleHash(uint32_t key, uint32_t pair) { return dmcHash(key, pair * 0x9E3779B9u + 0x1B873593u); }
+inline uint32_t scrambleHash(uint32_t key, uint32_t dim) { return dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u); }
+struct PairHashes {
+  uint32_t shuffle, even, odd;
+};
+inline PairHashes pairHashes(uint32_t key, uint32_t pair) {
+  return {shuffleHash(key, pair), scrambleHash(key, 2 * pair), scrambleHash(key, 2 * pair + 1)};
+}
+
 // The pair's shuffled index, bit-reversed. The shuffle maps the first 2^k
 // indices onto an aligned block of 2^k (each bit flips by a hash of the bits
 // above it), and any such block of the Sobol' pair is a net, so
 // stratification holds while two streams of one index, or two pairs of one
 // stream, no longer share their strata. Kept bit-reversed between the steps:
 // it is the radical inverse of the even dimension's value.
-inline uint32_t shuffledPairIndex(uint32_t key, uint32_t index, uint32_t pair) {
-  return reverseBits(scrambleReversed(reverseBits(index), dmcHash(key, pair * 0x9E3779B9u + 0x1B873593u)));
+inline uint32_t shuffledPairIndex(uint32_t index, uint32_t shuffle) {
+  return reverseBits(scrambleReversed(reverseBits(index), shuffle));
 }
 
 // Dimension dim's value from its pair's shuffled index.
 inline float pairValue(uint32_t key, uint32_t shuffled, uint32_t dim) {
   const uint32_t reversed = (dim & 1) ? reversedSobol2(shuffled) : shuffled;
-  return toUnit(reverseBits(scrambleReversed(reversed, dmcHash(key, dim * 0x9E3779B9u + 0x7F4A7C15u))));
+  return toUnit(reverseBits(scrambleReversed(reversed, scrambleHash(key, dim))));
+}
+
+// Both values of the context's current sample in dim's pair, the pair's
+// hashes given: dim's is returned, the other's kept in the context for the
+// next call (pairValue's steps, the two last reversals in one). Out of line:
+// the sampling loop that calls it keeps its own registers.
+__attribute__((noinline)) float drawPair(const LumoContext &ctx, uint32_t dim, PairHashes h) {
+  const uint32_t shuffled = shuffledPairIndex(ctx.dmcIndex, h.shuffle);
+  const uint32_t a = scrambleReversed(shuffled, h.even);
+  const uint32_t b = scrambleReversed(reversedSobol2(shuffled), h.odd);
+  const uint64_t r = reverseBitsOfHalves(uint64_t(a) | (uint64_t(b) << 32));
+  const float evenValue = toUnit(uint32_t(r >> 32)), oddValue = toUnit(uint32_t(r));
+  ctx.dmcPairDim = dim ^ 1u;
+  ctx.dmcPairKey = ctx.dmcKey;
+  ctx.dmcPairIndex = ctx.dmcIndex;
+  ctx.dmcPairValue = (dim & 1) ? evenValue : oddValue;
+  return (dim & 1) ? oddValue : evenValue;
 }
 
 } // namespace
 
 float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
-  return pairValue(key, shuffledPairIndex(key, index, dim >> 1), dim);
+  return pairValue(key, shuffledPairIndex(index, shuffleHash(key, dim >> 1)), dim);
 }
 
 float LumoContext::dmcValueOf(uint32_t dim) const {
-  // Samplers draw a pair's two dimensions one after the other: the second
-  // takes the first's shuffle.
-  const uint32_t pair = dim >> 1;
-  if (pair != dmcPair || dmcKey != dmcPairKey || dmcIndex != dmcPairIndex) {
-    dmcPairShuffled = shuffledPairIndex(dmcKey, dmcIndex, pair);
-    dmcPair = pair;
-    dmcPairKey = dmcKey;
-    dmcPairIndex = dmcIndex;
-  }
-  return pairValue(dmcKey, dmcPairShuffled, dim);
+  // Samplers draw a pair's two dimensions one after the other: the first
+  // makes both and keeps the other's for the next call (a dimension of ~0u,
+  // the mark of none kept, is never taken from there).
+  if (dim == dmcPairDim && dmcKey == dmcPairKey && dmcIndex == dmcPairIndex && dim != ~0u) return dmcPairValue;
+  return drawPair(*this, dim, pairHashes(dmcKey, dim >> 1));
 }
 
 float DMCSampler::getNext(const LumoContext &ctx, int dim) { return ctx.dmcValueOf(uint32_t(dim < 0 ? 0 : dim)); }
@@ -107,11 +136,13 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
                                int count, uint32_t samplerId) {
   out = Color(0.0f);
   if (!sampler) return out;
-  const uint32_t key =
-      dmcStreamKey(rc.pathKey ^ (timeDependent ? uint32_t(frame) * 0x632BE5ABu : 0u), samplerId, rc.rayLevel);
   // The paths this step starts go on under a key of this sampler's, so that
-  // another sampler's branches of the same path draw other values.
+  // another sampler's branches of the same path draw other values: the
+  // stream key's first hash where the frame adds nothing to it.
+  const uint32_t frameTerm = timeDependent ? uint32_t(frame) * 0x632BE5ABu : 0u;
   const uint32_t childKey = dmcHash(rc.pathKey, samplerId);
+  const uint32_t key =
+      dmcStreamKeyOf(frameTerm ? dmcHash(rc.pathKey ^ frameTerm, samplerId) : childKey, rc.rayLevel);
   // Sample i of this step is sample first + i of the step's stream (first
   // below): the step's samples on all of the pixel's paths fill its strata
   // together.
@@ -139,10 +170,12 @@ Color &DMCSampler::sampleColor(Color &out, AdaptiveColorSampler *sampler, LumoCo
   uint32_t stride = 1;
   while (stride < uint32_t(most) && stride < (1u << 30)) stride <<= 1;
   const uint32_t first = rc.pathIndex * stride;
+  // The first pair's hashes, the same for every sample of the step.
+  const PairHashes firstPair = pairHashes(key, 0);
   auto take = [&](uint32_t i, Color &c) {
     keyChild(first + i);
     c = Color(0.0f);
-    sampler->sample(c, rc, child, child ? child->dmcValueOf(0) : dmcValue(key, first + i, 0), int(i));
+    sampler->sample(c, rc, child, child ? drawPair(*child, 0, firstPair) : dmcValue(key, first + i, 0), int(i));
   };
   if (most == 1) {
     // A path tracer's one sample a step: the loop's sum and mean of it,

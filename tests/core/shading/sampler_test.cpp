@@ -46,6 +46,30 @@ TEST(DMCSampler, DimensionsZeroAndOneFormAStratifiedPlane) {
   EXPECT_EQ(cells.size(), 16u);
 }
 
+// A context keeps the other value of the pair it drew last: whatever the
+// order of dimensions, streams and indices asked, each value is dmcValue's,
+// bit for bit (the last dimension included, which marks "none kept").
+TEST(DMCSampler, AContextsValuesAreTheStreamsInAnyOrderOfDimensions) {
+  struct Ask {
+    uint32_t key, index, dim;
+  };
+  const std::vector<std::vector<Ask>> orders = {
+      {{5, 3, 0}, {5, 3, 1}, {5, 3, 2}, {5, 3, 3}},
+      {{5, 3, 1}, {5, 3, 0}, {5, 3, 0}, {5, 3, 1}, {5, 3, 1}},
+      {{5, 3, 0}, {6, 3, 1}, {6, 4, 1}, {5, 3, 1}, {5, 3, 3}, {5, 3, 2}},
+      {{0, 0, ~0u}, {0, 0, ~1u}, {0, 0, ~0u}, {0, 0, ~0u}, {0, 0, 7}, {0, 0, 6}},
+  };
+  for (size_t o = 0; o < orders.size(); ++o) {
+    LumoContext ctx;
+    for (const Ask &a : orders[o]) {
+      ctx.dmcKey = a.key;
+      ctx.dmcIndex = a.index;
+      EXPECT_EQ(ctx.dmcValueOf(a.dim), dmcValue(a.key, a.index, a.dim))
+          << "order " << o << ": key " << a.key << " index " << a.index << " dim " << a.dim;
+    }
+  }
+}
+
 // Records the values it was given and returns a fixed colour, or u itself.
 struct Probe : AdaptiveColorSampler {
   std::vector<float> us;

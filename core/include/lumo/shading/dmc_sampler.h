@@ -99,9 +99,13 @@ inline uint32_t dmcHash(uint32_t a, uint32_t b) {
   return uint32_t(x) ^ uint32_t(x >> 32);
 }
 // The stream key of a sampling step: a hash of the context's path key, the
-// sampler id and the ray depth.
+// sampler id and the ray depth; the second form from the first hash,
+// dmcHash(pathKey, samplerId).
+inline uint32_t dmcStreamKeyOf(uint32_t pathSamplerHash, int depth) {
+  return dmcHash(pathSamplerHash, uint32_t(depth) * 0x2545F491u + 0x6A09E667u);
+}
 inline uint32_t dmcStreamKey(uint32_t pathKey, uint32_t samplerId, int depth) {
-  return dmcHash(dmcHash(pathKey, samplerId), uint32_t(depth) * 0x2545F491u + 0x6A09E667u);
+  return dmcStreamKeyOf(dmcHash(pathKey, samplerId), depth);
 }
 
 } // namespace LUtils
