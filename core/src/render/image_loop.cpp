@@ -71,8 +71,9 @@ void gridOffset(int s, int n, float &dx, float &dy) {
 // offset from the pixel's centre.
 uint32_t dmcPixelKey(int px, int py) { return dmcHash(dmcHash(uint32_t(px), uint32_t(py)), 0xD1B54A32u); }
 void dmcOffset(uint32_t key, int64_t i, float &dx, float &dy) {
-  dx = dmcValue(key, uint32_t(i), 0) - 0.5f;
-  dy = dmcValue(key, uint32_t(i), 1) - 0.5f;
+  dmcPairValues(key, uint32_t(i), 0, dx, dy);
+  dx -= 0.5f;
+  dy -= 0.5f;
 }
 
 // The number of samples after which samplePixelDMC next tests the error, the

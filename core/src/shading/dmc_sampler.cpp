@@ -103,12 +103,18 @@ inline float pairValue(uint32_t key, uint32_t shuffled, uint32_t dim) {
 // hashes given: dim's is returned, the other's kept in the context for the
 // next call (pairValue's steps, the two last reversals in one). Out of line:
 // the sampling loop that calls it keeps its own registers.
-__attribute__((noinline)) float drawPair(const LumoContext &ctx, uint32_t dim, PairHashes h) {
-  const uint32_t shuffled = shuffledPairIndex(ctx.dmcIndex, h.shuffle);
+inline void pairValues(uint32_t index, PairHashes h, float &evenValue, float &oddValue) {
+  const uint32_t shuffled = shuffledPairIndex(index, h.shuffle);
   const uint32_t a = scrambleReversed(shuffled, h.even);
   const uint32_t b = scrambleReversed(reversedSobol2(shuffled), h.odd);
   const uint64_t r = reverseBitsOfHalves(uint64_t(a) | (uint64_t(b) << 32));
-  const float evenValue = toUnit(uint32_t(r >> 32)), oddValue = toUnit(uint32_t(r));
+  evenValue = toUnit(uint32_t(r >> 32));
+  oddValue = toUnit(uint32_t(r));
+}
+
+__attribute__((noinline)) float drawPair(const LumoContext &ctx, uint32_t dim, PairHashes h) {
+  float evenValue, oddValue;
+  pairValues(ctx.dmcIndex, h, evenValue, oddValue);
   ctx.dmcPairDim = dim ^ 1u;
   ctx.dmcPairKey = ctx.dmcKey;
   ctx.dmcPairIndex = ctx.dmcIndex;
@@ -120,6 +126,10 @@ __attribute__((noinline)) float drawPair(const LumoContext &ctx, uint32_t dim, P
 
 float dmcValue(uint32_t key, uint32_t index, uint32_t dim) {
   return pairValue(key, shuffledPairIndex(index, shuffleHash(key, dim >> 1)), dim);
+}
+
+void dmcPairValues(uint32_t key, uint32_t index, uint32_t pair, float &even, float &odd) {
+  pairValues(index, pairHashes(key, pair), even, odd);
 }
 
 float LumoContext::dmcValueOf(uint32_t dim) const {

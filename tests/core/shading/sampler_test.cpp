@@ -46,6 +46,18 @@ TEST(DMCSampler, DimensionsZeroAndOneFormAStratifiedPlane) {
   EXPECT_EQ(cells.size(), 16u);
 }
 
+// A pair made at once is its two dimensions' values, bit for bit.
+TEST(DMCSampler, APairAtOnceIsItsTwoDimensions) {
+  for (uint32_t key : {0u, 99u, 0xFFFFFFFFu})
+    for (uint32_t index : {0u, 5u, 1u << 31, 0xFFFFFFFFu})
+      for (uint32_t pair : {0u, 3u, 0x7FFFFFFFu}) {
+        float even = -1.0f, odd = -1.0f;
+        dmcPairValues(key, index, pair, even, odd);
+        EXPECT_EQ(even, dmcValue(key, index, 2 * pair)) << key << " " << index << " " << pair;
+        EXPECT_EQ(odd, dmcValue(key, index, 2 * pair + 1)) << key << " " << index << " " << pair;
+      }
+}
+
 // A context keeps the other value of the pair it drew last: whatever the
 // order of dimensions, streams and indices asked, each value is dmcValue's,
 // bit for bit (the last dimension included, which marks "none kept").

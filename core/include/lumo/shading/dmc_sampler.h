@@ -87,6 +87,9 @@ public:
 // of 2^k strata of any elementary shape (a (0, k, 2)-net), and the
 // shuffles keep pairs of other keys or dimensions from sharing a pattern.
 float dmcValue(uint32_t key, uint32_t index, uint32_t dim);
+// Both dimensions of pair k at once, 2k into even and 2k + 1 into odd: the
+// values dmcValue gives, for a shuffle made once.
+void dmcPairValues(uint32_t key, uint32_t index, uint32_t pair, float &even, float &odd);
 // A 32-bit hash of two words (deterministic, no global state). Inline: a
 // camera sample and its shadow ray hash some ten times on their way.
 inline uint32_t dmcHash(uint32_t a, uint32_t b) {
