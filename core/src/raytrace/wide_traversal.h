@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "core/src/raytrace/wide_bvh.h"
@@ -158,6 +159,15 @@ __attribute__((always_inline)) inline void prefetchChild(const WideNode *nodes, 
   else prefetchWholeLines<sizeof(WideNode)>(nodes + ref);
 }
 
+// A copy of x read from memory where it stands: the compiler may not carry
+// the values it knows x to hold past this point, so that the copy's
+// registers begin here (the walk's box terms after each leaf test).
+template <class T> __attribute__((always_inline)) inline const T &reloaded(const T &x) {
+  const T *p = &x;
+  asm("" : "+r"(p));
+  return *p;
+}
+
 // Child boxes of a node against the ray, four lanes at a time: the lanes it
 // enters within the range set last as bits, their entry distances in `dist`.
 class SseBoxes {
@@ -167,23 +177,28 @@ public:
       org_[k] = _mm_set1_ps(r.org[k]);
       inv_[k] = _mm_set1_ps(r.inv[k]);
     }
-    std::memcpy(near_, octantRowTable[r.negative].near, sizeof near_);
-    std::memcpy(far_, octantRowTable[r.negative].far, sizeof far_);
+    rows_ = octantRowTable[r.negative];
     widen_ = _mm_set1_ps(TraversalRay::slabWiden);
   }
   void setRange(float tmin, float tmax) {
     lo_ = _mm_set1_ps(tmin);
     hi_ = _mm_set1_ps(tmax);
   }
-  unsigned test(const WideNode &n, float *dist) const {
+  // The any-hit walk's node loop: one copy, whose test reads the rows the
+  // ray's direction chose.
+  struct RayRows {};
+  template <class F> __attribute__((always_inline)) static bool byOctant(unsigned, F &&f) { return f(RayRows()); }
+  unsigned test(const WideNode &n, float *dist) const { return test(n, dist, RayRows()); }
+  unsigned test(const WideNode &n, float *dist, RayRows) const {
     const float *b = &n.box[0][0];
+    const OctantRows &rows = rows_;
     unsigned mask = 0;
     for (int h = 0; h < wideArity; h += 4) {
-      __m128 tn = plane(b, near_[0] + h, 0), tf = plane(b, far_[0] + h, 0);
-      tn = _mm_max_ps(tn, plane(b, near_[1] + h, 1));
-      tf = _mm_min_ps(tf, plane(b, far_[1] + h, 1));
-      tn = _mm_max_ps(tn, plane(b, near_[2] + h, 2));
-      tf = _mm_min_ps(tf, plane(b, far_[2] + h, 2));
+      __m128 tn = plane(b, rows.near[0] + h, 0), tf = plane(b, rows.far[0] + h, 0);
+      tn = _mm_max_ps(tn, plane(b, rows.near[1] + h, 1));
+      tf = _mm_min_ps(tf, plane(b, rows.far[1] + h, 1));
+      tn = _mm_max_ps(tn, plane(b, rows.near[2] + h, 2));
+      tf = _mm_min_ps(tf, plane(b, rows.far[2] + h, 2));
       tn = _mm_max_ps(tn, lo_);
       tf = _mm_min_ps(tf, hi_);
       _mm_store_ps(dist + h, tn);
@@ -197,11 +212,13 @@ private:
     return _mm_mul_ps(_mm_sub_ps(_mm_load_ps(b + at), org_[axis]), inv_[axis]);
   }
   __m128 org_[3], inv_[3], widen_, lo_, hi_;
-  int near_[3], far_[3]; // offsets of the planes' rows in WideNode::box, in floats
+  OctantRows rows_;
 };
 
 #define LUMO_WIDE_WALK walkWideSseWith
+#define LUMO_WIDE_ANY_WALK walkWideSseAnyWith
 #include "core/src/raytrace/wide_walk.inl"
+#undef LUMO_WIDE_ANY_WALK
 #undef LUMO_WIDE_WALK
 
 template <class Leaf>
@@ -242,9 +259,11 @@ __attribute__((always_inline)) inline unsigned avx2Slabs(Row &&row, const int *n
 // multiply-add: (b - o) / d as b / d - o / d. The rounding of o / d is
 // allowed for by taking it four roundings high for entries and low for
 // exits, so that the test stays as forgiving as the two-step form. The rows
-// a ray reads come from its direction's signs at run time: a copy of the
-// walk per octant of directions would be eight copies of the leaf test too,
-// more code than the instruction cache keeps when rays point every way.
+// a ray reads come from its direction's signs: the any-hit walk's node loop
+// has a copy for each octant of directions (byOctant), in which they are
+// constants, while the leaf test, the most of the walk's code, stays one
+// (a copy of the whole walk per octant would be more code than the
+// instruction cache keeps when rays point every way).
 class Avx2Boxes {
 public:
   explicit Avx2Boxes(const TraversalRay &r) {
@@ -268,11 +287,41 @@ public:
     lo_ = _mm256_set1_ps(tmin);
     hi_ = _mm256_set1_ps(tmax);
   }
+  // The nearest-hit walk's test, with the rows the ray reads.
   unsigned test(const WideNode &n, float *dist) const {
     const float *b = &n.box[0][0];
     __m256 d;
     const unsigned mask = avx2Slabs([b](int at) { return _mm256_load_ps(b + at); }, near_, far_, inv_, entry_, exit_,
                                     lo_, hi_, widen_, d);
+    _mm256_store_ps(dist, d);
+    return mask;
+  }
+  // The any-hit walk's node loop for the ray's octant of directions, one
+  // copy for each, so that the rows a node test reads are constants of its
+  // copy.
+  template <unsigned Octant> using Rows = std::integral_constant<unsigned, Octant>;
+  template <class F> __attribute__((always_inline)) static bool byOctant(unsigned octant, F &&f) {
+    switch (octant & 7u) {
+    case 0: return f(Rows<0>());
+    case 1: return f(Rows<1>());
+    case 2: return f(Rows<2>());
+    case 3: return f(Rows<3>());
+    case 4: return f(Rows<4>());
+    case 5: return f(Rows<5>());
+    case 6: return f(Rows<6>());
+    case 7: return f(Rows<7>());
+    }
+    __builtin_unreachable();
+  }
+  // The entry and exit terms are read from memory by each test (each one
+  // the fused multiply-add's operand there), so that the walk holds only
+  // six of the terms in registers across its node loop.
+  template <unsigned Octant> unsigned test(const WideNode &n, float *dist, Rows<Octant>) const {
+    static constexpr OctantRows rows = octantRows(Octant);
+    const float *b = &n.box[0][0];
+    __m256 d;
+    const unsigned mask = avx2Slabs([b](int at) { return _mm256_load_ps(b + at); }, rows.near, rows.far, inv_,
+                                    reloaded(*this).entry_, reloaded(*this).exit_, lo_, hi_, widen_, d);
     _mm256_store_ps(dist, d);
     return mask;
   }
@@ -283,7 +332,9 @@ private:
 };
 
 #define LUMO_WIDE_WALK walkWideAvx2With
+#define LUMO_WIDE_ANY_WALK walkWideAvx2AnyWith
 #include "core/src/raytrace/wide_walk.inl"
+#undef LUMO_WIDE_ANY_WALK
 #undef LUMO_WIDE_WALK
 
 template <class Leaf>

@@ -1,11 +1,84 @@
-// The body of the ordered walk, included by wide_traversal.h once per
-// instruction set with LUMO_WIDE_WALK naming the walk, so that each copy is
-// compiled for its own target; Boxes is the box test. AnyHit is the ray's
-// tr.anyHit, a constant of each copy, so that the nearest-hit walk carries
-// neither the test nor the branch of the other.
+// The bodies of the walks, included by wide_traversal.h once per
+// instruction set with LUMO_WIDE_WALK and LUMO_WIDE_ANY_WALK naming them, so
+// that each copy is compiled for its own target; Boxes is the box test.
+// LUMO_WIDE_WALK's AnyHit is the ray's tr.anyHit, a constant of each copy:
+// the any-hit query goes to its own walk, so that the nearest-hit walk
+// carries neither the test nor the code of the other.
+
+// The any-hit walk: no order, no distances, and a node loop with a copy for
+// each octant of directions (Boxes::byOctant), whose node tests read their
+// rows as constants and hold six of the box test's terms in registers, read
+// anew after each leaf. The nearest-hit walk below keeps one node loop: on
+// random rays its eight copies, each with its sorting network, cost more in
+// time than their fewer instructions saved.
+template <class Boxes, class Leaf>
+inline void LUMO_WIDE_ANY_WALK(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
+  float tmin, tmax;
+  segmentOf(ray, tmin, tmax);
+  if (!(tmin <= tmax)) return;
+  Boxes boxes(tr);
+  boxes.setRange(tmin, tmax);
+  const WideNode *nodes = bvh.nodes.data();
+  uint64_t refs[wideStackSize];
+  int sp = 0;
+  uint64_t cur = bvh.root;
+  // From cur down to the next leaf the ray enters, into cur; false when the
+  // stack runs out first. `held` is the box test's terms, `rows` the rows of
+  // a node the ray reads.
+  auto descend = [&](const Boxes &held, auto rows) __attribute__((always_inline)) {
+    while (!WideRef::isLeaf(cur)) {
+      const WideNode &n = nodes[cur];
+      // Every line of the node was asked for when its parent's test entered
+      // it (as in the nearest-hit walk).
+      alignas(32) float d[wideArity];
+      unsigned mask = held.test(n, d, rows);
+      if (mask == 0) {
+        if (sp == 0) return false;
+        cur = refs[--sp];
+        continue;
+      }
+      const unsigned first = unsigned(__builtin_ctz(mask));
+      prefetchChild(nodes, n.child[first], leaf);
+      mask &= mask - 1;
+      // Any hit ends the walk, so the order of the others does not matter,
+      // nor their distances: a hit ends the walk before the range shortens.
+      while (mask) {
+        const unsigned i = unsigned(__builtin_ctz(mask));
+        mask &= mask - 1;
+        prefetchChild(nodes, n.child[i], leaf);
+        refs[sp++] = n.child[i];
+      }
+      cur = n.child[first];
+    }
+    return true;
+  };
+  for (;;) {
+    // The box test's terms as the node loop holds them: read anew after each
+    // leaf (where the walk goes on to a node), so that the leaf test, which
+    // wants most registers, does not make the compiler keep them on the
+    // stack for every node test.
+    if (!WideRef::isLeaf(cur)) {
+      const Boxes &held = reloaded(boxes);
+      if (!Boxes::byOctant(tr.negative, [&](auto rows) __attribute__((always_inline)) { return descend(held, rows); }))
+        return;
+    }
+    const int step = leaf(WideRef::first(cur), WideRef::count(cur));
+    if (step == walkStop) return;
+    if (step == walkShortened) {
+      segmentOf(ray, tmin, tmax);
+      boxes.setRange(tmin, tmax);
+    }
+    if (sp == 0) return;
+    cur = refs[--sp];
+  }
+}
 
 template <class Boxes, bool AnyHit, class Leaf>
 inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
+  if (AnyHit) {
+    LUMO_WIDE_ANY_WALK<Boxes>(bvh, ray, tr, leaf);
+    return;
+  }
   float tmin, tmax;
   segmentOf(ray, tmin, tmax);
   if (!(tmin <= tmax)) return;
@@ -40,19 +113,6 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
         continue;
       }
       // All but one of the children the ray enters wait on the stack.
-      if (AnyHit) {
-        // Any hit ends the walk, so the order of the others does not matter,
-        // nor their distances: a hit ends the walk before the range shortens.
-        do {
-          const unsigned i = unsigned(__builtin_ctz(mask));
-          mask &= mask - 1;
-          prefetchChild(nodes, n.child[i], leaf);
-          refs[sp] = n.child[i];
-          sp++;
-        } while (mask);
-        cur = n.child[first];
-        continue;
-      }
       const unsigned second = unsigned(__builtin_ctz(mask));
       prefetchChild(nodes, n.child[second], leaf);
       mask &= mask - 1;
@@ -139,7 +199,7 @@ inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const Traversa
     for (;;) {
       if (sp == 0) return;
       --sp;
-      if (AnyHit || dists[sp] <= farthest) {
+      if (dists[sp] <= farthest) {
         cur = refs[sp];
         break;
       }
