@@ -103,7 +103,7 @@ inline float pairValue(uint32_t key, uint32_t shuffled, uint32_t dim) {
 // hashes given: dim's is returned, the other's kept in the context for the
 // next call (pairValue's steps, the two last reversals in one). Out of line:
 // the sampling loop that calls it keeps its own registers.
-inline void pairValues(uint32_t index, PairHashes h, float &evenValue, float &oddValue) {
+__attribute__((always_inline)) inline void pairValues(uint32_t index, PairHashes h, float &evenValue, float &oddValue) {
   const uint32_t shuffled = shuffledPairIndex(index, h.shuffle);
   const uint32_t a = scrambleReversed(shuffled, h.even);
   const uint32_t b = scrambleReversed(reversedSobol2(shuffled), h.odd);
