@@ -223,8 +223,8 @@ private:
 
 template <class Leaf>
 inline void walkWideSse(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
-  if (tr.anyHit) walkWideSseWith<SseBoxes, true>(bvh, ray, tr, leaf);
-  else walkWideSseWith<SseBoxes, false>(bvh, ray, tr, leaf);
+  if (tr.anyHit) walkWideSseAnyWith<SseBoxes>(bvh, ray, tr, leaf);
+  else walkWideSseWith<SseBoxes>(bvh, ray, tr, leaf);
 }
 
 // Clang keeps to its own form of the target switch and ignores GCC's.
@@ -339,8 +339,8 @@ private:
 
 template <class Leaf>
 inline void walkWideAvx2(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
-  if (tr.anyHit) walkWideAvx2With<Avx2Boxes, true>(bvh, ray, tr, leaf);
-  else walkWideAvx2With<Avx2Boxes, false>(bvh, ray, tr, leaf);
+  if (tr.anyHit) walkWideAvx2AnyWith<Avx2Boxes>(bvh, ray, tr, leaf);
+  else walkWideAvx2With<Avx2Boxes>(bvh, ray, tr, leaf);
 }
 
 #if defined(__clang__)

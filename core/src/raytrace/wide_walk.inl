@@ -1,9 +1,8 @@
 // The bodies of the walks, included by wide_traversal.h once per
-// instruction set with LUMO_WIDE_WALK and LUMO_WIDE_ANY_WALK naming them, so
-// that each copy is compiled for its own target; Boxes is the box test.
-// LUMO_WIDE_WALK's AnyHit is the ray's tr.anyHit, a constant of each copy:
-// the any-hit query goes to its own walk, so that the nearest-hit walk
-// carries neither the test nor the code of the other.
+// instruction set with LUMO_WIDE_WALK (nearest hit) and LUMO_WIDE_ANY_WALK
+// (any hit) naming them, so that each copy is compiled for its own target;
+// Boxes is the box test. The caller picks the walk by the ray's tr.anyHit,
+// so that the nearest-hit walk carries none of the other's code.
 
 // The any-hit walk: no order, no distances, and a node loop with a copy for
 // each octant of directions (Boxes::byOctant), whose node tests read their
@@ -73,12 +72,8 @@ inline void LUMO_WIDE_ANY_WALK(const WideBvh &bvh, const RayHit &ray, const Trav
   }
 }
 
-template <class Boxes, bool AnyHit, class Leaf>
+template <class Boxes, class Leaf>
 inline void LUMO_WIDE_WALK(const WideBvh &bvh, const RayHit &ray, const TraversalRay &tr, Leaf &leaf) {
-  if (AnyHit) {
-    LUMO_WIDE_ANY_WALK<Boxes>(bvh, ray, tr, leaf);
-    return;
-  }
   float tmin, tmax;
   segmentOf(ray, tmin, tmax);
   if (!(tmin <= tmax)) return;

@@ -93,7 +93,7 @@ __attribute__((flatten)) void PhotoAreaLightSampler::sample(Color &out, LumoCont
         ray.direction = r.toLight;
         // The light's own face, which the ray ends on, passes it (its
         // surface's shading says so): the ray need not find it to go on.
-        const bool own = child->parent == markedPoint && markedPoint ? true : l.castByThisLight(*child);
+        const bool own = (markedPoint && child->parent == markedPoint) || l.castByThisLight(*child);
         child->skipTargetID = r.targetID >= 0 && own ? r.targetID : -1;
         child->traceUnitRay(ray, 0.0, 1.0, intersectionTag(rc));
       } else {
